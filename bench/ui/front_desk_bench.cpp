@@ -111,7 +111,7 @@ struct NoQuotes : CartQuoteSource {
     QCoro::Task<std::optional<models::MembershipTierDto>> tier(std::int64_t) override { co_return std::nullopt; }
 };
 
-std::shared_ptr<ScreenServices> benchServices() {
+std::shared_ptr<ScreenServices> frontDeskBenchServices() {
     auto s = std::make_shared<ScreenServices>();
     s->clock = [] { return kBenchNow; };
     return s;
@@ -120,7 +120,7 @@ std::shared_ptr<ScreenServices> benchServices() {
 void BM_FrontDeskQueueRefreshUnchanged(benchmark::State& state) {
     FrontDeskViewModel::Deps d;
     d.repository = std::make_shared<BenchRepository>();
-    FrontDeskViewModel vm(benchServices(), d);
+    FrontDeskViewModel vm(frontDeskBenchServices(), d);
     QElapsedTimer limit;
     limit.start();
     while (vm.inServiceCount() == 0 && limit.elapsed() < 10000)

@@ -190,7 +190,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     exit.bridge = env_.bridge;
     exit.timers = env_.timers;
     exit.endProcess = env_.endProcess;
-    exit.stopBackground = [this]() -> QCoro::Task<> { co_await stopPrimaryBackground(); };
+    exit.stopBackground = [this] { return stopPrimaryBackground(); };
     server_->buildExit(context_, std::move(exit));
     server_->publish(context_);
     mark("server built");

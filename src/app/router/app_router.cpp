@@ -157,7 +157,8 @@ QCoro::Task<> AppRouter::refreshNow() {
     const Outcome outcome = co_await redirect(current);
     if (!*alive || generation != generation_ || outcome.verdict != Verdict::redirect)
         co_return;
-    co_await navigate(outcome.location, {}, false);
+    const QVariant noValue;
+    co_await navigate(outcome.location, noValue, false);
 }
 
 void AppRouter::back() {

@@ -113,7 +113,8 @@ QCoro::Task<MenuVisionResult> MenuVisionClient::analyze(QByteArray bytes, std::s
     call.body = QByteArray::fromStdString(body.dump());
     call.idleLimit = limit_;
     call.overallLimit = limit_;
-    co_return menuAnswer(co_await http_.send(std::move(call)), true);
+    const auto reply = co_await http_.send(std::move(call));
+    co_return menuAnswer(reply, true);
 }
 
 QCoro::Task<MenuVisionResult> MenuVisionClient::status(std::string deviceToken, std::string endpoint,
@@ -123,7 +124,8 @@ QCoro::Task<MenuVisionResult> MenuVisionClient::status(std::string deviceToken, 
     call.headers = bearer(deviceToken);
     call.idleLimit = limit_;
     call.overallLimit = limit_;
-    co_return menuAnswer(co_await http_.send(std::move(call)), false);
+    const auto reply = co_await http_.send(std::move(call));
+    co_return menuAnswer(reply, false);
 }
 
 QCoro::Task<CloudLaunchOutcome> DelegatedReportingClient::launch(std::string deviceToken, std::string endpoint,

@@ -27,28 +27,31 @@ std::string lower(std::string text) {
 OwnerCloudCheck cloudOwnerCheck(std::shared_ptr<AccountsClient> accounts, CloudLinkSetting endpoint,
                                 CloudLinkSetting storeId) {
     return [accounts = std::move(accounts), endpoint = std::move(endpoint),
-            storeId = std::move(storeId)](std::string token) -> QCoro::Task<OwnerCloudResult> {
-        std::optional<std::string> base;
-        std::optional<std::string> store;
-        try {
-            base = endpoint ? endpoint() : std::nullopt;
-            store = storeId ? storeId() : std::nullopt;
-        } catch (const std::exception&) {
-            co_return OwnerCloudResult::unreachable;
-        }
-        if (!base || base->empty() || !store || store->empty() || !isHttpsAddress(*base))
-            co_return OwnerCloudResult::unreachable;
-        try {
-            const MeResult me = co_await accounts->me(std::move(token), *base);
-            for (const auto& entry : me.stores)
-                if (entry.storeId == *store && lower(entry.role.value_or(std::string())) == "owner")
-                    co_return OwnerCloudResult::owner;
-            co_return OwnerCloudResult::notOwner;
-        } catch (const UnauthorizedException&) {
-            co_return OwnerCloudResult::invalidToken;
-        } catch (...) {
-            co_return OwnerCloudResult::unreachable;
-        }
+            storeId = std::move(storeId)](std::string token) {
+        return [](std::decay_t<decltype(accounts)> accounts, std::decay_t<decltype(endpoint)> endpoint,
+                  std::decay_t<decltype(storeId)> storeId, std::string token) -> QCoro::Task<OwnerCloudResult> {
+            std::optional<std::string> base;
+            std::optional<std::string> store;
+            try {
+                base = endpoint ? endpoint() : std::nullopt;
+                store = storeId ? storeId() : std::nullopt;
+            } catch (const std::exception&) {
+                co_return OwnerCloudResult::unreachable;
+            }
+            if (!base || base->empty() || !store || store->empty() || !isHttpsAddress(*base))
+                co_return OwnerCloudResult::unreachable;
+            try {
+                const MeResult me = co_await accounts->me(std::move(token), *base);
+                for (const auto& entry : me.stores)
+                    if (entry.storeId == *store && lower(entry.role.value_or(std::string())) == "owner")
+                        co_return OwnerCloudResult::owner;
+                co_return OwnerCloudResult::notOwner;
+            } catch (const UnauthorizedException&) {
+                co_return OwnerCloudResult::invalidToken;
+            } catch (...) {
+                co_return OwnerCloudResult::unreachable;
+            }
+        }(accounts, endpoint, storeId, std::move(token));
     };
 }
 

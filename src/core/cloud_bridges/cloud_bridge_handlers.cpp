@@ -243,7 +243,8 @@ QCoro::Task<HttpResponse> MenuScanHandler::status(HttpRequest&) {
     const auto link = onboarded(cloud_);
     if (!link)
         co_return codeReply(409, "not_onboarded");
-    co_return menuReply(co_await client_->status(link->token, link->endpoint, link->storeId));
+    auto answer = co_await client_->status(link->token, link->endpoint, link->storeId);
+    co_return menuReply(std::move(answer));
 }
 
 QCoro::Task<HttpResponse> MenuScanHandler::analyze(HttpRequest& q) {
@@ -266,7 +267,8 @@ QCoro::Task<HttpResponse> MenuScanHandler::analyze(HttpRequest& q) {
     });
     if (refused)
         co_return *refused;
-    co_return menuReply(co_await client_->analyze(image, link->token, link->endpoint, mediaType, link->storeId));
+    auto answer = co_await client_->analyze(image, link->token, link->endpoint, mediaType, link->storeId);
+    co_return menuReply(std::move(answer));
 }
 
 // ---- web reports ----
@@ -282,10 +284,13 @@ void CloudReportsHandler::mount(Router& r) {
     r.get("/api/reports/cloud-mode", [this](HttpRequest& q) {
         return guarded(q, [&] { return reportReply(HttpResponse::json(200, {{"cloud", cloudMode()}})); });
     });
-    postAsync(r, "/api/reports/web-launch", [this](HttpRequest& q) -> QCoro::Task<HttpResponse> {
-        HttpResponse r = co_await guardedAsync(q, [this, &q] { return launch(q); });
-        co_return reportReply(std::move(r));
-    });
+    postAsync(r, "/api/reports/web-launch", [this](HttpRequest& q) { return webLaunch(q); });
+}
+
+QCoro::Task<HttpResponse> CloudReportsHandler::webLaunch(HttpRequest& q) {
+    const auto body = [this, &q] { return launch(q); };
+    HttpResponse r = co_await guardedAsync(q, body);
+    co_return reportReply(std::move(r));
 }
 
 bool CloudReportsHandler::cloudMode() const {

@@ -71,6 +71,8 @@ public:
 
 private:
     QCoro::Task<HttpResponse> launch(HttpRequest& request);
+    // POST /api/reports/web-launch: launch, guarded, with the reports' reply headers.
+    QCoro::Task<HttpResponse> webLaunch(HttpRequest& request);
 
     ActionTokenService& tokens_;
     CloudBridgeDeps cloud_;

@@ -114,7 +114,8 @@ void AppDatabase::post(std::function<void()> work) {
 }
 
 QCoro::Task<> AppDatabase::open() {
-    co_await run([](AppDatabase&) {});
+    const auto nothing = [](AppDatabase&) {};
+    co_await run(nothing);
 }
 
 Connection& AppDatabase::connection() {

@@ -131,6 +131,34 @@ std::vector<T> list(const Json& object, const char* key, bool required = false) 
     return out;
 }
 
+// A reply body that is a list of objects, each read by T::fromJson: a blank body or `null` is an
+// empty list, anything else that is no list fails naming `what`, and one bad element fails the whole
+// read naming its place ("packages[2].id").
+template <class T>
+std::vector<T> decodeList(const std::string& body, const char* what) {
+    std::vector<T> out;
+    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
+        return out;
+    const Json array = Json::parse(body, nullptr, false);
+    if (array.is_null())
+        return out;
+    if (!array.is_array())
+        throw JsonDecodeError(what, "must be a list");
+    out.reserve(array.size());
+    std::size_t index = 0;
+    for (const Json& element : array) {
+        try {
+            if (!element.is_object())
+                throw JsonDecodeError("", "must be an object");
+            out.push_back(T::fromJson(element));
+        } catch (const JsonDecodeError& e) {
+            throw e.within(std::string(what) + "[" + std::to_string(index) + "]");
+        }
+        ++index;
+    }
+    return out;
+}
+
 // A nested object read by T::fromJson, none when absent.
 template <class T>
 std::optional<T> optObject(const Json& object, const char* key) {

@@ -61,7 +61,7 @@ bool isStatus(const std::exception_ptr& error, std::initializer_list<int> status
     return false;
 }
 
-ordered_json decodeBody(const std::string& text) {
+ordered_json relayReplyBody(const std::string& text) {
     ordered_json body = ordered_json::parse(text, nullptr, false);
     // Some peers send the object as JSON text inside a JSON string.
     if (body.is_string())
@@ -144,7 +144,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
         const network::ApiReply reply = co_await client->send(std::move(request));
         if (capability)
             capability->markSupported();
-        const ordered_json body = decodeBody(reply.body);
+        const ordered_json body = relayReplyBody(reply.body);
         std::vector<PendingLogRequest> requests;
         if (!body.is_object())
             co_return requests;
@@ -236,9 +236,11 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
                 co_return;
             }
             bool all = true;
-            for (auto& r : requests)
-                if (!co_await answer(std::move(r)))
+            for (auto& r : requests) {
+                const bool answered = co_await answer(std::move(r));
+                if (!answered)
                     all = false;
+            }
             if (all)
                 markHealthy();
             co_return;

@@ -83,7 +83,8 @@ QCoro::Task<> UsbTransport::send(QByteArray bytes) {
             const auto left = milliseconds(deadline.remainingTime());
             if (left.count() <= 0)
                 break;
-            if (!co_await signalWithin(&plugin_, &UsbPrinterPlugin::statusChanged, left))
+            const auto signalWithinResult = co_await signalWithin(&plugin_, &UsbPrinterPlugin::statusChanged, left);
+            if (!signalWithinResult)
                 break;
         }
         QObject::disconnect(listening);

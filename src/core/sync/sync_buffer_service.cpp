@@ -180,7 +180,8 @@ QCoro::Task<std::string> refusalNote(db::AppDatabase& database, int status, std:
         note["error"] = errorCode;
     std::optional<std::string> storeId;
     try {
-        storeId = co_await database.run([](db::AppDatabase& d) { return network::cloudStoreId(d); });
+        const auto readStoreId = [](db::AppDatabase& d) { return network::cloudStoreId(d); };
+        storeId = co_await database.run(readStoreId);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[SyncBufferService] store id unreadable:" << e.what();
     }
@@ -330,13 +331,14 @@ QCoro::Task<> guardedTick(std::shared_ptr<Core> core) {
 }
 
 QCoro::Task<> purgeRows(std::shared_ptr<Core> core) {
-    co_await core->deps.database->run([](db::AppDatabase& d) {
+    const auto purge = [](db::AppDatabase& d) {
         // The member text exactly as the compact JSON writer stores it.
         d.syncBuffer().deleteWhere(db::Where("operation LIKE ? OR operation LIKE ? OR operation LIKE ?",
                                              {std::string(R"(%"path":"/api/staff/auth"%)"),
                                               std::string(R"(%"path":"/api/staff/owner-pin-reset"%)"),
                                               std::string(R"(%"path":"/api/reports/web-launch"%)")}));
-    });
+    };
+    co_await core->deps.database->run(purge);
 }
 
 QCoro::Task<> purgeIgnoringFailure(std::shared_ptr<Core> core) {

@@ -12,8 +12,10 @@ QCoro::Task<std::optional<network::VerifiedPrimary>> locate(SyncBufferWiring w) 
     std::optional<std::string> storeId;
     if (w.storeId)
         storeId = co_await w.storeId();
-    else
-        storeId = co_await w.database->run([](db::AppDatabase& d) { return network::cloudStoreId(d); });
+    else {
+        const auto readStoreId = [](db::AppDatabase& d) { return network::cloudStoreId(d); };
+        storeId = co_await w.database->run(readStoreId);
+    }
     if (!storeId || !w.locator)
         co_return std::nullopt;
     std::shared_ptr<network::PrimaryLocator> locator = w.locator();

@@ -12,7 +12,7 @@ namespace glimmerpad::utils {
 namespace {
 
 // Clamps to 0..upper; a negative line can absorb nothing (a reversed range would be meaningless).
-Int128 clampToLine(Int128 v, std::int64_t upper) {
+Int128 clampShareToLine(Int128 v, std::int64_t upper) {
     const Int128 hi = upper > 0 ? upper : 0;
     return std::clamp<Int128>(v, 0, hi);
 }
@@ -46,7 +46,7 @@ std::vector<std::int64_t> splitBucketDiscountCents(const std::vector<std::int64_
     }
     Int128 assigned = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const Int128 share = clampToLine(divHalfAwayFromZero(static_cast<Int128>(discount) * lines[i], total), lines[i]);
+        const Int128 share = clampShareToLine(divHalfAwayFromZero(static_cast<Int128>(discount) * lines[i], total), lines[i]);
         result[i] = narrowCents(share);
         assigned += share;
     }
@@ -60,7 +60,7 @@ std::vector<std::int64_t> splitBucketDiscountCents(const std::vector<std::int64_
     for (std::size_t k = 0; k < n && rest != 0; ++k) {
         const std::size_t i = order[k];
         const Int128 old = result[i];
-        const Int128 updated = clampToLine(old + rest, lines[i]);
+        const Int128 updated = clampShareToLine(old + rest, lines[i]);
         result[i] = narrowCents(updated);
         rest -= updated - old;
     }

@@ -100,6 +100,10 @@ QString tr3(const QString& en, const QString& hant, const QString& hans) {
     return tr3(activeLanguage(), en, hant, hans);
 }
 
+QString tr3(const char* en, const char* hant, const char* hans) {
+    return tr3(activeLanguage(), QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
+}
+
 AppLocalizations::AppLocalizations(QQmlEngine* engine, QObject* parent)
     : QObject(parent), seen_(activeLanguage()), engine_(engine) {
     // A filter on the application sees what is sent to the application itself: the LanguageChange

@@ -24,6 +24,8 @@ void setActiveLanguageTag(const QString& tag);
 void usePlatformLocales(const QStringList& names);
 // One of three inline texts in the active catalogue's language (QML: Loc.tr3).
 QString tr3(const QString& en, const QString& hant, const QString& hans);
+// The same from three UTF-8 texts (the literals written in C++ sources).
+QString tr3(const char* en, const char* hant, const char* hans);
 
 // The catalogue as one QML engine sees it: every text the user sees, in English, Traditional
 // Chinese and Simplified Chinese. The texts live in the Qt Linguist catalogues under translations/.

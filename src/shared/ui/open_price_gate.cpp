@@ -34,7 +34,9 @@ QCoro::Task<bool> approveOpenPriceWrite(std::shared_ptr<OpenPriceWriteRun> run, 
         co_return true;
     if (approval.holdsOverridePrice && approval.holdsOverridePrice())
         co_return true;
-    const bool granted = approval.askOverridePrice ? co_await approval.askOverridePrice() : false;
+    bool granted = false;
+    if (approval.askOverridePrice)
+        granted = co_await approval.askOverridePrice();
     if (!granted)
         co_return false;
     // The elevation token is spent on this action's writes only: no other request may pick it up.

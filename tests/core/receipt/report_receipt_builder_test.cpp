@@ -136,7 +136,7 @@ TEST(ReportReceipt, CustomersAndGiftCardsChooseWhatToList) {
     EXPECT_EQ(out.filter(R"("Redeemed" | "$0.00")").size(), 2) << "store cards and e-gift cards each have one";
 }
 
-QString printed(const ReceiptOps& ops) {
+QString reportPrinted(const ReceiptOps& ops) {
     return test::renderEscPos(ReceiptEncoder::encode(ops));
 }
 
@@ -145,7 +145,7 @@ TEST(ReportReceipt, GoldenReportReceipts) {
                                          {.name = "凝膠卸甲", .count = 5, .revenue = usd(75)}},
                             .products = {{.name = "Cuticle Oil", .qtySold = 3, .revenue = usd(36)}}};
     test::expectGoldenReceipt("report_sales_detail_both",
-                              printed(ReportReceiptBuilder::salesDetail(sales, labels("both"), "03/01/2026 - 03/05/2026",
+                              reportPrinted(ReportReceiptBuilder::salesDetail(sales, labels("both"), "03/01/2026 - 03/05/2026",
                                                                         kStore, kAddress, kPhone)));
     const StaffEarningsDetail detail{
         .staffName = "Mia Chen",
@@ -165,7 +165,7 @@ TEST(ReportReceipt, GoldenReportReceipts) {
         .totalTips = usd(6),
         .total = usd(26.25)};
     test::expectGoldenReceipt("report_staff_earnings_detail_en",
-                              printed(ReportReceiptBuilder::staffEarningsDetail(detail, labels("en"), "03/05/2026", kStore,
+                              reportPrinted(ReportReceiptBuilder::staffEarningsDetail(detail, labels("en"), "03/05/2026", kStore,
                                                                                 kAddress, kPhone)));
     const RevenueSummary revenue{.grossSales = usd(1250),
                                  .discounts = usd(35),
@@ -180,7 +180,7 @@ TEST(ReportReceipt, GoldenReportReceipts) {
                                  .vouchersSoldCount = 3,
                                  .vouchersSoldAmount = usd(150)};
     test::expectGoldenReceipt("report_revenue_zh",
-                              printed(ReportReceiptBuilder::revenue(revenue, labels("zh"), "03/05/2026", kStore, kAddress, kPhone)));
+                              reportPrinted(ReportReceiptBuilder::revenue(revenue, labels("zh"), "03/05/2026", kStore, kAddress, kPhone)));
 }
 
 } // namespace

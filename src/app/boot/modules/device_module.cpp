@@ -43,10 +43,14 @@ QCoro::Task<bool> DeviceModule::openStore(BootDatabaseHooks hooks) {
     co_return true;
 }
 
+// The store thread's read of the settings, named: a lambda made inside a co_await goes wrong.
+static auto readAppSettingRows(db::AppDatabase& d) {
+    return d.select("SELECT key, value FROM app_settings");
+}
+
 QCoro::Task<> DeviceModule::readSettings() {
     const std::shared_ptr<bool> alive = alive_;
-    const auto rows =
-        co_await database_->run([](db::AppDatabase& d) { return d.select("SELECT key, value FROM app_settings"); });
+    const auto rows = co_await database_->run(readAppSettingRows);
     if (!*alive)
         co_return;
     std::optional<std::string> onboarded;

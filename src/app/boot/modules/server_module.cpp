@@ -12,14 +12,15 @@
 #include "core/network/lan/device_identity.h"
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
-#include "core/network/server/action_tokens.h"
-#include "core/observability/obs_logger.h"
-#include "core/storage/secure_credential_store.h"
 #include "core/network/providers/obs_wiring.h"
+#include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
 #include "core/notifications/notification_service.h"
 #include "core/observability/error_summary.h"
+#include "core/observability/obs_logger.h"
 #include "core/observability/remote_log_request_store.h"
+#include "core/storage/secure_credential_store.h"
+#include "core/utils/detach.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -113,11 +114,18 @@ void ServerModule::buildExit(const AppContext& c, ExitInputs in) {
     exit_ = objects_.keep(std::make_unique<platform::ExitProgramService>(
         std::vector<platform::ExitProgramService::Step>{
             {"stop-server",
-             [host]() -> QCoro::Task<> {
-                 host->server().stop();
-                 co_return;
+             [host]() {
+                 return [](std::decay_t<decltype(host)> host) -> QCoro::Task<> {
+                     host->server().stop();
+                     co_return;
+                 }(host);
              }},
-            {"stop-background", [stopBackground]() -> QCoro::Task<> { co_await stopBackground(); }},
+            {"stop-background",
+             [stopBackground]() {
+                 return [](std::decay_t<decltype(stopBackground)> stopBackground) -> QCoro::Task<> {
+                     co_await stopBackground();
+                 }(stopBackground);
+             }},
         },
         [logger](const std::string& step, std::exception_ptr error) {
             reportServerWarning(*logger, "exit program: step " + step + " failed (" + obs::errorTypeName(error) + ")",
@@ -131,14 +139,16 @@ void ServerModule::buildExit(const AppContext& c, ExitInputs in) {
     if (in.bridge) {
         platform::ExitProgramService* exit = exit_;
         stopRequest_ = QObject::connect(in.bridge, &HostBridge::stopRequested, in.bridge, [exit] {
-            [](platform::ExitProgramService* service) -> QCoro::Task<> {
+            utils::detach(exit->exit(), [](std::exception_ptr failure) {
                 try {
-                    co_await service->exit();
+                    std::rethrow_exception(failure);
                 } catch (const std::exception& e) {
                     qWarning("[ServerModule] the exit failed: %s", e.what());
-                    QCoreApplication::exit(0);
+                } catch (...) {
+                    qWarning("[ServerModule] the exit failed");
                 }
-            }(exit);
+                QCoreApplication::exit(0);
+            });
         });
     }
 }

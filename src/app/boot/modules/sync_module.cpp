@@ -53,7 +53,11 @@ void SyncModule::build(const AppContext& c, std::uint16_t apiPort) {
     w.epochs = &providers->primaryEpochCache();
     sync::SecondaryRosterRefresher* refresher = rosterRefresher_;
     sync::SecondaryPresencePinger* pinger = presencePinger_;
-    w.startRosterRefresher = [refresher]() -> QCoro::Task<> { co_await refresher->start(); };
+    w.startRosterRefresher = [refresher]() {
+        return [](std::decay_t<decltype(refresher)> refresher) -> QCoro::Task<> {
+            co_await refresher->start();
+        }(refresher);
+    };
     w.startPresencePinger = [pinger] { pinger->start(); };
     w.startLogRelay = c.read(providers::startLogRelay);
     obs::ObsServices* obs = c.read(providers::obsServices);

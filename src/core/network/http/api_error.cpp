@@ -25,4 +25,28 @@ std::string ApiError::errorCode() const {
     return {};
 }
 
+int replyStatus(const std::exception_ptr& failure) {
+    if (!failure)
+        return 0;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError& e) {
+        return e.reply ? e.reply->status : 0;
+    } catch (...) {
+    }
+    return 0;
+}
+
+std::string replyCode(const std::exception_ptr& failure) {
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError& e) {
+        return e.errorCode();
+    } catch (...) {
+    }
+    return {};
+}
+
 } // namespace glimmerpad::network

@@ -69,4 +69,9 @@ public:
     std::string errorCode() const;
 };
 
+// The HTTP status of the reply an ApiError carries; 0 for any other failure and for none.
+int replyStatus(const std::exception_ptr& failure);
+// The reply body's "error" code of an ApiError (ApiError::errorCode); empty for any other failure.
+std::string replyCode(const std::exception_ptr& failure);
+
 } // namespace glimmerpad::network

@@ -21,23 +21,25 @@ private:
     std::shared_ptr<db::AppDatabase::ChangeCapture> capture_;
 };
 
+// The stage itself: a plain coroutine, so nothing it reads lives in the closure that started it.
+QCoro::Task<HttpResponse> nameChangedDomains(db::AppDatabase* store, HttpRequest& request, Next next) {
+    if (!store)
+        co_return co_await next(request);
+    OpenCapture capture(*store);
+    HttpResponse response = co_await next(request);
+    const db::AppDatabase::ChangeCapture& changed = *capture;
+    if (changed.unknown)
+        response.headers.set(data::kChangedDomainsHeader, data::kEveryDomain);
+    else if (!changed.tables.empty())
+        if (const std::string named = data::changedDomainsText(data::domainsOfTables(changed.tables)); !named.empty())
+            response.headers.set(data::kChangedDomainsHeader, named);
+    co_return response;
+}
+
 } // namespace
 
 Middleware changedDomainsMiddleware(db::AppDatabase* store) {
-    return [store](HttpRequest& request, Next next) -> QCoro::Task<HttpResponse> {
-        if (!store)
-            co_return co_await next(request);
-        OpenCapture capture(*store);
-        HttpResponse response = co_await next(request);
-        const db::AppDatabase::ChangeCapture& changed = *capture;
-        if (changed.unknown)
-            response.headers.set(data::kChangedDomainsHeader, data::kEveryDomain);
-        else if (!changed.tables.empty())
-            if (const std::string named = data::changedDomainsText(data::domainsOfTables(changed.tables));
-                !named.empty())
-                response.headers.set(data::kChangedDomainsHeader, named);
-        co_return response;
-    };
+    return [store](HttpRequest& request, Next next) { return nameChangedDomains(store, request, std::move(next)); };
 }
 
 } // namespace glimmerpad::network

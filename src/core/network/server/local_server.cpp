@@ -93,7 +93,11 @@ QCoro::Task<bool> LocalServer::restartIfUnresponsive(std::function<QCoro::Task<b
     if (!listener_)
         co_return false;
     const std::uint16_t port = listener_->port();
-    const bool answered = probe ? co_await probe(port) : co_await answersTls(port);
+    bool answered = false;
+    if (probe)
+        answered = co_await probe(port);
+    else
+        answered = co_await answersTls(port);
     if (answered)
         co_return false;
     qDebug().noquote() << "LocalServer: port" << port << "stopped answering, rebinding";

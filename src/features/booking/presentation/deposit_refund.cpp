@@ -9,10 +9,6 @@ namespace glimmerpad {
 
 namespace {
 
-QString depositT(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 // The same three texts around one inserted value.
 QString depositT(const char* en, const char* hant, const char* hans, const QString& value, const char* enTail = "",
                  const char* hantTail = "", const char* hansTail = "") {
@@ -118,27 +114,27 @@ QString DepositRefundDialogModel::partError() const {
         return {};
     if (*checked.problem == PartAmountProblem::tooHigh)
         return depositT("Can't be more than ", "不可超過 ", "不可超过 ", depositMoney(remaining_));
-    return depositT("Enter an amount, or choose Keep", "請輸入金額，或選「不退」", "请输入金额，或选「不退」");
+    return tr3("Enter an amount, or choose Keep", "請輸入金額，或選「不退」", "请输入金额，或选「不退」");
 }
 
 QStringList DepositRefundDialogModel::notes() const {
     QStringList out;
     const std::int64_t cents = answer().value_or(0);
     if (!canRefund_)
-        out << depositT("This deposit can't be refunded from here because part of it was already used on another bill. "
+        out << tr3("This deposit can't be refunded from here because part of it was already used on another bill. "
                         "You can keep the rest.",
                         "這筆定金已有一部分折抵了其他帳單，無法在這裡退款，剩下的可以保留。",
                         "这笔定金已有一部分抵扣了其他账单，无法在这里退款，剩下的可以保留。");
     if (cents > 0)
-        out << depositT(
+        out << tr3(
             "The refund reaches the customer's card in minutes to days. The customer is told what you chose.",
             "退款會在數分鐘到數日內回到客人的卡。你的選擇會通知客人。",
             "退款会在数分钟到数日内回到客人的卡。你的选择会通知客人。");
     if (showLaterNote_ && cents < remaining_)
-        out << depositT("You can still refund later from Online Transactions (within 120 days).",
+        out << tr3("You can still refund later from Online Transactions (within 120 days).",
                         "之後仍可在「線上交易」退還定金（120 天內）。", "之后仍可在「线上交易」退还定金（120 天内）。");
     if (status_ == QLatin1String("held"))
-        out << depositT("If the card hasn't been charged yet, the hold is simply released.",
+        out << tr3("If the card hasn't been charged yet, the hold is simply released.",
                         "如果還沒向客人的卡扣款，凍結的額度會直接釋放。",
                         "如果还没向客人的卡扣款，冻结的额度会直接释放。");
     return out;
@@ -149,11 +145,11 @@ QString DepositRefundDialogModel::confirmLabel() const {
     if (cents < 1) {
         switch (kind_) {
         case NoShow:
-            return depositT("Mark no-show and keep deposit", "標記未到並保留定金", "标记未到并保留定金");
+            return tr3("Mark no-show and keep deposit", "標記未到並保留定金", "标记未到并保留定金");
         case VoidTicket:
-            return depositT("Void and keep deposit", "作廢並保留定金", "作废并保留定金");
+            return tr3("Void and keep deposit", "作廢並保留定金", "作废并保留定金");
         default:
-            return depositT("Cancel and keep deposit", "取消並保留定金", "取消并保留定金");
+            return tr3("Cancel and keep deposit", "取消並保留定金", "取消并保留定金");
         }
     }
     const QString amount = depositMoney(cents);
@@ -213,8 +209,8 @@ std::optional<std::int64_t> OnlineDepositRefundDialogModel::answer() const {
 }
 
 QString OnlineDepositRefundDialogModel::title() const {
-    return kept_ ? depositT("Refund kept deposit", "退還已保留的定金", "退还已保留的定金")
-                 : depositT("Refund deposit", "退還定金", "退还定金");
+    return kept_ ? tr3("Refund kept deposit", "退還已保留的定金", "退还已保留的定金")
+                 : tr3("Refund deposit", "退還定金", "退还定金");
 }
 
 QString OnlineDepositRefundDialogModel::headline() const {
@@ -245,9 +241,9 @@ QString OnlineDepositRefundDialogModel::partError() const {
         return {};
     switch (*checked.problem) {
     case PartAmountProblem::unreadable:
-        return depositT("Enter an amount.", "請輸入金額。", "请输入金额。");
+        return tr3("Enter an amount.", "請輸入金額。", "请输入金额。");
     case PartAmountProblem::notPositive:
-        return depositT("Enter more than $0.00.", "金額需大於 $0.00。", "金额需大于 $0.00。");
+        return tr3("Enter more than $0.00.", "金額需大於 $0.00。", "金额需大于 $0.00。");
     case PartAmountProblem::tooHigh:
         return depositT("No more than ", "不可超過 ", "不可超过 ", depositMoney(refundable_), ".", "。", "。");
     }
@@ -275,10 +271,10 @@ QString OnlineDepositRefundDialogModel::keptNote() const {
 
 QString OnlineDepositRefundDialogModel::confirmLabel() const {
     if (choice_ == DepositRefundDialogModel::Keep)
-        return depositT("Keep the deposit", "保留定金", "保留定金");
+        return tr3("Keep the deposit", "保留定金", "保留定金");
     const auto cents = answer();
     if (!cents)
-        return depositT("Refund", "退款", "退款");
+        return tr3("Refund", "退款", "退款");
     return depositT("Refund ", "退款 ", "退款 ", depositMoney(*cents));
 }
 
@@ -342,7 +338,7 @@ bool depositDecisionPending(const QString& status) {
 }
 
 QString depositNeedsDecision() {
-    return depositT("Needs decision", "待決定", "待决定");
+    return tr3("Needs decision", "待決定", "待决定");
 }
 
 } // namespace
@@ -351,14 +347,14 @@ QString DepositStatusTexts::labelOf(const QString& status) {
     const auto* row = depositStatusRow(status);
     if (!row)
         row = depositStatusRow(QStringLiteral("retained"));
-    return depositT(row->longEn, row->longHant, row->longHans);
+    return tr3(row->longEn, row->longHant, row->longHans);
 }
 
 QString DepositStatusTexts::shortLabelOf(const QString& status) {
     if (depositDecisionPending(status))
         return depositNeedsDecision();
     const auto* row = depositStatusRow(status);
-    return row ? depositT(row->shortEn, row->shortHant, row->shortHans) : status;
+    return row ? tr3(row->shortEn, row->shortHant, row->shortHans) : status;
 }
 
 QString DepositStatusTexts::pillLabelOf(const QString& status) {
@@ -415,7 +411,7 @@ QString DepositStatusTexts::badgeText(const QString& status, int depositCents, i
 }
 
 QString DepositStatusTexts::checking() {
-    return depositT("Checking", "確認中", "确认中");
+    return tr3("Checking", "確認中", "确认中");
 }
 
 } // namespace glimmerpad

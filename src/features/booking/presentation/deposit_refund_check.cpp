@@ -177,12 +177,17 @@ QCoro::Task<bool> checkDepositRefund(DepositRefundCheckPorts ports, QString book
 
 DepositRefundCheckPorts withOnlineDeposits(DepositRefundCheckPorts ports,
                                            std::shared_ptr<booking::OnlineDepositsRepository> repository) {
-    ports.resolveByBooking = [repository](QString bookingId) -> QCoro::Task<booking::BookingDepositResolution> {
-        co_return co_await repository->resolveByBooking(std::move(bookingId));
+    ports.resolveByBooking = [repository](QString bookingId) {
+        return [](std::decay_t<decltype(repository)> repository,
+                  QString bookingId) -> QCoro::Task<booking::BookingDepositResolution> {
+            co_return co_await repository->resolveByBooking(std::move(bookingId));
+        }(repository, std::move(bookingId));
     };
-    ports.resolveTicketRefund =
-        [repository](std::int64_t ticketId) -> QCoro::Task<std::optional<booking::DepositRefundProof>> {
-        co_return co_await repository->resolveTicketRefund(ticketId);
+    ports.resolveTicketRefund = [repository](std::int64_t ticketId) {
+        return [](std::decay_t<decltype(repository)> repository,
+                  std::int64_t ticketId) -> QCoro::Task<std::optional<booking::DepositRefundProof>> {
+            co_return co_await repository->resolveTicketRefund(ticketId);
+        }(repository, std::move(ticketId));
     };
     return ports;
 }

@@ -10,10 +10,6 @@ namespace glimmerpad {
 
 namespace {
 
-QString holdNoteText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 const QString kHoldNoteDash = QStringLiteral("—");
 
 bool holdClearRefusedAsActive(const std::exception_ptr& failure) {
@@ -100,22 +96,21 @@ QCoro::Task<bool> clearCardReversalHold(ClearHoldPorts ports, CardReversalHoldDt
         if (ports.holdsChanged)
             ports.holdsChanged();
         if (ports.toast)
-            ports.toast->success(holdNoteText("Hold cleared. Refund and Void are available again.",
-                                              "已清除鎖定，可以再使用退款與作廢。",
-                                              "已清除锁定，可以再使用退款与作废。"));
+            ports.toast->success(tr3("Hold cleared. Refund and Void are available again.",
+                                     "已清除鎖定，可以再使用退款與作廢。", "已清除锁定，可以再使用退款与作废。"));
         co_return true;
     }
     const bool active = holdClearRefusedAsActive(failure);
     if (ports.report)
         ports.report(holdClearFailedEvent(active, hold.ticketId, failure));
     if (mounted() && ports.toast) {
-        ports.toast->error(
-            active ? holdNoteText("This card refund started less than 10 minutes ago and may still be running. Try "
-                                  "again later.",
-                                  "這筆刷卡退款開始還不到 10 分鐘，可能仍在進行中。請稍後再試。",
-                                  "这笔刷卡退款开始还不到 10 分钟，可能仍在进行中。请稍后再试。")
-                   : holdNoteText("Couldn't clear the hold. Try again.", "無法清除鎖定，請再試一次。",
-                                  "无法清除锁定，请再试一次。"));
+        ports.toast->error(active
+                               ? tr3("This card refund started less than 10 minutes ago and may still be running. Try "
+                                     "again later.",
+                                     "這筆刷卡退款開始還不到 10 分鐘，可能仍在進行中。請稍後再試。",
+                                     "这笔刷卡退款开始还不到 10 分钟，可能仍在进行中。请稍后再试。")
+                               : tr3("Couldn't clear the hold. Try again.", "無法清除鎖定，請再試一次。",
+                                     "无法清除锁定，请再试一次。"));
     }
     co_return false;
 }
@@ -152,18 +147,18 @@ QString CardReversalHoldNoteModel::message() const {
 }
 
 QString CardReversalHoldNoteModel::failedText() const {
-    return holdNoteText("Can't check with the main register whether a card refund for this sale is in progress, so "
-                        "Refund and Void are hidden for now.",
-                        "無法向主機確認這筆刷卡交易是否有退款正在進行，退款與作廢先暫時隱藏。",
-                        "无法向主机确认这笔刷卡交易是否有退款正在进行，退款与作废先暂时隐藏。");
+    return tr3("Can't check with the main register whether a card refund for this sale is in progress, so "
+               "Refund and Void are hidden for now.",
+               "無法向主機確認這筆刷卡交易是否有退款正在進行，退款與作廢先暫時隱藏。",
+               "无法向主机确认这笔刷卡交易是否有退款正在进行，退款与作废先暂时隐藏。");
 }
 
 QString CardReversalHoldNoteModel::retryLabel() const {
-    return holdNoteText("Retry", "重試", "重试");
+    return tr3("Retry", "重試", "重试");
 }
 
 QString CardReversalHoldNoteModel::clearLabel() const {
-    return holdNoteText("Clear (manager)", "清除（管理者）", "清除（管理者）");
+    return tr3("Clear (manager)", "清除（管理者）", "清除（管理者）");
 }
 
 void CardReversalHoldNoteModel::showSample(int status) {
@@ -239,12 +234,22 @@ cardReversalHoldNotePorts(std::shared_ptr<card_transactions::CardReversalHoldRep
                           std::int64_t ticketId, ClearHoldPorts clearPorts) {
     CardReversalHoldNoteModel::Ports ports;
     ports.deviceName = clearPorts.deviceName;
-    ports.loadHold = [repository, ticketId]() -> QCoro::Task<std::optional<CardReversalHoldDto>> {
-        co_return cardReversalHoldForTicket(co_await repository->list(), ticketId);
+    ports.loadHold = [repository, ticketId]() {
+        return [](std::decay_t<decltype(repository)> repository,
+                  std::decay_t<decltype(ticketId)> ticketId) -> QCoro::Task<std::optional<CardReversalHoldDto>> {
+            const auto listResult = co_await repository->list();
+            co_return cardReversalHoldForTicket(listResult, ticketId);
+        }(repository, ticketId);
     };
-    clearPorts.clear = [repository](std::int64_t id) -> QCoro::Task<> { co_await repository->clear(id); };
-    ports.clear = [clearPorts](CardReversalHoldDto hold) -> QCoro::Task<bool> {
-        co_return co_await clearCardReversalHold(clearPorts, std::move(hold));
+    clearPorts.clear = [repository](std::int64_t id) {
+        return [](std::decay_t<decltype(repository)> repository, std::int64_t id) -> QCoro::Task<> {
+            co_await repository->clear(id);
+        }(repository, std::move(id));
+    };
+    ports.clear = [clearPorts](CardReversalHoldDto hold) {
+        return [](std::decay_t<decltype(clearPorts)> clearPorts, CardReversalHoldDto hold) -> QCoro::Task<bool> {
+            co_return co_await clearCardReversalHold(clearPorts, std::move(hold));
+        }(clearPorts, std::move(hold));
     };
     return ports;
 }

@@ -62,7 +62,8 @@ bool CartAddOns::hasLinks(std::int64_t serviceId) const {
 
 QCoro::Task<CartAddOns::Offer> CartAddOns::addOnsFor(std::int64_t serviceId) {
     Offer offer;
-    if (!co_await ensureLinks()) {
+    const auto ensureLinksResult = co_await ensureLinks();
+    if (!ensureLinksResult) {
         offer.loadFailed = true;
         co_return offer;
     }

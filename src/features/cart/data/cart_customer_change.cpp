@@ -45,8 +45,8 @@ QCoro::Task<CartCustomerChange> changeCartCustomer(CartNotifier& cartRef, std::o
         }
         touched.insert(*ticket);
         const std::int64_t id = item.id;
-        const auto commit = co_await cart->commitServerWritten(
-            [id](CartNotifier& c) { c.setServiceRedemption(id, std::nullopt); }, true);
+        std::function<void(CartNotifier&)> unredeem = [id](CartNotifier& c) { c.setServiceRedemption(id, std::nullopt); };
+        const auto commit = co_await cart->commitServerWritten(std::move(unredeem), true);
         if (!cart)
             co_return CartCustomerChange::failedReported;
         if (commit != ServerWrittenCommit::quoted) {
@@ -58,7 +58,11 @@ QCoro::Task<CartCustomerChange> changeCartCustomer(CartNotifier& cartRef, std::o
         ports.ticketsTouched(touched);
     if (failed)
         co_return CartCustomerChange::failedReported;
-    const bool ok = customer ? co_await cart->selectCustomer(*customer) : co_await cart->clearCustomer();
+    bool ok = false;
+    if (customer)
+        ok = co_await cart->selectCustomer(*customer);
+    else
+        ok = co_await cart->clearCustomer();
     if (!cart)
         co_return CartCustomerChange::failedReported;
     co_return ok && cart->state()->customerId() == wanted ? CartCustomerChange::landed

@@ -130,7 +130,8 @@ QCoro::Task<bool> CartNotifier::loadFromTicket(models::TicketWithDetails ticket)
 }
 
 QCoro::Task<ServerWrittenCommit> CartNotifier::reloadFromTicket(models::TicketWithDetails ticket) {
-    co_return co_await commitServerWritten([&ticket](CartNotifier& cart) { cart.submitReloadedFrom(ticket); });
+    const std::function<void(CartNotifier&)> reload = [&ticket](CartNotifier& cart) { cart.submitReloadedFrom(ticket); };
+    co_return co_await commitServerWritten(reload);
 }
 
 void CartNotifier::dropLines(const std::vector<std::int64_t>& ids) {

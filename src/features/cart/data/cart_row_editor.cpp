@@ -186,14 +186,15 @@ QCoro::Task<bool> CartRowEditor::editLine(const CartDisplayGroup& group, CartLin
         std::optional<models::TicketWithDetails> fetched;
         if (anyFromTicket)
             fetched = co_await d_.lines->fetchTicket(*ticket);
-        co_await d_.cart->commitServerWritten([&](CartNotifier& cart) {
+        const std::function<void(CartNotifier&)> write = [&](CartNotifier& cart) {
             if (options.localEdit)
                 options.localEdit(cart);
             if (fetched)
                 cart.submitReloadedFrom(*fetched);
             else if (options.applyToCart)
                 options.applyToCart(cart);
-        });
+        };
+        co_await d_.cart->commitServerWritten(write);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -206,8 +207,10 @@ QCoro::Task<bool> CartRowEditor::editLine(const CartDisplayGroup& group, CartLin
                     const auto again = co_await d_.lines->fetchTicket(*ticket);
                     co_await d_.cart->reloadFromTicket(again);
                 } else if (options.onPartialFailure) {
-                    co_await d_.cart->commitServerWritten(
-                        [&](CartNotifier& cart) { options.onPartialFailure(cart, applied); });
+                    const std::function<void(CartNotifier&)> mend = [&](CartNotifier& cart) {
+                        options.onPartialFailure(cart, applied);
+                    };
+                    co_await d_.cart->commitServerWritten(mend);
                 }
             } catch (...) {
                 qWarning() << "[CartRowEditor] the resync after a partial edit failed";
@@ -305,7 +308,9 @@ QCoro::Task<bool> CartRowEditor::changeServiceRowStaff(const CartDisplayGroup& g
         co_return co_await d_.cart->assignStaffToItems(group.itemIds, staff);
     if (!staff) {
         // The primary keeps a written line's staff until another one is named.
-        co_return co_await editLine(group, CartLineEdit::assignStaff(std::nullopt), {});
+        const CartLineEdit clearStaff = CartLineEdit::assignStaff(std::nullopt);
+        const EditOptions noOptions;
+        co_return co_await editLine(group, clearStaff, noOptions);
     }
     std::vector<std::int64_t> writtenIds = idsOf(written);
     writtenIds.insert(writtenIds.end(), writtenFollowers.begin(), writtenFollowers.end());

@@ -30,7 +30,7 @@ CheckoutLines answerOf(const CartCheckoutRun& run) {
     return shown(run) ? rebuildCartCheckoutLines(run) : run.initialLines;
 }
 
-std::optional<std::int64_t> lineIdOf(const QString& key) {
+std::optional<std::int64_t> cartLineIdOfKey(const QString& key) {
     if (!key.startsWith(QLatin1String("cart:")))
         return std::nullopt;
     bool ok = false;
@@ -39,7 +39,7 @@ std::optional<std::int64_t> lineIdOf(const QString& key) {
 }
 
 std::optional<CartItem> lineOf(const CartCheckoutRun& run, const QString& key) {
-    const auto id = lineIdOf(key);
+    const auto id = cartLineIdOfKey(key);
     if (!id)
         return std::nullopt;
     if (const CartItem* item = run.deps.cart->target()->find(*id))
@@ -347,7 +347,7 @@ QCoro::Task<CheckoutLines> duplicateLine(RunPtr run, QString key) {
 QCoro::Task<CheckoutLines> toggleRedemption(RunPtr run, QString key, std::optional<std::int64_t> packageId) {
     CartNotifier& cart = *run->deps.cart;
     const auto line = lineOf(*run, key);
-    const auto id = lineIdOf(key);
+    const auto id = cartLineIdOfKey(key);
     if (!line || !written(*run, *line)) {
         if (id) {
             auto setting = cart.setServiceRedemption(*id, packageId);
@@ -395,7 +395,8 @@ QCoro::Task<bool> editNotes(RunPtr run, QString notes) {
 
 QCoro::Task<std::optional<checkout::CheckoutCustomerBundle>> attachCustomer(RunPtr run, models::CustomerDto customer) {
     auto changing = run->deps.changeCustomer(customer);
-    if (co_await std::move(changing) != CartCustomerChange::landed)
+    const CartCustomerChange changed = co_await std::move(changing);
+    if (changed != CartCustomerChange::landed)
         throw network::MoneyFailureReported();
     if (!shown(*run))
         co_return std::nullopt;
@@ -577,10 +578,12 @@ models::CheckoutLines rebuildCartCheckoutLines(const CartCheckoutRun& run) {
 
 checkout::CheckoutLineEdits cartCheckoutLineEdits(std::shared_ptr<CartCheckoutRun> run) {
     checkout::CheckoutLineEdits e;
-    e.rebuildLines = [run]() -> QCoro::Task<std::optional<CheckoutLines>> {
-        if (!shown(*run))
-            co_return std::nullopt;
-        co_return rebuildCartCheckoutLines(*run);
+    e.rebuildLines = [run]() {
+        return [](std::decay_t<decltype(run)> run) -> QCoro::Task<std::optional<CheckoutLines>> {
+            if (!shown(*run))
+                co_return std::nullopt;
+            co_return rebuildCartCheckoutLines(*run);
+        }(run);
     };
     e.onRemoveLine = [run](QString key) { return removeCartLines(run, {std::move(key)}); };
     e.onRemoveLines = [run](std::vector<QString> keys) { return removeCartLines(run, std::move(keys)); };

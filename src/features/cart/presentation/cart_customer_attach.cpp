@@ -27,8 +27,10 @@ QCoro::Task<std::optional<CartCustomerChange>> attachAddedCustomer(CartNotifier&
     if (added->existing) {
         // The chain sees the record just read, not a second copy.
         CustomerAlertPorts once = alerts;
-        once.loadCustomer = [loaded](std::int64_t) -> QCoro::Task<std::optional<models::CustomerUiModel>> {
-            co_return loaded;
+        once.loadCustomer = [loaded](std::int64_t) {
+            return [](std::decay_t<decltype(loaded)> loaded) -> QCoro::Task<std::optional<models::CustomerUiModel>> {
+                co_return loaded;
+            }(loaded);
         };
         const bool proceed = co_await runCustomerAlertChain(added->customerId, once);
         if (!proceed || !cart)

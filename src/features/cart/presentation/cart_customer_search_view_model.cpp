@@ -73,12 +73,15 @@ QCoro::Task<bool> CartCustomerSearchViewModel::runSelect(models::CustomerDto cus
     emit changed();
     bool landed = false;
     try {
-        const bool go = deps_.alerts ? co_await deps_.alerts(customer.id) : true;
+        bool go = true;
+        if (deps_.alerts)
+            go = co_await deps_.alerts(customer.id);
         if (*alive && go && !deps_.change) {
             chosen_ = customer;
             landed = true;
         } else if (*alive && go) {
-            landed = co_await deps_.change(customer) == CartCustomerChange::landed;
+            const CartCustomerChange changed = co_await deps_.change(customer);
+            landed = changed == CartCustomerChange::landed;
         }
     } catch (...) {
         qWarning() << "[CartCustomerSearch] choosing a customer failed";
@@ -139,8 +142,10 @@ QCoro::Task<bool> CartCustomerSearchViewModel::runPick() {
     bool landed = false;
     try {
         const std::optional<models::CustomerDto> customer = co_await deps_.pickFromDialog();
-        if (*alive && customer && deps_.change)
-            landed = co_await deps_.change(*customer) == CartCustomerChange::landed;
+        if (*alive && customer && deps_.change) {
+            const CartCustomerChange changed = co_await deps_.change(*customer);
+            landed = changed == CartCustomerChange::landed;
+        }
     } catch (...) {
         // A failed change was reported where it happened.
         qWarning() << "[CartCustomerSearch] choosing a customer in the picker failed";

@@ -220,8 +220,10 @@ void CartModule::build(const boot::AppContext& c) {
             neverBuffer = neverBuffer || i.voucherId.has_value();
         co_await completer->complete(ticketId, std::move(key), staffId, neverBuffer);
     };
-    d.appendTargetNeedsCheckoutDialog = [completer](std::int64_t ticketId) -> QCoro::Task<bool> {
-        co_return co_await completer->appendTargetNeedsCheckoutDialog(ticketId);
+    d.appendTargetNeedsCheckoutDialog = [completer](std::int64_t ticketId) {
+        return [](std::decay_t<decltype(completer)> completer, std::int64_t ticketId) -> QCoro::Task<bool> {
+            co_return co_await completer->appendTargetNeedsCheckoutDialog(ticketId);
+        }(completer, std::move(ticketId));
     };
     CartCustomerSearchViewModel::Deps search;
     search.search = [client](QString text) { return cartSearchCustomers(client, std::move(text)); };
@@ -245,15 +247,19 @@ void CartModule::build(const boot::AppContext& c) {
     search.pickFromDialog = picker;
     c.read(providers::checkoutCustomerPicker).fill(picker);
     d.pickStaff = [dialogs, schedule](std::function<QString()> title, std::optional<std::int64_t> category,
-                                      std::optional<std::int64_t> current,
-                                      bool serviceRow) -> QCoro::Task<std::optional<std::optional<staff::StaffDto>>> {
-        CartStaffPickRequest request;
-        request.title = std::move(title);
-        request.categoryId = category;
-        request.currentStaffId = current;
-        request.showBusy = serviceRow;
-        request.tagOffShift = !serviceRow;
-        co_return co_await pickCartRowStaff(dialogs, schedule, request);
+                                      std::optional<std::int64_t> current, bool serviceRow) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(schedule)> schedule,
+                  std::function<QString()> title, std::optional<std::int64_t> category,
+                  std::optional<std::int64_t> current,
+                  bool serviceRow) -> QCoro::Task<std::optional<std::optional<staff::StaffDto>>> {
+            CartStaffPickRequest request;
+            request.title = std::move(title);
+            request.categoryId = category;
+            request.currentStaffId = current;
+            request.showBusy = serviceRow;
+            request.tagOffShift = !serviceRow;
+            co_return co_await pickCartRowStaff(dialogs, schedule, request);
+        }(dialogs, schedule, std::move(title), std::move(category), std::move(current), std::move(serviceRow));
     };
     d.redeemApproval.holdsEditOrderItems = [session] {
         return session && session->signedIn() && session->can(Permission::editOrderItems);
@@ -296,7 +302,11 @@ void CartModule::setAppendTarget(std::optional<std::int64_t> id) {
 QCoro::Task<bool> CartModule::openCheckout(std::int64_t ticketId, std::shared_ptr<const CartState> sale) {
     auto completed = std::make_shared<bool>(false);
     checkout::CheckoutDialogInputs in;
-    in.ensureTicket = [ticketId]() -> QCoro::Task<std::int64_t> { co_return ticketId; };
+    in.ensureTicket = [ticketId]() {
+        return [](std::decay_t<decltype(ticketId)> ticketId) -> QCoro::Task<std::int64_t> {
+            co_return ticketId;
+        }(ticketId);
+    };
     in.existingTicketId = ticketId;
     in.collectedFromTicketId = appendTo_;
     in.hasAppointment = appendTo_.has_value();

@@ -764,7 +764,9 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
             const std::optional<CartQuote> quote = snapshot->quoteStale ? std::nullopt : snapshot->quote;
             bool zeroDue = isZeroDuePackageComplete(cartHasRedemption(*snapshot), quote) && deps_.completeZeroDue;
             if (zeroDue && append && deps_.appendTargetNeedsCheckoutDialog) {
-                zeroDue = !(co_await deps_.appendTargetNeedsCheckoutDialog(*append));
+                const auto appendTargetNeedsCheckoutDialogResult =
+                    co_await deps_.appendTargetNeedsCheckoutDialog(*append);
+                zeroDue = !appendTargetNeedsCheckoutDialogResult;
                 if (!*alive)
                     co_return;
             }

@@ -13,7 +13,9 @@ QCoro::Task<std::optional<std::map<std::int64_t, Money>>> checkInLinePrices(
             continue;
         if (stillShown && !stillShown())
             co_return std::nullopt;
-        const std::optional<Money> amount = askPrice ? co_await askPrice(line) : std::nullopt;
+        std::optional<Money> amount;
+        if (askPrice)
+            amount = co_await askPrice(line);
         if (!amount)
             co_return std::nullopt;
         prices[line.id] = *amount;
@@ -25,12 +27,18 @@ QCoro::Task<AppointmentCheckInResult> handleAppointmentCheckIn(QueueAppointment 
                                                                AppointmentCheckInPorts ports) {
     AppointmentCheckInResult result;
     const auto shown = [&] { return !ports.stillShown || ports.stillShown(); };
-    if (appointment.customerId > 0 && ports.passesAlerts && !co_await ports.passesAlerts(appointment))
-        co_return result;
+    if (appointment.customerId > 0 && ports.passesAlerts) {
+        const bool passes = co_await ports.passesAlerts(appointment);
+        if (!passes)
+            co_return result;
+    }
     if (!shown())
         co_return result;
-    if (ports.confirm && !co_await ports.confirm(appointment))
-        co_return result;
+    if (ports.confirm) {
+        const bool confirmed = co_await ports.confirm(appointment);
+        if (!confirmed)
+            co_return result;
+    }
     if (!shown())
         co_return result;
     const auto prices = co_await checkInLinePrices(appointment.services, ports.stillShown, ports.askPrice);

@@ -48,7 +48,9 @@ QCoro::Task<WalkInResult> WalkInSubmitter::submit(std::vector<WalkInService> cat
     WriteOptions options;
     options.idempotencyKey = key_;
     try {
-        result.ticket = co_await repository_.createTicket(customer, services, {}, std::nullopt, options);
+        std::vector<ProductSelection> noProducts;
+        result.ticket =
+            co_await repository_.createTicket(customer, services, std::move(noProducts), std::nullopt, options);
         result.outcome = WalkInOutcome::created;
         key_.reset();
         keyedRequest_.clear();

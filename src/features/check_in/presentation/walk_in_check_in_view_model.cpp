@@ -19,10 +19,6 @@ namespace glimmerpad::checkin {
 
 namespace {
 
-QString walkInText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 QString wholeDollars(const Money& m) {
     return utils::formatCents(m.cents(), true);
 }
@@ -45,19 +41,21 @@ WalkInCheckInViewModel::WalkInCheckInViewModel(std::shared_ptr<const ScreenServi
     connect(history_, &Query::changed, this, &WalkInCheckInViewModel::changed);
     auto repo = deps_.repository;
     customerList_->setFetch([repo, this] { return repo->searchCustomers(search_); });
-    serviceList_->setFetch([repo]() -> QCoro::Task<std::vector<CatalogueService>> {
-        // Pickable: active services of active service categories.
-        const auto services = co_await repo->activeServices();
-        const auto categories = co_await repo->categories();
-        std::set<std::int64_t> active;
-        for (const auto& c : categories)
-            if (c.type == QLatin1String("service") && c.isActive)
-                active.insert(c.id);
-        std::vector<CatalogueService> out;
-        for (const auto& s : services)
-            if (active.count(s.categoryId))
-                out.push_back(s);
-        co_return out;
+    serviceList_->setFetch([repo]() {
+        return [](std::decay_t<decltype(repo)> repo) -> QCoro::Task<std::vector<CatalogueService>> {
+            // Pickable: active services of active service categories.
+            const auto services = co_await repo->activeServices();
+            const auto categories = co_await repo->categories();
+            std::set<std::int64_t> active;
+            for (const auto& c : categories)
+                if (c.type == QLatin1String("service") && c.isActive)
+                    active.insert(c.id);
+            std::vector<CatalogueService> out;
+            for (const auto& s : services)
+                if (active.count(s.categoryId))
+                    out.push_back(s);
+            co_return out;
+        }(repo);
     });
     staffList_->setFetch([repo] { return repo->activeStaff(); });
     using data::DataDomain;
@@ -92,7 +90,7 @@ int WalkInCheckInViewModel::customerState() const {
 }
 
 QString WalkInCheckInViewModel::customerError() const {
-    return walkInText("Load failed: ", "載入失敗：", "载入失败：") + customerList_->errorText();
+    return tr3("Load failed: ", "載入失敗：", "载入失败：") + customerList_->errorText();
 }
 
 QVariantList WalkInCheckInViewModel::customers() const {
@@ -114,20 +112,20 @@ QString WalkInCheckInViewModel::heading() const {
     if (selection_.picked.empty()) {
         QString name;
         if (selected_ == kWalkInGuest)
-            name = walkInText("Walk-in Guest", "現場顧客", "现场顾客");
+            name = tr3("Walk-in Guest", "現場顧客", "现场顾客");
         else if (selected_ && customerList_->value())
             for (const auto& c : *customerList_->value())
                 if (c.id == *selected_)
                     name = c.name;
         if (!name.isEmpty())
-            return walkInText("Select services for ", "為以下客人選擇服務：", "为以下客人选择服务：") + name;
+            return tr3("Select services for ", "為以下客人選擇服務：", "为以下客人选择服务：") + name;
     }
-    return walkInText("Select Services", "選擇服務", "选择服务");
+    return tr3("Select Services", "選擇服務", "选择服务");
 }
 
 QVariantList WalkInCheckInViewModel::categories() const {
     QVariantList out{QVariantMap{{QStringLiteral("name"), QStringLiteral("all")},
-                                 {QStringLiteral("label"), walkInText("All", "全部", "全部")},
+                                 {QStringLiteral("label"), tr3("All", "全部", "全部")},
                                  {QStringLiteral("selected"), category_ == QLatin1String("all")}}};
     QStringList seen;
     if (serviceList_->value())
@@ -171,12 +169,12 @@ QVariantList WalkInCheckInViewModel::selectedRows() const {
                     {QStringLiteral("name"), s.name},
                     {QStringLiteral("price"), wholeDollars(s.price)},
                     {QStringLiteral("categoryId"), QVariant::fromValue(s.categoryId)},
-                    {QStringLiteral("packageId"), QVariant::fromValue(selection_.packageByService.count(id)
-                                                                          ? selection_.packageByService.at(id)
-                                                                          : std::int64_t(-1))},
-                    {QStringLiteral("staff"), staff == selection_.staffByService.end()
-                                                  ? walkInText("Any", "任意", "任意")
-                                                  : staffNames_.count(id) ? staffNames_.at(id) : QString()}});
+                    {QStringLiteral("packageId"),
+                     QVariant::fromValue(selection_.packageByService.count(id) ? selection_.packageByService.at(id)
+                                                                               : std::int64_t(-1))},
+                    {QStringLiteral("staff"), staff == selection_.staffByService.end() ? tr3("Any", "任意", "任意")
+                                              : staffNames_.count(id)                  ? staffNames_.at(id)
+                                                                                       : QString()}});
             }
     }
     return out;
@@ -187,7 +185,7 @@ QString WalkInCheckInViewModel::ctaText() const {
     for (const auto& s : catalogue())
         if (std::find(selection_.picked.begin(), selection_.picked.end(), s.id) != selection_.picked.end())
             total = total + s.price;
-    return walkInText("Add to Waiting · ", "加入等候 · ", "加入等候 · ") + QString::number(selectedCount()) +
+    return tr3("Add to Waiting · ", "加入等候 · ", "加入等候 · ") + QString::number(selectedCount()) +
            QStringLiteral("  ·  ") + wholeDollars(total);
 }
 
@@ -388,7 +386,7 @@ std::optional<CheckinHistoryContent> WalkInCheckInViewModel::historyContent() co
             ids.insert(s.name, s.id);
     return checkinHistoryContent(*history_->value(), ids, [](const std::optional<QString>& payer) {
         if (!payer || payer->trimmed().isEmpty())
-            return walkInText("Guest", "訪客", "访客");
+            return tr3("Guest", "訪客", "访客");
         return tr3(QStringLiteral("Paid by ") + *payer, QString::fromUtf8("由 ") + *payer + QString::fromUtf8(" 付款"),
                    QString::fromUtf8("由 ") + *payer + QString::fromUtf8(" 付款"));
     });
@@ -451,7 +449,8 @@ QCoro::Task<> WalkInCheckInViewModel::runSelectCustomer(std::int64_t customerId)
     // A customer with many recent no-shows or late cancellations is confirmed first.
     bool appointmentsOn = true;
     try {
-        appointmentsOn = (co_await deps_.repository->settings()).appointmentsEnabled;
+        const auto settingsResult = co_await deps_.repository->settings();
+        appointmentsOn = settingsResult.appointmentsEnabled;
         if (alive.expired())
             co_return;
         if (appointmentsOn) {
@@ -521,7 +520,7 @@ QCoro::Task<> WalkInCheckInViewModel::runAddCustomer() {
             co_return;
         customerList_->reload();
         changeCustomer(*id);
-        toast(walkInText("Customer added", "客戶已新增", "客户已新增"), false);
+        toast(tr3("Customer added", "客戶已新增", "客户已新增"), false);
     } catch (...) {
         obs::ObsEventDraft draft;
         draft.type = "error";
@@ -531,8 +530,8 @@ QCoro::Task<> WalkInCheckInViewModel::runAddCustomer() {
         draft.error = std::current_exception();
         services_->file(std::move(draft));
         if (!alive.expired())
-            toast(walkInText("Couldn't add the customer. Please try again.", "無法新增顧客，請再試一次。",
-                             "无法新增顾客，请再试一次。"),
+            toast(tr3("Couldn't add the customer. Please try again.", "無法新增顧客，請再試一次。",
+                      "无法新增顾客，请再试一次。"),
                   true);
     }
 }
@@ -625,9 +624,9 @@ QCoro::Task<> WalkInCheckInViewModel::runSubmit() {
             logStep(walkInWaitingListStep(who, who ? customerName(*who) : std::nullopt, result.ticket->id, sentServices));
         }
         if (result.ticket && result.ticket->autoStartSkipped > 0)
-            toast(walkInText("Ticket created, but the service hasn't started — assign a technician to start it.",
-                             "訂單已建立，但服務還沒開始——要指定技師才能開始。",
-                             "订单已建立，但服务还没开始——要指定技师才能开始。"),
+            toast(tr3("Ticket created, but the service hasn't started — assign a technician to start it.",
+                      "訂單已建立，但服務還沒開始——要指定技師才能開始。",
+                      "订单已建立，但服务还没开始——要指定技师才能开始。"),
                   true);
         if (deps_.pendingQueueTab)
             *deps_.pendingQueueTab = QStringLiteral("waiting");
@@ -637,10 +636,10 @@ QCoro::Task<> WalkInCheckInViewModel::runSubmit() {
     case WalkInOutcome::outcomeUnknown:
         // The primary may hold the ticket already: pressing again sends the same request, which the
         // primary answers with that ticket instead of opening a second one.
-        toast(walkInText("No answer from the main device — the ticket may already be saved. Press again to confirm; "
-                         "it won't be added twice.",
-                         "主機未回應 — 工單可能已建立。請再按一次確認，不會重複加入。",
-                         "主机未回应 — 工单可能已建立。请再按一次确认，不会重复加入。"),
+        toast(tr3("No answer from the main device — the ticket may already be saved. Press again to confirm; "
+                  "it won't be added twice.",
+                  "主機未回應 — 工單可能已建立。請再按一次確認，不會重複加入。",
+                  "主机未回应 — 工单可能已建立。请再按一次确认，不会重复加入。"),
               true);
         break;
     case WalkInOutcome::failed: {
@@ -651,8 +650,8 @@ QCoro::Task<> WalkInCheckInViewModel::runSubmit() {
         draft.context = {{"reason", "checkin_create_ticket"}, {"screen", "checkin"}};
         draft.error = result.error;
         services_->file(std::move(draft));
-        toast(walkInText("Couldn't create the ticket. Please try again.", "無法建立訂單，請再試一次。",
-                         "无法建立订单，请再试一次。"),
+        toast(tr3("Couldn't create the ticket. Please try again.", "無法建立訂單，請再試一次。",
+                  "无法建立订单，请再试一次。"),
               true);
         break;
     }

@@ -120,16 +120,23 @@ WalkInCheckInViewModel* makeWalkInCheckInViewModel(const WalkInCheckInPorts& dep
             operation(FrontDeskOperation{step.action, "checkin", step.sentence, step.ticketId, step.customerId,
                                          step.customerPackageId, std::nullopt, step.qty});
         };
-    d.spendSummary = [services](std::int64_t customerId) -> QCoro::Task<models::CustomerSpendSummaryDto> {
-        customers::CustomerSpendRepository repository(services->requireClient());
-        co_return co_await repository.spendSummary(customerId);
+    d.spendSummary = [services](std::int64_t customerId) {
+        return [](std::decay_t<decltype(services)> services,
+                  std::int64_t customerId) -> QCoro::Task<models::CustomerSpendSummaryDto> {
+            customers::CustomerSpendRepository repository(services->requireClient());
+            co_return co_await repository.spendSummary(customerId);
+        }(services, std::move(customerId));
     };
     auto repo = d.repository;
     KitDialogs* dialogs = services->dialogs;
-    d.pickStaff = [dialogs, repo](QString title,
-                                  std::optional<std::int64_t> current) -> QCoro::Task<std::optional<std::int64_t>> {
-        const auto staffList = co_await repo->activeStaff();
-        co_return co_await pickStaffFromList(dialogs, staffList, std::move(title), current, {});
+    d.pickStaff = [dialogs, repo](QString title, std::optional<std::int64_t> current) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(repo)> repo, QString title,
+                  std::optional<std::int64_t> current) -> QCoro::Task<std::optional<std::int64_t>> {
+            const auto staffList = co_await repo->activeStaff();
+            std::set<std::int64_t> noneExcluded;
+            co_return co_await pickStaffFromList(dialogs, staffList, std::move(title), current,
+                                                 std::move(noneExcluded));
+        }(dialogs, repo, std::move(title), std::move(current));
     };
     return new WalkInCheckInViewModel(deps.services, std::move(d), owner);
 }

@@ -40,21 +40,6 @@ std::string failureTypeName(const std::exception_ptr& error) {
     return "Unknown";
 }
 
-std::optional<std::string> errorCodeOf(const std::exception_ptr& error) {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const network::ApiError& e) {
-        if (!e.reply)
-            return std::nullopt;
-        std::string code = e.errorCode();
-        if (!code.empty())
-            return code;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 bool answerLost(const std::exception_ptr& error) {
     try {
         if (error)

@@ -27,8 +27,6 @@ inline ClientSource fixedClient(std::shared_ptr<network::ApiClient> client) {
 std::string loggableFailure(const std::exception_ptr& error);
 // The failure's type as the error report names it ("ApiError", "JsonDecodeError", ...).
 std::string failureTypeName(const std::exception_ptr& error);
-// The primary's "error" code of a refused request; none for anything else.
-std::optional<std::string> errorCodeOf(const std::exception_ptr& error);
 // True when the request may have reached the primary and its answer was lost.
 bool answerLost(const std::exception_ptr& error);
 

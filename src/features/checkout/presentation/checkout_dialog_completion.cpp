@@ -237,7 +237,8 @@ QCoro::Task<> CheckoutDialogViewModel::afterCheckoutFailure(std::exception_ptr f
         // The answer was lost: the ticket's status says whether the sale went through.
         std::optional<bool> completed;
         try {
-            completed = (co_await svc_.checkout->ticketStatus(*ticketId)) == QLatin1String("completed");
+            const auto ticketStatusResult = co_await svc_.checkout->ticketStatus(*ticketId);
+            completed = ticketStatusResult == QLatin1String("completed");
         } catch (...) {
         }
         if (!*alive)
@@ -265,8 +266,8 @@ QCoro::Task<> CheckoutDialogViewModel::afterCheckoutFailure(std::exception_ptr f
         }
     }
     if (!settled) {
-        const auto code = errorCodeOf(failure);
-        const bool stale = code && applyStaleQuoteRefusal(*code);
+        const std::string code = network::replyCode(failure);
+        const bool stale = !code.empty() && applyStaleQuoteRefusal(code);
         RefusalContext context;
         context.taxExemptWithoutDiscountApproval = taxExemptSent() && !freshDiscountApprovalToken();
         context.sellsCertificate = sellsCertificate();
@@ -302,7 +303,8 @@ QCoro::Task<> CheckoutDialogViewModel::finishAsPaid(std::int64_t ticketId, QStri
         for (const std::string& mon : sales) {
             bool booked = false;
             try {
-                booked = recorded && co_await recorded(ticketId, mon);
+                if (recorded)
+                    booked = co_await recorded(ticketId, mon);
             } catch (...) {
                 booked = false;
             }

@@ -47,35 +47,41 @@ void CheckoutDialogViewModel::buildEgiftFlow() {
         if (d)
             d->reportError(reason, error, severity, std::move(extra));
     };
-    h.ask = [d](QString title, QString body, QString confirm, QString cancel,
-                bool danger) -> QCoro::Task<std::optional<bool>> {
-        if (!d)
-            co_return std::nullopt;
-        QVariantMap question{{"title", title}, {"message", body}, {"confirm", confirm}, {"cancel", cancel},
-                             {"danger", danger}};
-        QPointer<CheckoutDialogViewModel> still = d;
-        const QVariant answer = co_await still->ask(QStringLiteral("egiftQuestion"), std::move(question));
-        if (!still || !still->open_)
-            co_return std::nullopt;
-        co_return answer.isValid() && answer.toBool();
-    };
-    h.askRefundPrivilege = [d]() -> QCoro::Task<bool> {
-        if (!d || !d->svc_.askApproval)
-            co_return false;
-        QPointer<CheckoutDialogViewModel> still = d;
-        const auto token = co_await still->svc_.askApproval(Permission::refundOrder);
-        co_return still && token.has_value();
-    };
-    h.ticketCompleted = [d](std::int64_t ticketId) -> QCoro::Task<std::optional<bool>> {
-        if (!d || !d->svc_.checkout)
-            co_return std::nullopt;
-        try {
+    h.ask = [d](QString title, QString body, QString confirm, QString cancel, bool danger) {
+        return [](std::decay_t<decltype(d)> d, QString title, QString body, QString confirm, QString cancel,
+                  bool danger) -> QCoro::Task<std::optional<bool>> {
+            if (!d)
+                co_return std::nullopt;
+            QVariantMap question{
+                {"title", title}, {"message", body}, {"confirm", confirm}, {"cancel", cancel}, {"danger", danger}};
             QPointer<CheckoutDialogViewModel> still = d;
-            const QString status = co_await still->svc_.checkout->ticketStatus(ticketId);
-            co_return status == QLatin1String("completed");
-        } catch (...) {
-            co_return std::nullopt;
-        }
+            const QVariant answer = co_await still->ask(QStringLiteral("egiftQuestion"), std::move(question));
+            if (!still || !still->open_)
+                co_return std::nullopt;
+            co_return answer.isValid() && answer.toBool();
+        }(d, std::move(title), std::move(body), std::move(confirm), std::move(cancel), std::move(danger));
+    };
+    h.askRefundPrivilege = [d]() {
+        return [](std::decay_t<decltype(d)> d) -> QCoro::Task<bool> {
+            if (!d || !d->svc_.askApproval)
+                co_return false;
+            QPointer<CheckoutDialogViewModel> still = d;
+            const auto token = co_await still->svc_.askApproval(Permission::refundOrder);
+            co_return still&& token.has_value();
+        }(d);
+    };
+    h.ticketCompleted = [d](std::int64_t ticketId) {
+        return [](std::decay_t<decltype(d)> d, std::int64_t ticketId) -> QCoro::Task<std::optional<bool>> {
+            if (!d || !d->svc_.checkout)
+                co_return std::nullopt;
+            try {
+                QPointer<CheckoutDialogViewModel> still = d;
+                const QString status = co_await still->svc_.checkout->ticketStatus(ticketId);
+                co_return status == QLatin1String("completed");
+            } catch (...) {
+                co_return std::nullopt;
+            }
+        }(d, std::move(ticketId));
     };
     h.finishAsPaid = [d](QString text) {
         if (d && d->existingTicketId())
@@ -242,13 +248,13 @@ CheckoutDialogViewModel::egiftDeductBeforeCard(std::vector<models::PaymentEntry>
     if (!*alive || !open_)
         co_return std::nullopt;
     if (egiftRequestFailure(failure)) {
-        const auto code = errorCodeOf(failure);
-        reportError("egift_deduction_refused", failure, "warning", {{"code", code.value_or(std::string())}});
+        const std::string code = network::replyCode(failure);
+        reportError("egift_deduction_refused", failure, "warning", {{"code", code}});
         RefusalContext context;
         context.taxExemptWithoutDiscountApproval = taxExemptSent() && !freshDiscountApprovalToken();
         context.sellsCertificate = sellsCertificate();
         toast(checkoutRefusalText(lang(), failure, context), true);
-        if (code && (applyStaleQuoteRefusal(*code) || *code == "price_changed"))
+        if (!code.empty() && (applyStaleQuoteRefusal(code) || code == "price_changed"))
             requestQuote(true);
     } else {
         reportError("egift_deduction_failed", failure);
@@ -277,9 +283,11 @@ QCoro::Task<> CheckoutDialogViewModel::runResumeEgift() {
     std::optional<std::int64_t> requiredCardCents;
     if (deduction.cardStarted)
         requiredCardCents = egiftCardMarkerHere(deduction)->amountCents;
-    if (!co_await ensureDiscountApproval() || !*alive || !open_)
+    const auto ensureDiscountApprovalResult = co_await ensureDiscountApproval();
+    if (!ensureDiscountApprovalResult || !*alive || !open_)
         co_return;
-    if (!co_await ensureTaxExemptApproval() || !*alive || !open_)
+    const auto ensureTaxExemptApprovalResult = co_await ensureTaxExemptApproval();
+    if (!ensureTaxExemptApprovalResult || !*alive || !open_)
         co_return;
     const auto d = due();
     if (!d)

@@ -5,6 +5,7 @@
 // is dropped rather than applied to a sale being paid.
 
 #include "core/network/http/api_error.h"
+#include "core/utils/detach.h"
 #include "core/utils/name_utils.h"
 #include "features/checkout/data/checkout_messages.h"
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
@@ -176,7 +177,8 @@ QCoro::Task<models::CheckoutLines> CheckoutDialogViewModel::gatedRemoveLines(std
                          {"cancel", tr3("Cancel", "取消", "取消")},
                          {"danger", true}};
     auto asked = ask(QStringLiteral("removeLast"), std::move(question));
-    const bool confirmed = (co_await std::move(asked)).toBool();
+    const QVariant reply = co_await std::move(asked);
+    const bool confirmed = reply.toBool();
     if (!*alive || !open_ || !confirmed)
         co_return current;
     auto task = removeKeys(edits, keys, current);
@@ -406,7 +408,8 @@ QCoro::Task<> CheckoutDialogViewModel::runRedeemCertificate() {
     if (!in_.edits.onRedeemVoucher || processing_ || tenderInFlight_)
         co_return;
     auto alive = alive_;
-    if (!co_await ensureRedeemApproval() || !*alive || !open_)
+    const auto ensureRedeemApprovalResult = co_await ensureRedeemApproval();
+    if (!ensureRedeemApprovalResult || !*alive || !open_)
         co_return;
     const auto call = in_.edits.onRedeemVoucher;
     QString error;
@@ -440,8 +443,11 @@ QCoro::Task<> CheckoutDialogViewModel::runRemoveCertificate(QString key) {
         co_return;
     auto alive = alive_;
     // A redemption only staged in the cart is the cart's to drop; one on the ticket needs approval.
-    if (!line->isNew && (!co_await ensureRedeemApproval() || !*alive || !open_))
-        co_return;
+    if (!line->isNew) {
+        const bool approved = co_await ensureRedeemApproval();
+        if (!approved || !*alive || !open_)
+            co_return;
+    }
     const auto call = in_.edits.onRemoveVoucher;
     std::function<QCoro::Task<models::CheckoutLines>()> edit = [call, key] { return call(key); };
     auto task = runCertificateEdit(std::move(edit));
@@ -465,25 +471,25 @@ bool CheckoutDialogViewModel::canRemoveCustomer() const {
 void CheckoutDialogViewModel::openAttachCustomer() {
     if (!svc_.pickCustomer)
         return;
-    [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-        try {
+    utils::detach(
+        [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
             auto task4 = self->svc_.pickCustomer();
             auto chosen = co_await std::move(task4);
             if (*alive && self->open_ && chosen) {
                 auto task5 = self->runAttachCustomer(*chosen);
                 co_await std::move(task5);
             }
-        } catch (...) {
-            // Nothing may escape into the event loop: the attach failed and the cashier hears so.
+        }(this, alive_),
+        // The attach failed and the cashier hears so.
+        [this, alive = alive_](std::exception_ptr failure) {
             if (!*alive)
-                co_return;
-            self->reportError("attach_customer_failed", std::current_exception());
-            if (self->open_)
-                self->toast(tr3("Couldn't attach the customer. Check the connection and try again.",
-                                "無法綁定顧客，請檢查連線後再試一次。", "无法绑定顾客，请检查连线后再试一次。"),
-                            true);
-        }
-    }(this, alive_);
+                return;
+            reportError("attach_customer_failed", failure);
+            if (open_)
+                toast(tr3("Couldn't attach the customer. Check the connection and try again.",
+                          "無法綁定顧客，請檢查連線後再試一次。", "无法绑定顾客，请检查连线后再试一次。"),
+                      true);
+        });
 }
 
 QCoro::Task<> CheckoutDialogViewModel::runAttachCustomer(models::CustomerDto customer) {
@@ -557,7 +563,8 @@ QCoro::Task<> CheckoutDialogViewModel::runConfirmDetachCustomer() {
                                          "移除后，这张单会当成没有会员账号的散客单，不累积积分。")},
                          {"confirm", tr3("Remove customer", "移除顧客", "移除顾客")},
                          {"cancel", tr3("Cancel", "取消", "取消")}};
-    const bool confirmed = (co_await ask(QStringLiteral("detachCustomer"), std::move(question))).toBool();
+    const auto askResult = co_await ask(QStringLiteral("detachCustomer"), std::move(question));
+    const bool confirmed = askResult.toBool();
     if (!*alive || !open_ || !confirmed)
         co_return;
     co_await runDetachCustomer();

@@ -1,6 +1,7 @@
 // The dialog's side of the quote cycle: what a request holds, when one is fired, and what an applied
 // quote changes on screen. Every figure comes from the primary; the dialog prices nothing itself.
 
+#include "core/network/http/api_error.h"
 #include "features/checkout/data/checkout_messages.h"
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
 #include "shared/l10n/app_localizations.h"
@@ -80,7 +81,7 @@ void CheckoutDialogViewModel::onQuoteControllerChanged() {
     const auto previous = lastAppliedQuote_;
     lastAppliedQuote_ = quotes_->quote();
     const bool applied = lastAppliedQuote_ && lastAppliedQuote_ != previous;
-    if (taxExempt_ && errorCodeOf(quotes_->error()) == std::optional<std::string>("certificate_mixed_tax_exempt")) {
+    if (taxExempt_ && network::replyCode(quotes_->error()) == "certificate_mixed_tax_exempt") {
         certificateMixRefused_ = true;
         taxExempt_ = false;
         rebuild();

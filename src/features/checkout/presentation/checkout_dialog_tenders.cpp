@@ -2,6 +2,7 @@
 // moves, and the flows of each tender up to the hand-off to the completion.
 
 #include "core/pricing/checkout_pricing.h"
+#include "core/utils/detach.h"
 #include "core/utils/elevation_freshness.h"
 #include "core/utils/money_format.h"
 #include "features/checkout/data/checkout_messages.h"
@@ -185,14 +186,17 @@ QCoro::Task<bool> CheckoutDialogViewModel::passTenderGates(std::function<bool()>
     }
     auto alive = alive_;
     if (egiftFlow_->rereadPending()) {
-        if (!co_await rereadIfNeeded() || !*alive || !open_ || tenderBlocked() || egiftOpen())
+        const auto rereadIfNeededResult = co_await rereadIfNeeded();
+        if (!rereadIfNeededResult || !*alive || !open_ || tenderBlocked() || egiftOpen())
             co_return false;
     }
     if (gate && !gate())
         co_return false;
-    if (!co_await ensureDiscountApproval() || !*alive)
+    const auto ensureDiscountApprovalResult = co_await ensureDiscountApproval();
+    if (!ensureDiscountApprovalResult || !*alive)
         co_return false;
-    if (!co_await ensureTaxExemptApproval() || !*alive)
+    const auto ensureTaxExemptApprovalResult = co_await ensureTaxExemptApproval();
+    if (!ensureTaxExemptApprovalResult || !*alive)
         co_return false;
     co_return open_;
 }
@@ -323,20 +327,20 @@ void CheckoutDialogViewModel::priceCashEntry(Money tendered) {
     const std::int64_t generation = ++cashGeneration_;
     auto request = *cashRequest_;
     request.legs.front().tendered = tendered;
-    [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive, TenderPreviewRequest request,
-       std::int64_t generation) -> QCoro::Task<> {
-        try {
+    utils::detach(
+        [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive, TenderPreviewRequest request,
+           std::int64_t generation) -> QCoro::Task<> {
             const TenderPreviewResult priced = co_await self->svc_.previews->previewRequest(std::move(request));
             if (!*alive || generation != self->cashGeneration_ || self->prompt_ != QLatin1String("cash"))
                 co_return;
             self->promptData_["changeText"] =
                 priced.changeDue && priced.changeDue->isPositive() ? checkoutMoney(*priced.changeDue) : QString::fromUtf8("—");
             emit self->promptChanged();
-        } catch (...) {
-            if (*alive && generation == self->cashGeneration_)
-                self->reportMoneyFailure(std::current_exception(), "checkout.cashCharge");
-        }
-    }(this, alive_, std::move(request), generation);
+        }(this, alive_, std::move(request), generation),
+        [this, alive = alive_, generation](std::exception_ptr failure) {
+            if (*alive && generation == cashGeneration_)
+                reportMoneyFailure(failure, "checkout.cashCharge");
+        });
 }
 
 QCoro::Task<std::optional<std::int64_t>> CheckoutDialogViewModel::ensureTicketBeforeCard() {
@@ -529,7 +533,8 @@ models::PaymentEntry CheckoutDialogViewModel::cardLeg(Money amount, Money charge
 // back).
 QCoro::Task<std::optional<CheckoutDialogViewModel::CardCharge>> CheckoutDialogViewModel::priceCardCharge(Money due) {
     auto alive = alive_;
-    if (!co_await quoteStillHoldsBeforeCharge()) {
+    const auto quoteStillHoldsBeforeChargeResult = co_await quoteStillHoldsBeforeCharge();
+    if (!quoteStillHoldsBeforeChargeResult) {
         if (*alive)
             releaseTenderLock();
         co_return std::nullopt;
@@ -646,7 +651,8 @@ QCoro::Task<> CheckoutDialogViewModel::payCardManually(Money due) {
     const Money charge = priced->charge;
     const std::optional<TenderPreviewResult> preview = priced->preview;
     releaseTenderLock();
-    if (!co_await confirmPayment(charge, QString::fromUtf8("credit_card")) || !*alive || !open_)
+    const auto confirmPaymentResult = co_await confirmPayment(charge, QString::fromUtf8("credit_card"));
+    if (!confirmPaymentResult || !*alive || !open_)
         co_return;
     models::PaymentEntry leg;
     leg.method = QString::fromUtf8("credit_card");
@@ -669,7 +675,8 @@ QCoro::Task<> CheckoutDialogViewModel::runPayByCustom(QString name) {
         co_return;
     const QString method = models::customTenderMethod(name);
     takeTenderLock();
-    if (!co_await clearToCollectOutside()) {
+    const auto clearToCollectOutsideResult = co_await clearToCollectOutside();
+    if (!clearToCollectOutsideResult) {
         if (*alive)
             releaseTenderLock();
         co_return;
@@ -875,7 +882,8 @@ QCoro::Task<> CheckoutDialogViewModel::runCompleteZeroDue() {
         co_return;
     auto alive = alive_;
     if (egiftFlow_->rereadPending()) {
-        if (!co_await rereadIfNeeded() || !*alive || !open_ || tenderBlocked() || egiftOpen())
+        const auto rereadIfNeededResult = co_await rereadIfNeeded();
+        if (!rereadIfNeededResult || !*alive || !open_ || tenderBlocked() || egiftOpen())
             co_return;
     }
     std::function<QVariantMap()> wording = [] {
@@ -890,9 +898,11 @@ QCoro::Task<> CheckoutDialogViewModel::runCompleteZeroDue() {
     const QVariant confirmed = co_await ask("confirm", std::move(prompt5), std::move(wording));
     if (!*alive || !confirmed.toBool() || !open_)
         co_return;
-    if (!co_await ensureDiscountApproval() || !*alive || !open_)
+    const auto ensureDiscountApprovalResult = co_await ensureDiscountApproval();
+    if (!ensureDiscountApprovalResult || !*alive || !open_)
         co_return;
-    if (!co_await ensureTaxExemptApproval() || !*alive || !open_)
+    const auto ensureTaxExemptApprovalResult = co_await ensureTaxExemptApproval();
+    if (!ensureTaxExemptApprovalResult || !*alive || !open_)
         co_return;
     std::vector<models::PaymentEntry> settled{};
     co_await completeWith(std::move(settled), std::nullopt);

@@ -1,4 +1,5 @@
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
+#include "core/utils/detach.h"
 #include "features/checkout/presentation/split_payment_view_model.h"
 #include "features/checkout/presentation/tip_split_panel_view_model.h"
 
@@ -80,16 +81,16 @@ void CheckoutDialogViewModel::start() {
         if (in_.customerId)
             loadMembershipTier();
     } else if (svc_.discountThreshold) {
-        [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-            try {
+        utils::detach(
+            [](CheckoutDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
                 const double threshold = co_await self->svc_.discountThreshold();
                 if (*alive)
                     self->discountThreshold_ = threshold;
-            } catch (...) {
+            }(this, alive),
+            [this, alive](std::exception_ptr failure) {
                 if (*alive)
-                    self->reportError("discount_threshold_load_failed", std::current_exception(), "warning");
-            }
-        }(this, alive);
+                    reportError("discount_threshold_load_failed", failure, "warning");
+            });
     }
     requestQuote();
     // A deduction taken before (a crash, an earlier dialog, another device) shows in the banner;

@@ -9,14 +9,6 @@
 
 namespace glimmerpad::checkout {
 
-namespace {
-
-QString sheetText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
-} // namespace
-
 QObject* CheckoutDialogViewModel::sheets() const {
     return sheets_;
 }
@@ -53,7 +45,7 @@ bool CheckoutSheetsViewModel::packageBlockShown() const {
 
 QVariantList CheckoutSheetsViewModel::packageRows() const {
     QVariantList out;
-    const QString use = sheetText("Use package", "套票折抵", "套票折抵");
+    const QString use = tr3("Use package", "套票折抵", "套票折抵");
     for (const auto& line : packageLines()) {
         QString label = use;
         if (line.redeemedPackageId) {
@@ -133,7 +125,7 @@ QString CheckoutSheetsViewModel::noteError() const {
     // The dialog keeps the words of the moment the save failed; the sheet says it in today's language.
     if (!dialog_ || dialog_->noteError().isEmpty())
         return QString();
-    return sheetText("Couldn't save the note. Check the connection and try again.",
+    return tr3("Couldn't save the note. Check the connection and try again.",
                      "備註儲存失敗，請檢查連線後再試一次。", "备注储存失败，请检查连线后再试一次。");
 }
 

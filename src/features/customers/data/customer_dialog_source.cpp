@@ -43,7 +43,8 @@ QCoro::Task<std::int64_t> CustomerDialogSource::createCustomer(QString name, std
 
 QCoro::Task<std::optional<models::CustomerUiModel>> CustomerDialogSource::loadCustomer(std::int64_t customerId) {
     CustomerNotesRepository notes(client());
-    const CustomerAlertSummary alerts = customerAlertsOf(co_await notes.list(customerId));
+    const auto listResult = co_await notes.list(customerId);
+    const CustomerAlertSummary alerts = customerAlertsOf(listResult);
     models::CustomerDto customer;
     if (const auto found = seen_.find(customerId); found != seen_.end())
         customer = found->second;

@@ -1,5 +1,6 @@
 #include "features/customers/data/customer_package_repository.h"
 
+#include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
 
 #include <algorithm>
@@ -12,28 +13,6 @@ namespace {
 
 std::string customerPackagePath(std::int64_t customerPackageId, const char* tail) {
     return "/api/customer-packages/" + std::to_string(customerPackageId) + tail;
-}
-
-// A list reply read element by element; a null or empty body is an empty list, and one bad element
-// fails the whole read.
-template <class T>
-std::vector<T> customerPackageList(const std::string& body, const char* what) {
-    std::vector<T> out;
-    if (body.empty())
-        return out;
-    const models::Json list = models::Json::parse(body);
-    if (list.is_null())
-        return out;
-    if (!list.is_array())
-        throw models::JsonDecodeError(what, "not a list");
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        try {
-            out.push_back(T::fromJson(list[i]));
-        } catch (const models::JsonDecodeError& e) {
-            throw e.within("[" + std::to_string(i) + "]");
-        }
-    }
-    return out;
 }
 
 std::string customerPackageTwoDecimals(Money m) {
@@ -201,17 +180,17 @@ QCoro::Task<std::string> CustomerPackageRepository::send(std::string method, std
 QCoro::Task<std::vector<CustomerPackageDto>> CustomerPackageRepository::forCustomer(std::int64_t customerId) {
     const std::string body =
         co_await send("GET", "/api/customers/" + std::to_string(customerId) + "/packages?includeInactive=true", std::nullopt);
-    co_return customerPackageList<CustomerPackageDto>(body, "packages");
+    co_return models::json::decodeList<CustomerPackageDto>(body, "packages");
 }
 
 QCoro::Task<std::vector<CustomerPackageUsageDto>> CustomerPackageRepository::usage(std::int64_t customerId) {
     const std::string body = co_await send("GET", "/api/customers/" + std::to_string(customerId) + "/package-usage", std::nullopt);
-    co_return customerPackageList<CustomerPackageUsageDto>(body, "package usage");
+    co_return models::json::decodeList<CustomerPackageUsageDto>(body, "package usage");
 }
 
 QCoro::Task<std::vector<CustomerPackageTxnDto>> CustomerPackageRepository::transactions(std::int64_t customerPackageId) {
     const std::string body = co_await send("GET", customerPackagePath(customerPackageId, "/transactions"), std::nullopt);
-    co_return customerPackageList<CustomerPackageTxnDto>(body, "package transactions");
+    co_return models::json::decodeList<CustomerPackageTxnDto>(body, "package transactions");
 }
 
 std::string CustomerPackageRepository::refundPreviewPath(std::int64_t customerPackageId, std::optional<Money> refundAmount) {

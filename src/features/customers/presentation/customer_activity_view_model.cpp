@@ -12,10 +12,6 @@ namespace glimmerpad::customers {
 
 namespace {
 
-QString activityText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 QString activityMoney(const Money& m) { return utils::formatCents(m.cents()); }
 
 QString activityJoin(const QStringList& parts) {
@@ -49,7 +45,7 @@ ActivityRow activityRow(const CustomerActivityDto& event) {
     const QString byline = staff.isEmpty() ? QString() : tr3(QStringLiteral("by "), QStringLiteral("由 "), QStringLiteral("由 ")) + staff;
     const QString status = event.status.value_or(QString());
     const QString amount = event.amount ? activityMoney(*event.amount) : QString();
-    const QString cardText = activityText("E-Gift", "電子禮品卡", "电子礼品卡") + (detail.isEmpty() ? QString() : QStringLiteral(" ") + detail);
+    const QString cardText = tr3("E-Gift", "電子禮品卡", "电子礼品卡") + (detail.isEmpty() ? QString() : QStringLiteral(" ") + detail);
     const QString quoted = detail.isEmpty() ? QString() : QStringLiteral("\"") + detail + QStringLiteral("\"");
     ActivityRow row;
     row.icon = QStringLiteral("star");
@@ -58,20 +54,20 @@ ActivityRow activityRow(const CustomerActivityDto& event) {
     if (kind == u"appointment") {
         row.icon = QStringLiteral("calendar");
         if (status == u"completed")
-            row.title = activityText("Appointment Completed", "預約已完成", "预约已完成");
+            row.title = tr3("Appointment Completed", "預約已完成", "预约已完成");
         else if (status == u"cancelled")
-            row.title = activityText("Appointment Cancelled", "預約已取消", "预约已取消");
+            row.title = tr3("Appointment Cancelled", "預約已取消", "预约已取消");
         else if (status == u"no_show")
-            row.title = activityText("Appointment No-show", "預約未到", "预约未到");
+            row.title = tr3("Appointment No-show", "預約未到", "预约未到");
         else if (status == u"checked_in")
-            row.title = activityText("Appointment Checked In", "預約已報到", "预约已报到");
+            row.title = tr3("Appointment Checked In", "預約已報到", "预约已报到");
         else
-            row.title = activityText("Appointment Scheduled", "預約已排定", "预约已排定");
+            row.title = tr3("Appointment Scheduled", "預約已排定", "预约已排定");
         row.subtitle = activityJoin({detail, byline});
     } else if (kind == u"payment") {
         row.icon = QStringLiteral("dollar");
         row.money = true;
-        row.title = activityText("Payment Received", "已收款", "已收款");
+        row.title = tr3("Payment Received", "已收款", "已收款");
         QString paid = amount;
         if (!amount.isEmpty() && !detail.isEmpty())
             paid = amount + tr3(QStringLiteral(" for "), QStringLiteral("，"), QStringLiteral("，")) + detail;
@@ -79,33 +75,33 @@ ActivityRow activityRow(const CustomerActivityDto& event) {
     } else if (kind == u"egift") {
         row.icon = QStringLiteral("dollar");
         row.money = true;
-        row.title = activityText("E-Gift payment", "電子禮品卡付款", "电子礼品卡付款");
+        row.title = tr3("E-Gift payment", "電子禮品卡付款", "电子礼品卡付款");
         const QString balance = event.balanceAfter
-                                    ? activityText("Balance after payment: ", "扣款後餘額：", "扣款后余额：") + activityMoney(*event.balanceAfter)
+                                    ? tr3("Balance after payment: ", "扣款後餘額：", "扣款后余额：") + activityMoney(*event.balanceAfter)
                                     : QString();
         row.subtitle = activityJoin({cardText, amount, balance, byline});
     } else if (kind == u"egift_return") {
         row.icon = QStringLiteral("dollar");
         row.money = true;
         if (status == u"succeeded")
-            row.title = activityText("E-Gift returned", "電子禮品卡已退回", "电子礼品卡已退回");
+            row.title = tr3("E-Gift returned", "電子禮品卡已退回", "电子礼品卡已退回");
         else if (status == u"failed")
-            row.title = activityText("E-Gift return failed", "電子禮品卡退回失敗", "电子礼品卡退回失败");
+            row.title = tr3("E-Gift return failed", "電子禮品卡退回失敗", "电子礼品卡退回失败");
         else if (status == u"resolved")
-            row.title = activityText("E-Gift return paid in cash", "電子禮品卡退回已改付現金", "电子礼品卡退回已改付现金");
+            row.title = tr3("E-Gift return paid in cash", "電子禮品卡退回已改付現金", "电子礼品卡退回已改付现金");
         else
-            row.title = activityText("E-Gift return in progress", "電子禮品卡退回處理中", "电子礼品卡退回处理中");
+            row.title = tr3("E-Gift return in progress", "電子禮品卡退回處理中", "电子礼品卡退回处理中");
         row.subtitle = activityJoin({cardText, amount});
     } else if (kind == u"store_credit") {
         row.icon = QStringLiteral("dollar");
         row.money = true;
         const Money a = event.amount.value_or(Money::zero());
         if (status == u"refund")
-            row.title = activityText("Store Credit Refunded", "儲值金已退還", "储值金已退还");
+            row.title = tr3("Store Credit Refunded", "儲值金已退還", "储值金已退还");
         else if (status != u"redeem" && a.cents() >= 0)
-            row.title = activityText("Store Credit Added", "儲值金已增加", "储值金已增加");
+            row.title = tr3("Store Credit Added", "儲值金已增加", "储值金已增加");
         else
-            row.title = activityText("Store Credit Used", "儲值金已使用", "储值金已使用");
+            row.title = tr3("Store Credit Used", "儲值金已使用", "储值金已使用");
         QString signedAmount;
         if (event.amount)
             signedAmount = QString(a.cents() >= 0 ? QStringLiteral("+") : QStringLiteral("-")) +
@@ -114,37 +110,37 @@ ActivityRow activityRow(const CustomerActivityDto& event) {
     } else if (kind == u"package") {
         row.icon = QStringLiteral("gift");
         if (status == u"purchase")
-            row.title = activityText("Package Purchased", "已購買套票", "已购买套票");
+            row.title = tr3("Package Purchased", "已購買套票", "已购买套票");
         else if (status == u"redeem")
-            row.title = activityText("Package Session Used", "套票已使用一次", "套票已使用一次");
+            row.title = tr3("Package Session Used", "套票已使用一次", "套票已使用一次");
         else if (status == u"extend")
-            row.title = activityText("Package Extended", "套票已延期", "套票已延期");
+            row.title = tr3("Package Extended", "套票已延期", "套票已延期");
         else if (status == u"void")
-            row.title = activityText("Package Voided", "套票已作廢", "套票已作废");
+            row.title = tr3("Package Voided", "套票已作廢", "套票已作废");
         else if (status == u"refund")
-            row.title = activityText("Package Refunded", "套票已退款", "套票已退款");
+            row.title = tr3("Package Refunded", "套票已退款", "套票已退款");
         else if (status == u"adjust")
-            row.title = activityText("Package Adjusted", "套票已調整", "套票已调整");
+            row.title = tr3("Package Adjusted", "套票已調整", "套票已调整");
         else
-            row.title = activityText("Package Updated", "套票已更新", "套票已更新");
+            row.title = tr3("Package Updated", "套票已更新", "套票已更新");
         row.subtitle = activityJoin({detail, byline});
     } else if (kind == u"note_added" || kind == u"note_edited") {
         row.icon = QStringLiteral("note");
-        row.title = kind == u"note_added" ? activityText("Note Added", "已新增備註", "已新增备注")
-                                          : activityText("Note Edited", "備註已編輯", "备注已编辑");
+        row.title = kind == u"note_added" ? tr3("Note Added", "已新增備註", "已新增备注")
+                                          : tr3("Note Edited", "備註已編輯", "备注已编辑");
         row.subtitle = activityJoin({quoted, byline});
     } else if (kind == u"note_deleted") {
         row.icon = QStringLiteral("note");
-        row.title = activityText("Note Deleted", "備註已刪除", "备注已删除");
+        row.title = tr3("Note Deleted", "備註已刪除", "备注已删除");
         row.subtitle = byline;
     } else if (kind == u"profile_edited") {
-        row.title = activityText("Profile Updated", "資料已更新", "资料已更新");
+        row.title = tr3("Profile Updated", "資料已更新", "资料已更新");
         row.subtitle = activityJoin({detail, byline});
     } else if (kind == u"archived") {
-        row.title = activityText("Customer Archived", "客戶已封存", "客户已封存");
+        row.title = tr3("Customer Archived", "客戶已封存", "客户已封存");
         row.subtitle = byline;
     } else {
-        row.title = activityText("Activity Log", "活動紀錄", "活动纪录");
+        row.title = tr3("Activity Log", "活動紀錄", "活动纪录");
         row.subtitle = activityJoin({detail, byline});
     }
     return row;
@@ -152,9 +148,9 @@ ActivityRow activityRow(const CustomerActivityDto& event) {
 
 QString activityDayLabel(const QDate& day, const QDate& today) {
     if (day == today)
-        return activityText("Today", "今天", "今天");
+        return tr3("Today", "今天", "今天");
     if (day == today.addDays(-1))
-        return activityText("Yesterday", "昨天", "昨天");
+        return tr3("Yesterday", "昨天", "昨天");
     return utils::formatEnglishDate(QDateTime(day, QTime(0, 0)));
 }
 
@@ -168,7 +164,7 @@ CustomerActivityViewModel::~CustomerActivityViewModel() { *alive_ = false; }
 QString CustomerActivityViewModel::kindLabel() const {
     for (const auto& k : kActivityKinds)
         if (kind_ == QLatin1String(k.value))
-            return activityText(k.en, k.hant, k.hans);
+            return tr3(k.en, k.hant, k.hans);
     return {};
 }
 
@@ -178,7 +174,7 @@ QVariantList CustomerActivityViewModel::kindOptions() const {
         if (QLatin1String(k.value) == QLatin1String("appointments") && !appointmentsShown())
             continue;
         out << QVariantMap{{QStringLiteral("value"), QString::fromLatin1(k.value)},
-                           {QStringLiteral("label"), activityText(k.en, k.hant, k.hans)}};
+                           {QStringLiteral("label"), tr3(k.en, k.hant, k.hans)}};
     }
     return out;
 }

@@ -43,7 +43,7 @@ QCoro::Task<bool> CustomerArchiveDialogViewModel::archive() {
         reportCustomersFailure(services, "archive_failed", std::current_exception());
         if (*alive && !closed_) {
             busy_ = false;
-            toastCustomersError(services, customersText("We couldn't archive this customer. Please try again.",
+            toastCustomersError(services, tr3("We couldn't archive this customer. Please try again.",
                                                         "無法封存這位客戶，請再試一次。", "无法封存这位客户，请再试一次。"));
             emit changed();
         }
@@ -53,7 +53,7 @@ QCoro::Task<bool> CustomerArchiveDialogViewModel::archive() {
     if (!*alive || closed_)
         co_return false;
     archived_ = true;
-    toastCustomersSuccess(services, customersText("Customer archived", "客戶已封存", "客户已封存"));
+    toastCustomersSuccess(services, tr3("Customer archived", "客戶已封存", "客户已封存"));
     close();
     co_return true;
 }

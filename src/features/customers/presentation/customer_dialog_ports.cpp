@@ -14,24 +14,20 @@ namespace glimmerpad::customers {
 
 namespace {
 
-QString samePhoneText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 // The dialog's texts in the active language.
 void setUpSamePhoneDialog(SamePhoneDialogModel& vm, std::vector<SamePhoneCustomer> rows, bool canPickExisting) {
-    vm.setUp(samePhoneText("Phone number already on file", "這支電話已有客戶使用", "这支电话已有客户使用"),
+    vm.setUp(tr3("Phone number already on file", "這支電話已有客戶使用", "这支电话已有客户使用"),
              canPickExisting
-                 ? samePhoneText("These customers already use this number. Pick one to use them, or keep this as a "
+                 ? tr3("These customers already use this number. Pick one to use them, or keep this as a "
                                  "different person.",
                                  "下列客戶已使用這支電話。可選擇其中一位，或當作不同的人另外建立。",
                                  "下列客户已使用这支电话。可选择其中一位，或当作不同的人另外创建。")
-                 : samePhoneText("These customers already use this number. Save only if this is a different person.",
+                 : tr3("These customers already use this number. Save only if this is a different person.",
                                  "下列客戶已使用這支電話。若這是不同的人，才需要儲存。",
                                  "下列客户已使用这支电话。若这是不同的人，才需要保存。"),
              std::move(rows),
-             canPickExisting ? samePhoneText("It's a different person", "是不同的人", "是不同的人")
-                             : samePhoneText("Save anyway", "仍要儲存", "仍要保存"),
+             canPickExisting ? tr3("It's a different person", "是不同的人", "是不同的人")
+                             : tr3("Save anyway", "仍要儲存", "仍要保存"),
              canPickExisting);
 }
 

@@ -47,9 +47,11 @@ public:
     // it, a hand-off ends at once and opens nothing; callers read it at each use.
     void setBookingForm(OpenBooking open) { *booking_ = std::move(open); }
     OpenBooking bookingForm() const {
-        return [slot = booking_](CustomerBookingRequest request) -> QCoro::Task<> {
-            if (*slot)
-                co_await (*slot)(std::move(request));
+        return [slot = booking_](CustomerBookingRequest request) {
+            return [](std::decay_t<decltype(slot)> slot, CustomerBookingRequest request) -> QCoro::Task<> {
+                if (*slot)
+                    co_await (*slot)(std::move(request));
+            }(slot, std::move(request));
         };
     }
 

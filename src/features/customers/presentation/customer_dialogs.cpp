@@ -206,21 +206,27 @@ CustomerAlertPorts CustomerDialogs::customerAlerts(
     ports.loadCustomer = std::move(loadCustomer);
     ports.notesShownBefore = std::move(notesShownBefore);
     boot::ShellDialogs* dialogs = &dialogs_;
-    ports.blacklistWarning = [dialogs](models::CustomerUiModel c) -> QCoro::Task<bool> {
-        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("blacklist")},
-                                  {QStringLiteral("customerName"), c.name}};
-        const QVariant answer = co_await dialogs->showAt(customerDialogUrl("CustomerAlertDialog.qml"), properties);
-        co_return answer.isValid() && answer.toBool();
+    ports.blacklistWarning = [dialogs](models::CustomerUiModel c) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, models::CustomerUiModel c) -> QCoro::Task<bool> {
+            QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("blacklist")},
+                                      {QStringLiteral("customerName"), c.name}};
+            const QVariant answer = co_await dialogs->showAt(customerDialogUrl("CustomerAlertDialog.qml"), properties);
+            co_return answer.isValid() && answer.toBool();
+        }(dialogs, std::move(c));
     };
-    ports.allergyAlert = [dialogs](models::CustomerUiModel c) -> QCoro::Task<> {
-        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("allergy")},
-                                  {QStringLiteral("allergies"), c.allergyNotes}};
-        co_await dialogs->showAt(customerDialogUrl("CustomerAlertDialog.qml"), properties);
+    ports.allergyAlert = [dialogs](models::CustomerUiModel c) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, models::CustomerUiModel c) -> QCoro::Task<> {
+            QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("allergy")},
+                                      {QStringLiteral("allergies"), c.allergyNotes}};
+            co_await dialogs->showAt(customerDialogUrl("CustomerAlertDialog.qml"), properties);
+        }(dialogs, std::move(c));
     };
-    ports.notesAlert = [dialogs](models::CustomerUiModel c) -> QCoro::Task<> {
-        QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("notes")},
-                                  {QStringLiteral("notes"), c.alertNotes}};
-        co_await dialogs->showAt(customerDialogUrl("CustomerAlertDialog.qml"), properties);
+    ports.notesAlert = [dialogs](models::CustomerUiModel c) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, models::CustomerUiModel c) -> QCoro::Task<> {
+            QVariantMap properties = {{QStringLiteral("kind"), QStringLiteral("notes")},
+                                      {QStringLiteral("notes"), c.alertNotes}};
+            co_await dialogs->showAt(customerDialogUrl("CustomerAlertDialog.qml"), properties);
+        }(dialogs, std::move(c));
     };
     return ports;
 }

@@ -9,8 +9,11 @@
 namespace glimmerpad {
 
 CustomerSpendLoader customerSpendLoader(std::shared_ptr<customers::CustomerSpendRepository> repository) {
-    return [repository](std::int64_t customerId) -> QCoro::Task<models::CustomerSpendSummaryDto> {
-        co_return co_await repository->spendSummary(customerId);
+    return [repository](std::int64_t customerId) {
+        return [](std::decay_t<decltype(repository)> repository,
+                  std::int64_t customerId) -> QCoro::Task<models::CustomerSpendSummaryDto> {
+            co_return co_await repository->spendSummary(customerId);
+        }(repository, std::move(customerId));
     };
 }
 
@@ -61,7 +64,8 @@ QCoro::Task<> CustomerInfoCardModel::loadSummary() {
     auto loader = loader_;
     QVariantList lines;
     try {
-        lines = customerCardVisitLines(co_await loader(customer_->id));
+        const auto loaderResult = co_await loader(customer_->id);
+        lines = customerCardVisitLines(loaderResult);
     } catch (...) {
         // A summary that cannot be read leaves the section out; the card needs nothing else of it.
     }

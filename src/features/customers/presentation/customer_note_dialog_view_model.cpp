@@ -126,7 +126,7 @@ QCoro::Task<bool> CustomerNoteDialogViewModel::write() {
         reportCustomersFailure(services, "note_save_failed", error);
         if (*alive && !closed_) {
             busy_ = false;
-            toastCustomersError(services, customersText("We couldn't save the note. Please try again.",
+            toastCustomersError(services, tr3("We couldn't save the note. Please try again.",
                                                         "無法儲存備註，請再試一次。", "无法储存备注，请再试一次。"));
             emit changed();
         }
@@ -134,7 +134,7 @@ QCoro::Task<bool> CustomerNoteDialogViewModel::write() {
     }
     syncAlertsAfterNoteWrite(customerId, cartSync, alertsTouched);
     if (*alive && !closed_)
-        finish(customersText("Note saved", "備註已儲存", "备注已储存"));
+        finish(tr3("Note saved", "備註已儲存", "备注已储存"));
     co_return true;
 }
 
@@ -174,7 +174,7 @@ QCoro::Task<bool> CustomerNoteDialogViewModel::remove() {
         reportCustomersFailure(services, "note_delete_failed", error);
         if (*alive && !closed_) {
             busy_ = false;
-            toastCustomersError(services, customersText("We couldn't delete the note. Please try again.",
+            toastCustomersError(services, tr3("We couldn't delete the note. Please try again.",
                                                         "無法刪除備註，請再試一次。", "无法删除备注，请再试一次。"));
             emit changed();
         }
@@ -182,7 +182,7 @@ QCoro::Task<bool> CustomerNoteDialogViewModel::remove() {
     }
     syncAlertsAfterNoteWrite(customerId, cartSync, note.isAlert());
     if (*alive && !closed_)
-        finish(customersText("Note deleted", "備註已刪除", "备注已删除"));
+        finish(tr3("Note deleted", "備註已刪除", "备注已删除"));
     co_return true;
 }
 

@@ -18,10 +18,6 @@ constexpr int kCollapsedAlerts = 3;
 constexpr int kCollapsedAppointments = 5;
 constexpr int kMostAppointments = 200;
 
-QString ovText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 QString ovGrouped(qint64 n) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(n); }
 
 bool isRed(const CustomerNoteDto& n) { return n.type == u"allergy" || n.type == u"blacklist"; }
@@ -30,15 +26,15 @@ OverviewAlert alertOf(const CustomerNoteDto& n, OverviewAlertKind kind) { return
 
 QString statusLabel(const QString& status) {
     if (status == u"scheduled")
-        return ovText("Scheduled", "已預約", "已预约");
+        return tr3("Scheduled", "已預約", "已预约");
     if (status == u"checked_in")
-        return ovText("Checked-in", "已報到", "已报到");
+        return tr3("Checked-in", "已報到", "已报到");
     if (status == u"completed")
-        return ovText("Completed", "已完成", "已完成");
+        return tr3("Completed", "已完成", "已完成");
     if (status == u"cancelled")
-        return ovText("Cancelled", "已取消", "已取消");
+        return tr3("Cancelled", "已取消", "已取消");
     if (status == u"no_show")
-        return ovText("No Show", "未出現", "未出现");
+        return tr3("No Show", "未出現", "未出现");
     return status;
 }
 
@@ -65,7 +61,7 @@ std::vector<OverviewAlert> overviewAlerts(std::int64_t noShowCount, const std::v
         const QString count = QString::number(noShowCount);
         const QString en = noShowCount == 1 ? QStringLiteral("1 no-show in the last 12 months")
                                             : count + QStringLiteral(" no-shows in the last 12 months");
-        out.push_back({OverviewAlertKind::info, ovText("No-show history", "爽約紀錄", "爽约纪录"),
+        out.push_back({OverviewAlertKind::info, tr3("No-show history", "爽約紀錄", "爽约纪录"),
                        tr3(en, QString::fromUtf8("近 12 個月爽約 ") + count + QString::fromUtf8(" 次"),
                            QString::fromUtf8("近 12 个月爽约 ") + count + QString::fromUtf8(" 次")),
                        std::nullopt});
@@ -108,13 +104,19 @@ void CustomerOverviewViewModel::showCustomer(std::optional<std::int64_t> custome
     const auto make = [factory, s]() -> std::shared_ptr<CustomerOverviewSource> {
         return factory ? factory() : std::make_shared<CustomerOverviewRepository>(s.requireClient());
     };
-    summary_->setFetch([make, id]() -> QCoro::Task<CustomerOverviewSummary> {
-        const auto src = make();
-        co_return co_await src->summary(id);
+    summary_->setFetch([make, id]() {
+        return [](std::decay_t<decltype(make)> make,
+                  std::decay_t<decltype(id)> id) -> QCoro::Task<CustomerOverviewSummary> {
+            const auto src = make();
+            co_return co_await src->summary(id);
+        }(make, id);
     });
-    appointments_->setFetch([make, id]() -> QCoro::Task<std::vector<CustomerAppointment>> {
-        const auto src = make();
-        co_return co_await src->appointments(id);
+    appointments_->setFetch([make, id]() {
+        return [](std::decay_t<decltype(make)> make,
+                  std::decay_t<decltype(id)> id) -> QCoro::Task<std::vector<CustomerAppointment>> {
+            const auto src = make();
+            co_return co_await src->appointments(id);
+        }(make, id);
     });
     summary_->reload();
     if (!in_.appointmentsEnabled || in_.appointmentsEnabled())
@@ -135,23 +137,25 @@ QVariantList CustomerOverviewViewModel::stats() const {
     const std::optional<bool> loyalty = in_.loyaltyEnabled ? in_.loyaltyEnabled() : std::nullopt;
     if (loyalty && *loyalty) {
         const QString amount = c->pointsBalanceValue ? utils::formatMoney(c->pointsBalanceValue->dollars()) : QStringLiteral("—");
-        out << QVariantMap{{QStringLiteral("key"), QStringLiteral("overviewStatPoints")},
-                           {QStringLiteral("label"), ovText("Points", "積分", "积分")},
-                           {QStringLiteral("value"), ovGrouped(c->pointsBalance)},
-                           {QStringLiteral("caption"), tr3(QStringLiteral("(") + amount + QStringLiteral(" val)"),
-                                                            QString::fromUtf8("（價值 ") + amount + QString::fromUtf8("）"),
-                                                            QString::fromUtf8("（价值 ") + amount + QString::fromUtf8("）"))}};
+        out << QVariantMap{
+            {QStringLiteral("key"), QStringLiteral("overviewStatPoints")},
+            {QStringLiteral("label"), tr3("Points", "積分", "积分")},
+            {QStringLiteral("value"), ovGrouped(c->pointsBalance)},
+            {QStringLiteral("caption"), tr3(QStringLiteral("(") + amount + QStringLiteral(" val)"),
+                                            QString::fromUtf8("（價值 ") + amount + QString::fromUtf8("）"),
+                                            QString::fromUtf8("（价值 ") + amount + QString::fromUtf8("）"))}};
     }
     const std::vector<CustomerPackageDto>* packages = in_.packages ? in_.packages() : nullptr;
     out << QVariantMap{{QStringLiteral("key"), QStringLiteral("overviewStatPackages")},
-                       {QStringLiteral("label"), ovText("Packages", "套餐", "套餐")},
-                       {QStringLiteral("value"), packages ? QString::number(activePackageCount(*packages, services_.now()))
-                                                          : QStringLiteral("—")},
-                       {QStringLiteral("caption"), ovText("Active", "有效", "有效")}};
+                       {QStringLiteral("label"), tr3("Packages", "套餐", "套餐")},
+                       {QStringLiteral("value"), packages
+                                                     ? QString::number(activePackageCount(*packages, services_.now()))
+                                                     : QStringLiteral("—")},
+                       {QStringLiteral("caption"), tr3("Active", "有效", "有效")}};
     out << QVariantMap{{QStringLiteral("key"), QStringLiteral("overviewStatStoreCredit")},
-                       {QStringLiteral("label"), ovText("Store Credit", "店內儲值金", "店内储值金")},
+                       {QStringLiteral("label"), tr3("Store Credit", "店內儲值金", "店内储值金")},
                        {QStringLiteral("value"), utils::formatMoneyListAmount(c->storeCredit.dollars())},
-                       {QStringLiteral("caption"), ovText("Available", "可用", "可用")}};
+                       {QStringLiteral("caption"), tr3("Available", "可用", "可用")}};
     return out;
 }
 
@@ -197,9 +201,9 @@ QVariantList CustomerOverviewViewModel::breakdown() const {
                            {QStringLiteral("amount"), utils::formatMoney(m.dollars())},
                            {QStringLiteral("tone"), QString::fromLatin1(tone)}};
     };
-    out << segment(ovText("Services", "服務", "服务"), b.services, "services")
-        << segment(ovText("Products", "產品", "产品"), b.products, "products")
-        << segment(ovText("Packages", "套餐", "套餐"), b.packages, "packages");
+    out << segment(tr3("Services", "服務", "服务"), b.services, "services")
+        << segment(tr3("Products", "產品", "产品"), b.products, "products")
+        << segment(tr3("Packages", "套餐", "套餐"), b.packages, "packages");
     return out;
 }
 
@@ -230,7 +234,7 @@ QString CustomerOverviewViewModel::alertsToggleText() const {
     if (n <= kCollapsedAlerts)
         return {};
     if (alertsExpanded_)
-        return ovText("Show less", "收合", "收合");
+        return tr3("Show less", "收合", "收合");
     const QString more = QString::number(n - kCollapsedAlerts);
     return tr3(QStringLiteral("Show ") + more + QStringLiteral(" more"), QString::fromUtf8("再顯示 ") + more + QString::fromUtf8(" 項"),
                QString::fromUtf8("再显示 ") + more + QString::fromUtf8(" 项"));

@@ -13,10 +13,6 @@ namespace glimmerpad::customers {
 
 namespace {
 
-QString profileText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 std::optional<QString> profileOrNone(const QString& text) {
     const QString t = text.trimmed();
     return t.isEmpty() ? std::nullopt : std::optional(t);
@@ -33,9 +29,9 @@ std::optional<QString> profilePhoneKey(const std::optional<QString>& phone) {
 } // namespace
 
 QStringList referralSourceOptions() {
-    return {profileText("Walk-in", "自行到訪", "自行到访"), QStringLiteral("Instagram"), QStringLiteral("Facebook"),
-            QStringLiteral("Google"), QStringLiteral("Yelp"), profileText("Friend / Family", "親友介紹", "亲友介绍"),
-            profileText("Other", "其他", "其他")};
+    return {tr3("Walk-in", "自行到訪", "自行到访"), QStringLiteral("Instagram"), QStringLiteral("Facebook"),
+            QStringLiteral("Google"), QStringLiteral("Yelp"), tr3("Friend / Family", "親友介紹", "亲友介绍"),
+            tr3("Other", "其他", "其他")};
 }
 
 CustomerProfileViewModel::CustomerProfileViewModel(ScreenServices services, QObject* parent)
@@ -152,7 +148,7 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
     if (saving_ || !existing_)
         co_return false;
     if (name_.trimmed().isEmpty()) {
-        nameError_ = profileText("Please fill in all required fields", "請填寫所有必填欄位", "请填写所有必填栏位");
+        nameError_ = tr3("Please fill in all required fields", "請填寫所有必填欄位", "请填写所有必填栏位");
         emit changed();
         co_return false;
     }
@@ -177,12 +173,12 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
             creating_ = false;
             ++session_;
             if (services_.toast)
-                services_.toast->success(profileText("Customer saved", "顧客已儲存", "顾客已储存"));
+                services_.toast->success(tr3("Customer saved", "顧客已儲存", "顾客已储存"));
             emit changed();
             emit closed();
             co_return true;
         } else if (outcome == ProfileCreateOutcome::failed && services_.toast) {
-            services_.toast->error(profileText("We couldn't save the customer. Please try again.",
+            services_.toast->error(tr3("We couldn't save the customer. Please try again.",
                                                "無法儲存客戶，請再試一次。", "无法储存客户，请再试一次。"));
         }
         emit changed();
@@ -226,7 +222,7 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
         if (shown()) {
             saving_ = false;
             if (services_.toast)
-                services_.toast->error(profileText("We couldn't save the customer. Please try again.",
+                services_.toast->error(tr3("We couldn't save the customer. Please try again.",
                                           "無法儲存客戶，請再試一次。", "无法储存客户，请再试一次。"));
             emit changed();
         }
@@ -238,7 +234,7 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
     ++session_;
     saving_ = false;
     if (services_.toast)
-        services_.toast->success(profileText("Customer saved", "顧客已儲存", "顾客已储存"));
+        services_.toast->success(tr3("Customer saved", "顧客已儲存", "顾客已储存"));
     emit changed();
     emit closed();
     co_return true;

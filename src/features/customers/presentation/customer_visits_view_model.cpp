@@ -21,10 +21,6 @@ namespace glimmerpad::customers {
 
 namespace {
 
-QString visitsText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 QString visitsGrouped(qint64 n) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(n); }
 
 QDateTime visitsDayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
@@ -92,9 +88,11 @@ void CustomerVisitsViewModel::refetch() {
     }
     const ScreenServices s = services_;
     const CustomerVisitsKey k = key();
-    query__->setFetch([s, k]() -> QCoro::Task<CustomerVisitsPageDto> {
-        CustomerMembershipRepository repository(s.requireClient());
-        co_return co_await repository.fetchVisits(k.customerId, k.from->date(), k.to->date(), k.query, k.offset());
+    query__->setFetch([s, k]() {
+        return [](std::decay_t<decltype(s)> s, std::decay_t<decltype(k)> k) -> QCoro::Task<CustomerVisitsPageDto> {
+            CustomerMembershipRepository repository(s.requireClient());
+            co_return co_await repository.fetchVisits(k.customerId, k.from->date(), k.to->date(), k.query, k.offset());
+        }(s, k);
     });
     query__->reload();
     emit changed();
@@ -139,11 +137,12 @@ QString CustomerVisitsViewModel::state() const {
 QString CustomerVisitsViewModel::message() const {
     const QString s = state();
     if (s == u"error")
-        return visitsText("We couldn't load the visits. Check the connection and try again.",
-                  "無法載入到店紀錄，請檢查連線後再試。", "无法载入到店纪录，请检查连线后再试。");
+        return tr3("We couldn't load the visits. Check the connection and try again.",
+                   "無法載入到店紀錄，請檢查連線後再試。", "无法载入到店纪录，请检查连线后再试。");
     if (s == u"empty")
-        return query_.isEmpty() ? visitsText("No visits in this period.", "這段期間沒有到店紀錄。", "这段期间没有到店纪录。")
-                                : visitsText("No visits match your search.", "沒有符合搜尋的到店紀錄。", "没有符合搜寻的到店纪录。");
+        return query_.isEmpty()
+                   ? tr3("No visits in this period.", "這段期間沒有到店紀錄。", "这段期间没有到店纪录。")
+                   : tr3("No visits match your search.", "沒有符合搜尋的到店紀錄。", "没有符合搜寻的到店纪录。");
     return {};
 }
 
@@ -259,7 +258,7 @@ QCoro::Task<> CustomerVisitsViewModel::print(std::int64_t ticketId) {
     if (!*alive || drawerTicket_ != ticketId || !services_.toast)
         co_return;
     if (!failure)
-        services_.toast->success(visitsText("Reprint Receipt", "重印收據", "重印收据"));
+        services_.toast->success(tr3("Reprint Receipt", "重印收據", "重印收据"));
     else
         services_.toast->error(printing::printFailureText(activeLanguage(), failure));
 }

@@ -11,10 +11,6 @@
 
 namespace glimmerpad::customers {
 
-QString customersText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 void reportCustomersFailure(const ScreenServices& services, const char* reason, std::exception_ptr error) {
     obs::ObsEventDraft draft;
     draft.type = "error";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
 
 #include <QString>
@@ -11,9 +12,6 @@
 class QObject;
 
 namespace glimmerpad::customers {
-
-// A text of the customer screens in the active language.
-QString customersText(const char* en, const char* hant, const char* hans);
 
 // Files a failure of the customer screens: "customers: <reason> (<exception type>)", with the reason
 // and the screen in its context.

@@ -34,21 +34,22 @@ namespace glimmerpad::customers {
 
 namespace {
 
-QString t3(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 QString grouped(qint64 n) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(n); }
 
 const char* const kSortNames[] = {"lastVisitNewest", "lastVisitOldest", "spendHigh", "spendLow", "nameAz"};
 
 QString sortOptionLabel(CustomerSort sort) {
     switch (sort) {
-    case CustomerSort::lastVisitNewest: return t3("Last Visit — Newest", "上次到店 — 最近", "上次到店 — 最近");
-    case CustomerSort::lastVisitOldest: return t3("Last Visit — Oldest", "上次到店 — 最久", "上次到店 — 最久");
-    case CustomerSort::spendHigh: return t3("Total Spend — High to Low", "累計消費 — 由高到低", "累计消费 — 由高到低");
-    case CustomerSort::spendLow: return t3("Total Spend — Low to High", "累計消費 — 由低到高", "累计消费 — 由低到高");
-    case CustomerSort::nameAz: return t3("Name — A to Z", "姓名 — A 到 Z", "姓名 — A 到 Z");
+    case CustomerSort::lastVisitNewest:
+        return tr3("Last Visit — Newest", "上次到店 — 最近", "上次到店 — 最近");
+    case CustomerSort::lastVisitOldest:
+        return tr3("Last Visit — Oldest", "上次到店 — 最久", "上次到店 — 最久");
+    case CustomerSort::spendHigh:
+        return tr3("Total Spend — High to Low", "累計消費 — 由高到低", "累计消费 — 由高到低");
+    case CustomerSort::spendLow:
+        return tr3("Total Spend — Low to High", "累計消費 — 由低到高", "累计消费 — 由低到高");
+    case CustomerSort::nameAz:
+        return tr3("Name — A to Z", "姓名 — A 到 Z", "姓名 — A 到 Z");
     }
     return {};
 }
@@ -62,12 +63,12 @@ QVariantMap activityDialogProperties(QObject* vm, QVariantMap customer) {
 
 QString noteTypeLabel(const QString& type) {
     if (type == u"allergy")
-        return t3("Allergy", "過敏", "过敏");
+        return tr3("Allergy", "過敏", "过敏");
     if (type == u"blacklist")
-        return t3("Blacklist", "黑名單", "黑名单");
+        return tr3("Blacklist", "黑名單", "黑名单");
     if (type == u"preference")
-        return t3("Preference", "偏好", "偏好");
-    return t3("General", "一般", "一般");
+        return tr3("Preference", "偏好", "偏好");
+    return tr3("General", "一般", "一般");
 }
 
 } // namespace
@@ -106,9 +107,11 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
       settingsQuery_(new QueryOf<CustomerStoreSettings>(QStringLiteral("customerStoreSettings"), this)),
       packagesQuery_(new QueryOf<std::vector<CustomerPackageDto>>(QStringLiteral("customerPackages"), this)) {
     const ScreenServices s = services_;
-    directoryQuery_->setFetch([s]() -> QCoro::Task<std::vector<CustomerMembershipDto>> {
-        CustomerMembershipRepository repository(s.requireClient());
-        co_return co_await repository.fetchAll();
+    directoryQuery_->setFetch([s]() {
+        return [](std::decay_t<decltype(s)> s) -> QCoro::Task<std::vector<CustomerMembershipDto>> {
+            CustomerMembershipRepository repository(s.requireClient());
+            co_return co_await repository.fetchAll();
+        }(s);
     });
     directoryQuery_->watch(services_, {models::DataDomain::membership, models::DataDomain::appointments});
     notesQuery_->watch(services_, {models::DataDomain::membership});
@@ -122,15 +125,19 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
         rebuild();
     });
     connect(notesQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
-    tiersQuery_->setFetch([s]() -> QCoro::Task<std::vector<models::MembershipTierDto>> {
-        CustomerMembershipRepository repository(s.requireClient());
-        co_return co_await repository.fetchTiers();
+    tiersQuery_->setFetch([s]() {
+        return [](std::decay_t<decltype(s)> s) -> QCoro::Task<std::vector<models::MembershipTierDto>> {
+            CustomerMembershipRepository repository(s.requireClient());
+            co_return co_await repository.fetchTiers();
+        }(s);
     });
     tiersQuery_->watch(services_, {models::DataDomain::membership});
     connect(tiersQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     connect(creditQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
-    settingsQuery_->setFetch([s]() -> QCoro::Task<CustomerStoreSettings> {
-        co_return co_await fetchCustomerStoreSettings(s.requireClient());
+    settingsQuery_->setFetch([s]() {
+        return [](std::decay_t<decltype(s)> s) -> QCoro::Task<CustomerStoreSettings> {
+            co_return co_await fetchCustomerStoreSettings(s.requireClient());
+        }(s);
     });
     connect(settingsQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     // Until the store settings are known, loyalty is off and the appointment module on.
@@ -273,8 +280,10 @@ QCoro::Task<bool> CustomersScreenViewModel::handOffToBooking(BookingMode mode, s
         CustomerAlertPorts ports = alertPorts_;
         // The chain checks the customer built here, with the notes just read, not a fresh read by id.
         const models::CustomerUiModel model = models::CustomerUiModel::fromDto(request.customer);
-        ports.loadCustomer = [model](std::int64_t) -> QCoro::Task<std::optional<models::CustomerUiModel>> {
-            co_return model;
+        ports.loadCustomer = [model](std::int64_t) {
+            return [](std::decay_t<decltype(model)> model) -> QCoro::Task<std::optional<models::CustomerUiModel>> {
+                co_return model;
+            }(model);
         };
         const bool proceed = co_await runCustomerAlertChain(id, std::move(ports));
         if (!proceed || !shown())
@@ -312,9 +321,12 @@ void CustomersScreenViewModel::watchNotes() {
     }
     const ScreenServices s = services_;
     const qint64 id = *selectedId_;
-    notesQuery_->setFetch([s, id]() -> QCoro::Task<std::vector<CustomerNoteDto>> {
-        CustomerNotesRepository repository(s.requireClient());
-        co_return co_await repository.list(id);
+    notesQuery_->setFetch([s, id]() {
+        return [](std::decay_t<decltype(s)> s,
+                  std::decay_t<decltype(id)> id) -> QCoro::Task<std::vector<CustomerNoteDto>> {
+            CustomerNotesRepository repository(s.requireClient());
+            co_return co_await repository.list(id);
+        }(s, id);
     });
     notesQuery_->reload();
 }
@@ -363,10 +375,13 @@ void CustomersScreenViewModel::setView(const std::function<void()>& change) {
 QString CustomersScreenViewModel::sortLabel() const {
     switch (sort_) {
     case CustomerSort::lastVisitNewest:
-    case CustomerSort::lastVisitOldest: return t3("Last Visit", "上次到店", "上次到店");
+    case CustomerSort::lastVisitOldest:
+        return tr3("Last Visit", "上次到店", "上次到店");
     case CustomerSort::spendHigh:
-    case CustomerSort::spendLow: return t3("Total Spend", "累計消費", "累计消费");
-    case CustomerSort::nameAz: return t3("Name", "姓名", "姓名");
+    case CustomerSort::spendLow:
+        return tr3("Total Spend", "累計消費", "累计消费");
+    case CustomerSort::nameAz:
+        return tr3("Name", "姓名", "姓名");
     }
     return {};
 }
@@ -390,9 +405,9 @@ QVariantList CustomersScreenViewModel::filterChips() const {
     for (const QString& n : names)
         chip(QStringLiteral("tier-") + n, n);
     if (filters_.newOnly)
-        chip(QStringLiteral("new"), t3("New Customer", "新客戶", "新客户"));
+        chip(QStringLiteral("new"), tr3("New Customer", "新客戶", "新客户"));
     if (filters_.inactiveOnly)
-        chip(QStringLiteral("inactive"), t3("Inactive", "久未到訪", "久未到访"));
+        chip(QStringLiteral("inactive"), tr3("Inactive", "久未到訪", "久未到访"));
     if (filters_.lastVisit) {
         const QString d = QString::number(windowDays(*filters_.lastVisit));
         chip(QStringLiteral("lastVisit"), tr3(QStringLiteral("Last Visit: %1 Days").arg(d),
@@ -415,10 +430,12 @@ QVariantList CustomersScreenViewModel::tabs() const {
                            {QStringLiteral("label"), label},
                            {QStringLiteral("count"), n}};
     };
-    add(CustomerListTab::all, "all", t3("All Customers", "全部客戶", "全部客户"), count(&CustomerTabCounts::all));
+    add(CustomerListTab::all, "all", tr3("All Customers", "全部客戶", "全部客户"), count(&CustomerTabCounts::all));
     if (!hideSecondary) {
-        add(CustomerListTab::newCustomers, "newCustomers", t3("New", "新客戶", "新客户"), count(&CustomerTabCounts::newCustomers));
-        add(CustomerListTab::inactive, "inactive", t3("Inactive", "久未到訪", "久未到访"), count(&CustomerTabCounts::inactive));
+        add(CustomerListTab::newCustomers, "newCustomers", tr3("New", "新客戶", "新客户"),
+            count(&CustomerTabCounts::newCustomers));
+        add(CustomerListTab::inactive, "inactive", tr3("Inactive", "久未到訪", "久未到访"),
+            count(&CustomerTabCounts::inactive));
     }
     return out;
 }
@@ -428,10 +445,10 @@ QVariantList CustomersScreenViewModel::masterTabs() const {
     const auto add = [&](CustomerListTab tab, QString label) {
         out << QVariantMap{{QStringLiteral("value"), int(tab)}, {QStringLiteral("label"), label}};
     };
-    add(CustomerListTab::all, t3("All", "全部", "全部"));
-    add(CustomerListTab::membership, t3("Membership", "會員", "会员"));
-    add(CustomerListTab::newCustomers, t3("New", "新客戶", "新客户"));
-    add(CustomerListTab::inactive, t3("Inactive", "久未到訪", "久未到访"));
+    add(CustomerListTab::all, tr3("All", "全部", "全部"));
+    add(CustomerListTab::membership, tr3("Membership", "會員", "会员"));
+    add(CustomerListTab::newCustomers, tr3("New", "新客戶", "新客户"));
+    add(CustomerListTab::inactive, tr3("Inactive", "久未到訪", "久未到访"));
     return out;
 }
 
@@ -448,29 +465,30 @@ QString CustomersScreenViewModel::bodyState() const {
 QString CustomersScreenViewModel::stateTitle() const {
     const QString state = bodyState();
     if (state == u"noCustomers")
-        return t3("No customers yet", "還沒有客戶", "还没有客户");
+        return tr3("No customers yet", "還沒有客戶", "还没有客户");
     if (state == u"noResults")
-        return t3("No customers found", "找不到客戶", "找不到客户");
+        return tr3("No customers found", "找不到客戶", "找不到客户");
     if (state == u"loadError")
-        return t3("We couldn't load customers", "無法載入客戶", "无法载入客户");
+        return tr3("We couldn't load customers", "無法載入客戶", "无法载入客户");
     return {};
 }
 
 QString CustomersScreenViewModel::stateBody() const {
     const QString state = bodyState();
     if (state == u"noCustomers")
-        return t3("Add your first customer to start managing visits, appointments and purchases.",
-                  "新增第一位客戶，開始管理到店、預約與消費。", "新增第一位客户，开始管理到店、预约与消费。");
+        return tr3("Add your first customer to start managing visits, appointments and purchases.",
+                   "新增第一位客戶，開始管理到店、預約與消費。", "新增第一位客户，开始管理到店、预约与消费。");
     if (state == u"noResults") {
         const QString q = query_.trimmed();
         if (q.isEmpty())
-            return t3("No customers match the current filters.", "沒有符合目前篩選條件的客戶。", "没有符合目前筛选条件的客户。");
+            return tr3("No customers match the current filters.", "沒有符合目前篩選條件的客戶。",
+                       "没有符合目前筛选条件的客户。");
         return tr3(QStringLiteral("No customers match \"%1\".").arg(q), QStringLiteral("沒有符合「%1」的客戶。").arg(q),
                    QStringLiteral("没有符合「%1」的客户。").arg(q));
     }
     if (state == u"loadError")
-        return t3("A connection timeout occurred while pulling the roster. Please verify your internet or try again.",
-                  "載入名單時連線逾時，請檢查網路後再試一次。", "载入名单时连线逾时，请检查网路后再试一次。");
+        return tr3("A connection timeout occurred while pulling the roster. Please verify your internet or try again.",
+                   "載入名單時連線逾時，請檢查網路後再試一次。", "载入名单时连线逾时，请检查网路后再试一次。");
     return {};
 }
 
@@ -486,9 +504,9 @@ int CustomersScreenViewModel::shownPage() const { return std::min(page_, pageCou
 
 QString CustomersScreenViewModel::paginationText() const {
     if (!directory_ && !directoryQuery_->failed())
-        return t3("Loading data...", "載入中...", "载入中...");
+        return tr3("Loading data...", "載入中...", "载入中...");
     if (directory_ && directory_->empty())
-        return t3("0-0 of 0", "0-0／共 0", "0-0／共 0");
+        return tr3("0-0 of 0", "0-0／共 0", "0-0／共 0");
     const qint64 total = static_cast<qint64>(visible_.size());
     const int page = shownPage();
     const qint64 start = total == 0 ? 0 : qint64(page - 1) * kCustomerPageSize + 1;
@@ -639,9 +657,12 @@ void CustomersScreenViewModel::setDetailTab(int tab) {
         creditFor_ = selectedId_;
         const ScreenServices s = services_;
         const qint64 id = *selectedId_;
-        creditQuery_->setFetch([s, id]() -> QCoro::Task<std::vector<StoreCreditHistoryEntryDto>> {
-            CustomerMembershipRepository repository(s.requireClient());
-            co_return co_await repository.fetchStoreCreditHistory(id);
+        creditQuery_->setFetch([s, id]() {
+            return [](std::decay_t<decltype(s)> s,
+                      std::decay_t<decltype(id)> id) -> QCoro::Task<std::vector<StoreCreditHistoryEntryDto>> {
+                CustomerMembershipRepository repository(s.requireClient());
+                co_return co_await repository.fetchStoreCreditHistory(id);
+            }(s, id);
         });
         creditQuery_->reload();
     }
@@ -656,10 +677,13 @@ void CustomersScreenViewModel::ensurePackages() {
         const ScreenServices s = services_;
         const PackageSourceFactory factory = packageSource_;
         const qint64 id = *selectedId_;
-        packagesQuery_->setFetch([s, factory, id]() -> QCoro::Task<std::vector<CustomerPackageDto>> {
-            std::shared_ptr<CustomerPackageSource> source =
-                factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
-            co_return co_await source->forCustomer(id);
+        packagesQuery_->setFetch([s, factory, id]() {
+            return [](std::decay_t<decltype(s)> s, std::decay_t<decltype(factory)> factory,
+                      std::decay_t<decltype(id)> id) -> QCoro::Task<std::vector<CustomerPackageDto>> {
+                std::shared_ptr<CustomerPackageSource> source =
+                    factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
+                co_return co_await source->forCustomer(id);
+            }(s, factory, id);
         });
         packagesQuery_->reload();
     }
@@ -774,13 +798,14 @@ QCoro::Task<> CustomersScreenViewModel::exportNow(CustomerExportRequest request)
         const QByteArray bytes =
             request.format == CustomerExportFormat::xlsx ? buildCustomerXlsx(table) : customerCsvBytes(table);
         save(folder, customerExportFilename(request.format, now()), bytes);
-        toastSuccess(t3("Customers exported", "已匯出客戶資料", "已汇出客户资料"));
+        toastSuccess(tr3("Customers exported", "已匯出客戶資料", "已汇出客户资料"));
     } catch (...) {
         if (!*alive)
             co_return;
         report("export_failed", std::current_exception());
-        toastError(t3("Couldn't export the customers. Check the connection to the main POS and try again.",
-                      "無法匯出客戶資料。請檢查與主機的連線後再試一次。", "无法汇出客户资料。请检查与主机的连线后再试一次。"));
+        toastError(tr3("Couldn't export the customers. Check the connection to the main POS and try again.",
+                       "無法匯出客戶資料。請檢查與主機的連線後再試一次。",
+                       "无法汇出客户资料。请检查与主机的连线后再试一次。"));
     }
 }
 
@@ -919,7 +944,7 @@ QVariantMap CustomersScreenViewModel::membershipView() const {
     m[QStringLiteral("loading")] = !tiersQuery_->value().has_value() && !tiersQuery_->failed();
     m[QStringLiteral("steps")] = steps;
     m[QStringLiteral("progress")] = ladder.progress;
-    m[QStringLiteral("tierName")] = c->tier ? c->tier->name : t3("No tier yet", "尚無等級", "尚无等级");
+    m[QStringLiteral("tierName")] = c->tier ? c->tier->name : tr3("No tier yet", "尚無等級", "尚无等级");
     m[QStringLiteral("spend")] = utils::formatMoney(c->totalSpend.dollars());
     m[QStringLiteral("points")] = grouped(c->pointsBalance);
     if (ladder.next) {
@@ -928,7 +953,7 @@ QVariantMap CustomersScreenViewModel::membershipView() const {
                                             QString::fromUtf8("再消費 %1 即可升級為 %2").arg(amount, ladder.next->name),
                                             QString::fromUtf8("再消费 %1 即可升级为 %2").arg(amount, ladder.next->name));
     } else if (!ladder.tiers.empty()) {
-        m[QStringLiteral("nextText")] = t3("Highest tier reached", "已達最高等級", "已达最高等级");
+        m[QStringLiteral("nextText")] = tr3("Highest tier reached", "已達最高等級", "已达最高等级");
     }
     const std::optional<LoyaltyConfig> loyalty = loyaltyConfig_ ? loyaltyConfig_() : std::nullopt;
     QVariantList benefits;
@@ -1017,27 +1042,27 @@ QVariantMap CustomersScreenViewModel::packagesView() const {
             const bool usable = rank(*p) == 0;
             QString status;
             if (usable)
-                status = t3("Active", "使用中", "使用中");
+                status = tr3("Active", "使用中", "使用中");
             else if (usedUp(*p))
-                status = t3("Used up", "已用完", "已用完");
+                status = tr3("Used up", "已用完", "已用完");
             else if (p->status == u"active")
-                status = t3("Expired", "已過期", "已过期");
+                status = tr3("Expired", "已過期", "已过期");
             else if (p->status == u"refunded")
-                status = t3("Refunded", "已退款", "已退款");
+                status = tr3("Refunded", "已退款", "已退款");
             else if (p->status == u"voided" || p->status == u"void")
-                status = t3("Voided", "已作廢", "已作废");
+                status = tr3("Voided", "已作廢", "已作废");
             else
                 status = p->status;
-            rows << QVariantMap{
-                {QStringLiteral("id"), qint64(p->id)},
-                {QStringLiteral("name"), p->name},
-                {QStringLiteral("amounts"), amounts},
-                {QStringLiteral("fraction"), progress ? progress->fraction() : 0.0},
-                {QStringLiteral("expiry"), p->expiresAt ? t3("Expires ", "到期日 ", "到期日 ") + utils::formatEnglishDate(*p->expiresAt)
-                                                        : t3("No expiry", "無期限", "无期限")},
-                {QStringLiteral("status"), status},
-                {QStringLiteral("usable"), usable},
-                {QStringLiteral("bookable"), usable && !p->isValueCard() && appointmentsEnabled()}};
+            rows << QVariantMap{{QStringLiteral("id"), qint64(p->id)},
+                                {QStringLiteral("name"), p->name},
+                                {QStringLiteral("amounts"), amounts},
+                                {QStringLiteral("fraction"), progress ? progress->fraction() : 0.0},
+                                {QStringLiteral("expiry"), p->expiresAt ? tr3("Expires ", "到期日 ", "到期日 ") +
+                                                                              utils::formatEnglishDate(*p->expiresAt)
+                                                                        : tr3("No expiry", "無期限", "无期限")},
+                                {QStringLiteral("status"), status},
+                                {QStringLiteral("usable"), usable},
+                                {QStringLiteral("bookable"), usable && !p->isValueCard() && appointmentsEnabled()}};
         }
     }
     m[QStringLiteral("rows")] = rows;

@@ -75,7 +75,9 @@ QCoro::Task<StartServiceResult> runStartService(models::TicketWithDetails ticket
                 co_return result;
             }
             if (!ports.canEditOrderItems || !ports.canEditOrderItems()) {
-                const bool granted = ports.askEditOrderItems ? co_await ports.askEditOrderItems() : false;
+                bool granted = false;
+                if (ports.askEditOrderItems)
+                    granted = co_await ports.askEditOrderItems();
                 if (!shown()) {
                     result.outcome = StartServiceOutcome::stopped;
                     co_return result;

@@ -7,16 +7,7 @@
 
 #include <QDebug>
 
-
 namespace glimmerpad::checkin {
-
-namespace {
-
-QString cloudNoticeText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
-} // namespace
 
 CloudUploadBannerViewModel::CloudUploadBannerViewModel(std::shared_ptr<const ScreenServices> services, Deps deps,
                                                        QObject* parent)
@@ -26,14 +17,14 @@ CloudUploadBannerViewModel::CloudUploadBannerViewModel(std::shared_ptr<const Scr
 }
 
 QString CloudUploadBannerViewModel::message() const {
-    return cloudNoticeText("Your account isn't active yet. Verify your email to unlock cloud backup, online booking, and "
+    return tr3("Your account isn't active yet. Verify your email to unlock cloud backup, online booking, and "
                       "other cloud features.",
                       "帳號尚未啟用，請驗證信箱以解鎖雲端備份、線上預約等雲端功能。",
                       "账号尚未启用，请验证信箱以解锁云端备份、线上预约等云端功能。");
 }
 
 QString CloudUploadBannerViewModel::actionLabel() const {
-    return cloudNoticeText("Verify email", "立即驗證", "立即验证");
+    return tr3("Verify email", "立即驗證", "立即验证");
 }
 
 void CloudUploadBannerViewModel::setVisible(bool visible) {
@@ -128,7 +119,7 @@ QCoro::Task<> CloudUploadBannerViewModel::runDismiss() {
     draft.error = failure;
     services_->file(std::move(draft));
     if (visible_ && services_->toast)
-        services_->toast->error(cloudNoticeText("Couldn't dismiss — please try again.", "無法關閉，請再試一次。",
+        services_->toast->error(tr3("Couldn't dismiss — please try again.", "無法關閉，請再試一次。",
                                            "无法关闭，请再试一次。"));
 }
 

@@ -17,16 +17,11 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 
-
 #include <QUrl>
 
 namespace glimmerpad::checkin {
 
 namespace {
-
-QString frontDeskScreenText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
 
 // A dialog of the desk's features by its module path ("features/cart/presentation/CartPanel.qml").
 QUrl frontDeskDialogUrl(const char* path) {
@@ -61,6 +56,18 @@ QCoro::Task<std::optional<Money>> frontDeskAskAmount(KitDialogs* dialogs, QStrin
 }
 
 // Opens the start-service dialog for a waiting ticket, with the staff it may offer.
+// Holds its inputs itself while it asks and warns.
+QCoro::Task<> warnStartServiceResourceBusy(std::shared_ptr<ResourceAvailabilitySource> resources,
+                                           std::shared_ptr<const ScreenServices> services,
+                                           std::shared_ptr<QPointer<QObject>> shownDialog, std::int64_t serviceId) {
+    std::function<bool()> stillShown = [shownDialog] { return !shownDialog->isNull(); };
+    std::function<void(const ResourceBusyNotice&)> warn = [services](const ResourceBusyNotice& notice) {
+        if (services->toast)
+            services->toast->warning(resourceBusyText(notice));
+    };
+    co_await warnIfResourceBusy(*resources, serviceId, std::move(stillShown), std::move(warn));
+}
+
 QCoro::Task<> openStartService(FrontDeskScreenDeps deps, std::shared_ptr<FrontDeskRepository> repo,
                                models::TicketWithDetails ticket) {
     auto services = deps.services;
@@ -71,7 +78,8 @@ QCoro::Task<> openStartService(FrontDeskScreenDeps deps, std::shared_ptr<FrontDe
     try {
         d.staff = co_await repo->activeStaff();
         const auto settings = co_await repo->settings();
-        const auto working = inServiceTickets(co_await repo->activeTickets());
+        const auto active = co_await repo->activeTickets();
+        const auto working = inServiceTickets(active);
         staff::OnDutyStaffIds duty;
         if (deps.schedule) {
             duty = co_await deps.schedule->onDutyStaffIds();
@@ -92,13 +100,8 @@ QCoro::Task<> openStartService(FrontDeskScreenDeps deps, std::shared_ptr<FrontDe
     if (!resources)
         resources = std::make_shared<ApiResourceAvailability>([services] { return services->requireClient(); });
     auto shownDialog = std::make_shared<QPointer<QObject>>();
-    d.ports.warnIfResourceBusy = [resources, services, shownDialog](std::int64_t serviceId) -> QCoro::Task<> {
-        co_await warnIfResourceBusy(
-            *resources, serviceId, [shownDialog] { return !shownDialog->isNull(); },
-            [services](const ResourceBusyNotice& notice) {
-                if (services->toast)
-                    services->toast->warning(resourceBusyText(notice));
-            });
+    d.ports.warnIfResourceBusy = [resources, services, shownDialog](std::int64_t serviceId) {
+        return warnStartServiceResourceBusy(resources, services, shownDialog, serviceId);
     };
     d.clock = [services] { return services->now(); };
     const auto staffList = d.staff;
@@ -132,43 +135,52 @@ QCoro::Task<> runAppointmentCheckIn(FrontDeskScreenDeps deps, std::shared_ptr<Fr
     p.stillShown = [screen] { return !screen.isNull(); };
     customers::CustomerDialogPorts* customerDialogs = deps.customerDialogs;
     if (customerDialogs)
-        p.passesAlerts = [customerDialogs](const QueueAppointment& a) -> QCoro::Task<bool> {
-            co_return co_await runCustomerAlertChain(a.customerId, customerDialogs->alertPorts());
+        p.passesAlerts = [customerDialogs](const QueueAppointment& a) {
+            return [](std::decay_t<decltype(customerDialogs)> customerDialogs,
+                      const QueueAppointment& a) -> QCoro::Task<bool> {
+                co_return co_await runCustomerAlertChain(a.customerId, customerDialogs->alertPorts());
+            }(customerDialogs, a);
         };
-    p.confirm = [dialogs](const QueueAppointment& a) -> QCoro::Task<bool> {
-        if (!dialogs)
-            co_return false;
-        QStringList lines;
-        for (const auto& l : a.services)
-            lines << (l.staffName.isEmpty() ? l.serviceName : l.serviceName + QStringLiteral(" · ") + l.staffName);
-        QVariantMap properties{{QStringLiteral("customerName"), a.customerName},
-                               {QStringLiteral("partySize"), static_cast<int>(a.partySize)},
-                               {QStringLiteral("timeRange"), formatApptTimeRange(a)},
-                               {QStringLiteral("lines"), lines},
-                               {QStringLiteral("notes"), a.notes.value_or(QString()).trimmed()}};
-        const QVariant answer = co_await dialogs->showAt(
-            frontDeskDialogUrl("features/check_in/presentation/AppointmentCheckInDialog.qml"), properties);
-        co_return answer.isValid() && answer.toBool();
+    p.confirm = [dialogs](const QueueAppointment& a) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, const QueueAppointment& a) -> QCoro::Task<bool> {
+            if (!dialogs)
+                co_return false;
+            QStringList lines;
+            for (const auto& l : a.services)
+                lines << (l.staffName.isEmpty() ? l.serviceName : l.serviceName + QStringLiteral(" · ") + l.staffName);
+            QVariantMap properties{{QStringLiteral("customerName"), a.customerName},
+                                   {QStringLiteral("partySize"), static_cast<int>(a.partySize)},
+                                   {QStringLiteral("timeRange"), formatApptTimeRange(a)},
+                                   {QStringLiteral("lines"), lines},
+                                   {QStringLiteral("notes"), a.notes.value_or(QString()).trimmed()}};
+            const QVariant answer = co_await dialogs->showAt(
+                frontDeskDialogUrl("features/check_in/presentation/AppointmentCheckInDialog.qml"), properties);
+            co_return answer.isValid() && answer.toBool();
+        }(dialogs, a);
     };
     p.askPrice = [dialogs](const QueueAppointmentLine& l) {
-        return frontDeskAskAmount(dialogs, frontDeskScreenText("Enter Amount", "輸入金額", "输入金额"),
-                         l.staffName.isEmpty() ? l.serviceName : l.serviceName + QStringLiteral(" · ") + l.staffName);
+        return frontDeskAskAmount(dialogs, tr3("Enter Amount", "輸入金額", "输入金额"),
+                                  l.staffName.isEmpty() ? l.serviceName
+                                                        : l.serviceName + QStringLiteral(" · ") + l.staffName);
     };
-    p.showFallbacks = [dialogs](std::vector<std::pair<QString, QString>> fallbacks) -> QCoro::Task<> {
-        if (!dialogs)
-            co_return;
-        QStringList lines;
-        for (const auto& [name, reason] : fallbacks)
-            lines << packageFallbackLine(name, reason);
-        QVariantMap properties{{QStringLiteral("lines"), lines}};
-        co_await dialogs->showAt(frontDeskDialogUrl("features/check_in/presentation/PackageFallbackDialog.qml"),
-                                 properties);
+    p.showFallbacks = [dialogs](std::vector<std::pair<QString, QString>> fallbacks) {
+        return [](std::decay_t<decltype(dialogs)> dialogs,
+                  std::vector<std::pair<QString, QString>> fallbacks) -> QCoro::Task<> {
+            if (!dialogs)
+                co_return;
+            QStringList lines;
+            for (const auto& [name, reason] : fallbacks)
+                lines << packageFallbackLine(name, reason);
+            QVariantMap properties{{QStringLiteral("lines"), lines}};
+            co_await dialogs->showAt(frontDeskDialogUrl("features/check_in/presentation/PackageFallbackDialog.qml"),
+                                     properties);
+        }(dialogs, std::move(fallbacks));
     };
     const AppointmentCheckInResult result = co_await handleAppointmentCheckIn(std::move(appointment), std::move(p));
     if (result.outcome != AppointmentCheckInOutcome::failed || screen.isNull())
         co_return;
-    QString text = frontDeskScreenText("Couldn't check in this appointment. Please try again.", "報到失敗，請再試一次。",
-                      "报到失败，请再试一次。");
+    QString text = tr3("Couldn't check in this appointment. Please try again.", "報到失敗，請再試一次。",
+                       "报到失败，请再试一次。");
     frontDeskReport(*services, "appt_check_in_failed", "appointment check-in failed (" + obs::failureText(result.error) + ")",
                   result.error, obs::ObsSeverity::error, "dashboard");
     if (services->toast)
@@ -189,16 +201,19 @@ QString resourceBusyText(const ResourceBusyNotice& notice) {
 
 QString packageFallbackLine(const QString& serviceName, const QString& reason) {
     if (reason == QLatin1String("expired"))
-        return serviceName + frontDeskScreenText(": the package card has expired", "：套餐卡已過期", "：套餐卡已过期");
+        return serviceName + tr3(": the package card has expired", "：套餐卡已過期", "：套餐卡已过期");
     if (reason == QLatin1String("depleted"))
-        return serviceName + frontDeskScreenText(": the package card is used up", "：套餐卡次數已用完", "：套餐卡次数已用完");
+        return serviceName + tr3(": the package card is used up", "：套餐卡次數已用完", "：套餐卡次数已用完");
     if (reason == QLatin1String("not_covered"))
-        return serviceName + frontDeskScreenText(": this card doesn't cover this service", "：此套餐卡不適用於這項服務", "：此套餐卡不适用于这项服务");
+        return serviceName + tr3(": this card doesn't cover this service", "：此套餐卡不適用於這項服務",
+                                 "：此套餐卡不适用于这项服务");
     if (reason == QLatin1String("invalid_type"))
-        return serviceName + frontDeskScreenText(": this card can't redeem services", "：此套餐卡無法折抵服務", "：此套餐卡无法折抵服务");
+        return serviceName +
+               tr3(": this card can't redeem services", "：此套餐卡無法折抵服務", "：此套餐卡无法折抵服务");
     if (reason == QLatin1String("wrong_customer"))
-        return serviceName + frontDeskScreenText(": this package card belongs to another customer", "：此套餐卡屬於其他客人", "：此套餐卡属于其他客人");
-    return serviceName + frontDeskScreenText(": the package card is no longer valid", "：套餐卡已失效", "：套餐卡已失效");
+        return serviceName + tr3(": this package card belongs to another customer", "：此套餐卡屬於其他客人",
+                                 "：此套餐卡属于其他客人");
+    return serviceName + tr3(": the package card is no longer valid", "：套餐卡已失效", "：套餐卡已失效");
 }
 
 FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObject* owner) {

@@ -15,10 +15,6 @@ namespace glimmerpad::checkin {
 
 namespace {
 
-QString frontDeskText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 QString frontDeskTime(const QDateTime& t) {
     return timeText(t.time(), AppLanguage::English);
 }
@@ -52,28 +48,34 @@ FrontDeskViewModel::FrontDeskViewModel(std::shared_ptr<const ScreenServices> ser
     // The strips are worked out from the queue this view already reads, so the tickets are read
     // once per change; only the staff, their duty and the resources are read besides.
     QPointer<staff::StaffScheduleCache> schedule = deps_.schedule;
-    staffInputs_->setFetch([repo, schedule]() -> QCoro::Task<StaffInputs> {
-        StaffInputs in;
-        in.active = co_await repo->activeStaff();
-        if (schedule) {
-            in.duty = co_await schedule->onDutyStaffIds();
-        } else {
-            // Without the schedules everyone active counts as in shift.
-            for (const auto& s : in.active)
-                in.duty.inShiftNow.insert(s.id);
-        }
-        co_return in;
+    staffInputs_->setFetch([repo, schedule]() {
+        return [](std::decay_t<decltype(repo)> repo,
+                  std::decay_t<decltype(schedule)> schedule) -> QCoro::Task<StaffInputs> {
+            StaffInputs in;
+            in.active = co_await repo->activeStaff();
+            if (schedule) {
+                in.duty = co_await schedule->onDutyStaffIds();
+            } else {
+                // Without the schedules everyone active counts as in shift.
+                for (const auto& s : in.active)
+                    in.duty.inShiftNow.insert(s.id);
+            }
+            co_return in;
+        }(repo, schedule);
     });
     auto resources = deps_.resources;
     auto links = deps_.serviceResources;
-    resourceInputs_->setFetch([resources, links]() -> QCoro::Task<ResourceInputs> {
-        ResourceInputs in;
-        if (!resources)
+    resourceInputs_->setFetch([resources, links]() {
+        return [](std::decay_t<decltype(resources)> resources,
+                  std::decay_t<decltype(links)> links) -> QCoro::Task<ResourceInputs> {
+            ResourceInputs in;
+            if (!resources)
+                co_return in;
+            in.resources = co_await resources();
+            if (links)
+                in.links = co_await links();
             co_return in;
-        in.resources = co_await resources();
-        if (links)
-            in.links = co_await links();
-        co_return in;
+        }(resources, links);
     });
 
     using data::DataDomain;
@@ -229,15 +231,15 @@ QVariantList FrontDeskViewModel::staffPills() const {
         }
         case StaffStatus::available:
             status = QStringLiteral("available");
-            line = frontDeskText("Available", "可服務", "可服务");
+            line = tr3("Available", "可服務", "可服务");
             break;
         case StaffStatus::onLeave:
             status = QStringLiteral("onLeave");
-            line = frontDeskText("On leave", "請假中", "请假中");
+            line = tr3("On leave", "請假中", "请假中");
             break;
         }
         if (e.isStale)
-            line += QStringLiteral(" · ") + frontDeskText("prior", "上一班", "上一班");
+            line += QStringLiteral(" · ") + tr3("prior", "上一班", "上一班");
         out.push_back(QVariantMap{{QStringLiteral("staffId"), QVariant::fromValue(e.staff.id)},
                                   {QStringLiteral("name"), e.staff.name},
                                   {QStringLiteral("initials"), utils::initialsOf(e.staff.name)},
@@ -255,14 +257,14 @@ QVariantList FrontDeskViewModel::resourcePills() const {
     for (const auto& e : *resourceStatus_) {
         QString line;
         if (e.state() == ResourceUseState::free)
-            line = frontDeskText("Free", "空閒", "空闲");
+            line = tr3("Free", "空閒", "空闲");
         else if (e.resource.capacity < 2)
-            line = frontDeskText("In use", "使用中", "使用中");
+            line = tr3("In use", "使用中", "使用中");
         else
-            line = frontDeskText("In use ", "使用中 ", "使用中 ") + QString::number(e.inUseCount) + u'/' +
+            line = tr3("In use ", "使用中 ", "使用中 ") + QString::number(e.inUseCount) + u'/' +
                    QString::number(e.resource.capacity);
         if (e.isStale)
-            line += QStringLiteral(" · ") + frontDeskText("prior", "上一班", "上一班");
+            line += QStringLiteral(" · ") + tr3("prior", "上一班", "上一班");
         out.push_back(QVariantMap{{QStringLiteral("name"), e.resource.name},
                                   {QStringLiteral("type"), e.resource.type},
                                   {QStringLiteral("line"), line},
@@ -298,7 +300,7 @@ int FrontDeskViewModel::refreshCards(const QDateTime& at) {
                                                               ? utils::formatMoneyListAmount(t.ticket.displayAmount->dollars())
                                                               : QStringLiteral("—")}});
         }
-        const QString justArrived = frontDeskText("Just arrived", "剛到", "刚到");
+        const QString justArrived = tr3("Just arrived", "剛到", "刚到");
         for (const auto& t : waitingTickets(active)) {
             const QString name = t.displayName();
             waiting.push_back({{QStringLiteral("key"), QVariant::fromValue(t.ticket.id)},

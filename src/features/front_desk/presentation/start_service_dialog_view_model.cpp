@@ -1,16 +1,13 @@
 #include "features/front_desk/presentation/start_service_dialog_view_model.h"
 
 #include "core/network/http/api_error.h"
+#include "core/utils/detach.h"
 #include "features/front_desk/data/queue_card_figures.h"
 #include "shared/l10n/app_localizations.h"
 
 namespace glimmerpad::checkin {
 
 namespace {
-
-QString startServiceText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
 
 QString startServiceStaffTitle(const QString& service) {
     return tr3(QStringLiteral("Staff for ") + service, service + QString::fromUtf8(" 的員工"),
@@ -130,7 +127,7 @@ QCoro::Task<StartServiceResult> StartServiceDialogViewModel::runStart() {
     case StartServiceOutcome::failed: {
         busy_ = false;
         emit changed();
-        QString text = startServiceText("Couldn't start the service. Please try again.", "無法開始服務，請再試一次。",
+        QString text = tr3("Couldn't start the service. Please try again.", "無法開始服務，請再試一次。",
                           "无法开始服务，请再试一次。");
         bool known = false;
         try {
@@ -150,12 +147,7 @@ QCoro::Task<StartServiceResult> StartServiceDialogViewModel::runStart() {
 }
 
 void StartServiceDialogViewModel::start() {
-    [](StartServiceDialogViewModel* self) -> QCoro::Task<> {
-        try {
-            co_await self->runStart();
-        } catch (...) {
-        }
-    }(this);
+    utils::detach(runStart(), {});
 }
 
 void StartServiceDialogViewModel::dismiss() {

@@ -27,7 +27,8 @@ QCoro::Task<> loadAddOnsInto(std::shared_ptr<CartAddOns> addOns, std::shared_ptr
                              std::int64_t serviceId, std::shared_ptr<OfferRace> race) {
     Offered offered;
     try {
-        offered = (co_await addOns->addOnsFor(serviceId)).addOns;
+        const auto addOnsForResult = co_await addOns->addOnsFor(serviceId);
+        offered = addOnsForResult.addOns;
     } catch (...) {
         qWarning() << "[AddOnOfferWait] the add-ons of service" << serviceId << "could not be read";
     }

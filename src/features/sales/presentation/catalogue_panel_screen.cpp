@@ -24,10 +24,6 @@ namespace glimmerpad::checkin {
 
 namespace {
 
-QString salesScreenText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 // A dialog of the desk's features by its module path ("features/cart/presentation/CartPanel.qml").
 QUrl salesDialogUrl(const char* path) {
     return QUrl(QStringLiteral("qrc:/Glimmerpad/") + QString::fromLatin1(path));
@@ -91,10 +87,10 @@ QCoro::Task<> runSellGiftCard(CataloguePanelPorts deps, QPointer<QObject> panel)
     }
     Money amount;
     if (intent.plain) {
-        const std::optional<Money> entered = co_await salesAskAmount(
-            dialogs, salesScreenText("Gift Card Amount", "禮品卡面額", "礼品卡面额"),
-            salesScreenText("Enter the face value to load onto each card", "請輸入每張卡片要存入的金額",
-                                "请输入每张卡片要存入的金额"));
+        const std::optional<Money> entered =
+            co_await salesAskAmount(dialogs, tr3("Gift Card Amount", "禮品卡面額", "礼品卡面额"),
+                                    tr3("Enter the face value to load onto each card", "請輸入每張卡片要存入的金額",
+                                        "请输入每张卡片要存入的金额"));
         if (!entered || *entered <= Money::zero() || panel.isNull())
             co_return;
         amount = *entered;
@@ -110,21 +106,25 @@ QCoro::Task<> runSellGiftCard(CataloguePanelPorts deps, QPointer<QObject> panel)
     batch.inCart = [guard](const QString& code) { return guard && guard->hasGiftCard(code); };
     batch.lookup = lookup.get();
     const auto breadcrumb = deps.breadcrumb;
-    batch.add = [guard, intent, amount, breadcrumb](std::vector<QString> codes) -> QCoro::Task<bool> {
-        if (!guard)
-            co_return false;
-        const int count = static_cast<int>(codes.size());
-        const bool added = co_await guard->addGiftCards(intent.bonus, std::move(codes), intent.promoRuleId, amount);
-        if (added && breadcrumb && guard) {
-            const auto& customer = guard->state()->selectedCustomer;
-            try {
-                breadcrumb("cart_item_added", "dashboard", giftCardsAddedSentence(count, amount),
-                           customer ? std::optional<std::int64_t>(customer->id) : std::nullopt,
-                           amount.cents() * count);
-            } catch (...) {
+    batch.add = [guard, intent, amount, breadcrumb](std::vector<QString> codes) {
+        return [](std::decay_t<decltype(guard)> guard, std::decay_t<decltype(intent)> intent,
+                  std::decay_t<decltype(amount)> amount, std::decay_t<decltype(breadcrumb)> breadcrumb,
+                  std::vector<QString> codes) -> QCoro::Task<bool> {
+            if (!guard)
+                co_return false;
+            const int count = static_cast<int>(codes.size());
+            const bool added = co_await guard->addGiftCards(intent.bonus, std::move(codes), intent.promoRuleId, amount);
+            if (added && breadcrumb && guard) {
+                const auto& customer = guard->state()->selectedCustomer;
+                try {
+                    breadcrumb("cart_item_added", "dashboard", giftCardsAddedSentence(count, amount),
+                               customer ? std::optional<std::int64_t>(customer->id) : std::nullopt,
+                               amount.cents() * count);
+                } catch (...) {
+                }
             }
-        }
-        co_return added;
+            co_return added;
+        }(guard, intent, amount, breadcrumb, std::move(codes));
     };
     auto* vm = new GiftCardBatchViewModel(std::move(batch));
     QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(vm)}};
@@ -148,38 +148,46 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
     d.cart = deps.cart;
     KitDialogs* dialogs = deps.services->dialogs;
     d.askPrice = [dialogs](QString subtitle) {
-        return salesAskAmount(dialogs, salesScreenText("Enter Amount", "輸入金額", "输入金额"), std::move(subtitle));
+        return salesAskAmount(dialogs, tr3("Enter Amount", "輸入金額", "输入金额"), std::move(subtitle));
     };
-    d.confirmOversell = [dialogs](int inSale, QString name, int stock, bool tracked) -> QCoro::Task<bool> {
-        if (!dialogs)
-            co_return false;
-        co_return co_await dialogs->confirmOversell(inSale, std::move(name), stock, tracked);
+    d.confirmOversell = [dialogs](int inSale, QString name, int stock, bool tracked) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, int inSale, QString name, int stock,
+                  bool tracked) -> QCoro::Task<bool> {
+            if (!dialogs)
+                co_return false;
+            co_return co_await dialogs->confirmOversell(inSale, std::move(name), stock, tracked);
+        }(dialogs, std::move(inSale), std::move(name), std::move(stock), std::move(tracked));
     };
     auto services = deps.services;
     d.addOnCatalogue = std::make_shared<ApiAddOnCatalogue>(ClientSource([services] { return services->requireClient(); }));
-    d.chooseAddOns = [dialogs, services](QString serviceName,
-                                         std::vector<AddOnService> offered) -> QCoro::Task<std::vector<CartService>> {
-        if (!dialogs)
-            co_return std::vector<CartService>{};
-        AddOnSelectViewModel::Options options;
-        options.appLanguage =
-            services->localizations ? services->localizations->localeName().section(u'_', 0, 0) : QStringLiteral("en");
-        auto* picker = new AddOnSelectViewModel(std::move(serviceName), std::move(offered), options);
-        QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(picker)}};
-        co_await dialogs->showAt(salesDialogUrl("features/cart/presentation/AddOnSelectDialog.qml"), properties);
-        std::vector<CartService> chosen = picker->chosen();
-        picker->deleteLater();
-        co_return chosen;
+    d.chooseAddOns = [dialogs, services](QString serviceName, std::vector<AddOnService> offered) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(services)> services,
+                  QString serviceName, std::vector<AddOnService> offered) -> QCoro::Task<std::vector<CartService>> {
+            if (!dialogs)
+                co_return std::vector<CartService>{};
+            AddOnSelectViewModel::Options options;
+            options.appLanguage = services->localizations ? services->localizations->localeName().section(u'_', 0, 0)
+                                                          : QStringLiteral("en");
+            auto* picker = new AddOnSelectViewModel(std::move(serviceName), std::move(offered), options);
+            QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(picker)}};
+            co_await dialogs->showAt(salesDialogUrl("features/cart/presentation/AddOnSelectDialog.qml"), properties);
+            std::vector<CartService> chosen = picker->chosen();
+            picker->deleteLater();
+            co_return chosen;
+        }(dialogs, services, std::move(serviceName), std::move(offered));
     };
     QPointer<CartPanelViewModel> cartPanel = deps.cartPanel;
     CartNotifier* cart = deps.cart;
-    d.pickCartCustomer = [dialogs, cartPanel, cart]() -> QCoro::Task<bool> {
-        if (!dialogs || !cartPanel || !cartPanel->customerSearch())
-            co_return false;
-        QVariantMap properties{{QStringLiteral("search"), QVariant::fromValue(cartPanel->customerSearch())}};
-        co_await dialogs->showAt(salesDialogUrl("features/cart/presentation/CartCustomerPickerDialog.qml"),
-                                 properties);
-        co_return cart && cart->state()->selectedCustomer.has_value();
+    d.pickCartCustomer = [dialogs, cartPanel, cart]() {
+        return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(cartPanel)> cartPanel,
+                  std::decay_t<decltype(cart)> cart) -> QCoro::Task<bool> {
+            if (!dialogs || !cartPanel || !cartPanel->customerSearch())
+                co_return false;
+            QVariantMap properties{{QStringLiteral("search"), QVariant::fromValue(cartPanel->customerSearch())}};
+            co_await dialogs->showAt(salesDialogUrl("features/cart/presentation/CartCustomerPickerDialog.qml"),
+                                     properties);
+            co_return cart && cart->state()->selectedCustomer.has_value();
+        }(dialogs, cartPanel, cart);
     };
     if (deps.breadcrumb) {
         const auto breadcrumb = deps.breadcrumb;
@@ -189,39 +197,41 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
         };
     }
     auto repo = d.repository;
-    d.pickStaff = [dialogs, repo](QString title, std::int64_t categoryId)
-        -> QCoro::Task<std::optional<std::optional<staff::StaffDto>>> {
-        std::vector<staff::StaffDto> offered;
-        for (const auto& s : co_await repo->activeStaff())
-            if (s.providesServices && (s.serviceCategoryIds.empty() ||
-                                       std::find(s.serviceCategoryIds.begin(), s.serviceCategoryIds.end(), categoryId) !=
-                                           s.serviceCategoryIds.end()))
-                offered.push_back(s);
-        if (!dialogs)
+    d.pickStaff = [dialogs, repo](QString title, std::int64_t categoryId) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(repo)> repo, QString title,
+                  std::int64_t categoryId) -> QCoro::Task<std::optional<std::optional<staff::StaffDto>>> {
+            std::vector<staff::StaffDto> offered;
+            for (const auto& s : co_await repo->activeStaff())
+                if (s.providesServices &&
+                    (s.serviceCategoryIds.empty() || std::find(s.serviceCategoryIds.begin(), s.serviceCategoryIds.end(),
+                                                               categoryId) != s.serviceCategoryIds.end()))
+                    offered.push_back(s);
+            if (!dialogs)
+                co_return std::nullopt;
+            auto* vm = new StaffPickerViewModel();
+            vm->setTitle(title);
+            vm->setAnyLabel(tr3("Any", "任意", "任意"));
+            StaffPickerList list;
+            for (const auto& s : offered) {
+                StaffPickerEntry e;
+                e.staffId = s.id;
+                e.name = s.name;
+                e.roleName = s.roleName;
+                e.initials = s.name.left(1).toUpper();
+                list.available.push_back(e);
+            }
+            vm->setList(std::move(list));
+            const auto picked = co_await StaffPickerDialogs(*dialogs).showStaffPicker(vm);
+            vm->deleteLater();
+            if (!picked)
+                co_return std::nullopt;
+            if (!*picked)
+                co_return std::optional<staff::StaffDto>();
+            for (const auto& s : offered)
+                if (s.id == **picked)
+                    co_return std::optional<staff::StaffDto>(s);
             co_return std::nullopt;
-        auto* vm = new StaffPickerViewModel();
-        vm->setTitle(title);
-        vm->setAnyLabel(salesScreenText("Any", "任意", "任意"));
-        StaffPickerList list;
-        for (const auto& s : offered) {
-            StaffPickerEntry e;
-            e.staffId = s.id;
-            e.name = s.name;
-            e.roleName = s.roleName;
-            e.initials = s.name.left(1).toUpper();
-            list.available.push_back(e);
-        }
-        vm->setList(std::move(list));
-        const auto picked = co_await StaffPickerDialogs(*dialogs).showStaffPicker(vm);
-        vm->deleteLater();
-        if (!picked)
-            co_return std::nullopt;
-        if (!*picked)
-            co_return std::optional<staff::StaffDto>();
-        for (const auto& s : offered)
-            if (s.id == **picked)
-                co_return std::optional<staff::StaffDto>(s);
-        co_return std::nullopt;
+        }(dialogs, repo, std::move(title), std::move(categoryId));
     };
     d.language = [services] {
         return services->localizations ? services->localizations->localeName().section(u'_', 0, 0) : QStringLiteral("en");

@@ -1,5 +1,6 @@
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 
+#include "core/utils/detach.h"
 #include "core/utils/display_name.h"
 #include "core/utils/money_format.h"
 #include "features/cart/data/cart_notifier.h"
@@ -10,10 +11,6 @@
 namespace glimmerpad::checkin {
 
 namespace {
-
-QString catalogueText(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
 
 QString cataloguePrice(const Money& m) {
     return utils::formatMoneyListAmount(m.dollars());
@@ -41,19 +38,23 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
       rows_(new QueueCardsModel(this)) {
     auto repo = deps_.repository;
     // A primary without the package catalogue sells no packages from here: no tab, no chip.
-    packageList_->setFetch([repo]() -> QCoro::Task<std::vector<CataloguePackage>> {
-        try {
-            co_return co_await repo->servicePackages();
-        } catch (const CatalogueRouteUnavailable&) {
-            co_return std::vector<CataloguePackage>{};
-        }
+    packageList_->setFetch([repo]() {
+        return [](std::decay_t<decltype(repo)> repo) -> QCoro::Task<std::vector<CataloguePackage>> {
+            try {
+                co_return co_await repo->servicePackages();
+            } catch (const CatalogueRouteUnavailable&) {
+                co_return std::vector<CataloguePackage>{};
+            }
+        }(repo);
     });
-    certificates_->setFetch([repo]() -> QCoro::Task<bool> {
-        try {
-            co_return co_await repo->hasSellableCertificates();
-        } catch (const CatalogueRouteUnavailable&) {
-            co_return false;
-        }
+    certificates_->setFetch([repo]() {
+        return [](std::decay_t<decltype(repo)> repo) -> QCoro::Task<bool> {
+            try {
+                co_return co_await repo->hasSellableCertificates();
+            } catch (const CatalogueRouteUnavailable&) {
+                co_return false;
+            }
+        }(repo);
     });
     if (deps_.addOnCatalogue) {
         addOns_ = std::make_shared<CartAddOns>(deps_.addOnCatalogue.get());
@@ -166,11 +167,14 @@ int CataloguePanelViewModel::shownTab() const {
 QVariantList CataloguePanelViewModel::solidTabs() const {
     QVariantList out;
     if (serviceList_->value() && !serviceList_->value()->empty())
-        out.push_back(QVariantMap{{QStringLiteral("tab"), Services}, {QStringLiteral("label"), catalogueText("Services", "服務", "服务")}});
+        out.push_back(
+            QVariantMap{{QStringLiteral("tab"), Services}, {QStringLiteral("label"), tr3("Services", "服務", "服务")}});
     if (productList_->value() && !productList_->value()->empty())
-        out.push_back(QVariantMap{{QStringLiteral("tab"), Products}, {QStringLiteral("label"), catalogueText("Products", "產品", "产品")}});
+        out.push_back(
+            QVariantMap{{QStringLiteral("tab"), Products}, {QStringLiteral("label"), tr3("Products", "產品", "产品")}});
     if (hasPackages())
-        out.push_back(QVariantMap{{QStringLiteral("tab"), Packages}, {QStringLiteral("label"), catalogueText("Packages", "套餐", "套餐")}});
+        out.push_back(
+            QVariantMap{{QStringLiteral("tab"), Packages}, {QStringLiteral("label"), tr3("Packages", "套餐", "套餐")}});
     return out;
 }
 
@@ -193,7 +197,7 @@ QString CataloguePanelViewModel::displayName(const QString& name, const std::opt
 QVariantList CataloguePanelViewModel::categories() const {
     QVariantList out;
     out.push_back(QVariantMap{{QStringLiteral("id"), -1},
-                              {QStringLiteral("label"), catalogueText("All", "全部", "全部")},
+                              {QStringLiteral("label"), tr3("All", "全部", "全部")},
                               {QStringLiteral("selected"), !category_.has_value()}});
     if (!categoryList_->value() || shownTab() == Packages)
         return out;
@@ -257,14 +261,14 @@ std::vector<CataloguePackage> CataloguePanelViewModel::filteredPackages() const 
 
 QVariantList CataloguePanelViewModel::items() const {
     QVariantList out;
-    const QString minutes = catalogueText("min", "分", "分");
+    const QString minutes = tr3("min", "分", "分");
     if (shownTab() == Packages) {
         for (const auto& p : filteredPackages()) {
             QString kind = QString::number(p.totalSessions) + QStringLiteral("×");
             if (p.type == QLatin1String("value"))
-                kind = catalogueText("Stored value", "儲值", "储值");
+                kind = tr3("Stored value", "儲值", "储值");
             else if (p.type == QLatin1String("period"))
-                kind = catalogueText("Period pass", "時效", "时效");
+                kind = tr3("Period pass", "時效", "时效");
             out.push_back(QVariantMap{{QStringLiteral("kind"), QStringLiteral("package")},
                                       {QStringLiteral("id"), QVariant::fromValue(p.id)},
                                       {QStringLiteral("name"), displayName(p.name, p.nameAlt)},
@@ -325,13 +329,13 @@ QString CataloguePanelViewModel::hintText() const {
         const Query* q = shownTab() == Products   ? static_cast<const Query*>(productList_)
                          : shownTab() == Packages ? static_cast<const Query*>(packageList_)
                                                   : serviceList_;
-        return catalogueText("Load failed: ", "載入失敗：", "载入失败：") + q->errorText();
+        return tr3("Load failed: ", "載入失敗：", "载入失败：") + q->errorText();
     }
     case Empty:
         if (shownTab() == Packages)
-            return catalogueText("No packages found", "找不到套餐", "找不到套餐");
-        return shownTab() == Products ? catalogueText("No products found", "找不到產品", "找不到产品")
-                                      : catalogueText("No services found", "找不到服務項目", "找不到服务项目");
+            return tr3("No packages found", "找不到套餐", "找不到套餐");
+        return shownTab() == Products ? tr3("No products found", "找不到產品", "找不到产品")
+                                      : tr3("No services found", "找不到服務項目", "找不到服务项目");
     default:
         return {};
     }
@@ -372,20 +376,15 @@ bool CataloguePanelViewModel::certificateChipShown() const {
 
 QString CataloguePanelViewModel::certificateChipReason() const {
     if (deps_.primaryUnreachable && deps_.primaryUnreachable())
-        return catalogueText("Adding a Gift Certificate needs the main device. Reconnect to add one.",
-                             "新增服務券需要連線主機，請重新連線後再新增。", "新增服务券需要连线主机，请重新连线后再新增。");
+        return tr3("Adding a Gift Certificate needs the main device. Reconnect to add one.",
+                   "新增服務券需要連線主機，請重新連線後再新增。", "新增服务券需要连线主机，请重新连线后再新增。");
     return {};
 }
 
 void CataloguePanelViewModel::addCertificate() {
     if (!deps_.addCertificate || !certificateChipReason().isEmpty())
         return;
-    [](std::function<QCoro::Task<>()> open) -> QCoro::Task<> {
-        try {
-            co_await open();
-        } catch (...) {
-        }
-    }(deps_.addCertificate);
+    utils::detach(deps_.addCertificate(), {});
 }
 
 void CataloguePanelViewModel::tapPackage(qint64 packageId) {
@@ -415,13 +414,15 @@ QCoro::Task<bool> CataloguePanelViewModel::addPackage(CataloguePackage p) {
     const std::weak_ptr<bool> alive = alive_;
     CartNotifier* cart = deps_.cart;
     if (!cart->state()->selectedCustomer) {
-        const bool chosen = deps_.pickCartCustomer ? co_await deps_.pickCartCustomer() : false;
+        bool chosen = false;
+        if (deps_.pickCartCustomer)
+            chosen = co_await deps_.pickCartCustomer();
         if (alive.expired())
             co_return false;
         if (!chosen || !cart->state()->selectedCustomer) {
             if (!chosen && services_->toast)
-                services_->toast->error(catalogueText("Select a customer to sell a package", "售出套餐前請先選擇客戶",
-                                                      "售出套餐前请先选择客户"));
+                services_->toast->error(
+                    tr3("Select a customer to sell a package", "售出套餐前請先選擇客戶", "售出套餐前请先选择客户"));
             co_return false;
         }
     }
@@ -516,7 +517,8 @@ QCoro::Task<bool> CataloguePanelViewModel::addService(CatalogueService s) {
     CartService line{s.id, s.name, s.price, s.priceType, s.categoryId};
     std::optional<Money> customPrice;
     if (s.priceType == QLatin1String("open")) {
-        customPrice = deps_.askPrice ? co_await deps_.askPrice(s.name) : std::nullopt;
+        if (deps_.askPrice)
+            customPrice = co_await deps_.askPrice(s.name);
         if (!customPrice || alive.expired())
             co_return false;
     }
@@ -558,14 +560,17 @@ QCoro::Task<bool> CataloguePanelViewModel::addProduct(CatalogueProduct p) {
         if (line.product && line.product->id == p.id)
             ++inSale;
     if (p.trackInventory && inSale >= p.stock) {
-        const bool go = deps_.confirmOversell ? co_await deps_.confirmOversell(inSale, p.name, static_cast<int>(p.stock), true)
-                                              : false;
+        bool go = false;
+        if (deps_.confirmOversell)
+            go = co_await deps_.confirmOversell(inSale, p.name, static_cast<int>(p.stock), true);
         if (!go || alive.expired())
             co_return false;
     }
     CartProduct line{p.id, p.name, p.price, p.priceType};
     if (p.priceType == QLatin1String("open")) {
-        const std::optional<Money> price = deps_.askPrice ? co_await deps_.askPrice(p.name) : std::nullopt;
+        std::optional<Money> price;
+        if (deps_.askPrice)
+            price = co_await deps_.askPrice(p.name);
         if (!price || alive.expired())
             co_return false;
         const bool added = co_await cart->addProduct(line, *price);

@@ -1,5 +1,6 @@
 #include "features/session/data/session_repository.h"
 
+#include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
 
 namespace glimmerpad::session {
@@ -13,25 +14,6 @@ models::Json sessionObjectOf(const std::string& body, const char* what) {
     if (!object.is_object())
         throw models::JsonDecodeError(what, "must be an object");
     return object;
-}
-
-template <class T> std::vector<T> sessionListOf(const std::string& body, const char* what) {
-    std::vector<T> out;
-    const models::Json list = models::Json::parse(body, nullptr, false);
-    if (!list.is_array())
-        throw models::JsonDecodeError(what, "must be a list");
-    std::size_t index = 0;
-    for (const auto& item : list) {
-        try {
-            if (!item.is_object())
-                throw models::JsonDecodeError("", "must be an object");
-            out.push_back(T::fromJson(item));
-        } catch (const models::JsonDecodeError& e) {
-            throw e.within(std::string(what) + "[" + std::to_string(index) + "]");
-        }
-        ++index;
-    }
-    return out;
 }
 
 std::string sessionPath(std::int64_t id, const char* tail) {
@@ -100,7 +82,8 @@ QCoro::Task<std::optional<SessionDto>> SessionRepository::fetchCurrent() {
 QCoro::Task<std::vector<SessionDto>> SessionRepository::fetchHistory() {
     network::ApiRequest request = network::ApiClient::make("GET", "/api/sessions", std::nullopt);
     request.queryParameters["limit"] = 60;
-    co_return sessionListOf<SessionDto>(co_await send(std::move(request)), "sessions");
+    const auto reply = co_await send(std::move(request));
+    co_return models::json::decodeList<SessionDto>(reply, "sessions");
 }
 
 QCoro::Task<SessionSummaryDto> SessionRepository::fetchSummary(std::int64_t sessionId) {
@@ -145,7 +128,7 @@ QCoro::Task<SessionZReportDto> SessionRepository::fetchZReport(std::int64_t sess
 QCoro::Task<std::vector<CashMovementDto>> SessionRepository::fetchCashMovements(std::int64_t sessionId) {
     const std::string body =
         co_await send(network::ApiClient::make("GET", sessionPath(sessionId, "/cash-movements"), std::nullopt));
-    co_return sessionListOf<CashMovementDto>(body, "cash movements");
+    co_return models::json::decodeList<CashMovementDto>(body, "cash movements");
 }
 
 QCoro::Task<> SessionRepository::addCashMovement(std::int64_t sessionId, std::optional<std::string> actionToken,

@@ -13,10 +13,6 @@ namespace glimmerpad::session {
 
 namespace {
 
-QString movementTr(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 const QString kEgiftReturnCash = QStringLiteral("egift_return_cash");
 
 } // namespace
@@ -28,8 +24,11 @@ CashMovementDialogViewModel::CashMovementDialogViewModel(SessionScreenServices s
                                                            this)) {
     const SessionScreenServices s = services_;
     const std::int64_t id = sessionId_;
-    movements_->setFetch([s, id]() -> QCoro::Task<std::vector<CashMovementDto>> {
-        co_return co_await SessionRepository(s.screen.requireClient()).fetchCashMovements(id);
+    movements_->setFetch([s, id]() {
+        return [](std::decay_t<decltype(s)> s,
+                  std::decay_t<decltype(id)> id) -> QCoro::Task<std::vector<CashMovementDto>> {
+            co_return co_await SessionRepository(s.screen.requireClient()).fetchCashMovements(id);
+        }(s, id);
     });
     connect(movements_, &Query::changed, this, &CashMovementDialogViewModel::changed);
     services_.screen.onLanguageChange(this, [this] { emit changed(); });
@@ -57,13 +56,14 @@ QVariantList CashMovementDialogViewModel::movements() const {
         const bool egift = m.reason == kEgiftReturnCash;
         QString reason = m.reason.value_or(QString());
         if (egift)
-            reason = movementTr("E-Gift paid back in cash", "電子禮品卡改付現金", "电子礼品卡改付现金");
+            reason = tr3("E-Gift paid back in cash", "電子禮品卡改付現金", "电子礼品卡改付现金");
         out.append(QVariantMap{
             {QStringLiteral("id"), qint64(m.id)},
             {QStringLiteral("payIn"), m.isPayIn()},
-            {QStringLiteral("label"), m.isPayIn() ? movementTr("Pay in", "進金", "进金") : movementTr("Pay out", "出金", "出金")},
+            {QStringLiteral("label"), m.isPayIn() ? tr3("Pay in", "進金", "进金") : tr3("Pay out", "出金", "出金")},
             {QStringLiteral("reason"), reason},
-            {QStringLiteral("amount"), (m.isPayIn() ? QStringLiteral("+") : QStringLiteral("-")) + utils::formatCents(m.amount.cents())},
+            {QStringLiteral("amount"),
+             (m.isPayIn() ? QStringLiteral("+") : QStringLiteral("-")) + utils::formatCents(m.amount.cents())},
             {QStringLiteral("deletable"), !egift},
             {QStringLiteral("deleting"), deleting_.contains(m.id)},
         });
@@ -131,20 +131,30 @@ QCoro::Task<bool> CashMovementDialogViewModel::recordNow() {
     try {
         MoneyCommitSteps<bool> steps;
         steps.makeKey = [] { return network::newIdempotencyKey(); };
-        steps.commit = [repo, sessionId, reason, staffId, amount, type](std::string key) -> QCoro::Task<bool> {
-            SessionRepository r = repo;
-            co_await r.addCashMovement(sessionId, std::nullopt, key, reason, staffId, *amount, type);
-            co_return true;
+        steps.commit = [repo, sessionId, reason, staffId, amount, type](std::string key) {
+            return [](std::decay_t<decltype(repo)> repo, std::decay_t<decltype(sessionId)> sessionId,
+                      std::decay_t<decltype(reason)> reason, std::decay_t<decltype(staffId)> staffId,
+                      std::decay_t<decltype(amount)> amount, std::decay_t<decltype(type)> type,
+                      std::string key) -> QCoro::Task<bool> {
+                SessionRepository r = repo;
+                co_await r.addCashMovement(sessionId, std::nullopt, key, reason, staffId, *amount, type);
+                co_return true;
+            }(repo, sessionId, reason, staffId, amount, type, std::move(key));
         };
-        steps.ask = [dialogs, alive](std::exception_ptr) -> QCoro::Task<bool> {
-            if (!dialogs || !*alive)
-                co_return false;
-            co_return co_await dialogs->askRetryRecording(movementTr(
-                "The main device did not answer in time. This cash movement may already be recorded. Retry "
-                "recording sends the same one again; if the main device already recorded it, it is not recorded a "
-                "second time. If you cancel, check the list before recording it again.",
-                "主機未及時回應，這筆現金收支可能已被記錄。「重試記錄」會把同一筆再送一次；主機已記上的話不會再記一次。若選擇取消，請先檢查收支列表再重新記錄。",
-                "主机未及时响应，这笔现金收支可能已被记录。「重试记录」会把同一笔再发送一次；主机已记上的话不会再记一次。若选择取消，请先检查收支列表再重新记录。"));
+        steps.ask = [dialogs, alive](std::exception_ptr) {
+            return [](std::decay_t<decltype(dialogs)> dialogs,
+                      std::decay_t<decltype(alive)> alive) -> QCoro::Task<bool> {
+                if (!dialogs || !*alive)
+                    co_return false;
+                co_return co_await dialogs->askRetryRecording(tr3(
+                    "The main device did not answer in time. This cash movement may already be recorded. Retry "
+                    "recording sends the same one again; if the main device already recorded it, it is not recorded a "
+                    "second time. If you cancel, check the list before recording it again.",
+                    "主機未及時回應，這筆現金收支可能已被記錄。「重試記錄」會把同一筆再送一次；主機已記上的話不會再記一"
+                    "次。若選擇取消，請先檢查收支列表再重新記錄。",
+                    "主机未及时响应，这笔现金收支可能已被记录。「重试记录」会把同一笔再发送一次；主机已记上的话不会再记"
+                    "一次。若选择取消，请先检查收支列表再重新记录。"));
+            }(dialogs, alive);
         };
         steps.mayContinue = [this, alive, staffId] { return *alive && open_ && services_.staffId() == staffId; };
         recorded = co_await commitUnderOneKey(std::move(steps));
@@ -164,17 +174,17 @@ QCoro::Task<bool> CashMovementDialogViewModel::recordNow() {
         if (*alive && open_) {
             refresh();
             if (unconfirmed.afterRetry)
-                notice_ = movementTr("The main device could not confirm whether this was recorded. Check the list "
-                                     "before recording it again.",
-                                     "主機無法確認這筆是否已記錄。請先檢查收支列表，再決定是否重新記錄。",
-                                     "主机无法确认这笔是否已记录。请先检查收支列表，再决定是否重新记录。");
+                notice_ = tr3("The main device could not confirm whether this was recorded. Check the list "
+                              "before recording it again.",
+                              "主機無法確認這筆是否已記錄。請先檢查收支列表，再決定是否重新記錄。",
+                              "主机无法确认这笔是否已记录。请先检查收支列表，再决定是否重新记录。");
         }
     } catch (const std::exception& e) {
         qDebug().noquote() << "addCashMovement failed:" << e.what();
         services.reportFailure("checkout_interrupted", std::string("addCashMovement failed: ") + e.what(),
                                {{"kind", typeid(e).name()}}, std::current_exception());
         if (*alive)
-            notice_ = movementTr("Couldn't save", "儲存失敗", "储存失败");
+            notice_ = tr3("Couldn't save", "儲存失敗", "储存失败");
     }
     if (*alive) {
         busy_ = false;
@@ -204,7 +214,7 @@ QCoro::Task<bool> CashMovementDialogViewModel::removeNow(std::int64_t movementId
         services.reportFailure("checkout_interrupted", std::string("deleteCashMovement failed: ") + e.what(),
                                {{"kind", typeid(e).name()}}, std::current_exception());
         if (*alive)
-            notice_ = movementTr("Couldn't save", "儲存失敗", "储存失败");
+            notice_ = tr3("Couldn't save", "儲存失敗", "储存失败");
     }
     if (*alive) {
         deleting_.remove(movementId);

@@ -26,10 +26,6 @@ namespace glimmerpad::session {
 
 namespace {
 
-QString closeoutTr(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 QString cents(Money m) {
     return utils::formatCents(m.cents());
 }
@@ -76,10 +72,10 @@ QVariantMap warningProperties(const QString& heading, const QString& message, co
 
 QString ticketStatusLabel(const QString& status) {
     if (status == u"ready")
-        return closeoutTr("Ready", "待結帳", "待结账");
+        return tr3("Ready", "待結帳", "待结账");
     if (status == u"in_service")
-        return closeoutTr("In-Service", "服務中", "服务中");
-    return closeoutTr("Waiting", "等待中", "等待中");
+        return tr3("In-Service", "服務中", "服务中");
+    return tr3("Waiting", "等待中", "等待中");
 }
 
 // The PDF of the close-out: the figures of the report, page by page.
@@ -109,8 +105,8 @@ bool writeCloseoutPdf(const QString& path, const SessionZReportDto& z, const QVa
             p.drawText(QRect(40, y, width - 80, lineHeight), Qt::AlignRight | Qt::AlignVCenter, right);
         y += lineHeight;
     };
-    line(closeoutTr("Close-out report — Session #", "結班報表 — 班次 #", "结班报表 — 班次 #") +
-             QString::number(z.sessionId) + QStringLiteral(" · ") + formatBusinessDateUs(z.businessDate),
+    line(tr3("Close-out report — Session #", "結班報表 — 班次 #", "结班报表 — 班次 #") + QString::number(z.sessionId) +
+             QStringLiteral(" · ") + formatBusinessDateUs(z.businessDate),
          {}, true);
     y += lineHeight / 2;
     for (const auto* section : {&revenue, &payments, &cash}) {
@@ -121,7 +117,7 @@ bool writeCloseoutPdf(const QString& path, const SessionZReportDto& z, const QVa
         }
         y += lineHeight / 2;
     }
-    line(closeoutTr("Staff earnings", "員工業績", "员工业绩"), {}, true);
+    line(tr3("Staff earnings", "員工業績", "员工业绩"), {}, true);
     for (const QVariant& v : staff) {
         const QVariantMap r = v.toMap();
         line(r.value(QStringLiteral("name")).toString(), r.value(QStringLiteral("total")).toString(), false);
@@ -137,8 +133,10 @@ SessionCloseoutViewModel::SessionCloseoutViewModel(SessionScreenServices service
       report_(new QueryOf<SessionZReportDto>(QStringLiteral("sessionZReport/") + QString::number(sessionId), this)) {
     const SessionScreenServices s = services_;
     const std::int64_t id = sessionId_;
-    report_->setFetch([s, id]() -> QCoro::Task<SessionZReportDto> {
-        co_return co_await SessionRepository(s.screen.requireClient()).fetchZReport(id);
+    report_->setFetch([s, id]() {
+        return [](std::decay_t<decltype(s)> s, std::decay_t<decltype(id)> id) -> QCoro::Task<SessionZReportDto> {
+            co_return co_await SessionRepository(s.screen.requireClient()).fetchZReport(id);
+        }(s, id);
     });
     connect(report_, &Query::changed, this, &SessionCloseoutViewModel::changed);
     services_.screen.onLanguageChange(this, [this] { emit changed(); });
@@ -181,8 +179,8 @@ void SessionCloseoutViewModel::reload() {
 
 QString SessionCloseoutViewModel::title() const {
     const QString date = report_->value() ? formatBusinessDateUs(report_->value()->businessDate) : QString();
-    return (closeMode_ ? closeoutTr("Close-out — Session #", "結班 — 班次 #", "结班 — 班次 #")
-                       : closeoutTr("Close-out report — Session #", "結班報表 — 班次 #", "结班报表 — 班次 #")) +
+    return (closeMode_ ? tr3("Close-out — Session #", "結班 — 班次 #", "结班 — 班次 #")
+                       : tr3("Close-out report — Session #", "結班報表 — 班次 #", "结班报表 — 班次 #")) +
            QString::number(sessionId_) + QStringLiteral(" · ") + date;
 }
 
@@ -191,16 +189,16 @@ QString SessionCloseoutViewModel::byLine() const {
         return {};
     QStringList parts;
     if (report_->value()->openedByName)
-        parts << closeoutTr("Opened by ", "開班：", "开班：") + *report_->value()->openedByName;
+        parts << tr3("Opened by ", "開班：", "开班：") + *report_->value()->openedByName;
     if (report_->value()->closedByName)
-        parts << closeoutTr("Closed by ", "結班：", "结班：") + *report_->value()->closedByName;
+        parts << tr3("Closed by ", "結班：", "结班：") + *report_->value()->closedByName;
     return parts.join(QStringLiteral(" · "));
 }
 
 QString SessionCloseoutViewModel::notesLine() const {
     if (!report_->value() || !report_->value()->notes || report_->value()->notes->trimmed().isEmpty())
         return {};
-    return closeoutTr("Notes", "備註", "备注") + QStringLiteral(": ") + *report_->value()->notes;
+    return tr3("Notes", "備註", "备注") + QStringLiteral(": ") + *report_->value()->notes;
 }
 
 QVariantList SessionCloseoutViewModel::revenueRows() const {
@@ -208,16 +206,16 @@ QVariantList SessionCloseoutViewModel::revenueRows() const {
     if (!report_->value())
         return rows;
     const RevenueFigures& r = report_->value()->revenue;
-    rows << closeoutRow(closeoutTr("Gross sales", "總銷售額", "总销售额"), cents(r.grossSales));
-    rows << closeoutRow(closeoutTr("Discounts", "折扣", "折扣"), cents(-r.discounts));
-    rows << closeoutRow(closeoutTr("Net sales", "淨銷售額", "净销售额"), cents(r.netSales), true);
-    rows << closeoutRow(closeoutTr("Tax", "稅額", "税额"), cents(r.tax));
-    rows << closeoutRow(closeoutTr("Tips", "小費", "小费"), cents(r.tips));
-    rows << closeoutRow(closeoutTr("Total collected", "實收總額", "实收总额"), cents(r.totalCollected), true);
+    rows << closeoutRow(tr3("Gross sales", "總銷售額", "总销售额"), cents(r.grossSales));
+    rows << closeoutRow(tr3("Discounts", "折扣", "折扣"), cents(-r.discounts));
+    rows << closeoutRow(tr3("Net sales", "淨銷售額", "净销售额"), cents(r.netSales), true);
+    rows << closeoutRow(tr3("Tax", "稅額", "税额"), cents(r.tax));
+    rows << closeoutRow(tr3("Tips", "小費", "小费"), cents(r.tips));
+    rows << closeoutRow(tr3("Total collected", "實收總額", "实收总额"), cents(r.totalCollected), true);
     if (!r.refundsInPeriod.isZero())
-        rows << closeoutRow(closeoutTr("Refunds", "退款", "退款"), cents(-r.refundsInPeriod));
-    rows << closeoutRow(closeoutTr("Net revenue", "淨營收", "净营收"), cents(r.netRevenue), true);
-    rows << closeoutRow(closeoutTr("Tickets", "訂單數", "订单数"), QString::number(r.ticketCount));
+        rows << closeoutRow(tr3("Refunds", "退款", "退款"), cents(-r.refundsInPeriod));
+    rows << closeoutRow(tr3("Net revenue", "淨營收", "净营收"), cents(r.netRevenue), true);
+    rows << closeoutRow(tr3("Tickets", "訂單數", "订单数"), QString::number(r.ticketCount));
     return rows;
 }
 
@@ -292,16 +290,16 @@ QVariantList SessionCloseoutViewModel::cashRows() const {
     if (!report_->value() || hideExpected())
         return rows;
     const SessionZReportDto& z = *report_->value();
-    rows << closeoutRow(closeoutTr("Starting Cash", "備用金", "备用金"), cents(z.startingFloat.value_or(Money())));
-    rows << closeoutRow(closeoutTr("Expected cash", "應有現金", "应有现金"), cents(z.expectedCash), true);
+    rows << closeoutRow(tr3("Starting Cash", "備用金", "备用金"), cents(z.startingFloat.value_or(Money())));
+    rows << closeoutRow(tr3("Expected cash", "應有現金", "应有现金"), cents(z.expectedCash), true);
     if (!z.cashPaidIn.isZero())
-        rows << closeoutRow(closeoutTr("Cash in", "進金", "进金"), cents(z.cashPaidIn));
+        rows << closeoutRow(tr3("Cash in", "進金", "进金"), cents(z.cashPaidIn));
     if (!z.cashPaidOut.isZero())
-        rows << closeoutRow(closeoutTr("Cash out", "出金", "出金"), QStringLiteral("-") + cents(z.cashPaidOut));
+        rows << closeoutRow(tr3("Cash out", "出金", "出金"), QStringLiteral("-") + cents(z.cashPaidOut));
     if (!closeMode_ && z.countedCash) {
-        rows << closeoutRow(closeoutTr("Counted cash", "實點現金", "实点现金"), cents(*z.countedCash), true);
+        rows << closeoutRow(tr3("Counted cash", "實點現金", "实点现金"), cents(*z.countedCash), true);
         if (z.cashVariance)
-            rows << closeoutRow(closeoutTr("Variance", "差額", "差额"), cents(*z.cashVariance), true,
+            rows << closeoutRow(tr3("Variance", "差額", "差额"), cents(*z.cashVariance), true,
                                 closeoutToneOf(*z.cashVariance));
     }
     return rows;
@@ -345,8 +343,9 @@ QString SessionCloseoutViewModel::varianceTone() const {
 }
 
 QString SessionCloseoutViewModel::notesLabel() const {
-    return reasonRequired() ? closeoutTr("Reason (required — over threshold)", "原因（超過門檻，必填）", "原因（超过门槛，必填）")
-                            : closeoutTr("Notes", "備註", "备注");
+    return reasonRequired()
+               ? tr3("Reason (required — over threshold)", "原因（超過門檻，必填）", "原因（超过门槛，必填）")
+               : tr3("Notes", "備註", "备注");
 }
 
 void SessionCloseoutViewModel::setNotes(const QString& notes) {
@@ -494,10 +493,10 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
                       QStringLiteral("%1 筆未結訂單"), QStringLiteral("%1 笔未结订单"));
         const QVariant choice = co_await ask(warningProperties(
             openCount,
-            closeoutTr("These tickets are still open. Close the session anyway, or go resolve them first?",
+            tr3("These tickets are still open. Close the session anyway, or go resolve them first?",
                        "這些訂單尚未結清。仍要結班，還是先去處理？", "这些订单尚未结清。仍要结班，还是先去处理？"),
-            lines, closeoutTr("Close anyway", "仍要結班", "仍要结班"), QStringLiteral("proceed"),
-            closeoutTr("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"), QStringLiteral("openTicketsWarning")));
+            lines, tr3("Close anyway", "仍要結班", "仍要结班"), QStringLiteral("proceed"),
+            tr3("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"), QStringLiteral("openTicketsWarning")));
         if (!*alive)
             co_return false;
         if (choice.toString() == u"resolve" && services.go)
@@ -520,21 +519,21 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
             co_return false;
     }
     if (unsettled.count > 0) {
-        QString message = closeoutTr("There are unsettled card transactions. Close the card batch first?",
-                                     "有未結算的信用卡交易，請先結算批次？", "有未结算的信用卡交易，请先结算批次？") +
-                          QStringLiteral("\n\n") + closeoutTr("Unsettled", "未結算", "未结算") + QStringLiteral(": ") +
+        QString message = tr3("There are unsettled card transactions. Close the card batch first?",
+                              "有未結算的信用卡交易，請先結算批次？", "有未结算的信用卡交易，请先结算批次？") +
+                          QStringLiteral("\n\n") + tr3("Unsettled", "未結算", "未结算") + QStringLiteral(": ") +
                           QString::number(unsettled.count) + QStringLiteral(" · ") + cents(unsettled.total);
         const bool anyAddress = std::any_of(unsettled.byTerminal.begin(), unsettled.byTerminal.end(),
                                             [](const UnsettledCardLine& l) { return l.terminalIp.has_value(); });
         if (anyAddress)
             for (const UnsettledCardLine& l : unsettled.byTerminal)
-                message += u'\n' + l.terminalIp.value_or(closeoutTr("No terminal recorded", "未記錄刷卡機", "未记录刷卡机")) +
+                message += u'\n' + l.terminalIp.value_or(tr3("No terminal recorded", "未記錄刷卡機", "未记录刷卡机")) +
                            QStringLiteral(": ") + QString::number(l.count) + QStringLiteral(" · ") + cents(l.total);
-        const QVariant choice = co_await ask(warningProperties(
-            closeoutTr("Unsettled card transactions", "尚有未結算的信用卡交易", "尚有未结算的信用卡交易"), message, QVariantList(),
-            closeoutTr("Go settle", "前往結算", "前往结算"), QStringLiteral("resolve"),
-            closeoutTr("Close anyway", "仍要結班", "仍要结班"), QStringLiteral("proceed"),
-            QStringLiteral("unsettledCardsWarning")));
+        const QVariant choice = co_await ask(
+            warningProperties(tr3("Unsettled card transactions", "尚有未結算的信用卡交易", "尚有未结算的信用卡交易"),
+                              message, QVariantList(), tr3("Go settle", "前往結算", "前往结算"),
+                              QStringLiteral("resolve"), tr3("Close anyway", "仍要結班", "仍要结班"),
+                              QStringLiteral("proceed"), QStringLiteral("unsettledCardsWarning")));
         if (!*alive)
             co_return false;
         if (choice.toString() == u"resolve" && services.go)
@@ -546,7 +545,8 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
     // 3. Card activity no ticket records.
     UnbookedCardTotals unbooked;
     try {
-        unbooked = (co_await repository().fetchZReport(sessionId)).unbooked;
+        const auto fetchZReportResult = co_await repository().fetchZReport(sessionId);
+        unbooked = fetchZReportResult.unbooked;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[SessionCloseout] unbooked-card pre-check failed:" << e.what();
         reportCloseout("unbooked_cards_check_failed", std::current_exception());
@@ -577,11 +577,12 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
                               QStringLiteral("另有 ") + n + QStringLiteral(" 筆其他刷卡動作（小費調整、作廢或退款）沒有入帳。"),
                               QStringLiteral("另有 ") + n + QStringLiteral(" 笔其他刷卡动作（小费调整、作废或退款）没有入账。"));
         }
-        paragraphs << closeoutTr("Close anyway, or go review them first?", "仍要結班，還是先去處理？", "仍要结班，还是先去处理？");
+        paragraphs << tr3("Close anyway, or go review them first?", "仍要結班，還是先去處理？",
+                          "仍要结班，还是先去处理？");
         const QVariant choice = co_await ask(warningProperties(
-            closeoutTr("Card terminal activity not recorded", "刷卡機有動作未入帳", "刷卡机有动作未入账"),
-            paragraphs.join(QStringLiteral("\n\n")), QVariantList(), closeoutTr("Close anyway", "仍要結班", "仍要结班"),
-            QStringLiteral("proceed"), closeoutTr("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"),
+            tr3("Card terminal activity not recorded", "刷卡機有動作未入帳", "刷卡机有动作未入账"),
+            paragraphs.join(QStringLiteral("\n\n")), QVariantList(), tr3("Close anyway", "仍要結班", "仍要结班"),
+            QStringLiteral("proceed"), tr3("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"),
             QStringLiteral("unbookedCardsWarning")));
         if (!*alive)
             co_return false;
@@ -640,7 +641,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
         qDebug().noquote() << "closeSession failed:" << QString::fromStdString(obs::failureText(failure));
         reportCloseout("close_session_failed", failure);
         if (*alive) {
-            showFailure(closeoutTr("Couldn't close the session", "結班失敗", "结班失败"));
+            showFailure(tr3("Couldn't close the session", "結班失敗", "结班失败"));
             endGrant();
         }
         co_return false;
@@ -657,13 +658,13 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
     // 8.
     report_->reload();
     if (services.screen.toast)
-        services.screen.toast->success(closeoutTr("Session closed", "已結班", "已结班"));
-    const QVariant print = co_await ask(warningProperties(
-        closeoutTr("Print close-out report?", "列印結班報表？", "列印结班报表？"),
-        closeoutTr("The session is closed. Print the close-out report now?", "已結班。要現在列印結班報表嗎？",
-                   "已结班。要现在列印结班报表吗？"),
-        QVariantList(), closeoutTr("Yes", "是", "是"), QStringLiteral("yes"), closeoutTr("No", "否", "否"), QStringLiteral("no"),
-        QStringLiteral("printQuestion")));
+        services.screen.toast->success(tr3("Session closed", "已結班", "已结班"));
+    const QVariant print =
+        co_await ask(warningProperties(tr3("Print close-out report?", "列印結班報表？", "列印结班报表？"),
+                                       tr3("The session is closed. Print the close-out report now?",
+                                           "已結班。要現在列印結班報表嗎？", "已结班。要现在列印结班报表吗？"),
+                                       QVariantList(), tr3("Yes", "是", "是"), QStringLiteral("yes"),
+                                       tr3("No", "否", "否"), QStringLiteral("no"), QStringLiteral("printQuestion")));
     if (!*alive)
         co_return true;
     if (print.toString() == u"yes") {
@@ -689,7 +690,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::printReceiptNow() {
         services.breadcrumb("z_report_printed", "closeout",
                             QStringLiteral("Printed the Z-report for session #%1").arg(sessionId));
         if (*alive && services.screen.toast)
-            services.screen.toast->success(closeoutTr("Printed", "已送出列印", "已送出列印"));
+            services.screen.toast->success(tr3("Printed", "已送出列印", "已送出列印"));
         co_return true;
     } catch (const std::exception& e) {
         qDebug().noquote() << "printSession failed:" << e.what();
@@ -697,8 +698,8 @@ QCoro::Task<bool> SessionCloseoutViewModel::printReceiptNow() {
         problem = printing::printFailureText(activeLanguage(), std::current_exception());
     }
     if (*alive)
-        co_await ask(warningProperties(closeoutTr("Couldn't print", "列印失敗", "列印失败"), problem, QVariantList(),
-                                       closeoutTr("OK", "確定", "确定"), QStringLiteral("ok"), QString(), QString(),
+        co_await ask(warningProperties(tr3("Couldn't print", "列印失敗", "列印失败"), problem, QVariantList(),
+                                       tr3("OK", "確定", "确定"), QStringLiteral("ok"), QString(), QString(),
                                        QStringLiteral("printFailure")));
     co_return false;
 }
@@ -721,17 +722,17 @@ QCoro::Task<QString> SessionCloseoutViewModel::printPdfNow() {
         ok = false;
     }
     if (!ok) {
-        co_await ask(warningProperties(closeoutTr("Couldn't print", "列印失敗", "列印失败"),
-                                       closeoutTr("Please check the printer connection and try again.",
-                                                  "請檢查印表機連線後再試一次。", "请检查印表机连线后再试一次。"),
-                                       QVariantList(), closeoutTr("OK", "確定", "确定"), QStringLiteral("ok"), QString(), QString(),
-                                       QStringLiteral("printFailure")));
+        co_await ask(warningProperties(tr3("Couldn't print", "列印失敗", "列印失败"),
+                                       tr3("Please check the printer connection and try again.",
+                                           "請檢查印表機連線後再試一次。", "请检查印表机连线后再试一次。"),
+                                       QVariantList(), tr3("OK", "確定", "确定"), QStringLiteral("ok"), QString(),
+                                       QString(), QStringLiteral("printFailure")));
         co_return QString();
     }
     services_.breadcrumb("z_report_pdf_printed", "closeout",
                          QStringLiteral("Sent the Z-report for session #%1 to the PDF print dialog").arg(sessionId_));
     if (*alive && services_.screen.toast)
-        services_.screen.toast->success(closeoutTr("Saved: ", "已儲存：", "已储存：") + QDir::toNativeSeparators(path));
+        services_.screen.toast->success(tr3("Saved: ", "已儲存：", "已储存：") + QDir::toNativeSeparators(path));
     co_return path;
 }
 

@@ -21,21 +21,6 @@ namespace glimmerpad::session {
 
 namespace {
 
-QString panelTr(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
-std::optional<int> replyStatusOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const network::ApiError& e) {
-        if (e.reply)
-            return e.reply->status;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 QVariantMap openDialogProperties(const QString& prefilled) {
     return {{QStringLiteral("prefilled"), prefilled}};
 }
@@ -74,18 +59,18 @@ bool SessionPanelViewModel::sessionOpen() const {
 
 QString SessionPanelViewModel::headerText() const {
     if (!sessionOpen())
-        return panelTr("Off", "未開班", "未开班");
+        return tr3("Off", "未開班", "未开班");
     const SessionDto& s = *services_.current->session();
-    return panelTr("Session #", "班次 #", "班次 #") + QString::number(s.id) + QStringLiteral(" · ") +
+    return tr3("Session #", "班次 #", "班次 #") + QString::number(s.id) + QStringLiteral(" · ") +
            formatBusinessDateUs(s.businessDate);
 }
 
 QString SessionPanelViewModel::openedText() const {
     if (!sessionOpen())
-        return panelTr("Start a session to enable orders and checkout.", "開班後即可開單與結帳。",
-                       "开班后即可开单与结账。");
+        return tr3("Start a session to enable orders and checkout.", "開班後即可開單與結帳。",
+                   "开班后即可开单与结账。");
     const QDateTime at = services_.current->session()->openedAt.toLocalTime();
-    return panelTr("Opened ", "開班 ", "开班 ") + timeText(at.time(), activeLanguage());
+    return tr3("Opened ", "開班 ", "开班 ") + timeText(at.time(), activeLanguage());
 }
 
 QString SessionPanelViewModel::summaryText() const {
@@ -126,7 +111,8 @@ void SessionPanelViewModel::refresh() {
     auto task = [](SessionPanelViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
         bool reconciliation = false;
         try {
-            reconciliation = (co_await self->repository().fetchCloseoutSettings()).cashReconciliation;
+            const auto fetchCloseoutSettingsResult = co_await self->repository().fetchCloseoutSettings();
+            reconciliation = fetchCloseoutSettingsResult.cashReconciliation;
         } catch (const std::exception& e) {
             qDebug().noquote() << "[SessionPanel] settings failed:" << e.what();
         }
@@ -155,9 +141,9 @@ QCoro::Task<> SessionPanelViewModel::openSessionFlow() {
         // The drawer can still be opened: staff type the float themselves.
         qDebug().noquote() << "[SessionPanel] previous float failed:" << e.what();
         if (*alive && services_.screen.toast)
-            services_.screen.toast->warning(panelTr("Couldn't read the last counted cash; enter the starting cash.",
-                                                    "無法讀取上次點算的現金，請自行輸入備用金。",
-                                                    "无法读取上次点算的现金，请自行输入备用金。"));
+            services_.screen.toast->warning(tr3("Couldn't read the last counted cash; enter the starting cash.",
+                                                "無法讀取上次點算的現金，請自行輸入備用金。",
+                                                "无法读取上次点算的现金，请自行输入备用金。"));
     }
     if (!*alive)
         co_return;
@@ -177,7 +163,7 @@ QCoro::Task<> SessionPanelViewModel::openSessionFlow() {
                                            : QStringLiteral("Opened session #%1 without a starting float").arg(opened.id),
                              startingFloat ? std::optional<std::int64_t>(startingFloat->cents()) : std::nullopt);
         if (*alive && services_.screen.toast)
-            services_.screen.toast->success(panelTr("Session opened", "已開班", "已开班"));
+            services_.screen.toast->success(tr3("Session opened", "已開班", "已开班"));
     } catch (const std::exception& e) {
         const std::exception_ptr failure = std::current_exception();
         qDebug().noquote() << "openSession failed:" << e.what();
@@ -187,10 +173,10 @@ QCoro::Task<> SessionPanelViewModel::openSessionFlow() {
         if (services_.current)
             services_.current->check();
         if (*alive && services_.screen.toast)
-            services_.screen.toast->error(replyStatusOf(failure) == 409
-                                              ? panelTr("A session is already open", "已經開班了", "已经开班了")
-                                              : panelTr("Could not open the session. Please try again.",
-                                                        "開班失敗，請再試一次。", "开班失败，请再试一次。"));
+            services_.screen.toast->error(network::replyStatus(failure) == 409
+                                              ? tr3("A session is already open", "已經開班了", "已经开班了")
+                                              : tr3("Could not open the session. Please try again.",
+                                                    "開班失敗，請再試一次。", "开班失败，请再试一次。"));
     }
 }
 
@@ -203,14 +189,17 @@ QCoro::Task<> SessionPanelViewModel::cashInOutFlow() {
     const SessionScreenServices services = services_;
     const std::int64_t sessionId = *id;
     // A named action: GCC 12 destroys a closure made inside a co_await expression twice.
-    const SessionScreenServices::PrivilegedAction action = [services, sessionId, dialogs](staff::PrivilegeGrant grant) -> QCoro::Task<> {
+    const SessionScreenServices::PrivilegedAction action = [services, sessionId, dialogs](staff::PrivilegeGrant grant) {
+        return [](std::decay_t<decltype(services)> services, std::decay_t<decltype(sessionId)> sessionId,
+                  std::decay_t<decltype(dialogs)> dialogs, staff::PrivilegeGrant grant) -> QCoro::Task<> {
             QPointer<CashMovementDialogViewModel> vm = new CashMovementDialogViewModel(services, sessionId, grant);
             co_await dialogs->showAt(
                 QUrl(QStringLiteral("qrc:/Glimmerpad/features/session/presentation/CashMovementDialog.qml")),
                 movementDialogProperties(vm.data()));
             if (vm)
                 vm->deleteLater();
-        };
+        }(services, sessionId, dialogs, std::move(grant));
+    };
     co_await services.withPrivilege(Permission::manageCashMovement, action);
 }
 
@@ -223,12 +212,14 @@ QCoro::Task<> SessionPanelViewModel::setFloatFlow() {
     const SessionScreenServices services = services_;
     const std::int64_t sessionId = *id;
     // A named action: GCC 12 destroys a closure made inside a co_await expression twice.
-    const SessionScreenServices::PrivilegedAction action = [services, sessionId, dialogs](staff::PrivilegeGrant grant) -> QCoro::Task<> {
+    const SessionScreenServices::PrivilegedAction action = [services, sessionId, dialogs](staff::PrivilegeGrant grant) {
+        return [](std::decay_t<decltype(services)> services, std::decay_t<decltype(sessionId)> sessionId,
+                  std::decay_t<decltype(dialogs)> dialogs, staff::PrivilegeGrant grant) -> QCoro::Task<> {
             const QVariant cents = co_await dialogs->showAt(
                 QUrl(QStringLiteral("qrc:/Glimmerpad/features/session/presentation/StartingFloatDialog.qml")),
-                numpadProperties(panelTr("Starting cash float", "開班備用金", "开班备用金"),
-                                 panelTr("No float counted yet for this session.", "此班次為自動開班，尚未清點備用金。",
-                                         "此班次为自动开班，尚未清点备用金。")));
+                numpadProperties(tr3("Starting cash float", "開班備用金", "开班备用金"),
+                                 tr3("No float counted yet for this session.", "此班次為自動開班，尚未清點備用金。",
+                                     "此班次为自动开班，尚未清点备用金。")));
             if (!cents.isValid() || cents.isNull())
                 co_return;
             const Money amount = Money::fromCents(cents.toLongLong());
@@ -247,10 +238,11 @@ QCoro::Task<> SessionPanelViewModel::setFloatFlow() {
                                        {{"reason", "session_set_starting_float_failed"}, {"screen", "session_badge"}},
                                        std::current_exception());
                 if (services.screen.toast)
-                    services.screen.toast->error(panelTr("Couldn't save the starting float.", "備用金儲存失敗。",
-                                                         "备用金储存失败。"));
+                    services.screen.toast->error(
+                        tr3("Couldn't save the starting float.", "備用金儲存失敗。", "备用金储存失败。"));
             }
-        };
+        }(services, sessionId, dialogs, std::move(grant));
+    };
     co_await services.withPrivilege(Permission::manageCashMovement, action);
 }
 

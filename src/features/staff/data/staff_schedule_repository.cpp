@@ -1,5 +1,6 @@
 #include "features/staff/data/staff_schedule_repository.h"
 
+#include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
 #include "features/staff/data/time_clock_repository.h"
 
@@ -10,25 +11,6 @@ namespace glimmerpad::staff {
 using nlohmann::ordered_json;
 
 namespace {
-
-template <class T> std::vector<T> scheduleListOf(const std::string& body, const char* what) {
-    std::vector<T> out;
-    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
-        return out;
-    const models::Json list = models::Json::parse(body, nullptr, false);
-    if (!list.is_array())
-        throw models::JsonDecodeError(what, "must be a list");
-    std::size_t index = 0;
-    for (const auto& item : list) {
-        try {
-            out.push_back(T::fromJson(item));
-        } catch (const models::JsonDecodeError& e) {
-            throw e.within(std::string(what) + "[" + std::to_string(index) + "]");
-        }
-        ++index;
-    }
-    return out;
-}
 
 std::string schedulePath(std::int64_t staffId, const char* tail) {
     return "/api/staff/" + std::to_string(staffId) + tail;
@@ -50,7 +32,7 @@ ordered_json timeOffBody(const QDateTime& startAt, const QDateTime& endAt, const
 
 QCoro::Task<std::vector<WeeklyShift>> StaffScheduleRepository::getSchedule(std::int64_t staffId) {
     const auto reply = co_await client_->get(schedulePath(staffId, "/schedule"));
-    co_return scheduleListOf<WeeklyShift>(reply.body, "schedule");
+    co_return models::json::decodeList<WeeklyShift>(reply.body, "schedule");
 }
 
 QCoro::Task<> StaffScheduleRepository::putSchedule(std::int64_t staffId, std::vector<WeeklyShift> shifts) {
@@ -69,12 +51,12 @@ QCoro::Task<std::vector<StaffScheduleBundle>> StaffScheduleRepository::getBulk(s
     network::ApiRequest request = network::ApiClient::make("GET", "/api/staff/schedule-bulk", std::nullopt);
     request.queryParameters["ids"] = ids;
     const auto reply = co_await client_->send(std::move(request));
-    co_return scheduleListOf<StaffScheduleBundle>(reply.body, "schedule bundles");
+    co_return models::json::decodeList<StaffScheduleBundle>(reply.body, "schedule bundles");
 }
 
 QCoro::Task<std::vector<TimeOff>> StaffScheduleRepository::getTimeOff(std::int64_t staffId) {
     const auto reply = co_await client_->get(schedulePath(staffId, "/time-off"));
-    co_return scheduleListOf<TimeOff>(reply.body, "time off");
+    co_return models::json::decodeList<TimeOff>(reply.body, "time off");
 }
 
 QCoro::Task<TimeOff> StaffScheduleRepository::createTimeOff(std::int64_t staffId, QDateTime startAt, QDateTime endAt,
@@ -98,7 +80,7 @@ QCoro::Task<std::vector<TimeOffConflict>> StaffScheduleRepository::getTimeOffCon
     request.queryParameters["startAt"] = TimeClockRepository::instantText(startAt);
     request.queryParameters["endAt"] = TimeClockRepository::instantText(endAt);
     const auto reply = co_await client_->send(std::move(request));
-    co_return scheduleListOf<TimeOffConflict>(reply.body, "time off conflicts");
+    co_return models::json::decodeList<TimeOffConflict>(reply.body, "time off conflicts");
 }
 
 QString staffScheduleBundleKey(std::vector<std::int64_t> staffIds) {

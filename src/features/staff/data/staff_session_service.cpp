@@ -298,7 +298,8 @@ QCoro::Task<bool> StaffSessionService::reauthenticate(QString pin) {
     const std::int64_t staffId = session_->staff().id;
     std::optional<StaffAuthResult> reply;
     try {
-        reply = co_await deps_.repository->findByPin(pin, std::nullopt, {}, staffId);
+        const PermissionSet nothingElse;
+        reply = co_await deps_.repository->findByPin(pin, std::nullopt, nothingElse, staffId);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (*alive && !disposed_)
@@ -318,7 +319,9 @@ QCoro::Task<std::optional<PrivilegeGrant>> askPrivilege(StaffSessionService& ses
                                                         Permission permission, PermissionSet alsoRequired,
                                                         QString forRoute) {
     QPointer<StaffSessionService> guard(&session);
-    const bool granted = ask ? co_await ask(permission, alsoRequired, forRoute) : false;
+    bool granted = false;
+    if (ask)
+        granted = co_await ask(permission, alsoRequired, forRoute);
     if (!granted || !guard)
         co_return std::nullopt;
     const std::optional<std::string> token = guard->elevations().lastElevationToken();

@@ -1,5 +1,6 @@
 #include "features/staff/data/time_clock_repository.h"
 
+#include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
 
 namespace glimmerpad::staff {
@@ -7,29 +8,6 @@ namespace glimmerpad::staff {
 using nlohmann::ordered_json;
 
 namespace {
-
-bool timeClockBlankBody(const std::string& body) {
-    return body.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-template <class T> std::vector<T> timeClockListOf(const std::string& body, const char* what) {
-    std::vector<T> out;
-    if (timeClockBlankBody(body))
-        return out;
-    const models::Json list = models::Json::parse(body, nullptr, false);
-    if (!list.is_array())
-        throw models::JsonDecodeError(what, "must be a list");
-    std::size_t index = 0;
-    for (const auto& item : list) {
-        try {
-            out.push_back(T::fromJson(item));
-        } catch (const models::JsonDecodeError& e) {
-            throw e.within(std::string(what) + "[" + std::to_string(index) + "]");
-        }
-        ++index;
-    }
-    return out;
-}
 
 models::Json timeClockObjectOf(const std::string& body) {
     models::Json object = models::Json::parse(body, nullptr, false);
@@ -81,7 +59,7 @@ QCoro::Task<ClockToggleResult> TimeClockRepository::clockToggleByPin(QString pin
 
 QCoro::Task<std::vector<ActiveClock>> TimeClockRepository::getActiveClocks() {
     const auto reply = co_await client_->get("/api/staff/active-clocks");
-    co_return timeClockListOf<ActiveClock>(reply.body, "active clocks");
+    co_return models::json::decodeList<ActiveClock>(reply.body, "active clocks");
 }
 
 QCoro::Task<std::vector<TimeClockAdminEntry>> TimeClockRepository::listEntries(std::int64_t staffId, QDate from,
@@ -91,7 +69,7 @@ QCoro::Task<std::vector<TimeClockAdminEntry>> TimeClockRepository::listEntries(s
     request.queryParameters["from"] = from.toString(Qt::ISODate).toStdString();
     request.queryParameters["to"] = to.toString(Qt::ISODate).toStdString();
     const auto reply = co_await client_->send(std::move(request));
-    co_return timeClockListOf<TimeClockAdminEntry>(reply.body, "time clock entries");
+    co_return models::json::decodeList<TimeClockAdminEntry>(reply.body, "time clock entries");
 }
 
 QCoro::Task<> TimeClockRepository::createEntry(std::int64_t staffId, QDateTime clockedInAt,

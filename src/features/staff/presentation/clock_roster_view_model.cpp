@@ -11,9 +11,11 @@ ClockRosterViewModel::ClockRosterViewModel(ScreenServices services, QObject* par
     : QObject(parent), services_(std::move(services)),
       clocks_(new QueryOf<std::vector<ActiveClock>>(QStringLiteral("activeClocks"), this)) {
     const ScreenServices s = services_;
-    clocks_->setFetch([s]() -> QCoro::Task<std::vector<ActiveClock>> {
-        TimeClockRepository repository(s.requireClient());
-        co_return co_await repository.getActiveClocks();
+    clocks_->setFetch([s]() {
+        return [](std::decay_t<decltype(s)> s) -> QCoro::Task<std::vector<ActiveClock>> {
+            TimeClockRepository repository(s.requireClient());
+            co_return co_await repository.getActiveClocks();
+        }(s);
     });
     clocks_->watch(services_, {models::DataDomain::timeClock});
     clocks_->setRefusalTexts(staffRefusalText);

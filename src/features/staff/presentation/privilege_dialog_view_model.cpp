@@ -51,7 +51,8 @@ void PrivilegeDialogViewModel::askForRoute(const QString& permissionWire, const 
 
 QCoro::Task<> PrivilegeDialogViewModel::runRouteAsk(Permission permission, QString returnLocation) {
     const std::shared_ptr<bool> alive = alive_;
-    const bool granted = co_await ask(permission, {}, returnLocation);
+    const PermissionSet nothingElse;
+    const bool granted = co_await ask(permission, nothingElse, returnLocation);
     if (*alive)
         emit routeAnswered(granted, returnLocation);
 }

@@ -55,11 +55,13 @@ ShiftBadgeViewModel::ShiftBadgeViewModel(StaffScreenServices services, QObject* 
         connect(services_.session, &StaffSessionService::sessionChanged, this, &ShiftBadgeViewModel::staffChanged);
 
     const auto cashSession = services_.cashSession;
-    cashSession_->setFetch([cashSession]() -> QCoro::Task<std::optional<bool>> {
-        const std::shared_ptr<CashSessionPort> port = cashSession ? cashSession() : nullptr;
-        if (!port)
-            throw std::runtime_error("no cash-session service");
-        co_return co_await port->currentSessionOpen();
+    cashSession_->setFetch([cashSession]() {
+        return [](std::decay_t<decltype(cashSession)> cashSession) -> QCoro::Task<std::optional<bool>> {
+            const std::shared_ptr<CashSessionPort> port = cashSession ? cashSession() : nullptr;
+            if (!port)
+                throw std::runtime_error("no cash-session service");
+            co_return co_await port->currentSessionOpen();
+        }(cashSession);
     });
     // A write that changed the cash session has the pill read it again.
     cashSession_->watch(services_.screen, {models::DataDomain::sessions});
@@ -72,10 +74,12 @@ ShiftBadgeViewModel::ShiftBadgeViewModel(StaffScreenServices services, QObject* 
     });
 
     const ScreenServices screen = services_.screen;
-    openClocks_->setFetch([screen]() -> QCoro::Task<int> {
-        TimeClockRepository repository(screen.requireClient());
-        const auto clocks = co_await repository.getActiveClocks();
-        co_return int(clocks.size());
+    openClocks_->setFetch([screen]() {
+        return [](std::decay_t<decltype(screen)> screen) -> QCoro::Task<int> {
+            TimeClockRepository repository(screen.requireClient());
+            const auto clocks = co_await repository.getActiveClocks();
+            co_return int(clocks.size());
+        }(screen);
     });
     openClocks_->watch(services_.screen, {models::DataDomain::timeClock});
     openClocks_->setRefusalTexts(staffRefusalText);
@@ -168,23 +172,26 @@ void ShiftBadgeViewModel::openShiftPopover() {
         return;
     QPointer<StaffScheduleCache> cache = services_.scheduleCache;
     // Each read fails on its own: no schedule reads "No shift today", no time off shows no leave.
-    shiftDay_->setFetch([cache, staffId]() -> QCoro::Task<ShiftDayReads> {
-        ShiftDayReads reads;
-        if (!cache)
+    shiftDay_->setFetch([cache, staffId]() {
+        return [](std::decay_t<decltype(cache)> cache,
+                  std::decay_t<decltype(staffId)> staffId) -> QCoro::Task<ShiftDayReads> {
+            ShiftDayReads reads;
+            if (!cache)
+                co_return reads;
+            try {
+                reads.shifts = co_await cache->weeklySchedule(staffId);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[ShiftBadge] schedule failed:" << e.what();
+            }
+            if (!cache)
+                co_return reads;
+            try {
+                reads.timeOff = co_await cache->timeOff(staffId);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[ShiftBadge] time off failed:" << e.what();
+            }
             co_return reads;
-        try {
-            reads.shifts = co_await cache->weeklySchedule(staffId);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "[ShiftBadge] schedule failed:" << e.what();
-        }
-        if (!cache)
-            co_return reads;
-        try {
-            reads.timeOff = co_await cache->timeOff(staffId);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "[ShiftBadge] time off failed:" << e.what();
-        }
-        co_return reads;
+        }(cache, staffId);
     });
     shiftDay_->reload();
 }

@@ -140,53 +140,61 @@ void StaffModule::fillPinScreenHooks(const boot::AppContext& c) {
     h.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
     h.primaryAddress = [address] { return QString::fromStdString(address->address().value_or(std::string())); };
     KitDialogs* dialogs = dialogs_;
-    h.ownerPinReset = [this, dialogs]() -> QCoro::Task<std::optional<PinResetGrant>> {
-        QPointer<OwnerPinResetDialogViewModel> vm = new OwnerPinResetDialogViewModel(*services_);
-        const QVariant answer = co_await dialogs->showAt(
-            QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetDialog.qml")),
-            staffDialogProperties(vm.data()));
-        if (vm)
-            vm->deleteLater();
-        const QVariantMap verified = answer.toMap();
-        if (verified.isEmpty())
-            co_return std::nullopt;
-        co_return PinResetGrant{verified.value(QStringLiteral("token")).toString(),
-                                verified.value(QStringLiteral("staffId")).toLongLong()};
+    h.ownerPinReset = [this, dialogs] {
+        return [](StaffModule* self, KitDialogs* dialogs) -> QCoro::Task<std::optional<PinResetGrant>> {
+            QPointer<OwnerPinResetDialogViewModel> vm = new OwnerPinResetDialogViewModel(*self->services_);
+            const QVariant answer = co_await dialogs->showAt(
+                QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetDialog.qml")),
+                staffDialogProperties(vm.data()));
+            if (vm)
+                vm->deleteLater();
+            const QVariantMap verified = answer.toMap();
+            if (verified.isEmpty())
+                co_return std::nullopt;
+            co_return PinResetGrant{verified.value(QStringLiteral("token")).toString(),
+                                    verified.value(QStringLiteral("staffId")).toLongLong()};
+        }(this, dialogs);
     };
-    h.showResetSuccess = [this, dialogs]() -> QCoro::Task<> {
-        QPointer<OwnerPinResetSuccessViewModel> vm = new OwnerPinResetSuccessViewModel(services_->screen.timers);
-        co_await dialogs->showAt(
-            QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetSuccessDialog.qml")),
-            staffDialogProperties(vm.data()));
-        if (vm)
-            vm->deleteLater();
+    h.showResetSuccess = [this, dialogs] {
+        return [](StaffModule* self, KitDialogs* dialogs) -> QCoro::Task<> {
+            QPointer<OwnerPinResetSuccessViewModel> vm =
+                new OwnerPinResetSuccessViewModel(self->services_->screen.timers);
+            co_await dialogs->showAt(
+                QUrl(QStringLiteral("qrc:/Glimmerpad/features/staff/presentation/OwnerPinResetSuccessDialog.qml")),
+                staffDialogProperties(vm.data()));
+            if (vm)
+                vm->deleteLater();
+        }(this, dialogs);
     };
     h.afterSignIn = c.read(providers::afterSignIn);
-    h.resetPin = [this](const PinResetGrant& grant, const QString& pin) -> QCoro::Task<PinResetResult> {
-        const PinResetGrant proof = grant;
-        if (!client_())
-            co_return PinResetResult::offline; // no primary to set it on
-        const std::shared_ptr<OwnerPinResetService> service = ownerPinResetService();
-        const QString newPin = pin;
-        switch (co_await service->resetPin(proof.token, newPin, proof.staffId)) {
-        case OwnerPinResetOutcome::done:
-            co_return PinResetResult::done;
-        case OwnerPinResetOutcome::pinInUse:
-            co_return PinResetResult::pinInUse;
-        case OwnerPinResetOutcome::notAllowed:
-            co_return PinResetResult::notAllowed;
-        case OwnerPinResetOutcome::offline:
-            co_return PinResetResult::offline;
-        case OwnerPinResetOutcome::failed:
-            break;
-        }
-        co_return PinResetResult::failed;
+    h.resetPin = [this](const PinResetGrant& grant, const QString& pin) {
+        return [](StaffModule* self, PinResetGrant proof, QString newPin) -> QCoro::Task<PinResetResult> {
+            if (!self->client_())
+                co_return PinResetResult::offline; // no primary to set it on
+            const std::shared_ptr<OwnerPinResetService> service = self->ownerPinResetService();
+            switch (co_await service->resetPin(proof.token, newPin, proof.staffId)) {
+            case OwnerPinResetOutcome::done:
+                co_return PinResetResult::done;
+            case OwnerPinResetOutcome::pinInUse:
+                co_return PinResetResult::pinInUse;
+            case OwnerPinResetOutcome::notAllowed:
+                co_return PinResetResult::notAllowed;
+            case OwnerPinResetOutcome::offline:
+                co_return PinResetResult::offline;
+            case OwnerPinResetOutcome::failed:
+                break;
+            }
+            co_return PinResetResult::failed;
+        }(this, grant, pin);
     };
     h.report = report_;
-    h.becomeSecondary = [roles, address](const QString& primary) -> QCoro::Task<bool> {
-        roles->switchToSecondary(primary.toStdString());
-        address->invalidate();
-        co_return true;
+    h.becomeSecondary = [roles, address](const QString& primary) {
+        return [](std::decay_t<decltype(roles)> roles, std::decay_t<decltype(address)> address,
+                  const QString& primary) -> QCoro::Task<bool> {
+            roles->switchToSecondary(primary.toStdString());
+            address->invalidate();
+            co_return true;
+        }(roles, address, primary);
     };
     const boot::AppSettingReader settings = settings_;
     const auto locators = c.read(providers::primaryLocator);
@@ -200,9 +208,11 @@ std::shared_ptr<OwnerPinResetService> StaffModule::ownerPinResetService() const 
         accounts_ = std::make_shared<network::AccountsClient>(cloudTrust_);
     // The cloud address is read from the store at each call; the primary's client is the current one.
     const boot::AppSettingReader settings = settings_;
-    auto endpoint = [settings]() -> QCoro::Task<std::string> {
-        const std::optional<std::string> address = co_await settings("cloud_sync_endpoint");
-        co_return address.value_or(std::string());
+    auto endpoint = [settings]() {
+        return [](std::decay_t<decltype(settings)> settings) -> QCoro::Task<std::string> {
+            const std::optional<std::string> address = co_await settings("cloud_sync_endpoint");
+            co_return address.value_or(std::string());
+        }(settings);
     };
     return std::make_shared<OwnerPinResetService>(accounts_, std::move(endpoint), client_(), report_);
 }

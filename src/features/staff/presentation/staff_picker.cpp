@@ -16,10 +16,6 @@ constexpr double kStaffTileGap = 10;
 constexpr double kStaffPickerPad = 24;
 constexpr double kStaffPickerMinWidth = 380;
 
-QString staffT(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 double staffPanelWidth(int columns) {
     return columns * kStaffTileWidth + (columns - 1) * kStaffTileGap;
 }
@@ -108,14 +104,14 @@ QString StaffPickerViewModel::hint() const {
     if (!list_)
         return {};
     if (list_->noActiveStaffForCategory)
-        return staffT("No active technician is set up for this service. Reactivate one or add the category to an "
+        return tr3("No active technician is set up for this service. Reactivate one or add the category to an "
                       "active staff member under Settings → Staff.",
                       "這項服務目前沒有可用的技師。請重新啟用技師，或到 設定 → 員工，為在職員工加上此服務的類別。",
                       "这项服务目前没有可用的技师。请重新启用技师，或到 设定 → 员工，为在职员工加上此服务的类别。");
     const bool noneAvailable = list_->available.empty() && !list_->unavailable.empty();
     const bool currentUnavailable = !list_->current || list_->current->reason != StaffPickerReason::none;
     if (noneAvailable && category_ && currentUnavailable)
-        return staffT("No one set up for this service is on shift. Showing other staff.",
+        return tr3("No one set up for this service is on shift. Showing other staff.",
                       "沒有已設定這項服務、且有排班的技師，以下為其他員工",
                       "没有已设定这项服务、且有排班的技师，以下为其他员工");
     return {};
@@ -129,7 +125,7 @@ QString StaffPickerViewModel::showMoreText() const {
     if (!list_ || list_->unavailable.empty())
         return {};
     if (othersOpen())
-        return staffT("Show less", "收合", "收合");
+        return tr3("Show less", "收合", "收合");
     const QString n = QString::number(list_->unavailable.size());
     return tr3(QStringLiteral("Show more (") + n + QStringLiteral(")"),
                QStringLiteral("顯示更多（") + n + QStringLiteral("）"),
@@ -143,25 +139,25 @@ bool StaffPickerViewModel::tappable(const StaffPickerEntry& e, bool isCurrent) c
 QVariantMap StaffPickerViewModel::tile(const StaffPickerEntry& e, bool isCurrent) const {
     QStringList tags;
     if (isCurrent)
-        tags << staffT("Current", "目前", "目前");
+        tags << tr3("Current", "目前", "目前");
     if (!e.active)
-        tags << staffT("Inactive", "已停用", "已停用");
+        tags << tr3("Inactive", "已停用", "已停用");
     switch (e.reason) {
     case StaffPickerReason::offShift:
-        tags << staffT("Off shift", "未排班", "未排班");
+        tags << tr3("Off shift", "未排班", "未排班");
         break;
     case StaffPickerReason::notSetUp:
-        tags << staffT("Not set up for this service", "未設定這項服務", "未设定这项服务");
+        tags << tr3("Not set up for this service", "未設定這項服務", "未设定这项服务");
         break;
     case StaffPickerReason::onLeave:
-        tags << staffT("Time off", "請假", "请假");
+        tags << tr3("Time off", "請假", "请假");
         break;
     case StaffPickerReason::busy:
-        tags << (e.busyLabel.isEmpty() ? staffT("Busy", "忙碌中", "忙碌中") : e.busyLabel);
+        tags << (e.busyLabel.isEmpty() ? tr3("Busy", "忙碌中", "忙碌中") : e.busyLabel);
         break;
     case StaffPickerReason::none:
         if (tagOffShift_ && !category_ && !shift_.contains(e.staffId))
-            tags << staffT("Off shift", "未排班", "未排班");
+            tags << tr3("Off shift", "未排班", "未排班");
         break;
     }
     QVariantMap m;
@@ -171,7 +167,7 @@ QVariantMap StaffPickerViewModel::tile(const StaffPickerEntry& e, bool isCurrent
     m[QStringLiteral("initials")] = e.initials;
     m[QStringLiteral("tags")] = tags;
     m[QStringLiteral("busyNow")] = showBusy_ && busyNow_.contains(e.staffId);
-    m[QStringLiteral("busyNowText")] = staffT("Busy", "忙碌中", "忙碌中");
+    m[QStringLiteral("busyNowText")] = tr3("Busy", "忙碌中", "忙碌中");
     m[QStringLiteral("selected")] = currentId_ && *currentId_ == e.staffId;
     m[QStringLiteral("tappable")] = tappable(e, isCurrent);
     return m;

@@ -32,7 +32,11 @@ TimeClockManageViewModel::TimeClockManageViewModel(ScreenServices services, QObj
       entriesQuery_(new QueryOf<std::vector<TimeClockAdminEntry>>(QStringLiteral("timeClockEntries"), this)),
       form_(new TimeClockEntryFormViewModel(services_, this)) {
     const ScreenServices s = services_;
-    staffQuery_->setFetch([s]() -> QCoro::Task<std::vector<StaffDto>> { co_return co_await fetchActiveStaff(s.requireClient()); });
+    staffQuery_->setFetch([s]() {
+        return [](std::decay_t<decltype(s)> s) -> QCoro::Task<std::vector<StaffDto>> {
+            co_return co_await fetchActiveStaff(s.requireClient());
+        }(s);
+    });
     staffQuery_->watch(services_, {models::DataDomain::staff});
     staffQuery_->setRefusalTexts(staffRefusalText);
     entriesQuery_->watch(services_, {models::DataDomain::timeClock});
@@ -156,9 +160,13 @@ void TimeClockManageViewModel::showEntries() {
     const ScreenServices s = services_;
     const QDate from = from_;
     const QDate to = to_;
-    entriesQuery_->setFetch([s, staffId, from, to]() -> QCoro::Task<std::vector<TimeClockAdminEntry>> {
-        TimeClockRepository repository(s.requireClient());
-        co_return co_await repository.listEntries(staffId, from, to);
+    entriesQuery_->setFetch([s, staffId, from, to]() {
+        return
+            [](std::decay_t<decltype(s)> s, std::decay_t<decltype(staffId)> staffId, std::decay_t<decltype(from)> from,
+               std::decay_t<decltype(to)> to) -> QCoro::Task<std::vector<TimeClockAdminEntry>> {
+                TimeClockRepository repository(s.requireClient());
+                co_return co_await repository.listEntries(staffId, from, to);
+            }(s, staffId, from, to);
     });
     entriesQuery_->reload();
 }
@@ -243,15 +251,19 @@ QCoro::Task<bool> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDa
     const std::optional<QDateTime> out = outAt.isValid() ? std::optional<QDateTime>(outAt) : std::nullopt;
 
     GuardedMutation m;
-    m.mutation = [s, kind, id, staffId, inAt, out]() -> QCoro::Task<> {
-        // The repository announces the time clock: every screen that shows it reads again.
-        TimeClockRepository repository(s.requireClient());
-        if (kind == WriteKind::create)
-            co_await repository.createEntry(staffId, inAt, out);
-        else if (kind == WriteKind::update)
-            co_await repository.updateEntry(id, inAt, out);
-        else
-            co_await repository.deleteEntry(id);
+    m.mutation = [s, kind, id, staffId, inAt, out]() {
+        return [](std::decay_t<decltype(s)> s, std::decay_t<decltype(kind)> kind, std::decay_t<decltype(id)> id,
+                  std::decay_t<decltype(staffId)> staffId, std::decay_t<decltype(inAt)> inAt,
+                  std::decay_t<decltype(out)> out) -> QCoro::Task<> {
+            // The primary names the time clock in its reply: every screen that shows it reads again.
+            TimeClockRepository repository(s.requireClient());
+            if (kind == WriteKind::create)
+                co_await repository.createEntry(staffId, inAt, out);
+            else if (kind == WriteKind::update)
+                co_await repository.updateEntry(id, inAt, out);
+            else
+                co_await repository.deleteEntry(id);
+        }(s, kind, id, staffId, inAt, out);
     };
     m.failureMessage = kind == WriteKind::remove
                            ? tr3(QStringLiteral("Couldn't delete the clock entry. Please try again."),

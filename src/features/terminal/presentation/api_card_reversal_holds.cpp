@@ -55,21 +55,24 @@ QCoro::Task<> ApiCardReversalHolds::release(QString key, std::int64_t ticketId) 
 
 std::function<QCoro::Task<std::optional<CardSaleRef>>(std::int64_t ticketId)>
 primaryCardSaleLookup(std::shared_ptr<TerminalPrimaryRepository> repo) {
-    return [repo](std::int64_t ticketId) -> QCoro::Task<std::optional<CardSaleRef>> {
-        const auto found = co_await repo->saleForTicket(ticketId, std::nullopt);
-        if (!found || !found->is_object())
-            co_return std::nullopt;
-        auto text = [&](const char* key) -> std::optional<std::string> {
-            if (found->contains(key) && (*found)[key].is_string())
-                return (*found)[key].get<std::string>();
-            return std::nullopt;
-        };
-        CardSaleRef sale;
-        sale.merchantOrderNo = text("merchantOrderNo").value_or("");
-        sale.transNo = text("transNo");
-        sale.terminalIp = text("terminalIp");
-        sale.settled = found->contains("settled") && (*found)["settled"].is_boolean() && (*found)["settled"].get<bool>();
-        co_return sale;
+    return [repo](std::int64_t ticketId) {
+        return [](std::decay_t<decltype(repo)> repo, std::int64_t ticketId) -> QCoro::Task<std::optional<CardSaleRef>> {
+            const auto found = co_await repo->saleForTicket(ticketId, std::nullopt);
+            if (!found || !found->is_object())
+                co_return std::nullopt;
+            auto text = [&](const char* key) -> std::optional<std::string> {
+                if (found->contains(key) && (*found)[key].is_string())
+                    return (*found)[key].get<std::string>();
+                return std::nullopt;
+            };
+            CardSaleRef sale;
+            sale.merchantOrderNo = text("merchantOrderNo").value_or("");
+            sale.transNo = text("transNo");
+            sale.terminalIp = text("terminalIp");
+            sale.settled =
+                found->contains("settled") && (*found)["settled"].is_boolean() && (*found)["settled"].get<bool>();
+            co_return sale;
+        }(repo, std::move(ticketId));
     };
 }
 

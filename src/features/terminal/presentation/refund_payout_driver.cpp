@@ -19,22 +19,20 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QString payoutTr(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 QString inProgressText() {
-    return payoutTr("A refund of this order is already in progress.", "此訂單的退款正在進行中。", "此订单的退款正在进行中。");
+    return tr3("A refund of this order is already in progress.", "此訂單的退款正在進行中。",
+               "此订单的退款正在进行中。");
 }
 QString finishFirstText() {
-    return payoutTr("Finish the pending refund first.", "請先完成待處理的退款。", "请先完成待处理的退款。");
+    return tr3("Finish the pending refund first.", "請先完成待處理的退款。", "请先完成待处理的退款。");
 }
 QString cardUnavailableText() {
-    return payoutTr("Card refund is no longer available for this order. Reopen the refund.", "此訂單已無法刷卡退款，請重新開啟退款。",
-              "此订单已无法刷卡退款，请重新开启退款。");
+    return tr3("Card refund is no longer available for this order. Reopen the refund.",
+               "此訂單已無法刷卡退款，請重新開啟退款。", "此订单已无法刷卡退款，请重新开启退款。");
 }
 QString amountChangedText() {
-    return payoutTr("The refund amount changed. Check it and try again.", "退款金額已變動，請確認後再試。", "退款金额已变动，请确认后再试。");
+    return tr3("The refund amount changed. Check it and try again.", "退款金額已變動，請確認後再試。",
+               "退款金额已变动，请确认后再试。");
 }
 
 QString money(std::int64_t cents) { return utils::formatMoney(Money::fromCents(cents).dollars()); }
@@ -322,8 +320,9 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::plain(std::shared_ptr<Run> run)
     const auto name = run->method.customName();
     if (!preview || (name && !preview->customMethods.contains(run->method.method))) {
         if (name) {
-            run->ui->errorToast(payoutTr("%1 is no longer available for this order. Reopen the refund.",
-                                   "這筆單已不能用 %1 退款，請重新開啟退款。", "这笔单已不能用 %1 退款，请重新打开退款。")
+            run->ui->errorToast(tr3("%1 is no longer available for this order. Reopen the refund.",
+                                    "這筆單已不能用 %1 退款，請重新開啟退款。",
+                                    "这笔单已不能用 %1 退款，请重新打开退款。")
                                     .arg(*name));
         } else {
             run->ui->errorToast(cardUnavailableText());
@@ -388,8 +387,9 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::card(std::shared_ptr<Run> run) 
         if (!s_.terminalConfigured || !s_.terminalConfigured()) {
             payoutMap["bookOnly"] = true;
             co_return co_await commitPlain(run, key, payoutMap,
-                                           payoutTr("Recorded as a card refund. No terminal was used.",
-                                              "已記錄為刷卡退款（未使用終端機）。", "已记录为刷卡退款（未使用终端机）。"));
+                                           tr3("Recorded as a card refund. No terminal was used.",
+                                               "已記錄為刷卡退款（未使用終端機）。",
+                                               "已记录为刷卡退款（未使用终端机）。"));
         }
 
         PendingRefundPayout planned;
@@ -407,9 +407,10 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::card(std::shared_ptr<Run> run) 
             s_.records->save(planned);
         } catch (...) {
             reportError("record_save_failed", std::current_exception());
-            run->ui->errorToast(payoutTr("Could not save the refund record on this device, so nothing was refunded. Try again.",
-                                   "無法在此裝置儲存退款記錄，因此尚未退款。請再試一次。",
-                                   "无法在此装置储存退款记录，因此尚未退款。请再试一次。"));
+            run->ui->errorToast(
+                tr3("Could not save the refund record on this device, so nothing was refunded. Try again.",
+                    "無法在此裝置儲存退款記錄，因此尚未退款。請再試一次。",
+                    "无法在此装置储存退款记录，因此尚未退款。请再试一次。"));
             co_return RefundPayoutEnd::stay;
         }
         if (!run->ui->mounted()) {
@@ -452,8 +453,8 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::card(std::shared_ptr<Run> run) 
         }
         if (!held.result) {
             co_await dropRecord(planned.ticketId, false, true, false);
-            run->ui->errorToast(payoutTr("The card refund did not start. Nothing was refunded.", "刷卡退款未開始，尚未退款。",
-                                   "刷卡退款未开始，尚未退款。"));
+            run->ui->errorToast(tr3("The card refund did not start. Nothing was refunded.",
+                                    "刷卡退款未開始，尚未退款。", "刷卡退款未开始，尚未退款。"));
             co_return RefundPayoutEnd::stay;
         }
         const PaymentResult& result = *held.result;
@@ -461,8 +462,8 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::card(std::shared_ptr<Run> run) 
         if (reason == TerminalFailureReason::pendingOperation) {
             // The marker belongs to the other, unfinished operation.
             co_await dropRecord(planned.ticketId, false, false, false);
-            run->ui->errorToast(payoutTr("Another card operation is unfinished. Finish it first.",
-                                   "另一筆刷卡作業尚未完成，請先完成。", "另一笔刷卡作业尚未完成，请先完成。"));
+            run->ui->errorToast(tr3("Another card operation is unfinished. Finish it first.",
+                                    "另一筆刷卡作業尚未完成，請先完成。", "另一笔刷卡作业尚未完成，请先完成。"));
             co_return RefundPayoutEnd::stay;
         }
         if (result.approved() || reason == TerminalFailureReason::approvalNotRecorded) {
@@ -476,9 +477,9 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::card(std::shared_ptr<Run> run) 
             const QString amount = money(record.amountCents);
             const QString success =
                 result.cardLast4 && !result.cardLast4->empty()
-                    ? payoutTr("Refunded %1 to card ••%2", "已退款 %1 到卡片 ••%2", "已退款 %1 到卡片 ••%2")
+                    ? tr3("Refunded %1 to card ••%2", "已退款 %1 到卡片 ••%2", "已退款 %1 到卡片 ••%2")
                           .arg(amount, QString::fromStdString(*result.cardLast4))
-                    : payoutTr("Refunded %1 to card", "已退款 %1 到卡片", "已退款 %1 到卡片").arg(amount);
+                    : tr3("Refunded %1 to card", "已退款 %1 到卡片", "已退款 %1 到卡片").arg(amount);
             co_return co_await commitRecord(run->ui, record, run->token, success);
         }
         if (result.unknown() && !reason) {
@@ -541,17 +542,19 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::commitRecord(std::shared_ptr<Re
     if (ui->mounted()) {
         if (refusal) {
             const QString code = QString::fromStdString(*refusal);
-            co_await ui->alert(payoutTr("Refunded on the terminal, but the main device refused to record it (%1). Do not refund again. "
-                                  "Contact support. (Order %2)",
-                                  "終端機已退款，但主機拒絕記錄（%1）。請勿再次退款，並聯絡支援。（訂單 %2）",
-                                  "终端机已退款，但主机拒绝记录（%1）。请勿再次退款，并联络支援。（订单 %2）")
-                                   .arg(code, ref));
+            co_await ui->alert(
+                tr3("Refunded on the terminal, but the main device refused to record it (%1). Do not refund again. "
+                    "Contact support. (Order %2)",
+                    "終端機已退款，但主機拒絕記錄（%1）。請勿再次退款，並聯絡支援。（訂單 %2）",
+                    "终端机已退款，但主机拒绝记录（%1）。请勿再次退款，并联络支援。（订单 %2）")
+                    .arg(code, ref));
         } else {
-            co_await ui->alert(payoutTr("Refunded on the terminal, but recording failed. Tap \"Finish pending refund\" on this order. "
-                                  "Do not refund again. (Order %1)",
-                                  "終端機已退款，但記錄失敗。請在此訂單點「完成待處理退款」，請勿再次退款。（訂單 %1）",
-                                  "终端机已退款，但记录失败。请在此订单点「完成待处理退款」，请勿再次退款。（订单 %1）")
-                                   .arg(ref));
+            co_await ui->alert(
+                tr3("Refunded on the terminal, but recording failed. Tap \"Finish pending refund\" on this order. "
+                    "Do not refund again. (Order %1)",
+                    "終端機已退款，但記錄失敗。請在此訂單點「完成待處理退款」，請勿再次退款。（訂單 %1）",
+                    "终端机已退款，但记录失败。请在此订单点「完成待处理退款」，请勿再次退款。（订单 %1）")
+                    .arg(ref));
         }
     }
     co_return RefundPayoutEnd::leftPending;
@@ -607,8 +610,8 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::commitManual(std::shared_ptr<Re
     payout["managerStaffId"] = managerId;
     record.body["refundPayout"] = payout;
     record.mon = mon;
-    co_return co_await commitRecord(ui, record, token,
-                                    payoutTr("Recorded as confirmed by a manager.", "已記錄為主管確認。", "已记录为主管确认。"));
+    co_return co_await commitRecord(
+        ui, record, token, tr3("Recorded as confirmed by a manager.", "已記錄為主管確認。", "已记录为主管确认。"));
 }
 
 QCoro::Task<bool> RefundPayoutDriver::finishPendingRefundPayout(std::shared_ptr<RefundPayoutUi> ui,
@@ -634,25 +637,26 @@ QCoro::Task<bool> RefundPayoutDriver::finishPendingRefundPayout(std::shared_ptr<
             co_return std::optional<Token>(std::in_place, std::nullopt);
         if (!ui->mounted())
             co_return std::nullopt;
-        if (!co_await s_.staff->askPrivilege(permission))
+        const auto askPrivilegeResult = co_await s_.staff->askPrivilege(permission);
+        if (!askPrivilegeResult)
             co_return std::nullopt;
         co_return std::optional<Token>(std::in_place, s_.staff->takeToken());
     };
     if (record->approved() && !record->lastRefusal) {
         const QString ref = record->mon ? QString::fromStdString(*record->mon) : QStringLiteral("#%1").arg(ticketId);
         const bool recordNow = co_await ui->askRecordNow(
-            payoutTr("The card refund of %1 went through on the terminal but is not recorded yet (order %2). Record it now. "
-               "The card will not be refunded again.",
-               "%1 的刷卡退款已在終端機完成，但尚未記錄（訂單 %2）。現在記錄，不會再次退款到卡片。",
-               "%1 的刷卡退款已在终端机完成，但尚未记录（订单 %2）。现在记录，不会再次退款到卡片。")
+            tr3("The card refund of %1 went through on the terminal but is not recorded yet (order %2). Record it now. "
+                "The card will not be refunded again.",
+                "%1 的刷卡退款已在終端機完成，但尚未記錄（訂單 %2）。現在記錄，不會再次退款到卡片。",
+                "%1 的刷卡退款已在终端机完成，但尚未记录（订单 %2）。现在记录，不会再次退款到卡片。")
                 .arg(money(record->amountCents), ref));
         if (!recordNow || !ui->mounted())
             co_return false;
         const auto token = co_await tokenForPermission();
         if (!token)
             co_return false;
-        const RefundPayoutEnd end =
-            co_await commitRecord(ui, *record, *token, payoutTr("Card refund recorded.", "刷卡退款已記錄。", "刷卡退款已记录。"));
+        const RefundPayoutEnd end = co_await commitRecord(
+            ui, *record, *token, tr3("Card refund recorded.", "刷卡退款已記錄。", "刷卡退款已记录。"));
         co_return end == RefundPayoutEnd::booked;
     }
     const auto token = co_await tokenForPermission();

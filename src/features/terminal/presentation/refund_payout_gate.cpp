@@ -5,14 +5,9 @@
 
 namespace glimmerpad::terminal {
 
-namespace {
-QString gateTr(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-} // namespace
-
 QString payoutClearedText() {
-    return gateTr("Cleared. You can choose how to refund again.", "已清除，可重新選擇退款方式。", "已清除，可重新选择退款方式。");
+    return tr3("Cleared. You can choose how to refund again.", "已清除，可重新選擇退款方式。",
+               "已清除，可重新选择退款方式。");
 }
 
 PayoutGateViewModel::PayoutGateViewModel(QString amountText, QString reference, RequireManager requireManager,
@@ -27,30 +22,38 @@ PayoutGateViewModel::~PayoutGateViewModel() { *alive_ = false; }
 
 QString PayoutGateViewModel::title() const {
     if (refusalCode_)
-        return gateTr("Finish pending refund", "完成待處理退款", "完成待处理退款");
-    return gateTr("Card refund not confirmed", "刷卡退款未確認", "刷卡退款未确认");
+        return tr3("Finish pending refund", "完成待處理退款", "完成待处理退款");
+    return tr3("Card refund not confirmed", "刷卡退款未確認", "刷卡退款未确认");
 }
 
 QString PayoutGateViewModel::body() const {
     if (refusalCode_) {
-        return gateTr("The card refund of %1 went through on the terminal, but the main device refused to record it (%2, order %3). "
-                  "A manager must confirm whether the guest received it.",
-                  "%1 的刷卡退款已在終端機完成，但主機拒絕記錄（%2，訂單 %3）。須由主管確認客人是否已收到退款。",
-                  "%1 的刷卡退款已在终端机完成，但主机拒绝记录（%2，订单 %3）。须由主管确认客人是否已收到退款。")
+        return tr3("The card refund of %1 went through on the terminal, but the main device refused to record it (%2, "
+                   "order %3). "
+                   "A manager must confirm whether the guest received it.",
+                   "%1 的刷卡退款已在終端機完成，但主機拒絕記錄（%2，訂單 %3）。須由主管確認客人是否已收到退款。",
+                   "%1 的刷卡退款已在终端机完成，但主机拒绝记录（%2，订单 %3）。须由主管确认客人是否已收到退款。")
             .arg(amountText_, QString::fromStdString(*refusalCode_), reference_);
     }
-    return gateTr("The card refund of %1 could not be confirmed. Check the terminal receipt or history, or the card processor's "
-              "portal, for order %2. A manager must confirm whether the guest received it.",
-              "無法確認 %1 的刷卡退款。請查看終端機收據或紀錄，或收單商戶後台的訂單 %2。須由主管確認客人是否已收到退款。",
-              "无法确认 %1 的刷卡退款。请查看终端机收据或记录，或收单商户后台的订单 %2。须由主管确认客人是否已收到退款。")
+    return tr3("The card refund of %1 could not be confirmed. Check the terminal receipt or history, or the card "
+               "processor's "
+               "portal, for order %2. A manager must confirm whether the guest received it.",
+               "無法確認 %1 的刷卡退款。請查看終端機收據或紀錄，或收單商戶後台的訂單 "
+               "%2。須由主管確認客人是否已收到退款。",
+               "无法确认 %1 的刷卡退款。请查看终端机收据或记录，或收单商户后台的订单 "
+               "%2。须由主管确认客人是否已收到退款。")
         .arg(amountText_, reference_);
 }
 
-QString PayoutGateViewModel::laterLabel() const { return gateTr("Decide later", "稍後再決定", "稍后再决定"); }
-QString PayoutGateViewModel::notReceivedLabel() const {
-    return gateTr("Guest did NOT receive it", "客人沒有收到", "客人没有收到");
+QString PayoutGateViewModel::laterLabel() const {
+    return tr3("Decide later", "稍後再決定", "稍后再决定");
 }
-QString PayoutGateViewModel::receivedLabel() const { return gateTr("Guest received it", "客人已收到", "客人已收到"); }
+QString PayoutGateViewModel::notReceivedLabel() const {
+    return tr3("Guest did NOT receive it", "客人沒有收到", "客人没有收到");
+}
+QString PayoutGateViewModel::receivedLabel() const {
+    return tr3("Guest received it", "客人已收到", "客人已收到");
+}
 
 void PayoutGateViewModel::close(PayoutGateAnswer answer) {
     if (answer_)
@@ -96,7 +99,8 @@ QCoro::Task<> PayoutGateViewModel::decide(PayoutGateChoice choice) {
 QCoro::Task<std::optional<std::int64_t>> requirePayoutManager(std::shared_ptr<PayoutStaff> staff) {
     if (staff->can(Permission::settleCardBatch))
         co_return staff->staffId();
-    if (!co_await staff->askPrivilege(Permission::settleCardBatch))
+    const auto askPrivilegeResult = co_await staff->askPrivilege(Permission::settleCardBatch);
+    if (!askPrivilegeResult)
         co_return std::nullopt;
     const std::optional<std::int64_t> manager = staff->lastElevatedStaffId();
     // The elevation only names the manager: its token must not ride along on a later request.

@@ -58,7 +58,8 @@ askAndDriveRefundPayout(std::shared_ptr<RefundPayoutDriver> driver, std::shared_
         if (!dialog.answer() || !ui->mounted())
             co_return std::nullopt;
         const RefundPayoutMethod method = *dialog.answer();
-        if (!(co_await confirm()) || !ui->mounted())
+        const auto confirmResult = co_await confirm();
+        if (!(confirmResult) || !ui->mounted())
             co_return std::nullopt;
         const RefundPayoutEnd end = co_await driver->driveRefundPayout(ui, method, op);
         if (end == RefundPayoutEnd::switchToCash) {

@@ -115,12 +115,14 @@ void TerminalModule::build(const boot::AppContext& c) {
         prefs,
         makeTerminalFactories(
             endpoints, *c.read(providers::secureStore),
-            [repo]() -> QCoro::Task<std::optional<std::string>> {
-                try {
-                    co_return co_await repo->latestMerchantNo();
-                } catch (...) {
-                    co_return std::nullopt;
-                }
+            [repo]() {
+                return [](std::decay_t<decltype(repo)> repo) -> QCoro::Task<std::optional<std::string>> {
+                    try {
+                        co_return co_await repo->latestMerchantNo();
+                    } catch (...) {
+                        co_return std::nullopt;
+                    }
+                }(repo);
             },
             logger, [] { return false; }),
         logger));
@@ -167,8 +169,10 @@ void TerminalModule::build(const boot::AppContext& c) {
     ps.commits = std::make_shared<ApiRefundPayoutCommits>(repo);
     ps.reversals = reversals;
     ps.holds = holds;
-    ps.clearHold = [repo](std::int64_t ticketId, QString reason) -> QCoro::Task<> {
-        co_await repo->clearHold(ticketId, reason.toStdString());
+    ps.clearHold = [repo](std::int64_t ticketId, QString reason) {
+        return [](std::decay_t<decltype(repo)> repo, std::int64_t ticketId, QString reason) -> QCoro::Task<> {
+            co_await repo->clearHold(ticketId, reason.toStdString());
+        }(repo, std::move(ticketId), std::move(reason));
     };
     ps.staff = payoutStaff;
     ps.logger = logger;
@@ -185,11 +189,16 @@ void TerminalModule::build(const boot::AppContext& c) {
     services->reversals = reversals;
     services->payouts = payouts;
     services->host = host;
-    services->promptRecovery = [selector, markers, primary, logger, host]() -> QCoro::Task<> {
-        PendingSaleRecovery recovery(
-            markers, primary,
-            [selector](const std::optional<std::string>& address) { return selector->cardTerminalAt(address); }, logger);
-        co_await recovery.promptAtLogin(host);
+    services->promptRecovery = [selector, markers, primary, logger, host]() {
+        return [](std::decay_t<decltype(selector)> selector, std::decay_t<decltype(markers)> markers,
+                  std::decay_t<decltype(primary)> primary, std::decay_t<decltype(logger)> logger,
+                  std::decay_t<decltype(host)> host) -> QCoro::Task<> {
+            PendingSaleRecovery recovery(
+                markers, primary,
+                [selector](const std::optional<std::string>& address) { return selector->cardTerminalAt(address); },
+                logger);
+            co_await recovery.promptAtLogin(host);
+        }(selector, markers, primary, logger, host);
     };
     services_ = services;
     repo_ = repo;

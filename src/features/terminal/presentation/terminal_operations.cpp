@@ -10,24 +10,20 @@ namespace {
 
 using Texts = TerminalOperationViewModel::Texts;
 
-QString t3(const char* en, const char* hant, const char* hans) {
-    return tr3(QString::fromUtf8(en), QString::fromUtf8(hant), QString::fromUtf8(hans));
-}
-
 Texts reversalTexts(ReversalType type, bool dejavoo) {
     Texts t;
     if (type == ReversalType::voidTxn) {
-        t.title = [] { return t3("Void", "作廢", "作废"); };
-        t.prompt = [] { return t3("Voiding…", "作廢中…", "作废中…"); };
+        t.title = [] { return tr3("Void", "作廢", "作废"); };
+        t.prompt = [] { return tr3("Voiding…", "作廢中…", "作废中…"); };
     } else {
-        t.title = [] { return t3("Refund", "退款", "退款"); };
+        t.title = [] { return tr3("Refund", "退款", "退款"); };
         if (dejavoo) {
             t.prompt = [] {
-                return t3("Refunding — ask the customer to present their card on the terminal",
+                return tr3("Refunding — ask the customer to present their card on the terminal",
                           "退款中 — 請客人把卡片放在刷卡機上", "退款中 — 请客人把卡片放在刷卡机上");
             };
         } else {
-            t.prompt = [] { return t3("Refunding…", "退款中…", "退款中…"); };
+            t.prompt = [] { return tr3("Refunding…", "退款中…", "退款中…"); };
         }
     }
     t.unknownText = merchantPortalText;
@@ -87,8 +83,8 @@ QCoro::Task<std::optional<PaymentResult>> TerminalOperations::runTerminalSale(st
     }
     auto flow = std::make_shared<TerminalSaleFlow>(terminal, services_.store, services_.selector->dejavooTerminalIp(),
                                                    services_.logger, services_.clock);
-    Texts texts{[] { return t3("Card Payment", "信用卡付款", "信用卡付款"); },
-                [] { return t3("Follow the prompts on the terminal", "請依終端機畫面操作", "请依终端机画面操作"); },
+    Texts texts{[] { return tr3("Card Payment", "信用卡付款", "信用卡付款"); },
+                [] { return tr3("Follow the prompts on the terminal", "請依終端機畫面操作", "请依终端机画面操作"); },
                 couldNotConfirmText};
     TerminalOperationViewModel::RunFunction run = [flow, amount, ticketId, tip, egift, keepMarkerOnApproval] {
         return flow->run(amount, ticketId, tip, egift, keepMarkerOnApproval);
@@ -159,8 +155,8 @@ QCoro::Task<std::optional<PaymentResult>> TerminalOperations::runTerminalTipAdju
     auto terminal = saleTerminalIp && !saleTerminalIp->empty() ? services_.selector->cardTerminalAt(saleTerminalIp)
                                                                : configured;
     auto flow = std::make_shared<TerminalTipAdjustFlow>(terminal, services_.logger);
-    Texts texts{[] { return t3("Adjust Tip", "調整小費", "调整小费"); },
-                [] { return t3("Adjusting tip…", "調整小費中…", "调整小费中…"); }, merchantPortalText};
+    Texts texts{[] { return tr3("Adjust Tip", "調整小費", "调整小费"); },
+                [] { return tr3("Adjusting tip…", "調整小費中…", "调整小费中…"); }, merchantPortalText};
     TerminalOperationViewModel::RunFunction run = [flow, mon, cardAmount, tipAmount, transNo] {
         return flow->run(mon, cardAmount, tipAmount, transNo);
     };
@@ -192,13 +188,13 @@ QCoro::Task<std::optional<PaymentResult>> TerminalOperations::runTerminalUnrefer
     auto flow = std::make_shared<TerminalUnreferencedRefundFlow>(
         terminal, services_.store, services_.selector->dejavooTerminalIp(), services_.logger, services_.clock);
     const double dollars = amount.dollars();
-    Texts texts{[] { return t3("Card Refund", "刷卡退款", "刷卡退款"); },
+    Texts texts{[] { return tr3("Card Refund", "刷卡退款", "刷卡退款"); },
                 [dollars] {
-                    return t3("Ask the guest to tap, insert or swipe a card to receive ", "請客人感應、插入或刷卡以收到 ",
+                    return tr3("Ask the guest to tap, insert or swipe a card to receive ", "請客人感應、插入或刷卡以收到 ",
                               "请客人感应、插入或刷卡以收到 ") +
                            utils::formatMoney(dollars);
                 },
-                [] { return t3("Card refund not confirmed", "刷卡退款未確認", "刷卡退款未确认"); }};
+                [] { return tr3("Card refund not confirmed", "刷卡退款未確認", "刷卡退款未确认"); }};
     TerminalOperationViewModel::RunFunction run = [flow, amount, onApproved, ticketId] {
         return flow->run(amount, onApproved, ticketId);
     };
@@ -214,8 +210,8 @@ QCoro::Task<std::optional<PaymentResult>> TerminalOperations::runTerminalBatchCl
         co_return std::nullopt;
     }
     auto flow = std::make_shared<TerminalBatchCloseFlow>(terminal, services_.logger);
-    Texts texts{[] { return t3("Settle Batch", "結算批次", "结算批次"); },
-                [] { return t3("Closing batch…", "正在結算批次…", "正在结算批次…"); }, merchantPortalText};
+    Texts texts{[] { return tr3("Settle Batch", "結算批次", "结算批次"); },
+                [] { return tr3("Closing batch…", "正在結算批次…", "正在结算批次…"); }, merchantPortalText};
     TerminalOperationViewModel::RunFunction run = [flow] { return flow->run(); };
     std::function<void()> giveUp;
     auto ceiling = services_.batchCeiling;

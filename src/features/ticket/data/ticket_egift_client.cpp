@@ -1,6 +1,7 @@
 #include "features/ticket/data/ticket_egift_client.h"
 
 #include "core/network/client/api_client.h"
+#include "core/network/http/api_error.h"
 
 #include <chrono>
 
@@ -67,26 +68,6 @@ QCoro::Task<> TicketEgiftClient::release(std::int64_t deductionId, std::optional
 
 QCoro::Task<> TicketEgiftClient::resolveWithCash(std::int64_t returnId, std::optional<std::string> actionToken) {
     co_await client_()->send(post("/api/egift/returns/" + std::to_string(returnId) + "/resolve-cash", std::move(actionToken)));
-}
-
-int TicketEgiftClient::statusOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const network::ApiError& e) {
-        return e.reply ? e.reply->status : 0;
-    } catch (...) {
-    }
-    return 0;
-}
-
-std::string TicketEgiftClient::errorCodeOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const network::ApiError& e) {
-        return e.errorCode();
-    } catch (...) {
-    }
-    return {};
 }
 
 bool TicketEgiftClient::isLostAnswer(const std::exception_ptr& failure) {

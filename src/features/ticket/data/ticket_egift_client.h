@@ -38,9 +38,6 @@ public:
     // POST /api/egift/returns/<id>/resolve-cash with an empty object.
     virtual QCoro::Task<> resolveWithCash(std::int64_t returnId, std::optional<std::string> actionToken = std::nullopt);
 
-    // The reply's status (0 without a reply) and its "error" text.
-    static int statusOf(const std::exception_ptr& failure);
-    static std::string errorCodeOf(const std::exception_ptr& failure);
     // No answer came: a time-out, a connection failure or an unknown transport failure.
     static bool isLostAnswer(const std::exception_ptr& failure);
 

@@ -45,7 +45,8 @@ QCoro::Task<T> withTicketReadRetry(std::function<QCoro::Task<T>()> read, utils::
         if (!delay)
             std::rethrow_exception(failure);
         const auto timer = utils::orEventLoopTimers(timers)();
-        co_await detail::TimerWait{timer.get(), *delay};
+        detail::TimerWait wait{timer.get(), *delay};
+        co_await wait;
     }
 }
 

@@ -478,7 +478,8 @@ QCoro::Task<std::optional<Id>> TicketRepository::addService(Id ticketId, std::op
     withToken(r, o.actionToken);
     if (o.neverBuffer)
         r.setFlag("neverBuffer");
-    co_return lineIdOf(co_await client()->send(std::move(r)));
+    const auto reply = co_await client()->send(std::move(r));
+    co_return lineIdOf(reply);
 }
 
 QCoro::Task<std::optional<Id>> TicketRepository::addProduct(Id ticketId, Id productId, QString productName, Money price,
@@ -494,7 +495,8 @@ QCoro::Task<std::optional<Id>> TicketRepository::addProduct(Id ticketId, Id prod
     if (customPrice)
         b["customPrice"] = customPrice->dollars();
     ApiRequest request = ApiClient::make("POST", path(ticketId, "/products"), std::move(b));
-    co_return lineIdOf(co_await client()->send(std::move(request)));
+    const auto reply = co_await client()->send(std::move(request));
+    co_return lineIdOf(reply);
 }
 
 QCoro::Task<std::optional<Id>> TicketRepository::addPackageLine(Id ticketId, Id packageId, std::optional<Id> customerId,
@@ -506,7 +508,8 @@ QCoro::Task<std::optional<Id>> TicketRepository::addPackageLine(Id ticketId, Id 
     if (staffId)
         b["staffId"] = *staffId;
     ApiRequest request = ApiClient::make("POST", path(ticketId, "/packages"), std::move(b));
-    co_return lineIdOf(co_await client()->send(std::move(request)));
+    const auto reply = co_await client()->send(std::move(request));
+    co_return lineIdOf(reply);
 }
 
 QCoro::Task<std::optional<Id>> TicketRepository::addGiftCardLine(Id ticketId, QString code, Money amount,
@@ -520,7 +523,8 @@ QCoro::Task<std::optional<Id>> TicketRepository::addGiftCardLine(Id ticketId, QS
     if (bonusAmount)
         b["bonusAmount"] = bonusAmount->dollars();
     ApiRequest request = ApiClient::make("POST", path(ticketId, "/gift-cards"), std::move(b));
-    co_return lineIdOf(co_await client()->send(std::move(request)));
+    const auto reply = co_await client()->send(std::move(request));
+    co_return lineIdOf(reply);
 }
 
 QCoro::Task<> TicketRepository::overrideServiceLinePrice(Id ticketId, Id line, Money price,
@@ -687,7 +691,8 @@ QCoro::Task<> TicketRepository::mergeTickets(Id targetTicketId, std::vector<Id> 
 QCoro::Task<ReversalPreviewResult> TicketRepository::previewReversal(RefundPreviewRequest request) {
     ApiRequest r = ApiClient::make("POST", path(request.ticketId, "/reversal-preview"), request.toJson());
     applyPreviewOptions(r, request.holdKey);
-    const auto body = bodyOf(co_await client()->send(std::move(r)));
+    const auto reply = co_await client()->send(std::move(r));
+    const auto body = bodyOf(reply);
     co_return ReversalPreviewResult::fromJson(body.value_or(OJson::object()));
 }
 
@@ -713,7 +718,8 @@ TicketRepository::voidTicket(Id ticketId, QString reason, std::optional<Id> acto
     } else if (neverBuffer) {
         r.setFlag("neverBuffer");
     }
-    const auto body = bodyOf(co_await client()->send(std::move(r)));
+    const auto reply = co_await client()->send(std::move(r));
+    const auto body = bodyOf(reply);
     if (!body || !body->is_object())
         co_return std::nullopt;
     const OJson* deposit = json::member(*body, "depositRefund");
@@ -732,7 +738,8 @@ TicketRepository::voidTicketUnderKey(Id ticketId, OJson body, std::string key, b
     if (depositRefund)
         r.receiveTimeout = kLongReceive;
     r.setFlag("noEmergencyBuffer");
-    const auto reply = bodyOf(co_await client()->send(std::move(r)));
+    const auto sent = co_await client()->send(std::move(r));
+    const auto reply = bodyOf(sent);
     if (!reply || !reply->is_object())
         co_return std::nullopt;
     const OJson* deposit = json::member(*reply, "depositRefund");
@@ -752,14 +759,16 @@ QCoro::Task<Id> TicketRepository::refund(Id ticketId, QString kind, QString targ
         r.headers.set("X-Card-Reversal-Hold", *holdKey);
     r.headers.set("Idempotency-Key", idempotencyKey);
     withToken(r, actionToken);
-    const auto body = bodyOf(co_await client()->send(std::move(r)));
+    const auto reply = co_await client()->send(std::move(r));
+    const auto body = bodyOf(reply);
     co_return body && body->is_object() ? json::optWhole(*body, "refundId").value_or(0) : 0;
 }
 
 QCoro::Task<ExchangePreview> TicketRepository::previewExchangeAmount(ExchangePreviewRequest request) {
     ApiRequest r = ApiClient::make("POST", path(request.ticketId, "/exchange-preview"), request.toJson());
     applyPreviewOptions(r, std::nullopt);
-    const auto body = bodyOf(co_await client()->send(std::move(r)));
+    const auto reply = co_await client()->send(std::move(r));
+    const auto body = bodyOf(reply);
     co_return ExchangePreview::fromJson(body.value_or(OJson::object()));
 }
 
@@ -777,7 +786,8 @@ QCoro::Task<Id> TicketRepository::exchange(ExchangePreviewRequest request, QStri
     r.setFlag("noEmergencyBuffer");
     r.sendTimeout = kPreviewLimit;
     r.receiveTimeout = kLongReceive;
-    const auto body = bodyOf(co_await client()->send(std::move(r)));
+    const auto reply = co_await client()->send(std::move(r));
+    const auto body = bodyOf(reply);
     co_return body && body->is_object() ? json::optWhole(*body, "exchangeId").value_or(0) : 0;
 }
 

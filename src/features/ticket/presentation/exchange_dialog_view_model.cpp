@@ -1,5 +1,6 @@
 #include "features/ticket/presentation/exchange_dialog_view_model.h"
 
+#include "core/utils/detach.h"
 #include "features/ticket/presentation/reversal_dialog_run.h"
 
 #include "core/network/http/api_error.h"
@@ -66,18 +67,16 @@ ExchangeDialogViewModel::~ExchangeDialogViewModel() {
 void ExchangeDialogViewModel::start() {
     if (!in_.products)
         return;
-    [](ExchangeDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-        std::vector<ExchangeProductOption> list;
-        try {
-            list = co_await self->in_.products();
-        } catch (...) {
-            co_return;
-        }
-        if (!*alive)
-            co_return;
-        self->products_ = std::move(list);
-        emit self->changed();
-    }(this, alive_);
+    // Without the list the exchange offers no products.
+    utils::detach(
+        [](ExchangeDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+            std::vector<ExchangeProductOption> list = co_await self->in_.products();
+            if (!*alive)
+                co_return;
+            self->products_ = std::move(list);
+            emit self->changed();
+        }(this, alive_),
+        {});
 }
 
 QVariantList ExchangeDialogViewModel::returnRows() const {

@@ -13,26 +13,6 @@ namespace glimmerpad::ticket {
 
 namespace {
 
-int xfStatusOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError& e) {
-        return e.reply ? e.reply->status : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
-std::string xfCodeOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError& e) {
-        return e.errorCode();
-    } catch (...) {
-        return {};
-    }
-}
-
 Money xfAbsOf(Money m) { return m.cents() < 0 ? Money::fromCents(-m.cents()) : m; }
 bool xfNear(std::optional<Money> a, std::optional<Money> b) {
     // Whole cents on both sides: the same amount to the cent.
@@ -177,7 +157,8 @@ void ExchangeFlow::reportFailure(const std::string& reason, std::exception_ptr e
     if (!ports_.report)
         return;
     obs::ObsEventDraft draft;
-    draft.severity = moneyRisk || xfStatusOf(error) != 409 ? obs::ObsSeverity::error : obs::ObsSeverity::warning;
+    draft.severity =
+        moneyRisk || network::replyStatus(error) != 409 ? obs::ObsSeverity::error : obs::ObsSeverity::warning;
     draft.message = "order op: " + reason;
     draft.context = nlohmann::ordered_json{{"reason", reason}, {"screen", "ticket_detail"}, {"ticketId", ticketId_}};
     if (moneyRisk)
@@ -229,8 +210,8 @@ QCoro::Task<bool> ExchangeFlow::keyedStillPriced(const ExchangeResult& result, M
         fresh = co_await ports_.repo->previewExchangeAmount(result.request);
     } catch (...) {
         const auto error = std::current_exception();
-        context["cause"] = xfStatusOf(error) ? "http" : "transport";
-        if (const auto code = xfCodeOf(error); !code.empty())
+        context["cause"] = network::replyStatus(error) ? "http" : "transport";
+        if (const auto code = network::replyCode(error); !code.empty())
             context["errorCode"] = code;
         reportFailure("exchange_keyed_repreview", error, true, context);
         if (ports_.showing())
@@ -296,7 +277,8 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
                                                 "recorded as a card transaction"),
                                  QStringLiteral("未設定刷卡機 — 請手動刷卡收取此金額，系統不會記錄為卡片交易"),
                                  QStringLiteral("未设定刷卡机 — 请手动刷卡收取此金额，系统不会记录为卡片交易"));
-            if (!co_await ports_.confirmByHand(xfMoney(amount), QString(), sub) || !ports_.showing())
+            const auto confirmByHandResult = co_await ports_.confirmByHand(xfMoney(amount), QString(), sub);
+            if (!confirmByHandResult || !ports_.showing())
                 co_return false;
             keyedByHand = true;
         } else if (sale->approved()) {
@@ -336,7 +318,8 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
                                                           "record it as a card transaction."),
                                        QStringLiteral("請在刷卡機上退款 ") + amountText + QStringLiteral(" 到顧客的信用卡。本機不會將其記錄為刷卡交易。"),
                                        QStringLiteral("请在刷卡机上退款 ") + amountText + QStringLiteral(" 到顾客的信用卡。本机不会将其记录为刷卡交易。"));
-            if (!co_await ports_.confirmByHand(amountText, prompt, QString()) || !ports_.showing())
+            const auto confirmByHandResult = co_await ports_.confirmByHand(amountText, prompt, QString());
+            if (!confirmByHandResult || !ports_.showing())
                 co_return false;
             keyedByHand = true;
         } else {
@@ -351,7 +334,8 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
     if (keyedByHand) {
         const Money keyed = result.collectsByCard() ? result.netAmount()
                                                     : (fresh->giveBack ? fresh->giveBack->cardTotal : Money());
-        if (!co_await keyedStillPriced(result, keyed))
+        const auto keyedStillPricedResult = co_await keyedStillPriced(result, keyed);
+        if (!keyedStillPricedResult)
             co_return false;
     }
     const bool moneyMoved = keyedByHand || card || cardReversal;
@@ -369,7 +353,7 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
     const auto onFailure = [this, moneyMoved](std::exception_ptr error) {
         if (moneyMoved)
             reportFailure("exchange_order", error, true);
-        else if (xfStatusOf(error) != 409)
+        else if (network::replyStatus(error) != 409)
             reportFailure("exchange_order", error, false);
     };
     MoneyCommitSteps<std::int64_t> steps;
@@ -424,7 +408,7 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
             co_return false;
         if (const auto refusal = exchangeRefusalMessage(error))
             ports_.toast(QStringLiteral("error"), *refusal);
-        else if (xfStatusOf(error) == 409)
+        else if (network::replyStatus(error) == 409)
             ports_.toast(QStringLiteral("error"), ticketEditErrorMessage(error));
         else if (ports_.moneyFailure)
             ports_.moneyFailure(error, "ticket.exchange");
@@ -455,25 +439,28 @@ QCoro::Task<terminal::RefundPayoutEnd> ExchangeFlow::payout(ExchangeResult resul
     op.op = "exchange";
     op.ticketId = ticketId_;
     op.amount = amount;
-    op.fetchPreview = [repo, request = result.request](std::string) -> QCoro::Task<std::optional<RefundPayoutPreview>> {
-        const ExchangePreview p = co_await repo->previewExchangeAmount(request);
-        if (!p.payout)
-            co_return std::nullopt;
-        RefundPayoutPreview out;
-        out.moneyTotal = p.payout->moneyTotal;
-        for (const auto& m : p.payout->methods)
-            out.methods << m;
-        out.cardAvailable = p.payout->cardAvailable;
-        for (const auto& m : p.payout->customMethods)
-            out.customMethods << m;
-        co_return out;
+    op.fetchPreview = [repo, request = result.request](std::string) {
+        return [](std::decay_t<decltype(repo)> repo,
+                  std::decay_t<decltype(request)> request) -> QCoro::Task<std::optional<RefundPayoutPreview>> {
+            const ExchangePreview p = co_await repo->previewExchangeAmount(request);
+            if (!p.payout)
+                co_return std::nullopt;
+            RefundPayoutPreview out;
+            out.moneyTotal = p.payout->moneyTotal;
+            for (const auto& m : p.payout->methods)
+                out.methods << m;
+            out.cardAvailable = p.payout->cardAvailable;
+            for (const auto& m : p.payout->customMethods)
+                out.customMethods << m;
+            co_return out;
+        }(repo, request);
     };
     op.buildBody = [result, actor](const nlohmann::ordered_json& payout) {
         return exchangeBody(result.request, actor, result.refundTarget.value_or(QStringLiteral("original")),
                             result.reason.value_or(QString()), std::nullopt, std::nullopt, payout);
     };
     op.onError = [this](std::exception_ptr error) {
-        if (xfStatusOf(error) == 409)
+        if (network::replyStatus(error) == 409)
             reportFailure("exchange_order", error, false);
         if (ports_.showing())
             ports_.toast(QStringLiteral("error"), exchangeRefusalMessage(error).value_or(ticketEditErrorMessage(error)));

@@ -59,16 +59,6 @@ std::string rdErrorTypeName(const std::exception_ptr& error) {
     }
 }
 
-std::string rdErrorCodeOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError& e) {
-        return e.errorCode();
-    } catch (...) {
-        return {};
-    }
-}
-
 } // namespace
 
 RefundDialogViewModel::RefundDialogViewModel(RefundDialogInputs inputs, QObject* parent)
@@ -541,7 +531,7 @@ QCoro::Task<> RefundDialogViewModel::fetchPreview() {
         previewFailed_ = true;
         previewError_ = text;
         previewRefusal_ = text ? failure : nullptr;
-        previewOverRefund_ = text && rdErrorCodeOf(failure) == "over_refund";
+        previewOverRefund_ = text && network::replyCode(failure) == "over_refund";
         previewLoading_ = false;
         syncChoice();
         emit changed();

@@ -21,16 +21,6 @@ QString refundDoneText(Money amount) {
         .arg(utils::formatMoney(amount.dollars()));
 }
 
-int rfStatusOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError& e) {
-        return e.reply ? e.reply->status : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
 QString rfRetryQuestion() {
     return tr3(QStringLiteral("The main device did not answer in time. This refund may already be recorded. Retry recording "
                               "sends the same refund again; if the main device already recorded it, it is not recorded a "
@@ -127,7 +117,8 @@ void RefundFlow::reportFailure(std::exception_ptr error, bool moneyRisk) {
     if (!ports_.report)
         return;
     obs::ObsEventDraft draft;
-    draft.severity = moneyRisk || rfStatusOf(error) != 409 ? obs::ObsSeverity::error : obs::ObsSeverity::warning;
+    draft.severity =
+        moneyRisk || network::replyStatus(error) != 409 ? obs::ObsSeverity::error : obs::ObsSeverity::warning;
     draft.message = "order op: refund_order";
     draft.context = nlohmann::ordered_json{{"reason", "refund_order"}, {"screen", "ticket_detail"}, {"ticketId", ticketId()}};
     if (moneyRisk)
@@ -151,7 +142,7 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
                                                     result.refundTotal);
         } catch (...) {
             const auto error = std::current_exception();
-            if (rfStatusOf(error) != 409)
+            if (network::replyStatus(error) != 409)
                 reportFailure(error, false);
             if (ports_.card.showing())
                 ports_.toast(QStringLiteral("error"), rfRefusalText(error));
@@ -201,7 +192,7 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
             ports_.toast(QStringLiteral("error"), cardReversalRecordRefusal(error).value_or(rfRecordingFailedAfterCard()));
             co_return false;
         }
-        if (rfStatusOf(error) != 409)
+        if (network::replyStatus(error) != 409)
             reportFailure(error, false);
         if (ports_.card.showing())
             ports_.toast(QStringLiteral("error"), rfRefusalText(error));
@@ -246,13 +237,17 @@ QCoro::Task<terminal::RefundPayoutEnd> RefundFlow::payout(RefundResult result, R
     op.op = "refund";
     op.ticketId = id;
     op.amount = amount;
-    op.fetchPreview = [repo, id, result](std::string key) -> QCoro::Task<std::optional<RefundPayoutPreview>> {
-        RefundPreviewRequest r = rfPreviewOf(id, result);
-        r.holdKey = std::move(key);
-        const ReversalPreviewResult answer = co_await repo->previewReversal(std::move(r));
-        if (!answer.payout)
-            co_return std::nullopt;
-        co_return rfToPayoutPreview(*answer.payout);
+    op.fetchPreview = [repo, id, result](std::string key) {
+        return
+            [](std::decay_t<decltype(repo)> repo, std::decay_t<decltype(id)> id, std::decay_t<decltype(result)> result,
+               std::string key) -> QCoro::Task<std::optional<RefundPayoutPreview>> {
+                RefundPreviewRequest r = rfPreviewOf(id, result);
+                r.holdKey = std::move(key);
+                const ReversalPreviewResult answer = co_await repo->previewReversal(std::move(r));
+                if (!answer.payout)
+                    co_return std::nullopt;
+                co_return rfToPayoutPreview(*answer.payout);
+            }(repo, id, result, std::move(key));
     };
     op.buildBody = [result, actor](const nlohmann::ordered_json& payout) {
         return rfBodyOf(result, actor, std::nullopt, payout);

@@ -32,10 +32,12 @@ QCoro::Task<T> commitReversalUnderOneKey(ReversalCommitGuard guard, std::functio
     MoneyCommitSteps<T> steps;
     steps.makeKey = std::move(makeKey);
     steps.commit = std::move(commit);
-    steps.ask = [guard](std::exception_ptr) -> QCoro::Task<bool> {
-        if (!guard.askRetry || (guard.askOnlyWhileShowing && !guard.showing()))
-            co_return false;
-        co_return co_await guard.askRetry(guard.question);
+    steps.ask = [guard](std::exception_ptr) {
+        return [](std::decay_t<decltype(guard)> guard) -> QCoro::Task<bool> {
+            if (!guard.askRetry || (guard.askOnlyWhileShowing && !guard.showing()))
+                co_return false;
+            co_return co_await guard.askRetry(guard.question);
+        }(guard);
     };
     steps.mayContinue = [guard] {
         const bool sameStaff = !guard.signedIn || guard.signedIn() == guard.actor;

@@ -77,9 +77,12 @@ void SplitDialogViewModel::confirm() {
     busy_ = true;
     emit changed();
     auto one = one_;
-    run([one, guest, name]() -> QCoro::Task<> {
-        if (one)
-            co_await one(guest, name);
+    run([one, guest, name]() {
+        return [](std::decay_t<decltype(one)> one, std::decay_t<decltype(guest)> guest,
+                  std::decay_t<decltype(name)> name) -> QCoro::Task<> {
+            if (one)
+                co_await one(guest, name);
+        }(one, guest, name);
     });
 }
 
@@ -90,9 +93,11 @@ void SplitDialogViewModel::confirmAll() {
     splittingAll_ = true;
     emit changed();
     auto all = all_;
-    run([all]() -> QCoro::Task<> {
-        if (all)
-            co_await all();
+    run([all]() {
+        return [](std::decay_t<decltype(all)> all) -> QCoro::Task<> {
+            if (all)
+                co_await all();
+        }(all);
     });
 }
 

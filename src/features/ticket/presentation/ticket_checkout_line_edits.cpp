@@ -82,7 +82,7 @@ void report(const TicketCheckoutRun& run, const std::string& reason, const char*
         run.reportError(reason, severity);
 }
 
-std::int64_t lineIdOf(const QString& key) {
+std::int64_t ticketLineIdOfKey(const QString& key) {
     bool ok = false;
     const std::int64_t id = key.mid(3).toLongLong(&ok);
     if (!ok)
@@ -118,7 +118,7 @@ QCoro::Task<CheckoutLines> setQuantity(RunPtr run, QString key, int quantity) {
         throw std::logic_error("onSetLineQuantity: only product lines (tp:) carry a quantity, got \"" +
                                key.toStdString() + "\"");
     try {
-        auto writing = run->repository->setProductQuantity(run->ticketId, lineIdOf(key), quantity);
+        auto writing = run->repository->setProductQuantity(run->ticketId, ticketLineIdOfKey(key), quantity);
         co_await std::move(writing);
     } catch (...) {
         report(*run, "checkout_set_line_quantity_failed");
@@ -134,7 +134,7 @@ QCoro::Task<CheckoutLines> duplicate(RunPtr run, QString key) {
     if (!key.startsWith(QLatin1String("ts:")))
         throw std::logic_error("onDuplicateLine: only service lines (ts:) can be duplicated, got \"" +
                                key.toStdString() + "\"");
-    const std::int64_t lineId = lineIdOf(key);
+    const std::int64_t lineId = ticketLineIdOfKey(key);
     auto reading = run->repository->fetchTicket(run->ticketId);
     const models::TicketWithDetails ticket = co_await std::move(reading);
     const auto line = std::find_if(ticket.services.begin(), ticket.services.end(),
@@ -174,7 +174,7 @@ QCoro::Task<CheckoutLines> removeLines(RunPtr run, std::vector<QString> keys) {
         if (kind != QLatin1String("ts:") && kind != QLatin1String("tp:") && kind != QLatin1String("tg:") &&
             kind != QLatin1String("tk:"))
             throw std::logic_error("onRemoveLine: unsupported line key \"" + key.toStdString() + "\"");
-        const std::int64_t lineId = lineIdOf(key);
+        const std::int64_t lineId = ticketLineIdOfKey(key);
         try {
             if (kind == QLatin1String("ts:")) {
                 // A line that carries a certificate is never held back for later.
@@ -219,7 +219,7 @@ QCoro::Task<CheckoutLines> removeLines(RunPtr run, std::vector<QString> keys) {
 QCoro::Task<CheckoutLines> toggleRedemption(RunPtr run, QString key, std::optional<std::int64_t> packageId) {
     auto step = privilegeStep(run);
     co_await std::move(step);
-    const std::int64_t lineId = lineIdOf(key);
+    const std::int64_t lineId = ticketLineIdOfKey(key);
     bool holdsVoucher = false;
     for (const auto& s : run->started.services)
         holdsVoucher = holdsVoucher || (s.id == lineId && s.voucherId);
@@ -341,7 +341,7 @@ QCoro::Task<CheckoutLines> redeemCertificate(RunPtr run, QString entered) {
 }
 
 QCoro::Task<CheckoutLines> removeCertificate(RunPtr run, QString key) {
-    const std::int64_t lineId = lineIdOf(key);
+    const std::int64_t lineId = ticketLineIdOfKey(key);
     auto reading = run->repository->fetchTicket(run->ticketId);
     const models::TicketWithDetails ticket = co_await std::move(reading);
     auto writing = writeCertificate(run, ticket, std::nullopt, QString(), lineId);
@@ -404,10 +404,12 @@ QCoro::Task<bool> editNotes(RunPtr run, QString notes) {
 
 checkout::CheckoutLineEdits ticketCheckoutLineEdits(std::shared_ptr<TicketCheckoutRun> run) {
     checkout::CheckoutLineEdits e;
-    e.rebuildLines = [run]() -> QCoro::Task<std::optional<CheckoutLines>> {
-        auto reading = rebuilt(run);
-        CheckoutLines lines = co_await std::move(reading);
-        co_return std::optional<CheckoutLines>(std::move(lines));
+    e.rebuildLines = [run]() {
+        return [](std::decay_t<decltype(run)> run) -> QCoro::Task<std::optional<CheckoutLines>> {
+            auto reading = rebuilt(run);
+            CheckoutLines lines = co_await std::move(reading);
+            co_return std::optional<CheckoutLines>(std::move(lines));
+        }(run);
     };
     e.onSetLineQuantity = [run](QString key, int q) { return setQuantity(run, std::move(key), q); };
     e.onDuplicateLine = [run](QString key) { return duplicate(run, std::move(key)); };

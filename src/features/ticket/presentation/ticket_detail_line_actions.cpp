@@ -22,16 +22,6 @@ namespace glimmerpad::ticket {
 
 namespace {
 
-int statusOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError& e) {
-        return e.reply ? e.reply->status : 0;
-    } catch (...) {
-    }
-    return 0;
-}
-
 QString guestText(std::int64_t number) {
     return tr3("Guest %1 has no name yet. You can add it now or later; payment is not affected.",
                "客人 %1 尚未填寫姓名。可以現在或之後再填，不影響付款。", "客人 %1 尚未填写姓名。可以现在或之后再填，不影响付款。")
@@ -220,7 +210,7 @@ QCoro::Task<> TicketDetailViewModel::runNameGuest(std::int64_t guestIndex) {
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "order op: checkout_name_guest_failed";
         nlohmann::ordered_json context{{"reason", "checkout_name_guest_failed"}, {"screen", "ticket_detail"}, {"ticketId", id}};
-        if (const int status = statusOf(error))
+        if (const int status = network::replyStatus(error))
             context["status"] = status;
         draft.context = std::move(context);
         services_.file(std::move(draft));
@@ -274,7 +264,7 @@ QCoro::Task<> TicketDetailViewModel::runToggleRedeem(std::int64_t lineId, std::o
         const auto error = std::current_exception();
         obs::ObsEventDraft draft;
         draft.type = "error";
-        const int status = statusOf(error);
+        const int status = network::replyStatus(error);
         draft.severity = status == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
         draft.message = "order op: toggle_redeem_failed";
         nlohmann::ordered_json context{{"reason", "toggle_redeem_failed"}, {"screen", "ticket_detail"}, {"ticketId", id}};
@@ -502,10 +492,10 @@ QCoro::Task<> TicketDetailViewModel::runLineAddOns(std::int64_t lineId) {
         qDebug().noquote() << "[TicketAddService] addService failed for ticket" << id;
         obs::ObsEventDraft draft;
         draft.type = "error";
-        draft.severity = statusOf(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
+        draft.severity = network::replyStatus(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
         draft.message = "ticket add service failed";
         nlohmann::ordered_json context{{"reason", "add_service_failed"}, {"ticketId", id}, {"addOnOfLineId", lineId}};
-        if (const int status = statusOf(error))
+        if (const int status = network::replyStatus(error))
             context["status"] = status;
         draft.context = std::move(context);
         services_.file(std::move(draft));

@@ -1,6 +1,7 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "shared/l10n/date_time_text.h"
 
+#include "core/utils/detach.h"
 #include "features/ticket/presentation/tip_resplit_view_model.h"
 
 #include "core/models/payment_method_label.h"
@@ -87,6 +88,18 @@ QString payOutLostText(const QString& amount) {
                "主機沒有回應，不確定 %1 的現金支出是否已記帳。請先查看這張單：只有顯示「已改付現金」時才交付 %1。",
                "主机没有回应，不确定 %1 的现金支出是否已记账。请先查看这张单：只有显示「已改付现金」时才交付 %1。")
         .arg(amount);
+}
+
+// The add-service picker's rows.
+QVariantList detailServiceChoiceRows(const std::vector<PickerChoice>& services) {
+    QVariantList choices;
+    for (const auto& c : services)
+        choices << QVariantMap{{"id", QVariant::fromValue<qlonglong>(c.id)},
+                               {"name", c.name},
+                               {"price", c.price.dollars()},
+                               {"priceText", c.openPriced ? tr3("Open price", "自訂價格", "自订价格") : money(c.price)},
+                               {"open", c.openPriced}};
+    return choices;
 }
 
 } // namespace
@@ -605,21 +618,20 @@ void TicketDetailViewModel::act(const QString& action) {
             emit notice(QStringLiteral("error"), notAvailable());
             return;
         }
-        [](TicketDetailViewModel* self, std::int64_t ticketId, QString flow, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-            bool done = false;
-            try {
-                done = co_await self->ports_.openReversal(ticketId, flow);
-            } catch (...) {
-                if (*alive && self->stillShowing(ticketId))
-                    self->showError(std::current_exception());
-                co_return;
-            }
-            if (!*alive || !self->stillShowing(ticketId))
-                co_return;
-            self->invalidateAll();
-            if (done && flow == QLatin1String("void"))
-                self->close();
-        }(this, id, action, alive_);
+        utils::detach(
+            [](TicketDetailViewModel* self, std::int64_t ticketId, QString flow,
+               std::shared_ptr<bool> alive) -> QCoro::Task<> {
+                const bool done = co_await self->ports_.openReversal(ticketId, flow);
+                if (!*alive || !self->stillShowing(ticketId))
+                    co_return;
+                self->invalidateAll();
+                if (done && flow == QLatin1String("void"))
+                    self->close();
+            }(this, id, action, alive_),
+            [this, id, alive = alive_](std::exception_ptr failure) {
+                if (*alive && stillShowing(id))
+                    showError(failure);
+            });
     }
 }
 
@@ -810,7 +822,8 @@ QCoro::Task<> TicketDetailViewModel::runRemoveLine(QString kind, std::int64_t li
     const auto token = co_await editToken();
     if (!*alive || !token || !stillShowing(id))
         co_return;
-    if (!co_await confirmIfLastLine(id) || !*alive)
+    const auto confirmIfLastLineResult = co_await confirmIfLastLine(id);
+    if (!confirmIfLastLineResult || !*alive)
         co_return;
     const auto repo = repository_;
     const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
@@ -997,7 +1010,7 @@ QCoro::Task<> TicketDetailViewModel::runEgiftRelease(std::int64_t deductionId) {
                                                         "已释放电子礼品卡扣款。"));
             co_return;
         }
-        const int status = TicketEgiftClient::statusOf(failure);
+        const int status = network::replyStatus(failure);
         if (status == 0) {
             reportEgift("release", failure);
             if (stillShowing(id))
@@ -1015,7 +1028,7 @@ QCoro::Task<> TicketDetailViewModel::runEgiftRelease(std::int64_t deductionId) {
             continue;
         }
         reportEgift("release", failure);
-        const std::string code = TicketEgiftClient::errorCodeOf(failure);
+        const std::string code = network::replyCode(failure);
         emit notice(QStringLiteral("error"),
                     status == 403 ? tr3("A manager with the Refund permission must approve this.", "需要有退款權限的管理者核准。",
                                         "需要有退款权限的管理者核准。")
@@ -1080,8 +1093,8 @@ QCoro::Task<> TicketDetailViewModel::runEgiftPayOut(std::int64_t deductionId, st
         co_return;
     const QString otherwise = tr3("Couldn't pay out now. Check the ticket, then try again.",
                                   "目前無法改付現金。請先查看這張單，再試一次。", "目前无法改付现金。请先查看这张单，再试一次。");
-    const int status = TicketEgiftClient::statusOf(failure);
-    const std::string code = TicketEgiftClient::errorCodeOf(failure);
+    const int status = network::replyStatus(failure);
+    const std::string code = network::replyCode(failure);
     QString text = otherwise;
     if (TicketEgiftClient::isLostAnswer(failure))
         text = payOutLostText(amount);
@@ -1291,25 +1304,19 @@ QCoro::Task<> TicketDetailViewModel::runReassignStaff(std::int64_t lineId, std::
 }
 
 void TicketDetailViewModel::loadServiceChoices() {
-    [](TicketDetailViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-        try {
-            const auto services = co_await fetchServiceChoices(self->services_.requireClient());
+    utils::detach(
+        [](TicketDetailViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+            auto reading = fetchServiceChoices(self->services_.requireClient());
+            const auto services = co_await std::move(reading);
             if (!*alive)
                 co_return;
-            QVariantList choices;
-            for (const auto& c : services)
-                choices << QVariantMap{{"id", QVariant::fromValue<qlonglong>(c.id)},
-                                       {"name", c.name},
-                                       {"price", c.price.dollars()},
-                                       {"priceText", c.openPriced ? tr3("Open price", "自訂價格", "自订价格") : money(c.price)},
-                                       {"open", c.openPriced}};
-            self->serviceChoices_ = choices;
+            self->serviceChoices_ = detailServiceChoiceRows(services);
             self->notify();
-        } catch (...) {
+        }(this, alive_),
+        [this, alive = alive_](std::exception_ptr failure) {
             if (*alive)
-                self->showError(std::current_exception());
-        }
-    }(this, alive_);
+                showError(failure);
+        });
 }
 
 void TicketDetailViewModel::addService(qlonglong serviceId, const QString& name, double catalogueDollars, bool openPriced) {

@@ -42,13 +42,6 @@ namespace {
 
 // --- The checkout of a stored ticket.
 
-struct StoredTicketCheckout {
-    checkout::CheckoutLauncher* launcher = nullptr;
-    network::ApiClientProvider* api = nullptr;
-    QPointer<staff::StaffSessionService> session;
-    router::PrivilegePrompt* prompt = nullptr;
-};
-
 QString storedTicketInitials(const QString& name) {
     const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
@@ -63,7 +56,8 @@ QString storedTicketInitials(const QString& name) {
 QCoro::Task<std::optional<std::string>> storedTicketApproval(QPointer<staff::StaffSessionService> session,
                                                              router::PrivilegePrompt* prompt, Permission permission) {
     auto asking = prompt->ask(permission, QString(), router::PromptMode::elevate);
-    if (!co_await std::move(asking) || !session)
+    const bool granted = co_await std::move(asking);
+    if (!granted || !session)
         co_return std::nullopt;
     auto token = session->heldElevationToken();
     if (token)
@@ -71,7 +65,7 @@ QCoro::Task<std::optional<std::string>> storedTicketApproval(QPointer<staff::Sta
     co_return token;
 }
 
-QCoro::Task<std::vector<models::CustomerPackageDto>> storedTicketPackages(network::ApiClientProvider* api,
+QCoro::Task<std::vector<models::CustomerPackageDto>> storedTicketPackages(network::ClientBundleProvider* api,
                                                                           std::int64_t customerId) {
     customers::CustomerPackageRepository packages(api->client());
     auto reading = packages.forCustomer(customerId);
@@ -99,11 +93,15 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
                                                       "此裝置暫時無法核銷服務券。", "此设备暂时无法核销服务券。"));
         co_return std::nullopt;
     };
-    network::ApiClientProvider* api = deps.api;
+    network::ClientBundleProvider* api = deps.api;
     run->packagesOf = [api](std::int64_t customerId) { return storedTicketPackages(api, customerId); };
     auto completed = std::make_shared<bool>(false);
     checkout::CheckoutDialogInputs in;
-    in.ensureTicket = [ticketId]() -> QCoro::Task<std::int64_t> { co_return ticketId; };
+    in.ensureTicket = [ticketId]() {
+        return [](std::decay_t<decltype(ticketId)> ticketId) -> QCoro::Task<std::int64_t> {
+            co_return ticketId;
+        }(ticketId);
+    };
     in.existingTicketId = ticketId;
     const QString guest = tr3(QStringLiteral("Guest"), QStringLiteral("訪客"), QStringLiteral("访客"));
     in.customerName = stored.customers.empty() ? guest : stored.customers.front().name;
@@ -121,6 +119,16 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
     co_await std::move(showing);
     co_return *completed;
 }
+
+} // namespace
+
+// The closure lives in the ticket panel's ports, which go with the page: the coroutine it starts
+// holds its own copy of the inputs, so leaving the screen while the ticket is read is safe.
+std::function<QCoro::Task<bool>(std::int64_t ticketId)> storedTicketCheckoutPort(StoredTicketCheckout deps) {
+    return [deps](std::int64_t ticketId) { return openStoredTicketCheckout(deps, ticketId); };
+}
+
+namespace {
 
 // --- The tickets screen's flows.
 
@@ -165,14 +173,19 @@ QCoro::Task<std::optional<models::CardReversalHoldDto>> ticketCardReversalHold(S
 QCoro::Task<bool> clearTicketHold(ClearHoldPorts ports, staff::PrivilegeElevation elevate, ScreenServices services,
                                   models::CardReversalHoldDto hold) {
     auto grant = std::make_shared<std::optional<staff::PrivilegeGrant>>();
-    ports.elevate = [elevate, grant]() -> QCoro::Task<bool> {
-        *grant = co_await elevate(Permission::settleCardBatch, QString());
-        co_return grant->has_value();
+    ports.elevate = [elevate, grant]() {
+        return [](std::decay_t<decltype(elevate)> elevate, std::decay_t<decltype(grant)> grant) -> QCoro::Task<bool> {
+            *grant = co_await elevate(Permission::settleCardBatch, QString());
+            co_return grant->has_value();
+        }(elevate, grant);
     };
-    ports.clear = [services, grant](std::int64_t ticketId) -> QCoro::Task<> {
-        const std::optional<std::string> token = *grant ? (*grant)->token() : std::nullopt;
-        card_transactions::CardReversalHoldRepository repository(services.requireClient());
-        co_await repository.clear(ticketId, std::nullopt, token);
+    ports.clear = [services, grant](std::int64_t ticketId) {
+        return [](std::decay_t<decltype(services)> services, std::decay_t<decltype(grant)> grant,
+                  std::int64_t ticketId) -> QCoro::Task<> {
+            const std::optional<std::string> token = *grant ? (*grant)->token() : std::nullopt;
+            card_transactions::CardReversalHoldRepository repository(services.requireClient());
+            co_await repository.clear(ticketId, std::nullopt, token);
+        }(services, grant, std::move(ticketId));
     };
     bool cleared = false;
     try {
@@ -386,7 +399,7 @@ void TicketModule::build(const boot::AppContext& c) {
     deps.api = &c.read(providers::networkProviders)->apiClientProvider();
     deps.session = c.read(providers::staffSessionService);
     deps.prompt = c.read(providers::privilegePrompt);
-    checkout_ = [deps](std::int64_t ticketId) { return openStoredTicketCheckout(deps, ticketId); };
+    checkout_ = storedTicketCheckoutPort(deps);
 }
 
 void TicketModule::registerScreens(boot::ScreenNeedsRegistry& screens) {

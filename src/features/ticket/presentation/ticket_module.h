@@ -15,10 +15,24 @@
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+namespace glimmerpad::checkout {
+class CheckoutLauncher;
+}
+namespace glimmerpad::network {
+class ClientBundleProvider;
+}
+namespace glimmerpad::router {
+class PrivilegePrompt;
+}
+namespace glimmerpad::staff {
+class StaffSessionService;
+}
 
 namespace glimmerpad::boot {
 class RootObjects;
@@ -60,6 +74,19 @@ private:
     // Opens the checkout dialog for a stored ticket; answers, once it closed, whether it was paid.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout_;
 };
+
+// What the checkout of a stored ticket is opened with: the checkout's launcher, the API client, the
+// signed-in staff (their permissions and a granted approval's token) and the privilege prompt.
+struct StoredTicketCheckout {
+    checkout::CheckoutLauncher* launcher = nullptr;
+    network::ClientBundleProvider* api = nullptr;
+    QPointer<staff::StaffSessionService> session;
+    router::PrivilegePrompt* prompt = nullptr;
+};
+
+// The panel's Checkout: reads the stored ticket, opens the checkout dialog for it and answers, once
+// the dialog closed, whether the ticket was paid.
+std::function<QCoro::Task<bool>(std::int64_t ticketId)> storedTicketCheckoutPort(StoredTicketCheckout deps);
 
 // The tickets screen's needs for one page, read from the container; `checkout` is the module's.
 TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& scope,

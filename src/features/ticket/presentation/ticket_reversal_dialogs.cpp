@@ -97,10 +97,12 @@ std::function<void(std::exception_ptr)> filesPreviewFailure(const ScreenServices
 }
 
 std::function<QCoro::Task<bool>(QString)> asksRetryOn(KitDialogs* dialogs) {
-    return [dialogs](QString message) -> QCoro::Task<bool> {
-        if (!dialogs)
-            co_return false;
-        co_return co_await dialogs->askRetryRecording(std::move(message));
+    return [dialogs](QString message) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, QString message) -> QCoro::Task<bool> {
+            if (!dialogs)
+                co_return false;
+            co_return co_await dialogs->askRetryRecording(std::move(message));
+        }(dialogs, std::move(message));
     };
 }
 
@@ -131,10 +133,13 @@ CardStepPorts cardStepPorts(const TicketReversalDeps& deps, std::shared_ptr<Tick
             terminal->host, [toast](const QString& text) { toastOn(toast, QStringLiteral("error"), text); }, amount,
             std::move(holdKey), std::move(purpose), ticketId, type);
     };
-    card.acknowledge = [dialogs](QString message) -> QCoro::Task<> {
-        if (dialogs)
-            co_await dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/terminal/presentation/PayoutMessageDialog.qml")),
-                                     doneMessage(message));
+    card.acknowledge = [dialogs](QString message) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, QString message) -> QCoro::Task<> {
+            if (dialogs)
+                co_await dialogs->showAt(
+                    QUrl(QStringLiteral("qrc:/Glimmerpad/features/terminal/presentation/PayoutMessageDialog.qml")),
+                    doneMessage(message));
+        }(dialogs, std::move(message));
     };
     card.errorToast = [toast](QString text) { toastOn(toast, QStringLiteral("error"), text); };
     return card;
@@ -172,58 +177,63 @@ QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
     if (deps.operation)
         deps.operation("tap_refund", QString(), std::nullopt);
     // Named first: GCC destroys a lambda converted in a co_await expression twice.
-    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, ticket, ticketId](
-                                                                         std::optional<std::string> grantToken) -> QCoro::Task<bool> {
-        KitDialogs* dialogs = deps.services.dialogs;
-        const QPointer<AppToast> toast = deps.services.toast;
-        const ScreenServices services = deps.services;
-        auto open = std::make_shared<bool>(true);
-        auto terminal = deps.terminal;
+    std::function<QCoro::Task<bool>(std::optional<std::string>)> action =
+        [deps, repo, ticket, ticketId](std::optional<std::string> grantToken) {
+            return [](std::decay_t<decltype(deps)> deps, std::decay_t<decltype(repo)> repo,
+                      std::decay_t<decltype(ticket)> ticket, std::decay_t<decltype(ticketId)> ticketId,
+                      std::optional<std::string> grantToken) -> QCoro::Task<bool> {
+                KitDialogs* dialogs = deps.services.dialogs;
+                const QPointer<AppToast> toast = deps.services.toast;
+                const ScreenServices services = deps.services;
+                auto open = std::make_shared<bool>(true);
+                auto terminal = deps.terminal;
 
-        RefundFlowPorts ports;
-        ports.card = cardStepPorts(deps, repo, open, ticketId);
-        ports.actor = deps.actor;
-        ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
-        ports.askRetry = asksRetryOn(dialogs);
-        ports.toast = toastsOn(toast);
-        ports.report = filesWith(services);
-        ports.takeToken = takesToken(deps, grantToken);
-        ports.operation = deps.operation;
-        if (terminal && terminal->payouts && terminal->host) {
-            ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
-                return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
-            };
-        }
-        auto flow = std::make_shared<RefundFlow>(ticket, std::move(ports));
+                RefundFlowPorts ports;
+                ports.card = cardStepPorts(deps, repo, open, ticketId);
+                ports.actor = deps.actor;
+                ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
+                ports.askRetry = asksRetryOn(dialogs);
+                ports.toast = toastsOn(toast);
+                ports.report = filesWith(services);
+                ports.takeToken = takesToken(deps, grantToken);
+                ports.operation = deps.operation;
+                if (terminal && terminal->payouts && terminal->host) {
+                    ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
+                        return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
+                    };
+                }
+                auto flow = std::make_shared<RefundFlow>(ticket, std::move(ports));
 
-        RefundDialogInputs in;
-        in.ticket = ticket;
-        in.preview = [repo](RefundPreviewRequest r) { return repo->previewReversal(std::move(r)); };
-        in.payout = [flow](RefundResult result, RefundPayoutMethod method, Money amount) {
-            return flow->payout(std::move(result), std::move(method), amount);
+                RefundDialogInputs in;
+                in.ticket = ticket;
+                in.preview = [repo](RefundPreviewRequest r) { return repo->previewReversal(std::move(r)); };
+                in.payout = [flow](RefundResult result, RefundPayoutMethod method, Money amount) {
+                    return flow->payout(std::move(result), std::move(method), amount);
+                };
+                if (terminal && terminal->payouts)
+                    in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
+                        return terminal->payouts->payoutCardStateOf(ticketId, preview);
+                    };
+                in.toast = toastsOn(toast);
+                in.moneyFailure = filesPreviewFailure(services, ticketId, "ticket.refundPreview failed",
+                                                      "refund_allocation_preview_failed");
+                in.report = filesWith(services);
+                in.timers = services.timers;
+
+                auto* vm = new RefundDialogViewModel(std::move(in));
+                if (dialogs)
+                    co_await dialogs->showAt(ownDialog("RefundDialog.qml"), withVm(vm));
+                const std::optional<RefundResult> result = vm->result();
+                vm->deleteLater();
+                if (!result) {
+                    *open = false;
+                    co_return flow->paidOut();
+                }
+                const bool recorded = co_await flow->record(*result);
+                *open = false;
+                co_return recorded;
+            }(deps, repo, ticket, ticketId, std::move(grantToken));
         };
-        if (terminal && terminal->payouts)
-            in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
-                return terminal->payouts->payoutCardStateOf(ticketId, preview);
-            };
-        in.toast = toastsOn(toast);
-        in.moneyFailure = filesPreviewFailure(services, ticketId, "ticket.refundPreview failed", "refund_allocation_preview_failed");
-        in.report = filesWith(services);
-        in.timers = services.timers;
-
-        auto* vm = new RefundDialogViewModel(std::move(in));
-        if (dialogs)
-            co_await dialogs->showAt(ownDialog("RefundDialog.qml"), withVm(vm));
-        const std::optional<RefundResult> result = vm->result();
-        vm->deleteLater();
-        if (!result) {
-            *open = false;
-            co_return flow->paidOut();
-        }
-        const bool recorded = co_await flow->record(*result);
-        *open = false;
-        co_return recorded;
-    };
     co_return co_await underPrivilege(deps, Permission::refundOrder, std::move(action));
 }
 
@@ -263,116 +273,130 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
         deps.operation("tap_exchange", QString(), std::nullopt);
     // Named first: GCC destroys a lambda converted in a co_await expression twice.
     std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, ticket, ticketId](
-                                                                           std::optional<std::string> grantToken) -> QCoro::Task<bool> {
-        KitDialogs* dialogs = deps.services.dialogs;
-        const QPointer<AppToast> toast = deps.services.toast;
-        const ScreenServices services = deps.services;
-        auto open = std::make_shared<bool>(true);
-        auto terminal = deps.terminal;
-        const auto clientOf = [services] { return services.requireClient(); };
+                                                                              std::optional<std::string> grantToken) {
+        return [](std::decay_t<decltype(deps)> deps, std::decay_t<decltype(repo)> repo,
+                  std::decay_t<decltype(ticket)> ticket, std::decay_t<decltype(ticketId)> ticketId,
+                  std::optional<std::string> grantToken) -> QCoro::Task<bool> {
+            KitDialogs* dialogs = deps.services.dialogs;
+            const QPointer<AppToast> toast = deps.services.toast;
+            const ScreenServices services = deps.services;
+            auto open = std::make_shared<bool>(true);
+            auto terminal = deps.terminal;
+            const auto clientOf = [services] { return services.requireClient(); };
 
-        ExchangeFlowPorts ports;
-        ports.repo = repo;
-        ports.showing = [open] { return *open; };
-        ports.actor = deps.actor;
-        ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
-        ports.askRetry = asksRetryOn(dialogs);
-        ports.toast = toastsOn(toast);
-        ports.report = filesWith(services);
-        ports.moneyFailure = [services, ticketId](std::exception_ptr error, std::string operation) {
-            obs::ObsEventDraft draft;
-            draft.severity = obs::ObsSeverity::warning;
-            draft.message = operation + " failed";
-            draft.context = nlohmann::ordered_json{{"reason", operation}, {"ticketId", ticketId}};
-            draft.error = error;
-            services.file(std::move(draft));
-            const bool preview = operation == "ticket.exchangePreview";
-            toastOn(services.toast, QStringLiteral("error"),
-                    preview ? tr3(QStringLiteral("Could not check the exchange amount with the main device."),
-                                  QStringLiteral("無法向主機確認交換金額。"), QStringLiteral("无法向主机确认交换金额。"))
-                            : ticketEditErrorMessage(error));
-        };
-        ports.takeToken = takesToken(deps, grantToken);
-        ports.operation = deps.operation;
-        ports.terminalConfigured = [terminal] {
-            return terminal && terminal->selector && terminal->selector->paymentTerminal() != nullptr;
-        };
-        ports.transportName = [terminal]() -> std::string {
-            if (terminal && terminal->payouts && terminal->payouts->services().transportName)
-                return terminal->payouts->services().transportName();
-            return {};
-        };
-        if (terminal && terminal->operations && terminal->host)
-            ports.runSale = [terminal, ticketId](Money amount) {
-                return terminal->operations->runTerminalSale(terminal->host, amount, ticketId);
+            ExchangeFlowPorts ports;
+            ports.repo = repo;
+            ports.showing = [open] { return *open; };
+            ports.actor = deps.actor;
+            ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
+            ports.askRetry = asksRetryOn(dialogs);
+            ports.toast = toastsOn(toast);
+            ports.report = filesWith(services);
+            ports.moneyFailure = [services, ticketId](std::exception_ptr error, std::string operation) {
+                obs::ObsEventDraft draft;
+                draft.severity = obs::ObsSeverity::warning;
+                draft.message = operation + " failed";
+                draft.context = nlohmann::ordered_json{{"reason", operation}, {"ticketId", ticketId}};
+                draft.error = error;
+                services.file(std::move(draft));
+                const bool preview = operation == "ticket.exchangePreview";
+                toastOn(services.toast, QStringLiteral("error"),
+                        preview ? tr3(QStringLiteral("Could not check the exchange amount with the main device."),
+                                      QStringLiteral("無法向主機確認交換金額。"),
+                                      QStringLiteral("无法向主机确认交换金额。"))
+                                : ticketEditErrorMessage(error));
             };
-        ports.confirmByHand = [dialogs](QString amountText, QString prompt, QString subLine) {
-            return confirmKeyedByHand(dialogs, std::move(amountText), std::move(prompt), std::move(subLine));
-        };
-        ports.saleForTicket = [clientOf, ticketId](QString merchantOrderNo) -> QCoro::Task<std::optional<terminal::CardSaleRef>> {
-            terminal::TerminalPrimaryRepository primary(clientOf);
-            const auto found = co_await primary.saleForTicket(ticketId, merchantOrderNo.toStdString());
-            if (!found || !found->is_object() || !found->contains("merchantOrderNo") || !(*found)["merchantOrderNo"].is_string() ||
-                (*found)["merchantOrderNo"].get<std::string>() != merchantOrderNo.toStdString())
-                co_return std::nullopt;
-            terminal::CardSaleRef sale;
-            sale.merchantOrderNo = merchantOrderNo.toStdString();
-            if (found->contains("transNo") && (*found)["transNo"].is_string())
-                sale.transNo = (*found)["transNo"].get<std::string>();
-            if (found->contains("terminalIp") && (*found)["terminalIp"].is_string())
-                sale.terminalIp = (*found)["terminalIp"].get<std::string>();
-            co_return sale;
-        };
-        if (terminal && terminal->reversals && terminal->host)
-            ports.runCardRefund = [terminal, toast, ticketId](Money amount, QString holdKey, terminal::CardSaleRef sale) {
-                return terminal->reversals->driveCardReversal(
-                    terminal->host, [toast](const QString& text) { toastOn(toast, QStringLiteral("error"), text); }, amount,
-                    std::move(holdKey), QStringLiteral("ticket_exchange"), ticketId, terminal::ReversalType::refund,
-                    std::move(sale));
+            ports.takeToken = takesToken(deps, grantToken);
+            ports.operation = deps.operation;
+            ports.terminalConfigured = [terminal] {
+                return terminal && terminal->selector && terminal->selector->paymentTerminal() != nullptr;
             };
-        if (terminal && terminal->payouts && terminal->host)
-            ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
-                return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
+            ports.transportName = [terminal]() -> std::string {
+                if (terminal && terminal->payouts && terminal->payouts->services().transportName)
+                    return terminal->payouts->services().transportName();
+                return {};
             };
-        if (auto print = deps.autoPrint)
-            ports.autoPrint = [print, ticketId](bool cardSale) { print(ticketId, cardSale); };
-        auto flow = std::make_shared<ExchangeFlow>(ticketId, std::move(ports));
+            if (terminal && terminal->operations && terminal->host)
+                ports.runSale = [terminal, ticketId](Money amount) {
+                    return terminal->operations->runTerminalSale(terminal->host, amount, ticketId);
+                };
+            ports.confirmByHand = [dialogs](QString amountText, QString prompt, QString subLine) {
+                return confirmKeyedByHand(dialogs, std::move(amountText), std::move(prompt), std::move(subLine));
+            };
+            ports.saleForTicket = [clientOf, ticketId](QString merchantOrderNo) {
+                return [](std::decay_t<decltype(clientOf)> clientOf, std::decay_t<decltype(ticketId)> ticketId,
+                          QString merchantOrderNo) -> QCoro::Task<std::optional<terminal::CardSaleRef>> {
+                    terminal::TerminalPrimaryRepository primary(clientOf);
+                    const auto found = co_await primary.saleForTicket(ticketId, merchantOrderNo.toStdString());
+                    if (!found || !found->is_object() || !found->contains("merchantOrderNo") ||
+                        !(*found)["merchantOrderNo"].is_string() ||
+                        (*found)["merchantOrderNo"].get<std::string>() != merchantOrderNo.toStdString())
+                        co_return std::nullopt;
+                    terminal::CardSaleRef sale;
+                    sale.merchantOrderNo = merchantOrderNo.toStdString();
+                    if (found->contains("transNo") && (*found)["transNo"].is_string())
+                        sale.transNo = (*found)["transNo"].get<std::string>();
+                    if (found->contains("terminalIp") && (*found)["terminalIp"].is_string())
+                        sale.terminalIp = (*found)["terminalIp"].get<std::string>();
+                    co_return sale;
+                }(clientOf, ticketId, std::move(merchantOrderNo));
+            };
+            if (terminal && terminal->reversals && terminal->host)
+                ports.runCardRefund = [terminal, toast, ticketId](Money amount, QString holdKey,
+                                                                  terminal::CardSaleRef sale) {
+                    return terminal->reversals->driveCardReversal(
+                        terminal->host, [toast](const QString& text) { toastOn(toast, QStringLiteral("error"), text); },
+                        amount, std::move(holdKey), QStringLiteral("ticket_exchange"), ticketId,
+                        terminal::ReversalType::refund, std::move(sale));
+                };
+            if (terminal && terminal->payouts && terminal->host)
+                ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
+                    return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
+                };
+            if (auto print = deps.autoPrint)
+                ports.autoPrint = [print, ticketId](bool cardSale) { print(ticketId, cardSale); };
+            auto flow = std::make_shared<ExchangeFlow>(ticketId, std::move(ports));
 
-        ExchangeDialogInputs in;
-        in.ticket = ticket;
-        in.preview = [repo](ExchangePreviewRequest r) { return repo->previewExchangeAmount(std::move(r)); };
-        in.products = [clientOf]() -> QCoro::Task<std::vector<ExchangeProductOption>> {
-            checkin::FrontDeskRepository catalogue(clientOf);
-            std::vector<ExchangeProductOption> out;
-            for (const auto& p : co_await catalogue.activeProducts())
-                out.push_back(ExchangeProductOption{p.id, p.name, p.price});
-            co_return out;
-        };
-        in.payout = [flow](ExchangeResult result, RefundPayoutMethod method, Money amount) {
-            return flow->payout(std::move(result), std::move(method), amount);
-        };
-        if (terminal && terminal->payouts)
-            in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
-                return terminal->payouts->payoutCardStateOf(ticketId, preview);
+            ExchangeDialogInputs in;
+            in.ticket = ticket;
+            in.preview = [repo](ExchangePreviewRequest r) { return repo->previewExchangeAmount(std::move(r)); };
+            in.products = [clientOf]() {
+                return
+                    [](std::decay_t<decltype(clientOf)> clientOf) -> QCoro::Task<std::vector<ExchangeProductOption>> {
+                        checkin::FrontDeskRepository catalogue(clientOf);
+                        std::vector<ExchangeProductOption> out;
+                        for (const auto& p : co_await catalogue.activeProducts())
+                            out.push_back(ExchangeProductOption{p.id, p.name, p.price});
+                        co_return out;
+                    }(clientOf);
             };
-        in.toast = toastsOn(toast);
-        in.moneyFailure = filesPreviewFailure(services, ticketId, "ticket.exchangePreview failed", "exchange_preview_failed");
-        in.report = filesWith(services);
-        in.timers = services.timers;
+            in.payout = [flow](ExchangeResult result, RefundPayoutMethod method, Money amount) {
+                return flow->payout(std::move(result), std::move(method), amount);
+            };
+            if (terminal && terminal->payouts)
+                in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
+                    return terminal->payouts->payoutCardStateOf(ticketId, preview);
+                };
+            in.toast = toastsOn(toast);
+            in.moneyFailure =
+                filesPreviewFailure(services, ticketId, "ticket.exchangePreview failed", "exchange_preview_failed");
+            in.report = filesWith(services);
+            in.timers = services.timers;
 
-        auto* vm = new ExchangeDialogViewModel(std::move(in));
-        vm->start();
-        if (dialogs)
-            co_await dialogs->showAt(ownDialog("ExchangeDialog.qml"), withVm(vm));
-        const std::optional<ExchangeResult> result = vm->result();
-        vm->deleteLater();
-        if (!result) {
+            auto* vm = new ExchangeDialogViewModel(std::move(in));
+            vm->start();
+            if (dialogs)
+                co_await dialogs->showAt(ownDialog("ExchangeDialog.qml"), withVm(vm));
+            const std::optional<ExchangeResult> result = vm->result();
+            vm->deleteLater();
+            if (!result) {
+                *open = false;
+                co_return flow->paidOut();
+            }
+            const bool recorded = co_await flow->record(*result);
             *open = false;
-            co_return flow->paidOut();
-        }
-        const bool recorded = co_await flow->record(*result);
-        *open = false;
-        co_return recorded;
+            co_return recorded;
+        }(deps, repo, ticket, ticketId, std::move(grantToken));
     };
     co_return co_await underPrivilege(deps, Permission::exchangeOrder, std::move(action));
 }
@@ -382,14 +406,9 @@ QString tipSplitFailed() {
                QStringLiteral("无法储存小费分配，请再试一次。"));
 }
 
-int reversalStatusOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError& e) {
-        return e.reply ? e.reply->status : 0;
-    } catch (...) {
-        return 0;
-    }
+// Made outside the coroutine: a braced list of literals goes wrong in a coroutine frame.
+nlohmann::ordered_json tipSplitStaffFailureContext(std::int64_t ticketId) {
+    return nlohmann::ordered_json{{"kind", "exception"}, {"ticketId", ticketId}};
 }
 
 void reportTicketOp(const ScreenServices& services, std::int64_t ticketId, const std::string& reason, std::exception_ptr error,
@@ -409,64 +428,70 @@ QCoro::Task<bool> openTipSplit(TicketReversalDeps deps, std::int64_t ticketId) {
     if (!total || ticket.refusesCertificateTip())
         co_return false;
     // Named first: GCC destroys a lambda converted in a co_await expression twice.
-    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, ticket, ticketId, total](
-                                                                       std::optional<std::string> grantToken) -> QCoro::Task<bool> {
-        const ScreenServices services = deps.services;
-        const auto clientOf = [services] { return services.requireClient(); };
-        TipAllocationRepository tips(clientOf);
-        std::vector<TipShare> current;
-        try {
-            current = co_await tips.currentSplit(ticketId, grantToken);
-        } catch (const network::ApiError&) {
-            reportTicketOp(services, ticketId, "tip_split_load_failed", std::current_exception(), obs::ObsSeverity::warning);
-            toastOn(services.toast, QStringLiteral("error"), tipSplitFailed());
-            co_return false;
-        }
-        std::vector<staff::StaffDto> active;
-        try {
-            active = co_await staff::fetchActiveStaff(services.requireClient());
-        } catch (...) {
-            obs::ObsEventDraft draft;
-            draft.severity = obs::ObsSeverity::warning;
-            draft.message = "TicketDetailPanel tip split active staff load failed";
-            draft.context = nlohmann::ordered_json{{"kind", "exception"}, {"ticketId", ticketId}};
-            draft.error = std::current_exception();
-            services.file(std::move(draft));
-        }
-        staff::StaffWorkingSets now;
-        if (deps.staffWorkingNow) {
-            try {
-                now = co_await deps.staffWorkingNow();
-            } catch (...) {
-                // Nobody is flagged when the schedules cannot be read.
-            }
-        }
-        const std::vector<TipStaffOption> options = tipSplitStaffOptions(now, active, staffOnTicket(ticket));
+    std::function<QCoro::Task<bool>(std::optional<std::string>)> action =
+        [deps, ticket, ticketId, total](std::optional<std::string> grantToken) {
+            return [](std::decay_t<decltype(deps)> deps, std::decay_t<decltype(ticket)> ticket,
+                      std::decay_t<decltype(ticketId)> ticketId, std::decay_t<decltype(total)> total,
+                      std::optional<std::string> grantToken) -> QCoro::Task<bool> {
+                const ScreenServices services = deps.services;
+                const auto clientOf = [services] { return services.requireClient(); };
+                TipAllocationRepository tips(clientOf);
+                std::vector<TipShare> current;
+                try {
+                    current = co_await tips.currentSplit(ticketId, grantToken);
+                } catch (const network::ApiError&) {
+                    reportTicketOp(services, ticketId, "tip_split_load_failed", std::current_exception(),
+                                   obs::ObsSeverity::warning);
+                    toastOn(services.toast, QStringLiteral("error"), tipSplitFailed());
+                    co_return false;
+                }
+                std::vector<staff::StaffDto> active;
+                try {
+                    active = co_await staff::fetchActiveStaff(services.requireClient());
+                } catch (...) {
+                    obs::ObsEventDraft draft;
+                    draft.severity = obs::ObsSeverity::warning;
+                    draft.message = "TicketDetailPanel tip split active staff load failed";
+                    draft.context = tipSplitStaffFailureContext(ticketId);
+                    draft.error = std::current_exception();
+                    services.file(std::move(draft));
+                }
+                staff::StaffWorkingSets now;
+                if (deps.staffWorkingNow) {
+                    try {
+                        now = co_await deps.staffWorkingNow();
+                    } catch (...) {
+                        // Nobody is flagged when the schedules cannot be read.
+                    }
+                }
+                const std::vector<TipStaffOption> options = tipSplitStaffOptions(now, active, staffOnTicket(ticket));
 
-        auto* vm = new TipResplitViewModel(*total, current, options);
-        if (services.dialogs)
-            co_await services.dialogs->showAt(ownDialog("TipResplitDialog.qml"), withVm(vm));
-        const std::optional<std::vector<TipShare>> shares = vm->result();
-        vm->deleteLater();
-        if (!shares)
-            co_return false;
-        try {
-            co_await tips.resplit(ticketId, *shares, obs::newUuid(), grantToken);
-        } catch (const network::ApiError&) {
-            const auto error = std::current_exception();
-            reportTicketOp(services, ticketId, "tip_resplit_failed", error,
-                           reversalStatusOf(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error);
-            toastOn(services.toast, QStringLiteral("error"), tipSplitFailed());
-            co_return false;
-        }
-        if (deps.operation) {
-            std::int64_t cents = 0;
-            for (const auto& s : *shares)
-                cents += s.amount.cents();
-            deps.operation("tip_resplit", tipResplitLogText(ticketId, *shares), cents);
-        }
-        co_return true;
-    };
+                auto* vm = new TipResplitViewModel(*total, current, options);
+                if (services.dialogs)
+                    co_await services.dialogs->showAt(ownDialog("TipResplitDialog.qml"), withVm(vm));
+                const std::optional<std::vector<TipShare>> shares = vm->result();
+                vm->deleteLater();
+                if (!shares)
+                    co_return false;
+                try {
+                    co_await tips.resplit(ticketId, *shares, obs::newUuid(), grantToken);
+                } catch (const network::ApiError&) {
+                    const auto error = std::current_exception();
+                    reportTicketOp(services, ticketId, "tip_resplit_failed", error,
+                                   network::replyStatus(error) == 409 ? obs::ObsSeverity::warning
+                                                                      : obs::ObsSeverity::error);
+                    toastOn(services.toast, QStringLiteral("error"), tipSplitFailed());
+                    co_return false;
+                }
+                if (deps.operation) {
+                    std::int64_t cents = 0;
+                    for (const auto& s : *shares)
+                        cents += s.amount.cents();
+                    deps.operation("tip_resplit", tipResplitLogText(ticketId, *shares), cents);
+                }
+                co_return true;
+            }(deps, ticket, ticketId, total, std::move(grantToken));
+        };
     co_return co_await underPrivilege(deps, Permission::adjustTip, std::move(action));
 }
 
@@ -493,45 +518,54 @@ QCoro::Task<bool> openMerge(TicketReversalDeps deps, std::int64_t ticketId) {
     if (target.isClosed() || !target.vouchers.empty())
         co_return false;
     // Named first: GCC destroys a lambda converted in a co_await expression twice.
-    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, target, ticketId](
-                                                                            std::optional<std::string>) -> QCoro::Task<bool> {
-        const ScreenServices services = deps.services;
-        std::vector<models::TicketWithDetails> active;
-        try {
-            FetchTicketsArgs args;
-            for (const auto& status : utils::activeTicketStatuses())
-                args.statuses.push_back(status);
-            active = co_await repo->fetchTickets(args);
-        } catch (...) {
-            // No list: the picker says there is nothing to merge.
-        }
-        auto merged = std::make_shared<bool>(false);
-        auto confirm = [deps, repo, ticketId, merged](std::vector<models::TicketWithDetails> sources) -> QCoro::Task<> {
-            const ScreenServices services = deps.services;
-            std::vector<Id> ids;
-            for (const auto& s : sources)
-                ids.push_back(s.ticket.id);
-            std::exception_ptr error;
-            try {
-                co_await repo->mergeTickets(ticketId, ids);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            if (error) {
-                reportTicketOp(services, ticketId, "merge_ticket_failed", error,
-                               reversalStatusOf(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error);
-                co_await showFailure(services.dialogs, mergeFailureText(sources, error));
-                co_return;
-            }
-            *merged = true;
-            if (deps.operation)
-                deps.operation("tickets_merged", mergeLogText(ticketId, sources), std::nullopt);
-        };
-        auto* vm = new MergeDialogViewModel(target, std::move(active), confirm);
-        if (services.dialogs)
-            co_await services.dialogs->showAt(ownDialog("MergeTicketDialog.qml"), withVm(vm));
-        vm->deleteLater();
-        co_return *merged;
+    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, target,
+                                                                           ticketId](std::optional<std::string>) {
+        return
+            [](std::decay_t<decltype(deps)> deps, std::decay_t<decltype(repo)> repo,
+               std::decay_t<decltype(target)> target, std::decay_t<decltype(ticketId)> ticketId) -> QCoro::Task<bool> {
+                const ScreenServices services = deps.services;
+                std::vector<models::TicketWithDetails> active;
+                try {
+                    FetchTicketsArgs args;
+                    for (const auto& status : utils::activeTicketStatuses())
+                        args.statuses.push_back(status);
+                    active = co_await repo->fetchTickets(args);
+                } catch (...) {
+                    // No list: the picker says there is nothing to merge.
+                }
+                auto merged = std::make_shared<bool>(false);
+                auto confirm = [deps, repo, ticketId, merged](std::vector<models::TicketWithDetails> sources) {
+                    return [](std::decay_t<decltype(deps)> deps, std::decay_t<decltype(repo)> repo,
+                              std::decay_t<decltype(ticketId)> ticketId, std::decay_t<decltype(merged)> merged,
+                              std::vector<models::TicketWithDetails> sources) -> QCoro::Task<> {
+                        const ScreenServices services = deps.services;
+                        std::vector<Id> ids;
+                        for (const auto& s : sources)
+                            ids.push_back(s.ticket.id);
+                        std::exception_ptr error;
+                        try {
+                            co_await repo->mergeTickets(ticketId, ids);
+                        } catch (...) {
+                            error = std::current_exception();
+                        }
+                        if (error) {
+                            reportTicketOp(services, ticketId, "merge_ticket_failed", error,
+                                           network::replyStatus(error) == 409 ? obs::ObsSeverity::warning
+                                                                              : obs::ObsSeverity::error);
+                            co_await showFailure(services.dialogs, mergeFailureText(sources, error));
+                            co_return;
+                        }
+                        *merged = true;
+                        if (deps.operation)
+                            deps.operation("tickets_merged", mergeLogText(ticketId, sources), std::nullopt);
+                    }(deps, repo, ticketId, merged, std::move(sources));
+                };
+                auto* vm = new MergeDialogViewModel(target, std::move(active), confirm);
+                if (services.dialogs)
+                    co_await services.dialogs->showAt(ownDialog("MergeTicketDialog.qml"), withVm(vm));
+                vm->deleteLater();
+                co_return *merged;
+            }(deps, repo, target, ticketId);
     };
     co_return co_await underPrivilege(deps, Permission::editOrderItems, std::move(action));
 }
@@ -543,7 +577,7 @@ QString splitFailedText(const std::exception_ptr& error) {
 }
 
 obs::ObsSeverity splitSeverity(const std::exception_ptr& error) {
-    const int status = reversalStatusOf(error);
+    const int status = network::replyStatus(error);
     return status == 400 || status == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
 }
 
@@ -553,103 +587,117 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
     if (ticket.isClosed() || ticket.ticket.partyGuests.empty() || !ticket.vouchers.empty())
         co_return false;
     // Named first: GCC destroys a lambda converted in a co_await expression twice.
-    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, ticket, ticketId](
-                                                                            std::optional<std::string>) -> QCoro::Task<bool> {
-        const ScreenServices services = deps.services;
-        const std::optional<std::int64_t> appointmentId = ticket.ticket.appointmentId;
-        auto changed = std::make_shared<bool>(false);
-        auto one = [deps, repo, ticketId, appointmentId, changed](models::TicketPartyGuest guest,
-                                                                  QString name) -> QCoro::Task<> {
+    std::function<QCoro::Task<bool>(std::optional<std::string>)> action = [deps, repo, ticket,
+                                                                           ticketId](std::optional<std::string>) {
+        return [](std::decay_t<decltype(deps)> deps, std::decay_t<decltype(repo)> repo,
+                  std::decay_t<decltype(ticket)> ticket,
+                  std::decay_t<decltype(ticketId)> ticketId) -> QCoro::Task<bool> {
             const ScreenServices services = deps.services;
-            name = name.trimmed();
-            bool nameSaved = true;
-            if (guest.isGuest && !name.isEmpty() && appointmentId) {
-                std::exception_ptr renameError;
-                try {
-                    co_await GuestNameRepository([services] { return services.requireClient(); })
-                        .renameGuest(*appointmentId, guest.guestIndex, name);
-                } catch (...) {
-                    renameError = std::current_exception();
-                }
-                if (renameError) {
-                    nameSaved = false;
-                    reportTicketOp(services, ticketId, "split_rename_guest_failed", renameError, obs::ObsSeverity::warning);
-                } else if (deps.operation) {
-                    deps.operation("appointment_guest_renamed",
-                                   QStringLiteral("Filled in the name of guest %1 on appointment #%2")
-                                       .arg(guest.guestIndex + 1)
-                                       .arg(*appointmentId),
-                                   std::nullopt);
-                }
-            }
-            Id newTicket = 0;
-            std::exception_ptr error;
-            try {
-                newTicket = co_await repo->splitTicket(ticketId, guest.guestIndex);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            if (error) {
-                reportTicketOp(services, ticketId, "split_ticket_failed", error, splitSeverity(error));
-                toastOn(services.toast, QStringLiteral("error"), splitFailedText(error));
-                co_return;
-            }
-            *changed = true;
-            if (deps.operation)
-                deps.operation("ticket_split",
-                               QStringLiteral("Split guest %1 off ticket #%2 into ticket #%3")
-                                   .arg(guest.guestIndex + 1)
-                                   .arg(ticketId)
-                                   .arg(newTicket),
-                               std::nullopt);
-            if (nameSaved)
-                toastOn(services.toast, QStringLiteral("success"),
-                        tr3(QStringLiteral("Guest ticket created."), QStringLiteral("已建立這位客人的帳單。"),
-                            QStringLiteral("已建立这位客人的账单。")));
-            else
-                toastOn(services.toast, QStringLiteral("warning"),
-                        tr3(QStringLiteral("Guest ticket created, but the name was not saved."),
-                            QStringLiteral("已建立這位客人的帳單，但姓名未儲存。"), QStringLiteral("已建立这位客人的账单，但姓名未储存。")));
-            if (deps.openTicket)
-                deps.openTicket(newTicket);
-        };
-        auto all = [deps, repo, ticketId, changed]() -> QCoro::Task<> {
-            const ScreenServices services = deps.services;
-            std::vector<Id> created;
-            std::exception_ptr error;
-            try {
-                created = co_await repo->splitAllTickets(ticketId);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            if (error) {
-                reportTicketOp(services, ticketId, "split_all_tickets_failed", error, splitSeverity(error));
-                toastOn(services.toast, QStringLiteral("error"), splitFailedText(error));
-                co_return;
-            }
-            *changed = true;
-            QStringList ids;
-            for (Id id : created)
-                ids << QStringLiteral("#%1").arg(id);
-            if (deps.operation)
-                deps.operation("ticket_split",
-                               QStringLiteral("Split %1 guests off ticket #%2 into tickets %3")
-                                   .arg(created.size())
-                                   .arg(ticketId)
-                                   .arg(ids.join(QStringLiteral(", "))),
-                               std::nullopt);
-            toastOn(services.toast, QStringLiteral("success"),
-                    tr3(QStringLiteral("%1 guest tickets created.").arg(created.size()),
-                        QStringLiteral("已建立 %1 張客人帳單。").arg(created.size()),
-                        QStringLiteral("已建立 %1 张客人账单。").arg(created.size())));
-            if (deps.openTicket && !created.empty())
-                deps.openTicket(created.front());
-        };
-        auto* vm = new SplitDialogViewModel(ticket.ticket.partyGuests, appointmentId.has_value(), one, all);
-        if (services.dialogs)
-            co_await services.dialogs->showAt(ownDialog("SplitTicketDialog.qml"), withVm(vm));
-        vm->deleteLater();
-        co_return *changed;
+            const std::optional<std::int64_t> appointmentId = ticket.ticket.appointmentId;
+            auto changed = std::make_shared<bool>(false);
+            auto one = [deps, repo, ticketId, appointmentId, changed](models::TicketPartyGuest guest, QString name) {
+                return [](std::decay_t<decltype(deps)> deps, std::decay_t<decltype(repo)> repo,
+                          std::decay_t<decltype(ticketId)> ticketId,
+                          std::decay_t<decltype(appointmentId)> appointmentId, std::decay_t<decltype(changed)> changed,
+                          models::TicketPartyGuest guest, QString name) -> QCoro::Task<> {
+                    const ScreenServices services = deps.services;
+                    name = name.trimmed();
+                    bool nameSaved = true;
+                    if (guest.isGuest && !name.isEmpty() && appointmentId) {
+                        std::exception_ptr renameError;
+                        try {
+                            GuestNameRepository guests([services] { return services.requireClient(); });
+                            co_await guests.renameGuest(*appointmentId, guest.guestIndex, name);
+                        } catch (...) {
+                            renameError = std::current_exception();
+                        }
+                        if (renameError) {
+                            nameSaved = false;
+                            reportTicketOp(services, ticketId, "split_rename_guest_failed", renameError,
+                                           obs::ObsSeverity::warning);
+                        } else if (deps.operation) {
+                            deps.operation("appointment_guest_renamed",
+                                           QStringLiteral("Filled in the name of guest %1 on appointment #%2")
+                                               .arg(guest.guestIndex + 1)
+                                               .arg(*appointmentId),
+                                           std::nullopt);
+                        }
+                    }
+                    Id newTicket = 0;
+                    std::exception_ptr error;
+                    try {
+                        newTicket = co_await repo->splitTicket(ticketId, guest.guestIndex);
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    if (error) {
+                        reportTicketOp(services, ticketId, "split_ticket_failed", error, splitSeverity(error));
+                        toastOn(services.toast, QStringLiteral("error"), splitFailedText(error));
+                        co_return;
+                    }
+                    *changed = true;
+                    if (deps.operation)
+                        deps.operation("ticket_split",
+                                       QStringLiteral("Split guest %1 off ticket #%2 into ticket #%3")
+                                           .arg(guest.guestIndex + 1)
+                                           .arg(ticketId)
+                                           .arg(newTicket),
+                                       std::nullopt);
+                    if (nameSaved)
+                        toastOn(services.toast, QStringLiteral("success"),
+                                tr3(QStringLiteral("Guest ticket created."), QStringLiteral("已建立這位客人的帳單。"),
+                                    QStringLiteral("已建立这位客人的账单。")));
+                    else
+                        toastOn(services.toast, QStringLiteral("warning"),
+                                tr3(QStringLiteral("Guest ticket created, but the name was not saved."),
+                                    QStringLiteral("已建立這位客人的帳單，但姓名未儲存。"),
+                                    QStringLiteral("已建立这位客人的账单，但姓名未储存。")));
+                    if (deps.openTicket)
+                        deps.openTicket(newTicket);
+                }(deps, repo, ticketId, appointmentId, changed, std::move(guest), std::move(name));
+            };
+            auto all = [deps, repo, ticketId, changed]() {
+                return [](std::decay_t<decltype(deps)> deps, std::decay_t<decltype(repo)> repo,
+                          std::decay_t<decltype(ticketId)> ticketId,
+                          std::decay_t<decltype(changed)> changed) -> QCoro::Task<> {
+                    const ScreenServices services = deps.services;
+                    std::vector<Id> created;
+                    std::exception_ptr error;
+                    try {
+                        created = co_await repo->splitAllTickets(ticketId);
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    if (error) {
+                        reportTicketOp(services, ticketId, "split_all_tickets_failed", error, splitSeverity(error));
+                        toastOn(services.toast, QStringLiteral("error"), splitFailedText(error));
+                        co_return;
+                    }
+                    *changed = true;
+                    QStringList ids;
+                    for (Id id : created)
+                        ids << QStringLiteral("#%1").arg(id);
+                    if (deps.operation)
+                        deps.operation("ticket_split",
+                                       QStringLiteral("Split %1 guests off ticket #%2 into tickets %3")
+                                           .arg(created.size())
+                                           .arg(ticketId)
+                                           .arg(ids.join(QStringLiteral(", "))),
+                                       std::nullopt);
+                    toastOn(services.toast, QStringLiteral("success"),
+                            tr3(QStringLiteral("%1 guest tickets created.").arg(created.size()),
+                                QStringLiteral("已建立 %1 張客人帳單。").arg(created.size()),
+                                QStringLiteral("已建立 %1 张客人账单。").arg(created.size())));
+                    if (deps.openTicket && !created.empty())
+                        deps.openTicket(created.front());
+                }(deps, repo, ticketId, changed);
+            };
+            auto* vm = new SplitDialogViewModel(ticket.ticket.partyGuests, appointmentId.has_value(), one, all);
+            if (services.dialogs)
+                co_await services.dialogs->showAt(ownDialog("SplitTicketDialog.qml"), withVm(vm));
+            vm->deleteLater();
+            co_return *changed;
+        }(deps, repo, ticket, ticketId);
     };
     co_return co_await underPrivilege(deps, Permission::editOrderItems, std::move(action));
 }
@@ -670,14 +718,17 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
     auto grants = std::make_shared<std::vector<staff::PrivilegeGrant>>();
     auto rights = std::make_shared<VoidRights>();
     rights->can = deps.can;
-    rights->ask = [deps, grants](Permission p) -> QCoro::Task<bool> {
-        if (!deps.elevate)
-            co_return false;
-        const std::optional<staff::PrivilegeGrant> grant = co_await deps.elevate(p);
-        if (!grant)
-            co_return false;
-        grants->push_back(*grant);
-        co_return true;
+    rights->ask = [deps, grants](Permission p) {
+        return [](std::decay_t<decltype(deps)> deps, std::decay_t<decltype(grants)> grants,
+                  Permission p) -> QCoro::Task<bool> {
+            if (!deps.elevate)
+                co_return false;
+            const std::optional<staff::PrivilegeGrant> grant = co_await deps.elevate(p);
+            if (!grant)
+                co_return false;
+            grants->push_back(*grant);
+            co_return true;
+        }(deps, grants, std::move(p));
     };
     ports.approve = [rights](std::optional<std::int64_t> cents) { return rights->approve(cents); };
     ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
@@ -689,38 +740,46 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
 
     VoidDialogInputs in;
     auto confirmed = std::make_shared<bool>(false);
-    in.voidTicket = [flow, confirmed](QString reason, std::optional<std::int64_t> cents) -> QCoro::Task<bool> {
-        const bool ok = co_await flow->confirm(std::move(reason), cents);
-        if (ok)
-            *confirmed = true;
-        co_return ok;
+    in.voidTicket = [flow, confirmed](QString reason, std::optional<std::int64_t> cents) {
+        return [](std::decay_t<decltype(flow)> flow, std::decay_t<decltype(confirmed)> confirmed, QString reason,
+                  std::optional<std::int64_t> cents) -> QCoro::Task<bool> {
+            const bool ok = co_await flow->confirm(std::move(reason), cents);
+            if (ok)
+                *confirmed = true;
+            co_return ok;
+        }(flow, confirmed, std::move(reason), std::move(cents));
     };
     if (flow->mayOweDepositDecision())
         in.depositLookup = [flow] { return flow->lookupDeposit(); };
-    in.depositPrompt = [dialogs](VoidDepositDecisionPreview preview) -> QCoro::Task<std::optional<std::int64_t>> {
-        if (!dialogs)
-            co_return std::nullopt;
-        auto* model = new DepositRefundDialogModel();
-        model->setKind(DepositRefundDialogModel::VoidTicket);
-        model->setRemainingCents(static_cast<int>(preview.remainingCents));
-        model->setDepositStatus(preview.depositStatus.value_or(QString()));
-        model->setCreditedCents(static_cast<int>(preview.creditedCents));
-        model->setCanRefund(preview.canRefund);
-        model->setShowLaterNote(preview.mode == QLatin1String("cancel"));
-        const QVariantMap props = withVm(model);
-        const QVariant answer = co_await dialogs->showAt(
-            QUrl(QStringLiteral("qrc:/Glimmerpad/features/booking/presentation/DepositRefundDialog.qml")), props);
-        model->deleteLater();
-        if (!answer.isValid() || answer.isNull())
-            co_return std::nullopt;
-        co_return answer.toLongLong();
+    in.depositPrompt = [dialogs](VoidDepositDecisionPreview preview) {
+        return [](std::decay_t<decltype(dialogs)> dialogs,
+                  VoidDepositDecisionPreview preview) -> QCoro::Task<std::optional<std::int64_t>> {
+            if (!dialogs)
+                co_return std::nullopt;
+            auto* model = new DepositRefundDialogModel();
+            model->setKind(DepositRefundDialogModel::VoidTicket);
+            model->setRemainingCents(static_cast<int>(preview.remainingCents));
+            model->setDepositStatus(preview.depositStatus.value_or(QString()));
+            model->setCreditedCents(static_cast<int>(preview.creditedCents));
+            model->setCanRefund(preview.canRefund);
+            model->setShowLaterNote(preview.mode == QLatin1String("cancel"));
+            const QVariantMap props = withVm(model);
+            const QVariant answer = co_await dialogs->showAt(
+                QUrl(QStringLiteral("qrc:/Glimmerpad/features/booking/presentation/DepositRefundDialog.qml")), props);
+            model->deleteLater();
+            if (!answer.isValid() || answer.isNull())
+                co_return std::nullopt;
+            co_return answer.toLongLong();
+        }(dialogs, std::move(preview));
     };
     in.giveBack = [flow] { return flow->loadGiveBack(); };
     in.toast = toastsOn(toast);
 
-    if (!rights->holds(Permission::voidTicket) && !flow->mayOweDepositDecision() &&
-        !co_await rights->approve(std::nullopt))
-        co_return false;
+    if (!rights->holds(Permission::voidTicket) && !flow->mayOweDepositDecision()) {
+        const bool approved = co_await rights->approve(std::nullopt);
+        if (!approved)
+            co_return false;
+    }
     auto* vm = new VoidDialogViewModel(std::move(in));
     vm->start();
     if (dialogs)

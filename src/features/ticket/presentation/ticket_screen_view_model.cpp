@@ -1,6 +1,7 @@
 #include "features/ticket/presentation/ticket_screen_view_model.h"
 #include "shared/l10n/date_time_text.h"
 
+#include "core/utils/detach.h"
 #include "features/ticket/data/ticket_read_retry.h"
 #include "features/ticket/presentation/ticket_filter_picker_view_model.h"
 #include "shared/ui/kit_dialogs.h"
@@ -44,6 +45,21 @@ QCoro::Task<std::vector<models::TicketWithDetails>> fetchFiltered(std::shared_pt
 QCoro::Task<std::map<QString, std::int64_t>> fetchCounts(std::shared_ptr<TicketRepository> repo, QString key) {
     const auto f = decodeStatusCountsKey(key);
     co_return co_await repo->fetchStatusCounts(f.customerId, f.start, f.end, f.staffIds, f.serviceIds);
+}
+
+// The filter pickers' rows.
+QVariantList screenStaffChoiceRows(const std::vector<PickerChoice>& staff) {
+    QVariantList out;
+    for (const auto& s : staff)
+        out << QVariantMap{{"id", QVariant::fromValue<qlonglong>(s.id)}, {"name", s.name}};
+    return out;
+}
+
+QVariantList screenServiceChoiceRows(const std::vector<PickerChoice>& services) {
+    QVariantList out;
+    for (const auto& s : services)
+        out << QVariantMap{{"id", QVariant::fromValue<qlonglong>(s.id)}, {"name", s.name}, {"group", s.group}};
+    return out;
 }
 
 } // namespace
@@ -364,25 +380,19 @@ QVariantList TicketScreenViewModel::serviceChoices() const {
 }
 
 void TicketScreenViewModel::loadChoices() {
-    [](TicketScreenViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-        try {
+    utils::detach(
+        [](TicketScreenViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
             const auto client = self->services_.requireClient();
             const auto staff = co_await fetchStaffChoices(client);
             const auto services = co_await fetchServiceChoices(client);
             if (!*alive)
                 co_return;
-            self->staffChoices_.clear();
-            for (const auto& s : staff)
-                self->staffChoices_ << QVariantMap{{"id", QVariant::fromValue<qlonglong>(s.id)}, {"name", s.name}};
-            self->serviceChoices_.clear();
-            for (const auto& s : services)
-                self->serviceChoices_ << QVariantMap{
-                    {"id", QVariant::fromValue<qlonglong>(s.id)}, {"name", s.name}, {"group", s.group}};
+            self->staffChoices_ = screenStaffChoiceRows(staff);
+            self->serviceChoices_ = screenServiceChoiceRows(services);
             emit self->changed();
-        } catch (...) {
-            // The pickers stay empty; the list works without them.
-        }
-    }(this, alive_);
+        }(this, alive_),
+        // The pickers stay empty; the list works without them.
+        {});
 }
 
 void TicketScreenViewModel::selectTab(const QString& key) {
@@ -508,10 +518,13 @@ void TicketScreenViewModel::openPicker(const QString& kind) {
     if (!dialogs)
         return;
     const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/ticket/presentation/TicketFilterPickerDialog.qml"));
-    runPicker(kind, [dialogs, url](QObject* picker) -> QCoro::Task<> {
-        QVariantMap properties;
-        properties.insert(QStringLiteral("vm"), QVariant::fromValue(picker));
-        co_await dialogs->showAt(url, properties);
+    runPicker(kind, [dialogs, url](QObject* picker) {
+        return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(url)> url,
+                  QObject* picker) -> QCoro::Task<> {
+            QVariantMap properties;
+            properties.insert(QStringLiteral("vm"), QVariant::fromValue(picker));
+            co_await dialogs->showAt(url, properties);
+        }(dialogs, url, picker);
     });
 }
 
@@ -521,11 +534,14 @@ QCoro::Task<> TicketScreenViewModel::runPicker(QString kind, std::function<QCoro
     for (const auto& n : staff ? filters_.staff : filters_.services)
         initial.push_back(n.id);
     const ScreenServices services = services_;
-    TicketFilterPickerViewModel::Loader loader = [services, staff]() -> QCoro::Task<std::vector<PickerChoice>> {
-        const auto client = services.requireClient();
-        if (staff)
-            co_return co_await fetchStaffChoices(client);
-        co_return co_await fetchAllServiceChoices(client);
+    TicketFilterPickerViewModel::Loader loader = [services, staff]() {
+        return [](std::decay_t<decltype(services)> services,
+                  std::decay_t<decltype(staff)> staff) -> QCoro::Task<std::vector<PickerChoice>> {
+            const auto client = services.requireClient();
+            if (staff)
+                co_return co_await fetchStaffChoices(client);
+            co_return co_await fetchAllServiceChoices(client);
+        }(services, staff);
     };
     auto* picker = new TicketFilterPickerViewModel(kind, std::move(initial), std::move(loader));
     services.onLanguageChange(picker, [picker] { emit picker->changed(); });

@@ -1,5 +1,6 @@
 #include "features/ticket/presentation/void_dialog_view_model.h"
 
+#include "core/utils/detach.h"
 #include "features/ticket/presentation/void_flow.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -30,33 +31,26 @@ VoidDialogViewModel::~VoidDialogViewModel() { *alive_ = false; }
 void VoidDialogViewModel::start() {
     loadDeposit();
     if (in_.giveBack) {
-        [](VoidDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-            std::vector<models::CustomTotal> totals;
-            try {
-                totals = co_await self->in_.giveBack();
-            } catch (...) {
-                co_return;
-            }
-            if (!*alive)
-                co_return;
-            self->giveBackTotals_ = std::move(totals);
-            emit self->changed();
-        }(this, alive_);
+        utils::detach(
+            [](VoidDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+                std::vector<models::CustomTotal> totals = co_await self->in_.giveBack();
+                if (!*alive)
+                    co_return;
+                self->giveBackTotals_ = std::move(totals);
+                emit self->changed();
+            }(this, alive_),
+            {});
     }
     if (in_.reasons) {
-        [](VoidDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-            std::vector<QString> names;
-            bool ok = true;
-            try {
-                names = co_await self->in_.reasons();
-            } catch (...) {
-                ok = false;
-            }
-            if (!*alive || !ok)
-                co_return;
-            self->storeReasons_ = std::move(names);
-            emit self->changed();
-        }(this, alive_);
+        utils::detach(
+            [](VoidDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+                std::vector<QString> names = co_await self->in_.reasons();
+                if (!*alive)
+                    co_return;
+                self->storeReasons_ = std::move(names);
+                emit self->changed();
+            }(this, alive_),
+            {});
     }
 }
 

@@ -15,16 +15,6 @@ namespace glimmerpad::ticket {
 
 namespace {
 
-int statusOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError& e) {
-        return e.reply ? e.reply->status : 0;
-    } catch (...) {
-        return 0;
-    }
-}
-
 bool tookOnlineDeposit(const models::TicketWithDetails& t) {
     for (const auto& p : t.payments)
         if (p.method == QLatin1String("online_deposit") && p.amount.cents() > 0)
@@ -62,7 +52,10 @@ QCoro::Task<bool> VoidRights::approve(std::optional<std::int64_t> depositRefundC
     for (Permission p : needed) {
         if (holds(p))
             continue;
-        if (!ask || !co_await ask(p))
+        if (!ask)
+            co_return false;
+        const bool granted = co_await ask(p);
+        if (!granted)
             co_return false;
         approved.insert(p);
     }
@@ -149,8 +142,9 @@ void VoidFlow::reportFailure(const std::string& reason, std::exception_ptr error
     if (!ports_.report)
         return;
     obs::ObsEventDraft draft;
-    draft.severity = moneyRisk ? obs::ObsSeverity::error
-                               : (statusOf(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error);
+    draft.severity = moneyRisk
+                         ? obs::ObsSeverity::error
+                         : (network::replyStatus(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error);
     draft.message = "order op: " + reason;
     draft.context = nlohmann::ordered_json{{"reason", reason}, {"screen", "ticket_detail"}, {"ticketId", ticketId()}};
     if (moneyRisk)
@@ -165,8 +159,11 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
         co_return false;
     if (ports_.operation)
         ports_.operation("confirm_void", QString(), std::nullopt);
-    if (ports_.approve && !co_await ports_.approve(depositRefundCents))
-        co_return false;
+    if (ports_.approve) {
+        const bool approved = co_await ports_.approve(depositRefundCents);
+        if (!approved)
+            co_return false;
+    }
     if (!ports_.card.showing())
         co_return false;
     const QString key = ports_.newKey();
@@ -227,7 +224,7 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
                                  QStringLiteral("终端机已反向，但记录失败 — 请联络支援"))));
             co_return false;
         }
-        if (statusOf(error) != 409)
+        if (network::replyStatus(error) != 409)
             reportFailure("void_ticket", error, false);
         if (const auto deposit = voidDepositRefusalMessage(error)) {
             ports_.toast(QStringLiteral("error"), *deposit);

@@ -22,7 +22,7 @@ struct KitReply {
     json body;
 };
 
-KitReply call(Pipeline& pipeline, const std::string& method, const std::string& path, const std::string& token,
+KitReply kitCall(Pipeline& pipeline, const std::string& method, const std::string& path, const std::string& token,
            std::string body = {}) {
     HttpRequest req;
     req.method = method;
@@ -110,7 +110,7 @@ TEST(HandlerKit, BodyReaderToldAbsentNullAndWrongTypeApartWithThePath) {
     auto pipeline = fx.pipeline();
     const std::string token = fx.sessionFor("dev-secondary").token;
 
-    const json good = call(*pipeline, "POST", "/api/kit/order", token,
+    const json good = kitCall(*pipeline, "POST", "/api/kit/order", token,
                            R"({"name":"Cut","note":null,"price":12.345,"tip":1,"customer":{"id":7},)"
                            R"("lines":[{"qty":1},{"qty":2}]})")
                           .body;
@@ -155,7 +155,7 @@ TEST(HandlerKit, BodyReaderToldAbsentNullAndWrongTypeApartWithThePath) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const KitReply r = call(*pipeline, "POST", "/api/kit/order", token, c.body);
+        const KitReply r = kitCall(*pipeline, "POST", "/api/kit/order", token, c.body);
         if (c.error.empty()) {
             EXPECT_EQ(r.status, 200) << r.body;
             continue;
@@ -179,8 +179,8 @@ TEST(HandlerKit, TwoStoresAndServersInOneProcessEachAnswerForTheirOwn) {
     auto pipelineA = a.pipeline();
     auto pipelineB = buildPipeline(depsB);
 
-    const KitReply healthA = call(*pipelineA, "GET", "/health", {});
-    const KitReply healthB = call(*pipelineB, "GET", "/health", {});
+    const KitReply healthA = kitCall(*pipelineA, "GET", "/health", {});
+    const KitReply healthB = kitCall(*pipelineB, "GET", "/health", {});
     EXPECT_EQ(healthA.body["deviceId"], "dev-primary");
     EXPECT_EQ(healthB.body["deviceId"], "dev-tour");
     EXPECT_EQ(healthA.body["mutationEpoch"], db::currentMutationEpoch(*storeA, "local"));
@@ -188,7 +188,7 @@ TEST(HandlerKit, TwoStoresAndServersInOneProcessEachAnswerForTheirOwn) {
     EXPECT_NE(healthA.body["mutationEpoch"], healthB.body["mutationEpoch"]);
 
     // Each server trusts the sessions of its own LAN service only; both serve the LAN routes.
-    EXPECT_EQ(call(*pipelineB, "POST", "/api/lan/presence", a.sessionFor("dev-secondary").token).status, 401);
-    EXPECT_EQ(call(*pipelineB, "POST", "/api/lan/presence", b.sessionFor("dev-secondary").token).status, 200);
-    EXPECT_EQ(call(*pipelineA, "GET", "/api/lan/roster", a.sessionFor("dev-secondary").token).body["rosterVersion"], 3);
+    EXPECT_EQ(kitCall(*pipelineB, "POST", "/api/lan/presence", a.sessionFor("dev-secondary").token).status, 401);
+    EXPECT_EQ(kitCall(*pipelineB, "POST", "/api/lan/presence", b.sessionFor("dev-secondary").token).status, 200);
+    EXPECT_EQ(kitCall(*pipelineA, "GET", "/api/lan/roster", a.sessionFor("dev-secondary").token).body["rosterVersion"], 3);
 }

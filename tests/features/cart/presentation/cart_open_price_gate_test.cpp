@@ -11,7 +11,7 @@ using namespace glimmerpad::checkin;
 namespace glimmerpad::test {
 namespace {
 
-struct FreeQuotes : CartQuoteSource {
+struct FreeGateQuotes : CartQuoteSource {
     QCoro::Task<CartQuote> quote(nlohmann::ordered_json) override { co_return CartQuote{}; }
     QCoro::Task<std::optional<models::MembershipTierDto>> tier(std::int64_t) override { co_return std::nullopt; }
 };
@@ -21,7 +21,7 @@ CartService colour() {
 }
 
 TEST(CartOpenPriceGate, PassesDecidedCartsAndAsksForOverridePriceOncePerDialog) {
-    CartNotifier cart({std::make_shared<FreeQuotes>(), {}, {}, [] { return std::string("k"); }});
+    CartNotifier cart({std::make_shared<FreeGateQuotes>(), {}, {}, [] { return std::string("k"); }});
     int dialogs = 0, asked = 0;
     CartOpenPriceGatePorts ports;
     ports.approval.holdsOverridePrice = [] { return false; };
@@ -66,7 +66,7 @@ TEST(CartOpenPriceGate, PassesDecidedCartsAndAsksForOverridePriceOncePerDialog) 
 }
 
 TEST(CartOpenPriceGate, AWrittenLineIsPricedOnTheTicketWithTheApprovalToken) {
-    CartNotifier cart({std::make_shared<FreeQuotes>(), {}, {}, [] { return std::string("k"); }});
+    CartNotifier cart({std::make_shared<FreeGateQuotes>(), {}, {}, [] { return std::string("k"); }});
     CartState s;
     CartItem line;
     line.id = cart.nextLineId();

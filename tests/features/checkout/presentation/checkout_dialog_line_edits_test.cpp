@@ -6,7 +6,7 @@ namespace {
 using namespace checkout;
 using models::CheckoutLines;
 
-models::CheckoutServiceLine service(const char* key, std::int64_t staffId, std::int64_t cents) {
+models::CheckoutServiceLine editedService(const char* key, std::int64_t staffId, std::int64_t cents) {
     models::CheckoutServiceLine s;
     s.key = key;
     s.name = "Cut";
@@ -93,7 +93,7 @@ TEST(CheckoutLineEdits, RemovingTheLastItemAsksFirstAndClosesCheckout) {
 TEST(CheckoutLineEdits, WhetherARemovalEmptiesTheSale) {
     CheckoutRig rig;
     auto in = rig.inputs();
-    in.lines.services = {service("cart:1", 1, 1000), service("cart:2", 1, 1000), service("cart:3", 2, 1000)};
+    in.lines.services = {editedService("cart:1", 1, 1000), editedService("cart:2", 1, 1000), editedService("cart:3", 2, 1000)};
     in.lines.products = {product("cart:4"), product("cart:5")};
     auto vm = rig.open(in);
     struct Case { std::vector<QString> keys; bool empties; };
@@ -105,7 +105,7 @@ TEST(CheckoutLineEdits, WhetherARemovalEmptiesTheSale) {
     for (const auto& c : cases)
         EXPECT_EQ(vm->wouldEmptyTicket(c.keys), c.empties) << c.keys.size();
 
-    in.lines.services = {service("cart:1", 1, 1000), service("cart:2", 1, 1000)};
+    in.lines.services = {editedService("cart:1", 1, 1000), editedService("cart:2", 1, 1000)};
     in.lines.products.clear();
     auto two = rig.open(in);
     EXPECT_TRUE(two->wouldEmptyTicket({"cart:1", "cart:2"}));
@@ -115,8 +115,8 @@ TEST(CheckoutLineEdits, SeveralKeysGoOneByOneWithoutAGroupRemoval) {
     CheckoutRig rig;
     FakeOpener opener;
     auto in = rig.inputs();
-    in.lines.services = {service("cart:1", 1, 1000), service("cart:2", 1, 1000), service("cart:3", 1, 1000)};
-    opener.after.services = {service("cart:3", 1, 1000)};
+    in.lines.services = {editedService("cart:1", 1, 1000), editedService("cart:2", 1, 1000), editedService("cart:3", 1, 1000)};
+    opener.after.services = {editedService("cart:3", 1, 1000)};
     in.edits = opener.edits(false);
     auto vm = rig.open(in);
     ASSERT_TRUE(CheckoutRig::settle(*vm));
@@ -140,9 +140,9 @@ TEST(CheckoutLineEdits, AFailedEditShowsItsTextAndAdoptsTheLinesItCarries) {
     CheckoutRig rig;
     FakeOpener opener;
     auto in = rig.inputs();
-    in.lines.services.push_back(service("cart:2", 2, 3000));
+    in.lines.services.push_back(editedService("cart:2", 2, 3000));
     CheckoutLines now;
-    now.services = {service("cart:2", 2, 3000)};
+    now.services = {editedService("cart:2", 2, 3000)};
     opener.failure = std::make_exception_ptr(CheckoutCallbackException("The ticket is closed.", false, now));
     in.edits = opener.edits(false);
     auto vm = rig.open(in);
@@ -174,7 +174,7 @@ TEST(CheckoutLineEdits, ARedemptionToggleMarksItsLineUntilTheAnswerAndReloadsPac
     opener.gate = std::make_shared<PendingAnswer<bool>>();
     auto in = rig.inputs();
     in.customerId = 9;
-    opener.after.services = {service("cart:1", 1, 0)};
+    opener.after.services = {editedService("cart:1", 1, 0)};
     opener.after.services[0].customerPackageId = 31;
     in.edits = opener.edits(false);
     auto vm = std::make_unique<CheckoutDialogViewModel>(in, [&] {
@@ -205,7 +205,7 @@ TEST(CheckoutLineEdits, ARedemptionAnswerAfterTheDialogClosedIsDropped) {
     CheckoutRig rig;
     FakeOpener opener;
     opener.gate = std::make_shared<PendingAnswer<bool>>();
-    opener.after.services = {service("cart:1", 1, 0)};
+    opener.after.services = {editedService("cart:1", 1, 0)};
     auto in = rig.inputs();
     in.edits = opener.edits(false);
     auto vm = rig.open(in);
@@ -225,7 +225,7 @@ TEST(CheckoutLineEdits, ACertificateOnTheTicketNeedsApprovalToComeOffOneStagedIn
     in.lines.services[0].voucherId = 12;
     in.lines.services[0].voucherCode = "GC-1";
     in.lines.services[0].isNew = true;
-    opener.after.services = {service("cart:1", 1, 4999)};
+    opener.after.services = {editedService("cart:1", 1, 4999)};
     in.edits = opener.edits(false);
     auto vm = rig.open(in);
     ASSERT_TRUE(CheckoutRig::settle(*vm));
@@ -315,13 +315,13 @@ TEST(CheckoutLineEdits, TheCustomerStaysWhenPointsOrMoneyOrAPackageSaleTieThemTo
 TEST(CheckoutLineEdits, NewLinesDropASplitNamingStaffWithNoLineLeftAndACertificateSaleLosesItsTip) {
     CheckoutRig rig;
     auto in = rig.inputs();
-    in.lines.services.push_back(service("cart:2", 2, 3000));
+    in.lines.services.push_back(editedService("cart:2", 2, 3000));
     auto vm = rig.open(in);
     ASSERT_TRUE(CheckoutRig::settle(*vm));
     vm->chooseTip(1);
     ASSERT_TRUE(CheckoutRig::settle(*vm));
     CheckoutLines both;
-    both.services = {service("cart:1", 1, 4999), service("cart:2", 2, 3000)};
+    both.services = {editedService("cart:1", 1, 4999), editedService("cart:2", 2, 3000)};
     vm->applyLineRefresh(both);
     EXPECT_TRUE(vm->currentTip().rate.has_value()) << "the tip stays while its staff keep lines";
 

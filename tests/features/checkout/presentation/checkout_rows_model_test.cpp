@@ -22,7 +22,7 @@ QVariantList rowsOf(const QStringList& rows) {
     return out;
 }
 
-QStringList shown(const CheckoutRowsModel& model) {
+QStringList rowsShown(const CheckoutRowsModel& model) {
     QStringList out;
     for (int i = 0; i < model.rowCount(); ++i) {
         const QVariantMap m = model.data(model.index(i), CheckoutRowsModel::LineRole).toMap();
@@ -57,7 +57,7 @@ TEST(CheckoutRowsModel, HoldsEachNewListAndMovesOnlyTheRowsThatChanged) {
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
         model.setRows(rowsOf(c.after));
-        EXPECT_EQ(shown(model), c.after) << c.name;
+        EXPECT_EQ(rowsShown(model), c.after) << c.name;
         EXPECT_EQ(changed.count(), c.changed) << c.name;
         EXPECT_EQ(inserted.count(), c.inserted) << c.name;
         EXPECT_EQ(removed.count(), c.removed) << c.name;

@@ -8,7 +8,7 @@ namespace {
 using namespace checkout;
 
 // "key=label|value" per row, in order.
-QStringList shown(const CheckoutDialogViewModel& vm) {
+QStringList summaryShown(const CheckoutDialogViewModel& vm) {
     QStringList out;
     for (const auto& r : vm.summaryRows()) {
         const auto m = r.toMap();
@@ -65,7 +65,7 @@ TEST(CheckoutSummary, RowsFollowTheQuote) {
         in.productTaxRate = 0.08;
         auto vm = rig.open(std::move(in));
         ASSERT_TRUE(CheckoutRig::settle(*vm));
-        EXPECT_EQ(shown(*vm), c.rows);
+        EXPECT_EQ(summaryShown(*vm), c.rows);
     }
 }
 
@@ -73,7 +73,7 @@ TEST(CheckoutSummary, PlaceholdersWhilePricedAndTheTipLabel) {
     CheckoutRig rig;
     rig.quotes->hold = true;
     auto vm = rig.open();
-    EXPECT_EQ(shown(*vm), (QStringList{"subtotal=Subtotal|…", "tip=Tip (0%)|…", "divider", "due=Total|…"}));
+    EXPECT_EQ(summaryShown(*vm), (QStringList{"subtotal=Subtotal|…", "tip=Tip (0%)|…", "divider", "due=Total|…"}));
     rig.quotes->hold = false;
     rig.quotes->release();
     ASSERT_TRUE(CheckoutRig::settle(*vm));

@@ -14,7 +14,7 @@ namespace {
 
 using namespace checkout;
 
-Money cents(std::int64_t c) {
+Money panelCents(std::int64_t c) {
     return Money::fromCents(c);
 }
 
@@ -22,7 +22,7 @@ std::vector<TipSplitEntry> shares(std::initializer_list<std::int64_t> amounts) {
     std::vector<TipSplitEntry> out;
     std::int64_t id = 1;
     for (auto a : amounts) {
-        out.push_back({id, "Staff " + QString::number(id), cents(a)});
+        out.push_back({id, "Staff " + QString::number(id), panelCents(a)});
         ++id;
     }
     return out;
@@ -45,31 +45,31 @@ TEST(TipSplitPanel, StatusComparesTheSharesWithTheTip) {
         bool confirmable;
     };
     const Case cases[] = {
-        {"new split short of the pending tip", shares({300, 200}), std::nullopt, cents(600), AppLanguage::English,
+        {"new split short of the pending tip", shares({300, 200}), std::nullopt, panelCents(600), AppLanguage::English,
          "Tip total: $5.00", "$1.00 not allocated", "secondary", true},
         {"new split over the pending tip: no note, the shares become the tip", shares({300, 200}), std::nullopt,
-         cents(400), AppLanguage::English, "Tip total: $5.00", "", "secondary", true},
-        {"new split exactly the pending tip", shares({300, 300}), std::nullopt, cents(600), AppLanguage::English,
+         panelCents(400), AppLanguage::English, "Tip total: $5.00", "", "secondary", true},
+        {"new split exactly the pending tip", shares({300, 300}), std::nullopt, panelCents(600), AppLanguage::English,
          "Tip total: $6.00", "", "secondary", true},
-        {"one cent short is told", shares({300, 299}), std::nullopt, cents(600), AppLanguage::English,
+        {"one cent short is told", shares({300, 299}), std::nullopt, panelCents(600), AppLanguage::English,
          "Tip total: $5.99", "$0.01 not allocated", "secondary", true},
-        {"traditional: not allocated", shares({300, 200}), std::nullopt, cents(600), AppLanguage::TraditionalChinese,
+        {"traditional: not allocated", shares({300, 200}), std::nullopt, panelCents(600), AppLanguage::TraditionalChinese,
          "小費總額：$5.00", "尚未分配 $1.00", "secondary", true},
-        {"simplified: not allocated", shares({300, 200}), std::nullopt, cents(600), AppLanguage::SimplifiedChinese,
+        {"simplified: not allocated", shares({300, 200}), std::nullopt, panelCents(600), AppLanguage::SimplifiedChinese,
          "小费总额：$5.00", "尚未分配 $1.00", "secondary", true},
-        {"fixed tip met to the cent", shares({400, 600}), cents(1000), Money(), AppLanguage::English,
+        {"fixed tip met to the cent", shares({400, 600}), panelCents(1000), Money(), AppLanguage::English,
          "Tip total: $10.00", "Remaining: $0.00", "success", true},
-        {"fixed tip exceeded", shares({600, 500}), cents(1000), Money(), AppLanguage::English, "Tip total: $10.00",
+        {"fixed tip exceeded", shares({600, 500}), panelCents(1000), Money(), AppLanguage::English, "Tip total: $10.00",
          "Over by $1.00", "error", false},
-        {"fixed tip not met", shares({400, 500}), cents(1000), Money(), AppLanguage::English, "Tip total: $10.00",
+        {"fixed tip not met", shares({400, 500}), panelCents(1000), Money(), AppLanguage::English, "Tip total: $10.00",
          "Remaining: $1.00", "primary", false},
-        {"fixed tip one cent short", shares({600, 399}), cents(1000), Money(), AppLanguage::English,
+        {"fixed tip one cent short", shares({600, 399}), panelCents(1000), Money(), AppLanguage::English,
          "Tip total: $10.00", "Remaining: $0.01", "primary", false},
-        {"traditional: over", shares({600, 500}), cents(1000), Money(), AppLanguage::TraditionalChinese,
+        {"traditional: over", shares({600, 500}), panelCents(1000), Money(), AppLanguage::TraditionalChinese,
          "小費總額：$10.00", "超出 $1.00", "error", false},
-        {"simplified: remaining", shares({400, 500}), cents(1000), Money(), AppLanguage::SimplifiedChinese,
+        {"simplified: remaining", shares({400, 500}), panelCents(1000), Money(), AppLanguage::SimplifiedChinese,
          "小费总额：$10.00", "尚余：$1.00", "primary", false},
-        {"traditional: met", shares({400, 600}), cents(1000), Money(), AppLanguage::TraditionalChinese,
+        {"traditional: met", shares({400, 600}), panelCents(1000), Money(), AppLanguage::TraditionalChinese,
          "小費總額：$10.00", "尚餘：$0.00", "success", true},
     };
     LanguageReset reset;
@@ -93,7 +93,7 @@ TEST(TipSplitPanel, LockNoteInEachLanguage) {
         {AppLanguage::TraditionalChinese, "小費是在刷卡機上輸入的，這裡無法更改總額。"},
         {AppLanguage::SimplifiedChinese, "小费是在刷卡机上输入的，这里无法更改总额。"},
     };
-    TipSplitPanelViewModel panel(shares({1000}), cents(1000), Money());
+    TipSplitPanelViewModel panel(shares({1000}), panelCents(1000), Money());
     for (const auto& [language, text] : cases) {
         setActiveLanguage(language);
         EXPECT_EQ(panel.status().value("lockText").toString(), QString::fromUtf8(text));
@@ -101,8 +101,8 @@ TEST(TipSplitPanel, LockNoteInEachLanguage) {
 }
 
 TEST(TipSplitPanel, RowsSeedEditAndRemove) {
-    std::vector<TipSplitEntry> split{{7, "Ann Lee", cents(1250)}, {9, "Bea", Money()}, {11, "", cents(5)}};
-    TipSplitPanelViewModel panel(split, std::nullopt, cents(1500));
+    std::vector<TipSplitEntry> split{{7, "Ann Lee", panelCents(1250)}, {9, "Bea", Money()}, {11, "", panelCents(5)}};
+    TipSplitPanelViewModel panel(split, std::nullopt, panelCents(1500));
 
     const QVariantList rows = panel.rows();
     ASSERT_EQ(rows.size(), 3);
@@ -143,7 +143,7 @@ TEST(TipSplitPanel, EmptyShareConfirmsWithoutAFixedTotal) {
     EXPECT_TRUE(open.canConfirm());
     EXPECT_EQ(open.answer()[0].toMap().value("cents").toLongLong(), 0);
 
-    TipSplitPanelViewModel fixed({{3, "Cy", cents(600)}, {4, "Di", cents(399)}}, cents(1000), Money());
+    TipSplitPanelViewModel fixed({{3, "Cy", panelCents(600)}, {4, "Di", panelCents(399)}}, panelCents(1000), Money());
     EXPECT_FALSE(fixed.canConfirm());
     fixed.setAmount(1, "4.00");
     EXPECT_TRUE(fixed.canConfirm());
@@ -162,7 +162,7 @@ TEST(TipSplitPanel, ACustomTipAfterASplitRescalesTheShares) {
     models::CheckoutServiceLine colour;
     colour.key = "cart:2";
     colour.name = "Colour";
-    colour.price = cents(3000);
+    colour.price = panelCents(3000);
     colour.serviceId = 6;
     colour.staffId = 2;
     colour.staffName = "Bea";
@@ -204,7 +204,7 @@ TEST(TipSplitPanel, ACustomTipAfterASplitRescalesTheShares) {
 TEST(TipSplitPanel, StaffAreAddedUntilEveryoneHasARowAndComeBackWhenRemoved) {
     LanguageReset reset;
     std::vector<TipSplitStaffOption> staff{{7, "Ann Lee", true, false}, {8, "Bo", false, false}, {9, "Cy", true, true}};
-    TipSplitPanelViewModel panel({{7, "Ann Lee", cents(600)}}, std::nullopt, cents(600), nullptr, staff);
+    TipSplitPanelViewModel panel({{7, "Ann Lee", panelCents(600)}}, std::nullopt, panelCents(600), nullptr, staff);
     const auto listed = [&](const QString& query) {
         QStringList out;
         for (const auto& r : panel.pickerRows(query))

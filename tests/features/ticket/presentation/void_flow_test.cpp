@@ -54,7 +54,7 @@ models::TicketWithDetails ticketPaidBy(const char* method, std::int64_t cents) {
     return t;
 }
 
-struct Fixture {
+struct VoidFlowFixture {
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
     std::shared_ptr<network::ApiClient> client = std::make_shared<network::ApiClient>(transport);
     std::shared_ptr<TicketRepository> repo = std::make_shared<TicketRepository>(client);
@@ -124,7 +124,7 @@ TEST(VoidFlow, CashVoidIsSentOnceUnderOneKeyWithItsDepositDecision) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        VoidFlowFixture f;
         f.transport->answer(200, R"({"depositRefund":{"state":"refunded"}})");
         auto flow = f.flow(ticketPaidBy("cash", 5000));
         EXPECT_TRUE(test::waitFor(flow.confirm(QStringLiteral("  Wrong ticket "), c.cents)));
@@ -151,7 +151,7 @@ TEST(VoidFlow, CashVoidIsSentOnceUnderOneKeyWithItsDepositDecision) {
 
 TEST(VoidFlow, LostAnswerIsRetriedUnderTheSameKeyOnlyForTheSameStaff) {
     {
-        Fixture f;
+        VoidFlowFixture f;
         f.transport->timeOut();
         f.transport->answer(200, "{}");
         auto flow = f.flow(ticketPaidBy("cash", 5000));
@@ -162,7 +162,7 @@ TEST(VoidFlow, LostAnswerIsRetriedUnderTheSameKeyOnlyForTheSameStaff) {
         EXPECT_EQ(f.keys, 1) << "one key for the whole commit";
     }
     {
-        Fixture f;
+        VoidFlowFixture f;
         f.transport->timeOut();
         f.onAskRetry = [&f] {
             f.actor = 9;   // another staff member signed in while the question was shown
@@ -180,7 +180,7 @@ TEST(VoidFlow, FinalRefusalClosesTheDialogOtherRefusalsKeepItOpen) {
     const std::pair<const char*, bool> cases[] = {{"gift_card_used", true}, {"ticket_merged", true}, {"ticket_not_closed", false}};
     for (const auto& [code, closes] : cases) {
         SCOPED_TRACE(code);
-        Fixture f;
+        VoidFlowFixture f;
         f.transport->answer(409, std::string(R"({"error":")") + code + "\"}");
         auto flow = f.flow(ticketPaidBy("cash", 5000));
         EXPECT_EQ(test::waitFor(flow.confirm(QStringLiteral("Wrong price"), std::nullopt)), closes);
@@ -191,7 +191,7 @@ TEST(VoidFlow, FinalRefusalClosesTheDialogOtherRefusalsKeepItOpen) {
 }
 
 TEST(VoidFlow, CardMoneyWithNoTerminalIsAcknowledgedByHandBeforeTheVoid) {
-    Fixture f;
+    VoidFlowFixture f;
     f.transport->answer(200, R"({"creditCardAmount":25.0})");
     f.transport->answer(200, "{}");
     auto flow = f.flow(ticketPaidBy("credit_card", 2500));
@@ -208,7 +208,7 @@ TEST(VoidFlow, CardMoneyWithNoTerminalIsAcknowledgedByHandBeforeTheVoid) {
 }
 
 TEST(VoidFlow, ApprovedCardReversalIsRecordedEvenWhenTheScreenClosedMeanwhile) {
-    Fixture f;
+    VoidFlowFixture f;
     f.terminal = true;
     f.terminalAnswer = [&f] {
         f.showing = false;   // the panel closed while the terminal worked
@@ -226,7 +226,7 @@ TEST(VoidFlow, ApprovedCardReversalIsRecordedEvenWhenTheScreenClosedMeanwhile) {
     EXPECT_EQ(bodyOf(sent[0])["cardReversal"]["origMerchantOrderNo"], "S1");
 
     // Declined on the terminal: nothing is recorded.
-    Fixture g;
+    VoidFlowFixture g;
     g.terminal = true;
     g.terminalAnswer = [] { return terminal::CardReversalDrive{}; };
     g.transport->answer(200, R"({"creditCardAmount":25.0})");
@@ -236,7 +236,7 @@ TEST(VoidFlow, ApprovedCardReversalIsRecordedEvenWhenTheScreenClosedMeanwhile) {
 }
 
 TEST(VoidFlow, RecordFailureAfterTheCardMovedIsAMoneyRisk) {
-    Fixture f;
+    VoidFlowFixture f;
     f.terminal = true;
     f.terminalAnswer = [] {
         terminal::CardReversalDrive d;
@@ -254,7 +254,7 @@ TEST(VoidFlow, RecordFailureAfterTheCardMovedIsAMoneyRisk) {
 }
 
 TEST(VoidFlow, CardSalesNoSingleOneCoversAreNamedAfterTheVoid) {
-    Fixture f;
+    VoidFlowFixture f;
     f.terminal = true;
     f.transport->answer(200, R"({"creditCardAmount":50.0,"cardSalesLeft":[
         {"merchantOrderNo":"A","remaining":30.0,"last4":"1111"},{"merchantOrderNo":"B","remaining":20.0,"last4":"2222"}]})");
@@ -270,7 +270,7 @@ TEST(VoidFlow, CardSalesNoSingleOneCoversAreNamedAfterTheVoid) {
 }
 
 TEST(VoidFlow, ScreenGoneBeforeMoneyMovedSendsNothing) {
-    Fixture f;
+    VoidFlowFixture f;
     f.showing = false;
     auto flow = f.flow(ticketPaidBy("cash", 5000));
     EXPECT_FALSE(test::waitFor(flow.confirm(QStringLiteral("Wrong ticket"), std::nullopt)));
@@ -407,7 +407,7 @@ TEST(VoidDialog, RefusedVoidKeepsTheDialogOpenForAnotherTry) {
 
 TEST(VoidFlow, RightsAreAskedWithTheDepositAndTheVoidIsLogged) {
     {
-        Fixture f;
+        VoidFlowFixture f;
         f.approveAnswer = false;
         auto flow = f.flow(ticketPaidBy("cash", 5000));
         EXPECT_FALSE(test::waitFor(flow.confirm(QStringLiteral("Wrong ticket"), 1500)));
@@ -416,7 +416,7 @@ TEST(VoidFlow, RightsAreAskedWithTheDepositAndTheVoidIsLogged) {
         EXPECT_TRUE(f.transport->sent.empty()) << "a refused approval sends nothing";
     }
     {
-        Fixture f;
+        VoidFlowFixture f;
         f.terminal = true;
         f.terminalAnswer = [] {
             terminal::CardReversalDrive d;

@@ -1,0 +1,145 @@
+// The panel's Checkout of a stored ticket, as the tickets module wires it, against a primary in
+// process: the checkout reads the ticket first, and the staff may leave the tickets screen while
+// that read is under way.
+
+#include "core/data/domain_bus.h"
+#include "core/database/demo/demo_data.h"
+#include "core/database/demo/demo_random.h"
+#include "core/network/client/api_client.h"
+#include "core/network/providers/api_client_provider.h"
+#include "core/network/store_fixture.h"
+#include "features/cart/data/check_in_repository.h"
+#include "features/checkout/data/checkout_client.h"
+#include "features/checkout/presentation/checkout_dialog_view_model.h"
+#include "features/checkout/presentation/checkout_launcher.h"
+#include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "features/ticket/presentation/ticket_module.h"
+#include "features/ticket/presentation/ticket_screen_view_model.h"
+#include "held_transport.h"
+#include "manual_timers.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/screen_services.h"
+#include "support/temp_dir.h"
+#include "wait.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::ticket;
+
+namespace {
+
+struct StoredTicketDesk {
+    test::StoreFixture primary;
+    test::TempDir dir;
+    std::shared_ptr<test::HeldTransport> transport;
+    std::shared_ptr<network::ApiClient> client;
+    network::ClientBundleProvider clients{[this] {
+        network::ApiClientBundle bundle;
+        bundle.api = client;
+        return bundle;
+    }};
+    data::DomainBus bus;
+    AppLocalizations catalogue{nullptr};
+    test::ManualTimers timers;
+    QDateTime clock = QDateTime(QDate::currentDate(), QTime::currentTime().addSecs(-1), Qt::LocalTime);
+    checkout::CheckoutLauncher launcher{[this] {
+        const checkout::ClientSource source = checkout::fixedClient(client);
+        checkout::CheckoutDialogServices s;
+        s.quotes = std::make_shared<checkout::CheckoutQuoteRepository>(source);
+        s.previews = std::make_shared<checkout::TenderPreviewRepository>(source);
+        s.checkout = std::make_shared<checkout::CheckoutRepository>(source);
+        s.giftCards = std::make_shared<checkout::UnavailableGiftCards>();
+        s.egift = std::make_shared<checkout::UnavailableEgift>();
+        s.toast = [](const QString&, bool) {};
+        return s;
+    }};
+    std::int64_t ticketId = 0;
+    QString customerName;
+
+    StoredTicketDesk() {
+        setActiveLanguage(AppLanguage::English);
+        const QString config = dir.file(QStringLiteral("first_run.json"));
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
+        file.close();
+        db::DemoRandom random(7);
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{clock, &random, config});
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + primary.lanToken);
+        headers.set("X-Action-Token", primary.staffToken);
+        transport = std::make_shared<test::HeldTransport>(
+            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
+        client = std::make_shared<network::ApiClient>(transport, headers);
+        // A walk-in under way today: a customer, a service and the staff member serving it.
+        const auto customer = primary.db->select("SELECT id, name FROM customers ORDER BY id LIMIT 1");
+        const auto service = primary.db->select("SELECT id, name, price FROM services WHERE is_active = 1 ORDER BY id LIMIT 1");
+        const auto staff = primary.db->select("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1");
+        checkin::ServiceSelection line;
+        line.serviceId = std::get<std::int64_t>(service[0][0]);
+        line.serviceName = QString::fromStdString(std::get<std::string>(service[0][1]));
+        line.price = Money::fromDollarsChecked(std::get<double>(service[0][2]));
+        line.staffId = std::get<std::int64_t>(staff[0][0]);
+        customerName = QString::fromStdString(std::get<std::string>(customer[0][1]));
+        checkin::CheckInRepository checkIn(client);
+        ticketId = test::waitFor(checkIn.createTicket(std::get<std::int64_t>(customer[0][0]), {line}, {}, std::nullopt, {})).id;
+    }
+    ScreenServices services() {
+        ScreenServices s;
+        s.client = [c = client] { return c; };
+        s.bus = &bus;
+        s.report = [](obs::ObsEventDraft) {};
+        s.clock = [this] { return clock; };
+        s.timers = timers.factory();
+        s.localizations = &catalogue;
+        return s;
+    }
+    // The tickets screen as the page host makes it: its view-model belongs to the page, the panel's
+    // ports with the module's Checkout.
+    TicketScreenViewModel* openPage(QObject* page) {
+        TicketScreenViewModel::Inputs inputs;
+        inputs.initialTicketId = ticketId;
+        auto* vm = new TicketScreenViewModel(services(), inputs, page);
+        StoredTicketCheckout deps;
+        deps.launcher = &launcher;
+        deps.api = &clients;
+        TicketDetailPorts ports;
+        ports.openCheckout = storedTicketCheckoutPort(deps);
+        vm->detail()->setPorts(std::move(ports));
+        return vm;
+    }
+};
+
+bool isTicketRead(const network::ApiRequest& r, std::int64_t id) {
+    return r.method == "GET" && r.path == "/api/tickets/" + std::to_string(id);
+}
+
+TEST(StoredTicketCheckout, LeavingTheTicketsScreenWhileTheTicketIsReadStillOpensItsCheckout) {
+    StoredTicketDesk desk;
+    ASSERT_GT(desk.ticketId, 0);
+    auto* page = new QObject;
+    TicketScreenViewModel* vm = desk.openPage(page);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->detail()->state() == "ready" && vm->detail()->ticketId() == desk.ticketId; }));
+
+    // Checkout reads the ticket again before its dialog opens; that read is held, and the staff
+    // leaves the screen meanwhile.
+    const std::int64_t id = desk.ticketId;
+    desk.transport->hold = [id](const network::ApiRequest& r) { return isTicketRead(r, id); };
+    vm->detail()->act(QStringLiteral("checkout"));
+    ASSERT_TRUE(test::waitUntil([&] { return desk.transport->waiting() == 1; }));
+    delete page;
+
+    desk.transport->hold = nullptr;
+    desk.transport->release();
+    ASSERT_TRUE(test::waitUntil([&] { return desk.launcher.current() != nullptr; }));
+    checkout::CheckoutDialogViewModel* dialog = desk.launcher.current();
+    EXPECT_EQ(dialog->property("customerName").toString(), desk.customerName);
+    dialog->closeWithConfirm();
+    EXPECT_TRUE(test::waitUntil([&] { return desk.launcher.current() == nullptr; }));
+}
+
+} // namespace
