@@ -606,7 +606,6 @@ TEST(TicketPanel, ALineRefundShowsItsMarkAndTheNetPaidOnTheRowAndTheHeaderWithAT
     ports.newKey = [n = 0]() mutable { return QStringLiteral("refund-key-%1").arg(++n); };
     ports.askRetry = [](QString) -> QCoro::Task<bool> { co_return false; };
     ports.toast = [&toasts](QString kind, QString text) { toasts.emplace_back(kind, text); };
-    ports.invalidate = [&store] { store.bus.invalidateDomains({data::DataDomain::tickets}); };
     // The manager's PIN the refund was approved under.
     const std::string approval = store.primary.fx.tokens.mint({Permission::refundOrder}, true, 7, 3600s).token;
     ports.takeToken = [approval] { return std::optional<std::string>(approval); };
