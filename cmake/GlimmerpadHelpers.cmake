@@ -33,7 +33,7 @@ endfunction()
 # source's area is the first three folder levels of the build folder that holds it. Batches never
 # cross an area, so a clash between file-local names can only come from two files of one area, and
 # a new file only reshuffles the batches of its own area.
-set(GLIMMERPAD_UNITY_BATCH 16 CACHE STRING "Files per unity source in a unity build (0: a whole area)")
+set(GLIMMERPAD_UNITY_BATCH 20 CACHE STRING "Files per unity source in a unity build (0: a whole area)")
 
 function(glimmerpad_unity_area file out)
   foreach(root IN ITEMS ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/bench)

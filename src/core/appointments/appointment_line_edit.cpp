@@ -12,6 +12,7 @@
 #include "core/database/tables/appointment_resources_table.h"
 #include "core/database/tables/appointment_services_table.h"
 #include "core/network/http/json_body.h"
+#include "core/network/http/server_errors.h"
 #include "core/network/server/request_values.h"
 
 #include <algorithm>

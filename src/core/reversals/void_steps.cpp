@@ -9,6 +9,7 @@
 #include "core/database/tables/gift_card_transactions_table.h"
 #include "core/database/tables/gift_cards_table.h"
 #include "core/database/tables/payments_table.h"
+#include "core/database/tables/ticket_gift_cards_table.h"
 #include "core/database/tables/refunds_table.h"
 #include "core/database/tables/tip_allocations_table.h"
 #include "core/database/tables/voucher_transactions_table.h"

@@ -3,6 +3,7 @@
 // the modes an older release left.
 
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/device/device_preferences.h"
 #include "core/storage/app_paths.h"
 

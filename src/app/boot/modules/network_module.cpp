@@ -13,6 +13,7 @@
 #include "core/observability/obs_logger.h"
 #include "core/observability/obs_metrics.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
 
 #include <set>
 

@@ -1,6 +1,7 @@
 #include "features/sales/presentation/sales_module.h"
 
 #include "features/cart/presentation/cart_module.h"
+#include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "shared/boot/screen_needs.h"
 

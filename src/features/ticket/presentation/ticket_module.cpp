@@ -23,6 +23,7 @@
 #include "features/terminal/presentation/terminal_module.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "features/ticket/data/guest_name_repository.h"
+#include "features/ticket/data/ticket_resource_source.h"
 #include "features/ticket/presentation/ticket_checkout_line_edits.h"
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
 #include "shared/boot/privilege_prompt.h"

@@ -100,7 +100,7 @@ TEST(DemoToday, NothingThatHappenedIsDatedAfterNowWhateverTheHour) {
         const std::vector<db::SqlValue> session{open[0][0]};
         const std::int64_t opened = std::get<std::int64_t>(open[0][1]);
         EXPECT_EQ(store.text("SELECT business_date FROM business_sessions WHERE id = ?", session),
-                  demoBusinessDate(now).toStdString());
+                  db::demoBusinessDate(now).toStdString());
         EXPECT_GE(store.integer("SELECT COUNT(*) FROM tickets WHERE session_id = ?", session), 4);
         EXPECT_LE(opened, store.integer("SELECT MIN(created_at) FROM tickets WHERE session_id = ?", session));
         EXPECT_LE(opened, now.toSecsSinceEpoch());

@@ -644,7 +644,7 @@ TEST(MalformedBodies, EveryWriteRouteOfTheRegistryHasARowAndTheAppointmentDispat
                                      << " has no row in malformedBodyRoutes";
     }
     EXPECT_GT(writeRoutes, 100u) << "the registry's list holds the write routes";
-    for (const AppointmentPatchKind kind : appointmentPatchKinds())
+    for (const network::AppointmentPatchKind kind : network::appointmentPatchKinds())
         EXPECT_TRUE(kinds.count(std::string(appointmentPatchKindName(kind))))
             << "PATCH /api/appointments/<id> has no row for a body of the kind " << appointmentPatchKindName(kind);
 }
