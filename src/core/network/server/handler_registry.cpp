@@ -3,6 +3,7 @@
 #include "core/admin/admin_handler.h"
 #include "core/admin/obs_handler.h"
 #include "core/appointments/appointment_routes.h"
+#include "core/appointments/resource_handler.h"
 #include "core/bells/notifications_handler.h"
 #include "core/booking/pending_reschedule.h"
 #include "core/catalogue/product_handler.h"
@@ -121,6 +122,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
             booking::closePendingRescheduleOnStatus(db, ids, status);
         };
         set.appointments = &mountAppointmentRoutes(router, routes, std::move(appointments));
+        router.mount<ResourceHandler>(routes);
     }
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(routes);

@@ -416,6 +416,13 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/lan/challenge", {{"deviceId", "dev-secondary"}, {"secondaryNonce", "nonce-1"}}, 200},
         {"POST", "/api/lan/auth", {{"deviceId", "dev-secondary"}, {"primaryNonce", "nonce-2"}, {"sig", "c2ln"}}, 401},
         {"POST", "/api/lan/presence", kNoBody, 200},
+        // resources
+        {"POST", "/api/resources", {{"name", "Chair 2"}, {"type", "chair"}, {"capacity", 2}}, 200},
+        {"PUT", "/api/resources/" + id(s.room), {{"name", "Room A"}, {"type", "room"}, {"capacity", 2}, {"isActive", true}},
+         200},
+        {"PATCH", "/api/resources/reorder", {{{"id", s.room}, {"sortOrder", 2}}}, 200},
+        {"PUT", "/api/services/" + id(s.cutId) + "/resources", {{"resourceIds", {s.room}}}, 200},
+        {"DELETE", "/api/resources/" + id(s.room), kNoBody, 200},
         // last: a renewal retires the action token the rows above are sent with
         {"POST", "/api/staff/session/renew", kNoBody, 200},
     };
