@@ -4,6 +4,7 @@
 #include "core/admin/obs_handler.h"
 #include "core/appointments/appointment_routes.h"
 #include "core/appointments/resource_handler.h"
+#include "core/appointments/service_availability_handler.h"
 #include "core/bells/notifications_handler.h"
 #include "core/booking/pending_reschedule.h"
 #include "core/catalogue/product_handler.h"
@@ -123,6 +124,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         };
         set.appointments = &mountAppointmentRoutes(router, routes, std::move(appointments));
         router.mount<ResourceHandler>(routes);
+        router.mount<ServiceAvailabilityHandler>(routes);
     }
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(routes);
