@@ -16,6 +16,7 @@
 #include "core/checkout/checkout_transaction.h"
 #include "core/checkout/tip_routes.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
+#include "core/customers/coupon_handler.h"
 #include "core/customers/customer_activity_handler.h"
 #include "core/customers/customer_handler.h"
 #include "core/customers/customer_notes_handler.h"
@@ -145,6 +146,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<MembershipHandler>(routes);
         router.mount<CustomerNotesHandler>(routes);
         router.mount<CustomerActivityHandler>(routes);
+        router.mount<CouponHandler>(routes);
         router.mount<CheckoutApprovalHandler>(routes);
         TipRouteServices tips;
         tips.openSession = [sessionSource](db::AppDatabase& db, std::int64_t nowMs) {
