@@ -431,6 +431,22 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
          {{"serviceId", s.cutId}, {"weekday", 1}, {"startMinute", 540}, {"endMinute", 1020}}, 201},
         {"PUT", "/api/service-availability/replace",
          {{"serviceId", s.cutId}, {"rows", {{{"weekday", 2}, {"startMinute", 540}, {"endMinute", 600}}}}}, 200},
+        // package and certificate definitions
+        {"POST", "/api/service-packages",
+         {{"name", "Ten cuts"}, {"type", "sessions"}, {"price", 300}, {"serviceId", s.cutId}, {"totalSessions", 10},
+          {"isActive", true}, {"sortOrder", 1}},
+         200},
+        {"POST", "/api/service-packages",
+         {{"name", "Month"}, {"nameAlt", "Mois"}, {"type", "period"}, {"price", 99}, {"redemptionBase", 20},
+          {"validDays", 30}, {"dailyLimit", 1}, {"weeklyLimit", 5}, {"categoryIds", {s.categoryId}},
+          {"allowProducts", false}, {"saleCommissionRate", 0.1}, {"saleCommissionType", "percent"},
+          {"saleCommissionFlat", nullptr}},
+         200},
+        {"PUT", "/api/service-packages/" + id(s.packageDefinition),
+         {{"name", "Five cuts"}, {"price", 190}, {"serviceId", s.cutId}, {"totalSessions", 5}, {"isCertificate", false}},
+         200},
+        {"PATCH", "/api/service-packages/" + id(s.packageDefinition) + "/deactivate", kNoBody, 200},
+        {"PATCH", "/api/service-packages/" + id(s.packageDefinition) + "/activate", kNoBody, 200},
         // last: a renewal retires the action token the rows above are sent with
         {"POST", "/api/staff/session/renew", kNoBody, 200},
     };
