@@ -144,12 +144,17 @@ TEST(ResourceRoutes, AFailedReorderLeavesTheOrder) {
     for (const char* name : {"A", "B", "C"})
         s.resource({{"name", name}});
     s.db->execute("UPDATE resources SET sort_order = id * 10");
+    const int nudges = s.syncs;
     const Reply r =
         s.call("PATCH", "/api/resources/reorder", R"([{"id":3,"sortOrder":0},{"id":2,"sortOrder":1},{"id":1}])");
     EXPECT_EQ(r.status, 400);
     EXPECT_EQ(r.body, (ojson{{"error", "invalid_body"}, {"field", "[2].sortOrder"}}));
     EXPECT_EQ(s.get("/api/resources").body[0]["name"], "A");
     EXPECT_EQ(s.integer("SELECT SUM(sort_order) FROM resources"), 60);
+    EXPECT_EQ(s.syncs, nudges) << "a refused write does not nudge the sync";
+    ASSERT_EQ(s.call("PATCH", "/api/resources/reorder", R"([{"id":3,"sortOrder":0}])").status, 200);
+    EXPECT_EQ(s.get("/api/resources").body[0]["name"], "C");
+    EXPECT_EQ(s.syncs, nudges + 1);
 }
 
 TEST(ResourceRoutes, BusyResourcesForAServiceAboutToStart) {

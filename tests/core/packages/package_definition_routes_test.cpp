@@ -100,6 +100,9 @@ TEST(PackageDefinitionRoutes, ADefinitionIsStoredOnlyWhenItsTypeHasWhatItNeeds) 
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM service_packages WHERE category_ids IS NOT NULL"), 0);
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM service_packages WHERE is_certificate = 1"), 1);
     EXPECT_EQ(s.integer("SELECT MAX(version) FROM service_packages"), 1);
+    EXPECT_EQ(s.syncs, accepted) << "each stored definition nudges the sync, a refused one does not";
+    s.get("/api/service-packages");
+    EXPECT_EQ(s.syncs, accepted) << "nor does a read";
 
     const Reply cashier = s.call("POST", "/api/service-packages", R"({"name":"X","price":1,"totalSessions":1})",
                                  s.settingsToken);
