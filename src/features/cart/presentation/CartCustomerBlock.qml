@@ -84,7 +84,7 @@ Column {
                     }
                     Item {
                         visible: block.vm.tierName.length > 0
-                        width: tierPill.width
+                        width: Math.min(tierPill.implicitWidth, parent.width)
                         height: Math.max(memberName.height, tierPill.height)
                         MembershipTierPill { id: tierPill
                                              tierName: block.vm.tierName; colorHex: block.vm.tierColorHex
@@ -92,7 +92,7 @@ Column {
                     }
                     Item {
                         visible: block.vm.customerVip
-                        width: vip.width
+                        width: vip.implicitWidth
                         height: Math.max(memberName.height, vip.height)
                         VipBadge { id: vip; anchors.verticalCenter: parent.verticalCenter }
                     }

@@ -81,7 +81,7 @@ Rectangle {
                     }
                     Item {
                         visible: card.tierName.length > 0
-                        width: tier.width
+                        width: Math.min(tier.implicitWidth, parent.width)
                         height: Math.max(nameText.height, tier.height)
                         MembershipTierPill {
                             id: tier

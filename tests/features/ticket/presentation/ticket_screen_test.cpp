@@ -1309,6 +1309,11 @@ TEST(TicketPanel, NamesKeepTheirRoomAndTheLineControlsDoNotOverlap) {
             }
         ASSERT_TRUE(card) << customerName.toStdString();
         EXPECT_FALSE(card->property("truncated").toBool()) << "the customer's name is whole beside the open ticket";
+        QQuickItem* tier = nullptr;
+        for (QQuickItem* p = card->parentItem(); p && !tier; p = p->parentItem())
+            tier = test::findVisibleItem(p, "ticketCardTier");
+        ASSERT_TRUE(tier) << "the customer's tier shows beside the name";
+        EXPECT_GE(tier->width(), tier->implicitWidth()) << "the tier's name is whole";
         ASSERT_TRUE(cardStaff);
         EXPECT_EQ(cardStaff->property("text").toString(), staffName);
         EXPECT_FALSE(cardStaff->property("truncated").toBool()) << "the stylist's name is whole";
