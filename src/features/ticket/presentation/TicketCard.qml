@@ -103,9 +103,10 @@ Rectangle {
             Column {
                 id: staffColumn
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                // What the customer's name leaves, down to a narrow column where the staff names wrap.
-                width: Math.min(Ui.w(240), Math.max(staffCaptionText.implicitWidth, staffText.implicitWidth),
-                                Math.max(Ui.w(72), middle.width - Ui.w(8) - Math.min(nameText.implicitWidth, middle.width * 0.6)))
+                // Half the room at most, and less where the customer's name needs it, down to a narrow
+                // column where the staff names wrap.
+                width: Math.min(Ui.w(240), (middle.width - Ui.w(8)) / 2,
+                                Math.max(Ui.w(72), middle.width - Ui.w(8) - nameText.implicitWidth))
                 KitText { id: staffCaptionText; text: card.staffCaption; color: Theme.mutedText; textStyle: "chip" }
                 KitText {
                     id: staffText
