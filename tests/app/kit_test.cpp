@@ -115,7 +115,7 @@ TEST_F(Kit, NumpadKeysDriveTheShownAmount) {
     EXPECT_FALSE(s.item("amountNumpadOk")->isEnabled());
     s.harness.click(s.item("numpadKey_backspace"));
     s.harness.click(s.item("numpadKey_C"));
-    EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$0"));
+    EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$0.00"));
 
     setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(test::visibleText(s.item("amountNumpadOk")), QString::fromUtf8("確認"));
