@@ -234,5 +234,44 @@ TEST(CheckoutEndToEnd, ACheckoutClosedUnpaidKeepsTheTicketTheSaleWasOn) {
     }
 }
 
+// A new sale paid by card: the card step writes the ticket, the approved charge and the completion
+// land on that one ticket, and its lines are there once.
+TEST(CheckoutEndToEnd, ANewSalePaidByCardIsOneTicketWithItsLinesOnce) {
+    setActiveLanguage(AppLanguage::English);
+    int cardTries = 0;
+    CheckoutDeskRig rig([&](CheckoutDialogServices& s) {
+        s.hasTerminal = [] { return true; };
+        s.terminalSale = [&cardTries](Money, std::int64_t, Money, std::set<std::string>*,
+                                      bool) -> QCoro::Task<std::optional<terminal::PaymentResult>> {
+            ++cardTries;
+            terminal::PaymentResult approved;
+            approved.outcome = terminal::PaymentOutcome::approved;
+            approved.merchantOrderNo = "SP1T1";
+            approved.cardLast4 = "4242";
+            co_return approved;
+        };
+    });
+    CartStore& store = rig.store;
+    ASSERT_TRUE(test::waitFor(store.cart.addService(store.cut(), store.staffNamed(store.anna, "Anna"))));
+    ASSERT_TRUE(test::waitFor(store.cart.addProduct(store.shampoo())));
+    const auto tickets = store.count("tickets");
+
+    openCheckout(rig);
+    CheckoutDialogViewModel& vm = *rig.launcher->current();
+    vm.payByMethod("credit_card");
+    ASSERT_TRUE(detail::runEventsUntil([&] { return vm.prompt() == "complete"; }, 10000)) << rig.toasts.size();
+    const std::int64_t ticket = vm.promptData().value("ticketId").toLongLong();
+    vm.answerPrompt(true);
+    ASSERT_TRUE(detail::runEventsUntil([&] { return !rig.panel->busy(); }, 10000));
+
+    EXPECT_EQ(cardTries, 1);
+    EXPECT_EQ(store.count("tickets"), tickets + 1);
+    EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {ticket}), "completed");
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {ticket}), 1);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?", {ticket}), 1);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM payments WHERE ticket_id = ?", {ticket}), 1);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM payments WHERE ticket_id = ? AND method = 'credit_card'", {ticket}), 1);
+}
+
 } // namespace
 } // namespace glimmerpad::test
