@@ -81,6 +81,8 @@ DateRange dateRangeFromPicker(const QDateTime& start, const QDateTime& end) {
 } // namespace date_ranges
 
 DateRangePickerModel::DateRangePickerModel(QObject* parent) : QObject(parent), today_(QDate::currentDate()) {
+    auto* catalogue = new AppLocalizations(nullptr, this);
+    connect(catalogue, &AppLocalizations::languageChanged, this, &DateRangePickerModel::changed);
     last_ = today_;
     first_ = QDate(2020, 1, 1);
     open();

@@ -66,7 +66,8 @@ class StaffPickerViewModel : public QObject {
 public:
     enum Status { Loading, Ready, Failed };
     Q_ENUM(Status)
-    using QObject::QObject;
+    // Made by the flow that shows it, or in QML: it hears of a language switch itself.
+    explicit StaffPickerViewModel(QObject* parent = nullptr);
 
     QString title() const { return title_; }
     void setTitle(const QString& t) {
