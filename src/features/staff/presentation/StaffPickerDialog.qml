@@ -147,7 +147,7 @@ KitDialog {
                     Text {
                         width: parent.width
                         visible: text.length > 0
-                        text: dialog.vm.hint
+                        text: { Loc.localeName; return dialog.vm.hint }
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Theme.mutedText
@@ -166,7 +166,7 @@ KitDialog {
                         columnSpacing: Ui.w(10)
                         rowSpacing: Ui.h(10)
                         Repeater {
-                            model: dialog.vm.mainTiles
+                            model: { Loc.localeName; return dialog.vm.mainTiles }
                             delegate: StaffTile {
                                 required property var modelData
                                 objectName: "staffPickerRow-" + modelData.staffId
@@ -193,7 +193,7 @@ KitDialog {
                             anchors.centerIn: parent
                             spacing: Ui.w(4)
                             Text {
-                                text: dialog.vm.showMoreText
+                                text: { Loc.localeName; return dialog.vm.showMoreText }
                                 textFormat: Text.PlainText
                                 color: Theme.accent
                                 font: Theme.font("labelLarge", Ui.sx)
@@ -229,7 +229,7 @@ KitDialog {
                         columnSpacing: Ui.w(10)
                         rowSpacing: Ui.h(10)
                         Repeater {
-                            model: dialog.vm.otherTiles
+                            model: { Loc.localeName; return dialog.vm.otherTiles }
                             delegate: StaffTile {
                                 required property var modelData
                                 objectName: "staffPickerRow-" + modelData.staffId

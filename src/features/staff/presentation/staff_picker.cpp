@@ -173,11 +173,6 @@ QVariantMap StaffPickerViewModel::tile(const StaffPickerEntry& e, bool isCurrent
     return m;
 }
 
-StaffPickerViewModel::StaffPickerViewModel(QObject* parent) : QObject(parent) {
-    auto* catalogue = new AppLocalizations(nullptr, this);
-    connect(catalogue, &AppLocalizations::languageChanged, this, &StaffPickerViewModel::changed);
-}
-
 QVariantList StaffPickerViewModel::mainTiles() const {
     QVariantList out;
     if (!list_)

@@ -66,8 +66,7 @@ class StaffPickerViewModel : public QObject {
 public:
     enum Status { Loading, Ready, Failed };
     Q_ENUM(Status)
-    // Made by the flow that shows it, or in QML: it hears of a language switch itself.
-    explicit StaffPickerViewModel(QObject* parent = nullptr);
+    using QObject::QObject;
 
     QString title() const { return title_; }
     void setTitle(const QString& t) {
