@@ -32,6 +32,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
 #include "counted_transport.h"
+#include "screen_rig.h"
 #include "support/temp_dir.h"
 #include "wait.h"
 
@@ -74,38 +75,23 @@ private:
 };
 
 struct TicketStore {
-    test::StoreFixture primary;
-    test::TempDir dir;
     std::shared_ptr<CountingTransport> transport;
     std::shared_ptr<test::CountedTransport> counted;
-    std::shared_ptr<network::ApiClient> client;
-    data::DomainBus bus;
-    AppLocalizations catalogue{nullptr};
-    test::ManualTimers timers;
-    // The primary stamps new tickets with the wall clock, so the screen's day is today's.
-    QDateTime clock = QDateTime(QDate::currentDate(), QTime::currentTime().addSecs(-1), Qt::LocalTime);
-    std::vector<obs::ObsEventDraft> events;
+    test::ScreenRig rig{{[this](std::shared_ptr<network::InProcessTransport> primary) {
+                             transport = std::make_shared<CountingTransport>(std::move(primary));
+                             counted = std::make_shared<test::CountedTransport>(transport);
+                             return counted;
+                         },
+                         true}};
+    test::StoreFixture& primary = rig.primary;
+    test::TempDir& dir = rig.dir;
+    std::shared_ptr<network::ApiClient>& client = rig.client;
+    data::DomainBus& bus = rig.bus;
+    test::ManualTimers& timers = rig.timers;
+    QDateTime& clock = rig.clock;
+    std::vector<obs::ObsEventDraft>& events = rig.events;
 
-    TicketStore() {
-        setActiveLanguage(AppLanguage::English);
-        const QString config = dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{clock, &random, config});
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.staffToken);
-        transport = std::make_shared<CountingTransport>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        counted = std::make_shared<test::CountedTransport>(transport);
-        client = std::make_shared<network::ApiClient>(counted, headers);
-        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
-        walkIns();
-    }
+    TicketStore() { walkIns(); }
     // The demonstration store's history is closed: three walk-ins are under way today, each with a
     // customer, a service and the staff member serving it.
     void walkIns() {
@@ -124,19 +110,8 @@ struct TicketStore {
     }
     // Lets what the screen set off run out: no request in flight and the events it posted handled.
     bool settle() { return test::settle([&] { return counted->inFlight() == 0; }); }
-    ScreenServices services() {
-        ScreenServices s;
-        s.client = [c = client] { return c; };
-        s.bus = &bus;
-        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
-        s.clock = [this] { return clock; };
-        s.timers = timers.factory();
-        s.localizations = &catalogue;
-        return s;
-    }
-    std::int64_t count(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
-        return std::get<std::int64_t>(*primary.db->selectValue(sql, binds));
-    }
+    ScreenServices services() { return rig.services(); }
+    std::int64_t count(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) { return rig.count(sql, binds); }
     // Today's tickets of a status list, as the store holds them.
     std::int64_t todays(const std::string& statuses) {
         const QDateTime start(clock.date(), QTime(0, 0), Qt::LocalTime);
