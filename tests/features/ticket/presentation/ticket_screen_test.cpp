@@ -132,15 +132,6 @@ QStringList rowStatuses(const TicketListModel& rows) {
     return out;
 }
 
-void shotEveryScript(test::QmlHarness& harness, const QString& name) {
-    harness.shotEveryLook(name);
-    setActiveLanguage(AppLanguage::SimplifiedChinese);
-    for (bool dark : {false, true}) {
-        harness.look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), AppLanguage::SimplifiedChinese, dark);
-    }
-    harness.theme().setDark(false);
-    setActiveLanguage(AppLanguage::English);
-}
 
 // A page that opens one of the screen's dialogs over itself, for a look at the dialog.
 bool showDialog(test::QmlHarness& harness, const test::TempDir& dir, const QString& dialog, const QString& vmType,
@@ -222,7 +213,7 @@ TEST(TicketScreen, TwoSessionsOnOneBusinessDateShowTheirTicketsApart) {
     vm->openTicket(std::get<std::int64_t>(walkIns[1][0]));
     EXPECT_TRUE(test::waitUntil([&] { return vm->detail()->header().value("number").toString() == QString::fromUtf8("工單 #1 · 第 2 班次"); }));
     setActiveLanguage(AppLanguage::English);
-    shotEveryScript(harness, "tickets_two_sessions_one_date");
+    harness.shotEveryScript("tickets_two_sessions_one_date");
 }
 
 TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
@@ -254,7 +245,7 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     ASSERT_TRUE(marked) << "the customer with markup in the name is listed";
     EXPECT_EQ(marked->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_EQ(marked->property("text").toString(), "<b>Mia</b> Lee");
-    shotEveryScript(harness, "tickets_list_active");
+    harness.shotEveryScript("tickets_list_active");
 
     // Every 15 s the list is read again under the same key; the rows stay in place.
     const int before = store.transport->listReads;
@@ -270,12 +261,12 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     EXPECT_EQ(vm->listState(), "loading") << "a new key shows the placeholder";
     QTest::qWait(50);
     EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketSkeletonList"));
-    shotEveryScript(harness, "tickets_list_loading");
+    harness.shotEveryScript("tickets_list_loading");
     EXPECT_EQ(vm->listState(), "loading");
     store.transport->delayFor = {};
     ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }, 10000));
     EXPECT_EQ(vm->rows()->count(), store.todays("'completed'"));
-    shotEveryScript(harness, "tickets_list_completed");
+    harness.shotEveryScript("tickets_list_completed");
     const int onCompleted = store.transport->listReads;
     store.timers.advance(60s);
     ASSERT_TRUE(store.settle());
@@ -286,7 +277,7 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     for (const char* tab : {"waiting", "in_service", "ready", "voided"}) {
         vm->selectTab(tab);
         ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }));
-        shotEveryScript(harness, QStringLiteral("tickets_list_%1").arg(tab));
+        harness.shotEveryScript(QStringLiteral("tickets_list_%1").arg(tab));
     }
 
     // The header's reset brings back the Active tab and its poll.
@@ -316,7 +307,7 @@ TEST(TicketScreen, SearchIsDebouncedAndTodayMovesAtMidnight) {
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
     EXPECT_TRUE(test::visibleText(harness.root()).contains("No tickets match the current filters."));
-    shotEveryScript(harness, "tickets_list_empty_filters");
+    harness.shotEveryScript("tickets_list_empty_filters");
 
     vm->resetAll();
     ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }));
@@ -333,7 +324,7 @@ TEST(TicketScreen, SearchIsDebouncedAndTodayMovesAtMidnight) {
     ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }));
     EXPECT_EQ(vm->listState(), "empty") << "nothing yet on the new day";
     EXPECT_EQ(vm->emptyState().value("title").toString(), "No active tickets");
-    shotEveryScript(harness, "tickets_list_empty_active");
+    harness.shotEveryScript("tickets_list_empty_active");
 }
 
 TEST(TicketPanel, AMinuteRedrawsOnlyTheElapsedTimesOfAnActiveTicket) {
@@ -491,7 +482,7 @@ TEST(TicketPanel, LayoutByStatus) {
         QTest::qWait(50);
         auto* notes = test::findVisibleItem(harness.root(), "ticketNotesEditor");
         EXPECT_EQ(notes != nullptr, c.notes);
-        shotEveryScript(harness, c.shot);
+        harness.shotEveryScript(c.shot);
     }
 }
 
@@ -629,7 +620,7 @@ TEST(TicketPanel, ALineRefundShowsItsMarkAndTheNetPaidOnTheRowAndTheHeaderWithAT
         << "the refund is shown once, not again as a payment: " << values.join(" | ").toStdString();
     ASSERT_EQ(labels.last(), "Net paid");
     EXPECT_EQ(values.last(), utils::formatMoney(netPaid.dollars()));
-    shotEveryScript(harness, "ticket_detail_partially_refunded");
+    harness.shotEveryScript("ticket_detail_partially_refunded");
 
     // A voided ticket shows why it was voided without opening its history.
     const std::int64_t voided = firstTicketOf(store, "status = 'voided' AND COALESCE(void_reason, '') <> ''");
@@ -641,7 +632,7 @@ TEST(TicketPanel, ALineRefundShowsItsMarkAndTheNetPaidOnTheRowAndTheHeaderWithAT
         auto* b = test::findVisibleItem(root, "ticketDetailBanner");
         return b && b->property("text").toString() == "Voided · " + QString::fromStdString(reason);
     }));
-    shotEveryScript(harness, "ticket_detail_voided_reason");
+    harness.shotEveryScript("ticket_detail_voided_reason");
 }
 
 TEST(TicketPanel, ASwitchDuringThePrivilegePromptWritesNothingToTheEarlierTicket) {
@@ -770,7 +761,7 @@ TEST(TicketPanel, SoldLinesShowInTheirSectionsAndOnlyAnOpenTicketRemovesThem) {
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
     QTest::qWait(50);
     ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketRemove_product_" + row.value("id").toString()));
-    shotEveryScript(harness, "ticket_detail_products_open");
+    harness.shotEveryScript("ticket_detail_products_open");
 
     test::waitFor(detail->runRemoveLine("product", row.value("id").toLongLong()));
     EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?", {open}), 0);
@@ -793,7 +784,7 @@ TEST(TicketPanel, SoldLinesShowInTheirSectionsAndOnlyAnOpenTicketRemovesThem) {
                                         first.value("rows").toList().front().toMap().value("id").toLongLong()));
     EXPECT_EQ(store.transport->sent.size(), sent);
     QTest::qWait(50);
-    shotEveryScript(harness, "ticket_detail_sold_lines_closed");
+    harness.shotEveryScript("ticket_detail_sold_lines_closed");
 }
 
 TEST(TicketPanel, ProductSellerAndLinePricesAreEditedOnAnOpenTicket) {
@@ -913,7 +904,7 @@ TEST(TicketPanel, ProductSellerAndLinePricesAreEditedOnAnOpenTicket) {
     auto* sellerText = test::findVisibleItem(harness.root(), "ticketProductSeller-" + QString::number(line));
     ASSERT_TRUE(sellerText);
     EXPECT_TRUE(sellerText->property("text").toString().startsWith("Sold by "));
-    shotEveryScript(harness, "ticket_detail_product_edits");
+    harness.shotEveryScript("ticket_detail_product_edits");
 }
 
 TEST(TicketPanel, AddServiceDialogWritesOneLinePerTapWithItsAddOns) {
@@ -1011,7 +1002,7 @@ TEST(TicketPanel, AddServiceDialogWritesOneLinePerTapWithItsAddOns) {
     test::QmlHarness harness(QSize(1280, 800));
     ASSERT_TRUE(showDialog(harness, store.dir, "AddServiceDialog", "AddServiceDialogViewModel", &dialog));
     EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), "addServiceAdd-" + QString::number(fixed)));
-    shotEveryScript(harness, "ticket_add_service_dialog");
+    harness.shotEveryScript("ticket_add_service_dialog");
 }
 
 TEST(TicketPanel, AddServiceFailureTexts) {
@@ -1199,7 +1190,7 @@ TEST(TicketPanel, APackageGoesOnAServiceLineAndComesOffAgain) {
         ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
         ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketRedeemChip-" + QString::number(lineId)));
         ASSERT_TRUE(test::findVisibleItem(harness.root(), "lineAddOns-" + QString::number(lineId)));
-        shotEveryScript(harness, "ticket_detail_line_controls");
+        harness.shotEveryScript("ticket_detail_line_controls");
     }
 
     test::waitFor(detail->runToggleRedeem(lineId, std::nullopt));
@@ -1307,7 +1298,7 @@ TEST(TicketPanel, ACompletedTicketChangesItsCustomerAndOnlyABookingNamesGuests) 
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
     ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketChangeCustomer"));
-    shotEveryScript(harness, "ticket_detail_relink");
+    harness.shotEveryScript("ticket_detail_relink");
 }
 
 TEST(TicketPanel, AddItemsRunsOnceAndCertificatesAreRefusedClearly) {
@@ -1474,7 +1465,7 @@ TEST(TicketResourcePicker, TilesPicksAndFailures) {
     auto shown = make(chair, fake);
     test::QmlHarness harness;
     ASSERT_TRUE(showDialog(harness, store.dir, "TicketResourcePickerDialog", "TicketResourcePickerViewModel", shown.get()));
-    shotEveryScript(harness, "ticket_resource_picker");
+    harness.shotEveryScript("ticket_resource_picker");
 }
 
 TEST(TicketPanel, TheAddOnButtonLinksItsAddOnsToTheLine) {
@@ -1687,7 +1678,7 @@ TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {
     test::QmlHarness harness(QSize(1280, 800));
     ASSERT_TRUE(showDialog(harness, store.dir, "TicketFilterPickerDialog", "TicketFilterPickerViewModel", &shown));
     EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), "ticketFilterPickerRow-" + QString::number(staff)));
-    shotEveryScript(harness, "ticket_staff_picker");
+    harness.shotEveryScript("ticket_staff_picker");
 }
 
 TEST(TicketScreen, StaffPickerDotsShowWhoIsWorkingBusyOnLeaveOrOff) {
@@ -1779,7 +1770,7 @@ TEST(TicketScreen, StaffPickerDotsShowWhoIsWorkingBusyOnLeaveOrOff) {
     EXPECT_EQ(dotColour(busy), harness.theme().warning());
     EXPECT_EQ(dotColour(away), harness.theme().danger());
     EXPECT_EQ(dotColour(off), harness.theme().mutedText());
-    shotEveryScript(harness, "ticket_staff_picker_dots");
+    harness.shotEveryScript("ticket_staff_picker_dots");
 }
 
 TEST(TicketScreen, CardAvatarsTakeTheMembersTierColour) {
@@ -1838,7 +1829,7 @@ TEST(TicketPanel, HistoryListsTheAuditRowsOnATap) {
     QTest::qWait(50);
     harness.click(header);
     ASSERT_TRUE(test::waitUntil([&] { return historyRows->isVisible(); }));
-    shotEveryScript(harness, "ticket_detail_history");
+    harness.shotEveryScript("ticket_detail_history");
 }
 
 TEST(TicketPanel, AServiceLineGetsAnotherStaffMemberFromItsPill) {
