@@ -1,6 +1,6 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/l10n/count_text.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 #include "shared/l10n/locale_resolution.h"
 #include "qml_harness.h"
 
@@ -276,6 +276,7 @@ TEST(DateTimeText, EachPatternReadsInItsLanguagesForm) {
         {DateTimePattern::Time, "3:07 PM", "下午3:07", "下午3:07"},
         {DateTimePattern::MonthDayTime, "Mar 5, 3:07 PM", "3月5日 下午3:07", "3月5日 下午3:07"},
         {DateTimePattern::DayDotTime, "Mar 5 · 3:07 PM", "3月5日 · 下午3:07", "3月5日 · 下午3:07"},
+        {DateTimePattern::DateTime, "Mar 5, 2025 3:07 PM", "2025年3月5日 下午3:07", "2025年3月5日 下午3:07"},
         {DateTimePattern::Numeric, "03/05/2025", "2025/03/05", "2025/03/05"},
     };
     for (const Case& c : cases) {
@@ -285,4 +286,10 @@ TEST(DateTimeText, EachPatternReadsInItsLanguagesForm) {
     }
     EXPECT_EQ(timeText(QTime(9, 5), AppLanguage::TraditionalChinese), QString::fromUtf8("上午9:05"));
     EXPECT_EQ(dateText(QDate(2025, 12, 31), DateTimePattern::MonthDay, AppLanguage::English), QStringLiteral("Dec 31"));
+    // Morning in English, and the 12-hour clock past noon in Chinese.
+    EXPECT_EQ(dateTimeText(QDateTime(QDate(2026, 12, 27), QTime(0, 30)), DateTimePattern::DateTime, AppLanguage::English),
+              QStringLiteral("Dec 27, 2026 12:30 AM"));
+    EXPECT_EQ(dateTimeText(QDateTime(QDate(2026, 12, 27), QTime(13, 0)), DateTimePattern::DateTime,
+                           AppLanguage::SimplifiedChinese),
+              QString::fromUtf8("2026年12月27日 下午1:00"));
 }

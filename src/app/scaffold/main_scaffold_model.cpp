@@ -1,5 +1,5 @@
 #include "app/scaffold/main_scaffold_model.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "app/router/app_router.h"
 #include "shared/boot/staff_session_gate.h"

@@ -1,5 +1,7 @@
 #include "core/utils/date_range.h"
 
+#include "core/utils/date_time_text.h"
+
 #include "core/utils/calendar_days.h"
 
 namespace glimmerpad::utils::date_range {
@@ -17,7 +19,7 @@ QString DateRange::toIso() const { return to_.date().toString(QStringLiteral("yy
 QString DateRange::key() const { return fromIso() + QLatin1Char('|') + toIso(); }
 
 QString DateRange::label() const {
-    const QString pattern = QStringLiteral("MM/dd/yyyy");
+    const QString pattern = dateTimePattern(DateTimePattern::Numeric, AppLanguage::English);
     return from_.date().toString(pattern) + QStringLiteral(" \u2013 ") + to_.date().toString(pattern);
 }
 

@@ -1,32 +1,24 @@
 #include "core/utils/english_date_format.h"
 
-#include "core/utils/time_format.h"
+#include "core/utils/date_time_text.h"
 
 namespace glimmerpad::utils {
 
 namespace {
 
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-QString monthDay(QDate d) {
-    return QLatin1String(kMonths[d.month() - 1]) + QLatin1Char(' ') + QString::number(d.day());
+QString english(const QDateTime& t, DateTimePattern pattern) {
+    return dateTimeText(t, pattern, AppLanguage::English);
 }
 
 } // namespace
 
-QString formatEnglishMonthDay(const QDateTime& t) { return monthDay(t.date()); }
+QString formatEnglishMonthDay(const QDateTime& t) { return english(t, DateTimePattern::MonthDay); }
 
-QString formatEnglishDate(const QDateTime& t) {
-    const QDate d = t.date();
-    return monthDay(d) + QStringLiteral(", ") + QString::number(d.year());
-}
+QString formatEnglishDate(const QDateTime& t) { return english(t, DateTimePattern::Date); }
 
-QString formatEnglishTime(const QDateTime& t) {
-    const QTime time = t.time();
-    return formatTimeOfDay12h(time.hour(), time.minute());
-}
+QString formatEnglishTime(const QDateTime& t) { return english(t, DateTimePattern::Time); }
 
-QString formatEnglishDateTime(const QDateTime& t) { return formatEnglishDate(t) + QLatin1Char(' ') + formatEnglishTime(t); }
+QString formatEnglishDateTime(const QDateTime& t) { return english(t, DateTimePattern::DateTime); }
 
 QString formatEnglishRange(const QDateTime& start, const QDateTime& end) {
     const QString separator = QStringLiteral(" \u2013 ");

@@ -124,9 +124,9 @@ KitDialog {
             allowed: dialog.vm.canGoBack
             onTapped: dialog.vm.back()
         }
-        MonthGrid { Layout.fillWidth: true; Layout.preferredWidth: 1; which: 0; title: { Loc.localeName; return dialog.vm.leftTitle } }
+        MonthGrid { Layout.fillWidth: true; Layout.preferredWidth: 1; which: 0; title: dialog.vm.leftTitle }
         Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.divider }
-        MonthGrid { Layout.fillWidth: true; Layout.preferredWidth: 1; which: 1; title: { Loc.localeName; return dialog.vm.rightTitle } }
+        MonthGrid { Layout.fillWidth: true; Layout.preferredWidth: 1; which: 1; title: dialog.vm.rightTitle }
         NavArrow {
             objectName: "dateRangeForward"
             Layout.alignment: Qt.AlignTop

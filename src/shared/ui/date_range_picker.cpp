@@ -1,5 +1,5 @@
 #include "shared/ui/date_range_picker.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_rules.h"
@@ -35,7 +35,7 @@ DateRange DateRange::custom(const QDateTime& from, const QDateTime& to) {
 }
 
 QString DateRange::label() const {
-    const QString pattern = QStringLiteral("MM/dd/yyyy");
+    const QString pattern = dateTimePattern(DateTimePattern::Numeric, AppLanguage::English);
     return from.date().toString(pattern) + QStringLiteral(" \u2013 ") + to.date().toString(pattern);
 }
 
@@ -81,6 +81,8 @@ DateRange dateRangeFromPicker(const QDateTime& start, const QDateTime& end) {
 } // namespace date_ranges
 
 DateRangePickerModel::DateRangePickerModel(QObject* parent) : QObject(parent), today_(QDate::currentDate()) {
+    auto* catalogue = new AppLocalizations(nullptr, this);
+    connect(catalogue, &AppLocalizations::languageChanged, this, &DateRangePickerModel::changed);
     last_ = today_;
     first_ = QDate(2020, 1, 1);
     open();

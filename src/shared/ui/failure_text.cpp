@@ -2,6 +2,7 @@
 
 #include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
+#include "core/utils/refusal_words.h"
 #include "shared/l10n/app_localizations.h"
 
 namespace glimmerpad {
@@ -40,18 +41,17 @@ QString errorTextForStaff(const std::exception_ptr& failure, const RefusalTexts&
             if (auto text = refusals(code))
                 return *text;
         const int status = e.reply->status;
-        if (code == "missing_action_token" || code == "invalid_action_token" || status == 401)
-            return tr3(QStringLiteral("Your sign-in has ended. Sign in again and retry."),
-                       QStringLiteral("登入已失效，請重新登入後再試一次。"), QStringLiteral("登录已失效，请重新登录后再试一次。"));
-        if (code == "permission_denied" || code == "missing_permissions" || status == 403)
-            return tr3(QStringLiteral("You don't have permission to do this. Ask a manager."),
-                       QStringLiteral("您沒有執行此操作的權限，請洽詢經理。"), QStringLiteral("您没有执行此操作的权限，请询问经理。"));
+        if (auto text = refusalWords(activeLanguage(), code))
+            return *text;
+        if (status == 401)
+            return *refusalWords(activeLanguage(), "missing_action_token");
+        if (status == 403)
+            return *refusalWords(activeLanguage(), "permission_denied");
         if (status == 404)
             return tr3(QStringLiteral("This record no longer exists on the main device."),
                        QStringLiteral("主機上已沒有這筆資料。"), QStringLiteral("主机上已没有这笔资料。"));
         if (status == 429)
-            return tr3(QStringLiteral("Too many attempts. Please wait a moment and try again."),
-                       QStringLiteral("嘗試次數過多，請稍後再試。"), QStringLiteral("尝试次数过多，请稍后再试。"));
+            return *refusalWords(activeLanguage(), "rate_limited");
         if (status >= 500)
             return tr3(QStringLiteral("The main device ran into a problem. Please try again."),
                        QStringLiteral("主機發生問題，請再試一次。"), QStringLiteral("主机发生问题，请再试一次。"));

@@ -21,7 +21,7 @@ KitDialog {
         Text {
             objectName: "depositRefundTitle"
             Layout.fillWidth: true
-            text: { Loc.localeName; return dialog.vm.title }
+            text: dialog.vm.title
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.text
@@ -36,7 +36,7 @@ KitDialog {
     Text {
         width: parent.width
         visible: text.length > 0
-        text: { Loc.localeName; return dialog.vm.creditedNote }
+        text: dialog.vm.creditedNote
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.mutedText
@@ -45,7 +45,7 @@ KitDialog {
     OptionRow {
         objectName: "depositRefundFull"
         visible: dialog.vm.canRefund
-        label: { Loc.localeName; return dialog.vm.fullLabel }
+        label: dialog.vm.fullLabel
         selected: dialog.vm.choice === DepositRefundDialogModel.Full
         onTapped: dialog.vm.choice = DepositRefundDialogModel.Full
     }
@@ -69,7 +69,7 @@ KitDialog {
         objectName: "depositRefundError"
         width: parent.width
         visible: text.length > 0
-        text: { Loc.localeName; return dialog.vm.partError }
+        text: dialog.vm.partError
         textFormat: Text.PlainText
         color: Theme.error
         font: Theme.font("bodyMedium", Ui.sx)
@@ -81,7 +81,7 @@ KitDialog {
         onTapped: dialog.vm.choice = DepositRefundDialogModel.Keep
     }
     Repeater {
-        model: { Loc.localeName; return dialog.vm.notes }
+        model: dialog.vm.notes
         delegate: Text {
             required property string modelData
             width: parent.width
@@ -95,7 +95,7 @@ KitDialog {
     DialogActionsRow {
         secondaryLabel: Loc.tr3("Back to details", "返回詳情", "返回详情")
         secondaryName: "depositRefundBack"
-        primaryLabel: { Loc.localeName; return dialog.vm.confirmLabel }
+        primaryLabel: dialog.vm.confirmLabel
         primaryName: "depositRefundConfirm"
         primaryEnabled: dialog.vm.confirmEnabled
         onSecondaryClicked: dialog.vm.back()

@@ -7,7 +7,7 @@ KitDialog {
     id: dialog
     objectName: "onlineDepositRefundDialog"
     required property OnlineDepositRefundDialogModel vm
-    title: { Loc.localeName; return vm.title }
+    title: vm.title
     panelWidth: Ui.w(500)
     onDismissed: vm.cancel()
     Connections {
@@ -17,7 +17,7 @@ KitDialog {
 
     Text {
         width: parent.width
-        text: { Loc.localeName; return dialog.vm.headline }
+        text: dialog.vm.headline
         textFormat: Text.PlainText
         color: Theme.text
         font: Theme.font("titleMedium", Ui.sx)
@@ -25,7 +25,7 @@ KitDialog {
     Text {
         width: parent.width
         visible: text.length > 0
-        text: { Loc.localeName; return dialog.vm.subline }
+        text: dialog.vm.subline
         textFormat: Text.PlainText
         color: Theme.mutedText
         font: Theme.font("bodyMedium", Ui.sx)
@@ -34,7 +34,7 @@ KitDialog {
         objectName: "onlineDepositRefundFull"
         visible: !dialog.vm.keepOnly
         boxed: false
-        label: { Loc.localeName; return dialog.vm.fullLabel }
+        label: dialog.vm.fullLabel
         selected: dialog.vm.choice === DepositRefundDialogModel.Full
         onTapped: dialog.vm.choice = DepositRefundDialogModel.Full
     }
@@ -60,7 +60,7 @@ KitDialog {
         objectName: "onlineDepositRefundError"
         width: parent.width
         visible: text.length > 0
-        text: { Loc.localeName; return dialog.vm.partError }
+        text: dialog.vm.partError
         textFormat: Text.PlainText
         color: Theme.error
         font: Theme.font("bodyMedium", Ui.sx)
@@ -76,7 +76,7 @@ KitDialog {
     Text {
         width: parent.width
         visible: text.length > 0
-        text: { Loc.localeName; return dialog.vm.keptNote }
+        text: dialog.vm.keptNote
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.warning
@@ -93,7 +93,7 @@ KitDialog {
     DialogActionsRow {
         secondaryLabel: Loc.tr3("Cancel", "取消", "取消")
         secondaryName: "onlineDepositRefundCancel"
-        primaryLabel: { Loc.localeName; return dialog.vm.confirmLabel }
+        primaryLabel: dialog.vm.confirmLabel
         primaryName: "onlineDepositRefundConfirm"
         primaryEnabled: dialog.vm.confirmEnabled
         onSecondaryClicked: dialog.vm.cancel()

@@ -7,6 +7,16 @@
 
 namespace glimmerpad {
 
+DepositRefundDialogModel::DepositRefundDialogModel(QObject* parent) : QObject(parent) {
+    auto* catalogue = new AppLocalizations(nullptr, this);
+    connect(catalogue, &AppLocalizations::languageChanged, this, &DepositRefundDialogModel::changed);
+}
+
+OnlineDepositRefundDialogModel::OnlineDepositRefundDialogModel(QObject* parent) : QObject(parent) {
+    auto* catalogue = new AppLocalizations(nullptr, this);
+    connect(catalogue, &AppLocalizations::languageChanged, this, &OnlineDepositRefundDialogModel::changed);
+}
+
 namespace {
 
 // The same three texts around one inserted value.

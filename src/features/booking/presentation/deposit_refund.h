@@ -50,7 +50,8 @@ public:
     enum Choice { Full, Part, Keep };
     Q_ENUM(Choice)
 
-    using QObject::QObject;
+    // Made by the flow that shows it, or in QML: it hears of a language switch itself.
+    explicit DepositRefundDialogModel(QObject* parent = nullptr);
 
     int kind() const { return kind_; }
     void setKind(int k);
@@ -139,7 +140,8 @@ class OnlineDepositRefundDialogModel : public QObject {
     Q_PROPERTY(bool confirmEnabled READ confirmEnabled NOTIFY changed)
 
 public:
-    using QObject::QObject;
+    // Made by the flow that shows it, or in QML: it hears of a language switch itself.
+    explicit OnlineDepositRefundDialogModel(QObject* parent = nullptr);
 
     bool keepAllowed() const { return keepAllowed_; }
     void setKeepAllowed(bool v) {

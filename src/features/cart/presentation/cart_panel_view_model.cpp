@@ -2,6 +2,7 @@
 
 #include "core/network/client/api_client.h"
 #include "core/utils/money_format.h"
+#include "core/utils/refusal_words.h"
 #include "features/cart/data/cart_checkout.h"
 #include "features/cart/data/cart_ticket_writer.h"
 #include "features/cart/data/cart_zero_due.h"
@@ -166,10 +167,9 @@ QString holdFailureMessage(const std::exception_ptr& error) {
         return cartRedemptionIssueMessage(issue);
     } catch (const network::ApiError& e) {
         if (e.reply && e.reply->status == 403)
-            return tr3("Your role can't edit this order. Ask a manager to approve it.",
-                       "你的角色沒有編輯這張單的權限，請找主管授權。", "你的角色没有编辑这张单的权限，请找主管授权。");
+            return *refusalWords(activeLanguage(), "permission_denied", RefusalVoice::ticketEdit);
         if (e.reply && e.reply->status == 409 && e.errorCode() == "ticket_closed")
-            return tr3("Ticket is closed and can't be edited", "單據已關閉，無法編輯", "单据已关闭，无法编辑");
+            return *refusalWords(activeLanguage(), "ticket_closed");
     } catch (...) {
     }
     return tr3("Couldn't create the ticket. Please try again.", "無法建立訂單，請再試一次。",
@@ -214,11 +214,7 @@ QString zeroDueFailureMessage(const std::exception_ptr& error) {
         return cartRedemptionIssueMessage(issue);
     } catch (const network::ApiError& e) {
         if (e.reply && e.reply->status == 409) {
-            if (e.errorCode() == "price_changed")
-                return tr3("The price changed since this was last checked. Please re-check the ticket and try again.",
-                           "自上次確認後，價格已變動，請重新確認單據後再試一次。",
-                           "自上次确认后，价格已变动，请重新确认单据后再试一次。");
-            return tr3("Ticket is closed and can't be edited", "單據已關閉，無法編輯", "单据已关闭，无法编辑");
+            return *refusalWords(activeLanguage(), e.errorCode() == "price_changed" ? "price_changed" : "ticket_closed");
         }
     } catch (...) {
     }

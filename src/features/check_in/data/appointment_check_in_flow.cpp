@@ -1,4 +1,5 @@
 #include "features/check_in/data/appointment_check_in_flow.h"
+#include "core/utils/date_time_text.h"
 
 #include <QLocale>
 
@@ -60,10 +61,10 @@ QCoro::Task<AppointmentCheckInResult> handleAppointmentCheckIn(QueueAppointment 
 }
 
 QString formatApptTimeRange(const QueueAppointment& a) {
-    const QLocale en(QLocale::English, QLocale::UnitedStates);
-    QString text = en.toString(a.scheduledAt.time(), QStringLiteral("h:mm AP"));
+    // The front desk's times read in English whatever the language.
+    QString text = timeText(a.scheduledAt.time(), AppLanguage::English);
     if (a.endAt)
-        text += QStringLiteral(" – ") + en.toString(a.endAt->time(), QStringLiteral("h:mm AP"));
+        text += QStringLiteral(" – ") + timeText(a.endAt->time(), AppLanguage::English);
     return text;
 }
 

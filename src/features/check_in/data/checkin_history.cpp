@@ -1,5 +1,7 @@
 #include "features/check_in/data/checkin_history.h"
 
+#include "core/utils/date_time_text.h"
+
 namespace glimmerpad::checkin {
 
 namespace {
@@ -14,12 +16,12 @@ QString joinedOrDash(const QStringList& names) {
 
 CheckinHistoryContent checkinHistoryContent(const models::CustomerSpendSummaryDto& summary,
                                             const QMap<QString, std::int64_t>& serviceIdsByName,
-                                            const PaidByLabel& paidBy, const QLocale& dateLocale) {
+                                            const PaidByLabel& paidBy, AppLanguage language) {
     CheckinHistoryContent out;
     for (std::size_t i = 0; i < summary.recentVisits.size() && i < kShownVisits; ++i) {
         const auto& v = summary.recentVisits[i];
         CheckinHistoryVisit row;
-        const QString date = v.visitDate ? dateLocale.toString(v.visitDate->date(), QStringLiteral("MMM d")) : QString();
+        const QString date = v.visitDate ? dateText(v.visitDate->date(), DateTimePattern::MonthDay, language) : QString();
         row.headline = date + QStringLiteral(" · ") + joinedOrDash(v.serviceNames);
         row.staff = joinedOrDash(v.staffNames);
         // Whole dollars, half a dollar rounding up.

@@ -5,6 +5,7 @@
 // staff they prefer.
 
 #include "core/models/customer_package.h"
+#include "core/utils/app_language.h"
 
 #include <QLocale>
 #include <QMap>
@@ -41,9 +42,9 @@ struct CheckinHistoryContent {
 using PaidByLabel = std::function<QString(const std::optional<QString>& payer)>;
 
 // `serviceIdsByName` maps the exact name of every offered service to its id (case counts).
-// `dateLocale` formats the month: the program's date locale, not the panel's text language.
+// Each visit's day reads in the language's month-and-day pattern (Mar 5, 3月5日).
 CheckinHistoryContent checkinHistoryContent(const models::CustomerSpendSummaryDto& summary,
                                             const QMap<QString, std::int64_t>& serviceIdsByName,
-                                            const PaidByLabel& paidBy, const QLocale& dateLocale = QLocale());
+                                            const PaidByLabel& paidBy, AppLanguage language);
 
 } // namespace glimmerpad::checkin

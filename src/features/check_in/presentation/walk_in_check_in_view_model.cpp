@@ -389,7 +389,7 @@ std::optional<CheckinHistoryContent> WalkInCheckInViewModel::historyContent() co
             return tr3("Guest", "訪客", "访客");
         return tr3(QStringLiteral("Paid by ") + *payer, QString::fromUtf8("由 ") + *payer + QString::fromUtf8(" 付款"),
                    QString::fromUtf8("由 ") + *payer + QString::fromUtf8(" 付款"));
-    });
+    }, activeLanguage());
 }
 
 int WalkInCheckInViewModel::historyState() const {

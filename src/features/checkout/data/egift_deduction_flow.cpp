@@ -2,6 +2,7 @@
 
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"
+#include "core/utils/refusal_words.h"
 #include "features/checkout/data/checkout_messages.h"
 #include "features/checkout/data/egift_messages.h"
 
@@ -301,8 +302,7 @@ EgiftDeductionFlow::deduct(std::int64_t ticketId, std::vector<models::PaymentEnt
                                                       ? QStringLiteral("-")
                                                       : QString::fromStdString(refusal->cardStatus));
         else if (refusal->code == "card_reversal_in_progress")
-            text = flowText(lang(), "A card refund or void is in progress on this ticket. Try again when it has finished.",
-                            "此單正在進行刷卡退款或作廢，請完成後再試。", "此单正在进行刷卡退款或作废，请完成后再试。");
+            text = refusalWords(lang(), refusal->code, RefusalVoice::egift);
         else if (!refusal->code.empty())
             text = egiftRefusalMessage(lang(), refusal->code);
         if (!text)

@@ -1,7 +1,7 @@
 #include "features/customers/presentation/customer_activity_view_model.h"
 
+#include "core/utils/date_time_text.h"
 #include "core/observability/obs_event.h"
-#include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -151,7 +151,7 @@ QString activityDayLabel(const QDate& day, const QDate& today) {
         return tr3("Today", "今天", "今天");
     if (day == today.addDays(-1))
         return tr3("Yesterday", "昨天", "昨天");
-    return utils::formatEnglishDate(QDateTime(day, QTime(0, 0)));
+    return dateTimeText(QDateTime(day, QTime(0, 0)), DateTimePattern::Date, activeLanguage());
 }
 
 CustomerActivityViewModel::CustomerActivityViewModel(ScreenServices services, QObject* parent)
@@ -195,7 +195,7 @@ QVariantList CustomerActivityViewModel::rows() const {
                            {QStringLiteral("money"), row.money},
                            {QStringLiteral("title"), row.title},
                            {QStringLiteral("subtitle"), row.subtitle},
-                           {QStringLiteral("time"), utils::formatEnglishTime(event.at.toLocalTime())},
+                           {QStringLiteral("time"), dateTimeText(event.at.toLocalTime(), DateTimePattern::Time, activeLanguage())},
                            {QStringLiteral("index"), index}};
         previous = day;
         ++index;

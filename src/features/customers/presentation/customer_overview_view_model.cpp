@@ -1,7 +1,7 @@
 #include "features/customers/presentation/customer_overview_view_model.h"
 
+#include "core/utils/date_time_text.h"
 #include "core/models/data_domain.h"
-#include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "shared/l10n/app_localizations.h"
@@ -165,7 +165,7 @@ QVariantList CustomerOverviewViewModel::visits() const {
         return out;
     for (const OverviewVisit& v : summary_->value()->recentVisits)
         out << QVariantMap{{QStringLiteral("ticketId"), QVariant::fromValue<qint64>(v.ticketId)},
-                           {QStringLiteral("date"), utils::formatEnglishDate(v.visitDate)},
+                           {QStringLiteral("date"), dateTimeText(v.visitDate, DateTimePattern::Date, activeLanguage())},
                            {QStringLiteral("services"), orDash(v.serviceNames.join(QStringLiteral(", ")))},
                            {QStringLiteral("staff"), v.staffNames.join(QStringLiteral(", "))},
                            {QStringLiteral("total"), v.isGuestVisit ? QString() : utils::formatMoney(v.totalAmount.dollars())},
@@ -182,7 +182,7 @@ QVariantList CustomerOverviewViewModel::favorites() const {
                                   QString::number(f.count) + QString::fromUtf8(" 次"), QString::number(f.count) + QString::fromUtf8(" 次"));
         out << QVariantMap{{QStringLiteral("name"), f.name},
                            {QStringLiteral("count"), times},
-                           {QStringLiteral("last"), f.lastAt ? utils::formatEnglishDate(*f.lastAt) : QString()},
+                           {QStringLiteral("last"), f.lastAt ? dateTimeText(*f.lastAt, DateTimePattern::Date, activeLanguage()) : QString()},
                            {QStringLiteral("price"), f.lastPrice ? utils::formatMoney(f.lastPrice->dollars()) : QString()}};
     }
     return out;
@@ -271,8 +271,8 @@ QVariantList CustomerOverviewViewModel::appointments() const {
         const AppointmentServiceLine* line = appointmentOwnLine(a, *customerId_);
         out << QVariantMap{{QStringLiteral("index"), i},
                            {QStringLiteral("id"), QVariant::fromValue<qint64>(a.id)},
-                           {QStringLiteral("date"), utils::formatEnglishDate(a.scheduledAt)},
-                           {QStringLiteral("time"), utils::formatEnglishTime(a.scheduledAt)},
+                           {QStringLiteral("date"), dateTimeText(a.scheduledAt, DateTimePattern::Date, activeLanguage())},
+                           {QStringLiteral("time"), dateTimeText(a.scheduledAt, DateTimePattern::Time, activeLanguage())},
                            {QStringLiteral("service"), orDash(line ? line->serviceName : QString())},
                            {QStringLiteral("staff"), orDash(line ? line->staffName : QString())},
                            {QStringLiteral("status"), statusLabel(a.status)},

@@ -1,7 +1,7 @@
 #include "features/customers/presentation/customer_profile_view_model.h"
 
+#include "core/utils/date_time_text.h"
 #include "core/observability/obs_event.h"
-#include "core/utils/english_date_format.h"
 #include "core/utils/name_utils.h"
 #include "core/utils/phone.h"
 #include "shared/l10n/app_localizations.h"
@@ -44,7 +44,7 @@ CustomerProfileViewModel::~CustomerProfileViewModel() { *alive_ = false; }
 QString CustomerProfileViewModel::initials() const { return utils::initialsOf(name_.trimmed()); }
 
 QString CustomerProfileViewModel::birthdayText() const {
-    return birthday_ ? utils::formatEnglishDate(QDateTime(*birthday_, QTime(0, 0))) : QString();
+    return birthday_ ? dateTimeText(QDateTime(*birthday_, QTime(0, 0)), DateTimePattern::Date, activeLanguage()) : QString();
 }
 
 QDate CustomerProfileViewModel::birthdayPickerStart() const {

@@ -1,7 +1,7 @@
 #include "features/customers/presentation/customer_rows_model.h"
 
+#include "core/utils/date_time_text.h"
 #include "core/utils/color_utils.h"
-#include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "core/utils/name_utils.h"
 #include "core/utils/phone.h"
@@ -65,8 +65,8 @@ QVariant CustomerRowsModel::data(const QModelIndex& index, int role) const {
     case InitialsRole: return utils::initialsOf(c->customerName);
     case PhoneRole: return c->phone && !c->phone->isEmpty() ? utils::formatPhone(*c->phone) : QString();
     case EmailRole: return c->email.value_or(QString());
-    case LastVisitRole: return c->lastVisitAt ? utils::formatEnglishDate(*c->lastVisitAt) : dash;
-    case NextAppointmentRole: return c->nextAppointmentAt ? utils::formatEnglishDateTime(*c->nextAppointmentAt) : dash;
+    case LastVisitRole: return c->lastVisitAt ? dateTimeText(*c->lastVisitAt, DateTimePattern::Date, activeLanguage()) : dash;
+    case NextAppointmentRole: return c->nextAppointmentAt ? dateTimeText(*c->nextAppointmentAt, DateTimePattern::DateTime, activeLanguage()) : dash;
     case SpendRole: return utils::formatMoneyListAmount(c->totalSpend.dollars());
     case TierNameRole: return c->tier ? c->tier->name : QString();
     case TierForegroundRole: return c->tier ? CustomerTierStyle::of(*c->tier).foreground : QString();

@@ -1,7 +1,7 @@
 #include "features/customers/presentation/customer_visit_detail_view_model.h"
 
+#include "core/utils/date_time_text.h"
 #include "core/models/payment_method_label.h"
-#include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -13,7 +13,7 @@ QVariantMap visitDetailView(const CustomerVisitRowDto& row) {
         methods << utils::paymentMethodLabel(activeLanguage(), m);
     QVariantMap m;
     m[QStringLiteral("ticketId")] = qint64(row.ticketId);
-    m[QStringLiteral("date")] = utils::formatEnglishDateTime(row.visitDate);
+    m[QStringLiteral("date")] = dateTimeText(row.visitDate, DateTimePattern::DateTime, activeLanguage());
     m[QStringLiteral("services")] = row.serviceNames.join(QStringLiteral("\n"));
     m[QStringLiteral("staff")] = row.staffNames.join(QStringLiteral(", "));
     m[QStringLiteral("payMethods")] = methods.join(QStringLiteral(", "));

@@ -1,11 +1,11 @@
 #include "features/customers/presentation/customer_visits_view_model.h"
 
+#include "core/utils/date_time_text.h"
 #include "core/models/payment_method_label.h"
 
 #include "core/models/data_domain.h"
 #include "core/observability/obs_event.h"
 #include "core/printing/receipt_service.h"
-#include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "features/customers/data/customer_list_logic.h"
 #include "features/customers/presentation/customer_dialogs.h"
@@ -37,8 +37,8 @@ QString visitsPayMethodLabels(const QStringList& methods) {
 
 QString visitsRangeLabel(const QDate& from, const QDate& to) {
     const QDateTime a = visitsDayStart(from), b = visitsDayStart(to);
-    const QString first = from.year() == to.year() ? utils::formatEnglishMonthDay(a) : utils::formatEnglishDate(a);
-    return first + QStringLiteral(" - ") + utils::formatEnglishDate(b);
+    const QString first = from.year() == to.year() ? dateTimeText(a, DateTimePattern::MonthDay, activeLanguage()) : dateTimeText(a, DateTimePattern::Date, activeLanguage());
+    return first + QStringLiteral(" - ") + dateTimeText(b, DateTimePattern::Date, activeLanguage());
 }
 
 CustomerVisitsViewModel::CustomerVisitsViewModel(ScreenServices services, QObject* parent)
@@ -154,7 +154,7 @@ QVariantList CustomerVisitsViewModel::rows() const {
     for (const CustomerVisitRowDto& r : value->rows) {
         QVariantMap m;
         m[QStringLiteral("ticketId")] = qint64(r.ticketId);
-        m[QStringLiteral("date")] = utils::formatEnglishDate(r.visitDate);
+        m[QStringLiteral("date")] = dateTimeText(r.visitDate, DateTimePattern::Date, activeLanguage());
         m[QStringLiteral("services")] = r.serviceNames.join(QStringLiteral(", "));
         m[QStringLiteral("staff")] = r.staffNames.join(QStringLiteral(", "));
         m[QStringLiteral("payMethods")] = visitsPayMethodLabels(r.payMethods);

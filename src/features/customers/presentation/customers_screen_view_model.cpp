@@ -1,5 +1,6 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 
+#include "core/utils/date_time_text.h"
 #include "features/customers/data/tier_ladder.h"
 #include "features/customers/presentation/customer_archive_dialog_view_model.h"
 #include "features/customers/presentation/customer_note_dialog_view_model.h"
@@ -11,7 +12,6 @@
 #include "core/models/data_domain.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
-#include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "core/utils/name_utils.h"
 #include "core/utils/phone.h"
@@ -564,10 +564,10 @@ QVariantMap CustomersScreenViewModel::detail() const {
         m[QStringLiteral("tierBackground")] = style.chipBackground;
     }
     m[QStringLiteral("isNew")] = isNewCustomer(*c, at);
-    m[QStringLiteral("memberSince")] = c->createdAt ? utils::formatEnglishDate(*c->createdAt) : QString();
+    m[QStringLiteral("memberSince")] = c->createdAt ? dateTimeText(*c->createdAt, DateTimePattern::Date, activeLanguage()) : QString();
     m[QStringLiteral("totalSpend")] = utils::formatMoneyListAmount(c->totalSpend.dollars());
     m[QStringLiteral("visits")] = grouped(c->visitCount);
-    m[QStringLiteral("lastVisit")] = c->lastVisitAt ? utils::formatEnglishDate(*c->lastVisitAt) : QStringLiteral("—");
+    m[QStringLiteral("lastVisit")] = c->lastVisitAt ? dateTimeText(*c->lastVisitAt, DateTimePattern::Date, activeLanguage()) : QStringLiteral("—");
     m[QStringLiteral("daysSince")] =
         c->lastVisitAt ? tr3(QStringLiteral("%1 days ago").arg(daysSince(*c->lastVisitAt, at)),
                              QStringLiteral("%1 天前").arg(daysSince(*c->lastVisitAt, at)),
@@ -576,7 +576,7 @@ QVariantMap CustomersScreenViewModel::detail() const {
     m[QStringLiteral("points")] = grouped(c->pointsBalance);
     m[QStringLiteral("storeCredit")] = utils::formatMoney(c->storeCredit.dollars());
     m[QStringLiteral("nextAppointment")] =
-        c->nextAppointmentAt ? utils::formatEnglishDateTime(*c->nextAppointmentAt) : QStringLiteral("—");
+        c->nextAppointmentAt ? dateTimeText(*c->nextAppointmentAt, DateTimePattern::DateTime, activeLanguage()) : QStringLiteral("—");
     m[QStringLiteral("tags")] = c->tags.value_or(QStringList());
     return m;
 }
@@ -979,7 +979,7 @@ QVariantMap CustomersScreenViewModel::creditView() const {
     if (current && creditQuery_->value())
         for (const StoreCreditHistoryEntryDto& e : *creditQuery_->value())
             rows << QVariantMap{{QStringLiteral("id"), qint64(e.id)},
-                                {QStringLiteral("date"), utils::formatEnglishDate(e.createdAt)},
+                                {QStringLiteral("date"), dateTimeText(e.createdAt, DateTimePattern::Date, activeLanguage())},
                                 {QStringLiteral("amount"), (e.amount.isPositive() ? QStringLiteral("+") : QString()) +
                                                                utils::formatMoney(e.amount.dollars())},
                                 {QStringLiteral("balanceAfter"), utils::formatMoney(e.balanceAfter.dollars())},
@@ -1058,7 +1058,7 @@ QVariantMap CustomersScreenViewModel::packagesView() const {
                                 {QStringLiteral("amounts"), amounts},
                                 {QStringLiteral("fraction"), progress ? progress->fraction() : 0.0},
                                 {QStringLiteral("expiry"), p->expiresAt ? tr3("Expires ", "到期日 ", "到期日 ") +
-                                                                              utils::formatEnglishDate(*p->expiresAt)
+                                                                              dateTimeText(*p->expiresAt, DateTimePattern::Date, activeLanguage())
                                                                         : tr3("No expiry", "無期限", "无期限")},
                                 {QStringLiteral("status"), status},
                                 {QStringLiteral("usable"), usable},

@@ -1,5 +1,5 @@
 #include "features/front_desk/presentation/front_desk_view_model.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "core/utils/minute_ticker.h"
 #include "core/utils/money_format.h"

@@ -1,5 +1,7 @@
 #include "features/session/data/session_rules.h"
 
+#include "core/utils/date_time_text.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QStringList>
@@ -33,11 +35,11 @@ std::optional<Money> parseCashAmount(const QString& text, bool allowZero) {
     return cents;
 }
 
-QString formatBusinessDateUs(const QString& businessDate) {
+QString formatBusinessDate(const QString& businessDate, AppLanguage language) {
     const QDate date = QDate::fromString(businessDate, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid() || businessDate.size() != 10)
         return businessDate;
-    return date.toString(QStringLiteral("MM/dd/yyyy"));
+    return dateText(date, DateTimePattern::Numeric, language);
 }
 
 std::optional<Money> computeCashVariance(std::optional<Money> counted, Money expected) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/app_language.h"
 #include "core/utils/money.h"
 
 #include <QString>
@@ -15,8 +16,9 @@ namespace glimmerpad::session {
 // (unless allowed) text gives none; the rest is rounded to whole cents, halves away from zero.
 std::optional<Money> parseCashAmount(const QString& text, bool allowZero = false);
 
-// "2024-03-05" as 03/05/2024; text that is not a date comes back unchanged.
-QString formatBusinessDateUs(const QString& businessDate);
+// "2024-03-05" in the language's numeric date (03/05/2024, 2024/03/05); text that is not a date
+// comes back unchanged.
+QString formatBusinessDate(const QString& businessDate, AppLanguage language);
 
 // counted − expected; none while nothing was counted.
 std::optional<Money> computeCashVariance(std::optional<Money> counted, Money expected);

@@ -106,7 +106,7 @@ bool writeCloseoutPdf(const QString& path, const SessionZReportDto& z, const QVa
         y += lineHeight;
     };
     line(tr3("Close-out report — Session #", "結班報表 — 班次 #", "结班报表 — 班次 #") + QString::number(z.sessionId) +
-             QStringLiteral(" · ") + formatBusinessDateUs(z.businessDate),
+             QStringLiteral(" · ") + formatBusinessDate(z.businessDate, activeLanguage()),
          {}, true);
     y += lineHeight / 2;
     for (const auto* section : {&revenue, &payments, &cash}) {
@@ -178,7 +178,7 @@ void SessionCloseoutViewModel::reload() {
 }
 
 QString SessionCloseoutViewModel::title() const {
-    const QString date = report_->value() ? formatBusinessDateUs(report_->value()->businessDate) : QString();
+    const QString date = report_->value() ? formatBusinessDate(report_->value()->businessDate, activeLanguage()) : QString();
     return (closeMode_ ? tr3("Close-out — Session #", "結班 — 班次 #", "结班 — 班次 #")
                        : tr3("Close-out report — Session #", "結班報表 — 班次 #", "结班报表 — 班次 #")) +
            QString::number(sessionId_) + QStringLiteral(" · ") + date;

@@ -1,5 +1,5 @@
 #include "features/session/presentation/session_panel_view_model.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
@@ -62,7 +62,7 @@ QString SessionPanelViewModel::headerText() const {
         return tr3("Off", "未開班", "未开班");
     const SessionDto& s = *services_.current->session();
     return tr3("Session #", "班次 #", "班次 #") + QString::number(s.id) + QStringLiteral(" · ") +
-           formatBusinessDateUs(s.businessDate);
+           formatBusinessDate(s.businessDate, activeLanguage());
 }
 
 QString SessionPanelViewModel::openedText() const {

@@ -1,5 +1,5 @@
 #include "features/staff/presentation/time_clock_entry_form_view_model.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "features/staff/data/time_clock_records.h"
 #include "shared/l10n/app_localizations.h"

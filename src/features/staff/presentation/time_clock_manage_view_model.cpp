@@ -1,5 +1,5 @@
 #include "features/staff/presentation/time_clock_manage_view_model.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"

@@ -11,7 +11,7 @@ Column {
     spacing: Ui.h(8)
 
     Text {
-        text: { Loc.localeName; return choice.model.heading }
+        text: choice.model.heading
         textFormat: Text.PlainText
         color: Theme.text
         font: Theme.font("titleMedium", Ui.sx)
@@ -26,7 +26,7 @@ Column {
         rowSpacing: Ui.h(8)
         readonly property real cellWidth: (width - (columns - 1) * columnSpacing) / columns
         Repeater {
-            model: { Loc.localeName; return choice.model.options }
+            model: choice.model.options
             delegate: OptionRow {
                 required property var modelData
                 objectName: modelData.key

@@ -1,6 +1,7 @@
 #include "features/terminal/presentation/card_reversal_driver.h"
 
 #include "core/observability/obs_logger.h"
+#include "core/utils/refusal_words.h"
 #include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/terminal/presentation/terminal_messages.h"
 #include "shared/l10n/app_localizations.h"
@@ -30,28 +31,9 @@ QCoro::Task<> releaseLater(std::shared_ptr<CardReversalHolds> holds, QString key
 } // namespace
 
 std::optional<QString> holdRefusalText(const std::string& code, const std::string& cause) {
-    if (code == "package_used") {
-        if (cause == "package") {
-            return tr3(QStringLiteral("A package sold on this ticket has already been used, so the sale can't be voided. Nothing was refunded."),
-                       QStringLiteral("這張單賣出的套卡已有使用紀錄，無法作廢這筆銷售。沒有退款。"),
-                       QStringLiteral("这张单卖出的套卡已有使用记录，无法作废这笔销售。没有退款。"));
-        }
-        return tr3(QStringLiteral("A Gift Certificate sold on this ticket has already been redeemed, so the sale can't be reversed. Nothing was refunded."),
-                   QStringLiteral("這張單賣出的服務券已有被核銷的，無法沖銷這筆銷售。沒有退款。"),
-                   QStringLiteral("这张单卖出的服务券已有被核销的，无法冲销这笔销售。没有退款。"));
-    }
-    if (code == "certificate_refunded") {
-        return tr3(QStringLiteral("A Gift Certificate sold on this ticket has already been refunded, so the sale can't be voided. Nothing was "
-                                  "refunded. Refund any other unused certificate under Settings → Gift Certificate Records."),
-                   QStringLiteral("這張單賣出的服務券已有退款，無法作廢這筆銷售。沒有退款。其他未使用的服務券請到「設定 → 服務券記錄」退款。"),
-                   QStringLiteral("这张单卖出的服务券已有退款，无法作废这笔销售。没有退款。其他未使用的服务券请到「设定 → 服务券记录」退款。"));
-    }
-    if (code == "package_void_late") {
-        return tr3(QStringLiteral("This ticket sold a package in an earlier shift, so it can't be voided, only refunded. Nothing was refunded."),
-                   QStringLiteral("此單的套卡是在先前的班次賣出，無法作廢，只能退款。沒有退款。"),
-                   QStringLiteral("此单的套卡是在先前的班次卖出，无法作废，只能退款。没有退款。"));
-    }
-    return std::nullopt;
+    if (code != "package_used" && code != "certificate_refunded" && code != "package_void_late")
+        return std::nullopt;
+    return refusalWords(activeLanguage(), code, cause == "package" ? RefusalVoice::cardHoldPackage : RefusalVoice::cardHold);
 }
 
 void CardReversalDriver::reportHold(const std::string& reason, std::int64_t ticketId, const QString& purpose,

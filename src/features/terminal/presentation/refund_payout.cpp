@@ -9,6 +9,11 @@
 
 namespace glimmerpad {
 
+RefundPayoutChoiceModel::RefundPayoutChoiceModel(QObject* parent) : QObject(parent) {
+    auto* catalogue = new AppLocalizations(nullptr, this);
+    connect(catalogue, &AppLocalizations::languageChanged, this, &RefundPayoutChoiceModel::changed);
+}
+
 namespace {
 
 const QString kPayoutCard = QStringLiteral("credit_card");

@@ -62,7 +62,8 @@ class RefundPayoutChoiceModel : public QObject {
 public:
     enum CardState { Available, RecordOnly, NeedsUpdate, Pending, AboveCollected };
     Q_ENUM(CardState)
-    using QObject::QObject;
+    // Made by the dialog that shows it, or in QML: it hears of a language switch itself.
+    explicit RefundPayoutChoiceModel(QObject* parent = nullptr);
 
     double amount() const { return amount_; }
     void setAmount(double v) {

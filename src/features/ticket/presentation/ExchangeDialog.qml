@@ -9,8 +9,8 @@ KitDialog {
     id: dialog
     objectName: "exchangeDialog"
     required property ExchangeDialogViewModel vm
-    // Re-read on a language switch: the view-model words its texts in the active language.
-    readonly property var t: { Loc.localeName; return dialog.vm.texts }
+    // The view-model words its texts in the active language and tells of a switch.
+    readonly property var t: dialog.vm.texts
 
     title: dialog.t.title
     dismissible: !dialog.vm.busy
@@ -35,7 +35,7 @@ KitDialog {
         height: Ui.h(130)
         clip: true
         spacing: Ui.h(4)
-        model: { Loc.localeName; return dialog.vm.returnRows }
+        model: dialog.vm.returnRows
         delegate: Rectangle {
             id: unitRow
             required property var modelData
@@ -191,7 +191,7 @@ KitDialog {
 
     Text {
         objectName: "exchangeValues"
-        text: { Loc.localeName; return dialog.vm.valuesText }
+        text: dialog.vm.valuesText
         textFormat: Text.PlainText
         color: Theme.mutedText
         font: Theme.font("bodyMedium", Ui.sx)
@@ -202,7 +202,7 @@ KitDialog {
         Text {
             objectName: "exchangeNet"
             anchors.verticalCenter: parent.verticalCenter
-            text: { Loc.localeName; return dialog.vm.netText }
+            text: dialog.vm.netText
             textFormat: Text.PlainText
             color: dialog.vm.netState === 2 ? Theme.error : (dialog.vm.netState === 1 ? Theme.mutedText : Theme.text)
             font.family: Theme.font("titleMedium", Ui.sx).family
@@ -227,20 +227,20 @@ KitDialog {
         visible: text.length > 0
         width: parent.width
         wrapMode: Text.Wrap
-        text: { Loc.localeName; return dialog.vm.problemText }
+        text: dialog.vm.problemText
         textFormat: Text.PlainText
         color: Theme.error
         font: Theme.font("bodyMedium", Ui.sx)
     }
     Text {
         visible: text.length > 0
-        text: { Loc.localeName; return dialog.vm.adjustmentText }
+        text: dialog.vm.adjustmentText
         textFormat: Text.PlainText
         color: Theme.mutedText
         font: Theme.font("bodySmall", Ui.sx)
     }
     Repeater {
-        model: { Loc.localeName; return dialog.vm.giveBackLines }
+        model: dialog.vm.giveBackLines
         delegate: Text {
             required property var modelData
             width: parent ? parent.width : 0

@@ -8,7 +8,7 @@ KitDialog {
     id: dialog
     objectName: "mergeTicketDialog"
     required property MergeDialogViewModel vm
-    readonly property var t: { Loc.localeName; return dialog.vm.texts }
+    readonly property var t: dialog.vm.texts
 
     title: dialog.t.title
     dismissible: !dialog.vm.merging
@@ -48,7 +48,7 @@ KitDialog {
         height: Math.min(Ui.h(320), contentHeight)
         clip: true
         spacing: Ui.h(4)
-        model: { Loc.localeName; return dialog.vm.candidates }
+        model: dialog.vm.candidates
         delegate: Rectangle {
             id: candidate
             required property var modelData
@@ -146,7 +146,7 @@ KitDialog {
 
     // The review.
     Repeater {
-        model: { Loc.localeName; return dialog.vm.review ? dialog.vm.reviewLines : [] }
+        model: dialog.vm.review ? dialog.vm.reviewLines : []
         delegate: Text {
             required property var modelData
             width: parent ? parent.width : 0
@@ -171,7 +171,7 @@ KitDialog {
             width: parent.width - Ui.w(24)
             spacing: Ui.h(4)
             Repeater {
-                model: { Loc.localeName; return dialog.vm.droppedLines }
+                model: dialog.vm.droppedLines
                 delegate: Text {
                     required property var modelData
                     width: dropped.width

@@ -9,8 +9,8 @@ KitDialog {
     id: dialog
     objectName: "refundDialog"
     required property RefundDialogViewModel vm
-    // Re-read on a language switch: the view-model words its texts in the active language.
-    readonly property var t: { Loc.localeName; return dialog.vm.texts }
+    // The view-model words its texts in the active language and tells of a switch.
+    readonly property var t: dialog.vm.texts
 
     title: dialog.t.title
     dismissible: !dialog.vm.submitting
@@ -48,7 +48,7 @@ KitDialog {
         height: Ui.h(dialog.vm.showPayoutChoice ? 160 : 220)
         clip: true
         spacing: Ui.h(4)
-        model: { Loc.localeName; return dialog.vm.rows }
+        model: dialog.vm.rows
         delegate: Rectangle {
             id: lineRow
             required property var modelData
@@ -140,7 +140,7 @@ KitDialog {
         Text {
             objectName: "refundAmountError"
             visible: dialog.vm.amountError.length > 0
-            text: { Loc.localeName; return dialog.vm.amountError }
+            text: dialog.vm.amountError
             textFormat: Text.PlainText
             color: Theme.error
             font: Theme.font("bodySmall", Ui.sx)
@@ -187,7 +187,7 @@ KitDialog {
 
     Text {
         objectName: "refundRemaining"
-        text: { Loc.localeName; return dialog.vm.remainingText }
+        text: dialog.vm.remainingText
         textFormat: Text.PlainText
         color: Theme.mutedText
         font: Theme.font("bodyMedium", Ui.sx)
@@ -197,7 +197,7 @@ KitDialog {
         visible: text.length > 0
         width: parent.width
         wrapMode: Text.Wrap
-        text: { Loc.localeName; return dialog.vm.nothingText }
+        text: dialog.vm.nothingText
         textFormat: Text.PlainText
         color: Theme.error
         font.family: Theme.font("bodyMedium", Ui.sx).family
@@ -207,7 +207,7 @@ KitDialog {
     Text {
         objectName: "refundTotal"
         visible: dialog.vm.showTotal
-        text: { Loc.localeName; return dialog.vm.totalText }
+        text: dialog.vm.totalText
         textFormat: Text.PlainText
         color: Theme.text
         font: Theme.font("titleMedium", Ui.sx)
@@ -218,7 +218,7 @@ KitDialog {
         width: parent.width
         wrapMode: Text.Wrap
         topPadding: Ui.h(4)
-        text: { Loc.localeName; return dialog.vm.blockText }
+        text: dialog.vm.blockText
         textFormat: Text.PlainText
         color: Theme.error
         font: Theme.font("bodyMedium", Ui.sx)
@@ -233,7 +233,7 @@ KitDialog {
             width: parent.width - retryButton.width - Ui.w(8)
             anchors.verticalCenter: parent.verticalCenter
             wrapMode: Text.Wrap
-            text: { Loc.localeName; return dialog.vm.problemText }
+            text: dialog.vm.problemText
             textFormat: Text.PlainText
             color: Theme.error
             font: Theme.font("bodyMedium", Ui.sx)
@@ -281,7 +281,7 @@ KitDialog {
                 height: Ui.r(22)
             }
             Repeater {
-                model: { Loc.localeName; return dialog.vm.breakdownLoading ? [] : dialog.vm.breakdown }
+                model: dialog.vm.breakdownLoading ? [] : dialog.vm.breakdown
                 delegate: Item {
                     required property var modelData
                     width: breakdownColumn.width

@@ -8,7 +8,7 @@ KitDialog {
     id: dialog
     objectName: "splitTicketDialog"
     required property SplitDialogViewModel vm
-    readonly property var t: { Loc.localeName; return dialog.vm.texts }
+    readonly property var t: dialog.vm.texts
 
     title: dialog.t.title
     dismissible: !dialog.vm.busy
@@ -21,7 +21,7 @@ KitDialog {
     onDismissed: dialog.vm.cancel()
 
     Repeater {
-        model: { Loc.localeName; return dialog.vm.guests }
+        model: dialog.vm.guests
         delegate: Rectangle {
             id: guestRow
             required property var modelData

@@ -8,7 +8,7 @@ KitDialog {
     id: dialog
     objectName: "tipResplitDialog"
     required property TipResplitViewModel vm
-    readonly property var t: { Loc.localeName; return dialog.vm.texts }
+    readonly property var t: dialog.vm.texts
 
     title: dialog.t.title
     panelWidth: Math.min(Ui.w(520), parent ? parent.width - Ui.w(80) : Ui.w(520))
@@ -70,7 +70,7 @@ KitDialog {
         width: parent.width
         spacing: Ui.w(8)
         Repeater {
-            model: { Loc.localeName; return dialog.vm.staffChoices }
+            model: dialog.vm.staffChoices
             delegate: VoidReasonChip {
                 required property var modelData
                 objectName: "tipStaff_" + modelData.staffId
@@ -81,7 +81,7 @@ KitDialog {
     }
     Text {
         objectName: "tipResplitTotal"
-        text: { Loc.localeName; return dialog.vm.totalText }
+        text: dialog.vm.totalText
         textFormat: Text.PlainText
         color: dialog.vm.canConfirm ? Theme.text : Theme.error
         font: Theme.font("titleMedium", Ui.sx)

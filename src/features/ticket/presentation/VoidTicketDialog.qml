@@ -8,8 +8,8 @@ KitDialog {
     id: dialog
     objectName: "voidTicketDialog"
     required property VoidDialogViewModel vm
-    // Re-read on a language switch: the view-model words its texts in the active language.
-    readonly property var t: { Loc.localeName; return dialog.vm.texts }
+    // The view-model words its texts in the active language and tells of a switch.
+    readonly property var t: dialog.vm.texts
 
     title: "⚠ " + dialog.t.title
     dismissible: !dialog.vm.submitting
@@ -97,7 +97,7 @@ KitDialog {
         }
     }
     Repeater {
-        model: { Loc.localeName; return dialog.vm.giveBackLines }
+        model: dialog.vm.giveBackLines
         delegate: Text {
             objectName: "voidGiveBackLine_" + index
             width: parent ? parent.width : 0

@@ -1,6 +1,7 @@
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 
 #include "core/network/http/api_error.h"
+#include "core/utils/refusal_words.h"
 #include "features/ticket/presentation/ticket_line_sections.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/open_price_gate.h"
@@ -44,8 +45,7 @@ QString addServiceFailureText(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const network::ApiError& e) {
         if (e.reply && e.reply->status == 400 && e.errorCode() == "invalid_line_customer")
-            return tr3("That guest is no longer on this booking. Close the ticket, open it again, and choose again.",
-                       "該客人已不在此預約中，請關閉帳單後重新開啟再選擇。", "该客人已不在此预约中，请关闭账单后重新开启再选择。");
+            return *refusalWords(activeLanguage(), "invalid_line_customer");
     } catch (...) {
     }
     return tr3("Couldn't add the service. Please try again.", "無法新增服務項目，請再試一次。", "无法新增服务项目，请再试一次。");

@@ -49,6 +49,7 @@ std::optional<std::pair<Money, Money>> xdOptionOf(const ExchangePreview& p, cons
 ExchangeDialogViewModel::ExchangeDialogViewModel(ExchangeDialogInputs inputs, QObject* parent)
     : QObject(parent), in_(std::move(inputs)), timer_(utils::orEventLoopTimers(in_.timers)()),
       choice_(new RefundPayoutChoiceModel(this)) {
+    in_.services.onLanguageChange(this, [this] { emit changed(); });
     connect(choice_, &RefundPayoutChoiceModel::methodPicked, this, [this](const QString& method) {
         if (busy_)
             return;

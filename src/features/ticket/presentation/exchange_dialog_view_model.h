@@ -10,6 +10,7 @@
 #include "features/terminal/presentation/refund_payout.h"
 #include "features/terminal/presentation/refund_payout_driver.h"
 #include "features/ticket/presentation/exchange_flow.h"
+#include "shared/ui/screen_services.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -41,6 +42,8 @@ struct ExchangeDialogInputs {
     std::function<void(std::exception_ptr)> moneyFailure;
     std::function<void(obs::ObsEventDraft)> report;
     utils::TimerFactory timers;
+    // Re-words the dialog on a language change.
+    ScreenServices services;
 };
 
 class ExchangeDialogViewModel : public QObject {

@@ -51,8 +51,10 @@ QString mergeLogText(std::int64_t ticketId, const std::vector<models::TicketWith
 }
 
 MergeDialogViewModel::MergeDialogViewModel(models::TicketWithDetails target, std::vector<models::TicketWithDetails> active,
-                                           Confirm confirm, QObject* parent)
-    : QObject(parent), target_(std::move(target)), active_(std::move(active)), confirm_(std::move(confirm)) {}
+                                           Confirm confirm, const ScreenServices& services, QObject* parent)
+    : QObject(parent), target_(std::move(target)), active_(std::move(active)), confirm_(std::move(confirm)) {
+    services.onLanguageChange(this, [this] { emit changed(); });
+}
 
 MergeDialogViewModel::~MergeDialogViewModel() { *alive_ = false; }
 

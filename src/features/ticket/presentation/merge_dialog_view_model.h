@@ -4,6 +4,7 @@
 // tickets, then a review that says what moves and which customers drop off, then one merge.
 
 #include "core/models/ticket_with_details.h"
+#include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -41,7 +42,7 @@ public:
     using Confirm = std::function<QCoro::Task<>(std::vector<models::TicketWithDetails> sources)>;
 
     MergeDialogViewModel(models::TicketWithDetails target, std::vector<models::TicketWithDetails> active, Confirm confirm,
-                         QObject* parent = nullptr);
+                         const ScreenServices& services = {}, QObject* parent = nullptr);
     ~MergeDialogViewModel() override;
 
     QVariantList candidates() const;

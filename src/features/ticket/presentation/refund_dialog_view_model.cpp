@@ -64,6 +64,7 @@ std::string rdErrorTypeName(const std::exception_ptr& error) {
 RefundDialogViewModel::RefundDialogViewModel(RefundDialogInputs inputs, QObject* parent)
     : QObject(parent), in_(std::move(inputs)), timer_(utils::orEventLoopTimers(in_.timers)()),
       choice_(new RefundPayoutChoiceModel(this)) {
+    in_.services.onLanguageChange(this, [this] { emit changed(); });
     connect(choice_, &RefundPayoutChoiceModel::methodPicked, this, [this](const QString& method) {
         if (submitting_)
             return;

@@ -10,6 +10,7 @@
 #include "features/terminal/presentation/refund_payout.h"
 #include "features/terminal/presentation/refund_payout_driver.h"
 #include "features/ticket/presentation/refund_flow.h"
+#include "shared/ui/screen_services.h"
 
 #include <QMap>
 #include <QObject>
@@ -37,6 +38,8 @@ struct RefundDialogInputs {
     std::function<void(std::exception_ptr)> moneyFailure;
     std::function<void(obs::ObsEventDraft)> report;
     utils::TimerFactory timers;
+    // Re-words the dialog on a language change.
+    ScreenServices services;
 };
 
 class RefundDialogViewModel : public QObject {

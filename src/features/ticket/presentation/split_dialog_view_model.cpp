@@ -12,8 +12,10 @@ QString splitGuestLabel(const models::TicketPartyGuest& guest) {
 }
 
 SplitDialogViewModel::SplitDialogViewModel(std::vector<models::TicketPartyGuest> guests, bool hasAppointment, SplitOne one,
-                                           SplitAll all, QObject* parent)
-    : QObject(parent), guests_(std::move(guests)), hasAppointment_(hasAppointment), one_(std::move(one)), all_(std::move(all)) {}
+                                           SplitAll all, const ScreenServices& services, QObject* parent)
+    : QObject(parent), guests_(std::move(guests)), hasAppointment_(hasAppointment), one_(std::move(one)), all_(std::move(all)) {
+    services.onLanguageChange(this, [this] { emit changed(); });
+}
 
 SplitDialogViewModel::~SplitDialogViewModel() { *alive_ = false; }
 

@@ -4,6 +4,7 @@
 // their own. The dialog closes after the split whatever its outcome; the flow says how it went.
 
 #include "core/models/ticket_with_details.h"
+#include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -38,7 +39,7 @@ public:
     using SplitAll = std::function<QCoro::Task<>()>;
 
     SplitDialogViewModel(std::vector<models::TicketPartyGuest> guests, bool hasAppointment, SplitOne one, SplitAll all,
-                         QObject* parent = nullptr);
+                         const ScreenServices& services = {}, QObject* parent = nullptr);
     ~SplitDialogViewModel() override;
 
     QVariantList guests() const;

@@ -1,5 +1,5 @@
 #include "features/ticket/presentation/ticket_audit_timeline.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "core/models/payment_method_label.h"
 #include "core/utils/app_language.h"

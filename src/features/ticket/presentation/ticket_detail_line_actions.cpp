@@ -7,6 +7,7 @@
 #include "core/models/ticket_queries.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
+#include "core/utils/refusal_words.h"
 #include "features/ticket/data/ticket_picker_source.h"
 #include "features/ticket/data/ticket_resource_source.h"
 #include "features/ticket/presentation/ticket_redemption_messages.h"
@@ -508,9 +509,7 @@ QCoro::Task<> TicketDetailViewModel::runLineAddOns(std::int64_t lineId) {
         }
         if (stillShowing(id))
             emit notice(QStringLiteral("error"),
-                        guestGone ? tr3("That guest is no longer on this booking. Close the ticket, open it again, and choose again.",
-                                        "該客人已不在此預約中，請關閉帳單後重新開啟再選擇。",
-                                        "该客人已不在此预约中，请关闭账单后重新开启再选择。")
+                        guestGone ? *refusalWords(activeLanguage(), "invalid_line_customer")
                                   : tr3("Couldn't add the service. Please try again.", "無法新增服務項目，請再試一次。",
                                         "无法新增服务项目，请再试一次。"));
     }

@@ -1,7 +1,8 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "core/utils/detach.h"
+#include "core/utils/refusal_words.h"
 #include "features/ticket/presentation/tip_resplit_view_model.h"
 
 #include "core/models/payment_method_label.h"
@@ -1033,8 +1034,7 @@ QCoro::Task<> TicketDetailViewModel::runEgiftRelease(std::int64_t deductionId) {
                     status == 403 ? tr3("A manager with the Refund permission must approve this.", "需要有退款權限的管理者核准。",
                                         "需要有退款权限的管理者核准。")
                     : code == "egift_invalid_state"
-                        ? tr3("This e-gift payment was already used for the bill, so it can't be released.",
-                              "這筆電子禮品卡扣款已用於結帳，無法釋放。", "这笔电子礼品卡扣款已用于结账，无法释放。")
+                        ? *refusalWords(activeLanguage(), code, RefusalVoice::egiftRelease)
                         : generic);
         co_return;
     }
@@ -1101,12 +1101,8 @@ QCoro::Task<> TicketDetailViewModel::runEgiftPayOut(std::int64_t deductionId, st
     else if (status == 403)
         text = tr3("A manager with the Refund permission must approve this.", "需要有退款權限的管理者核准。",
                    "需要有退款权限的管理者核准。");
-    else if (code == "egift_invalid_state")
-        text = tr3("This return can't be paid in cash any more. It may already have been paid; the ticket now shows where it stands.",
-                   "這筆退回已無法改付現金，可能已經處理過；單上已顯示目前狀態。", "这笔退回已无法改付现金，可能已经处理过；单上已显示目前状态。");
-    else if (code == "no_open_session")
-        text = tr3("No business session is open. Open one, then pay out the cash.", "目前沒有開班。請先開班，再改付現金。",
-                   "目前没有开班。请先开班，再改付现金。");
+    else if (code == "egift_invalid_state" || code == "no_open_session")
+        text = *refusalWords(activeLanguage(), code, RefusalVoice::egiftPayOut);
     emit notice(QStringLiteral("error"), text);
 }
 

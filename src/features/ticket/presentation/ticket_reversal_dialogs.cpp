@@ -219,6 +219,7 @@ QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
                                                       "refund_allocation_preview_failed");
                 in.report = filesWith(services);
                 in.timers = services.timers;
+                in.services = services;
 
                 auto* vm = new RefundDialogViewModel(std::move(in));
                 if (dialogs)
@@ -382,6 +383,7 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
                 filesPreviewFailure(services, ticketId, "ticket.exchangePreview failed", "exchange_preview_failed");
             in.report = filesWith(services);
             in.timers = services.timers;
+            in.services = services;
 
             auto* vm = new ExchangeDialogViewModel(std::move(in));
             vm->start();
@@ -466,7 +468,7 @@ QCoro::Task<bool> openTipSplit(TicketReversalDeps deps, std::int64_t ticketId) {
                 }
                 const std::vector<TipStaffOption> options = tipSplitStaffOptions(now, active, staffOnTicket(ticket));
 
-                auto* vm = new TipResplitViewModel(*total, current, options);
+                auto* vm = new TipResplitViewModel(*total, current, options, services);
                 if (services.dialogs)
                     co_await services.dialogs->showAt(ownDialog("TipResplitDialog.qml"), withVm(vm));
                 const std::optional<std::vector<TipShare>> shares = vm->result();
@@ -560,7 +562,7 @@ QCoro::Task<bool> openMerge(TicketReversalDeps deps, std::int64_t ticketId) {
                             deps.operation("tickets_merged", mergeLogText(ticketId, sources), std::nullopt);
                     }(deps, repo, ticketId, merged, std::move(sources));
                 };
-                auto* vm = new MergeDialogViewModel(target, std::move(active), confirm);
+                auto* vm = new MergeDialogViewModel(target, std::move(active), confirm, services);
                 if (services.dialogs)
                     co_await services.dialogs->showAt(ownDialog("MergeTicketDialog.qml"), withVm(vm));
                 vm->deleteLater();
@@ -692,7 +694,7 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
                         deps.openTicket(created.front());
                 }(deps, repo, ticketId, changed);
             };
-            auto* vm = new SplitDialogViewModel(ticket.ticket.partyGuests, appointmentId.has_value(), one, all);
+            auto* vm = new SplitDialogViewModel(ticket.ticket.partyGuests, appointmentId.has_value(), one, all, services);
             if (services.dialogs)
                 co_await services.dialogs->showAt(ownDialog("SplitTicketDialog.qml"), withVm(vm));
             vm->deleteLater();
@@ -780,6 +782,7 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
         if (!approved)
             co_return false;
     }
+    in.services = services;
     auto* vm = new VoidDialogViewModel(std::move(in));
     vm->start();
     if (dialogs)

@@ -1,5 +1,5 @@
 #include "features/ticket/presentation/ticket_screen_logic.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "core/utils/ticket_status.h"
 #include "shared/l10n/app_localizations.h"

@@ -1,5 +1,5 @@
 #include "features/ticket/presentation/ticket_screen_view_model.h"
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include "core/utils/detach.h"
 #include "features/ticket/data/ticket_read_retry.h"

@@ -45,8 +45,9 @@ QString tipResplitLogText(std::int64_t ticketId, const std::vector<TipShare>& sh
 }
 
 TipResplitViewModel::TipResplitViewModel(Money total, std::vector<TipShare> current, std::vector<TipStaffOption> staff,
-                                         QObject* parent)
+                                         const ScreenServices& services, QObject* parent)
     : QObject(parent), total_(total), staff_(std::move(staff)) {
+    services.onLanguageChange(this, [this] { emit changed(); });
     for (const auto& s : current)
         rows_.push_back(Row{s.staffId, s.staffName, tipAmountText(s.amount)});
 }

@@ -7,6 +7,7 @@
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/ticket/data/tip_allocation_repository.h"
+#include "shared/ui/screen_services.h"
 
 #include <QObject>
 #include <QVariantList>
@@ -50,7 +51,7 @@ class TipResplitViewModel : public QObject {
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
     TipResplitViewModel(Money total, std::vector<TipShare> current, std::vector<TipStaffOption> staff,
-                        QObject* parent = nullptr);
+                        const ScreenServices& services = {}, QObject* parent = nullptr);
 
     QVariantList rows() const;
     QVariantList staffChoices() const;

@@ -24,6 +24,7 @@ QString reasonRequired() {
 VoidDialogViewModel::VoidDialogViewModel(VoidDialogInputs inputs, QObject* parent)
     : QObject(parent), in_(std::move(inputs)), storeReasons_(fixedReasons()) {
     depositLoading_ = static_cast<bool>(in_.depositLookup);
+    in_.services.onLanguageChange(this, [this] { emit changed(); });
 }
 
 VoidDialogViewModel::~VoidDialogViewModel() { *alive_ = false; }

@@ -5,6 +5,7 @@
 // primary itself: the void flow's callbacks do.
 
 #include "features/ticket/data/ticket_repository.h"
+#include "shared/ui/screen_services.h"
 
 #include <QObject>
 #include <QStringList>
@@ -30,6 +31,8 @@ struct VoidDialogInputs {
     // The store's void reasons; the fixed list when it fails or is empty-handed.
     std::function<QCoro::Task<std::vector<QString>>()> reasons;
     std::function<void(QString kind, QString text)> toast;
+    // Re-words the dialog on a language change.
+    ScreenServices services;
 };
 
 class VoidDialogViewModel : public QObject {
@@ -45,7 +48,7 @@ class VoidDialogViewModel : public QObject {
     Q_PROPERTY(bool depositFailed READ depositFailed NOTIFY changed)
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
     Q_PROPERTY(QStringList giveBackLines READ giveBackLines NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
     explicit VoidDialogViewModel(VoidDialogInputs inputs, QObject* parent = nullptr);
     ~VoidDialogViewModel() override;

@@ -29,6 +29,7 @@
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 #include "counted_transport.h"
+#include "screen_rig.h"
 #include "support/temp_dir.h"
 #include "wait.h"
 
@@ -44,13 +45,17 @@ using namespace glimmerpad::checkin;
 namespace {
 
 struct FrontDeskStore {
-    test::StoreFixture primary;
-    test::TempDir dir;
     std::shared_ptr<test::CountedTransport> transport;
-    std::shared_ptr<network::ApiClient> client;
-    data::DomainBus bus;
+    test::ScreenRig rig{{[this](std::shared_ptr<network::InProcessTransport> primary) {
+                             transport = std::make_shared<test::CountedTransport>(std::move(primary));
+                             return transport;
+                         },
+                         true}};
+    test::StoreFixture& primary = rig.primary;
+    std::shared_ptr<network::ApiClient>& client = rig.client;
+    data::DomainBus& bus = rig.bus;
     AppToast toast{nullptr};
-    AppLocalizations catalogue{nullptr};
+    AppLocalizations& catalogue = rig.catalogue;
     QPointer<QQuickItem> overlay;
     KitDialogs dialogs{[this] { return overlay.data(); }};
     std::optional<QString> pendingTab;
@@ -67,23 +72,7 @@ struct FrontDeskStore {
     std::vector<std::int64_t> customers;
 
     FrontDeskStore() {
-        setActiveLanguage(AppLanguage::English);
         toast.attachHost();
-        const QString config = dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config});
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.staffToken);
-        transport = std::make_shared<test::CountedTransport>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        client = std::make_shared<network::ApiClient>(transport, headers);
-        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         const ClientSource source = [c = client] { return c; };
         cart = std::make_unique<CartNotifier>(CartNotifier::Ports{std::make_shared<ApiCartQuoteSource>(source),
                                                                   [this] { return appendTo; }, {},

@@ -33,9 +33,20 @@ TEST(SessionRules, ParseCashAmountReadsWhatStaffTypeIntoWholeCents) {
 }
 
 TEST(SessionRules, BusinessDatesVarianceAndThreshold) {
-    EXPECT_EQ(formatBusinessDateUs("2024-03-05"), "03/05/2024");
-    EXPECT_EQ(formatBusinessDateUs("not a date"), "not a date");
-    EXPECT_EQ(formatBusinessDateUs("2024-02-30"), "2024-02-30");
+    struct DateCase {
+        AppLanguage language;
+        const char* day;
+        const char* shown;
+    };
+    const DateCase days[] = {
+        {AppLanguage::English, "2024-03-05", "03/05/2024"},
+        {AppLanguage::TraditionalChinese, "2024-03-05", "2024/03/05"},
+        {AppLanguage::SimplifiedChinese, "2024-12-27", "2024/12/27"},
+        {AppLanguage::English, "not a date", "not a date"},
+        {AppLanguage::TraditionalChinese, "2024-02-30", "2024-02-30"},
+    };
+    for (const auto& d : days)
+        EXPECT_EQ(formatBusinessDate(QString::fromUtf8(d.day), d.language), QString::fromUtf8(d.shown)) << d.day;
 
     EXPECT_EQ(computeCashVariance(Money::fromCents(10010), Money::fromCents(10000))->cents(), 10);
     EXPECT_EQ(computeCashVariance(Money::fromCents(9500), Money::fromCents(10000))->cents(), -500);

@@ -192,17 +192,6 @@ void shotEachLanguage(test::QmlHarness& harness, const QString& name, const std:
     setActiveLanguage(AppLanguage::English);
 }
 
-// shotEveryLook, and Simplified Chinese light and dark after it, for what follows the language live.
-void shotEveryScript(test::QmlHarness& harness, const QString& name) {
-    harness.shotEveryLook(name);
-    setActiveLanguage(AppLanguage::SimplifiedChinese);
-    for (bool dark : {false, true}) {
-        harness.theme().setDark(dark);
-        harness.look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), activeLanguage(), harness.theme().dark());
-    }
-    harness.theme().setDark(false);
-    setActiveLanguage(AppLanguage::English);
-}
 
 // The store's card terminal approved charges no bill records, and other operations are off the books.
 struct UnbookedCards : reports::UnbookedCardFigures {
@@ -250,7 +239,7 @@ TEST(SessionCloseout, BlindCloseShowsTheFiguresOnlyAfterACountOverTheThreshold) 
     EXPECT_FALSE(vm.confirmEnabled());
     vm.setNotes("   ");
     EXPECT_FALSE(vm.confirmEnabled()) << "a blank reason is none";
-    shotEveryScript(w.harness, "session_closeout_blind_revealed");
+    w.harness.shotEveryScript("session_closeout_blind_revealed");
 
     vm.setNotes("  lent $10 to the nail bar  ");
     auto closing = vm.confirmCloseNow();
@@ -368,7 +357,7 @@ TEST(SessionCloseout, ViewModeOfAClosedSessionShowsItsCountAndNoCloseButton) {
     EXPECT_FALSE(vm.closeButtonShown());
     EXPECT_EQ(w.visible("closeoutEnterClose"), nullptr);
     EXPECT_TRUE(w.visible("closeoutNoStaff")) << "no staff earnings: a dash";
-    shotEveryScript(w.harness, "session_closeout_view_closed");
+    w.harness.shotEveryScript("session_closeout_view_closed");
 
     // Without a print dialog the PDF is written to the PDF folder.
     test::TempDir pdfs;
@@ -472,7 +461,7 @@ TEST(CashMovementDialog, RecordsClearsAndDeletesOnceOnADoubleTap) {
     // Oldest first: the e-gift cash return was made before.
     EXPECT_FALSE(vm.movements()[0].toMap()["deletable"].toBool()) << "an e-gift cash return is not deleted here";
     EXPECT_TRUE(vm.movements()[1].toMap()["deletable"].toBool());
-    shotEveryScript(w.harness, "session_cash_movement_dialog");
+    w.harness.shotEveryScript("session_cash_movement_dialog");
 
     // A double tap while the first delete is on its way sends one request.
     const qint64 id = vm.movements()[1].toMap()["id"].toLongLong();
@@ -506,13 +495,13 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
     ASSERT_TRUE(test::waitUntil([&] { return vm.openRowShown(); }));
     EXPECT_TRUE(w.text().contains("Off"));
     EXPECT_TRUE(w.text().contains("Start a session to enable orders and checkout."));
-    shotEveryScript(w.harness, "session_panel_closed");
+    w.harness.shotEveryScript("session_panel_closed");
 
     auto opening = vm.openSessionFlow();
     ASSERT_TRUE(w.waitVisible("openSessionFloat"));
     QQuickItem* field = w.visible("openSessionFloat");
     EXPECT_EQ(field->property("text").toString(), "150.00") << "prefilled with the last count";
-    shotEveryScript(w.harness, "session_open_dialog");
+    w.harness.shotEveryScript("session_open_dialog");
     field->setProperty("text", "0");
     w.tap("openSessionConfirm");
     test::waitFor(std::move(opening));
@@ -523,7 +512,7 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
     EXPECT_TRUE(test::waitUntil([&] { return w.text().contains("0 tickets · $0.00"); })) << w.text().toStdString();
     EXPECT_TRUE(w.text().contains("Cash in/out"));
     EXPECT_TRUE(w.text().contains("Close-out report"));
-    shotEveryScript(w.harness, "session_panel_open");
+    w.harness.shotEveryScript("session_panel_open");
 
     // "Close-out report": at once for a role that may see it; otherwise only after a PIN.
     d.holds = false;
@@ -654,7 +643,7 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
     ASSERT_TRUE(settle(vm));
     EXPECT_TRUE(vm.closeButtonShown());
-    shotEveryScript(w.harness, "session_closeout_view_open");
+    w.harness.shotEveryScript("session_closeout_view_open");
     ASSERT_TRUE(test::waitFor(vm.enterCloseModeNow())) << "the role holds closeSession: no PIN";
     EXPECT_FALSE(vm.closeButtonShown());
     // The drawer is counted on the screen's own fields: 1 × $100, 3 × $20, 7 × 1¢.
@@ -667,7 +656,7 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     }
     EXPECT_EQ(vm.countedTotalText(), "$160.07") << "the letter is refused";
     EXPECT_TRUE(w.text().contains("-$9.93"));
-    shotEveryScript(w.harness, "session_closeout_close_mode");
+    w.harness.shotEveryScript("session_closeout_close_mode");
 
     auto closing = vm.confirmCloseNow();
     // The demonstration store has open tickets: close anyway.
@@ -694,7 +683,7 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     EXPECT_FALSE(day.paymentRows().isEmpty());
     EXPECT_FALSE(day.staffRows().isEmpty());
     EXPECT_TRUE(w2.text().contains("$500.00"));
-    shotEveryScript(w2.harness, "session_closeout_demo_day");
+    w2.harness.shotEveryScript("session_closeout_demo_day");
 }
 
 TEST(SessionCloseout, UnbookedCardActivityShowsItsMemoAndStopsTheCloseToBeResolved) {

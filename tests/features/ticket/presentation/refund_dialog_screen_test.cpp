@@ -60,6 +60,7 @@ models::TicketWithDetails refundScreenTicket() {
 }
 
 struct RefundScreen {
+    AppLocalizations catalogue{nullptr};
     std::shared_ptr<std::string> answer = std::make_shared<std::string>();
     std::shared_ptr<bool> holdPayout = std::make_shared<bool>(true);
     RefundDialogInputs inputs(int status) {
@@ -82,6 +83,7 @@ struct RefundScreen {
             co_return terminal::RefundPayoutEnd::stay;
         };
         in.cardState = [](const RefundPayoutPreview&) { return RefundPayoutCardState::available; };
+        in.services.localizations = &catalogue;
         return in;
     }
 };

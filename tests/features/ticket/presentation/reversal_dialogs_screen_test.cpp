@@ -40,6 +40,13 @@ bool openedIn(test::QmlHarness& h, const char* name) {
     return dialog && test::detail::runEventsUntil([&] { return dialog->property("opened").toBool(); }, 3000);
 }
 
+// What the dialogs' flows give them: the catalogue they re-word by.
+ScreenServices languageOf(AppLocalizations& catalogue) {
+    ScreenServices s;
+    s.localizations = &catalogue;
+    return s;
+}
+
 void reversalShots(test::QmlHarness& h, const QString& name) {
     h.shotEveryLook(name);
     setActiveLanguage(AppLanguage::SimplifiedChinese);
@@ -51,6 +58,7 @@ void reversalShots(test::QmlHarness& h, const QString& name) {
 
 TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
     setActiveLanguage(AppLanguage::English);
+    AppLocalizations catalogue(nullptr);
     test::TempDir dir;
     test::ManualTimers timers;
     models::TicketWithDetails t;
@@ -74,6 +82,7 @@ TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
                                                      {10, QStringLiteral("Nail file"), Money::fromCents(800)}};
     };
     in.timers = timers.factory();
+    in.services = languageOf(catalogue);
     ExchangeDialogViewModel vm(std::move(in));
     vm.start();
     test::QmlHarness harness(QSize(1280, 800));
@@ -104,6 +113,7 @@ TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
         co_return std::vector<ExchangeProductOption>{{9, QStringLiteral("Hand cream"), Money::fromCents(2700)}};
     };
     refusedIn.timers = timers.factory();
+    refusedIn.services = languageOf(catalogue);
     ExchangeDialogViewModel refused(std::move(refusedIn));
     refused.start();
     test::QmlHarness second(QSize(1280, 800));
@@ -124,12 +134,14 @@ TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
 
 TEST(ReversalDialogsScreen, TipResplitAndMerge) {
     setActiveLanguage(AppLanguage::English);
+    AppLocalizations catalogue(nullptr);
     test::TempDir dir;
     {
         TipResplitViewModel vm(Money::fromCents(1500),
                                {TipShare{4, QStringLiteral("Ana"), Money::fromCents(1000)}, TipShare{5, QStringLiteral("Bo"), Money::fromCents(400)}},
                                {TipStaffOption{6, QStringLiteral("Cy"), false, true, false},
-                                TipStaffOption{7, QStringLiteral("Di"), false, false, true}});
+                                TipStaffOption{7, QStringLiteral("Di"), false, false, true}},
+                               languageOf(catalogue));
         test::QmlHarness harness(QSize(1280, 800));
         ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(reversalFrame(dir, "TipResplitDialog", "TipResplitViewModel")),
                                     {{"vm", QVariant::fromValue(&vm)}}));
@@ -139,6 +151,13 @@ TEST(ReversalDialogsScreen, TipResplitAndMerge) {
         EXPECT_TRUE(text.contains("+ Cy · Working")) << text.toStdString();
         EXPECT_TRUE(text.contains("+ Di · Time off")) << text.toStdString();
         EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("tipResplitConfirm"))->isEnabled());
+        // The open dialog re-words when the language changes.
+        setActiveLanguage(AppLanguage::TraditionalChinese);
+        QCoreApplication::sendPostedEvents();
+        const QString chinese = test::visibleText(harness.view().contentItem());
+        EXPECT_TRUE(chinese.contains(QString::fromUtf8("已分配 $14.00 / $15.00"))) << chinese.toStdString();
+        EXPECT_FALSE(chinese.contains("Shared $14.00")) << chinese.toStdString();
+        setActiveLanguage(AppLanguage::English);
         reversalShots(harness, QStringLiteral("tip_resplit_dialog"));
     }
     {
@@ -156,7 +175,7 @@ TEST(ReversalDialogsScreen, TipResplitAndMerge) {
             }
             return t;
         };
-        MergeDialogViewModel vm(ticketNo(1, 7), {ticketNo(2, 9), ticketNo(3, std::nullopt)}, {});
+        MergeDialogViewModel vm(ticketNo(1, 7), {ticketNo(2, 9), ticketNo(3, std::nullopt)}, {}, languageOf(catalogue));
         test::QmlHarness harness(QSize(1280, 800));
         ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(reversalFrame(dir, "MergeTicketDialog", "MergeDialogViewModel")),
                                     {{"vm", QVariant::fromValue(&vm)}}));
@@ -172,6 +191,7 @@ TEST(ReversalDialogsScreen, TipResplitAndMerge) {
 
 TEST(ReversalDialogsScreen, SplitByGuest) {
     setActiveLanguage(AppLanguage::English);
+    AppLocalizations catalogue(nullptr);
     test::TempDir dir;
     std::vector<models::TicketPartyGuest> party(2);
     party[0].guestIndex = 1;
@@ -180,7 +200,7 @@ TEST(ReversalDialogsScreen, SplitByGuest) {
     party[1].guestIndex = 2;
     party[1].isGuest = true;
     party[1].lineCount = 1;
-    SplitDialogViewModel vm(party, true, {}, {});
+    SplitDialogViewModel vm(party, true, {}, {}, languageOf(catalogue));
     test::QmlHarness harness(QSize(1280, 800));
     ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(reversalFrame(dir, "SplitTicketDialog", "SplitDialogViewModel")),
                                 {{"vm", QVariant::fromValue(&vm)}}));

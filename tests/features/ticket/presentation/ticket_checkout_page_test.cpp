@@ -17,6 +17,7 @@
 #include "features/ticket/presentation/ticket_screen_view_model.h"
 #include "held_transport.h"
 #include "manual_timers.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
 #include "support/temp_dir.h"
@@ -32,19 +33,18 @@ using namespace glimmerpad::ticket;
 namespace {
 
 struct StoredTicketDesk {
-    test::StoreFixture primary;
-    test::TempDir dir;
     std::shared_ptr<test::HeldTransport> transport;
-    std::shared_ptr<network::ApiClient> client;
+    test::ScreenRig rig{{[this](std::shared_ptr<network::InProcessTransport> primary) {
+                             transport = std::make_shared<test::HeldTransport>(std::move(primary));
+                             return transport;
+                         },
+                         false}};
+    std::shared_ptr<network::ApiClient>& client = rig.client;
     network::ClientBundleProvider clients{[this] {
         network::ApiClientBundle bundle;
         bundle.api = client;
         return bundle;
     }};
-    data::DomainBus bus;
-    AppLocalizations catalogue{nullptr};
-    test::ManualTimers timers;
-    QDateTime clock = QDateTime(QDate::currentDate(), QTime::currentTime().addSecs(-1), Qt::LocalTime);
     checkout::CheckoutLauncher launcher{[this] {
         const checkout::ClientSource source = checkout::fixedClient(client);
         checkout::CheckoutDialogServices s;
@@ -60,25 +60,10 @@ struct StoredTicketDesk {
     QString customerName;
 
     StoredTicketDesk() {
-        setActiveLanguage(AppLanguage::English);
-        const QString config = dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{clock, &random, config});
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.staffToken);
-        transport = std::make_shared<test::HeldTransport>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        client = std::make_shared<network::ApiClient>(transport, headers);
         // A walk-in under way today: a customer, a service and the staff member serving it.
-        const auto customer = primary.db->select("SELECT id, name FROM customers ORDER BY id LIMIT 1");
-        const auto service = primary.db->select("SELECT id, name, price FROM services WHERE is_active = 1 ORDER BY id LIMIT 1");
-        const auto staff = primary.db->select("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1");
+        const auto customer = rig.primary.db->select("SELECT id, name FROM customers ORDER BY id LIMIT 1");
+        const auto service = rig.primary.db->select("SELECT id, name, price FROM services WHERE is_active = 1 ORDER BY id LIMIT 1");
+        const auto staff = rig.primary.db->select("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1");
         checkin::ServiceSelection line;
         line.serviceId = std::get<std::int64_t>(service[0][0]);
         line.serviceName = QString::fromStdString(std::get<std::string>(service[0][1]));
@@ -88,16 +73,7 @@ struct StoredTicketDesk {
         checkin::CheckInRepository checkIn(client);
         ticketId = test::waitFor(checkIn.createTicket(std::get<std::int64_t>(customer[0][0]), {line}, {}, std::nullopt, {})).id;
     }
-    ScreenServices services() {
-        ScreenServices s;
-        s.client = [c = client] { return c; };
-        s.bus = &bus;
-        s.report = [](obs::ObsEventDraft) {};
-        s.clock = [this] { return clock; };
-        s.timers = timers.factory();
-        s.localizations = &catalogue;
-        return s;
-    }
+    ScreenServices services() { return rig.services(); }
     // The tickets screen as the page host makes it: its view-model belongs to the page, the panel's
     // ports with the module's Checkout.
     TicketScreenViewModel* openPage(QObject* page) {

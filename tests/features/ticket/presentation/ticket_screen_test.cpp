@@ -32,6 +32,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
 #include "counted_transport.h"
+#include "screen_rig.h"
 #include "support/temp_dir.h"
 #include "wait.h"
 
@@ -74,38 +75,23 @@ private:
 };
 
 struct TicketStore {
-    test::StoreFixture primary;
-    test::TempDir dir;
     std::shared_ptr<CountingTransport> transport;
     std::shared_ptr<test::CountedTransport> counted;
-    std::shared_ptr<network::ApiClient> client;
-    data::DomainBus bus;
-    AppLocalizations catalogue{nullptr};
-    test::ManualTimers timers;
-    // The primary stamps new tickets with the wall clock, so the screen's day is today's.
-    QDateTime clock = QDateTime(QDate::currentDate(), QTime::currentTime().addSecs(-1), Qt::LocalTime);
-    std::vector<obs::ObsEventDraft> events;
+    test::ScreenRig rig{{[this](std::shared_ptr<network::InProcessTransport> primary) {
+                             transport = std::make_shared<CountingTransport>(std::move(primary));
+                             counted = std::make_shared<test::CountedTransport>(transport);
+                             return counted;
+                         },
+                         true}};
+    test::StoreFixture& primary = rig.primary;
+    test::TempDir& dir = rig.dir;
+    std::shared_ptr<network::ApiClient>& client = rig.client;
+    data::DomainBus& bus = rig.bus;
+    test::ManualTimers& timers = rig.timers;
+    QDateTime& clock = rig.clock;
+    std::vector<obs::ObsEventDraft>& events = rig.events;
 
-    TicketStore() {
-        setActiveLanguage(AppLanguage::English);
-        const QString config = dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{clock, &random, config});
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.staffToken);
-        transport = std::make_shared<CountingTransport>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        counted = std::make_shared<test::CountedTransport>(transport);
-        client = std::make_shared<network::ApiClient>(counted, headers);
-        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
-        walkIns();
-    }
+    TicketStore() { walkIns(); }
     // The demonstration store's history is closed: three walk-ins are under way today, each with a
     // customer, a service and the staff member serving it.
     void walkIns() {
@@ -124,19 +110,8 @@ struct TicketStore {
     }
     // Lets what the screen set off run out: no request in flight and the events it posted handled.
     bool settle() { return test::settle([&] { return counted->inFlight() == 0; }); }
-    ScreenServices services() {
-        ScreenServices s;
-        s.client = [c = client] { return c; };
-        s.bus = &bus;
-        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
-        s.clock = [this] { return clock; };
-        s.timers = timers.factory();
-        s.localizations = &catalogue;
-        return s;
-    }
-    std::int64_t count(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
-        return std::get<std::int64_t>(*primary.db->selectValue(sql, binds));
-    }
+    ScreenServices services() { return rig.services(); }
+    std::int64_t count(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) { return rig.count(sql, binds); }
     // Today's tickets of a status list, as the store holds them.
     std::int64_t todays(const std::string& statuses) {
         const QDateTime start(clock.date(), QTime(0, 0), Qt::LocalTime);
@@ -157,15 +132,6 @@ QStringList rowStatuses(const TicketListModel& rows) {
     return out;
 }
 
-void shotEveryScript(test::QmlHarness& harness, const QString& name) {
-    harness.shotEveryLook(name);
-    setActiveLanguage(AppLanguage::SimplifiedChinese);
-    for (bool dark : {false, true}) {
-        harness.look(name + "_zh_Hans" + (dark ? "_dark" : "_light"), AppLanguage::SimplifiedChinese, dark);
-    }
-    harness.theme().setDark(false);
-    setActiveLanguage(AppLanguage::English);
-}
 
 // A page that opens one of the screen's dialogs over itself, for a look at the dialog.
 bool showDialog(test::QmlHarness& harness, const test::TempDir& dir, const QString& dialog, const QString& vmType,
@@ -247,7 +213,7 @@ TEST(TicketScreen, TwoSessionsOnOneBusinessDateShowTheirTicketsApart) {
     vm->openTicket(std::get<std::int64_t>(walkIns[1][0]));
     EXPECT_TRUE(test::waitUntil([&] { return vm->detail()->header().value("number").toString() == QString::fromUtf8("工單 #1 · 第 2 班次"); }));
     setActiveLanguage(AppLanguage::English);
-    shotEveryScript(harness, "tickets_two_sessions_one_date");
+    harness.shotEveryScript("tickets_two_sessions_one_date");
 }
 
 TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
@@ -279,7 +245,7 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     ASSERT_TRUE(marked) << "the customer with markup in the name is listed";
     EXPECT_EQ(marked->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_EQ(marked->property("text").toString(), "<b>Mia</b> Lee");
-    shotEveryScript(harness, "tickets_list_active");
+    harness.shotEveryScript("tickets_list_active");
 
     // Every 15 s the list is read again under the same key; the rows stay in place.
     const int before = store.transport->listReads;
@@ -295,12 +261,12 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     EXPECT_EQ(vm->listState(), "loading") << "a new key shows the placeholder";
     QTest::qWait(50);
     EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketSkeletonList"));
-    shotEveryScript(harness, "tickets_list_loading");
+    harness.shotEveryScript("tickets_list_loading");
     EXPECT_EQ(vm->listState(), "loading");
     store.transport->delayFor = {};
     ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }, 10000));
     EXPECT_EQ(vm->rows()->count(), store.todays("'completed'"));
-    shotEveryScript(harness, "tickets_list_completed");
+    harness.shotEveryScript("tickets_list_completed");
     const int onCompleted = store.transport->listReads;
     store.timers.advance(60s);
     ASSERT_TRUE(store.settle());
@@ -311,7 +277,7 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     for (const char* tab : {"waiting", "in_service", "ready", "voided"}) {
         vm->selectTab(tab);
         ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }));
-        shotEveryScript(harness, QStringLiteral("tickets_list_%1").arg(tab));
+        harness.shotEveryScript(QStringLiteral("tickets_list_%1").arg(tab));
     }
 
     // The header's reset brings back the Active tab and its poll.
@@ -341,7 +307,7 @@ TEST(TicketScreen, SearchIsDebouncedAndTodayMovesAtMidnight) {
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
     EXPECT_TRUE(test::visibleText(harness.root()).contains("No tickets match the current filters."));
-    shotEveryScript(harness, "tickets_list_empty_filters");
+    harness.shotEveryScript("tickets_list_empty_filters");
 
     vm->resetAll();
     ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }));
@@ -358,7 +324,7 @@ TEST(TicketScreen, SearchIsDebouncedAndTodayMovesAtMidnight) {
     ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading"; }));
     EXPECT_EQ(vm->listState(), "empty") << "nothing yet on the new day";
     EXPECT_EQ(vm->emptyState().value("title").toString(), "No active tickets");
-    shotEveryScript(harness, "tickets_list_empty_active");
+    harness.shotEveryScript("tickets_list_empty_active");
 }
 
 TEST(TicketPanel, AMinuteRedrawsOnlyTheElapsedTimesOfAnActiveTicket) {
@@ -516,7 +482,7 @@ TEST(TicketPanel, LayoutByStatus) {
         QTest::qWait(50);
         auto* notes = test::findVisibleItem(harness.root(), "ticketNotesEditor");
         EXPECT_EQ(notes != nullptr, c.notes);
-        shotEveryScript(harness, c.shot);
+        harness.shotEveryScript(c.shot);
     }
 }
 
@@ -654,7 +620,7 @@ TEST(TicketPanel, ALineRefundShowsItsMarkAndTheNetPaidOnTheRowAndTheHeaderWithAT
         << "the refund is shown once, not again as a payment: " << values.join(" | ").toStdString();
     ASSERT_EQ(labels.last(), "Net paid");
     EXPECT_EQ(values.last(), utils::formatMoney(netPaid.dollars()));
-    shotEveryScript(harness, "ticket_detail_partially_refunded");
+    harness.shotEveryScript("ticket_detail_partially_refunded");
 
     // A voided ticket shows why it was voided without opening its history.
     const std::int64_t voided = firstTicketOf(store, "status = 'voided' AND COALESCE(void_reason, '') <> ''");
@@ -666,7 +632,7 @@ TEST(TicketPanel, ALineRefundShowsItsMarkAndTheNetPaidOnTheRowAndTheHeaderWithAT
         auto* b = test::findVisibleItem(root, "ticketDetailBanner");
         return b && b->property("text").toString() == "Voided · " + QString::fromStdString(reason);
     }));
-    shotEveryScript(harness, "ticket_detail_voided_reason");
+    harness.shotEveryScript("ticket_detail_voided_reason");
 }
 
 TEST(TicketPanel, ASwitchDuringThePrivilegePromptWritesNothingToTheEarlierTicket) {
@@ -795,7 +761,7 @@ TEST(TicketPanel, SoldLinesShowInTheirSectionsAndOnlyAnOpenTicketRemovesThem) {
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
     QTest::qWait(50);
     ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketRemove_product_" + row.value("id").toString()));
-    shotEveryScript(harness, "ticket_detail_products_open");
+    harness.shotEveryScript("ticket_detail_products_open");
 
     test::waitFor(detail->runRemoveLine("product", row.value("id").toLongLong()));
     EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?", {open}), 0);
@@ -818,7 +784,7 @@ TEST(TicketPanel, SoldLinesShowInTheirSectionsAndOnlyAnOpenTicketRemovesThem) {
                                         first.value("rows").toList().front().toMap().value("id").toLongLong()));
     EXPECT_EQ(store.transport->sent.size(), sent);
     QTest::qWait(50);
-    shotEveryScript(harness, "ticket_detail_sold_lines_closed");
+    harness.shotEveryScript("ticket_detail_sold_lines_closed");
 }
 
 TEST(TicketPanel, ProductSellerAndLinePricesAreEditedOnAnOpenTicket) {
@@ -938,7 +904,7 @@ TEST(TicketPanel, ProductSellerAndLinePricesAreEditedOnAnOpenTicket) {
     auto* sellerText = test::findVisibleItem(harness.root(), "ticketProductSeller-" + QString::number(line));
     ASSERT_TRUE(sellerText);
     EXPECT_TRUE(sellerText->property("text").toString().startsWith("Sold by "));
-    shotEveryScript(harness, "ticket_detail_product_edits");
+    harness.shotEveryScript("ticket_detail_product_edits");
 }
 
 TEST(TicketPanel, AddServiceDialogWritesOneLinePerTapWithItsAddOns) {
@@ -1036,7 +1002,7 @@ TEST(TicketPanel, AddServiceDialogWritesOneLinePerTapWithItsAddOns) {
     test::QmlHarness harness(QSize(1280, 800));
     ASSERT_TRUE(showDialog(harness, store.dir, "AddServiceDialog", "AddServiceDialogViewModel", &dialog));
     EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), "addServiceAdd-" + QString::number(fixed)));
-    shotEveryScript(harness, "ticket_add_service_dialog");
+    harness.shotEveryScript("ticket_add_service_dialog");
 }
 
 TEST(TicketPanel, AddServiceFailureTexts) {
@@ -1224,7 +1190,7 @@ TEST(TicketPanel, APackageGoesOnAServiceLineAndComesOffAgain) {
         ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
         ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketRedeemChip-" + QString::number(lineId)));
         ASSERT_TRUE(test::findVisibleItem(harness.root(), "lineAddOns-" + QString::number(lineId)));
-        shotEveryScript(harness, "ticket_detail_line_controls");
+        harness.shotEveryScript("ticket_detail_line_controls");
     }
 
     test::waitFor(detail->runToggleRedeem(lineId, std::nullopt));
@@ -1439,7 +1405,7 @@ TEST(TicketPanel, ACompletedTicketChangesItsCustomerAndOnlyABookingNamesGuests) 
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
     ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketChangeCustomer"));
-    shotEveryScript(harness, "ticket_detail_relink");
+    harness.shotEveryScript("ticket_detail_relink");
 }
 
 TEST(TicketPanel, AddItemsRunsOnceAndCertificatesAreRefusedClearly) {
@@ -1606,7 +1572,7 @@ TEST(TicketResourcePicker, TilesPicksAndFailures) {
     auto shown = make(chair, fake);
     test::QmlHarness harness;
     ASSERT_TRUE(showDialog(harness, store.dir, "TicketResourcePickerDialog", "TicketResourcePickerViewModel", shown.get()));
-    shotEveryScript(harness, "ticket_resource_picker");
+    harness.shotEveryScript("ticket_resource_picker");
 }
 
 TEST(TicketPanel, TheAddOnButtonLinksItsAddOnsToTheLine) {
@@ -1819,7 +1785,7 @@ TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {
     test::QmlHarness harness(QSize(1280, 800));
     ASSERT_TRUE(showDialog(harness, store.dir, "TicketFilterPickerDialog", "TicketFilterPickerViewModel", &shown));
     EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), "ticketFilterPickerRow-" + QString::number(staff)));
-    shotEveryScript(harness, "ticket_staff_picker");
+    harness.shotEveryScript("ticket_staff_picker");
 }
 
 TEST(TicketScreen, StaffPickerDotsShowWhoIsWorkingBusyOnLeaveOrOff) {
@@ -1911,7 +1877,7 @@ TEST(TicketScreen, StaffPickerDotsShowWhoIsWorkingBusyOnLeaveOrOff) {
     EXPECT_EQ(dotColour(busy), harness.theme().warning());
     EXPECT_EQ(dotColour(away), harness.theme().danger());
     EXPECT_EQ(dotColour(off), harness.theme().mutedText());
-    shotEveryScript(harness, "ticket_staff_picker_dots");
+    harness.shotEveryScript("ticket_staff_picker_dots");
 }
 
 TEST(TicketScreen, CardAvatarsTakeTheMembersTierColour) {
@@ -1970,7 +1936,7 @@ TEST(TicketPanel, HistoryListsTheAuditRowsOnATap) {
     QTest::qWait(50);
     harness.click(header);
     ASSERT_TRUE(test::waitUntil([&] { return historyRows->isVisible(); }));
-    shotEveryScript(harness, "ticket_detail_history");
+    harness.shotEveryScript("ticket_detail_history");
 }
 
 TEST(TicketPanel, AServiceLineGetsAnotherStaffMemberFromItsPill) {

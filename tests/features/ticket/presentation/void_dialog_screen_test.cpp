@@ -28,8 +28,9 @@ QString voidFrame(const test::TempDir& dir) {
     return path;
 }
 
-VoidDialogInputs inputs(bool depositFails, std::shared_ptr<bool> neverAnswer) {
+VoidDialogInputs inputs(bool depositFails, std::shared_ptr<bool> neverAnswer, AppLocalizations& catalogue) {
     VoidDialogInputs in;
+    in.services.localizations = &catalogue;
     in.voidTicket = [neverAnswer](QString, std::optional<std::int64_t>) -> QCoro::Task<bool> {
         while (*neverAnswer)
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
@@ -50,11 +51,12 @@ VoidDialogInputs inputs(bool depositFails, std::shared_ptr<bool> neverAnswer) {
 
 TEST(VoidDialogScreen, ReasonsGiveBackBusyAndDepositStates) {
     setActiveLanguage(AppLanguage::English);
+    AppLocalizations catalogue(nullptr);
     test::TempDir dir;
     const QString path = voidFrame(dir);
     auto hold = std::make_shared<bool>(true);
     {
-        VoidDialogViewModel vm(inputs(false, hold));
+        VoidDialogViewModel vm(inputs(false, hold, catalogue));
         vm.start();
         test::QmlHarness harness(QSize(1280, 800));
         ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(&vm)}}));
@@ -82,7 +84,7 @@ TEST(VoidDialogScreen, ReasonsGiveBackBusyAndDepositStates) {
         test::detail::runEventsUntil([&] { return !vm.submitting(); }, 2000);
     }
     {
-        VoidDialogViewModel vm(inputs(true, hold));
+        VoidDialogViewModel vm(inputs(true, hold, catalogue));
         vm.start();
         test::QmlHarness harness(QSize(1280, 800));
         ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(&vm)}}));

@@ -1,4 +1,4 @@
-#include "shared/l10n/date_time_text.h"
+#include "core/utils/date_time_text.h"
 
 #include <QLocale>
 
@@ -43,6 +43,8 @@ QString dateTimePattern(DateTimePattern pattern, AppLanguage language) {
         return zh ? QStringLiteral("M月d日 APh:mm") : QStringLiteral("MMM d, h:mm AP");
     case DateTimePattern::DayDotTime:
         return zh ? QStringLiteral("M月d日 · APh:mm") : QStringLiteral("MMM d · h:mm AP");
+    case DateTimePattern::DateTime:
+        return zh ? QStringLiteral("yyyy年M月d日 APh:mm") : QStringLiteral("MMM d, yyyy h:mm AP");
     case DateTimePattern::Numeric:
         return zh ? QStringLiteral("yyyy/MM/dd") : QStringLiteral("MM/dd/yyyy");
     }

@@ -20,6 +20,7 @@ enum class DateTimePattern {
     Time,          // 3:07 PM              | 下午3:07
     MonthDayTime,  // Mar 5, 3:07 PM       | 3月5日 下午3:07
     DayDotTime,    // Mar 5 · 3:07 PM      | 3月5日 · 下午3:07
+    DateTime,      // Mar 5, 2025 3:07 PM  | 2025年3月5日 下午3:07
     Numeric,       // 03/05/2025           | 2025/03/05
 };
 
@@ -27,6 +28,7 @@ enum class DateTimePattern {
 QString dateTimePattern(DateTimePattern pattern, AppLanguage language);
 
 // The value in the pattern, in the language's locale (a QDateTime in its own zone).
+// Code below the screens takes the language as an argument; screens pass activeLanguage().
 QString dateTimeText(const QDateTime& at, DateTimePattern pattern, AppLanguage language);
 QString dateText(const QDate& day, DateTimePattern pattern, AppLanguage language);
 QString timeText(const QTime& time, AppLanguage language);
