@@ -62,9 +62,7 @@ KitDialog {
                             text: addOnRow.modelData.name
                             textFormat: Text.PlainText
                             color: Theme.primaryText
-                            font.family: Theme.font("bodyLarge", Ui.sx).family
-                            font.pixelSize: Theme.font("bodyLarge", Ui.sx).pixelSize
-                            font.weight: addOnRow.modelData.ticked ? Font.DemiBold : Font.Normal
+                            font: Theme.font(addOnRow.modelData.ticked ? "listTitle" : "bodyLarge", Ui.sx)
                         }
                     }
                     Text {

@@ -23,7 +23,7 @@ Rectangle {
             wrapMode: Text.Wrap
             text: note.texts.pendingNote
             color: Theme.noticeWarningText
-            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            font: Theme.font("bodyMedium", Ui.sx)
         }
         Rectangle {
             objectName: "finishPendingRefund"
@@ -35,7 +35,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: note.texts.finish
                 color: Theme.onPrimary
-                font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("labelStrong", Ui.sx)
             }
             MouseArea { anchors.fill: parent; enabled: !note.marks.finishing; onClicked: note.marks.finishPendingRefund() }
         }

@@ -30,7 +30,7 @@ Flow {
                 anchors.verticalCenter: parent.verticalCenter
                 text: badges.marks.refundBadge
                 color: Theme.warning
-                font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("captionStrong", Ui.sx)
             }
         }
     }
@@ -49,7 +49,7 @@ Flow {
                 anchors.verticalCenter: parent.verticalCenter
                 text: badges.exchangeBadge.text || ""
                 color: badges.exchangeTint
-                font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("captionStrong", Ui.sx)
             }
         }
     }
