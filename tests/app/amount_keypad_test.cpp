@@ -3,7 +3,12 @@
 #include "shared/ui/amount_numpad_view_model.h"
 
 #include <QSignalSpy>
+#include <QStringList>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace glimmerpad;
 
@@ -69,6 +74,48 @@ TEST(AmountEntry, FromValueAndCentsText) {
     EXPECT_EQ(AmountEntry::fromCents(-5), QStringLiteral("-0.05"));
 }
 
+// Each money keypad of the program as its screen configures it: from the first key on, the amount
+// shown reads as what OK answers. The shown text is read as a cashier reads it, in dollars.
+TEST(AmountNumpad, EachKeypadShowsWhatItRecordsAtEveryKey) {
+    struct Case {
+        const char* keypad;
+        std::optional<double> initial;
+        bool cents;
+        std::string keys;
+        const char* shown; // before any key, then after each
+        std::vector<qint64> recorded;
+    };
+    const Case cases[] = {
+        {"cash tender", {}, true, "30", "$0.00|$0.03|$0.30", {0, 3, 30}},
+        {"starting float", 0.0, true, "100", "$0.00|$0.01|$0.10|$1.00", {0, 1, 10, 100}},
+        {"split row opened on its amount", 12.5, true, "<C7", "$12.50|$1.25|$0.00|$0.07", {1250, 125, 0, 7}},
+        {"ticket amount", 20.0, true, "5<<", "$20.00|$200.05|$20.00|$2.00", {2000, 20005, 2000, 200}},
+        {"whole dollars", {}, false, "120<", "$0|$1|$12|$120|$12", {0, 100, 1200, 12000, 1200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keypad);
+        AmountNumpadViewModel vm;
+        vm.setAllowDecimal(c.cents);
+        if (c.initial)
+            vm.setInitial(*c.initial);
+        QStringList shown{vm.amountText()};
+        std::vector<qint64> recorded{vm.cents()};
+        for (const char k : c.keys) {
+            vm.key(k == '<' ? QStringLiteral("⌫") : QString(QLatin1Char(k)));
+            shown << vm.amountText();
+            recorded.push_back(vm.cents());
+        }
+        EXPECT_EQ(shown.join(QLatin1Char('|')), QString::fromUtf8(c.shown));
+        EXPECT_EQ(recorded, c.recorded);
+        for (std::size_t i = 0; i < recorded.size() && i < static_cast<std::size_t>(shown.size()); ++i) {
+            QString read = shown.at(static_cast<qsizetype>(i));
+            read.remove(QLatin1Char('$'));
+            EXPECT_EQ(qRound64(read.toDouble() * 100), recorded[i]) << "step " << i << ": " << read.toStdString();
+        }
+        ASSERT_TRUE(vm.submit());
+    }
+}
+
 TEST(AmountNumpad, MaximumWarnsAndDisablesOkAboveHalfACent) {
     setActiveLanguage(AppLanguage::English);
     AmountNumpadViewModel vm;
@@ -117,7 +164,7 @@ TEST(AmountNumpad, NotifiesOnlyRealChangesExceptQuickAmounts) {
     EXPECT_EQ(changed.last().at(0).toLongLong(), 2000);
     EXPECT_EQ(vm.text(), QStringLiteral("20.00"));
     vm.key(QStringLiteral("C"));
-    EXPECT_EQ(vm.amountText(), QStringLiteral("$0"));
+    EXPECT_EQ(vm.amountText(), QStringLiteral("$0.00"));
     EXPECT_TRUE(vm.submit());
     ASSERT_EQ(submitted.count(), 1);
     EXPECT_EQ(submitted.last().at(0).toLongLong(), 0) << "nothing typed confirms 0";

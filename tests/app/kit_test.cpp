@@ -115,7 +115,7 @@ TEST_F(Kit, NumpadKeysDriveTheShownAmount) {
     EXPECT_FALSE(s.item("amountNumpadOk")->isEnabled());
     s.harness.click(s.item("numpadKey_backspace"));
     s.harness.click(s.item("numpadKey_C"));
-    EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$0"));
+    EXPECT_EQ(s.item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$0.00"));
 
     setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(test::visibleText(s.item("amountNumpadOk")), QString::fromUtf8("確認"));
@@ -157,27 +157,29 @@ TEST_F(Kit, NumpadDialogAnswersTheAmountOrNothing) {
               " function openIt() { d.open('Price', { initial: 12.5, allowDecimal: false }) } }",
               QSize(800, 800));
     ASSERT_TRUE(s.loaded);
-    QMetaObject::invokeMethod(s.harness.root(), "openIt");
-    QTest::qWait(50);
     const auto item = [&](const char* name) {
-        QQuickItem* found = findInWindow(s.harness.view().contentItem(), QString::fromLatin1(name));
-        EXPECT_TRUE(found) << name;
-        return found;
+        return findInWindow(s.harness.view().contentItem(), QString::fromLatin1(name));
     };
-    ASSERT_TRUE(item("numpadKey_3"));
+    const auto answers = [&] { return s.harness.root()->property("answers").toList(); };
+    // The dialog's content exists once it has opened; wait for that rather than for a fixed time.
+    const auto open = [&] {
+        QMetaObject::invokeMethod(s.harness.root(), "openIt");
+        return test::waitUntil([&] {
+            QQuickItem* key = item("numpadKey_3");
+            return key && key->isVisible() && item("amountNumpadAmount") && item("amountNumpadOk");
+        });
+    };
+    ASSERT_TRUE(open());
     EXPECT_EQ(item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$12.5"));
     s.harness.click(item("numpadKey_3"));
     s.harness.click(item("amountNumpadOk"));
-    QTest::qWait(50);
-    QMetaObject::invokeMethod(s.harness.root(), "openIt");
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return answers().size() == 1; }));
+    ASSERT_TRUE(open());
     EXPECT_EQ(item("amountNumpadAmount")->property("text").toString(), QStringLiteral("$12.5")) << "a fresh entry";
     s.harness.click(s.harness.root(), QPointF(5, 5));  // a tap outside
-    QTest::qWait(50);
-    const QVariantList answers = s.harness.root()->property("answers").toList();
-    ASSERT_EQ(answers.size(), 2);
-    EXPECT_EQ(answers.at(0).toLongLong(), 1253) << "whole cents";
-    EXPECT_EQ(answers.at(1).toString(), QStringLiteral("none"));
+    ASSERT_TRUE(test::waitUntil([&] { return answers().size() == 2; }));
+    EXPECT_EQ(answers().at(0).toLongLong(), 1253) << "whole cents";
+    EXPECT_EQ(answers().at(1).toString(), QStringLiteral("none"));
 }
 
 TEST_F(Kit, SmallControlsKeepTheirRules) {

@@ -15,6 +15,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
+#include <QColor>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -275,6 +276,8 @@ TEST_F(SigninScreens, ThePrivilegeDialogRefusesThenGrants) {
     ASSERT_TRUE(test::waitUntil([&] { return popup->property("visible").toBool(); }));
     QTest::qWait(50);
     EXPECT_EQ(anywhere("privilegeDialogTitle")->property("text").toString(), "Manager Required");
+    EXPECT_EQ(anywhere("privilegeDialogCard")->property("color").value<QColor>().alpha(), 255)
+        << "nothing behind the card shows through the PIN dots";
     typePin("2222", "pinNumpadKey_");
     ASSERT_TRUE(test::waitUntil([&] { return dialog->error() && !dialog->busy(); }));
     EXPECT_EQ(dialog->filledCount(), 0);

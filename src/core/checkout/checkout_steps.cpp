@@ -29,6 +29,7 @@
 #include "core/pricing/tip_allocation.h"
 #include "core/pricing/value_card.h"
 #include "core/sales/catalog_line_lookup.h"
+#include "core/sales/package_rules.h"
 #include "core/sales/commission_preview.h"
 #include "core/sales/row_expressions.h"
 #include "core/sales/ticket_hydration.h"
@@ -74,27 +75,11 @@ db::CustomerPackagesCompanion checkoutStepPackageChange(const db::DateTime& now)
     return change;
 }
 
-// The package's "redeem" rows since Monday 00:00 and since today 00:00, local time; a redemption whose
-// line was given back to the same package does not count.
-std::pair<std::int64_t, std::int64_t> checkoutStepPeriodRedemptions(db::AppDatabase& db, std::int64_t packageId,
-                                                                    const db::DateTime& now) {
-    const QDate today = now.toLocalTime().date();
-    const std::int64_t dayStart = today.startOfDay().toSecsSinceEpoch();
-    const std::int64_t weekStart = today.addDays(1 - today.dayOfWeek()).startOfDay().toSecsSinceEpoch();
-    const auto rows = db.select(
-        "SELECT COALESCE(SUM(r.created_at >= ?), 0), COUNT(*) FROM customer_package_transactions r "
-        "WHERE r.customer_package_id = ? AND r.type = 'redeem' AND r.created_at >= ? AND (r.ticket_service_id IS NULL "
-        "OR NOT EXISTS (SELECT 1 FROM customer_package_transactions g WHERE g.customer_package_id = "
-        "r.customer_package_id AND g.type = 'redeem_reversal' AND g.ticket_service_id = r.ticket_service_id))",
-        {dayStart, packageId, weekStart});
-    return {std::get<std::int64_t>(rows.at(0).at(0)), std::get<std::int64_t>(rows.at(0).at(1))};
-}
-
 void checkoutStepCheckPeriodCaps(db::AppDatabase& db, const db::CustomerPackage& card, std::int64_t lines,
                                  const db::DateTime& now) {
     if (!card.dailyLimit && !card.weeklyLimit)
         return;
-    const auto [today, week] = checkoutStepPeriodRedemptions(db, card.id, now);
+    const auto [today, week] = countPeriodRedemptions(db, card.id, now);
     if (card.dailyLimit && *card.dailyLimit < lines + today)
         checkoutStepRefuse(400, "package_daily_limit_reached");
     if (card.weeklyLimit && *card.weeklyLimit < lines + week)

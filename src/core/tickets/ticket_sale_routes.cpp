@@ -16,6 +16,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/command_identity.h"
 #include "core/network/server/request_values.h"
+#include "core/sales/package_rules.h"
 #include "core/staff/staff_records.h"
 #include "core/tickets/ticket_edit_support.h"
 #include "core/tickets/ticket_editing.h"
@@ -38,10 +39,6 @@ std::optional<std::string> ticketSaleVoucherCode(const std::optional<std::string
     if (serial.isEmpty() || serial.size() > 32)
         return std::nullopt;
     return serial.toStdString();
-}
-
-bool ticketSaleIsCertificateDefinition(const db::ServicePackage& p) {
-    return p.isCertificate && p.type == "sessions" && p.totalSessions == 1 && p.serviceId.has_value();
 }
 
 // The bonus a gift card sale earns: the enabled rule sent, in force now and reached by the amount,
@@ -147,7 +144,8 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
         texts[key] = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed.toStdString());
     }
     const auto definition = catalogPackage(db_, body.optionalId("packageId"));
-    if (!definition || !ticketSaleIsCertificateDefinition(*definition))
+    if (!definition || !definition->isCertificate ||
+        !hasCertificateShape(definition->serviceId, definition->totalSessions, definition->type))
         throw HttpError(409, "voucher_definition_invalid");
 
     return db_.transaction([&] {

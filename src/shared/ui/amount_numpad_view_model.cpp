@@ -105,8 +105,11 @@ QStringList AmountNumpadViewModel::quickAmountLabels() const {
 }
 
 QString AmountNumpadViewModel::amountText() const {
+    // Shows what OK would answer: in cents mode "0.00" filling from the right from the first key on.
     const QString t = entry().text();
-    return prefix_ + (t.isEmpty() ? QStringLiteral("0") : t) + suffix_;
+    if (t.isEmpty())
+        return prefix_ + (entry().autoDecimal() ? AmountEntry::fromCents(0) : QStringLiteral("0")) + suffix_;
+    return prefix_ + t + suffix_;
 }
 
 bool AmountNumpadViewModel::overMax() const {

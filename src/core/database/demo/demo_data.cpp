@@ -34,6 +34,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoCouponsIfEmpty(db);
     seedDemoServicePackagesIfEmpty(db, now);
     seedDemoResourcesIfEmpty(db, now);
+    seedDemoServiceAvailabilityIfEmpty(db);
     seedDemoStaffSchedulesIfEmpty(db, now);
     seedDemoStaffServiceCategoriesIfEmpty(db);
     seedDemoStaffTimeOffIfEmpty(db, now, random);

@@ -11,6 +11,7 @@
 #include "core/database/tables/membership_tiers_table.h"
 #include "core/database/tables/resources_table.h"
 #include "core/database/tables/service_packages_table.h"
+#include "core/database/tables/service_availability_table.h"
 #include "core/database/tables/service_resources_table.h"
 #include "core/database/tables/services_table.h"
 #include "core/database/tables/staff_schedules_table.h"
@@ -313,6 +314,20 @@ void seedDemoResourcesIfEmpty(AppDatabase& db, const QDateTime& now) {
         for (const auto& service : spaServices)
             for (const std::int64_t resource : rooms)
                 db.serviceResources().insert(ServiceResourcesCompanion::insert(service.id, resource));
+    });
+}
+
+void seedDemoServiceAvailabilityIfEmpty(AppDatabase& db) {
+    if (db.serviceAvailability().countWhere(Where::all()) > 0)
+        return;
+    const auto massage = singleRow(db.services().select(Where("name = ?", {std::string("Massage")}), "ORDER BY id"),
+                                   "the service named Massage");
+    if (!massage)
+        return;
+    db.transaction([&] {
+        for (std::int64_t weekday = 1; weekday <= 5; ++weekday)
+            db.serviceAvailability().insert(ServiceAvailabilityCompanion::insert(massage->id, weekday, 13 * 60, 18 * 60));
+        db.serviceAvailability().insert(ServiceAvailabilityCompanion::insert(massage->id, 6, 9 * 60, 12 * 60));
     });
 }
 

@@ -28,6 +28,8 @@ void seedDemoCouponsIfEmpty(AppDatabase& db);
 void seedDemoServicePackagesIfEmpty(AppDatabase& db, const QDateTime& now);
 // Three nail stations and two spa rooms, linked to the Nail and Spa services when both exist.
 void seedDemoResourcesIfEmpty(AppDatabase& db, const QDateTime& now);
+// The massage is bookable on weekday afternoons and Saturday mornings only.
+void seedDemoServiceAvailabilityIfEmpty(AppDatabase& db);
 // Weekly 09:00-20:00 rows for every staff member, by the default staff names.
 void seedDemoStaffSchedulesIfEmpty(AppDatabase& db, const QDateTime& now);
 // The service categories of the default staff names.

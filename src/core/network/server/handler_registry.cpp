@@ -3,6 +3,8 @@
 #include "core/admin/admin_handler.h"
 #include "core/admin/obs_handler.h"
 #include "core/appointments/appointment_routes.h"
+#include "core/appointments/resource_handler.h"
+#include "core/appointments/service_availability_handler.h"
 #include "core/bells/notifications_handler.h"
 #include "core/booking/pending_reschedule.h"
 #include "core/catalogue/product_handler.h"
@@ -14,6 +16,7 @@
 #include "core/checkout/checkout_transaction.h"
 #include "core/checkout/tip_routes.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
+#include "core/customers/coupon_handler.h"
 #include "core/customers/customer_activity_handler.h"
 #include "core/customers/customer_handler.h"
 #include "core/customers/customer_notes_handler.h"
@@ -22,6 +25,7 @@
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/pin_attempt_limiter.h"
+#include "core/packages/package_definition_routes.h"
 #include "core/reports/report_handler.h"
 #include "core/reversals/card_reversal_hold_routes.h"
 #include "core/reversals/card_transaction_routes.h"
@@ -121,6 +125,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
             booking::closePendingRescheduleOnStatus(db, ids, status);
         };
         set.appointments = &mountAppointmentRoutes(router, routes, std::move(appointments));
+        router.mount<ResourceHandler>(routes);
+        router.mount<ServiceAvailabilityHandler>(routes);
     }
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(routes);
@@ -141,6 +147,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<MembershipHandler>(routes);
         router.mount<CustomerNotesHandler>(routes);
         router.mount<CustomerActivityHandler>(routes);
+        router.mount<CouponHandler>(routes);
+        router.mount<PackageDefinitionHandler>(routes);
         router.mount<CheckoutApprovalHandler>(routes);
         TipRouteServices tips;
         tips.openSession = [sessionSource](db::AppDatabase& db, std::int64_t nowMs) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace glimmerpad::checkin {
 
@@ -108,8 +109,17 @@ inline models::CheckoutLines checkoutLinesOf(const CartState& cart) {
     return lines;
 }
 
-// The checkout dialog as the cart opens it, for a sale already written to its ticket: answers, once
-// the dialog has closed, whether the sale was paid.
-using CartCheckoutOpener = std::function<QCoro::Task<bool>(std::int64_t ticketId, CartStatePtr sale)>;
+// What the cart hands its checkout: the ticket the sale is on when it is on one already (a new sale
+// gets its ticket only when the first payment needs it, so a checkout closed unpaid leaves nothing
+// on the primary), the sale, and the write that puts the sale on its ticket and answers its id.
+struct CartCheckoutOpening {
+    std::optional<std::int64_t> ticketId;
+    CartStatePtr sale;
+    std::function<QCoro::Task<std::int64_t>()> ensureTicket;
+};
+
+// The checkout dialog as the cart opens it: answers, once the dialog has closed, whether the sale
+// was paid.
+using CartCheckoutOpener = std::function<QCoro::Task<bool>(CartCheckoutOpening opening)>;
 
 } // namespace glimmerpad::checkin

@@ -183,9 +183,14 @@ QCoro::Task<std::vector<CatalogueProduct>> FrontDeskRepository::activeProducts()
 
 namespace {
 
-QCoro::Task<std::string> frontDeskCatalogueGet(std::shared_ptr<network::ApiClient> client, std::string path) {
+// The package catalogue, of the kind asked for ("package" when none).
+QCoro::Task<std::string> frontDeskCatalogueGet(std::shared_ptr<network::ApiClient> client, std::string path,
+                                               std::string kind) {
     try {
-        const auto reply = co_await client->get(path);
+        auto request = network::ApiClient::make("GET", path, std::nullopt);
+        if (!kind.empty())
+            request.queryParameters["kind"] = kind;
+        const auto reply = co_await client->send(std::move(request));
         co_return reply.body;
     } catch (const network::ApiError& e) {
         if (e.reply && e.reply->status == 404 && e.errorCode().empty())
@@ -197,7 +202,7 @@ QCoro::Task<std::string> frontDeskCatalogueGet(std::shared_ptr<network::ApiClien
 } // namespace
 
 QCoro::Task<std::vector<CataloguePackage>> FrontDeskRepository::servicePackages() {
-    const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages");
+    const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages", std::string());
     std::vector<CataloguePackage> out;
     for (const auto& o : frontDeskList(body, "service packages")) {
         js::requireObject(o, "service package");
@@ -216,7 +221,8 @@ QCoro::Task<std::vector<CataloguePackage>> FrontDeskRepository::servicePackages(
 }
 
 QCoro::Task<bool> FrontDeskRepository::hasSellableCertificates() {
-    const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages");
+    const std::string body =
+        co_await frontDeskCatalogueGet(client(), "/api/service-packages", "certificate");
     for (const auto& o : frontDeskList(body, "service packages"))
         if (o.is_object() && frontDeskFlag(o, "isActive", true) && frontDeskFlag(o, "isCertificate", false))
             co_return true;

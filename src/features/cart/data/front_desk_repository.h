@@ -152,8 +152,8 @@ public:
     // GET /api/service-packages: the active packages that can be sold, certificate definitions left
     // out. CatalogueRouteUnavailable when the primary does not serve it.
     virtual QCoro::Task<std::vector<CataloguePackage>> servicePackages();
-    // Whether the same list holds an active certificate definition; CatalogueRouteUnavailable when
-    // the route is not served.
+    // GET /api/service-packages?kind=certificate: whether an active certificate definition can be
+    // sold; CatalogueRouteUnavailable when the route is not served.
     virtual QCoro::Task<bool> hasSellableCertificates();
     // GET /api/customers, with "q" the trimmed text when it is not empty.
     virtual QCoro::Task<std::vector<models::CustomerDto>> searchCustomers(QString text);

@@ -66,23 +66,36 @@ Column {
                 anchors.rightMargin: Ui.w(6)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: Ui.h(2)
-                Row {
+                // The name gets the room first: the tier and VIP marks wrap under it when both do not fit.
+                Flow {
                     spacing: Ui.w(6)
                     width: parent.width
-                    Text {
+                    KitText {
+                        id: memberName
                         objectName: "cartMemberName"
-                        width: Math.min(implicitWidth, parent.width - (tierPill.visible ? tierPill.width + Ui.w(6) : 0)
-                                        - (vip.visible ? vip.width + Ui.w(6) : 0))
+                        width: Math.min(implicitWidth, parent.width)
                         text: block.vm.customerName
-                        textFormat: Text.PlainText
+                        // A name longer than the row takes a second line before it is cut.
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                         color: Theme.primaryText
-                        font: Theme.font("bodyLarge", Ui.sx)
+                        textStyle: "bodyLarge"
                     }
-                    MembershipTierPill { id: tierPill; visible: block.vm.tierName.length > 0
-                                         tierName: block.vm.tierName; colorHex: block.vm.tierColorHex
-                                         anchors.verticalCenter: parent.verticalCenter }
-                    VipBadge { id: vip; visible: block.vm.customerVip; anchors.verticalCenter: parent.verticalCenter }
+                    Item {
+                        visible: block.vm.tierName.length > 0
+                        width: Math.min(tierPill.implicitWidth, parent.width)
+                        height: Math.max(memberName.height, tierPill.height)
+                        MembershipTierPill { id: tierPill
+                                             tierName: block.vm.tierName; colorHex: block.vm.tierColorHex
+                                             anchors.verticalCenter: parent.verticalCenter }
+                    }
+                    Item {
+                        visible: block.vm.customerVip
+                        width: vip.implicitWidth
+                        height: Math.max(memberName.height, vip.height)
+                        VipBadge { id: vip; anchors.verticalCenter: parent.verticalCenter }
+                    }
                 }
                 Text {
                     objectName: "cartMemberId"

@@ -181,7 +181,7 @@ Rectangle {
             objectName: "cartRowStaff-" + row.index
             visible: row.staffPicks
             compact: true
-            width: Math.min(Ui.w(180), parent.width)
+            width: Math.min(Math.max(Ui.w(180), implicitWidth), parent.width)
             height: visible ? implicitHeight : 0
             name: row.staffName
             placeholder: Loc.tr3("Any", "任意", "任意")

@@ -287,7 +287,7 @@ void CartModule::build(const boot::AppContext& c) {
     add.openSales = [navigation] { navigation->go(QStringLiteral("/sales")); };
     addItems_ = objects_.keep(std::make_unique<CartAddItems>(std::move(add)));
     panel_ = objects_.keep(std::make_unique<CartPanelViewModel>(std::move(d)));
-    panel_->setCheckoutOpener([this](std::int64_t ticketId, CartStatePtr sale) { return openCheckout(ticketId, sale); });
+    panel_->setCheckoutOpener([this](CartCheckoutOpening opening) { return openCheckout(std::move(opening)); });
 }
 
 void CartModule::setAppendTarget(std::optional<std::int64_t> id) {
@@ -299,15 +299,12 @@ void CartModule::setAppendTarget(std::optional<std::int64_t> id) {
         panel_->appendContextChanged();
 }
 
-QCoro::Task<bool> CartModule::openCheckout(std::int64_t ticketId, std::shared_ptr<const CartState> sale) {
+QCoro::Task<bool> CartModule::openCheckout(CartCheckoutOpening opening) {
     auto completed = std::make_shared<bool>(false);
+    const CartStatePtr sale = opening.sale;
     checkout::CheckoutDialogInputs in;
-    in.ensureTicket = [ticketId]() {
-        return [](std::decay_t<decltype(ticketId)> ticketId) -> QCoro::Task<std::int64_t> {
-            co_return ticketId;
-        }(ticketId);
-    };
-    in.existingTicketId = ticketId;
+    in.ensureTicket = std::move(opening.ensureTicket);
+    in.existingTicketId = opening.ticketId;
     in.collectedFromTicketId = appendTo_;
     in.hasAppointment = appendTo_.has_value();
     const QString guest = tr3(QStringLiteral("Guest"), QStringLiteral("訪客"), QStringLiteral("访客"));

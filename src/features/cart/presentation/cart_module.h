@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/cart/data/cart_checkout.h"
 #include "features/cart/data/cart_customer_change.h"
 #include "features/cart/data/cart_model.h"
 #include "features/checkout/data/checkout_line_edits.h"
@@ -44,7 +45,7 @@ public:
 private:
     void setAppendTarget(std::optional<std::int64_t> id);
     // The checkout dialog for the cart's written sale; true when it completed.
-    QCoro::Task<bool> openCheckout(std::int64_t ticketId, std::shared_ptr<const CartState> sale);
+    QCoro::Task<bool> openCheckout(CartCheckoutOpening opening);
     // The callbacks through which the checkout dialog changes the cart's sale while it is paid.
     checkout::CheckoutLineEdits checkoutLineEdits(const models::CheckoutLines& initial) const;
 

@@ -3,7 +3,9 @@
 #include "core/network/client/api_client.h"
 #include "core/utils/money_format.h"
 #include "features/cart/data/cart_checkout.h"
+#include "features/cart/data/cart_ticket_writer.h"
 #include "features/cart/data/cart_zero_due.h"
+#include "features/checkout/data/checkout_line_edits.h"
 #include "features/customers/presentation/customer_dialogs.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/failure_text.h"
@@ -11,6 +13,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QPointer>
+
+#include <stdexcept>
 
 namespace glimmerpad::checkin {
 
@@ -785,16 +790,30 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
                     notify();
                     co_return;
                 }
-                const std::int64_t ticket = co_await deps_.writer->write(approval.token, append, snapshot);
-                if (!*alive)
-                    co_return;
                 if (openCheckout_) {
-                    const bool paid = co_await openCheckout_(ticket, deps_.cart->state());
+                    // A sale already on a ticket takes its new lines there first; a new sale is
+                    // written when the checkout takes its first payment, so closing it unpaid leaves
+                    // no ticket behind.
+                    CartCheckoutOpening opening;
+                    opening.ticketId = cartResumableTicketId(*snapshot, append);
+                    if (opening.ticketId) {
+                        const std::int64_t ticket = co_await deps_.writer->write(approval.token, append, snapshot);
+                        if (!*alive)
+                            co_return;
+                        opening.ticketId = ticket;
+                    }
+                    opening.sale = deps_.cart->state();
+                    const QPointer<CartPanelViewModel> self(this);
+                    opening.ensureTicket = [self] { return writeForPayment(self); };
+                    const bool paid = co_await openCheckout_(std::move(opening));
                     if (!*alive)
                         co_return;
                     if (paid)
                         completed(append);
                 } else {
+                    co_await deps_.writer->write(approval.token, append, snapshot);
+                    if (!*alive)
+                        co_return;
                     standIn_ = std::make_shared<CartRunSignal>();
                     standInTotal_ = quote ? moneyText(quote->amountDue) : QString();
                     notify();
@@ -819,6 +838,30 @@ QCoro::Task<> CartPanelViewModel::runCheckout() {
     }
     busy_ = false;
     notify();
+}
+
+QCoro::Task<std::int64_t> CartPanelViewModel::writeForPayment(QPointer<CartPanelViewModel> self) {
+    if (!self)
+        throw std::runtime_error("the cart is gone");
+    const CartStatePtr state = self->deps_.cart->state();
+    const auto append = self->deps_.appendToTicketId ? self->deps_.appendToTicketId() : std::nullopt;
+    const auto resumable = cartResumableTicketId(*state, append);
+    if (resumable && std::all_of(state->items.begin(), state->items.end(), [&](const CartItem& i) {
+            return i.fromTicket || i.persistedTicketId == resumable;
+        })) {
+        const std::int64_t onTicket = *resumable;
+        co_return onTicket;
+    }
+    const RedeemApproval approval = co_await self->approveRedeem(state);
+    if (!self)
+        throw std::runtime_error("the cart is gone");
+    if (!approval.ok)
+        throw checkout::CheckoutCallbackException(
+            tr3("Your role can't edit this order. Ask a manager to approve it.",
+                "你的角色沒有編輯這張單的權限，請找主管授權。", "你的角色没有编辑这张单的权限，请找主管授权。"));
+    CartTicketWriter* writer = self->deps_.writer;
+    const std::int64_t ticket = co_await writer->write(approval.token, append, state);
+    co_return ticket;
 }
 
 QCoro::Task<bool> CartPanelViewModel::finishUnansweredWrite() {

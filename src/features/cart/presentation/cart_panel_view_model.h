@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -265,6 +266,8 @@ private:
     void notify() { shownValues_.update(); }
     QCoro::Task<> guardedChange(QCoro::Task<bool> change);
     QCoro::Task<bool> askZeroDue(CartStatePtr snapshot);
+    // Puts the sale on its ticket for a payment, when anything of it is not there yet; answers the ticket.
+    static QCoro::Task<std::int64_t> writeForPayment(QPointer<CartPanelViewModel> self);
     // Settles redemption writes whose answer was lost before payment is taken.
     QCoro::Task<bool> finishUnansweredWrite();
     // The sale paid in full by redemptions; true when the primary completed it.

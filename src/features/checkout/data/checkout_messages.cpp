@@ -3,6 +3,7 @@
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"
 #include "features/checkout/data/checkout_client.h"
+#include "features/checkout/data/checkout_line_edits.h"
 
 #include <set>
 
@@ -86,6 +87,8 @@ QString checkoutFailureMessage(AppLanguage lang, const std::exception_ptr& failu
             return general(lang, QString::fromLatin1(network::apiErrorKindName(e.kind)));
         return general(lang, code.empty() ? QString::number(status)
                                           : QString::number(status) + " " + QString::fromStdString(code));
+    } catch (const CheckoutCallbackException& e) {
+        return e.message; // worded for the cashier by the sale's opener
     } catch (...) {
     }
     return general(lang, QString::fromStdString(failureTypeName(failure)));

@@ -31,7 +31,8 @@ Popup {
         implicitWidth: card.width
         implicitHeight: card.height
         Rectangle {
-            // The frosted card; blur does not draw under the software renderer, so it is translucent.
+            // Opaque: no blur draws under the software renderer, and what shows through a translucent
+            // card reads across the PIN dots.
             id: card
             objectName: "privilegeDialogCard"
             property real shakeOffset: 0
@@ -39,7 +40,7 @@ Popup {
             width: Ui.w(340)
             height: content.implicitHeight + Ui.h(48)
             radius: Ui.r(24)
-            color: Theme.sheetFill
+            color: Theme.surface
             border.width: 1
             border.color: Theme.sheetOutline
             Column {

@@ -13,8 +13,15 @@ Rectangle {
     property color textColor: Theme.text
     property color prefixColor: Theme.mutedText
     signal tapped()
+    readonly property string shownName: name.length > 0 ? name : placeholder
+    readonly property real chrome: Ui.w(12) + Ui.w(8) + chevron.width + Ui.w(4)
+    // The name gets the room first: the prefix goes when the two do not fit side by side.
+    readonly property bool prefixShown: prefix.length > 0
+                                        && width >= chrome + prefixText.implicitWidth + Ui.w(4) + nameText.implicitWidth
     implicitHeight: Ui.h(compact ? 32 : 48)
-    implicitWidth: Ui.w(200)
+    // Wide enough for the prefix and the whole name.
+    implicitWidth: Math.max(Ui.w(120), chrome + (prefix.length > 0 ? prefixText.implicitWidth + Ui.w(4) : 0)
+                                      + nameText.implicitWidth)
     radius: Ui.r(10)
     color: Theme.inputFill
     border.width: 1
@@ -23,27 +30,26 @@ Rectangle {
         anchors.left: parent.left
         anchors.leftMargin: Ui.w(12)
         anchors.right: chevron.left
+        anchors.rightMargin: Ui.w(4)
         anchors.verticalCenter: parent.verticalCenter
         spacing: Ui.w(4)
-        Text {
-            visible: field.prefix.length > 0
+        KitText {
+            id: prefixText
+            visible: field.prefixShown
             text: field.prefix
-            textFormat: Text.PlainText
             color: field.prefixColor
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(field.compact ? 12 : 14)
+            textStyle: field.compact ? "caption" : "bodyCompact"
         }
-        Text {
+        KitText {
+            id: nameText
             objectName: "staffPickerFieldText"
-            width: parent.width - (field.prefix.length > 0 ? Ui.w(60) : 0)
-            text: field.name.length > 0 ? field.name : field.placeholder
-            textFormat: Text.PlainText
+            width: Math.min(implicitWidth, parent.width - (field.prefixShown ? prefixText.width + parent.spacing : 0))
+            text: field.shownName
             elide: Text.ElideRight
             maximumLineCount: 1
             color: field.name.length > 0 ? field.textColor : Theme.withAlpha(Theme.text, 0.4)
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(field.compact ? 12 : 14)
-            font.weight: field.prefix.length > 0 && field.name.length > 0 ? Font.DemiBold : Font.Normal
+            textStyle: field.prefix.length > 0 && field.name.length > 0 ? (field.compact ? "captionStrong" : "rowAction")
+                                                                         : (field.compact ? "caption" : "bodyCompact")
         }
     }
     AppIcon {

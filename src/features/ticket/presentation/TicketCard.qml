@@ -41,44 +41,55 @@ Rectangle {
         }
         Item {
             id: middle
-            width: content.width - Ui.w(36) - Ui.w(112) - Ui.w(76) - Ui.w(20) - content.spacing * 4
-            height: parent.height
+            width: content.width - Ui.w(36) - pillBox.width - Ui.w(76) - Ui.w(20) - content.spacing * 4
+            height: Math.max(nameColumn.implicitHeight, staffColumn.implicitHeight)
+            anchors.verticalCenter: parent.verticalCenter
             Column {
+                id: nameColumn
                 width: middle.width - staffColumn.width - Ui.w(8)
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: Ui.h(2)
-                Row {
+                // The customer's name gets the room first: the party and tier marks wrap under it.
+                Flow {
                     width: parent.width
                     spacing: Ui.w(6)
-                    Text {
+                    KitText {
+                        id: nameText
                         objectName: "ticketCardName"
-                        width: Math.min(implicitWidth, parent.width - (party.visible ? party.width + Ui.w(6) : 0) - (tier.visible ? tier.width + Ui.w(6) : 0))
+                        width: Math.min(implicitWidth, parent.width)
                         text: card.customerName
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: Theme.text
-                        font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        textStyle: "rowAction"
                     }
-                    Rectangle {
-                        id: party
+                    Item {
                         visible: card.partySize >= 2
-                        width: partyRow.implicitWidth + Ui.w(10); height: Ui.h(18); radius: height / 2
-                        color: Theme.raisedFill
-                        Row {
-                            id: partyRow
-                            anchors.centerIn: parent
-                            spacing: Ui.w(3)
-                            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "people"; color: Theme.mutedText; size: Ui.r(12); strokeWidth: 2.2 }
-                            Text { id: partyText; anchors.verticalCenter: parent.verticalCenter; text: card.partySize; color: Theme.mutedText; font.pixelSize: Ui.font(10) }
+                        width: party.width
+                        height: Math.max(nameText.height, party.height)
+                        Rectangle {
+                            id: party
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: partyRow.implicitWidth + Ui.w(10); height: Ui.h(18); radius: height / 2
+                            color: Theme.raisedFill
+                            Row {
+                                id: partyRow
+                                anchors.centerIn: parent
+                                spacing: Ui.w(3)
+                                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "people"; color: Theme.mutedText; size: Ui.r(12); strokeWidth: 2.2 }
+                                KitText { id: partyText; anchors.verticalCenter: parent.verticalCenter; text: card.partySize; color: Theme.mutedText; textStyle: "fineprint" }
+                            }
                         }
                     }
-                    MembershipTierPill {
-                        id: tier
-                        objectName: "ticketCardTier"
+                    Item {
                         visible: card.tierName.length > 0
-                        anchors.verticalCenter: parent.verticalCenter
-                        tierName: card.tierName
-                        colorHex: card.tierColor
+                        width: Math.min(tier.implicitWidth, parent.width)
+                        height: Math.max(nameText.height, tier.height)
+                        MembershipTierPill {
+                            id: tier
+                            objectName: "ticketCardTier"
+                            anchors.verticalCenter: parent.verticalCenter
+                            tierName: card.tierName
+                            colorHex: card.tierColor
+                        }
                     }
                 }
                 Text {
@@ -92,23 +103,29 @@ Rectangle {
             Column {
                 id: staffColumn
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                width: Math.min((middle.width - Ui.w(8)) / 2, Ui.w(240))
-                Text { text: card.staffCaption; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
-                Text {
+                // Half the room at most, and less where the customer's name needs it, down to a narrow
+                // column where the staff names wrap.
+                width: Math.min(Ui.w(240), (middle.width - Ui.w(8)) / 2,
+                                Math.max(Ui.w(72), middle.width - Ui.w(8) - nameText.implicitWidth))
+                KitText { id: staffCaptionText; text: card.staffCaption; color: Theme.mutedText; textStyle: "chip" }
+                KitText {
+                    id: staffText
                     objectName: "ticketCardStaff"
                     width: parent.width
                     text: card.staffNames
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    color: Theme.text
-                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    textStyle: "caption"
                 }
             }
         }
         Item {
-            width: Ui.w(112); height: parent.height
+            id: pillBox
+            // A column of its own on a wide list; beside an open ticket only as wide as its label.
+            width: content.width >= Ui.w(640) ? Ui.w(112) : Math.min(Ui.w(112), pill.implicitWidth + Ui.w(20))
+            height: Ui.h(22)
+            anchors.verticalCenter: parent.verticalCenter
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(parent.width, pill.implicitWidth + Ui.w(12)); height: Ui.h(22); radius: Ui.r(4)

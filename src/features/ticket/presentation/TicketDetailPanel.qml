@@ -8,7 +8,8 @@ Rectangle {
     id: panel
     objectName: "ticketDetailPanel"
     required property TicketDetailViewModel vm
-    // The panel's words, header, relink band and e-gift block (maps; their keys are read as they are).
+    // The panel's words, header, relink band, e-gift block and merged banner (maps; their keys are
+    // read as they are).
     readonly property var texts: vm.texts
     readonly property var header: vm.header
     readonly property var relink: vm.relink
@@ -247,20 +248,27 @@ Rectangle {
                             id: serviceLine
                             readonly property var line: serviceLine.modelData
                             objectName: "ticketServiceLine_" + serviceLine.modelData.id
-                            width: sections.width; height: Ui.h(64); radius: Ui.r(10)
+                            width: sections.width; height: Math.max(Ui.h(64), lineInfo.implicitHeight + Ui.h(20)); radius: Ui.r(10)
                             color: Theme.cardSurface
                             border.width: 1; border.color: Theme.cardOutline
                             Column {
+                                id: lineInfo
                                 x: Ui.w(14); anchors.verticalCenter: parent.verticalCenter
-                                width: parent.width - Ui.w(240)
+                                // What the line's controls leave; the marks under the name wrap.
+                                width: parent.width - x - lineControls.width - Ui.w(14) - Ui.w(12)
                                 spacing: Ui.h(4)
                                 Text { width: parent.width; text: serviceLine.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                                Row {
+                                Flow {
+                                    objectName: "ticketServiceMarks-" + serviceLine.line.id
+                                    width: parent.width
                                     spacing: Ui.w(6)
-                                    Text {
+                                    KitText {
                                         objectName: "ticketServiceProgress-" + serviceLine.line.id
+                                        height: Ui.h(20)
+                                        verticalAlignment: Text.AlignVCenter
                                         text: panel.vm.lineProgress[String(serviceLine.line.id)] || serviceLine.line.statusLabel
-                                        color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                                        color: Theme.mutedText
+                                        textStyle: "chip"
                                     }
                                     Rectangle {
                                         objectName: "ticketResourceBadge-" + serviceLine.line.id
@@ -283,12 +291,14 @@ Rectangle {
                                         color: Theme.clear
                                         border.width: 1; border.color: Theme.accent
                                         opacity: serviceLine.line.addOnsEnabled === true ? 1 : 0.5
-                                        Row {
+                                        // The plus is a glyph of the label: an icon this small drew its bar half-lit.
+                                        KitText {
                                             id: addOnRow
+                                            objectName: "lineAddOnsText-" + serviceLine.line.id
                                             anchors.centerIn: parent
-                                            spacing: Ui.w(2)
-                                            AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; color: Theme.accentText; size: Ui.r(11) }
-                                            Text { text: panel.texts.addOns; color: Theme.accentText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                            text: "+ " + panel.texts.addOns
+                                            color: Theme.accentText
+                                            textStyle: "chip"
                                         }
                                         MouseArea { anchors.fill: parent; enabled: serviceLine.line.addOnsEnabled === true && !panel.vm.busy; onClicked: panel.vm.lineAddOns(serviceLine.line.id) }
                                     }
@@ -297,9 +307,11 @@ Rectangle {
                                         Rectangle {
                                             id: staffChip
                                             required property var modelData
-                                            width: staffName.implicitWidth + Ui.w(12); height: Ui.h(20); radius: height / 2
+                                            objectName: "ticketServiceStaff-" + serviceLine.line.id
+                                            width: Math.min(staffName.implicitWidth + Ui.w(12), lineInfo.width); height: Ui.h(20); radius: height / 2
                                             color: Theme.softAccentFill
-                                            Text { id: staffName; anchors.centerIn: parent; text: staffChip.modelData.name; textFormat: Text.PlainText; color: Theme.accentText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                            KitText { id: staffName; anchors.centerIn: parent; width: Math.min(implicitWidth, parent.width - Ui.w(12)); elide: Text.ElideRight
+                                                      text: staffChip.modelData.name; color: Theme.accentText; textStyle: "chip" }
                                             // Where staff may be changed the pill picks another; elsewhere it narrows the list.
                                             MouseArea {
                                                 anchors.fill: parent
@@ -312,6 +324,7 @@ Rectangle {
                                 }
                             }
                             Row {
+                                id: lineControls
                                 anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
                                 spacing: Ui.w(8)
                                 Rectangle {
@@ -765,14 +778,19 @@ Rectangle {
         Rectangle {
             id: footer
             anchors.bottom: parent.bottom
-            width: parent.width; height: Ui.h(68)
+            width: parent.width; height: Math.max(Ui.h(68), footerActions.implicitHeight + Ui.h(26))
             color: Theme.cardSurface
             Rectangle { width: parent.width; height: 1; color: Theme.divider }
-            Row {
-                anchors { right: parent.right; rightMargin: Ui.w(20); verticalCenter: parent.verticalCenter }
+            // The actions keep to the panel: what does not fit goes on a second row.
+            Flow {
+                id: footerActions
+                objectName: "ticketActions"
+                anchors { left: parent.left; right: parent.right; leftMargin: Ui.w(20); rightMargin: Ui.w(20); verticalCenter: parent.verticalCenter }
+                layoutDirection: Qt.RightToLeft
                 spacing: Ui.w(10)
                 Repeater {
-                    model: panel.vm.actions
+                    // Laid from the right: the last action (the way to pay) keeps the right edge.
+                    model: [...panel.vm.actions].reverse()
                     Rectangle {
                         id: actionButton
                         required property var modelData

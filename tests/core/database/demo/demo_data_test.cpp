@@ -141,6 +141,14 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
               std::make_tuple("Nail", "chair", 12));
     EXPECT_EQ(std::make_tuple(textOf(links[1][0]), textOf(links[1][1]), intOf(links[1][2])),
               std::make_tuple("Spa", "room", 6));
+    // The massage is booked on weekday afternoons and Saturday mornings only.
+    std::vector<std::string> windows;
+    for (const auto& w : db().select("SELECT s.name, a.weekday, a.start_minute, a.end_minute FROM service_availability a "
+                                     "JOIN services s ON s.id = a.service_id ORDER BY a.weekday, a.start_minute"))
+        windows.push_back(textOf(w[0]) + " " + std::to_string(intOf(w[1])) + " " + std::to_string(intOf(w[2])) + "-" +
+                          std::to_string(intOf(w[3])));
+    EXPECT_EQ(windows, (std::vector<std::string>{"Massage 1 780-1080", "Massage 2 780-1080", "Massage 3 780-1080",
+                                                 "Massage 4 780-1080", "Massage 5 780-1080", "Massage 6 540-720"}));
 
     // Weekly schedules and skills by default staff row.
     const std::vector<std::string> weekdays = {"1,2,3,4,5", "2,3,4,5,6", "1,2,3,4,5",
@@ -206,8 +214,9 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
 
     // Change capture recorded every row the data set wrote.
     for (const char* table : {"customers", "customer_notes", "coupons", "service_packages", "resources",
-                              "service_resources", "staff_schedules", "tickets", "ticket_services", "payments",
-                              "appointments", "business_sessions", "card_transactions", "gift_card_transactions"}) {
+                              "service_resources", "service_availability", "staff_schedules", "tickets",
+                              "ticket_services", "payments", "appointments", "business_sessions", "card_transactions",
+                              "gift_card_transactions"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(integer("SELECT COUNT(DISTINCT row_pk) FROM sync_outbox WHERE op = 'insert' AND table_name = ?",
                           {std::string(table)}),

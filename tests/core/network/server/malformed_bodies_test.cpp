@@ -85,7 +85,7 @@ struct MalformedStore : OptionalServerParts, TicketEditStore {
     std::int64_t paidTicket = 0; // one cut, paid in cash
     std::int64_t customerNote = 0, tier = 0;
     double ticketTotal = 0;
-    std::int64_t appointment = 0, appointmentLine = 0, room = 0;
+    std::int64_t appointment = 0, appointmentLine = 0, room = 0, bookableWindow = 0;
     std::int64_t cashMovement = 0;
 
     MalformedStore() {
@@ -134,6 +134,9 @@ struct MalformedStore : OptionalServerParts, TicketEditStore {
         voidReason = insert("INSERT INTO void_reason_types (name, created_at) VALUES ('Mistake', 0)");
         paymentType = insert("INSERT INTO payment_types (name, created_at) VALUES ('Cheque', 0)");
         room = insert("INSERT INTO resources (name, type, capacity, created_at) VALUES ('Room', 'room', 1, 0)");
+        bookableWindow = insert("INSERT INTO service_availability (service_id, weekday, start_minute, end_minute) "
+                                "VALUES (?, 3, 600, 720)",
+                                {cutId});
         appointment = insert("INSERT INTO appointments (customer_id, scheduled_at, end_at, status) "
                              "VALUES (?, 1930000000, 1930001800, 'scheduled')",
                              {customerId});
@@ -416,6 +419,34 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/lan/challenge", {{"deviceId", "dev-secondary"}, {"secondaryNonce", "nonce-1"}}, 200},
         {"POST", "/api/lan/auth", {{"deviceId", "dev-secondary"}, {"primaryNonce", "nonce-2"}, {"sig", "c2ln"}}, 401},
         {"POST", "/api/lan/presence", kNoBody, 200},
+        // resources and the bookable windows of services
+        {"POST", "/api/resources", {{"name", "Chair 2"}, {"type", "chair"}, {"capacity", 2}}, 200},
+        {"PUT", "/api/resources/" + id(s.room), {{"name", "Room A"}, {"type", "room"}, {"capacity", 2}, {"isActive", true}},
+         200},
+        {"PATCH", "/api/resources/reorder", {{{"id", s.room}, {"sortOrder", 2}}}, 200},
+        {"PUT", "/api/services/" + id(s.cutId) + "/resources", {{"resourceIds", {s.room}}}, 200},
+        {"DELETE", "/api/resources/" + id(s.room), kNoBody, 200},
+        {"DELETE", "/api/service-availability/" + id(s.bookableWindow), kNoBody, 200},
+        {"POST", "/api/service-availability",
+         {{"serviceId", s.cutId}, {"weekday", 1}, {"startMinute", 540}, {"endMinute", 1020}}, 201},
+        {"PUT", "/api/service-availability/replace",
+         {{"serviceId", s.cutId}, {"rows", {{{"weekday", 2}, {"startMinute", 540}, {"endMinute", 600}}}}}, 200},
+        // package and certificate definitions
+        {"POST", "/api/service-packages",
+         {{"name", "Ten cuts"}, {"type", "sessions"}, {"price", 300}, {"serviceId", s.cutId}, {"totalSessions", 10},
+          {"isActive", true}, {"sortOrder", 1}},
+         200},
+        {"POST", "/api/service-packages",
+         {{"name", "Month"}, {"nameAlt", "Mois"}, {"type", "period"}, {"price", 99}, {"redemptionBase", 20},
+          {"validDays", 30}, {"dailyLimit", 1}, {"weeklyLimit", 5}, {"categoryIds", {s.categoryId}},
+          {"allowProducts", false}, {"saleCommissionRate", 0.1}, {"saleCommissionType", "percent"},
+          {"saleCommissionFlat", nullptr}},
+         200},
+        {"PUT", "/api/service-packages/" + id(s.packageDefinition),
+         {{"name", "Five cuts"}, {"price", 190}, {"serviceId", s.cutId}, {"totalSessions", 5}, {"isCertificate", false}},
+         200},
+        {"PATCH", "/api/service-packages/" + id(s.packageDefinition) + "/deactivate", kNoBody, 200},
+        {"PATCH", "/api/service-packages/" + id(s.packageDefinition) + "/activate", kNoBody, 200},
         // last: a renewal retires the action token the rows above are sent with
         {"POST", "/api/staff/session/renew", kNoBody, 200},
     };

@@ -143,6 +143,35 @@ TEST(CartCustomerPicker, TheGuestRowPicksACustomerWhoBecomesTheMemberRow) {
     shotCartLooks(s.harness, "cart_member_row");
 }
 
+// The names staff confirm keep their room: the member's name beside its VIP mark (which wraps under
+// it when both do not fit) and the stylist's name in the row's staff field (whose "Staff:" goes
+// first). In English and in Chinese.
+TEST(CartCustomerPicker, ALongMemberNameAndStylistNameShowWhole) {
+    SalesCard s;
+    ASSERT_TRUE(s.load());
+    ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut(), s.store.staffNamed(s.store.anna, "Ruby Castellanos"))));
+    models::CustomerDto member = s.store.chloe();
+    member.name = "Anastasia Montgomery-Whitfield";
+    member.tags = QStringList{"VIP"};
+    ASSERT_TRUE(test::waitFor(s.store.cart.selectCustomer(member)));
+    ASSERT_TRUE(waitUntil([&] { return s.item("cartMemberRow") && !s.store.cart.busy(); }));
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
+        setActiveLanguage(language);
+        QQuickItem* name = s.item("cartMemberName");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->property("text").toString(), member.name);
+        EXPECT_FALSE(name->property("truncated").toBool()) << "the member's name is whole";
+        QQuickItem* staff = s.item("cartRowStaff-0");
+        ASSERT_TRUE(staff);
+        QQuickItem* staffText = findVisibleItem(staff, "staffPickerFieldText");
+        ASSERT_TRUE(staffText);
+        EXPECT_EQ(staffText->property("text").toString(), "Ruby Castellanos");
+        EXPECT_FALSE(staffText->property("truncated").toBool()) << "the stylist's name is whole";
+    }
+    setActiveLanguage(AppLanguage::English);
+    shotCartLooks(s.harness, "cart_member_row_long_names");
+}
+
 TEST(CartCustomerPicker, ACancelledWarningKeepsThePickerOpenAndATapOutsideChoosesNobody) {
     SalesCard s;
     ASSERT_TRUE(s.load());

@@ -3,7 +3,8 @@
 // The desk of a whole sale over the primary's pipeline in process: the cart panel over the cart
 // fixture's store, the checkout launcher with the program's checkout repositories, and the receipt
 // service printing to a printer on loopback, printed after a cash sale as the printer settings say.
-// The cart's checkout opens the launcher for the written ticket as the front desk does.
+// The cart's checkout opens the launcher as the front desk does: on the sale's ticket when it has
+// one, and with the cart's write for the first payment.
 
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
@@ -62,14 +63,15 @@ struct CheckoutDeskRig {
                 more(s);
             return s;
         });
-        panel->setCheckoutOpener([this](std::int64_t ticketId, checkin::CartStatePtr sale) -> QCoro::Task<bool> {
+        panel->setCheckoutOpener([this](checkin::CartCheckoutOpening opening) -> QCoro::Task<bool> {
             auto completed = std::make_shared<bool>(false);
             checkout::CheckoutDialogInputs in;
-            in.ensureTicket = [ticketId]() -> QCoro::Task<std::int64_t> { co_return ticketId; };
-            in.existingTicketId = ticketId;
+            in.ensureTicket = opening.ensureTicket;
+            in.existingTicketId = opening.ticketId;
+            in.customerId = opening.sale->customerId();
             in.customerName = "Guest";
             in.initials = "G";
-            in.lines = checkin::checkoutLinesOf(*sale);
+            in.lines = checkin::checkoutLinesOf(*opening.sale);
             in.onCompleted = [completed] { *completed = true; };
             co_await launcher->show(std::move(in));
             co_return *completed;

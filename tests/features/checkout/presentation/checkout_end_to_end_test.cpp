@@ -1,7 +1,8 @@
-// A whole sale at the desk over the primary's pipeline in process: the cart writes the ticket, the
-// checkout prices it, takes cash with a tip and completes it on the primary.
+// A whole sale at the desk over the primary's pipeline in process: the checkout prices the cart, its
+// payment writes the ticket, takes cash with a tip and completes it on the primary.
 
 #include "core/data/changed_domains_interceptor.h"
+#include "core/utils/ticket_status.h"
 #include "features/checkout/presentation/checkout_desk_rig.h"
 #include "features/ticket/data/ticket_repository.h"
 #include "shared/l10n/app_localizations.h"
@@ -97,10 +98,8 @@ TEST(CheckoutEndToEnd, TheCompletedSaleMakesTheTicketsListReadOnce) {
     CheckoutDialogViewModel& vm = *launcher.current();
     ASSERT_TRUE(detail::runEventsUntil([&] { return !vm.quoteController().loading(); }, 10000));
     ASSERT_TRUE(settled());
-    const auto ticket = store.cart.state()->items.at(0).persistedTicketId;
-    ASSERT_TRUE(ticket);
-    EXPECT_FALSE(shows(*ticket));
     const auto before = listReads();
+    EXPECT_EQ(listReads(), before) << "opening the checkout writes nothing";
 
     vm.payByMethod("cash");
     ASSERT_TRUE(detail::runEventsUntil([&] { return vm.prompt() == "cash"; }, 10000));
@@ -108,11 +107,170 @@ TEST(CheckoutEndToEnd, TheCompletedSaleMakesTheTicketsListReadOnce) {
     vm.answerPrompt(static_cast<qlonglong>(((vm.due()->cents() / 1000) + 1) * 1000));
     ASSERT_TRUE(detail::runEventsUntil([&] { return vm.prompt() == "complete"; }, 10000));
     ASSERT_TRUE(settled());
-    EXPECT_TRUE(shows(*ticket)) << "the sale shows among the completed tickets";
-    EXPECT_EQ(listReads(), before + 1);
+    const std::int64_t ticket = vm.promptData().value("ticketId").toLongLong();
+    EXPECT_TRUE(shows(ticket)) << "the sale shows among the completed tickets";
+    EXPECT_EQ(listReads(), before + 2) << "the payment writes the ticket, then completes it: one read for each";
     vm.answerPrompt(true);
     ASSERT_TRUE(detail::runEventsUntil([&] { return !panel.busy(); }, 10000));
-    EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {*ticket}), "completed");
+    EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {ticket}), "completed");
+}
+
+// The tickets the Active tab lists.
+std::size_t activeTickets(CartStore& store) {
+    ticket::TicketRepository repo(store.client);
+    ticket::FetchTicketsArgs args;
+    for (const QString& status : utils::activeTicketStatuses())
+        args.statuses.push_back(status);
+    return test::waitFor(repo.fetchTickets(args)).size();
+}
+
+void openCheckout(CheckoutDeskRig& rig) {
+    rig.panel->checkout();
+    ASSERT_TRUE(detail::runEventsUntil(
+        [&] { return rig.launcher->current() && rig.launcher->current()->quoteController().quote(); }, 10000));
+    ASSERT_TRUE(detail::runEventsUntil([&] { return !rig.launcher->current()->quoteController().loading(); }, 10000));
+}
+
+void closeCheckout(CheckoutDeskRig& rig) {
+    rig.launcher->current()->closeWithConfirm();
+    ASSERT_TRUE(detail::runEventsUntil([&] { return !rig.panel->busy(); }, 10000));
+}
+
+// A checkout opened on a new sale and closed without a payment leaves the primary as it was: no
+// ticket row, none in the Active tab, no package session held by a line. The sale stays in the cart
+// and is paid later on one ticket, the package session used then.
+TEST(CheckoutEndToEnd, ACheckoutClosedUnpaidLeavesNoTicketBehind) {
+    setActiveLanguage(AppLanguage::English);
+    for (const bool redeemsPackage : {false, true}) {
+        SCOPED_TRACE(redeemsPackage ? "a cut from the customer's package and a shampoo" : "a walk-in's cut and shampoo");
+        CheckoutDeskRig rig;
+        CartStore& store = rig.store;
+        std::int64_t card = 0;
+        ASSERT_TRUE(test::waitFor(store.cart.addService(store.cut(), store.staffNamed(store.anna, "Anna"))));
+        ASSERT_TRUE(test::waitFor(store.cart.addProduct(store.shampoo())));
+        if (redeemsPackage) {
+            const auto definition = store.insert("INSERT INTO service_packages (name, type, price, total_sessions) "
+                                                 "VALUES ('Five cuts', 'sessions', 160, 5)");
+            card = store.insert("INSERT INTO customer_packages (customer_id, package_id, name, type, total_sessions, "
+                                "paid_amount, remaining_sessions, purchased_at) "
+                                "VALUES (?, ?, 'Five cuts', 'sessions', 5, 160, 4, 100)",
+                                {store.customerId, definition});
+            ASSERT_TRUE(test::waitFor(store.cart.selectCustomer(store.chloe())));
+            ASSERT_TRUE(test::waitFor(store.cart.setServiceRedemption(store.cart.state()->items[0].id, card)));
+        }
+        const auto tickets = store.count("tickets");
+        const auto active = activeTickets(store);
+
+        openCheckout(rig);
+        closeCheckout(rig);
+        EXPECT_EQ(store.count("tickets"), tickets);
+        EXPECT_EQ(activeTickets(store), active);
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_services"), 0) << "no line holds the package";
+        EXPECT_EQ(store.cart.state()->items.size(), 2u) << "the sale stays in the cart";
+
+        openCheckout(rig);
+        CheckoutDialogViewModel& vm = *rig.launcher->current();
+        vm.payByMethod("cash");
+        ASSERT_TRUE(detail::runEventsUntil([&] { return vm.prompt() == "cash"; }, 10000));
+        vm.answerPrompt(static_cast<qlonglong>(((vm.due()->cents() / 1000) + 1) * 1000));
+        ASSERT_TRUE(detail::runEventsUntil([&] { return vm.prompt() == "complete"; }, 10000)) << rig.toasts.size();
+        vm.answerPrompt(true);
+        ASSERT_TRUE(detail::runEventsUntil([&] { return !rig.panel->busy(); }, 10000));
+        EXPECT_EQ(store.count("tickets"), tickets + 1);
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM tickets WHERE status = 'completed'"), 1);
+        if (redeemsPackage) {
+            EXPECT_EQ(store.integer("SELECT remaining_sessions FROM customer_packages WHERE id = ?", {card}), 3);
+        }
+    }
+}
+
+// A ticket the sale was on before the checkout opened stays when the checkout closes unpaid: one
+// the staff held, and one written for a card the terminal declined. Opened again, the checkout takes
+// the sale on that same ticket.
+TEST(CheckoutEndToEnd, ACheckoutClosedUnpaidKeepsTheTicketTheSaleWasOn) {
+    setActiveLanguage(AppLanguage::English);
+    int cardTries = 0;
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held before the checkout" : "written for a declined card");
+        CheckoutDeskRig rig([&](CheckoutDialogServices& s) {
+            s.hasTerminal = [] { return true; };
+            s.terminalSale = [&cardTries](Money, std::int64_t, Money, std::set<std::string>*,
+                                          bool) -> QCoro::Task<std::optional<terminal::PaymentResult>> {
+                ++cardTries;
+                terminal::PaymentResult declined;
+                declined.outcome = terminal::PaymentOutcome::declined;
+                co_return declined;
+            };
+        });
+        CartStore& store = rig.store;
+        ASSERT_TRUE(test::waitFor(store.cart.addService(store.cut(), store.staffNamed(store.anna, "Anna"))));
+        std::optional<std::int64_t> ticket;
+        if (held) {
+            rig.panel->hold();
+            ASSERT_TRUE(detail::runEventsUntil([&] { return store.cart.state()->items.empty() && !rig.panel->busy(); }, 10000));
+            ticket = store.integer("SELECT MAX(id) FROM tickets");
+            store.appendTo = ticket;
+            ASSERT_TRUE(test::waitFor(store.cart.addProduct(store.shampoo())));
+        }
+        const auto active = activeTickets(store);
+
+        openCheckout(rig);
+        if (!held) {
+            const int tried = cardTries;
+            rig.launcher->current()->payByMethod("credit_card");
+            ASSERT_TRUE(detail::runEventsUntil([&] { return cardTries > tried && !rig.launcher->current()->busy(); }, 10000));
+            ticket = store.cart.state()->items.at(0).persistedTicketId;
+            ASSERT_TRUE(ticket) << "the card needed the ticket";
+        }
+        closeCheckout(rig);
+        EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {*ticket}), "waiting");
+        EXPECT_EQ(activeTickets(store), held ? active : active + 1);
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {*ticket}), 1);
+
+        const auto tickets = store.count("tickets");
+        openCheckout(rig);
+        closeCheckout(rig);
+        EXPECT_EQ(store.count("tickets"), tickets) << "the second checkout is on the same ticket";
+    }
+}
+
+// A new sale paid by card: the card step writes the ticket, the approved charge and the completion
+// land on that one ticket, and its lines are there once.
+TEST(CheckoutEndToEnd, ANewSalePaidByCardIsOneTicketWithItsLinesOnce) {
+    setActiveLanguage(AppLanguage::English);
+    int cardTries = 0;
+    CheckoutDeskRig rig([&](CheckoutDialogServices& s) {
+        s.hasTerminal = [] { return true; };
+        s.terminalSale = [&cardTries](Money, std::int64_t, Money, std::set<std::string>*,
+                                      bool) -> QCoro::Task<std::optional<terminal::PaymentResult>> {
+            ++cardTries;
+            terminal::PaymentResult approved;
+            approved.outcome = terminal::PaymentOutcome::approved;
+            approved.merchantOrderNo = "SP1T1";
+            approved.cardLast4 = "4242";
+            co_return approved;
+        };
+    });
+    CartStore& store = rig.store;
+    ASSERT_TRUE(test::waitFor(store.cart.addService(store.cut(), store.staffNamed(store.anna, "Anna"))));
+    ASSERT_TRUE(test::waitFor(store.cart.addProduct(store.shampoo())));
+    const auto tickets = store.count("tickets");
+
+    openCheckout(rig);
+    CheckoutDialogViewModel& vm = *rig.launcher->current();
+    vm.payByMethod("credit_card");
+    ASSERT_TRUE(detail::runEventsUntil([&] { return vm.prompt() == "complete"; }, 10000)) << rig.toasts.size();
+    const std::int64_t ticket = vm.promptData().value("ticketId").toLongLong();
+    vm.answerPrompt(true);
+    ASSERT_TRUE(detail::runEventsUntil([&] { return !rig.panel->busy(); }, 10000));
+
+    EXPECT_EQ(cardTries, 1);
+    EXPECT_EQ(store.count("tickets"), tickets + 1);
+    EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {ticket}), "completed");
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?", {ticket}), 1);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?", {ticket}), 1);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM payments WHERE ticket_id = ?", {ticket}), 1);
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM payments WHERE ticket_id = ? AND method = 'credit_card'", {ticket}), 1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "features/front_desk/data/resource_busy_warning.h"
 
+#include "core/network/client/api_client.h"
+#include "core/network/store_fixture.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,33 @@ TEST(ResourceBusyWarning, WarnsOnlyWhileShownAndPassesFailuresOn) {
     EXPECT_THROW(test::waitFor(warnIfResourceBusy(source, 7, {}, warn)), std::runtime_error)
         << "any other failure fails the start";
     EXPECT_EQ(warned.size(), 1u);
+}
+
+TEST(ResourceBusyWarning, ThePrimaryNamesTheResourcesInUseForTheService) {
+    test::StoreFixture primary;
+    auto& db = *primary.db;
+    db.execute("INSERT INTO categories (name, type) VALUES ('Nails', 'service')");
+    db.execute("INSERT INTO services (name, price, category_id, estimated_minutes) VALUES ('Gel', 40, 1, 45)");
+    db.execute("INSERT INTO resources (name, type, capacity, created_at) VALUES ('Pedicure chair', 'chair', 1, 0), "
+               "('Lamp', 'equipment', 3, 0)");
+    db.execute("INSERT INTO service_resources (service_id, resource_id) VALUES (1, 1), (1, 2)");
+    db.execute("INSERT INTO tickets (status) VALUES ('in_service')");
+    db.execute("INSERT INTO ticket_services (ticket_id, service_id, service_name, price, status) "
+               "VALUES (1, 1, 'Gel', 40, 'in_service')");
+    network::Headers headers;
+    headers.set("Authorization", "Bearer " + primary.lanToken);
+    auto client = std::make_shared<network::ApiClient>(
+        std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
+    ApiResourceAvailability source([client] { return client; });
+
+    const auto busy = test::waitFor(source.fetchBusyResources(1));
+    ASSERT_EQ(busy.size(), 1u) << "the lamp takes three at once";
+    EXPECT_EQ(busy[0].name, QStringLiteral("Pedicure chair"));
+    EXPECT_FALSE(busy[0].hasAppointment);
+    const auto notice = resourceBusyNotice(busy);
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->names, QStringLiteral("Pedicure chair"));
+    EXPECT_TRUE(test::waitFor(source.fetchBusyResources(2)).empty()) << "a service that needs no resource";
 }
 
 } // namespace

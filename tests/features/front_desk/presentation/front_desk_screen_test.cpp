@@ -335,6 +335,14 @@ TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("✓")); }))
         << "the card is marked as in the cart";
     harness.shotEveryScript(QStringLiteral("sales_page"));
+
+    // The packages tab shows the store's package catalogue.
+    ASSERT_TRUE(test::waitUntil([&] { return catalogue->hasPackages(); }));
+    catalogue->switchTab(CataloguePanelViewModel::Packages);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(root).contains(QStringLiteral("10-Session Gel Manicure Package"));
+    })) << test::visibleText(root).toStdString();
+    harness.shotEveryScript(QStringLiteral("sales_page_packages"));
 }
 
 TEST(CataloguePanel, RowsHoldTheQuickServicesThenTheCardsAndACartLineTouchesOnlyItsRow) {
@@ -572,29 +580,6 @@ TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
     EXPECT_FALSE(chinese.contains(QStringLiteral("No sessions left"))) << chinese.toStdString();
 }
 
-// The primary serves no package catalogue yet: a repository that reads it straight from the store
-// stands in for the route.
-struct StorePackagesRepository : FrontDeskRepository {
-    StorePackagesRepository(ClientSource client, db::AppDatabase* db) : FrontDeskRepository(std::move(client)), db(db) {}
-    db::AppDatabase* db;
-    QCoro::Task<std::vector<CataloguePackage>> servicePackages() override {
-        std::vector<CataloguePackage> out;
-        for (const auto& row : db->select("SELECT id, name, type, CAST(ROUND(price * 100) AS INTEGER), total_sessions "
-                                          "FROM service_packages WHERE is_active = 1 AND is_certificate = 0 ORDER BY id LIMIT 4")) {
-            CataloguePackage p;
-            p.id = std::get<std::int64_t>(row[0]);
-            p.name = QString::fromStdString(std::get<std::string>(row[1]));
-            p.type = QString::fromStdString(std::get<std::string>(row[2]));
-            p.price = Money::fromCents(std::get<std::int64_t>(row[3]));
-            if (const auto* n = std::get_if<std::int64_t>(&row[4]))
-                p.totalSessions = *n;
-            out.push_back(p);
-        }
-        co_return out;
-    }
-    QCoro::Task<bool> hasSellableCertificates() override { co_return true; }
-};
-
 TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
     FrontDeskStore store;
     // One service prompts for its two add-ons.
@@ -610,7 +595,11 @@ TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
     bool unreachable = false;
     int certificateDialogs = 0;
     CataloguePanelViewModel::Deps d;
-    d.repository = std::make_shared<StorePackagesRepository>(source, store.primary.db.get());
+    // The demonstration store's packages, and one gift certificate definition beside them.
+    store.primary.db->execute("INSERT INTO service_packages (name, type, price, service_id, total_sessions, is_certificate) "
+                              "VALUES ('Gift facial', 'sessions', 75, ?, 1, 1)",
+                              {main});
+    d.repository = std::make_shared<FrontDeskRepository>(source);
     d.cart = store.cart.get();
     d.addOnCatalogue = std::make_shared<ApiAddOnCatalogue>(source);
     d.chooseAddOns = [&](QString, std::vector<AddOnService> offered) -> QCoro::Task<std::vector<CartService>> {
@@ -655,6 +644,8 @@ TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
     EXPECT_EQ(catalogue.shownTab(), CataloguePanelViewModel::Packages);
     const auto card = catalogue.items().at(0).toMap();
     EXPECT_EQ(card.value("kind").toString(), QStringLiteral("package"));
+    EXPECT_EQ(card.value("name").toString(), QStringLiteral("10-Session Gel Manicure Package"))
+        << "the store's own package catalogue";
     catalogue.tapPackage(card.value("id").toLongLong());
     ASSERT_TRUE(test::waitUntil([&] { return pickerOpened == 1; }));
     ASSERT_TRUE(test::settle([&] { return store.transport->inFlight() == 0; }));

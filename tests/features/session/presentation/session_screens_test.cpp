@@ -591,14 +591,16 @@ TEST(SessionPanel, SetFloatSavesTheKeypadAmountAndTheRowGoes) {
     auto setting = vm.setFloatFlow();
     ASSERT_TRUE(w.waitVisible("amountNumpadOk"));
     EXPECT_TRUE(w.text().contains("No float counted yet for this session."));
-    w.tap("numpadKey_2");
-    w.tap("numpadKey_5");
-    const QString shown = w.visible("amountNumpadAmount")->property("text").toString();
+    // The display reads as what is saved from the first key on: cents fill from the right.
+    QStringList shown{w.visible("amountNumpadAmount")->property("text").toString()};
+    for (const char* key : {"numpadKey_1", "numpadKey_0", "numpadKey_0"}) {
+        w.tap(key);
+        shown << w.visible("amountNumpadAmount")->property("text").toString();
+    }
+    EXPECT_EQ(shown.join(QLatin1Char('|')), QStringLiteral("$0.00|$0.01|$0.10|$1.00"));
     w.tap("amountNumpadOk");
     test::waitFor(std::move(setting));
-    const double saved = p.real("SELECT starting_float FROM business_sessions");
-    EXPECT_GT(saved, 0);
-    EXPECT_TRUE(shown.contains(QString::number(saved))) << shown.toStdString() << " " << saved;
+    EXPECT_DOUBLE_EQ(p.real("SELECT starting_float FROM business_sessions"), 1.0) << "typed 100, shown $1.00";
     ASSERT_TRUE(test::waitUntil([&] { return !vm.setFloatShown(); })) << "the row goes once the session has its float";
     ASSERT_FALSE(d.crumbs.empty());
     EXPECT_EQ(d.crumbs.back().rfind("starting_float_set: Set the starting float to $", 0), 0u);

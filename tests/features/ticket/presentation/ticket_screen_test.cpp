@@ -1232,6 +1232,113 @@ TEST(TicketPanel, APackageGoesOnAServiceLineAndComesOffAgain) {
     ASSERT_TRUE(test::waitUntil([&] { return !chip().value("active").toBool(); }));
 }
 
+// The visible items under `from` whose object name starts with `prefix`.
+void visibleItemsNamed(QQuickItem* from, const QString& prefix, std::vector<QQuickItem*>& out) {
+    for (QQuickItem* child : from->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName().startsWith(prefix))
+            out.push_back(child);
+        visibleItemsNamed(child, prefix, out);
+    }
+}
+
+// The item's box on the screen.
+QRectF onScreen(QQuickItem* item) {
+    return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+}
+
+// Beside an open ticket the list keeps the customer's and the stylist's names whole, and a started
+// line's controls sit beside its marks, never over them; the panel's actions stay inside the panel.
+// In English and in Chinese.
+TEST(TicketPanel, NamesKeepTheirRoomAndTheLineControlsDoNotOverlap) {
+    TicketStore store;
+    const auto customer = store.primary.db->select(
+        "SELECT id, name FROM customers ORDER BY length(name) DESC, id LIMIT 1");
+    ASSERT_EQ(customer.size(), 1u);
+    const auto customerId = std::get<std::int64_t>(customer[0][0]);
+    const QString customerName = QString::fromStdString(std::get<std::string>(customer[0][1]));
+    const auto staff = store.primary.db->select("SELECT id, name FROM staff WHERE is_active = 1 ORDER BY length(name) DESC, id LIMIT 1");
+    const QString staffName = QString::fromStdString(std::get<std::string>(staff[0][1]));
+    const auto service = store.primary.db->select("SELECT id, name, price FROM services WHERE is_active = 1 ORDER BY id LIMIT 1");
+    checkin::ServiceSelection selection;
+    selection.serviceId = std::get<std::int64_t>(service[0][0]);
+    selection.serviceName = QString::fromStdString(std::get<std::string>(service[0][1]));
+    selection.price = Money::fromDollarsChecked(std::get<double>(service[0][2]));
+    selection.staffId = std::get<std::int64_t>(staff[0][0]);
+    const auto created =
+        test::waitFor(checkin::CheckInRepository(store.client).createTicket(customerId, {selection}, {}, std::nullopt, {}));
+    const std::int64_t lineId = created.serviceLineIds.front();
+    store.primary.db->select("UPDATE ticket_services SET resource_name = 'Nail Station 1' WHERE id = ?", {lineId});
+
+    auto vm = store.screen();
+    auto* detail = vm->detail();
+    TicketDetailPorts ports;
+    ports.can = [](Permission) { return true; };
+    ports.offerAddOns = [](std::int64_t, QString) -> QCoro::Task<std::vector<PickerChoice>> { co_return std::vector<PickerChoice>{}; };
+    detail->setPorts(ports);
+    vm->openTicket(created.id);
+    const auto line = [&] {
+        for (const auto& row : detail->services())
+            if (row.toMap().value("id").toLongLong() == lineId)
+                return row.toMap();
+        return QVariantMap();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return line().value("canStart").toBool(); }));
+    detail->startService(lineId);
+    ASSERT_TRUE(test::waitUntil([&] { return line().value("canComplete").toBool(); })) << "the line is under way";
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    const QString id = QString::number(lineId);
+    struct Language { AppLanguage language; const char* addOns; };
+    for (const Language& l : {Language{AppLanguage::English, "+ Add-ons"}, Language{AppLanguage::TraditionalChinese, "+ 加購"}}) {
+        setActiveLanguage(l.language);
+        SCOPED_TRACE(l.addOns);
+        QQuickItem* complete = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (complete = test::findVisibleItem(harness.root(), "ticketComplete_" + id)); }));
+        QQuickItem* card = nullptr;
+        QQuickItem* cardStaff = nullptr;
+        std::vector<QQuickItem*> names;
+        visibleItemsNamed(harness.root(), "ticketCardName", names);
+        for (QQuickItem* name : names)
+            if (name->property("text").toString() == customerName) {
+                card = name;
+                for (QQuickItem* p = name->parentItem(); p && !cardStaff; p = p->parentItem())
+                    cardStaff = test::findVisibleItem(p, "ticketCardStaff");
+            }
+        ASSERT_TRUE(card) << customerName.toStdString();
+        EXPECT_FALSE(card->property("truncated").toBool()) << "the customer's name is whole beside the open ticket";
+        QQuickItem* tier = nullptr;
+        for (QQuickItem* p = card->parentItem(); p && !tier; p = p->parentItem())
+            tier = test::findVisibleItem(p, "ticketCardTier");
+        ASSERT_TRUE(tier) << "the customer's tier shows beside the name";
+        EXPECT_GE(tier->width(), tier->implicitWidth()) << "the tier's name is whole";
+        ASSERT_TRUE(cardStaff);
+        EXPECT_EQ(cardStaff->property("text").toString(), staffName);
+        EXPECT_FALSE(cardStaff->property("truncated").toBool()) << "the stylist's name is whole";
+
+        const QRectF lineBox = onScreen(test::findVisibleItem(harness.root(), "ticketServiceLine_" + id));
+        EXPECT_TRUE(lineBox.contains(onScreen(complete)));
+        for (const QString& mark : {"ticketServiceStaff-" + id, "lineAddOns-" + id, "ticketResourceBadge-" + id}) {
+            QQuickItem* item = test::findVisibleItem(harness.root(), mark);
+            ASSERT_TRUE(item) << mark.toStdString();
+            EXPECT_FALSE(onScreen(item).intersects(onScreen(complete))) << mark.toStdString() << " is clear of Complete";
+            EXPECT_TRUE(lineBox.contains(onScreen(item))) << mark.toStdString() << " is inside its line";
+        }
+        EXPECT_EQ(test::findVisibleItem(harness.root(), "lineAddOnsText-" + id)->property("text").toString(),
+                  QString::fromUtf8(l.addOns));
+        const QRectF panelBox = onScreen(test::findVisibleItem(harness.root(), "ticketDetailPanel"));
+        std::vector<QQuickItem*> actions;
+        visibleItemsNamed(harness.root(), "ticketAction_", actions);
+        for (QQuickItem* action : actions)
+            EXPECT_TRUE(panelBox.contains(onScreen(action))) << action->objectName().toStdString() << " is inside the panel";
+        EXPECT_GE(actions.size(), 4u);
+    }
+    setActiveLanguage(AppLanguage::English);
+    shotEveryScript(harness, "ticket_detail_started_line_beside_the_list");
+}
+
 TEST(TicketPanel, RedemptionRefusalTexts) {
     auto refused = [](int status, std::string body) {
         network::ApiReply reply;
