@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -18,21 +19,19 @@ Rectangle {
         when: root.width > 0 && root.height > 0
     }
 
-    Loader {
-        id: content
-        anchors.fill: parent
-        sourceComponent: !root.shell ? null
-                       : root.shell.state === AppShell.Running ? running
-                       : root.shell.state === AppShell.Failed ? failed : null
+    // Repeaters of one rather than a Loader: Qt 6.4's Loader builds its item in a context of its
+    // own, which a bound component refuses.
+    Repeater {
+        model: root.shell && root.shell.state === AppShell.Running ? 1 : 0
+        delegate: GlimmerpadApp {
+            anchors.fill: parent
+            shell: root.shell
+        }
     }
-
-    Component {
-        id: running
-        GlimmerpadApp { shell: root.shell }
-    }
-    Component {
-        id: failed
-        BootFailureScreen {
+    Repeater {
+        model: root.shell && root.shell.state === AppShell.Failed ? 1 : 0
+        delegate: BootFailureScreen {
+            anchors.fill: parent
             errorText: root.shell.errorText
             databaseFailure: root.shell.databaseFailure
             onRetry: root.shell.retry()

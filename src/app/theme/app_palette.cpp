@@ -134,6 +134,7 @@ AppTextStyle appTextStyle(const QString& name) {
         {QStringLiteral("captionLarge"), {sansFamily, 12.5, 400}},
         {QStringLiteral("chip"), {sansFamily, 11, 400}},
         {QStringLiteral("bodyCompact"), {sansFamily, 14, 400}},
+        {QStringLiteral("labelStrong"), {sansFamily, 13, 600}},
         {QStringLiteral("bodyMediumItalic"), {sansFamily, 13, 400, 0, false, true}},
         {QStringLiteral("rowAction"), {sansFamily, 14, 600}},
         {QStringLiteral("link"), {sansFamily, 14, 400, 0, false, false, true}},

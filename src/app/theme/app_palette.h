@@ -91,7 +91,7 @@ struct AppTextStyle {
 // bodyLarge, bodyMedium, labelLarge, plus the component styles appBarTitle, dialogTitle,
 // navigationLabel, filledButton, textButton, inputLabel, floatingLabel, hint, prefix, suffix; and
 // the styles of the staff screens: listTitle, caption, captionStrong, sectionHeading (the checkout's
-// upper-case section titles), chip, bodyCompact,
+// upper-case section titles), chip, bodyCompact, labelStrong (a short strong label: chips, bands),
 // bodyMediumItalic, rowAction, link, popoverName, sheetTitle, countdown, dialogButton,
 // dialogButtonQuiet, brandName, brandWelcome, lead, fineprint, pinTitle, keypadDigit, numpadDigit,
 // codeInput. Unknown names answer the body style.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -33,16 +34,17 @@ KitDialog {
             Repeater {
                 model: dialog.vm.rows
                 delegate: Rectangle {
+                    id: addOnRow
                     required property var modelData
                     required property int index
-                    objectName: "addOnRow-" + index
+                    objectName: "addOnRow-" + addOnRow.index
                     width: list.width
                     height: Math.max(Ui.h(48), rowContent.implicitHeight + Ui.h(16))
                     radius: Ui.r(10)
-                    color: modelData.ticked ? Theme.softAccentFill : Theme.clear
+                    color: addOnRow.modelData.ticked ? Theme.softAccentFill : Theme.clear
                     Accessible.role: Accessible.CheckBox
-                    Accessible.checked: modelData.ticked
-                    Accessible.name: modelData.name
+                    Accessible.checked: addOnRow.modelData.ticked
+                    Accessible.name: addOnRow.modelData.name
                     Row {
                         id: rowContent
                         anchors.left: parent.left
@@ -51,29 +53,27 @@ KitDialog {
                         spacing: Ui.w(10)
                         AppIcon {
                             anchors.verticalCenter: parent.verticalCenter
-                            name: modelData.ticked ? "check-circle" : "radio-off"
+                            name: addOnRow.modelData.ticked ? "check-circle" : "radio-off"
                             size: Ui.r(20)
-                            color: modelData.ticked ? Theme.accent : Theme.tertiaryText
+                            color: addOnRow.modelData.ticked ? Theme.accent : Theme.tertiaryText
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.name
+                            text: addOnRow.modelData.name
                             textFormat: Text.PlainText
                             color: Theme.primaryText
-                            font.family: Theme.font("bodyLarge", Ui.sx).family
-                            font.pixelSize: Theme.font("bodyLarge", Ui.sx).pixelSize
-                            font.weight: modelData.ticked ? Font.DemiBold : Font.Normal
+                            font: Theme.font(addOnRow.modelData.ticked ? "listTitle" : "bodyLarge", Ui.sx)
                         }
                     }
                     Text {
                         anchors.right: parent.right
                         anchors.rightMargin: Ui.w(10)
                         anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.priceText
+                        text: addOnRow.modelData.priceText
                         color: Theme.secondaryText
                         font: Theme.font("bodyMedium", Ui.sx)
                     }
-                    MouseArea { anchors.fill: parent; onClicked: dialog.vm.toggle(index) }
+                    MouseArea { anchors.fill: parent; onClicked: dialog.vm.toggle(addOnRow.index) }
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -46,9 +47,10 @@ Rectangle {
             // A hidden list makes no rows: only the shown one answers to the row names.
             model: results.visible ? results.search.results : []
             delegate: Item {
+                id: resultRow
                 required property var modelData
                 required property int index
-                objectName: "cartCustomerResult-" + index
+                objectName: "cartCustomerResult-" + resultRow.index
                 width: resultColumn.width
                 height: Ui.h(48)
                 Rectangle {
@@ -59,7 +61,7 @@ Rectangle {
                     height: width
                     radius: width / 2
                     color: Theme.softAccentFill
-                    Text { anchors.centerIn: parent; text: modelData.initials; textFormat: Text.PlainText
+                    Text { anchors.centerIn: parent; text: resultRow.modelData.initials; textFormat: Text.PlainText
                            color: Theme.accentText; font: Theme.font("bodyCompact", Ui.sx) }
                 }
                 Column {
@@ -70,15 +72,15 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     Row {
                         spacing: Ui.w(6)
-                        Text { text: modelData.name; textFormat: Text.PlainText; color: Theme.primaryText
+                        Text { text: resultRow.modelData.name; textFormat: Text.PlainText; color: Theme.primaryText
                                elide: Text.ElideRight; font: Theme.font("bodyMedium", Ui.sx) }
-                        VipBadge { visible: modelData.vip; anchors.verticalCenter: parent.verticalCenter }
-                        AllergyBadge { visible: modelData.allergy; anchors.verticalCenter: parent.verticalCenter }
+                        VipBadge { visible: resultRow.modelData.vip; anchors.verticalCenter: parent.verticalCenter }
+                        AllergyBadge { visible: resultRow.modelData.allergy; anchors.verticalCenter: parent.verticalCenter }
                     }
-                    Text { visible: modelData.phone.length > 0; text: modelData.phone; textFormat: Text.PlainText
+                    Text { visible: resultRow.modelData.phone.length > 0; text: resultRow.modelData.phone; textFormat: Text.PlainText
                            color: Theme.secondaryText; font: Theme.font("bodyCompact", Ui.sx) }
                 }
-                MouseArea { anchors.fill: parent; onClicked: results.search.select(index) }
+                MouseArea { anchors.fill: parent; onClicked: results.search.select(resultRow.index) }
             }
         }
         Rectangle {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -103,15 +104,16 @@ Rectangle {
                     Repeater {
                         model: row.ownerLabels
                         delegate: Rectangle {
+                            id: ownerChip
                             required property int index
                             required property string modelData
-                            objectName: "cartLineOwner-" + index
+                            objectName: "cartLineOwner-" + ownerChip.index
                             width: Math.max(Ui.w(180), ownerEntryText.implicitWidth + Ui.w(24))
                             height: Ui.h(44)
                             radius: Ui.r(8)
-                            color: index === row.ownerIndex ? Theme.softAccentFill : Theme.clear
+                            color: ownerChip.index === row.ownerIndex ? Theme.softAccentFill : Theme.clear
                             Accessible.role: Accessible.MenuItem
-                            Accessible.name: modelData
+                            Accessible.name: ownerChip.modelData
                             Text {
                                 id: ownerEntryText
                                 anchors.left: parent.left
@@ -119,7 +121,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: parent.modelData
                                 textFormat: Text.PlainText
-                                color: index === row.ownerIndex ? Theme.accent : Theme.primaryText
+                                color: ownerChip.index === row.ownerIndex ? Theme.accent : Theme.primaryText
                                 font: Theme.font("bodyLarge", Ui.sx)
                             }
                             MouseArea {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -53,9 +54,11 @@ Rectangle {
             Repeater {
                 model: confirm.vm.zeroDueConfirmLines
                 delegate: Text {
+                    id: confirmLine
+                    required property var modelData
                     width: content.width
                     wrapMode: Text.Wrap
-                    text: modelData
+                    text: confirmLine.modelData
                     textFormat: Text.PlainText
                     color: Theme.primaryText
                     font: Theme.font("bodyMedium", Ui.sx)

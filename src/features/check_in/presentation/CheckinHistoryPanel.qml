@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -31,6 +32,7 @@ Item {
         }
     }
     component TintChip: Rectangle {
+        id: tintChip
         property string label
         property bool tappable: false
         property bool greyed: false
@@ -43,10 +45,10 @@ Item {
             id: chipRow
             anchors.centerIn: parent
             spacing: Ui.w(4)
-            Text { visible: parent.parent.tappable; text: "+"; color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.Bold }
+            Text { visible: tintChip.tappable; text: "+"; color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.Bold }
             Text {
-                text: parent.parent.label; textFormat: Text.PlainText
-                color: parent.parent.greyed ? Theme.withAlpha(Theme.primaryText, 0.35) : Theme.accent
+                text: tintChip.label; textFormat: Text.PlainText
+                color: tintChip.greyed ? Theme.withAlpha(Theme.primaryText, 0.35) : Theme.accent
                 font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
             }
         }
@@ -127,12 +129,13 @@ Item {
             Repeater {
                 model: body.ready ? panel.vm.historyFrequent : []
                 delegate: TintChip {
+                    id: frequentChip
                     required property var modelData
-                    objectName: "checkinFrequent-" + modelData.name
-                    label: modelData.name
-                    tappable: modelData.serviceId >= 0
-                    greyed: modelData.serviceId < 0
-                    onTapped: panel.vm.addFrequentService(modelData.serviceId)
+                    objectName: "checkinFrequent-" + frequentChip.modelData.name
+                    label: frequentChip.modelData.name
+                    tappable: frequentChip.modelData.serviceId >= 0
+                    greyed: frequentChip.modelData.serviceId < 0
+                    onTapped: panel.vm.addFrequentService(frequentChip.modelData.serviceId)
                 }
             }
         }

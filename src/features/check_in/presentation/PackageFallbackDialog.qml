@@ -14,7 +14,7 @@ KitDialog {
             width: parent ? parent.width : 0
             wrapMode: Text.Wrap
             text: "• " + modelData; textFormat: Text.PlainText
-            color: Theme.primaryText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            color: Theme.primaryText; font: Theme.font("bodyCompact", Ui.sx)
         }
     }
     Item {

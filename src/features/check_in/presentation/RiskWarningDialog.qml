@@ -16,7 +16,7 @@ KitDialog {
                       + " late cancellations in the past 30 days.",
                       "此客人過去 30 天內有 " + dialog.noShows + " 次未到、" + dialog.lateCancels + " 次臨時取消。",
                       "此客人过去 30 天内有 " + dialog.noShows + " 次未到、" + dialog.lateCancels + " 次临时取消。")
-        color: Theme.primaryText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+        color: Theme.primaryText; font: Theme.font("bodyCompact", Ui.sx)
     }
     Item {
         width: parent.width; height: button.height

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -18,12 +19,13 @@ CheckoutSheetFrame {
     Repeater {
         model: sheet.vm.packageRows
         delegate: Item {
+            id: packageRow
             required property var modelData
-            width: parent.width
+            width: parent ? parent.width : 0
             height: Ui.h(48)
             Text {
                 anchors { left: parent.left; verticalCenter: parent.verticalCenter; right: pending.left; rightMargin: Ui.w(8) }
-                text: modelData.name
+                text: packageRow.modelData.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.primaryText
@@ -31,12 +33,12 @@ CheckoutSheetFrame {
             }
             Item {
                 id: pending
-                anchors { right: chip.left; rightMargin: modelData.pending ? Ui.w(8) : 0; verticalCenter: parent.verticalCenter }
-                width: modelData.pending ? Ui.r(20) : 0
+                anchors { right: chip.left; rightMargin: packageRow.modelData.pending ? Ui.w(8) : 0; verticalCenter: parent.verticalCenter }
+                width: packageRow.modelData.pending ? Ui.r(20) : 0
                 height: Ui.r(20)
                 AppIcon {
-                    objectName: "checkoutRedeemPending_" + modelData.key
-                    visible: modelData.pending
+                    objectName: "checkoutRedeemPending_" + packageRow.modelData.key
+                    visible: packageRow.modelData.pending
                     anchors.centerIn: parent
                     name: "clock"
                     color: Theme.mutedText
@@ -45,12 +47,12 @@ CheckoutSheetFrame {
             }
             PackageRedeemPill {
                 id: chip
-                objectName: "benefitsPackageChip_" + modelData.key
+                objectName: "benefitsPackageChip_" + packageRow.modelData.key
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                opacity: modelData.pending ? 0.4 : 1
-                selected: modelData.chipActive
-                label: modelData.chipLabel
-                onTapped: sheet.vm.tapPackageChip(modelData.key)
+                opacity: packageRow.modelData.pending ? 0.4 : 1
+                selected: packageRow.modelData.chipActive
+                label: packageRow.modelData.chipLabel
+                onTapped: sheet.vm.tapPackageChip(packageRow.modelData.key)
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -13,6 +14,9 @@ Rectangle {
     // An open e-gift deduction holds the tenders until it is finished or released.
     readonly property bool egiftOpen: vm.egiftBanner !== null && vm.egiftBanner.shown
     readonly property bool payBlocked: vm.tenderBlocked || egiftOpen
+    // The header's and the items' words and switches (maps; their keys are read as they are).
+    readonly property var lineEditControls: vm.lineEditControls
+    readonly property var itemsHeader: vm.itemsHeader
     color: Theme.pageBackground
     MouseArea { anchors.fill: parent }
 
@@ -45,13 +49,13 @@ Rectangle {
             font: Theme.font("appBarTitle", Ui.sx)
         }
         KitButton {
-            objectName: dialog.vm.lineEditControls.removeCustomer ? "checkoutRemoveCustomer" : "checkoutAddCustomer"
+            objectName: dialog.lineEditControls.removeCustomer ? "checkoutRemoveCustomer" : "checkoutAddCustomer"
             anchors { left: customerName.right; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
-            visible: dialog.vm.lineEditControls.removeCustomer === true || dialog.vm.lineEditControls.attachCustomer === true
-            enabled: dialog.vm.lineEditControls.attaching !== true
-            text: dialog.vm.lineEditControls.removeCustomer ? Loc.tr3("Remove customer", "移除顧客", "移除顾客")
+            visible: dialog.lineEditControls.removeCustomer === true || dialog.lineEditControls.attachCustomer === true
+            enabled: dialog.lineEditControls.attaching !== true
+            text: dialog.lineEditControls.removeCustomer ? Loc.tr3("Remove customer", "移除顧客", "移除顾客")
                                                             : Loc.tr3("Add customer", "新增顧客", "添加顾客")
-            onClicked: dialog.vm.lineEditControls.removeCustomer ? dialog.vm.confirmDetachCustomer() : dialog.vm.openAttachCustomer()
+            onClicked: dialog.lineEditControls.removeCustomer ? dialog.vm.confirmDetachCustomer() : dialog.vm.openAttachCustomer()
         }
         Text {
             anchors { centerIn: parent }
@@ -87,7 +91,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: Ui.w(8)
                     Text {
-                        text: dialog.vm.itemsHeader.title || ""
+                        text: dialog.itemsHeader.title || ""
                         color: Theme.primaryText
                         font: Theme.font("titleMedium", Ui.sx)
                     }
@@ -100,7 +104,7 @@ Rectangle {
                         Text {
                             id: countText
                             anchors.centerIn: parent
-                            text: dialog.vm.itemsHeader.countText || ""
+                            text: dialog.itemsHeader.countText || ""
                             color: Theme.accentText
                             font: Theme.font("caption", Ui.sx)
                         }
@@ -111,19 +115,21 @@ Rectangle {
                     objectName: "checkoutItems"
                     model: dialog.vm.itemSections
                     delegate: ColumnLayout {
-                        objectName: "checkoutSection_" + modelData.kind
+                        id: itemSection
+                        required property var modelData
+                        objectName: "checkoutSection_" + itemSection.modelData.kind
                         Layout.fillWidth: true
                         spacing: Ui.h(8)
-                        readonly property var sectionData: modelData
                         Text {
                             Layout.topMargin: Ui.h(4)
-                            text: (parent.sectionData.title || "").toUpperCase()
+                            text: (itemSection.modelData.title || "").toUpperCase()
                             color: Theme.secondaryText
                             font: Theme.font("sectionHeading", Ui.sx)
                         }
                         Repeater {
-                            model: parent.sectionData.rows
+                            model: itemSection.modelData.rows
                             delegate: CheckoutItemRow {
+                                required property var modelData
                                 Layout.fillWidth: true
                                 vm: dialog.vm
                                 line: modelData
@@ -133,16 +139,16 @@ Rectangle {
                 }
                 Text {
                     objectName: "checkoutPackageCreditNote"
-                    visible: (dialog.vm.itemsHeader.note || "").length > 0
+                    visible: (dialog.itemsHeader.note || "").length > 0
                     Layout.fillWidth: true
-                    text: dialog.vm.itemsHeader.note || ""
+                    text: dialog.itemsHeader.note || ""
                     wrapMode: Text.Wrap
                     color: Theme.mutedText
                     font: Theme.font("caption", Ui.sx)
                 }
                 KitButton {
                     objectName: "checkoutRedeemCertificate"
-                    visible: dialog.vm.lineEditControls.redeemCertificate === true
+                    visible: dialog.lineEditControls.redeemCertificate === true
                     text: Loc.tr3("Redeem Gift Certificate", "核銷服務券", "核销服务券")
                     onClicked: dialog.vm.redeemCertificate()
                 }
@@ -164,6 +170,7 @@ Rectangle {
                     }
                     // Shares the tip among the staff of the sale.
                     Item {
+                        id: tipSplit
                         objectName: "checkoutTipSplit"
                         visible: dialog.vm.tipSplitOffered
                         implicitWidth: splitLabel.implicitWidth + Ui.w(40)
@@ -172,11 +179,11 @@ Rectangle {
                         Row {
                             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                             spacing: Ui.w(6)
-                            AppIcon { name: "split"; color: parent.parent.tone; size: Ui.w(16); anchors.verticalCenter: parent.verticalCenter }
+                            AppIcon { name: "split"; color: tipSplit.tone; size: Ui.w(16); anchors.verticalCenter: parent.verticalCenter }
                             Text {
                                 id: splitLabel
                                 text: Loc.tr3("Split", "分配小費", "分配小费")
-                                color: parent.parent.tone
+                                color: tipSplit.tone
                                 font: Theme.font("labelLarge", Ui.sx)
                             }
                         }
@@ -191,29 +198,31 @@ Rectangle {
                         model: dialog.vm.tipOptions
                         delegate: Rectangle {
                             id: pill
-                            objectName: "checkoutTip_" + index
-                            readonly property bool on: modelData.enabled
+                            required property var modelData
+                            required property int index
+                            objectName: "checkoutTip_" + pill.index
+                            readonly property bool on: pill.modelData.enabled
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             implicitHeight: Ui.h(48)
                             radius: Ui.r(24)
-                            color: modelData.selected ? Theme.softAccentFill
+                            color: pill.modelData.selected ? Theme.softAccentFill
                                  : on ? Theme.panelBackground
                                  : Theme.withAlpha(Theme.primaryText, 0.05)
-                            border.color: modelData.selected ? Theme.accent
+                            border.color: pill.modelData.selected ? Theme.accent
                                         : on ? Theme.controlOutline
                                         : Theme.withAlpha(Theme.primaryText, 0.12)
                             opacity: dialog.vm.busy ? 0.4 : 1
                             Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
                             Behavior on border.color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
                             Accessible.role: Accessible.Button
-                            Accessible.name: modelData.label
+                            Accessible.name: pill.modelData.label
                             Accessible.checkable: true
-                            Accessible.checked: modelData.selected
+                            Accessible.checked: pill.modelData.selected
                             Text {
                                 anchors.centerIn: parent
-                                text: modelData.label
-                                color: modelData.selected ? Theme.accent
+                                text: pill.modelData.label
+                                color: pill.modelData.selected ? Theme.accent
                                      : pill.on ? Theme.primaryText
                                      : Theme.withAlpha(Theme.primaryText, 0.38)
                                 font: Theme.font("labelLarge", Ui.sx)
@@ -221,8 +230,8 @@ Rectangle {
                             }
                             MouseArea {
                                 anchors.fill: parent
-                                enabled: modelData.enabled
-                                onClicked: dialog.vm.chooseTip(index - 1)
+                                enabled: pill.modelData.enabled
+                                onClicked: dialog.vm.chooseTip(pill.index - 1)
                             }
                         }
                     }
@@ -315,18 +324,29 @@ Rectangle {
                         Repeater {
                             // Rows updated in place: a new figure re-reads its own row only.
                             model: dialog.vm.summaryModel
-                            delegate: Loader {
+                            // Each row makes the one part its kind shows.
+                            delegate: Item {
+                                id: summaryRow
+                                required property var model
+                                readonly property var line: model.line
+                                readonly property string kind: line.kind === "divider" ? "divider"
+                                                             : line.kind === "due" || line.kind === "dueSkeleton" ? "due"
+                                                             : line.kind === "still" ? "still"
+                                                             : line.kind === "prices" || line.kind === "caption" ? "small"
+                                                             : line.kind === "note" ? "note"
+                                                             : line.kind === "decline" ? "decline"
+                                                             : "amount"
                                 // The decline row's key names its button.
                                 objectName: line.kind === "decline" ? "" : line.objectName || ("checkoutTotal_" + line.key)
                                 Layout.fillWidth: true
-                                property var line: model.line
-                                sourceComponent: line.kind === "divider" ? dividerLine
-                                               : line.kind === "due" || line.kind === "dueSkeleton" ? dueLine
-                                               : line.kind === "still" ? stillLine
-                                               : line.kind === "prices" || line.kind === "caption" ? smallLine
-                                               : line.kind === "note" ? noteLine
-                                               : line.kind === "decline" ? declineLine
-                                               : amountLine
+                                implicitHeight: childrenRect.height
+                                Repeater { model: summaryRow.kind === "divider" ? 1 : 0; delegate: DividerLine { width: summaryRow.width } }
+                                Repeater { model: summaryRow.kind === "due" ? 1 : 0; delegate: DueLine { width: summaryRow.width; line: summaryRow.line } }
+                                Repeater { model: summaryRow.kind === "still" ? 1 : 0; delegate: StillLine { width: summaryRow.width; line: summaryRow.line } }
+                                Repeater { model: summaryRow.kind === "small" ? 1 : 0; delegate: SmallLine { width: summaryRow.width; line: summaryRow.line } }
+                                Repeater { model: summaryRow.kind === "note" ? 1 : 0; delegate: NoteLine { width: summaryRow.width; line: summaryRow.line } }
+                                Repeater { model: summaryRow.kind === "decline" ? 1 : 0; delegate: DeclineLine { width: summaryRow.width; line: summaryRow.line } }
+                                Repeater { model: summaryRow.kind === "amount" ? 1 : 0; delegate: AmountLine { width: summaryRow.width; line: summaryRow.line } }
                             }
                         }
                         Rectangle {
@@ -426,10 +446,19 @@ Rectangle {
                 }
                 Repeater {
                     model: dialog.vm.banners
-                    delegate: Loader {
+                    delegate: Item {
+                        id: bannerRow
+                        required property var modelData
                         Layout.fillWidth: true
-                        property var banner: modelData
-                        sourceComponent: modelData.kind === "deposit" ? depositBanner : issueBanner
+                        implicitHeight: childrenRect.height
+                        Repeater {
+                            model: bannerRow.modelData.kind === "deposit" ? 1 : 0
+                            delegate: DepositBanner { width: bannerRow.width; banner: bannerRow.modelData }
+                        }
+                        Repeater {
+                            model: bannerRow.modelData.kind === "deposit" ? 0 : 1
+                            delegate: IssueBanner { width: bannerRow.width; banner: bannerRow.modelData }
+                        }
                     }
                 }
                 CheckoutEgiftBanner { Layout.fillWidth: true; vm: dialog.vm.egiftBanner }
@@ -451,16 +480,20 @@ Rectangle {
                     columns: 2
                     columnSpacing: Ui.w(10)
                     rowSpacing: Ui.h(10)
-                    MethodTile { objectName: "checkoutPayCard"; label: Loc.tr3("Card", "信用卡", "信用卡"); method: "credit_card" }
-                    MethodTile { objectName: "checkoutPayCash"; label: Loc.tr3("Cash", "現金", "现金"); method: "cash" }
-                    MethodTile { objectName: "checkoutPayGift"; dimmed: dialog.vm.sellsPrepaidValue; label: Loc.tr3("Gift Card", "禮品卡", "礼品卡"); method: "gift_card" }
+                    MethodTile { vm: dialog.vm; blocked: dialog.payBlocked; objectName: "checkoutPayCard"; label: Loc.tr3("Card", "信用卡", "信用卡"); method: "credit_card" }
+                    MethodTile { vm: dialog.vm; blocked: dialog.payBlocked; objectName: "checkoutPayCash"; label: Loc.tr3("Cash", "現金", "现金"); method: "cash" }
+                    MethodTile { vm: dialog.vm; blocked: dialog.payBlocked; objectName: "checkoutPayGift"; dimmed: dialog.vm.sellsPrepaidValue; label: Loc.tr3("Gift Card", "禮品卡", "礼品卡"); method: "gift_card" }
                     MethodTile {
+                        vm: dialog.vm
+                        blocked: dialog.payBlocked
                         objectName: "checkoutPayStoredValue"
                         visible: dialog.vm.storedValueOffered
                         dimmed: dialog.vm.sellsPrepaidValue
                         label: Loc.tr3("Stored Value", "儲值金額", "储值金额"); method: "package"
                     }
                     MethodTile {
+                        vm: dialog.vm
+                        blocked: dialog.payBlocked
                         objectName: "checkoutPayStoreCredit"
                         visible: dialog.vm.storeCreditOffered
                         dimmed: dialog.vm.sellsPrepaidValue
@@ -468,7 +501,14 @@ Rectangle {
                     }
                     Repeater {
                         model: dialog.vm.customTenders
-                        delegate: MethodTile { label: modelData; custom: true; method: modelData }
+                        delegate: MethodTile {
+                            required property string modelData
+                            vm: dialog.vm
+                            blocked: dialog.payBlocked
+                            label: modelData
+                            custom: true
+                            method: modelData
+                        }
                     }
                 }
                 KitButton {
@@ -485,256 +525,253 @@ Rectangle {
         }
     }
 
-    Loader { anchors.fill: parent; active: dialog.sheets.noteOpen; sourceComponent: CheckoutNoteSheet { vm: dialog.sheets } }
-    Loader { anchors.fill: parent; active: dialog.sheets.benefitsOpen; sourceComponent: CheckoutBenefitsSheet { vm: dialog.sheets } }
+    // The sheets are made while they are open (Repeaters of one: Qt 6.4's Loader refuses a bound
+    // component).
+    Repeater {
+        model: dialog.sheets.noteOpen ? 1 : 0
+        delegate: CheckoutNoteSheet { anchors.fill: parent; vm: dialog.sheets }
+    }
+    Repeater {
+        model: dialog.sheets.benefitsOpen ? 1 : 0
+        delegate: CheckoutBenefitsSheet { anchors.fill: parent; vm: dialog.sheets }
+    }
     CheckoutPrompts {
         anchors.fill: parent
         vm: dialog.vm
     }
 
-    Component {
-        id: amountLine
-        RowLayout {
-            spacing: Ui.w(6)
-            readonly property var line: parent.line
-            Text {
-                Layout.fillWidth: !parent.line.lock && !parent.line.taxExempt
-                text: parent.line.label
-                elide: Text.ElideRight
-                color: Theme.secondaryText
-                font: Theme.font("bodyMedium", Ui.sx)
-            }
-            AppIcon { visible: parent.line.lock === true; name: "lock"; color: Theme.mutedText; size: Ui.w(14) }
-            Rectangle {
-                objectName: "checkoutTaxExemptChip"
-                visible: parent.line.taxExempt === true
-                readonly property bool removable: parent.line.taxExemptRemovable === true
-                implicitWidth: chipText.implicitWidth + Ui.w(16)
-                implicitHeight: Ui.h(22)
-                radius: height / 2
-                color: Theme.softSuccessFill
-                border.color: Theme.success
-                Text {
-                    id: chipText
-                    anchors.centerIn: parent
-                    text: Loc.tr3("Tax Exempt", "免稅", "免税") + (parent.removable ? "  ×" : "")
-                    color: Theme.success
-                    font: Theme.font("caption", Ui.sx)
-                }
-                MouseArea { anchors.fill: parent; enabled: parent.removable; onClicked: dialog.vm.toggleTaxExempt() }
-            }
-            Item { Layout.fillWidth: parent.line.lock === true || parent.line.taxExempt === true }
-            Skeleton { visible: parent.line.kind === "skeleton"; implicitWidth: Ui.w(60); implicitHeight: Ui.h(13) }
-            Text {
-                visible: parent.line.kind !== "skeleton"
-                text: parent.line.value
-                color: parent.line.credit ? Theme.success : Theme.primaryText
-                font: Theme.font("labelLarge", Ui.sx)
-            }
-        }
-    }
-    Component {
-        id: dueLine
-        RowLayout {
-            Text {
-                Layout.fillWidth: true
-                text: parent.parent.line.label
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: Theme.primaryText
-                font: Theme.font("titleMedium", Ui.sx)
-            }
-            Skeleton { visible: parent.parent.line.kind === "dueSkeleton"; implicitWidth: Ui.w(70); implicitHeight: Ui.h(22) }
-            Text {
-                objectName: "checkoutDue"
-                visible: parent.parent.line.kind === "due"
-                Layout.maximumWidth: Ui.w(220)
-                horizontalAlignment: Text.AlignRight
-                text: parent.parent.line.value
-                color: Theme.accentText
-                font: Theme.font("displayMedium", Ui.sx)
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Theme.font("caption", Ui.sx).pixelSize
-            }
-        }
-    }
-    Component {
-        id: dividerLine
-        Rectangle { implicitHeight: 1; color: Theme.divider }
-    }
-    Component {
-        id: stillLine
-        Rectangle {
-            implicitHeight: Ui.h(44)
-            radius: Ui.r(10)
-            color: Theme.softAccentFill
-            Text {
-                anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
-                verticalAlignment: Text.AlignVCenter
-                text: parent.parent.line.label
-                fontSizeMode: Text.HorizontalFit
-                minimumPixelSize: Theme.font("caption", Ui.sx).pixelSize
-                color: Theme.accentText
-                font: Theme.font("titleLarge", Ui.sx)
-            }
-        }
-    }
-    Component {
-        id: smallLine
+    component AmountLine: RowLayout {
+        id: amountRow
+        required property var line
+        spacing: Ui.w(6)
         Text {
-            text: parent.line.label
-            wrapMode: Text.Wrap
-            color: parent.line.kind === "caption" ? Theme.success : Theme.secondaryText
-            font: Theme.font(parent.line.kind === "caption" ? "captionStrong" : "caption", Ui.sx)
+            Layout.fillWidth: !amountRow.line.lock && !amountRow.line.taxExempt
+            text: amountRow.line.label
+            elide: Text.ElideRight
+            color: Theme.secondaryText
+            font: Theme.font("bodyMedium", Ui.sx)
         }
+        AppIcon { visible: amountRow.line.lock === true; name: "lock"; color: Theme.mutedText; size: Ui.w(14) }
+        Rectangle {
+            objectName: "checkoutTaxExemptChip"
+            visible: amountRow.line.taxExempt === true
+            readonly property bool removable: amountRow.line.taxExemptRemovable === true
+            implicitWidth: chipText.implicitWidth + Ui.w(16)
+            implicitHeight: Ui.h(22)
+            radius: height / 2
+            color: Theme.softSuccessFill
+            border.color: Theme.success
+            Text {
+                id: chipText
+                anchors.centerIn: parent
+                text: Loc.tr3("Tax Exempt", "免稅", "免税") + (parent.removable ? "  ×" : "")
+                color: Theme.success
+                font: Theme.font("caption", Ui.sx)
+            }
+            MouseArea { anchors.fill: parent; enabled: parent.removable; onClicked: dialog.vm.toggleTaxExempt() }
+        }
+        Item { Layout.fillWidth: amountRow.line.lock === true || amountRow.line.taxExempt === true }
+        Skeleton { visible: amountRow.line.kind === "skeleton"; implicitWidth: Ui.w(60); implicitHeight: Ui.h(13) }
+        Text {
+            visible: amountRow.line.kind !== "skeleton"
+            text: amountRow.line.value
+            color: amountRow.line.credit ? Theme.success : Theme.primaryText
+            font: Theme.font("labelLarge", Ui.sx)
+        }
+    }
+    component DueLine: RowLayout {
+        id: dueRow
+        required property var line
+        Text {
+            Layout.fillWidth: true
+            text: dueRow.line.label
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: Theme.primaryText
+            font: Theme.font("titleMedium", Ui.sx)
+        }
+        Skeleton { visible: dueRow.line.kind === "dueSkeleton"; implicitWidth: Ui.w(70); implicitHeight: Ui.h(22) }
+        Text {
+            objectName: "checkoutDue"
+            visible: dueRow.line.kind === "due"
+            Layout.maximumWidth: Ui.w(220)
+            horizontalAlignment: Text.AlignRight
+            text: dueRow.line.value
+            color: Theme.accentText
+            font: Theme.font("displayMedium", Ui.sx)
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Theme.font("caption", Ui.sx).pixelSize
+        }
+    }
+    component DividerLine: Rectangle { implicitHeight: 1; color: Theme.divider }
+    component StillLine: Rectangle {
+        id: stillRow
+        required property var line
+        implicitHeight: Ui.h(44)
+        radius: Ui.r(10)
+        color: Theme.softAccentFill
+        Text {
+            anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
+            verticalAlignment: Text.AlignVCenter
+            text: stillRow.line.label
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: Theme.font("caption", Ui.sx).pixelSize
+            color: Theme.accentText
+            font: Theme.font("titleLarge", Ui.sx)
+        }
+    }
+    component SmallLine: Text {
+        required property var line
+        text: line.label
+        wrapMode: Text.Wrap
+        color: line.kind === "caption" ? Theme.success : Theme.secondaryText
+        font: Theme.font(line.kind === "caption" ? "captionStrong" : "caption", Ui.sx)
     }
     // Deposits and earlier card charges that are told, not counted.
-    Component {
-        id: noteLine
-        RowLayout {
-            spacing: Ui.w(6)
-            AppIcon { Layout.alignment: Qt.AlignTop; name: "info"; color: Theme.warning; size: Ui.w(16) }
-            Text {
-                Layout.fillWidth: true
-                text: parent.parent.line.label
-                wrapMode: Text.Wrap
-                color: Theme.secondaryText
-                font: Theme.font("bodyCompact", Ui.sx)
-            }
+    component NoteLine: RowLayout {
+        id: noteRow
+        required property var line
+        spacing: Ui.w(6)
+        AppIcon { Layout.alignment: Qt.AlignTop; name: "info"; color: Theme.warning; size: Ui.w(16) }
+        Text {
+            Layout.fillWidth: true
+            text: noteRow.line.label
+            wrapMode: Text.Wrap
+            color: Theme.secondaryText
+            font: Theme.font("bodyCompact", Ui.sx)
         }
     }
-    Component {
-        id: declineLine
+    component DeclineLine: Item {
+        id: declineRow
+        required property var line
+        implicitHeight: Ui.h(48)
         Item {
-            implicitHeight: Ui.h(48)
-            readonly property var line: parent.line
-            Item {
-                objectName: parent.line.objectName
-                anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
-                width: Math.max(Ui.w(48), declineText.implicitWidth + Ui.w(24))
-                enabled: parent.line.enabled === true
-                Text {
-                    id: declineText
-                    anchors.centerIn: parent
-                    text: parent.parent.line.label
-                    opacity: parent.enabled ? 1 : 0.4
-                    color: Theme.accentText
-                    font: Theme.font("labelLarge", Ui.sx)
-                }
-                MouseArea { anchors.fill: parent; enabled: parent.enabled; onClicked: dialog.vm.declineUnbooked() }
+            objectName: declineRow.line.objectName
+            anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+            width: Math.max(Ui.w(48), declineText.implicitWidth + Ui.w(24))
+            enabled: declineRow.line.enabled === true
+            Text {
+                id: declineText
+                anchors.centerIn: parent
+                text: declineRow.line.label
+                opacity: parent.enabled ? 1 : 0.4
+                color: Theme.accentText
+                font: Theme.font("labelLarge", Ui.sx)
             }
+            MouseArea { anchors.fill: parent; enabled: parent.enabled; onClicked: dialog.vm.declineUnbooked() }
         }
     }
     // The online deposit not charged yet, or its refund still being checked, with a Refresh and
     // what the last refresh found.
-    Component {
-        id: depositBanner
-        Rectangle {
-            objectName: parent.banner.key
-            readonly property var banner: parent.banner
-            implicitHeight: depositColumn.implicitHeight + Ui.h(24)
-            radius: Ui.r(12)
-            color: Theme.withAlpha(Theme.warning, Theme.dark ? 0.14 : 0.10)
-            border.color: Theme.withAlpha(Theme.warning, 0.45)
-            ColumnLayout {
-                id: depositColumn
-                anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(12) }
-                spacing: Ui.h(8)
-                RowLayout {
+    component DepositBanner: Rectangle {
+        id: depositCard
+        required property var banner
+        objectName: banner.key
+        implicitHeight: depositColumn.implicitHeight + Ui.h(24)
+        radius: Ui.r(12)
+        color: Theme.withAlpha(Theme.warning, Theme.dark ? 0.14 : 0.10)
+        border.color: Theme.withAlpha(Theme.warning, 0.45)
+        ColumnLayout {
+            id: depositColumn
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(12) }
+            spacing: Ui.h(8)
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: Ui.w(8)
+                AppIcon { Layout.alignment: Qt.AlignTop; name: "clock"; color: Theme.warning; size: Ui.w(18) }
+                Text {
                     Layout.fillWidth: true
-                    spacing: Ui.w(8)
-                    AppIcon { Layout.alignment: Qt.AlignTop; name: "clock"; color: Theme.warning; size: Ui.w(18) }
+                    text: depositCard.banner.text
+                    wrapMode: Text.Wrap
+                    color: Theme.primaryText
+                    font: Theme.font("labelLarge", Ui.sx)
+                }
+            }
+            RowLayout {
+                objectName: "checkoutDepositRefreshFailed"
+                visible: (depositCard.banner.failedText || "").length > 0
+                Layout.fillWidth: true
+                spacing: Ui.w(8)
+                AppIcon { Layout.alignment: Qt.AlignTop; name: "error"; color: Theme.error; size: Ui.w(16) }
+                Text {
+                    Layout.fillWidth: true
+                    text: depositCard.banner.failedText || ""
+                    wrapMode: Text.Wrap
+                    color: Theme.primaryText
+                    font: Theme.font("labelLarge", Ui.sx)
+                }
+            }
+            RowLayout {
+                objectName: "checkoutDepositStillHeld"
+                visible: (depositCard.banner.stillHeldText || "").length > 0
+                Layout.fillWidth: true
+                spacing: Ui.w(8)
+                AppIcon { Layout.alignment: Qt.AlignTop; name: "clock"; color: Theme.warning; size: Ui.w(16) }
+                Text {
+                    Layout.fillWidth: true
+                    text: depositCard.banner.stillHeldText || ""
+                    wrapMode: Text.Wrap
+                    color: Theme.primaryText
+                    font: Theme.font("labelLarge", Ui.sx)
+                }
+            }
+            Rectangle {
+                id: refreshButton
+                objectName: "checkoutDepositRefresh"
+                readonly property bool refreshing: depositCard.banner.refreshing === true
+                enabled: !refreshing
+                implicitWidth: Math.max(Ui.w(48), refreshRow.implicitWidth + Ui.w(28))
+                implicitHeight: Ui.h(48)
+                radius: Ui.r(10)
+                color: Theme.clear
+                border.color: Theme.warning
+                opacity: refreshing ? 0.6 : 1
+                Row {
+                    id: refreshRow
+                    anchors.centerIn: parent
+                    spacing: Ui.w(6)
+                    AppIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: refreshButton.refreshing ? "clock" : "undo"
+                        color: Theme.primaryText
+                        size: Ui.w(16)
+                        RotationAnimation on rotation { running: refreshButton.refreshing && Theme.animateChanges; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
+                    }
                     Text {
-                        Layout.fillWidth: true
-                        text: banner.text
-                        wrapMode: Text.Wrap
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: depositCard.banner.refreshLabel || ""
                         color: Theme.primaryText
                         font: Theme.font("labelLarge", Ui.sx)
                     }
                 }
-                RowLayout {
-                    objectName: "checkoutDepositRefreshFailed"
-                    visible: (banner.failedText || "").length > 0
-                    Layout.fillWidth: true
-                    spacing: Ui.w(8)
-                    AppIcon { Layout.alignment: Qt.AlignTop; name: "error"; color: Theme.error; size: Ui.w(16) }
-                    Text {
-                        Layout.fillWidth: true
-                        text: banner.failedText || ""
-                        wrapMode: Text.Wrap
-                        color: Theme.primaryText
-                        font: Theme.font("labelLarge", Ui.sx)
-                    }
-                }
-                RowLayout {
-                    objectName: "checkoutDepositStillHeld"
-                    visible: (banner.stillHeldText || "").length > 0
-                    Layout.fillWidth: true
-                    spacing: Ui.w(8)
-                    AppIcon { Layout.alignment: Qt.AlignTop; name: "clock"; color: Theme.warning; size: Ui.w(16) }
-                    Text {
-                        Layout.fillWidth: true
-                        text: banner.stillHeldText || ""
-                        wrapMode: Text.Wrap
-                        color: Theme.primaryText
-                        font: Theme.font("labelLarge", Ui.sx)
-                    }
-                }
-                Rectangle {
-                    objectName: "checkoutDepositRefresh"
-                    readonly property bool refreshing: banner.refreshing === true
-                    enabled: !refreshing
-                    implicitWidth: Math.max(Ui.w(48), refreshRow.implicitWidth + Ui.w(28))
-                    implicitHeight: Ui.h(48)
-                    radius: Ui.r(10)
-                    color: Theme.clear
-                    border.color: Theme.warning
-                    opacity: refreshing ? 0.6 : 1
-                    Row {
-                        id: refreshRow
-                        anchors.centerIn: parent
-                        spacing: Ui.w(6)
-                        AppIcon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: parent.parent.refreshing ? "clock" : "undo"
-                            color: Theme.primaryText
-                            size: Ui.w(16)
-                            RotationAnimation on rotation { running: refreshRow.parent.refreshing && Theme.animateChanges; from: 0; to: 360; duration: 900; loops: Animation.Infinite }
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: banner.refreshLabel || ""
-                            color: Theme.primaryText
-                            font: Theme.font("labelLarge", Ui.sx)
-                        }
-                    }
-                    MouseArea { anchors.fill: parent; enabled: parent.enabled; onClicked: dialog.vm.refreshDeposit() }
-                }
+                MouseArea { anchors.fill: parent; enabled: parent.enabled; onClicked: dialog.vm.refreshDeposit() }
             }
         }
     }
     // A certificate problem, or an e-gift payment used elsewhere: nothing can be taken until it is solved.
-    Component {
-        id: issueBanner
-        Rectangle {
-            objectName: parent.banner.key
-            readonly property var banner: parent.banner
-            implicitHeight: issueText.implicitHeight + Ui.h(24)
-            radius: Ui.r(12)
-            color: Theme.withAlpha(Theme.error, 0.08)
-            border.color: Theme.withAlpha(Theme.error, 0.4)
-            Text {
-                id: issueText
-                anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: Ui.w(12) }
-                text: banner.text
-                wrapMode: Text.Wrap
-                color: Theme.error
-                font: Theme.font("labelLarge", Ui.sx)
-            }
+    component IssueBanner: Rectangle {
+        id: issueCard
+        required property var banner
+        objectName: banner.key
+        implicitHeight: issueText.implicitHeight + Ui.h(24)
+        radius: Ui.r(12)
+        color: Theme.withAlpha(Theme.error, 0.08)
+        border.color: Theme.withAlpha(Theme.error, 0.4)
+        Text {
+            id: issueText
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: Ui.w(12) }
+            text: issueCard.banner.text
+            wrapMode: Text.Wrap
+            color: Theme.error
+            font: Theme.font("labelLarge", Ui.sx)
         }
     }
 
     component MethodTile: Rectangle {
+        id: tile
+        required property CheckoutDialogViewModel vm
+        // The tenders are held (an e-gift deduction open, or the checkout's own block).
+        required property bool blocked
         property string label
         property string method
         property bool custom: false
@@ -745,12 +782,12 @@ Rectangle {
         radius: Ui.r(14)
         color: Theme.cardSurface
         border.color: Theme.border
-        opacity: dialog.payBlocked || dimmed ? 0.4 : 1
+        opacity: tile.blocked || tile.dimmed ? 0.4 : 1
         Text {
             anchors.centerIn: parent
             width: parent.width - Ui.w(12)
             horizontalAlignment: Text.AlignHCenter
-            text: parent.label
+            text: tile.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.primaryText
@@ -758,8 +795,8 @@ Rectangle {
         }
         MouseArea {
             anchors.fill: parent
-            enabled: !dialog.payBlocked
-            onClicked: parent.custom ? dialog.vm.payByCustom(parent.method) : dialog.vm.payByMethod(parent.method)
+            enabled: !tile.blocked
+            onClicked: tile.custom ? tile.vm.payByCustom(tile.method) : tile.vm.payByMethod(tile.method)
         }
     }
     component FunctionKey: Rectangle {

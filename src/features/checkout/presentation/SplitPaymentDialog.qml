@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -33,73 +34,78 @@ Rectangle {
         Repeater {
             model: split.model.lockedRows
             delegate: RowLayout {
-                objectName: "splitLockedLeg-" + modelData.method
+                id: lockedLeg
+                required property var modelData
+                objectName: "splitLockedLeg-" + lockedLeg.modelData.method
                 Layout.fillWidth: true
                 spacing: Ui.w(10)
-                AppIcon { name: modelData.method === "credit_card" ? "credit-card" : "tag"; color: Theme.mutedText; size: Ui.w(22) }
+                AppIcon { name: lockedLeg.modelData.method === "credit_card" ? "credit-card" : "tag"; color: Theme.mutedText; size: Ui.w(22) }
                 Text {
                     Layout.fillWidth: true
-                    text: modelData.label
+                    text: lockedLeg.modelData.label
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.secondaryText
                     font: Theme.font("bodyLarge", Ui.sx)
                 }
                 AppIcon { name: "lock"; color: Theme.mutedText; size: Ui.w(16) }
-                Text { text: modelData.amountText; color: Theme.secondaryText; font: Theme.font("titleMedium", Ui.sx) }
+                Text { text: lockedLeg.modelData.amountText; color: Theme.secondaryText; font: Theme.font("titleMedium", Ui.sx) }
             }
         }
         Repeater {
             model: split.model.rows
             delegate: ColumnLayout {
+                id: tenderRow
+                required property var modelData
+                required property int index
                 Layout.fillWidth: true
                 spacing: Ui.h(2)
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: Ui.w(10)
                     AppIcon {
-                        name: modelData.method === "credit_card" ? "credit-card" : modelData.custom ? "ticket" : "tag"
+                        name: tenderRow.modelData.method === "credit_card" ? "credit-card" : tenderRow.modelData.custom ? "ticket" : "tag"
                         color: Theme.accent
                         size: Ui.w(22)
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: modelData.label
+                        text: tenderRow.modelData.label
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Theme.primaryText
                         font: Theme.font("bodyLarge", Ui.sx)
                     }
                     Rectangle {
-                        objectName: "splitRowAmount_" + index
+                        objectName: "splitRowAmount_" + tenderRow.index
                         Layout.preferredWidth: Ui.w(140)
                         Layout.preferredHeight: Ui.h(44)
                         radius: Ui.r(10)
                         color: Theme.cardSurface
-                        border.color: split.editing === index ? Theme.accent : Theme.border
+                        border.color: split.editing === tenderRow.index ? Theme.accent : Theme.border
                         Text {
                             anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
-                            text: modelData.amountText
+                            text: tenderRow.modelData.amountText
                             color: Theme.primaryText
                             font: Theme.font("titleMedium", Ui.sx)
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: { split.entry = split.model.amountEntry(index); split.editing = index }
+                            onClicked: { split.entry = split.model.amountEntry(tenderRow.index); split.editing = tenderRow.index }
                         }
                     }
                     IconActionButton {
-                        objectName: "splitRowRemove_" + index
-                        visible: modelData.removable
+                        objectName: "splitRowRemove_" + tenderRow.index
+                        visible: tenderRow.modelData.removable
                         iconName: "close"
-                        onTapped: split.model.removeRow(index)
+                        onTapped: split.model.removeRow(tenderRow.index)
                     }
                 }
                 Text {
-                    objectName: "splitRowCharge_" + index
-                    visible: modelData.chargeNote.length > 0
+                    objectName: "splitRowCharge_" + tenderRow.index
+                    visible: tenderRow.modelData.chargeNote.length > 0
                     Layout.alignment: Qt.AlignRight
-                    text: modelData.chargeNote
+                    text: tenderRow.modelData.chargeNote
                     color: Theme.secondaryText
                     font: Theme.font("bodyCompact", Ui.sx)
                 }
@@ -118,9 +124,11 @@ Rectangle {
                 Repeater {
                     model: split.model.available
                     delegate: KitMenuRow {
-                        objectName: "splitAdd_" + modelData.method
-                        text: modelData.label
-                        onTriggered: split.model.addTender(modelData.method)
+                        id: addRow
+                        required property var modelData
+                        objectName: "splitAdd_" + addRow.modelData.method
+                        text: addRow.modelData.label
+                        onTriggered: split.model.addTender(addRow.modelData.method)
                     }
                 }
             }
@@ -186,11 +194,13 @@ Rectangle {
         radius: parent.radius
         color: Theme.scrimStrong
         MouseArea { anchors.fill: parent; onClicked: split.editing = -1 }
-        Loader {
-            anchors.centerIn: parent
-            active: split.editing >= 0
-            sourceComponent: AmountNumpad {
+        // A Repeater of one makes the keypad while a row is edited (Qt 6.4's Loader refuses a bound
+        // component).
+        Repeater {
+            model: split.editing >= 0 ? 1 : 0
+            delegate: AmountNumpad {
                 objectName: "splitAmountPad"
+                anchors.centerIn: parent
                 title: split.entry.title || ""
                 Component.onCompleted: {
                     if (split.entry.initialCents >= 0)

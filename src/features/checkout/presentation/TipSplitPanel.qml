@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,6 +11,8 @@ Rectangle {
     id: panel
     required property TipSplitPanelViewModel model
     property string title
+    // The panel's words (a map of texts; its keys are read as they are).
+    readonly property var texts: panel.model ? panel.model.texts : ({})
     signal confirmed(var shares)
     signal cancelled()
 
@@ -44,7 +47,9 @@ Rectangle {
                 Repeater {
                     model: panel.model ? panel.model.rowCount : 0
                     delegate: TipSplitRowTile {
+                        required property int index
                         Layout.fillWidth: true
+                        split: panel.model
                         row: panel.model.rows[index] || ({})
                         rowIndex: index
                     }
@@ -63,7 +68,7 @@ Rectangle {
                 AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; color: Theme.accentText; size: Ui.w(18) }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: panel.model ? panel.model.texts.addStaff : ""
+                    text: panel.texts.addStaff ?? ""
                     color: Theme.accentText
                     font: Theme.font("labelLarge", Ui.sx)
                 }
@@ -111,7 +116,7 @@ Rectangle {
                 id: search
                 objectName: "checkoutTipSplitSearch"
                 Layout.fillWidth: true
-                placeholderText: panel.model ? panel.model.texts.searchHint : ""
+                placeholderText: panel.texts.searchHint ?? ""
                 onEdited: (text) => picker.query = text
             }
             ListView {
@@ -123,7 +128,9 @@ Rectangle {
                 clip: true
                 model: panel.model && picker.visible ? panel.model.pickerRows(picker.query) : []
                 delegate: Item {
-                    objectName: "checkoutTipSplitOption_" + modelData.staffId
+                    id: option
+                    required property var modelData
+                    objectName: "checkoutTipSplitOption_" + option.modelData.staffId
                     width: pickerList.width
                     height: Ui.h(52)
                     RowLayout {
@@ -131,7 +138,7 @@ Rectangle {
                         spacing: Ui.w(8)
                         Text {
                             Layout.fillWidth: true
-                            text: modelData.name
+                            text: option.modelData.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -139,7 +146,7 @@ Rectangle {
                             font: Theme.font("bodyLarge", Ui.sx)
                         }
                         Rectangle {
-                            visible: modelData.offShift === true
+                            visible: option.modelData.offShift === true
                             implicitWidth: offText.implicitWidth + Ui.w(14)
                             implicitHeight: Ui.h(22)
                             radius: height / 2
@@ -147,7 +154,7 @@ Rectangle {
                             Text {
                                 id: offText
                                 anchors.centerIn: parent
-                                text: panel.model ? panel.model.texts.offShift : ""
+                                text: panel.texts.offShift ?? ""
                                 color: Theme.offShiftText
                                 font: Theme.font("caption", Ui.sx)
                             }
@@ -158,7 +165,7 @@ Rectangle {
                         anchors.fill: parent
                         onClicked: {
                             // Added before the picker closes: closing takes this row away.
-                            panel.model.addStaff(modelData.staffId)
+                            panel.model.addStaff(option.modelData.staffId)
                             picker.close()
                         }
                     }
@@ -167,7 +174,7 @@ Rectangle {
                     objectName: "checkoutTipSplitNoStaff"
                     anchors.centerIn: parent
                     visible: pickerList.count === 0
-                    text: panel.model ? panel.model.texts.noStaff : ""
+                    text: panel.texts.noStaff ?? ""
                     color: Theme.secondaryText
                     font: Theme.font("bodyMedium", Ui.sx)
                 }
@@ -178,6 +185,7 @@ Rectangle {
     // One staff member's share: initials, name, the amount and a remove button.
     component TipSplitRowTile: RowLayout {
         id: tile
+        required property TipSplitPanelViewModel split
         property var row
         property int rowIndex
         objectName: "checkoutTipSplitRow_" + rowIndex
@@ -217,7 +225,7 @@ Rectangle {
             color: Theme.text
             font: Theme.font("labelLarge", Ui.sx)
             onTextEdited: {
-                const kept = panel.model.setAmount(tile.rowIndex, text)
+                const kept = tile.split.setAmount(tile.rowIndex, text)
                 if (kept !== text)
                     text = kept
             }
@@ -246,7 +254,7 @@ Rectangle {
                 border.width: 2
                 Rectangle { anchors.centerIn: parent; width: parent.width * 0.5; height: 2; color: Theme.error }
             }
-            MouseArea { anchors.fill: parent; onClicked: panel.model.removeRow(tile.rowIndex) }
+            MouseArea { anchors.fill: parent; onClicked: tile.split.removeRow(tile.rowIndex) }
         }
     }
 

@@ -20,7 +20,7 @@ bool legsHoldMethod(const std::vector<models::PaymentEntry>& legs, const char* m
 
 } // namespace
 
-QObject* CheckoutDialogViewModel::splitPayment() const {
+SplitPaymentViewModel* CheckoutDialogViewModel::splitPayment() const {
     return split_.get();
 }
 

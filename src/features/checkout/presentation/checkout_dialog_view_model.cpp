@@ -654,7 +654,7 @@ QCoro::Task<> CheckoutDialogViewModel::runOpenTipSplit() {
     requestQuote();
 }
 
-QObject* CheckoutDialogViewModel::tipSplitPanel() const {
+TipSplitPanelViewModel* CheckoutDialogViewModel::tipSplitPanel() const {
     return tipSplitPanel_;
 }
 

@@ -123,6 +123,10 @@ class CheckoutDialogViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("opened by the cart or a ticket with the sale and its services")
+    Q_MOC_INCLUDE("features/checkout/presentation/checkout_sheets_view_model.h")
+    Q_MOC_INCLUDE("features/checkout/presentation/checkout_egift_banner_view_model.h")
+    Q_MOC_INCLUDE("features/checkout/presentation/split_payment_view_model.h")
+    Q_MOC_INCLUDE("features/checkout/presentation/tip_split_panel_view_model.h")
     Q_PROPERTY(bool open READ isOpen NOTIFY closedChanged)
     Q_PROPERTY(QString customerName READ customerName NOTIFY customerNameChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY initialsChanged)
@@ -154,7 +158,7 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(bool storedValueOffered READ storedValueOffered NOTIFY storedValueOfferedChanged)
     // The right column's payment summary, its pay-area heading and the zero-due button's label.
     // Its rows as a model the screen's Repeater keeps: a new figure updates its row in place.
-    Q_PROPERTY(QAbstractItemModel* summaryModel READ summaryModel CONSTANT)
+    Q_PROPERTY(glimmerpad::checkout::CheckoutRowsModel* summaryModel READ summaryModel CONSTANT)
     Q_PROPERTY(QString payHeading READ payHeading NOTIFY payHeadingChanged)
     Q_PROPERTY(QVariantList banners READ banners NOTIFY bannersChanged)
     Q_PROPERTY(bool quoteLoading READ quoteLoading NOTIFY quoteLoadingChanged)
@@ -170,13 +174,13 @@ class CheckoutDialogViewModel : public QObject {
     // Its heading, the count of items and the note under a redeemed line.
     Q_PROPERTY(QVariantMap itemsHeader READ itemsHeader NOTIFY itemsChanged)
     // The split payment dialog while the "splitPayment" prompt is shown.
-    Q_PROPERTY(QObject* splitPayment READ splitPayment NOTIFY promptChanged)
+    Q_PROPERTY(glimmerpad::checkout::SplitPaymentViewModel* splitPayment READ splitPayment NOTIFY promptChanged)
     // The tip split panel's rows and status while the "tipSplit" prompt is shown.
-    Q_PROPERTY(QObject* tipSplitPanel READ tipSplitPanel NOTIFY promptChanged)
+    Q_PROPERTY(glimmerpad::checkout::TipSplitPanelViewModel* tipSplitPanel READ tipSplitPanel NOTIFY promptChanged)
     // The member-benefits and note sheets (checkout_sheets_view_model.h).
-    Q_PROPERTY(QObject* sheets READ sheets CONSTANT)
+    Q_PROPERTY(glimmerpad::checkout::CheckoutSheetsViewModel* sheets READ sheets CONSTANT)
     // The e-gift deduction banner (checkout_egift_banner_view_model.h).
-    Q_PROPERTY(QObject* egiftBanner READ egiftBanner CONSTANT)
+    Q_PROPERTY(glimmerpad::checkout::CheckoutEgiftBannerViewModel* egiftBanner READ egiftBanner CONSTANT)
 
 public:
     CheckoutDialogViewModel(CheckoutDialogInputs inputs, CheckoutDialogServices services, QObject* parent = nullptr);
@@ -211,8 +215,8 @@ public:
     bool taxExemptSent() const;
     bool quoteStale() const { return quotes_->staleAfterSave(); }
     QString prompt() const { return prompt_; }
-    QObject* sheets() const;
-    QObject* egiftBanner() const;
+    CheckoutSheetsViewModel* sheets() const;
+    CheckoutEgiftBannerViewModel* egiftBanner() const;
     QVariantMap promptData() const { return promptData_; }
 
     // The amount to collect now (none before a quote is applied).
@@ -246,7 +250,7 @@ public:
     Q_INVOKABLE void answerPrompt(const QVariant& value);
     Q_INVOKABLE void dismissPrompt() { answerPrompt(QVariant()); }
     QVariantList summaryRows() const;
-    QAbstractItemModel* summaryModel() { return &summaryModel_; }
+    CheckoutRowsModel* summaryModel() { return &summaryModel_; }
     QString payHeading() const;
     // The blocking banners of the right column: an online deposit not yet charged (or its refund
     // still checked) and a gift certificate problem.
@@ -324,9 +328,9 @@ public:
     // The split payment (checkout_dialog_split.cpp): the dialog from the payment column, the rest
     // of a bill after a first tender (while the caller holds the tender lock; `requiredCardCents`
     // when the card part must be exactly that), and carrying a confirmed split out.
-    QObject* splitPayment() const;
+    SplitPaymentViewModel* splitPayment() const;
     SplitPaymentViewModel* splitPaymentDialog() const { return split_.get(); }
-    QObject* tipSplitPanel() const;
+    TipSplitPanelViewModel* tipSplitPanel() const;
     TipSplitPanelViewModel* tipSplitPanelModel() const { return tipSplitPanel_; }
     QCoro::Task<> runSplitPayment();
     QCoro::Task<> splitRemainderAfter(models::PaymentEntry first, std::optional<std::int64_t> requiredCardCents = std::nullopt);

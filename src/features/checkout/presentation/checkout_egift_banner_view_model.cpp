@@ -7,7 +7,7 @@
 
 namespace glimmerpad::checkout {
 
-QObject* CheckoutDialogViewModel::egiftBanner() const {
+CheckoutEgiftBannerViewModel* CheckoutDialogViewModel::egiftBanner() const {
     return egiftBanner_;
 }
 

@@ -6,11 +6,14 @@
 
 #include <QAbstractListModel>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace glimmerpad::checkout {
 
 class CheckoutRowsModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The checkout dialog makes its rows")
 
 public:
     enum Role { LineRole = Qt::UserRole + 1 };

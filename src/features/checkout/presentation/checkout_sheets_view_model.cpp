@@ -9,7 +9,7 @@
 
 namespace glimmerpad::checkout {
 
-QObject* CheckoutDialogViewModel::sheets() const {
+CheckoutSheetsViewModel* CheckoutDialogViewModel::sheets() const {
     return sheets_;
 }
 

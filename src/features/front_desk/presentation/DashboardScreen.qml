@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -25,23 +26,22 @@ Item {
     }
 
     // Only the store's layout is made: the other would build a second catalogue and queue for nothing.
-    Loader {
-        objectName: "dashboardVertical"
-        anchors.fill: parent
-        active: screen.vm.layoutKnown && !screen.vm.horizontal
-        sourceComponent: verticalLayout
+    // Repeaters of one make the parts that come and go (Qt 6.4's Loader refuses a bound component).
+    Repeater {
+        model: screen.vm.layoutKnown && !screen.vm.horizontal ? 1 : 0
+        delegate: verticalLayout
     }
-    Loader {
-        objectName: "dashboardHorizontal"
-        anchors.fill: parent
-        active: screen.vm.layoutKnown && screen.vm.horizontal
-        sourceComponent: horizontalLayout
+    Repeater {
+        model: screen.vm.layoutKnown && screen.vm.horizontal ? 1 : 0
+        delegate: horizontalLayout
     }
 
     // Vertical: the band on top, collapsed while the cart holds lines; the catalogue and the cart below.
     Component {
         id: verticalLayout
         Item {
+            objectName: "dashboardVertical"
+            anchors.fill: parent
             FrontDeskQueueBand {
                 id: band
                 vm: screen.vm
@@ -67,11 +67,13 @@ Item {
                     Behavior on width { enabled: Theme.animateChanges; NumberAnimation { duration: 260; easing.type: screen.cartEmpty ? Easing.InCubic : Easing.OutCubic } }
                     clip: true
                     // Made with the first line: an empty cart shows nothing here.
-                    Loader {
-                        anchors.fill: parent
-                        anchors.margins: Ui.w(10)
-                        active: !screen.cartEmpty
-                        sourceComponent: CartPanel { vm: screen.cart }
+                    Repeater {
+                        model: screen.cartEmpty ? 0 : 1
+                        delegate: CartPanel {
+                            anchors.fill: parent
+                            anchors.margins: Ui.w(10)
+                            vm: screen.cart
+                        }
                     }
                 }
             }
@@ -82,6 +84,8 @@ Item {
     Component {
         id: horizontalLayout
         Item {
+            objectName: "dashboardHorizontal"
+            anchors.fill: parent
             FrontDeskQueuePanel {
                 id: queuePanel
                 vm: screen.vm

@@ -27,7 +27,7 @@ Rectangle {
         Text {
             width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + parent.spacing : 0))
             text: card.card.name; textFormat: Text.PlainText; elide: Text.ElideRight
-            color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            color: Theme.primaryText; font: Theme.font("rowAction", Ui.sx)
         }
         PartySizeBadge { id: badge; count: card.card.partySize; visible: card.card.partySize > 1 }
     }
@@ -36,14 +36,14 @@ Rectangle {
         anchors.right: time.left; anchors.rightMargin: Ui.w(8)
         anchors.bottom: parent.bottom; anchors.bottomMargin: Ui.r(12)
         text: card.card.services; textFormat: Text.PlainText; elide: Text.ElideRight
-        color: Theme.secondaryText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+        color: Theme.secondaryText; font: Theme.font("caption", Ui.sx)
     }
     Text {
         id: time
         anchors.right: parent.right; anchors.rightMargin: Ui.r(12)
         anchors.bottom: parent.bottom; anchors.bottomMargin: Ui.r(12)
         text: card.card.time
-        color: card.accentColor; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        color: card.accentColor; font: Theme.font("labelStrong", Ui.sx)
     }
     MouseArea { anchors.fill: parent; onClicked: card.tapped() }
 }

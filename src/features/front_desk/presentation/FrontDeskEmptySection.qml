@@ -19,7 +19,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: empty.message
             color: Theme.mutedText
-            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            font: Theme.font("bodyMedium", Ui.sx)
         }
     }
 }

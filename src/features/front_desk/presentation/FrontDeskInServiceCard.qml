@@ -26,13 +26,13 @@ GlassPressable {
                 width: parent.width
                 text: card.card.name; textFormat: Text.PlainText; elide: Text.ElideRight
                 color: Theme.primaryText
-                font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("rowAction", Ui.sx)
             }
             Text {
                 width: parent.width
                 text: card.card.staff; textFormat: Text.PlainText; elide: Text.ElideRight
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                font: Theme.font("caption", Ui.sx)
             }
         }
         Column {
@@ -42,13 +42,13 @@ GlassPressable {
             Text {
                 anchors.right: parent.right
                 text: Loc.tr3("Elapsed", "已用時", "已用时")
-                color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                color: Theme.mutedText; font: Theme.font("chip", Ui.sx)
             }
             Text {
                 objectName: "inServiceElapsed"
                 anchors.right: parent.right
                 text: card.card.elapsed
-                color: card.accentColor; font.pixelSize: Ui.font(15); font.weight: Font.Bold; font.family: Theme.sansFamily
+                color: card.accentColor; font: Theme.font("toastTitle", Ui.sx)
             }
         }
         Rectangle {
@@ -65,13 +65,13 @@ GlassPressable {
             anchors.left: parent.left; anchors.right: amount.left; anchors.rightMargin: Ui.w(8)
             anchors.bottom: parent.bottom
             text: card.card.services; textFormat: Text.PlainText; elide: Text.ElideRight
-            color: Theme.secondaryText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            color: Theme.secondaryText; font: Theme.font("caption", Ui.sx)
         }
         Text {
             id: amount
             anchors.right: parent.right; anchors.bottom: parent.bottom
             text: card.card.amount
-            color: Theme.accent; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            color: Theme.accent; font: Theme.font("rowAction", Ui.sx)
         }
     }
 }

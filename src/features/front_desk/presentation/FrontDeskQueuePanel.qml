@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -10,6 +11,7 @@ GlassPanel {
     borderSide: GlassPanel.BorderSide.Right
 
     component SectionHeader: Row {
+        id: sectionHeader
         property string title
         property int count: 0
         property string icon
@@ -26,7 +28,7 @@ GlassPanel {
             anchors.verticalCenter: parent.verticalCenter
             height: Ui.h(20); width: Math.max(height, n.implicitWidth + Ui.w(10)); radius: height / 2
             color: Theme.accent
-            Text { id: n; anchors.centerIn: parent; text: parent.parent.count; color: Theme.onPrimary; font.pixelSize: Ui.font(11); font.weight: Font.Bold }
+            Text { id: n; anchors.centerIn: parent; text: sectionHeader.count; color: Theme.onPrimary; font.pixelSize: Ui.font(11); font.weight: Font.Bold }
         }
     }
 

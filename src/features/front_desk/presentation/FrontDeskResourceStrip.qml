@@ -40,11 +40,11 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         text: pill.modelData.name; textFormat: Text.PlainText
-                        color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        color: Theme.primaryText; font: Theme.font("labelStrong", Ui.sx)
                     }
                     Text {
                         text: pill.modelData.line
-                        color: pill.tone; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                        color: pill.tone; font: Theme.font("chip", Ui.sx)
                     }
                 }
             }

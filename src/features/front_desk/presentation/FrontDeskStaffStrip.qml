@@ -14,7 +14,7 @@ Item {
         visible: strip.vm.staffState === FrontDeskViewModel.Empty
         anchors.verticalCenter: parent.verticalCenter
         text: Loc.tr3("No active staff", "目前無在班員工", "目前无在班员工")
-        color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+        color: Theme.mutedText; font: Theme.font("caption", Ui.sx)
     }
     ListView {
         anchors.fill: parent
@@ -59,14 +59,14 @@ Item {
                         id: nameText
                         width: parent.width
                         text: pill.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight
-                        color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        color: Theme.primaryText; font: Theme.font("labelStrong", Ui.sx)
                     }
                     Text {
                         id: lineText
                         objectName: "staffPillLine"
                         width: parent.width
                         text: pill.modelData.line; textFormat: Text.PlainText; elide: Text.ElideRight
-                        color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                        color: Theme.mutedText; font: Theme.font("chip", Ui.sx)
                     }
                 }
             }

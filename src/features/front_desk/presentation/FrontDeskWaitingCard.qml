@@ -24,14 +24,14 @@ Rectangle {
         anchors.right: parent.right; anchors.rightMargin: Ui.w(12)
         anchors.verticalCenter: avatar.verticalCenter
         text: card.card.name; textFormat: Text.PlainText; elide: Text.ElideRight
-        color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        color: Theme.primaryText; font: Theme.font("rowAction", Ui.sx)
     }
     Text {
         anchors.left: parent.left; anchors.leftMargin: Ui.r(12)
         anchors.right: waited.left; anchors.rightMargin: Ui.w(8)
         anchors.bottom: parent.bottom; anchors.bottomMargin: Ui.r(12)
         text: card.card.services; textFormat: Text.PlainText; elide: Text.ElideRight
-        color: Theme.secondaryText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+        color: Theme.secondaryText; font: Theme.font("caption", Ui.sx)
     }
     Text {
         id: waited
@@ -39,7 +39,7 @@ Rectangle {
         anchors.right: parent.right; anchors.rightMargin: Ui.r(12)
         anchors.bottom: parent.bottom; anchors.bottomMargin: Ui.r(12)
         text: card.card.waited
-        color: card.accentColor; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        color: card.accentColor; font: Theme.font("labelStrong", Ui.sx)
     }
     MouseArea { anchors.fill: parent; onClicked: card.tapped() }
 }

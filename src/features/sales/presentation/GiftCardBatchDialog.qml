@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -86,6 +87,7 @@ KitDialog {
         model: dialog.vm.rows
         onCountChanged: positionViewAtEnd()
         delegate: Item {
+            id: cardRow
             required property var modelData
             required property int index
             width: rowsView.width
@@ -93,18 +95,18 @@ KitDialog {
             Row {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: Ui.w(12)
-                Text { text: modelData.number + "."; color: Theme.secondaryText; font: Theme.font("bodyMedium", Ui.sx) }
-                Text { text: modelData.masked; color: Theme.primaryText; font: Theme.font("bodyMedium", Ui.sx) }
+                Text { text: cardRow.modelData.number + "."; color: Theme.secondaryText; font: Theme.font("bodyMedium", Ui.sx) }
+                Text { text: cardRow.modelData.masked; color: Theme.primaryText; font: Theme.font("bodyMedium", Ui.sx) }
                 Text {
-                    objectName: "giftCardRowStatus-" + index
-                    text: modelData.statusText
-                    color: modelData.status === "inactive" ? Theme.error
-                         : modelData.status === "unchecked" ? Theme.warning : Theme.secondaryText
+                    objectName: "giftCardRowStatus-" + cardRow.index
+                    text: cardRow.modelData.statusText
+                    color: cardRow.modelData.status === "inactive" ? Theme.error
+                         : cardRow.modelData.status === "unchecked" ? Theme.warning : Theme.secondaryText
                     font: Theme.font("bodyCompact", Ui.sx)
                 }
             }
             Text {
-                objectName: "giftCardRowRemove-" + index
+                objectName: "giftCardRowRemove-" + cardRow.index
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: Ui.w(48)
@@ -115,7 +117,7 @@ KitDialog {
                 color: Theme.secondaryText
                 font: Theme.font("titleMedium", Ui.sx)
                 opacity: dialog.vm.busy ? 0.4 : 1
-                MouseArea { anchors.fill: parent; enabled: !dialog.vm.busy; onClicked: { dialog.vm.removeRow(index); field.forceActiveFocus() } }
+                MouseArea { anchors.fill: parent; enabled: !dialog.vm.busy; onClicked: { dialog.vm.removeRow(cardRow.index); field.forceActiveFocus() } }
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -31,9 +32,10 @@ KitDialog {
             Repeater {
                 model: dialog.vm.rules
                 delegate: Rectangle {
+                    id: ruleRow
                     required property var modelData
                     required property int index
-                    objectName: "giftCardPromo-" + index
+                    objectName: "giftCardPromo-" + ruleRow.index
                     width: (grid.width - grid.columnSpacing) / 2
                     height: promoColumn.implicitHeight + Ui.h(20)
                     radius: Ui.r(12)
@@ -46,7 +48,7 @@ KitDialog {
                         Text {
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
-                            text: modelData.name
+                            text: ruleRow.modelData.name
                             textFormat: Text.PlainText
                             maximumLineCount: 2
                             wrapMode: Text.Wrap
@@ -56,18 +58,18 @@ KitDialog {
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: modelData.amounts
+                            text: ruleRow.modelData.amounts
                             color: Theme.primaryText
                             font: Theme.font("bodyMedium", Ui.sx)
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: Loc.tr3("Card value: ", "卡面金額：", "卡面金额：") + modelData.cardValue
+                            text: Loc.tr3("Card value: ", "卡面金額：", "卡面金额：") + ruleRow.modelData.cardValue
                             color: Theme.secondaryText
                             font: Theme.font("bodyCompact", Ui.sx)
                         }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: { dialog.vm.choose(index); dialog.answer(true) } }
+                    MouseArea { anchors.fill: parent; onClicked: { dialog.vm.choose(ruleRow.index); dialog.answer(true) } }
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -31,6 +32,8 @@ KitDialog {
             clip: true
             model: dialog.vm.movements
             delegate: Item {
+                id: movementRow
+                required property var modelData
                 objectName: "cashMovementRow"
                 width: list.width
                 height: Ui.h(44)
@@ -39,14 +42,14 @@ KitDialog {
                     anchors.right: amount.left
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
-                        text: modelData.label
-                        color: modelData.payIn ? Theme.success : Theme.danger
+                        text: movementRow.modelData.label
+                        color: movementRow.modelData.payIn ? Theme.success : Theme.danger
                         font: Theme.font("captionStrong", Ui.sx)
                     }
                     Text {
                         width: parent.width
-                        visible: modelData.reason.length > 0
-                        text: modelData.reason
+                        visible: movementRow.modelData.reason.length > 0
+                        text: movementRow.modelData.reason
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Theme.mutedText
@@ -59,7 +62,7 @@ KitDialog {
                     anchors.right: bin.left
                     anchors.rightMargin: Ui.w(8)
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.amount
+                    text: movementRow.modelData.amount
                     color: Theme.text
                     font: Theme.font("bodyMedium", Ui.sx)
                 }
@@ -70,16 +73,16 @@ KitDialog {
                     width: Ui.r(36); height: Ui.r(36)
                     AppIcon {
                         anchors.centerIn: parent
-                        visible: modelData.deletable
+                        visible: movementRow.modelData.deletable
                         name: "trash"; size: Ui.r(20)
                         color: Theme.danger
-                        opacity: modelData.deleting ? 0.4 : 1
+                        opacity: movementRow.modelData.deleting ? 0.4 : 1
                     }
                     MouseArea {
                         objectName: "cashMovementDelete"
                         anchors.fill: parent
-                        enabled: modelData.deletable && !modelData.deleting
-                        onClicked: dialog.vm.remove(modelData.id)
+                        enabled: movementRow.modelData.deletable && !movementRow.modelData.deleting
+                        onClicked: dialog.vm.remove(movementRow.modelData.id)
                     }
                 }
             }
@@ -92,10 +95,12 @@ KitDialog {
             model: [{ value: "pay_in", label: Loc.tr3("Pay in", "進金", "进金") },
                     { value: "pay_out", label: Loc.tr3("Pay out", "出金", "出金") }]
             KitButton {
-                objectName: modelData.value === "pay_in" ? "cashMovementPayIn" : "cashMovementPayOut"
-                text: modelData.label
-                filled: dialog.vm.type === modelData.value
-                onClicked: dialog.vm.type = modelData.value
+                id: kindButton
+                required property var modelData
+                objectName: kindButton.modelData.value === "pay_in" ? "cashMovementPayIn" : "cashMovementPayOut"
+                text: kindButton.modelData.label
+                filled: dialog.vm.type === kindButton.modelData.value
+                onClicked: dialog.vm.type = kindButton.modelData.value
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -17,23 +18,25 @@ Column {
     Repeater {
         model: panel.vm.cashRows
         Item {
+            id: cashRow
+            required property var modelData
             objectName: "cashRow"
             width: panel.width
-            height: Ui.h(modelData.strong ? 30 : 24)
+            height: Ui.h(cashRow.modelData.strong ? 30 : 24)
             Text {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                text: modelData.label
+                text: cashRow.modelData.label
                 color: Theme.mutedText
-                font: Theme.font(modelData.strong ? "bodyLarge" : "bodyMedium", Ui.sx)
+                font: Theme.font(cashRow.modelData.strong ? "bodyLarge" : "bodyMedium", Ui.sx)
             }
             Text {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: modelData.value
-                color: panel.toneColor(modelData.tone)
-                font.pixelSize: Ui.font(modelData.strong ? 18 : 15)
-                font.weight: modelData.strong ? Font.Bold : Font.Normal
+                text: cashRow.modelData.value
+                color: panel.toneColor(cashRow.modelData.tone)
+                font.pixelSize: Ui.font(cashRow.modelData.strong ? 18 : 15)
+                font.weight: cashRow.modelData.strong ? Font.Bold : Font.Normal
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -42,14 +43,16 @@ KitDialog {
             Repeater {
                 model: dialog.lines
                 Text {
+                    id: questionLine
+                    required property var modelData
                     objectName: "closeoutQuestionLine"
                     width: linesColumn.width
-                    text: modelData.text
+                    text: questionLine.modelData.text
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: modelData.strong ? Theme.danger : Theme.mutedText
+                    color: questionLine.modelData.strong ? Theme.danger : Theme.mutedText
                     font.pixelSize: Ui.font(14)
-                    font.weight: modelData.strong ? Font.Bold : Font.Medium
+                    font.weight: questionLine.modelData.strong ? Font.Bold : Font.Medium
                 }
             }
         }

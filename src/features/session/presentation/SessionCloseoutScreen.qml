@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -22,6 +23,7 @@ Rectangle {
 
     component Card: Rectangle {
         default property alias content: inner.data
+        id: card
         property string heading
         width: parent ? parent.width : 0
         implicitHeight: inner.implicitHeight + Ui.h(32)
@@ -35,29 +37,30 @@ Rectangle {
             spacing: Ui.h(6)
             Text {
                 visible: text.length > 0
-                text: parent.parent.heading
+                text: card.heading
                 color: Theme.text
                 font: Theme.font("titleMedium", Ui.sx)
             }
         }
     }
     component FigureRow: Item {
+        id: figure
         property var row
         width: parent ? parent.width : 0
         height: Ui.h(26)
         Text {
             anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter
-            text: row.label
+            text: figure.row.label
             textFormat: Text.PlainText
             color: Theme.mutedText
             font: Theme.font("bodyMedium", Ui.sx)
         }
         Text {
             anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-            text: row.value
+            text: figure.row.value
             color: Theme.text
             font.pixelSize: Ui.font(15)
-            font.weight: row.strong ? Font.Bold : Font.Normal
+            font.weight: figure.row.strong ? Font.Bold : Font.Normal
         }
     }
 
@@ -138,12 +141,12 @@ Rectangle {
                 Card {
                     objectName: "closeoutRevenue"
                     heading: Loc.tr3("Revenue", "營收", "营收")
-                    Repeater { model: screen.vm.revenueRows; FigureRow { row: modelData } }
+                    Repeater { model: screen.vm.revenueRows; FigureRow { required property var modelData; row: modelData } }
                 }
                 Card {
                     objectName: "closeoutPayments"
                     heading: Loc.tr3("Payments", "付款方式", "付款方式")
-                    Repeater { model: screen.vm.paymentRows; FigureRow { row: modelData } }
+                    Repeater { model: screen.vm.paymentRows; FigureRow { required property var modelData; row: modelData } }
                     Text { visible: screen.vm.paymentRows.length === 0; text: "—"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                 }
                 UnbookedCardMemo { width: parent.width; vm: screen.vm }
@@ -161,25 +164,28 @@ Rectangle {
                         model: screen.vm.staffRows.length > 0
                                ? [{ header: true, name: "", sales: Loc.tr3("Sales", "銷售", "销售"),
                                     commission: Loc.tr3("Commission", "佣金", "佣金"), tips: Loc.tr3("Tips", "小費", "小费"),
-                                    total: Loc.tr3("Total", "合計", "合计") }].concat(screen.vm.staffRows)
+                                    total: Loc.tr3("Total", "合計", "合计") }, ...screen.vm.staffRows]
                                : []
                         Row {
                             id: staffLine
-                            readonly property real unit: parent.width / 11
-                            Text { width: staffLine.unit * 3; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight
+                            required property var modelData
+                            readonly property var line: modelData
+                            readonly property real unit: parent ? parent.width / 11 : 0
+                            Text { width: staffLine.unit * 3; text: staffLine.line.name; textFormat: Text.PlainText; elide: Text.ElideRight
                                    color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold }
                             Repeater {
                                 model: ["sales", "commission", "tips", "total"]
                                 Text {
+                                    id: figureCell
+                                    required property string modelData
                                     width: staffLine.unit * 2
                                     horizontalAlignment: Text.AlignRight
-                                    text: staffLine.line[modelData]
+                                    text: staffLine.line[figureCell.modelData]
                                     color: staffLine.line.header ? Theme.mutedText : Theme.text
                                     font.pixelSize: Ui.font(14)
-                                    font.weight: modelData === "total" && !staffLine.line.header ? Font.Bold : Font.Normal
+                                    font.weight: figureCell.modelData === "total" && !staffLine.line.header ? Font.Bold : Font.Normal
                                 }
                             }
-                            readonly property var line: modelData
                         }
                     }
                 }

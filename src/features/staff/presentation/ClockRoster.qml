@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -50,8 +51,9 @@ Rectangle {
             spacing: Ui.h(8)
             model: roster.vm.rows
             delegate: Row {
+                id: rosterRow
                 required property var modelData
-                objectName: "clockRosterRow_" + modelData.staffId
+                objectName: "clockRosterRow_" + rosterRow.modelData.staffId
                 spacing: Ui.w(10)
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
@@ -59,8 +61,8 @@ Rectangle {
                     color: parent.modelData.isSelf ? Theme.accent : Theme.success
                 }
                 Column {
-                    Text { text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
-                    Text { text: modelData.detail; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
+                    Text { text: rosterRow.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
+                    Text { text: rosterRow.modelData.detail; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                 }
             }
         }

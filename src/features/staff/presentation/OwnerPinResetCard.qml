@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -135,15 +136,16 @@ Rectangle {
                     Repeater {
                         model: 6
                         Rectangle {
+                            id: codeBox
                             required property int index
-                            readonly property bool active: card.vm.codeEnabled && index === card.vm.code.length
+                            readonly property bool active: card.vm.codeEnabled && codeBox.index === card.vm.code.length
                             width: Ui.w(44); height: Ui.h(52); radius: Ui.r(10)
                             color: Theme.inputFill
                             border.width: active ? 2 : 1
                             border.color: active ? Theme.accent : Theme.controlOutline
                             Text {
                                 anchors.centerIn: parent
-                                text: index < card.vm.code.length ? card.vm.code.charAt(index) : ""
+                                text: codeBox.index < card.vm.code.length ? card.vm.code.charAt(codeBox.index) : ""
                                 color: Theme.text
                                 font: Theme.font("codeInput", Ui.sx)
                             }
@@ -207,8 +209,9 @@ Rectangle {
             Repeater {
                 model: card.vm.owners
                 Rectangle {
+                    id: ownerRow
                     required property var modelData
-                    objectName: "pinResetOwner-" + modelData.staffId
+                    objectName: "pinResetOwner-" + ownerRow.modelData.staffId
                     width: parent.width
                     height: ownerText.implicitHeight + Ui.h(24)
                     radius: Ui.r(12)
@@ -217,10 +220,10 @@ Rectangle {
                     Column {
                         id: ownerText
                         anchors { left: parent.left; leftMargin: Ui.w(16); verticalCenter: parent.verticalCenter }
-                        Text { text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
-                        Text { visible: modelData.email.length > 0; text: modelData.email; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
+                        Text { text: ownerRow.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
+                        Text { visible: ownerRow.modelData.email.length > 0; text: ownerRow.modelData.email; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: card.vm.pickOwner(modelData.staffId) }
+                    MouseArea { anchors.fill: parent; onClicked: card.vm.pickOwner(ownerRow.modelData.staffId) }
                 }
             }
             KitButton { objectName: "pinResetPickCancel"; width: parent.width; text: Loc.tr3("Cancel", "取消", "取消"); onClicked: card.vm.cancel() }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -31,15 +32,18 @@ Popup {
     background: Item {}
     Overlay.modal: Rectangle { color: Theme.scrim }
 
-    // The card keeps its own size (it grows and shrinks with its step); the popup follows it. A
-    // Loader resized by the popup would squeeze the card to its zero implicit width.
+    // The card keeps its own size (it grows and shrinks with its step); the popup follows it. It is
+    // made while the dialog shows (a Repeater of one: Qt 6.4's Loader refuses a bound component).
     contentItem: Item {
-        implicitWidth: content.item ? content.item.width : 0
-        implicitHeight: content.item ? content.item.height : 0
-        Loader {
-            id: content
-            active: dialog.visible
-            sourceComponent: OwnerPinResetCard { vm: dialog.vm }
+        id: holder
+        property Item card: null
+        implicitWidth: holder.card ? holder.card.width : 0
+        implicitHeight: holder.card ? holder.card.height : 0
+        Repeater {
+            model: dialog.visible ? 1 : 0
+            onItemAdded: (index, item) => holder.card = item
+            onItemRemoved: (index, item) => { if (holder.card === item) holder.card = null }
+            delegate: OwnerPinResetCard { vm: dialog.vm }
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -18,14 +19,18 @@ Popup {
     background: Item {}
     Overlay.modal: Rectangle { color: Theme.scrim }
 
-    // The card keeps its own size; the popup follows it.
+    // The card keeps its own size; the popup follows it. It is made while the dialog shows (a
+    // Repeater of one: Qt 6.4's Loader refuses a bound component).
     contentItem: Item {
-        implicitWidth: content.item ? content.item.width : 0
-        implicitHeight: content.item ? content.item.height : 0
-        Loader {
-            id: content
-            active: dialog.visible
-            sourceComponent: OwnerPinResetSuccessCard {
+        id: holder
+        property Item card: null
+        implicitWidth: holder.card ? holder.card.width : 0
+        implicitHeight: holder.card ? holder.card.height : 0
+        Repeater {
+            model: dialog.visible ? 1 : 0
+            onItemAdded: (index, item) => holder.card = item
+            onItemRemoved: (index, item) => { if (holder.card === item) holder.card = null }
+            delegate: OwnerPinResetSuccessCard {
                 vm: dialog.vm
                 onDone: { dialog.close(); dialog.result(true) }
             }

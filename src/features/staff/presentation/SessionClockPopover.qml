@@ -1,26 +1,23 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
-// Under the status pill: the cash session's actions (brought by the cash-session screens through
-// `sessionActions`) and, in shift mode, the "Time Clock" row that opens the clock roster.
+// Under the status pill: the cash session's actions and, in shift mode, the "Time Clock" row that
+// opens the clock roster.
 BadgePopover {
     id: popover
     objectName: "sessionClockPopover"
     designWidth: 280
-    property Component sessionActions: popover.vm && popover.vm.sessionPanel ? sessionPanelComponent : null
-    Component {
-        id: sessionPanelComponent
-        SessionActionsPanel {
-            vm: popover.vm.sessionPanel
+    // The cash session's actions while there is a session panel. A Repeater over the panel makes
+    // them (Qt 6.4's Loader refuses a bound component) and they keep their panel while they go.
+    Repeater {
+        model: popover.vm && popover.vm.sessionPanel ? [popover.vm.sessionPanel] : []
+        delegate: SessionActionsPanel {
+            required property var modelData
+            width: Ui.w(popover.designWidth) - Ui.r(28)
+            vm: modelData
             onDismiss: popover.close()
         }
-    }
-
-    Loader {
-        active: popover.sessionActions !== null
-        visible: active
-        width: Ui.w(popover.designWidth) - Ui.r(28)
-        sourceComponent: popover.sessionActions
     }
     Rectangle {
         objectName: "sessionClockTimeClock"

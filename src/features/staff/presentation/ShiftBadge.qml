@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -7,14 +8,18 @@ Item {
     id: shiftBadge
     objectName: "shiftBadge"
     required property ShiftBadgeViewModel vm
+    // The pill and the badge while signed in.
+    property Item content: null
 
-    implicitWidth: vm.signedIn ? row.implicitWidth : 0
-    implicitHeight: vm.signedIn ? row.implicitHeight : 0
+    implicitWidth: vm.signedIn && content ? content.implicitWidth : 0
+    implicitHeight: vm.signedIn && content ? content.implicitHeight : 0
 
-    Loader {
-        id: row
-        active: shiftBadge.vm.signedIn
-        sourceComponent: Row {
+    // A Repeater of one makes the row while signed in (Qt 6.4's Loader refuses a bound component).
+    Repeater {
+        model: shiftBadge.vm.signedIn ? 1 : 0
+        onItemAdded: (index, item) => shiftBadge.content = item
+        onItemRemoved: (index, item) => { if (shiftBadge.content === item) shiftBadge.content = null }
+        delegate: Row {
             spacing: Ui.w(16)
             ShiftStatusPill { anchors.verticalCenter: parent.verticalCenter; vm: shiftBadge.vm }
             UserInfoBadge { anchors.verticalCenter: parent.verticalCenter; vm: shiftBadge.vm }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -5,6 +6,8 @@ import Glimmerpad
 KitDialog {
     id: dialog
     required property AddServiceDialogViewModel vm
+    // The dialog's words (a map of texts; its keys are read as they are).
+    readonly property var texts: dialog.vm.texts
     objectName: "addServiceDialog"
     panelWidth: Ui.w(640)
     onDismissed: vm.close()
@@ -18,7 +21,7 @@ KitDialog {
         width: parent.width; height: Ui.h(36)
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: dialog.vm.texts.title
+            text: dialog.texts.title
             color: Theme.text
             font: Theme.font("dialogTitle", Ui.sx)
         }
@@ -38,7 +41,7 @@ KitDialog {
         objectName: "addServiceFailed"
         width: parent.width
         wrapMode: Text.Wrap
-        text: dialog.vm.texts.failed
+        text: dialog.texts.failed
         color: Theme.error
         font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
     }
@@ -53,18 +56,19 @@ KitDialog {
         visible: dialog.vm.state === "ready" && dialog.vm.owners.length > 0
         width: parent.width
         spacing: Ui.h(6)
-        Text { text: dialog.vm.texts.ownerCaption; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+        Text { text: dialog.texts.ownerCaption; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
         Flow {
             width: parent.width
             spacing: Ui.w(8)
             Repeater {
                 model: dialog.vm.owners
                 BrandTintTabChip {
+                    id: owner
                     required property var modelData
-                    objectName: "lineOwner-" + modelData.index
-                    label: modelData.label
-                    selected: modelData.selected
-                    onTapped: dialog.vm.selectOwner(modelData.index)
+                    objectName: "lineOwner-" + owner.modelData.index
+                    label: owner.modelData.label
+                    selected: owner.modelData.selected
+                    onTapped: dialog.vm.selectOwner(owner.modelData.index)
                 }
             }
         }
@@ -79,11 +83,12 @@ KitDialog {
         clip: true
         model: dialog.vm.categories
         delegate: BrandTintTabChip {
+            id: category
             required property var modelData
-            objectName: "addServiceCategory-" + modelData.key
-            label: modelData.label
-            selected: modelData.selected
-            onTapped: dialog.vm.selectCategory(modelData.key)
+            objectName: "addServiceCategory-" + category.modelData.key
+            label: category.modelData.label
+            selected: category.modelData.selected
+            onTapped: dialog.vm.selectCategory(category.modelData.key)
         }
     }
 
@@ -101,14 +106,14 @@ KitDialog {
             color: Theme.text
             font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
             onTextEdited: dialog.vm.setQuery(text)
-            Text { anchors.fill: parent; verticalAlignment: Text.AlignVCenter; visible: search.text.length === 0; text: dialog.vm.texts.search; color: Theme.hintText; font: search.font }
+            Text { anchors.fill: parent; verticalAlignment: Text.AlignVCenter; visible: search.text.length === 0; text: dialog.texts.search; color: Theme.hintText; font: search.font }
         }
     }
 
     Text {
         visible: dialog.vm.state === "ready" && dialog.vm.rows.length === 0
         objectName: "addServiceEmpty"
-        text: dialog.vm.texts.empty
+        text: dialog.texts.empty
         color: Theme.mutedText
         font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
     }
@@ -119,32 +124,33 @@ KitDialog {
         clip: true
         model: dialog.vm.rows
         delegate: Item {
+            id: row
             required property var modelData
-            objectName: "addServiceRow-" + modelData.id
+            objectName: "addServiceRow-" + row.modelData.id
             width: ListView.view.width; height: Ui.h(56)
             Column {
                 anchors { left: parent.left; leftMargin: Ui.w(4); right: addButton.left; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
                 spacing: Ui.h(2)
-                Text { width: parent.width; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                Text { width: parent.width; text: row.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                 Text {
-                    text: (modelData.minutes.length > 0 ? modelData.minutes + "  ·  " : "") + modelData.priceText
+                    text: (row.modelData.minutes.length > 0 ? row.modelData.minutes + "  ·  " : "") + row.modelData.priceText
                     color: Theme.mutedText
                     font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                 }
             }
             Rectangle {
                 id: addButton
-                objectName: "addServiceAdd-" + modelData.id
+                objectName: "addServiceAdd-" + row.modelData.id
                 anchors { right: parent.right; rightMargin: Ui.w(4); verticalCenter: parent.verticalCenter }
                 width: Ui.w(48); height: Ui.h(36); radius: Ui.r(10)
-                color: modelData.count > 0 ? Theme.success : Theme.accent
+                color: row.modelData.count > 0 ? Theme.success : Theme.accent
                 Text {
                     anchors.centerIn: parent
-                    text: modelData.busy ? "…" : modelData.buttonText
+                    text: row.modelData.busy ? "…" : row.modelData.buttonText
                     color: Theme.onPrimary
                     font.pixelSize: Ui.font(15); font.weight: Font.Bold; font.family: Theme.sansFamily
                 }
-                MouseArea { anchors.fill: parent; onClicked: dialog.vm.add(modelData.id) }
+                MouseArea { anchors.fill: parent; onClicked: dialog.vm.add(row.modelData.id) }
             }
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
         }

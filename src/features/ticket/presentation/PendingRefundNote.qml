@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -6,6 +7,8 @@ Rectangle {
     id: note
     objectName: "ticketPendingRefundNote"
     required property TicketReversalMarksViewModel marks
+    // The note's words (a map of texts; its keys are read as they are).
+    readonly property var texts: marks.texts
     visible: marks.showPendingNote
     width: parent ? parent.width : 0
     height: visible ? column.implicitHeight + Ui.h(20) : 0
@@ -18,9 +21,9 @@ Rectangle {
         Text {
             width: parent.width
             wrapMode: Text.Wrap
-            text: note.marks.texts.pendingNote
+            text: note.texts.pendingNote
             color: Theme.noticeWarningText
-            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            font: Theme.font("bodyMedium", Ui.sx)
         }
         Rectangle {
             objectName: "finishPendingRefund"
@@ -30,9 +33,9 @@ Rectangle {
             Text {
                 id: finishText
                 anchors.centerIn: parent
-                text: note.marks.texts.finish
+                text: note.texts.finish
                 color: Theme.onPrimary
-                font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("labelStrong", Ui.sx)
             }
             MouseArea { anchors.fill: parent; enabled: !note.marks.finishing; onClicked: note.marks.finishPendingRefund() }
         }

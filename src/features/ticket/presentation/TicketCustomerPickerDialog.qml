@@ -27,7 +27,7 @@ KitDialog {
             objectName: "ticketCustomerPickerQuery"
             anchors { left: searchIcon.right; leftMargin: Ui.w(8); right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
             color: Theme.text
-            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            font: Theme.font("bodyCompact", Ui.sx)
             onTextChanged: dialog.vm.query = text
             Text { anchors.fill: parent; visible: queryField.text.length === 0; text: dialog.vm.texts.hint; color: Theme.hintText; font: queryField.font }
         }
@@ -56,7 +56,7 @@ KitDialog {
                         x: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
                         spacing: Ui.w(8)
                         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; color: Theme.accentText; size: Ui.r(18) }
-                        Text { anchors.verticalCenter: parent.verticalCenter; width: results.width - Ui.w(50); elide: Text.ElideRight; text: dialog.vm.addText; textFormat: Text.PlainText; color: Theme.accentText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { anchors.verticalCenter: parent.verticalCenter; width: results.width - Ui.w(50); elide: Text.ElideRight; text: dialog.vm.addText; textFormat: Text.PlainText; color: Theme.accentText; font: Theme.font("rowAction", Ui.sx) }
                     }
                     MouseArea { anchors.fill: parent; onClicked: dialog.vm.addNew() }
                 }
@@ -70,8 +70,8 @@ KitDialog {
                     x: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - Ui.w(16)
                     spacing: Ui.h(2)
-                    Text { width: parent.width; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                    Text { visible: text.length > 0; text: modelData.phone; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                    Text { width: parent.width; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
+                    Text { visible: text.length > 0; text: modelData.phone; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
                 }
                 Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
                 MouseArea { anchors.fill: parent; onClicked: dialog.vm.choose(modelData.id) }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -7,6 +8,13 @@ Rectangle {
     id: panel
     objectName: "ticketDetailPanel"
     required property TicketDetailViewModel vm
+    // The panel's words, header, relink band, e-gift block and merged banner (maps; their keys are
+    // read as they are).
+    readonly property var texts: vm.texts
+    readonly property var header: vm.header
+    readonly property var relink: vm.relink
+    readonly property var egift: vm.egift
+    readonly property var mergedBanner: vm.marks.mergedBanner
     color: Theme.panelBackground
 
     Connections {
@@ -23,7 +31,7 @@ Rectangle {
         spacing: Ui.h(16)
         Repeater {
             model: 3
-            Skeleton { width: parent.width; height: index === 0 ? Ui.h(60) : Ui.h(130); cornerRadius: 12 }
+            Skeleton { required property int index; width: parent.width; height: index === 0 ? Ui.h(60) : Ui.h(130); cornerRadius: 12 }
         }
     }
     Text {
@@ -55,7 +63,7 @@ Rectangle {
                     spacing: Ui.w(10)
                     Text {
                         objectName: "ticketDetailCustomer"
-                        text: panel.vm.header.customer || ""
+                        text: panel.header.customer || ""
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.pixelSize: Ui.font(18); font.weight: Font.Bold; font.family: Theme.sansFamily
@@ -63,13 +71,13 @@ Rectangle {
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         width: statusText.implicitWidth + Ui.w(12); height: Ui.h(22); radius: Ui.r(4)
-                        color: Theme.dark ? panel.vm.header.pillBackgroundDark || Theme.clear : panel.vm.header.pillBackground || Theme.clear
+                        color: Theme.dark ? panel.header.pillBackgroundDark || Theme.clear : panel.header.pillBackground || Theme.clear
                         Text {
                             id: statusText
                             objectName: "ticketDetailStatus"
                             anchors.centerIn: parent
-                            text: panel.vm.header.statusLabel || ""
-                            color: Theme.dark ? panel.vm.header.pillTextDark || Theme.text : panel.vm.header.pillText || Theme.text
+                            text: panel.header.statusLabel || ""
+                            color: Theme.dark ? panel.header.pillTextDark || Theme.text : panel.header.pillText || Theme.text
                             font.pixelSize: Ui.font(11); font.weight: Font.Bold; font.family: Theme.sansFamily
                         }
                     }
@@ -79,7 +87,7 @@ Rectangle {
                     Text {
                         objectName: "ticketDetailNumber"
                         anchors.verticalCenter: parent.verticalCenter
-                        text: (panel.vm.header.number || "") + "  ·  " + (panel.vm.header.created || "")
+                        text: (panel.header.number || "") + "  ·  " + (panel.header.created || "")
                         color: Theme.mutedText
                         font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                     }
@@ -115,10 +123,10 @@ Rectangle {
         }
         Rectangle {
             id: banner
-            visible: (panel.vm.header.banner || "").length > 0
+            visible: (panel.header.banner || "").length > 0
             anchors.top: head.bottom
             width: parent.width; height: visible ? Ui.h(32) : 0
-            readonly property string tone: panel.vm.header.bannerTone || "accent"
+            readonly property string tone: panel.header.bannerTone || "accent"
             color: tone === "success" ? Theme.softSuccessFill
                  : tone === "warning" ? Theme.noticeWarningFill
                  : tone === "error" ? Theme.noticeErrorFill : Theme.softAccentFill
@@ -128,7 +136,7 @@ Rectangle {
                 width: parent.width - Ui.w(48)
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
-                text: panel.vm.header.banner || ""
+                text: panel.header.banner || ""
                 color: banner.tone === "success" ? Theme.success
                      : banner.tone === "warning" ? Theme.noticeWarningText
                      : banner.tone === "error" ? Theme.noticeErrorText : Theme.accentText
@@ -140,12 +148,12 @@ Rectangle {
             id: mergedBand
             objectName: "ticketMergedBanner"
             anchors.top: banner.bottom
-            visible: (panel.vm.marks.mergedBanner.text || "").length > 0
+            visible: (panel.mergedBanner.text || "").length > 0
             height: visible ? implicitHeight : 0
             iconName: "merge"
-            label: panel.vm.marks.mergedBanner.text || ""
-            tappable: panel.vm.marks.mergedBanner.tappable === true
-            onTapped: panel.vm.marks.openTicket(panel.vm.marks.mergedBanner.ticketId)
+            label: panel.mergedBanner.text || ""
+            tappable: panel.mergedBanner.tappable === true
+            onTapped: panel.vm.marks.openTicket(panel.mergedBanner.ticketId)
         }
 
         Flickable {
@@ -164,7 +172,7 @@ Rectangle {
                 // Who a completed ticket is for, and the way to put it on another customer.
                 Rectangle {
                     objectName: "ticketCustomerRelink"
-                    visible: !!panel.vm.relink.change
+                    visible: !!panel.relink.change
                     width: parent.width; height: visible ? Ui.h(48) : 0
                     radius: Ui.r(10)
                     color: Theme.cardSurface
@@ -172,7 +180,7 @@ Rectangle {
                     AppIcon { id: relinkIcon; x: Ui.w(14); anchors.verticalCenter: parent.verticalCenter; name: "people"; color: Theme.mutedText; size: Ui.r(18) }
                     Text {
                         anchors { left: relinkIcon.right; leftMargin: Ui.w(10); right: relinkButton.left; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
-                        text: panel.vm.relink.names || ""
+                        text: panel.relink.names || ""
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Theme.text
@@ -188,7 +196,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: Ui.w(4)
                             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "edit"; color: Theme.accentText; size: Ui.r(14) }
-                            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.vm.relink.change || ""; color: Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.relink.change || ""; color: Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                         }
                         MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: panel.vm.changeCustomer() }
                     }
@@ -200,7 +208,7 @@ Rectangle {
                     Rectangle {
                         id: guestNote
                         required property var modelData
-                        objectName: "unnamedGuest-" + modelData.index
+                        objectName: "unnamedGuest-" + guestNote.modelData.index
                         width: sections.width; height: guestText.implicitHeight + Ui.h(20)
                         radius: Ui.r(10)
                         color: Theme.softAccentFill
@@ -231,14 +239,15 @@ Rectangle {
                     width: parent.width
                     spacing: Ui.h(8)
                     visible: panel.vm.services.length > 0 || panel.vm.isOpen
-                    Text { text: panel.vm.texts.services; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                    Text { visible: panel.vm.services.length === 0; text: panel.vm.texts.noLines; color: Theme.hintText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                    Text { text: panel.texts.services; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text { visible: panel.vm.services.length === 0; text: panel.texts.noLines; color: Theme.hintText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
                     Repeater {
                         model: panel.vm.services
                         Rectangle {
+                            required property var modelData
                             id: serviceLine
-                            readonly property var line: modelData
-                            objectName: "ticketServiceLine_" + modelData.id
+                            readonly property var line: serviceLine.modelData
+                            objectName: "ticketServiceLine_" + serviceLine.modelData.id
                             width: sections.width; height: Math.max(Ui.h(64), lineInfo.implicitHeight + Ui.h(20)); radius: Ui.r(10)
                             color: Theme.cardSurface
                             border.width: 1; border.color: Theme.cardOutline
@@ -248,7 +257,7 @@ Rectangle {
                                 // What the line's controls leave; the marks under the name wrap.
                                 width: parent.width - x - lineControls.width - Ui.w(14) - Ui.w(12)
                                 spacing: Ui.h(4)
-                                Text { width: parent.width; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                Text { width: parent.width; text: serviceLine.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                                 Flow {
                                     objectName: "ticketServiceMarks-" + serviceLine.line.id
                                     width: parent.width
@@ -287,26 +296,28 @@ Rectangle {
                                             id: addOnRow
                                             objectName: "lineAddOnsText-" + serviceLine.line.id
                                             anchors.centerIn: parent
-                                            text: "+ " + panel.vm.texts.addOns
+                                            text: "+ " + panel.texts.addOns
                                             color: Theme.accentText
                                             textStyle: "chip"
                                         }
                                         MouseArea { anchors.fill: parent; enabled: serviceLine.line.addOnsEnabled === true && !panel.vm.busy; onClicked: panel.vm.lineAddOns(serviceLine.line.id) }
                                     }
                                     Repeater {
-                                        model: modelData.staff
+                                        model: serviceLine.modelData.staff
                                         Rectangle {
+                                            id: staffChip
+                                            required property var modelData
                                             objectName: "ticketServiceStaff-" + serviceLine.line.id
                                             width: Math.min(staffName.implicitWidth + Ui.w(12), lineInfo.width); height: Ui.h(20); radius: height / 2
                                             color: Theme.softAccentFill
                                             KitText { id: staffName; anchors.centerIn: parent; width: Math.min(implicitWidth, parent.width - Ui.w(12)); elide: Text.ElideRight
-                                                      text: modelData.name; color: Theme.accentText; textStyle: "chip" }
+                                                      text: staffChip.modelData.name; color: Theme.accentText; textStyle: "chip" }
                                             // Where staff may be changed the pill picks another; elsewhere it narrows the list.
                                             MouseArea {
                                                 anchors.fill: parent
                                                 enabled: !panel.vm.busy
                                                 onClicked: serviceLine.line.staffEditable ? panel.vm.reassignServiceStaff(serviceLine.line.id)
-                                                                                           : panel.vm.staffTapped(modelData.id, modelData.name)
+                                                                                           : panel.vm.staffTapped(staffChip.modelData.id, staffChip.modelData.name)
                                             }
                                         }
                                     }
@@ -317,33 +328,33 @@ Rectangle {
                                 anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
                                 spacing: Ui.w(8)
                                 Rectangle {
-                                    visible: modelData.canStart || modelData.canComplete
-                                    objectName: modelData.canStart ? "ticketStart_" + modelData.id : "ticketComplete_" + modelData.id
+                                    visible: serviceLine.modelData.canStart || serviceLine.modelData.canComplete
+                                    objectName: serviceLine.modelData.canStart ? "ticketStart_" + serviceLine.modelData.id : "ticketComplete_" + serviceLine.modelData.id
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: actionText.implicitWidth + Ui.w(20); height: Ui.h(30); radius: Ui.r(8)
                                     color: Theme.softAccentFill
-                                    Text { id: actionText; anchors.centerIn: parent; text: modelData.canStart ? panel.vm.texts.start : panel.vm.texts.complete; color: Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                                    MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: modelData.canStart ? panel.vm.startService(modelData.id) : panel.vm.completeService(modelData.id) }
+                                    Text { id: actionText; anchors.centerIn: parent; text: serviceLine.modelData.canStart ? panel.texts.start : panel.texts.complete; color: Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: serviceLine.modelData.canStart ? panel.vm.startService(serviceLine.modelData.id) : panel.vm.completeService(serviceLine.modelData.id) }
                                 }
                                 Text {
-                                    visible: !modelData.priceEditable
+                                    visible: !serviceLine.modelData.priceEditable
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Math.min(implicitWidth, Ui.w(120))
                                     horizontalAlignment: Text.AlignRight
                                     elide: Text.ElideRight
-                                    text: modelData.price
+                                    text: serviceLine.modelData.price
                                     textFormat: Text.PlainText
                                     color: Theme.text
                                     font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                                 }
                                 EditablePrice {
-                                    visible: modelData.priceEditable === true
-                                    objectName: "ticketServicePrice-" + modelData.id
-                                    iconKey: "ticketServiceEditPrice-" + modelData.id
+                                    visible: serviceLine.modelData.priceEditable === true
+                                    objectName: "ticketServicePrice-" + serviceLine.modelData.id
+                                    iconKey: "ticketServiceEditPrice-" + serviceLine.modelData.id
                                     anchors.verticalCenter: parent.verticalCenter
-                                    label: modelData.price
+                                    label: serviceLine.modelData.price
                                     font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
-                                    onTapped: if (!panel.vm.busy) panel.vm.editLinePrice("service", modelData.id)
+                                    onTapped: if (!panel.vm.busy) panel.vm.editLinePrice("service", serviceLine.modelData.id)
                                 }
                                 // The package or certificate that pays for the line, or the package that could.
                                 Rectangle {
@@ -398,15 +409,15 @@ Rectangle {
                                     }
                                 }
                                 LineOverflowMenu {
-                                    visible: modelData.canRemove === true
+                                    visible: serviceLine.modelData.canRemove === true
                                     enabled: !panel.vm.busy
-                                    objectName: "ticketServiceMenu-" + modelData.id
+                                    objectName: "ticketServiceMenu-" + serviceLine.modelData.id
                                     anchors.verticalCenter: parent.verticalCenter
-                                    removeLabel: panel.vm.texts.remove
-                                    offersRedeem: modelData.canRedeemVoucher === true
-                                    redeemLabel: panel.vm.texts.redeemVoucher
-                                    onRemoveChosen: panel.vm.removeService(modelData.id)
-                                    onRedeemChosen: panel.vm.redeemVoucher(modelData.id)
+                                    removeLabel: panel.texts.remove
+                                    offersRedeem: serviceLine.modelData.canRedeemVoucher === true
+                                    redeemLabel: panel.texts.redeemVoucher
+                                    onRemoveChosen: panel.vm.removeService(serviceLine.modelData.id)
+                                    onRedeemChosen: panel.vm.redeemVoucher(serviceLine.modelData.id)
                                 }
                             }
                         }
@@ -419,8 +430,8 @@ Rectangle {
                     Rectangle {
                         id: lineSection
                         required property var modelData
-                        readonly property bool framed: modelData.kind !== "product"
-                        objectName: "ticketSection_" + modelData.kind
+                        readonly property bool framed: lineSection.modelData.kind !== "product"
+                        objectName: "ticketSection_" + lineSection.modelData.kind
                         width: sections.width
                         height: sectionColumn.implicitHeight + (framed ? Ui.h(24) : 0)
                         radius: Ui.r(12)
@@ -437,7 +448,7 @@ Rectangle {
                                 Item {
                                     id: lineRow
                                     required property var modelData
-                                    objectName: modelData.key || ("ticketLine_" + lineSection.modelData.kind + "_" + modelData.id)
+                                    objectName: lineRow.modelData.key || ("ticketLine_" + lineSection.modelData.kind + "_" + lineRow.modelData.id)
                                     width: sectionColumn.width
                                     height: Math.max(Ui.h(32), rowTexts.implicitHeight)
                                     Column {
@@ -493,7 +504,7 @@ Rectangle {
                                             enabled: !panel.vm.busy
                                             objectName: "ticketRemove_" + lineSection.modelData.kind + "_" + lineRow.modelData.id
                                             anchors.verticalCenter: parent.verticalCenter
-                                            removeLabel: panel.vm.texts.remove
+                                            removeLabel: panel.texts.remove
                                             onRemoveChosen: panel.vm.removeLine(lineSection.modelData.kind, lineRow.modelData.id)
                                         }
                                     }
@@ -507,7 +518,7 @@ Rectangle {
                 Rectangle {
                     id: egiftSection
                     objectName: "ticketEgiftSection"
-                    visible: (panel.vm.egift.rows || []).length > 0
+                    visible: (panel.egift.rows || []).length > 0
                     width: parent.width
                     height: visible ? egiftColumn.implicitHeight + Ui.h(24) : 0
                     radius: Ui.r(12)
@@ -518,13 +529,13 @@ Rectangle {
                         x: Ui.w(14); y: Ui.h(12)
                         width: parent.width - Ui.w(28)
                         spacing: Ui.h(10)
-                        Text { text: panel.vm.egift.title || ""; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { text: panel.egift.title || ""; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                         Repeater {
-                            model: panel.vm.egift.rows || []
+                            model: panel.egift.rows || []
                             Column {
                                 id: deduction
                                 required property var modelData
-                                objectName: "ticketEgift-" + modelData.deductionId
+                                objectName: "ticketEgift-" + deduction.modelData.deductionId
                                 width: egiftColumn.width
                                 spacing: Ui.h(4)
                                 Item {
@@ -545,11 +556,12 @@ Rectangle {
                                     Repeater {
                                         model: deduction.modelData.actions
                                         Rectangle {
+                                            id: deductionAction
                                             required property var modelData
-                                            objectName: "ticketEgiftAction-" + modelData.key + "-" + modelData.deductionId
+                                            objectName: "ticketEgiftAction-" + deductionAction.modelData.key + "-" + deductionAction.modelData.deductionId
                                             width: egiftActionText.implicitWidth + Ui.w(24); height: Ui.h(34); radius: Ui.r(8)
-                                            color: modelData.primary ? Theme.accent : Theme.clear
-                                            border.width: modelData.primary ? 0 : 1; border.color: Theme.accent
+                                            color: deductionAction.modelData.primary ? Theme.accent : Theme.clear
+                                            border.width: deductionAction.modelData.primary ? 0 : 1; border.color: Theme.accent
                                             opacity: panel.vm.egiftBusy ? 0.5 : 1
                                             Text { id: egiftActionText; anchors.centerIn: parent; text: parent.modelData.label; color: parent.modelData.primary ? Theme.onPrimary : Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                                             MouseArea { anchors.fill: parent; enabled: !panel.vm.egiftBusy; onClicked: panel.vm.egiftAction(parent.modelData.key, parent.modelData.deductionId, parent.modelData.returnId) }
@@ -561,7 +573,7 @@ Rectangle {
                                     Column {
                                         id: giveBack
                                         required property var modelData
-                                        objectName: "ticketEgiftReturn-" + modelData.id
+                                        objectName: "ticketEgiftReturn-" + giveBack.modelData.id
                                         x: Ui.w(16)
                                         width: deduction.width - Ui.w(16)
                                         spacing: Ui.h(3)
@@ -583,11 +595,12 @@ Rectangle {
                                             Repeater {
                                                 model: giveBack.modelData.actions
                                                 Rectangle {
+                                                    id: returnAction
                                                     required property var modelData
-                                                    objectName: "ticketEgiftAction-" + modelData.key + "-" + modelData.deductionId + "-" + modelData.returnId
+                                                    objectName: "ticketEgiftAction-" + returnAction.modelData.key + "-" + returnAction.modelData.deductionId + "-" + returnAction.modelData.returnId
                                                     width: returnActionText.implicitWidth + Ui.w(24); height: Ui.h(34); radius: Ui.r(8)
-                                                    color: modelData.primary ? Theme.accent : Theme.clear
-                                                    border.width: modelData.primary ? 0 : 1; border.color: Theme.accent
+                                                    color: returnAction.modelData.primary ? Theme.accent : Theme.clear
+                                                    border.width: returnAction.modelData.primary ? 0 : 1; border.color: Theme.accent
                                                     opacity: panel.vm.egiftBusy ? 0.5 : 1
                                                     Text { id: returnActionText; anchors.centerIn: parent; text: parent.modelData.label; color: parent.modelData.primary ? Theme.onPrimary : Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                                                     MouseArea { anchors.fill: parent; enabled: !panel.vm.egiftBusy; onClicked: panel.vm.egiftAction(parent.modelData.key, parent.modelData.deductionId, parent.modelData.returnId) }
@@ -617,9 +630,11 @@ Rectangle {
                         Repeater {
                             model: panel.vm.summary
                             Item {
+                                id: summaryRow
+                                required property var modelData
                                 width: summaryColumn.width; height: Ui.h(22)
-                                Text { text: modelData.label; textFormat: Text.PlainText; color: modelData.strong ? Theme.text : Theme.mutedText; font.pixelSize: Ui.font(modelData.strong ? 15 : 13); font.weight: modelData.strong ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
-                                Text { anchors.right: parent.right; text: modelData.value; color: Theme.text; font.pixelSize: Ui.font(modelData.strong ? 15 : 13); font.weight: modelData.strong ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
+                                Text { text: summaryRow.modelData.label; textFormat: Text.PlainText; color: summaryRow.modelData.strong ? Theme.text : Theme.mutedText; font.pixelSize: Ui.font(summaryRow.modelData.strong ? 15 : 13); font.weight: summaryRow.modelData.strong ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
+                                Text { anchors.right: parent.right; text: summaryRow.modelData.value; color: Theme.text; font.pixelSize: Ui.font(summaryRow.modelData.strong ? 15 : 13); font.weight: summaryRow.modelData.strong ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
                             }
                         }
                     }
@@ -641,7 +656,7 @@ Rectangle {
                     visible: panel.vm.showNotes
                     width: parent.width
                     spacing: Ui.h(6)
-                    Text { text: panel.vm.texts.notes; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text { text: panel.texts.notes; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                     Rectangle {
                         width: parent.width; height: Ui.h(70); radius: Ui.r(10)
                         color: Theme.inputFill
@@ -655,7 +670,7 @@ Rectangle {
                             wrapMode: TextEdit.Wrap
                             color: Theme.text
                             font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
-                            Text { anchors.fill: parent; visible: notesInput.text.length === 0; text: panel.vm.texts.notesPlaceholder; color: Theme.hintText; font: notesInput.font }
+                            Text { anchors.fill: parent; visible: notesInput.text.length === 0; text: panel.texts.notesPlaceholder; color: Theme.hintText; font: notesInput.font }
                         }
                     }
                     Rectangle {
@@ -663,7 +678,7 @@ Rectangle {
                         visible: notesInput.text !== panel.vm.notes
                         width: saveText.implicitWidth + Ui.w(24); height: Ui.h(32); radius: Ui.r(8)
                         color: Theme.accent
-                        Text { id: saveText; anchors.centerIn: parent; text: panel.vm.texts.saveNotes; color: Theme.onPrimary; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { id: saveText; anchors.centerIn: parent; text: panel.texts.saveNotes; color: Theme.onPrimary; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                         MouseArea { anchors.fill: parent; onClicked: panel.vm.saveNotes(notesInput.text) }
                     }
                 }
@@ -682,7 +697,7 @@ Rectangle {
                         Row {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: Ui.w(8)
-                            Text { text: panel.vm.texts.history; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            Text { text: panel.texts.history; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                             Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: Math.max(height, countText.implicitWidth + Ui.w(10)); height: Ui.h(18); radius: height / 2
@@ -775,23 +790,25 @@ Rectangle {
                 spacing: Ui.w(10)
                 Repeater {
                     // Laid from the right: the last action (the way to pay) keeps the right edge.
-                    model: panel.vm.actions.slice().reverse()
+                    model: [...panel.vm.actions].reverse()
                     Rectangle {
-                        objectName: "ticketAction_" + modelData.key
+                        id: actionButton
+                        required property var modelData
+                        objectName: "ticketAction_" + actionButton.modelData.key
                         width: actionLabel.implicitWidth + Ui.w(28); height: Ui.h(42); radius: Ui.r(10)
-                        color: modelData.primary ? Theme.accent : (modelData.key === "void" ? Theme.noticeErrorFill : Theme.raisedFill)
-                        opacity: modelData.enabled ? 1 : 0.5
+                        color: actionButton.modelData.primary ? Theme.accent : (actionButton.modelData.key === "void" ? Theme.noticeErrorFill : Theme.raisedFill)
+                        opacity: actionButton.modelData.enabled ? 1 : 0.5
                         Text {
                             id: actionLabel
                             anchors.centerIn: parent
-                            text: modelData.label
-                            color: modelData.primary ? Theme.onPrimary : (modelData.key === "void" ? Theme.error : Theme.text)
+                            text: actionButton.modelData.label
+                            color: actionButton.modelData.primary ? Theme.onPrimary : (actionButton.modelData.key === "void" ? Theme.error : Theme.text)
                             font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                         }
                         MouseArea {
                             anchors.fill: parent
-                            enabled: modelData.enabled
-                            onClicked: panel.vm.act(modelData.key)
+                            enabled: actionButton.modelData.enabled
+                            onClicked: panel.vm.act(actionButton.modelData.key)
                         }
                     }
                 }

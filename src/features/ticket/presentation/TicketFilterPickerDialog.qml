@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -5,6 +6,8 @@ import Glimmerpad
 KitDialog {
     id: dialog
     required property TicketFilterPickerViewModel vm
+    // The dialog's words (a map of texts; its keys are read as they are).
+    readonly property var texts: vm.texts
     objectName: "ticketFilterPicker"
     panelWidth: Ui.w(360)
     onDismissed: vm.cancel()
@@ -17,7 +20,7 @@ KitDialog {
     Row {
         spacing: Ui.w(8)
         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: dialog.vm.kind === "staff" ? "people" : "sparkle"; color: Theme.accent; size: Ui.r(20) }
-        Text { anchors.verticalCenter: parent.verticalCenter; text: dialog.vm.texts.title; color: Theme.text; font: Theme.font("dialogTitle", Ui.sx) }
+        Text { anchors.verticalCenter: parent.verticalCenter; text: dialog.texts.title; color: Theme.text; font: Theme.font("dialogTitle", Ui.sx) }
     }
     Rectangle { width: parent.width; height: 1; color: Theme.divider }
 
@@ -55,7 +58,7 @@ KitDialog {
                     AppIcon { anchors.verticalCenter: parent.verticalCenter; name: dialog.vm.kind === "staff" ? "people" : "sparkle"; color: Theme.mutedText; size: Ui.r(18) }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: dialog.vm.texts.all
+                        text: dialog.texts.all
                         color: Theme.text
                         font.pixelSize: Ui.font(14); font.weight: dialog.vm.allSelected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily
                     }
@@ -66,13 +69,14 @@ KitDialog {
             Repeater {
                 model: dialog.vm.rows
                 Column {
+                    id: entry
                     required property var modelData
                     width: list.width
                     Rectangle { width: parent.width; height: 1; color: Theme.divider }
                     Rectangle {
-                        objectName: "ticketFilterPickerRow-" + modelData.id
+                        objectName: "ticketFilterPickerRow-" + entry.modelData.id
                         width: parent.width; height: Ui.h(dialog.vm.kind === "staff" ? 48 : 44); radius: Ui.r(8)
-                        color: modelData.selected ? Theme.softAccentFill : Theme.clear
+                        color: entry.modelData.selected ? Theme.softAccentFill : Theme.clear
                         Row {
                             anchors { left: parent.left; leftMargin: Ui.w(10); right: box.left; rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
                             spacing: Ui.w(10)
@@ -81,12 +85,12 @@ KitDialog {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: Ui.r(32); height: width; radius: width / 2
                                 color: Theme.raisedFill
-                                border.width: modelData.selected ? 2 : 0; border.color: Theme.accent
-                                Text { anchors.centerIn: parent; text: modelData.initial; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                border.width: entry.modelData.selected ? 2 : 0; border.color: Theme.accent
+                                Text { anchors.centerIn: parent; text: entry.modelData.initial; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                                 // Who can take a client now: working, busy, on leave or off.
                                 Rectangle {
-                                    objectName: "ticketFilterPickerDot-" + modelData.id
-                                    readonly property string availability: modelData.availability || "off"
+                                    objectName: "ticketFilterPickerDot-" + entry.modelData.id
+                                    readonly property string availability: entry.modelData.availability || "off"
                                     anchors { right: parent.right; bottom: parent.bottom; rightMargin: -Ui.r(1); bottomMargin: -Ui.r(1) }
                                     width: Ui.r(11); height: width; radius: width / 2
                                     color: availability === "available" ? Theme.success
@@ -99,22 +103,22 @@ KitDialog {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - (dialog.vm.kind === "staff" ? Ui.r(42) : 0)
-                                text: modelData.name
+                                text: entry.modelData.name
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: Theme.text
-                                font.pixelSize: Ui.font(14); font.weight: modelData.selected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily
+                                font.pixelSize: Ui.font(14); font.weight: entry.modelData.selected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily
                             }
                         }
                         Rectangle {
                             id: box
                             anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
                             width: Ui.r(20); height: width; radius: Ui.r(4)
-                            color: modelData.selected ? Theme.accent : Theme.clear
-                            border.width: modelData.selected ? 0 : 2; border.color: Theme.controlOutline
-                            Text { anchors.centerIn: parent; visible: modelData.selected; text: "✓"; color: Theme.onPrimary; font.pixelSize: Ui.font(12) }
+                            color: entry.modelData.selected ? Theme.accent : Theme.clear
+                            border.width: entry.modelData.selected ? 0 : 2; border.color: Theme.controlOutline
+                            Text { anchors.centerIn: parent; visible: entry.modelData.selected; text: "✓"; color: Theme.onPrimary; font.pixelSize: Ui.font(12) }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: { AppHaptics.selectionClick(); dialog.vm.toggle(modelData.id) } }
+                        MouseArea { anchors.fill: parent; onClicked: { AppHaptics.selectionClick(); dialog.vm.toggle(entry.modelData.id) } }
                     }
                 }
             }
@@ -126,7 +130,7 @@ KitDialog {
         Text {
             objectName: "ticketFilterPickerCancel"
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-            text: dialog.vm.texts.cancel
+            text: dialog.texts.cancel
             color: Theme.accentText
             font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
             MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(8); onClicked: dialog.vm.cancel() }
@@ -136,7 +140,7 @@ KitDialog {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             width: doneText.implicitWidth + Ui.w(32); height: Ui.h(48); radius: Ui.r(10)
             color: Theme.accent
-            Text { id: doneText; anchors.centerIn: parent; text: dialog.vm.texts.done; color: Theme.onPrimary; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+            Text { id: doneText; anchors.centerIn: parent; text: dialog.texts.done; color: Theme.onPrimary; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
             MouseArea { anchors.fill: parent; onClicked: dialog.vm.confirm() }
         }
     }

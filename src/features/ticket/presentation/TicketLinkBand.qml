@@ -38,7 +38,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: band.tint
-            font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            font: Theme.font("labelStrong", Ui.sx)
         }
         Text {
             id: trailingText
@@ -47,7 +47,7 @@ Rectangle {
             text: band.trailing
             textFormat: Text.PlainText
             color: band.tint
-            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            font: Theme.font("caption", Ui.sx)
         }
         AppIcon { id: chevron; anchors.verticalCenter: parent.verticalCenter; name: "chevron-right"; color: band.tint; size: Ui.r(16) }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -6,6 +7,8 @@ import Glimmerpad
 KitDialog {
     id: dialog
     required property TicketResourcePickerViewModel vm
+    // The dialog's words (a map of texts; its keys are read as they are).
+    readonly property var texts: dialog.vm.texts
     objectName: "ticketResourcePicker"
     panelWidth: Ui.w(460)
 
@@ -19,8 +22,8 @@ KitDialog {
         AppIcon { id: seat; anchors.verticalCenter: parent.verticalCenter; name: "devices"; color: Theme.accent; size: Ui.r(22) }
         Column {
             anchors { left: seat.right; leftMargin: Ui.w(10); right: closeButton.left; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
-            Text { text: dialog.vm.texts.title; color: Theme.text; font: Theme.font("dialogTitle", Ui.sx) }
-            Text { width: parent.width; elide: Text.ElideRight; text: dialog.vm.texts.subtitle; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+            Text { text: dialog.texts.title; color: Theme.text; font: Theme.font("dialogTitle", Ui.sx) }
+            Text { width: parent.width; elide: Text.ElideRight; text: dialog.texts.subtitle; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
         }
         Rectangle {
             id: closeButton
@@ -44,7 +47,7 @@ KitDialog {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: dialog.vm.texts.failed
+            text: dialog.texts.failed
             color: Theme.error
             font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
         }
@@ -56,29 +59,30 @@ KitDialog {
             spacing: Ui.h(6)
             model: dialog.vm.tiles
             delegate: Rectangle {
+                id: tile
                 required property var modelData
-                objectName: "ticketResourceTile-" + modelData.id
+                objectName: "ticketResourceTile-" + tile.modelData.id
                 width: tiles.width; height: Ui.h(50); radius: Ui.r(10)
-                color: modelData.selected ? Theme.softAccentFill : Theme.cardSurface
-                border.width: 1; border.color: modelData.selected ? Theme.accent : Theme.cardOutline
+                color: tile.modelData.selected ? Theme.softAccentFill : Theme.cardSurface
+                border.width: 1; border.color: tile.modelData.selected ? Theme.accent : Theme.cardOutline
                 Row {
                     x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter
                     spacing: Ui.w(8)
-                    AppIcon { visible: modelData.none; anchors.verticalCenter: parent.verticalCenter; name: "block"; color: Theme.mutedText; size: Ui.r(16) }
+                    AppIcon { visible: tile.modelData.none; anchors.verticalCenter: parent.verticalCenter; name: "block"; color: Theme.mutedText; size: Ui.r(16) }
                     Rectangle {
-                        visible: !modelData.none
+                        visible: !tile.modelData.none
                         anchors.verticalCenter: parent.verticalCenter
                         width: Ui.r(8); height: width; radius: width / 2
-                        color: modelData.inUse ? Theme.warning : Theme.success
+                        color: tile.modelData.inUse ? Theme.warning : Theme.success
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: modelData.label; textFormat: Text.PlainText; color: modelData.selected ? Theme.accentText : Theme.text; font.pixelSize: Ui.font(14); font.weight: modelData.selected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
-                        Text { visible: modelData.inUse; text: dialog.vm.texts.inUse; color: Theme.warning; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                        Text { text: tile.modelData.label; textFormat: Text.PlainText; color: tile.modelData.selected ? Theme.accentText : Theme.text; font.pixelSize: Ui.font(14); font.weight: tile.modelData.selected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
+                        Text { visible: tile.modelData.inUse; text: dialog.texts.inUse; color: Theme.warning; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
                     }
                 }
-                AppIcon { visible: modelData.selected; anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter } name: "check"; color: Theme.accent; size: Ui.r(18) }
-                MouseArea { anchors.fill: parent; onClicked: dialog.vm.pick(modelData.id) }
+                AppIcon { visible: tile.modelData.selected; anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter } name: "check"; color: Theme.accent; size: Ui.r(18) }
+                MouseArea { anchors.fill: parent; onClicked: dialog.vm.pick(tile.modelData.id) }
             }
         }
     }

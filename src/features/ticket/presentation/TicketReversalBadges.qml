@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -6,9 +7,11 @@ Flow {
     id: badges
     objectName: "ticketReversalBadges"
     required property TicketReversalMarksViewModel marks
-    readonly property color exchangeTint: Theme.dark ? (marks.exchangeBadge.colorDark || Theme.accent)
-                                                     : (marks.exchangeBadge.color || Theme.accent)
-    visible: marks.refundBadge.length > 0 || (marks.exchangeBadge.text || "").length > 0
+    // The exchange badge's text and colours (a map; its keys are read as they are).
+    readonly property var exchangeBadge: marks.exchangeBadge
+    readonly property color exchangeTint: Theme.dark ? (exchangeBadge.colorDark || Theme.accent)
+                                                     : (exchangeBadge.color || Theme.accent)
+    visible: marks.refundBadge.length > 0 || (exchangeBadge.text || "").length > 0
     width: parent ? parent.width : 0
     spacing: Ui.w(8)
 
@@ -27,13 +30,13 @@ Flow {
                 anchors.verticalCenter: parent.verticalCenter
                 text: badges.marks.refundBadge
                 color: Theme.warning
-                font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("captionStrong", Ui.sx)
             }
         }
     }
     Rectangle {
         objectName: "ticketExchangeBadge"
-        visible: (badges.marks.exchangeBadge.text || "").length > 0
+        visible: (badges.exchangeBadge.text || "").length > 0
         width: exchangeRow.implicitWidth + Ui.w(20); height: Ui.h(28); radius: height / 2
         color: Theme.withAlpha(badges.exchangeTint, 0.12)
         Row {
@@ -44,9 +47,9 @@ Flow {
             Text {
                 objectName: "ticketExchangeBadgeText"
                 anchors.verticalCenter: parent.verticalCenter
-                text: badges.marks.exchangeBadge.text || ""
+                text: badges.exchangeBadge.text || ""
                 color: badges.exchangeTint
-                font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("captionStrong", Ui.sx)
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -8,6 +9,9 @@ Rectangle {
     objectName: "ticketScreen"
     required property TicketScreenViewModel vm
     property var router: null
+    // The screen's words and the empty list's message (maps; their keys are read as they are).
+    readonly property var texts: vm.texts
+    readonly property var emptyState: vm.empty
     color: Theme.pageBackground
 
     property string openMenu: ""
@@ -31,7 +35,7 @@ Rectangle {
             spacing: Ui.w(8)
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: screen.vm.texts.title
+                text: screen.texts.title
                 color: Theme.text
                 font.pixelSize: Ui.font(22); font.weight: Font.Bold; font.family: Theme.sansFamily
             }
@@ -47,14 +51,14 @@ Rectangle {
             TicketChip {
                 objectName: "ticketStaffChip"
                 anchors.verticalCenter: parent.verticalCenter
-                label: screen.vm.texts.staff
+                label: screen.texts.staff
                 badge: { var n = 0; for (var i = 0; i < screen.vm.staffChoices.length; ++i) if (screen.vm.staffChoices[i].selected) ++n; return n > 0 ? String(n) : "" }
                 onTapped: { screen.openMenu = ""; screen.vm.openPicker("staff") }
             }
             TicketChip {
                 objectName: "ticketServiceChip"
                 anchors.verticalCenter: parent.verticalCenter
-                label: screen.vm.texts.services
+                label: screen.texts.services
                 badge: { var n = 0; for (var i = 0; i < screen.vm.serviceChoices.length; ++i) if (screen.vm.serviceChoices[i].selected) ++n; return n > 0 ? String(n) : "" }
                 onTapped: { screen.openMenu = ""; screen.vm.openPicker("services") }
             }
@@ -94,7 +98,7 @@ Rectangle {
                     Text {
                         anchors.fill: parent
                         visible: searchInput.text.length === 0
-                        text: screen.vm.texts.search
+                        text: screen.texts.search
                         color: Theme.hintText
                         font: searchInput.font
                         elide: Text.ElideRight
@@ -106,7 +110,7 @@ Rectangle {
                 objectName: "ticketResetChip"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: screen.vm.hasActiveFilters
-                label: "↺ " + screen.vm.texts.reset
+                label: "↺ " + screen.texts.reset
                 onTapped: screen.vm.resetAll()
             }
         }
@@ -123,11 +127,13 @@ Rectangle {
                 Repeater {
                     model: screen.vm.tabs
                     TicketChip {
-                        objectName: "ticketTab_" + modelData.key
-                        label: modelData.label
-                        badge: modelData.count
-                        active: modelData.selected
-                        onTapped: screen.vm.selectTab(modelData.key)
+                        id: tab
+                        required property var modelData
+                        objectName: "ticketTab_" + tab.modelData.key
+                        label: tab.modelData.label
+                        badge: tab.modelData.count
+                        active: tab.modelData.selected
+                        onTapped: screen.vm.selectTab(tab.modelData.key)
                     }
                 }
             }
@@ -161,25 +167,27 @@ Rectangle {
                 clip: true
                 onDragEnded: if (contentY < -Ui.h(60)) screen.vm.refresh()
                 delegate: TicketCard {
-                    objectName: "ticketCard_" + model.ticketId
+                    id: card
+                    required property var model
+                    objectName: "ticketCard_" + card.model.ticketId
                     width: list.width - Ui.w(20)
-                    ticketId: model.ticketId
-                    customerName: model.customerName
-                    initials: model.initials
-                    partySize: model.partySize
-                    tierName: model.tierName
-                    tierColor: model.tierColor
-                    avatarFill: model.avatarFill
-                    avatarText: model.avatarText
-                    numberText: model.numberText
-                    staffNames: model.staffNames
-                    status: model.status
-                    statusLabel: model.statusLabel
-                    amountText: model.amountText
-                    selected: model.selected
-                    staffCaption: screen.vm.texts.staffCaption
-                    pillColors: screen.vm.pillColors(model.status, Theme.dark)
-                    onTapped: screen.vm.select(model.ticketId)
+                    ticketId: card.model.ticketId
+                    customerName: card.model.customerName
+                    initials: card.model.initials
+                    partySize: card.model.partySize
+                    tierName: card.model.tierName
+                    tierColor: card.model.tierColor
+                    avatarFill: card.model.avatarFill
+                    avatarText: card.model.avatarText
+                    numberText: card.model.numberText
+                    staffNames: card.model.staffNames
+                    status: card.model.status
+                    statusLabel: card.model.statusLabel
+                    amountText: card.model.amountText
+                    selected: card.model.selected
+                    staffCaption: screen.texts.staffCaption
+                    pillColors: screen.vm.pillColors(card.model.status, Theme.dark)
+                    onTapped: screen.vm.select(card.model.ticketId)
                 }
             }
 
@@ -200,7 +208,7 @@ Rectangle {
                         width: parent.width - Ui.w(48); x: Ui.w(24)
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: screen.vm.texts.loadFailed
+                        text: screen.texts.loadFailed
                         color: Theme.error
                         font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
                     }
@@ -217,7 +225,7 @@ Rectangle {
                                 color: Theme.accent
                                 size: Ui.r(30)
                                 name: ({ "filter-off": "search", "hourglass": "clock", "scissors": "sparkle", "check-circle": "check-circle",
-                                         "minus-circle": "block", "receipt": "ticket" })[screen.vm.empty.icon] || ""
+                                         "minus-circle": "block", "receipt": "ticket" })[screen.emptyState.icon] || ""
                             }
                         }
                         Text {
@@ -226,7 +234,7 @@ Rectangle {
                             width: Math.min(implicitWidth, parent.width - Ui.w(48))
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
-                            text: screen.vm.empty.title || ""
+                            text: screen.emptyState.title || ""
                             color: Theme.text
                             font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                         }
@@ -236,36 +244,38 @@ Rectangle {
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
                             visible: text.length > 0
-                            text: screen.vm.empty.mode === "filters" ? screen.vm.empty.caption : (screen.vm.empty.message || "")
+                            text: screen.emptyState.mode === "filters" ? screen.emptyState.caption : (screen.emptyState.message || "")
                             color: Theme.mutedText
                             font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
                         }
                         Row {
-                            visible: screen.vm.empty.mode === "filters"
+                            visible: screen.emptyState.mode === "filters"
                             anchors.horizontalCenter: parent.horizontalCenter
                             spacing: Ui.w(6)
                             Repeater {
-                                model: screen.vm.empty.labels || []
+                                model: screen.emptyState.labels || []
                                 Rectangle {
+                                    id: filterChip
+                                    required property var modelData
                                     width: chipText.implicitWidth + Ui.w(16); height: Ui.h(24); radius: height / 2
                                     color: Theme.raisedFill
-                                    Text { id: chipText; anchors.centerIn: parent; text: modelData; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                    Text { id: chipText; anchors.centerIn: parent; text: filterChip.modelData; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
                                 }
                             }
                         }
                         Rectangle {
                             objectName: "ticketEmptyButton"
-                            visible: (screen.vm.empty.button || "").length > 0
+                            visible: (screen.emptyState.button || "").length > 0
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: buttonText.implicitWidth + Ui.w(32); height: Ui.h(40); radius: Ui.r(10)
-                            color: screen.vm.empty.action === "walkIn" ? Theme.accent : Theme.clear
-                            border.width: screen.vm.empty.action === "walkIn" ? 0 : 1
+                            color: screen.emptyState.action === "walkIn" ? Theme.accent : Theme.clear
+                            border.width: screen.emptyState.action === "walkIn" ? 0 : 1
                             border.color: Theme.controlOutline
                             Text {
                                 id: buttonText
                                 anchors.centerIn: parent
-                                text: (screen.vm.empty.action === "walkIn" ? "+ " : "") + (screen.vm.empty.button || "")
-                                color: screen.vm.empty.action === "walkIn" ? Theme.onPrimary : Theme.accentText
+                                text: (screen.emptyState.action === "walkIn" ? "+ " : "") + (screen.emptyState.button || "")
+                                color: screen.emptyState.action === "walkIn" ? Theme.onPrimary : Theme.accentText
                                 font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                             }
                             MouseArea { anchors.fill: parent; onClicked: screen.vm.emptyAction() }
@@ -273,7 +283,7 @@ Rectangle {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "↓ " + screen.vm.texts.pullHint
+                        text: "↓ " + screen.texts.pullHint
                         color: Theme.hintText
                         font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
                     }
@@ -311,7 +321,7 @@ Rectangle {
                     border.width: 1; border.color: Theme.accent
                     Text { anchors.centerIn: parent; text: "☝"; color: Theme.accent; font.pixelSize: Ui.font(24) }
                 }
-                Text { text: screen.vm.texts.selectTicket; color: Theme.mutedText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
+                Text { text: screen.texts.selectTicket; color: Theme.mutedText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
             }
         }
     }
@@ -340,18 +350,21 @@ Rectangle {
                 id: menuColumn
                 width: parent.width
                 Repeater {
-                    model: screen.openMenu === "date" ? [{ key: "today", name: screen.vm.texts.today }, { key: "thisWeek", name: screen.vm.texts.thisWeek },
-                                                         { key: "thisMonth", name: screen.vm.texts.thisMonth }, { key: "custom", name: screen.vm.texts.custom }]
+                    model: screen.openMenu === "date" ? [{ key: "today", name: screen.texts.today }, { key: "thisWeek", name: screen.texts.thisWeek },
+                                                         { key: "thisMonth", name: screen.texts.thisMonth }, { key: "custom", name: screen.texts.custom }]
                          : screen.openMenu === "sort" ? screen.vm.sortOptions
                          : screen.openMenu === "staff" ? screen.vm.staffChoices
                          : screen.openMenu === "services" ? screen.vm.serviceChoices : []
                     Rectangle {
-                        objectName: "ticketMenuItem_" + index
+                        id: menuItem
+                        required property var modelData
+                        required property int index
+                        objectName: "ticketMenuItem_" + menuItem.index
                         width: menuColumn.width; height: Ui.h(40); radius: Ui.r(8)
-                        color: modelData.selected || (screen.openMenu === "sort" && modelData.key === screen.vm.sort) ? Theme.softAccentFill : Theme.clear
+                        color: menuItem.modelData.selected || (screen.openMenu === "sort" && menuItem.modelData.key === screen.vm.sort) ? Theme.softAccentFill : Theme.clear
                         Text {
                             anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter; right: parent.right; rightMargin: Ui.w(12) }
-                            text: (modelData.selected ? "✓ " : "") + (modelData.name || modelData.label) + (modelData.group ? "  · " + modelData.group : "")
+                            text: (menuItem.modelData.selected ? "✓ " : "") + (menuItem.modelData.name || menuItem.modelData.label) + (menuItem.modelData.group ? "  · " + menuItem.modelData.group : "")
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: Theme.text
@@ -361,13 +374,13 @@ Rectangle {
                             anchors.fill: parent
                             onClicked: {
                                 if (screen.openMenu === "date") {
-                                    if (modelData.key === "custom") screen.vm.pickCustomRange()
-                                    else screen.vm.setDatePreset(modelData.key)
+                                    if (menuItem.modelData.key === "custom") screen.vm.pickCustomRange()
+                                    else screen.vm.setDatePreset(menuItem.modelData.key)
                                     screen.openMenu = ""
                                 }
-                                else if (screen.openMenu === "sort") { screen.vm.setSort(modelData.key); screen.openMenu = "" }
-                                else if (screen.openMenu === "staff") screen.vm.toggleStaff(modelData.id, modelData.name)
-                                else if (screen.openMenu === "services") screen.vm.toggleService(modelData.id, modelData.name)
+                                else if (screen.openMenu === "sort") { screen.vm.setSort(menuItem.modelData.key); screen.openMenu = "" }
+                                else if (screen.openMenu === "staff") screen.vm.toggleStaff(menuItem.modelData.id, menuItem.modelData.name)
+                                else if (screen.openMenu === "services") screen.vm.toggleService(menuItem.modelData.id, menuItem.modelData.name)
                             }
                         }
                     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -6,7 +7,7 @@ Column {
     id: skeletons
     objectName: "ticketSkeletonList"
     spacing: Ui.h(8)
-    property real pulse: 0
+    property real pulse
     SequentialAnimation on pulse {
         loops: Animation.Infinite
         running: skeletons.visible && Theme.animateChanges
@@ -15,14 +16,17 @@ Column {
     }
     // A shape that pulses from one theme colour to another: the second laid over the first.
     component Bone: Rectangle {
+        id: bone
         property bool secondary: false
+        // The list's pulse, 0 to 1.
+        required property real pulse
         radius: Ui.r(4)
         color: secondary ? Theme.divider : Theme.raisedFill
         Rectangle {
             anchors.fill: parent
-            radius: parent.radius
-            color: parent.secondary ? Theme.mutedText : Theme.divider
-            opacity: parent.secondary ? skeletons.pulse * 0.3 : skeletons.pulse
+            radius: bone.radius
+            color: bone.secondary ? Theme.mutedText : Theme.divider
+            opacity: bone.secondary ? bone.pulse * 0.3 : bone.pulse
         }
     }
     Repeater {
@@ -32,11 +36,11 @@ Column {
             color: Theme.cardSurface
             border.width: 1; border.color: Theme.cardOutline
             clip: true
-            Bone { width: Ui.w(3); height: parent.height; radius: 0 }
-            Bone { x: Ui.w(15); y: Ui.h(12); width: Ui.w(34); height: width; radius: width / 2 }
-            Bone { x: Ui.w(58); y: Ui.h(14); width: Ui.w(100); height: Ui.h(11) }
-            Bone { x: Ui.w(58); y: Ui.h(30); width: Ui.w(60); height: Ui.h(9); secondary: true }
-            Bone { x: Ui.w(15); y: Ui.h(56); width: Ui.w(160); height: Ui.h(9); secondary: true }
+            Bone { width: Ui.w(3); height: parent.height; radius: 0; pulse: skeletons.pulse }
+            Bone { x: Ui.w(15); y: Ui.h(12); width: Ui.w(34); height: width; radius: width / 2; pulse: skeletons.pulse }
+            Bone { x: Ui.w(58); y: Ui.h(14); width: Ui.w(100); height: Ui.h(11); pulse: skeletons.pulse }
+            Bone { x: Ui.w(58); y: Ui.h(30); width: Ui.w(60); height: Ui.h(9); secondary: true; pulse: skeletons.pulse }
+            Bone { x: Ui.w(15); y: Ui.h(56); width: Ui.w(160); height: Ui.h(9); secondary: true; pulse: skeletons.pulse }
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -34,11 +35,14 @@ KitDialog {
         Repeater {
             model: dialog.vm.reasonChips
             delegate: VoidReasonChip {
-                objectName: "voidReason_" + index
-                label: modelData.name
-                selected: modelData.selected
+                id: reasonChip
+                required property var modelData
+                required property int index
+                objectName: "voidReason_" + reasonChip.index
+                label: reasonChip.modelData.name
+                selected: reasonChip.modelData.selected
                 enabled: !dialog.vm.submitting
-                onTapped: dialog.vm.pickReason(modelData.name)
+                onTapped: dialog.vm.pickReason(reasonChip.modelData.name)
             }
         }
         VoidReasonChip {
@@ -99,10 +103,13 @@ KitDialog {
     Repeater {
         model: dialog.vm.giveBackLines
         delegate: Text {
-            objectName: "voidGiveBackLine_" + index
+            id: giveBackLine
+            required property var modelData
+            required property int index
+            objectName: "voidGiveBackLine_" + giveBackLine.index
             width: parent ? parent.width : 0
             wrapMode: Text.Wrap
-            text: modelData
+            text: giveBackLine.modelData
             textFormat: Text.PlainText
             color: Theme.text
             font: Theme.font("titleSmall", Ui.sx)

@@ -161,10 +161,10 @@ class TicketDetailViewModel : public QObject {
     Q_PROPERTY(QVariantList audit READ audit NOTIFY auditChanged)
     Q_PROPERTY(QString auditState READ auditState NOTIFY auditStateChanged)
     // Refund and exchange badges, the merged banner, the split links and the pending payout note.
-    Q_PROPERTY(TicketReversalMarksViewModel* marks READ marks CONSTANT)
+    Q_PROPERTY(glimmerpad::ticket::TicketReversalMarksViewModel* marks READ marks CONSTANT)
     // Why Refund and Void are hidden while a card refund of the sale may be running elsewhere, and
     // whether the panel shows it (in place of those controls, when no local pending note explains it).
-    Q_PROPERTY(CardReversalHoldNoteModel* holdNote READ holdNote CONSTANT)
+    Q_PROPERTY(glimmerpad::CardReversalHoldNoteModel* holdNote READ holdNote CONSTANT)
     Q_PROPERTY(bool showHoldNote READ showHoldNote NOTIFY showHoldNoteChanged)
     // The customer row of a completed ticket: {names, change}; empty on other tickets.
     Q_PROPERTY(QVariantMap relink READ relink NOTIFY relinkChanged)
