@@ -1302,7 +1302,7 @@ TEST(TicketPanel, NamesKeepTheirRoomAndTheLineControlsDoNotOverlap) {
         EXPECT_GE(actions.size(), 4u);
     }
     setActiveLanguage(AppLanguage::English);
-    shotEveryScript(harness, "ticket_detail_started_line_beside_the_list");
+    harness.shotEveryScript("ticket_detail_started_line_beside_the_list");
 }
 
 TEST(TicketPanel, RedemptionRefusalTexts) {
