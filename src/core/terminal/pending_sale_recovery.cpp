@@ -203,10 +203,10 @@ QCoro::Task<std::optional<UnbookedChargeState>> PendingSaleRecovery::stateOnPrim
             draft.severity = obs::ObsSeverity::warning;
             draft.message = "owner queue state of an earlier card sale unavailable, used as before: " +
                             obs::errorTypeName(error);
-            draft.context = Json{{"reason", "unbooked_sale_state_unavailable"},
-                                 {"where", where},
-                                 {"merchantOrderNo", sale.mon},
-                                 {"ticketId", sale.ticketId}};
+            draft.context["reason"] = "unbooked_sale_state_unavailable";
+            draft.context["where"] = where;
+            draft.context["merchantOrderNo"] = sale.mon;
+            draft.context["ticketId"] = sale.ticketId;
             draft.error = error;
             logger_->reportError(std::move(draft));
         }

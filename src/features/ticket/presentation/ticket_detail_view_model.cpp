@@ -758,7 +758,8 @@ QCoro::Task<> TicketDetailViewModel::runStartService(std::int64_t lineId) {
             draft.type = "warning";
             draft.severity = obs::ObsSeverity::warning;
             draft.message = "ticket detail: start-service advisory lookup failed";
-            draft.context = {{"screen", "ticket_detail"}, {"ticketId", id}};
+            draft.context["screen"] = "ticket_detail";
+            draft.context["ticketId"] = id;
             services_.file(std::move(draft));
             emit notice(QStringLiteral("info"), tr3("Couldn't check the customer's notes. The service was started anyway.",
                                                     "無法查看顧客備註，服務仍已開始。", "无法查看顾客备注，服务仍已开始。"));
