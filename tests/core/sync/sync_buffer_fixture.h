@@ -102,7 +102,7 @@ public:
         sent.push_back(request);
         if (request.path != "/health")
             co_await gate_.future();
-        co_return jsonReply(200, {{"ok", true}});
+        co_return jsonReply(200, [] { return nlohmann::json{{"ok", true}}; }());
     }
 
 private:
