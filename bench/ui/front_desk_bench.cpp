@@ -97,7 +97,7 @@ struct BenchRepository : FrontDeskRepository {
     std::vector<CatalogueCategory> categoryRows;
     std::vector<staff::StaffDto> staffRows;
     QCoro::Task<std::vector<models::TicketWithDetails>> activeTickets() override { co_return ticketRows; }
-    QCoro::Task<std::optional<std::int64_t>> currentSessionId() override { co_return std::int64_t{1}; }
+    QCoro::Task<std::optional<std::int64_t>> currentSessionId() override { co_return std::int64_t(1); }
     QCoro::Task<std::vector<QueueAppointment>> todayAppointments(QDateTime) override { co_return {}; }
     QCoro::Task<std::vector<staff::StaffDto>> activeStaff() override { co_return staffRows; }
     QCoro::Task<FrontDeskSettings> settings() override { co_return FrontDeskSettings{}; }
@@ -245,7 +245,8 @@ struct FrontDeskBenchStore {
             [](CheckInRepository& repo, std::optional<std::int64_t> customer, std::vector<ServiceSelection> lines,
                std::optional<TicketCreateResult>& out, bool& finished) -> QCoro::Task<> {
                 try {
-                    out = co_await repo.createTicket(customer, lines, {}, std::nullopt, {});
+                    auto created = repo.createTicket(customer, lines, {}, std::nullopt, {});
+                    out = co_await std::move(created);
                 } catch (...) {
                 }
                 finished = true;

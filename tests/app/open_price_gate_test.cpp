@@ -48,7 +48,8 @@ struct OpenPriceCaller {
                     co_return true;
                 };
                 approval.takeHeldToken = [] { return std::optional<std::string>("elevation-token"); };
-                if (!co_await approveOpenPriceWrite(run, approval))
+                const bool approved = co_await approveOpenPriceWrite(run, approval);
+                if (!approved)
                     co_return false;
                 if (holdWrites)
                     co_await qCoro(holdWrites, &OpenPriceHold::released);

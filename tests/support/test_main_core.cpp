@@ -1,8 +1,12 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "network_threads.h"
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    glimmerpad::test::awaitNetworkThreadsEnded();
+    return failed;
 }

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "network_threads.h"
 #include "qml_warnings.h"
 
 int main(int argc, char** argv) {
@@ -23,5 +24,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationName(QStringLiteral("GlimmerpadTests"));
     ::testing::InitGoogleTest(&argc, argv);
     glimmerpad::test::failTestsOnQmlWarnings();
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    glimmerpad::test::awaitNetworkThreadsEnded();
+    return failed;
 }

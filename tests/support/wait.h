@@ -52,7 +52,8 @@ T waitFor(QCoro::Task<T> task, int timeoutMs = 10000) {
     auto state = std::make_shared<detail::WaitState<T>>();
     auto runner = [](QCoro::Task<T> t, std::shared_ptr<detail::WaitState<T>> s) -> QCoro::Task<> {
         try {
-            s->value.emplace(co_await std::move(t));
+            T value = co_await std::move(t);
+            s->value.emplace(std::move(value));
         } catch (...) {
             s->error = std::current_exception();
         }

@@ -100,7 +100,8 @@ QCoro::Task<HttpResponse> ObsHandler::postEvents(HttpRequest& q) {
         co_return fixed(400, false);
     }
     if (stale > 0 && logger_)
-        logger_->breadcrumb("obs", {{"note", "forwarded_events_dropped"}, {"count", stale}},
+        logger_->breadcrumb(
+            "obs", [&] { return nlohmann::ordered_json{{"note", "forwarded_events_dropped"}, {"count", stale}}; }(),
                             "Dropped " + std::to_string(stale) + " stale forwarded events");
     if (intake_.poke)
         intake_.poke();

@@ -47,13 +47,17 @@ std::optional<std::int64_t> wholeMillis(const ordered_json& item, const char* ke
 }
 
 // Only an answer of the primary carries a status: time-outs and connection failures never do.
-bool isStatus(const std::exception_ptr& error, std::initializer_list<int> statuses) {
+// A breadcrumb's data that only names what happened.
+ordered_json relayNote(const char* note) { return ordered_json{{"note", note}}; }
+
+template <class... Status>
+bool isStatus(const std::exception_ptr& error, Status... statuses) {
     try {
         std::rethrow_exception(error);
     } catch (const network::ApiError& e) {
         if (!e.reply)
             return false;
-        for (int s : statuses)
+        for (int s : {statuses...})
             if (e.reply->status == s)
                 return true;
     } catch (...) {
@@ -153,7 +157,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
             const bool enabled = capture->get<bool>();
             if (enabled != captureSwitch->enabled()) {
                 captureSwitch->set(enabled);
-                logger->breadcrumb("obs", ordered_json{{"note", "capture_switch_changed"}},
+                logger->breadcrumb("obs", relayNote("capture_switch_changed"),
                                    enabled ? "Capture turned on" : "Capture turned off");
             }
         }
@@ -192,7 +196,7 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
         if (finished.count(id) || answering.count(id))
             co_return true;
         answering.insert(id);
-        logger->breadcrumb("obs", ordered_json{{"note", "log request received"}},
+        logger->breadcrumb("obs", relayNote("log request received"),
                            "Received a log request from the Primary");
         bool answered = true;
         std::exception_ptr failure;
@@ -208,13 +212,13 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
                 logger->reportError(std::move(draft));
             } else {
                 co_await upload(id, *bundle);
-                logger->breadcrumb("obs", ordered_json{{"note", "log sent"}}, "Sent this device's log to the Primary");
+                logger->breadcrumb("obs", relayNote("log sent"), "Sent this device's log to the Primary");
             }
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) {
-            if (isStatus(failure, {404})) {
+            if (isStatus(failure, 404)) {
                 // The primary no longer knows the request: asking again would be refused the same way.
                 finished.insert(id);
             } else {
@@ -248,15 +252,15 @@ struct SecondaryLogRelay::State : std::enable_shared_from_this<SecondaryLogRelay
             failure = std::current_exception();
         }
         try {
-            if (isStatus(failure, {404})) {
+            if (isStatus(failure, 404)) {
                 if (capability)
                     capability->markUnsupported();
                 primaryLacksLogRequests = true;
             }
-            if (isStatus(failure, {401, 403, 404})) {
+            if (isStatus(failure, 401, 403, 404)) {
                 if (!unsupportedNoted) {
                     unsupportedNoted = true;
-                    logger->breadcrumb("obs", ordered_json{{"note", "log_requests_unsupported"}},
+                    logger->breadcrumb("obs", relayNote("log_requests_unsupported"),
                                        "Primary does not support log requests yet");
                 }
                 co_return;

@@ -41,9 +41,11 @@ QCoro::Task<> printCopies(std::shared_ptr<ReceiptService> service, QStringList c
             continue;
         qCDebug(lcPrinting).noquote() << QStringLiteral("[autoPrint] auto-print failed (%1): %2")
                                              .arg(copy, QString::fromStdString(obs::failureText(failure)));
-        reportFailure(service->logger(), failure, "auto_print_failed",
-                      {{"reason", "auto_print_failed"}, {"ticketId", ticketId}, {"copy", copy.toStdString()},
-                       {"screen", "checkout"}});
+        reportFailure(service->logger(), failure, "auto_print_failed", [&] {
+            return nlohmann::ordered_json{
+                {"reason", "auto_print_failed"}, {"ticketId", ticketId}, {"copy", copy.toStdString()},
+                {"screen", "checkout"}};
+        }());
         if (failureToast) {
             try {
                 failureToast();
@@ -64,8 +66,9 @@ QCoro::Task<> openDrawerInBackground(std::shared_ptr<ReceiptService> service) {
         co_return;
     qCDebug(lcPrinting).noquote() << QStringLiteral("[cashDrawer] open failed: %1")
                                          .arg(QString::fromStdString(obs::failureText(failure)));
-    reportFailure(service->logger(), failure, "cash_drawer_open_failed",
-                  {{"reason", "cash_drawer_open_failed"}, {"screen", "checkout"}});
+    reportFailure(service->logger(), failure, "cash_drawer_open_failed", [] {
+        return nlohmann::ordered_json{{"reason", "cash_drawer_open_failed"}, {"screen", "checkout"}};
+    }());
 }
 
 } // namespace

@@ -617,7 +617,7 @@ QCoro::Task<Result> guarded(std::shared_ptr<ReporterCore> core, Body body) {
         draft.type = "error";
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "unbooked card charge report failed: " + obs::errorTypeName(failure);
-        draft.context = {{"reason", "unbooked_card_report_failed"}};
+        draft.context["reason"] = "unbooked_card_report_failed";
         draft.error = failure;
         core->deps.logger->reportError(std::move(draft));
     }

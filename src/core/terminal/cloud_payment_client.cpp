@@ -337,7 +337,8 @@ QCoro::Task<std::optional<std::string>> CloudPaymentClient::merchantNo() {
             draft.type = "card_terminal_failure";
             draft.severity = obs::ObsSeverity::warning;
             draft.message = "CodePay cloud merchant_no lookup failed: " + kind;
-            draft.context = Json{{"reason", "cloud_merchant_no_lookup_failed"}, {"kind", kind}};
+            draft.context["reason"] = "cloud_merchant_no_lookup_failed";
+            draft.context["kind"] = kind;
             draft.error = error;
             options_.logger->reportError(std::move(draft));
         }

@@ -322,10 +322,11 @@ QCoro::Task<PaymentResult> DejavooPaymentTerminal::tipAdjust(PaymentTipAdjustReq
 }
 
 namespace {
-PaymentResult regrade(PaymentResult result, const DejavooResponse& response, std::initializer_list<const char*> types) {
+template <class... Type>
+PaymentResult regrade(PaymentResult result, const DejavooResponse& response, Type... types) {
     bool ok = response.resultCode == "0";
     bool typeOk = false;
-    for (const char* t : types) {
+    for (const char* t : {types...}) {
         typeOk = typeOk || response.transType == t;
     }
     result.outcome = ok && typeOk ? PaymentOutcome::approved : PaymentOutcome::unknown;
@@ -338,7 +339,7 @@ QCoro::Task<PaymentResult> DejavooPaymentTerminal::query(std::string merchantOrd
     auto r = DejavooRequest::make("Status", std::nullopt, std::nullopt, merchantOrderNo);
     std::string text = r.text();
     const auto response = co_await send(std::move(text), options_.shortTimeout);
-    co_return regrade(toResult(response, merchantOrderNo), response, {"Sale", "Purchase"});
+    co_return regrade(toResult(response, merchantOrderNo), response, "Sale", "Purchase");
 }
 
 QCoro::Task<PaymentResult> DejavooPaymentTerminal::queryReversal(ReversalQuery query) {
@@ -348,7 +349,7 @@ QCoro::Task<PaymentResult> DejavooPaymentTerminal::queryReversal(ReversalQuery q
     auto r = DejavooRequest::make("Status", std::nullopt, std::nullopt, reference);
     std::string text = r.text();
     const auto response = co_await send(std::move(text), options_.shortTimeout);
-    co_return regrade(toResult(response, query.merchantOrderNo), response, {isVoid ? "Void" : "Return"});
+    co_return regrade(toResult(response, query.merchantOrderNo), response, isVoid ? "Void" : "Return");
 }
 
 QCoro::Task<PaymentResult> DejavooPaymentTerminal::queryUnreferencedRefund(std::string merchantOrderNo) {
@@ -356,7 +357,7 @@ QCoro::Task<PaymentResult> DejavooPaymentTerminal::queryUnreferencedRefund(std::
     auto r = DejavooRequest::make("Status", std::nullopt, std::nullopt, merchantOrderNo);
     std::string text = r.text();
     const auto response = co_await send(std::move(text), options_.shortTimeout);
-    co_return regrade(toResult(response, merchantOrderNo), response, {"Return"});
+    co_return regrade(toResult(response, merchantOrderNo), response, "Return");
 }
 
 QCoro::Task<PaymentResult> DejavooPaymentTerminal::batchClose() {

@@ -70,6 +70,12 @@ PendingSale withUnconfirmed(PendingSale sale, bool unconfirmed) {
     sale.unconfirmed = unconfirmed;
     return sale;
 }
+// Shows the prompt while the screen that asks is still there.
+QCoro::Task<void> showIfMounted(std::shared_ptr<RecoveryPrompter> prompter, RecoveryMode mode, PendingSale sale) {
+    if (prompter && prompter->mounted()) {
+        co_await prompter->show(mode, sale);
+    }
+}
 } // namespace
 
 PendingSaleRecovery::PendingSaleRecovery(std::shared_ptr<PendingSaleStore> store,
@@ -197,10 +203,10 @@ QCoro::Task<std::optional<UnbookedChargeState>> PendingSaleRecovery::stateOnPrim
             draft.severity = obs::ObsSeverity::warning;
             draft.message = "owner queue state of an earlier card sale unavailable, used as before: " +
                             obs::errorTypeName(error);
-            draft.context = Json{{"reason", "unbooked_sale_state_unavailable"},
-                                 {"where", where},
-                                 {"merchantOrderNo", sale.mon},
-                                 {"ticketId", sale.ticketId}};
+            draft.context["reason"] = "unbooked_sale_state_unavailable";
+            draft.context["where"] = where;
+            draft.context["merchantOrderNo"] = sale.mon;
+            draft.context["ticketId"] = sale.ticketId;
             draft.error = error;
             logger_->reportError(std::move(draft));
         }
@@ -265,11 +271,7 @@ std::optional<PaymentResult> PendingSaleRecovery::blockedByPendingPayout(const P
 QCoro::Task<std::optional<PaymentResult>> PendingSaleRecovery::resolveBeforeNewOp(
     RecoveryRequest request, std::shared_ptr<PaymentTerminal> terminal, std::shared_ptr<RecoveryPrompter> prompter) {
     auto mounted = [&] { return prompter && prompter->mounted(); };
-    auto show = [&](RecoveryMode mode, const PendingSale& sale) -> QCoro::Task<void> {
-        if (mounted()) {
-            co_await prompter->show(mode, sale);
-        }
-    };
+    auto show = [&](RecoveryMode mode, const PendingSale& sale) { return showIfMounted(prompter, mode, sale); };
     const auto marker = store_->read();
     if (!marker) {
         co_return co_await partB(std::move(request), std::move(terminal), std::move(prompter));

@@ -37,6 +37,14 @@ void reportFlowFailure(const std::shared_ptr<obs::ObsLogger>& logger, const std:
     logger->reportError(std::move(draft));
 }
 
+// What a failure report of the terminal says: the failure's kind, then what the flow knows.
+Json terminalFailureContext(const Json& known) {
+    Json context{{"kind", "PaymentTerminalException"}};
+    for (auto it = known.begin(); it != known.end(); ++it)
+        context[it.key()] = it.value();
+    return context;
+}
+
 PaymentResult unknownLookup(const std::string& mon) {
     PaymentResult r;
     r.outcome = PaymentOutcome::unknown;
@@ -91,8 +99,8 @@ QCoro::Task<PaymentResult> TerminalSaleFlow::run(Money amount, std::int64_t tick
     } catch (const PaymentTerminalException& e) {
         result = PaymentResult::fromException(e, mon);
         reportFlowFailure(logger_, "TerminalSaleFlow.run sale failed: ",
-                          Json{{"kind", "PaymentTerminalException"}, {"ticketId", ticketId}, {"merchantOrderNo", mon},
-                               {"unknown", e.unknown}},
+                          terminalFailureContext({{"ticketId", ticketId}, {"merchantOrderNo", mon},
+                               {"unknown", e.unknown}}),
                           e);
         lookUp = e.unknown;
     }
@@ -104,7 +112,7 @@ QCoro::Task<PaymentResult> TerminalSaleFlow::run(Money amount, std::int64_t tick
         } catch (const PaymentTerminalException& e) {
             result = unknownLookup(mon);
             reportFlowFailure(logger_, "TerminalSaleFlow.run recovery query failed: ",
-                              Json{{"kind", "PaymentTerminalException"}, {"ticketId", ticketId}, {"merchantOrderNo", mon}},
+                              terminalFailureContext({{"ticketId", ticketId}, {"merchantOrderNo", mon}}),
                               e);
         }
     }
@@ -153,8 +161,8 @@ QCoro::Task<PaymentResult> TerminalReversalFlow::run(Money amount, std::string o
     } catch (const PaymentTerminalException& e) {
         result = PaymentResult::fromException(e, mon);
         reportFlowFailure(logger_, "TerminalReversalFlow.run " + typeName + " failed: ",
-                          Json{{"kind", "PaymentTerminalException"}, {"ticketId", ticketId}, {"merchantOrderNo", mon},
-                               {"reversalType", typeName}, {"unknown", e.unknown}},
+                          terminalFailureContext({{"ticketId", ticketId}, {"merchantOrderNo", mon},
+                               {"reversalType", typeName}, {"unknown", e.unknown}}),
                           e);
         lookUp = e.unknown;
     }
@@ -165,8 +173,8 @@ QCoro::Task<PaymentResult> TerminalReversalFlow::run(Money amount, std::string o
         } catch (const PaymentTerminalException& e) {
             result = unknownLookup(mon);
             reportFlowFailure(logger_, "TerminalReversalFlow.run recovery query failed: ",
-                              Json{{"kind", "PaymentTerminalException"}, {"ticketId", ticketId}, {"merchantOrderNo", mon},
-                                   {"reversalType", typeName}},
+                              terminalFailureContext({{"ticketId", ticketId}, {"merchantOrderNo", mon},
+                                   {"reversalType", typeName}}),
                               e);
         }
     }
@@ -196,8 +204,8 @@ QCoro::Task<PaymentResult> TerminalTipAdjustFlow::run(std::string mon, Money car
     } catch (const PaymentTerminalException& e) {
         result = PaymentResult::fromException(e, mon);
         reportFlowFailure(logger_, "TerminalTipAdjustFlow.run tip adjust failed: ",
-                          Json{{"kind", "PaymentTerminalException"}, {"merchantOrderNo", mon},
-                               {"tipAmountCents", tipAmount.cents()}, {"unknown", e.unknown}},
+                          terminalFailureContext({{"merchantOrderNo", mon},
+                               {"tipAmountCents", tipAmount.cents()}, {"unknown", e.unknown}}),
                           e);
         lookUp = e.unknown;
     }
@@ -209,8 +217,8 @@ QCoro::Task<PaymentResult> TerminalTipAdjustFlow::run(std::string mon, Money car
         } catch (const PaymentTerminalException& e) {
             result = unknownLookup(mon);
             reportFlowFailure(logger_, "TerminalTipAdjustFlow.run recovery query failed: ",
-                              Json{{"kind", "PaymentTerminalException"}, {"merchantOrderNo", mon},
-                                   {"tipAmountCents", tipAmount.cents()}},
+                              terminalFailureContext({{"merchantOrderNo", mon},
+                                   {"tipAmountCents", tipAmount.cents()}}),
                               e);
         }
     }
@@ -260,8 +268,9 @@ QCoro::Task<PaymentResult> TerminalUnreferencedRefundFlow::run(Money amount, OnA
 
     const std::string mon = nextOrderNo(ticketId);
     store_->mark(amount.cents(), kPendingKindRefundPayout, mon, terminalIp_, ticketId);
-    const Json opContext{{"kind", "PaymentTerminalException"}, {"op", "unreferencedRefund"}, {"ticketId", ticketId},
-                         {"merchantOrderNo", mon}};
+    const Json opContext = terminalFailureContext([&] {
+        return Json{{"op", "unreferencedRefund"}, {"ticketId", ticketId}, {"merchantOrderNo", mon}};
+    }());
     PaymentResult result;
     bool lookUp = false;
     try {
@@ -313,7 +322,7 @@ QCoro::Task<PaymentResult> TerminalBatchCloseFlow::run() {
         co_return co_await terminal_->batchClose();
     } catch (const PaymentTerminalException& e) {
         reportFlowFailure(logger_, "TerminalBatchCloseFlow.run failed: ",
-                          Json{{"kind", "PaymentTerminalException"}, {"unknown", e.unknown}}, e);
+                          terminalFailureContext({{"unknown", e.unknown}}), e);
         co_return PaymentResult::fromException(e, "batch");
     }
 }

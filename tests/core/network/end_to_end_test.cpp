@@ -227,3 +227,26 @@ TEST(Discovery, RelayIsNotPinnedAndHighestRosterVersionWins) {
     EXPECT_EQ(scanned->host, "127.0.0.5");
     EXPECT_NE(myRoster.primaryCertFingerprint(), "sha256:stale");
 }
+
+TEST(EndToEnd, AVerificationRunsOnAfterTheVerifierThatStartedItIsGone) {
+    test::PrimaryFixture fx;
+    const auto port = fx.serve();
+    device::InMemoryDevicePreferences prefs;
+    RosterStore roster(prefs);
+    RosterResult cached = *fx.roster.load();
+    cached.primary = RosterPrimary{fx.primary.id, "sha256:stale"};
+    roster.save(cached);
+    ClientSource clients = [port](const std::string& host) {
+        return std::make_shared<ApiClient>(QtHttpTransport::acceptingAnyCertificate(baseOf(host, port)));
+    };
+
+    // The verifier goes at the end of the statement that starts it; the handshake and the roster
+    // read run on without it.
+    auto verification = makeCandidateVerifier(fx.secondary.id, clients, fx.secondary.keypair, roster)(
+        PrimaryCandidate{"127.0.0.1", fx.primary.id});
+    const auto verified = test::waitFor(std::move(verification), 20000);
+    ASSERT_TRUE(verified.has_value());
+    EXPECT_EQ(verified->host, "127.0.0.1");
+    EXPECT_EQ(verified->rosterVersion, 3);
+    EXPECT_EQ(roster.primaryCertFingerprint(), fx.cert.fingerprint) << "the verified primary's roster is kept";
+}

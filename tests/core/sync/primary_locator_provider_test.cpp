@@ -10,6 +10,13 @@ using namespace glimmerpad;
 using namespace glimmerpad::network;
 using namespace glimmerpad::sync;
 
+namespace {
+// What a primary's /health answers.
+nlohmann::json healthOf(const std::string& storeId, const std::string& deviceId) {
+    return {{"storeId", storeId}, {"role", "primary"}, {"deviceId", deviceId}};
+}
+} // namespace
+
 TEST(PrimaryLocatorProvider, OwnAddressPrefersAWirelessInterface) {
     const InterfaceFacts loop{true, true, true, false, {"127.0.0.1"}};
     const InterfaceFacts wired{true, true, false, false, {"10.0.0.4", "10.0.0.5"}};
@@ -56,9 +63,9 @@ TEST(PrimaryLocatorProvider, FindsAndVerifiesThePrimaryOnTheOwnNetwork) {
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         --inFlight;
         if (host == "10.1.2.7")
-            co_return nlohmann::json{{"storeId", "s1"}, {"role", "primary"}, {"deviceId", primary.primary.id}};
+            co_return healthOf("s1", primary.primary.id);
         if (host == "10.1.2.8")   // another store's primary
-            co_return nlohmann::json{{"storeId", "s2"}, {"role", "primary"}, {"deviceId", "dev-other"}};
+            co_return healthOf("s2", "dev-other");
         co_return std::nullopt;
     };
     in.candidateClients = [&](const std::string& host) {
@@ -91,7 +98,7 @@ TEST(PrimaryLocatorProvider, ACandidateThatFailsTheRosterReadIsFiled) {
     in.ownAddress = [] { return std::optional<std::string>("10.1.2.20"); };
     in.probe = [&](std::string host) -> QCoro::Task<std::optional<nlohmann::json>> {
         if (host == "10.1.2.7")
-            co_return nlohmann::json{{"storeId", "s1"}, {"role", "primary"}, {"deviceId", primary.primary.id}};
+            co_return healthOf("s1", primary.primary.id);
         co_return std::nullopt;
     };
     in.candidateClients = [&](const std::string&) {

@@ -90,9 +90,9 @@ struct ServiceLog {
 
 // Answers health pings at once and holds every other request until the test releases them, so a
 // pass stays in flight for as long as the test needs; after the release everything is answered.
-class HeldTransport : public network::HttpTransport {
+class GatedSyncTransport : public network::HttpTransport {
 public:
-    HeldTransport() { gate_.start(); }
+    GatedSyncTransport() { gate_.start(); }
     std::vector<network::ApiRequest> sent;
     void release() {
         if (!gate_.future().isFinished())
@@ -102,7 +102,7 @@ public:
         sent.push_back(request);
         if (request.path != "/health")
             co_await gate_.future();
-        co_return jsonReply(200, {{"ok", true}});
+        co_return jsonReply(200, [] { return nlohmann::json{{"ok", true}}; }());
     }
 
 private:

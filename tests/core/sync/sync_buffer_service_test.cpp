@@ -303,7 +303,7 @@ TEST(SyncBufferService, StopDuringASearchOrPassKeepsTheRoleAlone) {
     EXPECT_TRUE(p.log.relocatedTo.empty());
 
     // A pass that meets stop finishes its rows but does not switch the role.
-    test::HeldTransport held;
+    test::GatedSyncTransport held;
     auto api = std::make_shared<ApiClient>(std::shared_ptr<HttpTransport>(&held, [](HttpTransport*) {}));
     bufferRow(*p.client.localDb, noteOp("1", "a"), 1, "k-a");
     bufferRow(*p.client.localDb, noteOp("2", "b"), 2, "k-b");
@@ -326,7 +326,7 @@ TEST(SyncBufferService, ReplayIntoSelfWaitsForThePassInFlightAndNeverThrows) {
     auto local = db::AppDatabase::inMemory(false);
     for (int i = 1; i <= 3; ++i)
         bufferRow(*local, noteOp(std::to_string(i), "x"), i, "k" + std::to_string(i));
-    test::HeldTransport held;
+    test::GatedSyncTransport held;
     auto api = std::make_shared<ApiClient>(std::shared_ptr<HttpTransport>(&held, [](HttpTransport*) {}));
     test::ServiceLog log;
     SyncBufferService service(log.deps(*local, [&] { return api; }, [&](const std::string&) { return api; }));

@@ -58,7 +58,7 @@ std::shared_ptr<PrimaryLocator> locatorTo(WiredDevice&, const std::string& host)
                                                        [host](std::string h) -> QCoro::Task<std::optional<nlohmann::json>> {
                                                            if (h != host)
                                                                co_return std::nullopt;
-                                                           co_return nlohmann::json{{"storeId", "store-9"}, {"role", "primary"}, {"deviceId", "dev-primary"}};
+                                                           co_return nlohmann::json::parse(R"({"storeId": "store-9", "role": "primary", "deviceId": "dev-primary"})");
                                                        });
     return std::make_shared<PrimaryLocator>(scanner, [](PrimaryCandidate c) -> QCoro::Task<std::optional<VerifiedPrimary>> {
         co_return VerifiedPrimary{c.host, 5};

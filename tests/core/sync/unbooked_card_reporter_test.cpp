@@ -52,7 +52,7 @@ public:
             co_return test::jsonReply(healthStatus, health);
         if (path == "/api/unbooked-card-charges")
             co_return charges(json::parse(body->dump())["items"]);
-        co_return test::jsonReply(404, {{"error", "not_found"}});
+        co_return test::jsonReply(404, [] { return json{{"error", "not_found"}}; }());
     }
 
     std::vector<ordered_json> posted() const {

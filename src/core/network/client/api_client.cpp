@@ -34,7 +34,7 @@ ApiRequest ApiClient::make(std::string method, std::string path, std::optional<n
 QCoro::Task<ApiReply> ApiClient::send(ApiRequest request) {
     // Whoever replaces this client may drop it while the request is still running.
     const std::shared_ptr<ApiClient> keepAlive = weak_from_this().lock();
-    static std::atomic<std::uint64_t> serials{0};
+    static std::atomic<std::uint64_t> serials(0);
     if (request.serial == 0)
         request.serial = ++serials;
     for (const auto& [k, v] : defaults_.items())

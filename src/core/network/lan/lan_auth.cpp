@@ -227,19 +227,23 @@ void LanHandler::mount(Router& router) {
         });
     });
     postAsync(router, "/api/lan/auth", [this](HttpRequest& req) -> QCoro::Task<HttpResponse> {
-        return guardedAsync(req, [this, &req]() -> QCoro::Task<HttpResponse> {
-            const auto body = parseJsonObject(req.body);
-            const auto deviceId = textMember(body, "deviceId");
-            const auto nonce = textMember(body, "primaryNonce");
-            const auto sig = textMember(body, "sig");
-            if (!deviceId || !nonce || !sig)
-                co_return HttpResponse::error(400, "missing fields");
-            if (!auth_.consumePrimaryNonce(*nonce))
-                co_return HttpResponse::error(401, "bad nonce");
-            if (!co_await auth_.verifyDeviceSig(*deviceId, *nonce, *sig))
-                co_return HttpResponse::error(401, "verification failed");
-            const LanSession session = auth_.mintSession(*deviceId);
-            co_return HttpResponse::json(200, {{"lanSessionToken", session.token}, {"expiresAt", isoUtc(session.expiry)}});
+        // The service outlives the server that routes to it.
+        return guardedAsync(req, [auth = &auth_, &req] {
+            return [](LanAuthService* auth, HttpRequest& req) -> QCoro::Task<HttpResponse> {
+                const auto body = parseJsonObject(req.body);
+                const auto deviceId = textMember(body, "deviceId");
+                const auto nonce = textMember(body, "primaryNonce");
+                const auto sig = textMember(body, "sig");
+                if (!deviceId || !nonce || !sig)
+                    co_return HttpResponse::error(400, "missing fields");
+                if (!auth->consumePrimaryNonce(*nonce))
+                    co_return HttpResponse::error(401, "bad nonce");
+                const auto verifyDeviceSigResult = co_await auth->verifyDeviceSig(*deviceId, *nonce, *sig);
+                if (!verifyDeviceSigResult)
+                    co_return HttpResponse::error(401, "verification failed");
+                const LanSession session = auth->mintSession(*deviceId);
+                co_return HttpResponse::json(200, {{"lanSessionToken", session.token}, {"expiresAt", isoUtc(session.expiry)}});
+            }(auth, req);
         });
     });
     router.get("/api/lan/roster", [this](HttpRequest&) {
@@ -260,19 +264,22 @@ void LanHandler::mount(Router& router) {
 }
 
 Middleware lanAuthMiddleware(std::function<LanAuthService&()> service) {
-    return [service](HttpRequest& request, Next next) -> QCoro::Task<HttpResponse> {
-        if (request.path == "/health" || request.path == "/api/lan/challenge" || request.path == "/api/lan/auth")
-            co_return co_await next(request);
-        const std::string auth = request.header("authorization");
+    return [service](HttpRequest& request, Next next) {
+        return [](std::decay_t<decltype(service)> service, HttpRequest& request,
+                  Next next) -> QCoro::Task<HttpResponse> {
+            if (request.path == "/health" || request.path == "/api/lan/challenge" || request.path == "/api/lan/auth")
+                co_return co_await next(request);
+            const std::string auth = request.header("authorization");
 
-        std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
-        std::optional<std::string> deviceId;
-        if (!token.empty())
-            deviceId = service().sessionDeviceId(token);
-        if (!deviceId)
-            co_return HttpResponse::error(401, "lan_auth_required");
-        request.context["lanDeviceId"] = *deviceId;
-        co_return co_await next(request);
+            std::string token = auth.rfind("Bearer ", 0) == 0 ? auth.substr(7) : std::string();
+            std::optional<std::string> deviceId;
+            if (!token.empty())
+                deviceId = service().sessionDeviceId(token);
+            if (!deviceId)
+                co_return HttpResponse::error(401, "lan_auth_required");
+            request.context["lanDeviceId"] = *deviceId;
+            co_return co_await next(request);
+        }(service, request, std::move(next));
     };
 }
 

@@ -14,17 +14,19 @@ std::shared_ptr<ApiClient> discoveryProbeClient(const std::string& host, std::ui
 }
 
 HealthProbe discoveryHealthProbe(std::uint16_t port) {
-    return [port](std::string host) -> QCoro::Task<std::optional<nlohmann::json>> {
-        std::optional<nlohmann::json> health;
-        auto client = discoveryProbeClient(host, port);
-        try {
-            ApiReply reply = co_await client->get("/health");
-            nlohmann::json body = reply.json();
-            if (body.is_object())
-                health = std::move(body);
-        } catch (const std::exception&) {
-        }
-        co_return health;
+    return [port](std::string host) {
+        return [](std::decay_t<decltype(port)> port, std::string host) -> QCoro::Task<std::optional<nlohmann::json>> {
+            std::optional<nlohmann::json> health;
+            auto client = discoveryProbeClient(host, port);
+            try {
+                ApiReply reply = co_await client->get("/health");
+                nlohmann::json body = reply.json();
+                if (body.is_object())
+                    health = std::move(body);
+            } catch (const std::exception&) {
+            }
+            co_return health;
+        }(port, std::move(host));
     };
 }
 
@@ -111,65 +113,69 @@ void fileCandidateEvent(const std::function<void(const ClientEvent&)>& report, c
 
 CandidateVerifier makeCandidateVerifier(std::string ownDeviceId, ClientSource clients, DeviceKeypair& keypair,
                                         RosterStore& roster, std::function<void(const ClientEvent&)> reportEvent) {
-    return [ownDeviceId, clients, &keypair, &roster,
-            report = std::move(reportEvent)](PrimaryCandidate c) -> QCoro::Task<std::optional<VerifiedPrimary>> {
-        const QString host = QString::fromStdString(c.host);
-        if (c.deviceId == ownDeviceId) {
-            qDebug() << "[verifyCandidate] candidate is our own deviceId; reject";
-            co_return std::nullopt;
-        }
-        const auto key = roster.publicKeyFor(c.deviceId);
-        if (!key) {
-            qDebug().noquote() << "[verifyCandidate] no cached key for" << QString::fromStdString(c.deviceId);
-            co_return std::nullopt;
-        }
-        auto client = clients(c.host);
-        std::string presented;
-        std::string token;
-        try {
-            token = co_await runLanHandshake(*client, keypair, ownDeviceId, *key, &presented);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "[verifyCandidate] handshake failed for" << host << ":" << e.what();
-            const auto* handshake = dynamic_cast<const LanHandshakeException*>(&e);
-            const std::string what = handshake ? handshake->message() : std::string();
-            if (what == "no token in auth response")
-                fileCandidateEvent(report, "warning", "candidate auth response missing token", c, std::nullopt);
-            else if (what.starts_with("auth failed: "))
-                fileCandidateEvent(report, "warning", "candidate auth failed: " + what.substr(13), c, kindOf(e));
-            co_return std::nullopt;
-        }
-        std::optional<RosterResult> served;
-        try {
-            ApiRequest req = ApiClient::make("GET", "/api/lan/roster", std::nullopt);
-            req.headers.set("Authorization", "Bearer " + token);
-            const ApiReply reply = co_await client->send(req);
-            const auto body = replyObject(reply);
-            if (!body.contains("primary") || !body["primary"].is_object() ||
-                !body["primary"].value("certFingerprint", nlohmann::json()).is_string() ||
-                !body.value("rosterVersion", nlohmann::json()).is_number()) {
-                qDebug().noquote() << "[verifyCandidate] malformed roster from" << host;
+    // The keypair and the roster are the device's own and outlive every verification.
+    return [ownDeviceId, clients, &keypair, &roster, report = std::move(reportEvent)](PrimaryCandidate c) {
+        return [](std::decay_t<decltype(ownDeviceId)> ownDeviceId, std::decay_t<decltype(clients)> clients,
+                  DeviceKeypair* keypair, RosterStore* roster, std::decay_t<decltype(report)> report,
+                  PrimaryCandidate c) -> QCoro::Task<std::optional<VerifiedPrimary>> {
+            const QString host = QString::fromStdString(c.host);
+            if (c.deviceId == ownDeviceId) {
+                qDebug() << "[verifyCandidate] candidate is our own deviceId; reject";
                 co_return std::nullopt;
             }
-            // The roster must name the certificate this very peer presents, on this connection too.
-            if (reply.peerFingerprint != presented || body["primary"]["certFingerprint"] != presented ||
-                body["primary"].value("deviceId", "") != c.deviceId) {
-                qDebug().noquote() << "[verifyCandidate] roster does not match the verified peer at" << host;
+            const auto key = roster->publicKeyFor(c.deviceId);
+            if (!key) {
+                qDebug().noquote() << "[verifyCandidate] no cached key for" << QString::fromStdString(c.deviceId);
                 co_return std::nullopt;
             }
-            served = RosterResult::fromJson(body);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "[verifyCandidate] roster read failed for" << host << ":" << e.what();
-            fileCandidateEvent(report, "warning", std::string("candidate roster read failed: ") + e.what(), c, kindOf(e));
-            co_return std::nullopt;
-        }
-        try {
-            roster.save(*served);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "[verifyCandidate] roster save failed for" << host << ":" << e.what();
-            fileCandidateEvent(report, "error", std::string("candidate roster save failed: ") + e.what(), c, kindOf(e));
-            co_return std::nullopt;
-        }
-        co_return VerifiedPrimary{c.host, served->rosterVersion};
+            auto client = clients(c.host);
+            std::string presented;
+            std::string token;
+            try {
+                token = co_await runLanHandshake(*client, *keypair, ownDeviceId, *key, &presented);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[verifyCandidate] handshake failed for" << host << ":" << e.what();
+                const auto* handshake = dynamic_cast<const LanHandshakeException*>(&e);
+                const std::string what = handshake ? handshake->message() : std::string();
+                if (what == "no token in auth response")
+                    fileCandidateEvent(report, "warning", "candidate auth response missing token", c, std::nullopt);
+                else if (what.starts_with("auth failed: "))
+                    fileCandidateEvent(report, "warning", "candidate auth failed: " + what.substr(13), c, kindOf(e));
+                co_return std::nullopt;
+            }
+            std::optional<RosterResult> served;
+            try {
+                ApiRequest req = ApiClient::make("GET", "/api/lan/roster", std::nullopt);
+                req.headers.set("Authorization", "Bearer " + token);
+                const ApiReply reply = co_await client->send(req);
+                const auto body = replyObject(reply);
+                if (!body.contains("primary") || !body["primary"].is_object() ||
+                    !body["primary"].value("certFingerprint", nlohmann::json()).is_string() ||
+                    !body.value("rosterVersion", nlohmann::json()).is_number()) {
+                    qDebug().noquote() << "[verifyCandidate] malformed roster from" << host;
+                    co_return std::nullopt;
+                }
+                // The roster must name the certificate this very peer presents, on this connection too.
+                if (reply.peerFingerprint != presented || body["primary"]["certFingerprint"] != presented ||
+                    body["primary"].value("deviceId", "") != c.deviceId) {
+                    qDebug().noquote() << "[verifyCandidate] roster does not match the verified peer at" << host;
+                    co_return std::nullopt;
+                }
+                served = RosterResult::fromJson(body);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[verifyCandidate] roster read failed for" << host << ":" << e.what();
+                fileCandidateEvent(report, "warning", std::string("candidate roster read failed: ") + e.what(), c, kindOf(e));
+                co_return std::nullopt;
+            }
+            try {
+                roster->save(*served);
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "[verifyCandidate] roster save failed for" << host << ":" << e.what();
+                fileCandidateEvent(report, "error", std::string("candidate roster save failed: ") + e.what(), c, kindOf(e));
+                co_return std::nullopt;
+            }
+            co_return VerifiedPrimary{c.host, served->rosterVersion};
+        }(ownDeviceId, clients, &keypair, &roster, report, std::move(c));
     };
 }
 

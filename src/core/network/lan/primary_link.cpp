@@ -101,11 +101,15 @@ QCoro::Task<> PrimaryConnectionMonitor::runTick(PrimaryConnectionMonitor* self, 
         const std::uint16_t port = self->options_.apiPort;
         std::shared_ptr<ApiClient> client =
             self->options_.probeClient ? self->options_.probeClient() : makeLanProbeClient();
-        probe = [client, address, port, limit, health]() -> QCoro::Task<bool> {
-            std::optional<PrimaryHealth> h = co_await probePrimaryHealth(client, address, port, limit);
-            *health = h;
-            const bool ok = h.has_value();
-            co_return ok;
+        probe = [client, address, port, limit, health]() {
+            return [](std::decay_t<decltype(client)> client, std::decay_t<decltype(address)> address,
+                      std::decay_t<decltype(port)> port, std::decay_t<decltype(limit)> limit,
+                      std::decay_t<decltype(health)> health) -> QCoro::Task<bool> {
+                std::optional<PrimaryHealth> h = co_await probePrimaryHealth(client, address, port, limit);
+                *health = h;
+                const bool ok = h.has_value();
+                co_return ok;
+            }(client, address, port, limit, health);
         };
     }
     const bool ok = co_await withinLimit(probe, self->options_.probeLimit);

@@ -72,106 +72,113 @@ Middleware obsRequestMiddleware(std::shared_ptr<obs::ObsLogger> logger, std::str
     if (!clock)
         clock = obs::systemNowMs;
     auto windows = std::make_shared<Windows>(clock);
-    return [logger = std::move(logger), own = std::move(ownDeviceId), clock, windows](
-               HttpRequest& request, Next next) -> QCoro::Task<HttpResponse> {
-        const std::int64_t start = clock();
-        auto holder = std::make_shared<ServerErrorHolder>();
-        request.context[kObsServerError] = holder;
+    return [logger = std::move(logger), own = std::move(ownDeviceId), clock, windows](HttpRequest& request, Next next) {
+        return [](std::decay_t<decltype(logger)> logger, std::decay_t<decltype(own)> own,
+                  std::decay_t<decltype(clock)> clock, std::decay_t<decltype(windows)> windows, HttpRequest& request,
+                  Next next) -> QCoro::Task<HttpResponse> {
+            const std::int64_t start = clock();
+            auto holder = std::make_shared<ServerErrorHolder>();
+            request.context[kObsServerError] = holder;
 
-        std::optional<HttpResponse> answer;
-        std::exception_ptr escaped;
-        try {
-            answer = co_await next(request);
-        } catch (...) {
-            escaped = std::current_exception();
-        }
-        if (escaped) {
-            const std::string text = obs::summarizeError(escaped);
-            holder->error = text;
-            holder->exception = escaped;
-            holder->hasError = true;
-            answer = HttpResponse::json(500, ordered_json{{"error", safeErrorText(describe(escaped, text, request.path))}});
-            answer->headers.set("content-type", "application/json");
-        }
+            std::optional<HttpResponse> answer;
+            std::exception_ptr escaped;
+            try {
+                answer = co_await next(request);
+            } catch (...) {
+                escaped = std::current_exception();
+            }
+            if (escaped) {
+                const std::string text = obs::summarizeError(escaped);
+                holder->error = text;
+                holder->exception = escaped;
+                holder->hasError = true;
+                answer = HttpResponse::json(
+                    500, ordered_json{{"error", safeErrorText(describe(escaped, text, request.path))}});
+                answer->headers.set("content-type", "application/json");
+            }
 
-        const std::optional<std::string> errorText = errorTextOf(*answer);
-        const int status = answer->status;
-        if (status >= 500)
-            answer->headers.set("x-obs-reported", "1");
+            const std::optional<std::string> errorText = errorTextOf(*answer);
+            const int status = answer->status;
+            if (status >= 500)
+                answer->headers.set("x-obs-reported", "1");
 
-        try {
-            if (!logger)
-                co_return std::move(*answer);
-            const std::string deviceId = request.headers.get("x-device-id").value_or("unknown");
-            const std::int64_t ms = clock() - start;
-            const std::string masked = obs::maskSensitivePath(request.path);
-            std::optional<std::string> detail = errorText;
-            if (holder->hasError)
-                detail = describe(holder->exception, holder->error, request.path);
-            const std::string statusText = std::to_string(status);
+            try {
+                if (!logger)
+                    co_return std::move(*answer);
+                const std::string deviceId = request.headers.get("x-device-id").value_or("unknown");
+                const std::int64_t ms = clock() - start;
+                const std::string masked = obs::maskSensitivePath(request.path);
+                std::optional<std::string> detail = errorText;
+                if (holder->hasError)
+                    detail = describe(holder->exception, holder->error, request.path);
+                const std::string statusText = std::to_string(status);
 
-            bool record = false;
-            int suppressed = 0;
-            if (status >= 500) {
-                record = true;
-            } else if (status == 401 || status == 403 || status == 404) {
-                const std::string key = request.method + " " + obs::truncate(obs::normalizeApiPath(request.path), 128) +
-                                        " " + statusText + " " + obs::truncate(deviceId, 64);
-                if (windows->rejected.allow(key)) {
+                bool record = false;
+                int suppressed = 0;
+                if (status >= 500) {
                     record = true;
-                    suppressed = windows->rejected.takeSuppressed(key);
+                } else if (status == 401 || status == 403 || status == 404) {
+                    const std::string key = request.method + " " +
+                                            obs::truncate(obs::normalizeApiPath(request.path), 128) + " " + statusText +
+                                            " " + obs::truncate(deviceId, 64);
+                    if (windows->rejected.allow(key)) {
+                        record = true;
+                        suppressed = windows->rejected.takeSuppressed(key);
+                    }
+                } else if (status >= 400) {
+                    record = true;
+                } else if (deviceId != own) {
+                    if (logger->level() == obs::ObsLogLevel::verbose)
+                        record = true;
+                    else if (!isPollingPath(request.path))
+                        record = windows->success.allow(request.method + " " + obs::normalizeApiPath(request.path) +
+                                                        " " + statusText);
                 }
-            } else if (status >= 400) {
-                record = true;
-            } else if (deviceId != own) {
-                if (logger->level() == obs::ObsLogLevel::verbose)
-                    record = true;
-                else if (!isPollingPath(request.path))
-                    record = windows->success.allow(request.method + " " + obs::normalizeApiPath(request.path) + " " +
-                                                    statusText);
-            }
 
-            if (record) {
-                ordered_json data = ordered_json::object();
-                data["m"] = request.method;
-                data["p"] = masked;
-                data["status"] = status;
-                data["ms"] = ms;
-                data["deviceId"] = deviceId;
-                if (detail)
-                    data["err"] = *detail;
-                if (suppressed > 0)
-                    data["suppressed"] = suppressed;
-                const char* suffix = status >= 500 ? " failed" : status >= 400 ? " rejected" : "";
-                std::string text = "Device " + deviceId + " " + request.method + " " + masked + " \u2192 " + statusText +
-                                   suffix;
-                if (detail)
-                    text += ": " + *detail;
-                text += " (" + std::to_string(ms) + "ms)";
-                if (suppressed > 0)
-                    text += " (" + std::to_string(suppressed) + " similar rejects collapsed)";
-                logger->breadcrumb("server", data, text);
-            }
+                if (record) {
+                    ordered_json data = ordered_json::object();
+                    data["m"] = request.method;
+                    data["p"] = masked;
+                    data["status"] = status;
+                    data["ms"] = ms;
+                    data["deviceId"] = deviceId;
+                    if (detail)
+                        data["err"] = *detail;
+                    if (suppressed > 0)
+                        data["suppressed"] = suppressed;
+                    const char* suffix = status >= 500 ? " failed" : status >= 400 ? " rejected" : "";
+                    std::string text =
+                        "Device " + deviceId + " " + request.method + " " + masked + " \u2192 " + statusText + suffix;
+                    if (detail)
+                        text += ": " + *detail;
+                    text += " (" + std::to_string(ms) + "ms)";
+                    if (suppressed > 0)
+                        text += " (" + std::to_string(suppressed) + " similar rejects collapsed)";
+                    logger->breadcrumb("server", data, text);
+                }
 
-            if (status >= 500 && (holder->hasError || status == 500) &&
-                windows->reports.allow(request.method + " " + obs::normalizeApiPath(request.path) + " " + statusText)) {
-                obs::ObsEventDraft draft;
-                draft.type = "error";
-                draft.severity = obs::ObsSeverity::error;
-                draft.message = "server " + request.method + " " + masked + " -> " + statusText + ": " +
-                                detail.value_or("no detail");
-                if (!holder->stack.empty())
-                    draft.stack = holder->stack;
-                draft.context = {{"method", request.method}, {"path", masked}, {"status", status}, {"deviceId", deviceId}};
-                if (holder->hasError && !isEgift(request.path))
-                    draft.error = holder->exception ? holder->exception
-                                                    : std::make_exception_ptr(std::runtime_error(holder->error));
-                logger->reportError(std::move(draft));
+                if (status >= 500 && (holder->hasError || status == 500) &&
+                    windows->reports.allow(request.method + " " + obs::normalizeApiPath(request.path) + " " +
+                                           statusText)) {
+                    obs::ObsEventDraft draft;
+                    draft.type = "error";
+                    draft.severity = obs::ObsSeverity::error;
+                    draft.message = "server " + request.method + " " + masked + " -> " + statusText + ": " +
+                                    detail.value_or("no detail");
+                    if (!holder->stack.empty())
+                        draft.stack = holder->stack;
+                    draft.context = {
+                        {"method", request.method}, {"path", masked}, {"status", status}, {"deviceId", deviceId}};
+                    if (holder->hasError && !isEgift(request.path))
+                        draft.error = holder->exception ? holder->exception
+                                                        : std::make_exception_ptr(std::runtime_error(holder->error));
+                    logger->reportError(std::move(draft));
+                }
+            } catch (...) {
+                // Observation never changes the answer.
             }
-        } catch (...) {
-            // Observation never changes the answer.
-        }
-        co_return std::move(*answer);
+            co_return std::move(*answer);
+        }(logger, own, clock, windows, request, std::move(next));
     };
 }
 

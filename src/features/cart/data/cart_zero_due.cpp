@@ -19,6 +19,13 @@ bool answered(const std::exception_ptr& error) {
     }
 }
 
+// A quote of the whole ticket as it stands: no points, taxed.
+nlohmann::ordered_json zeroDueQuoteBody(std::int64_t ticketId) {
+    return {{"ticketId", ticketId}, {"redeemPointsRequested", 0}, {"taxExempt", false}};
+}
+
+nlohmann::ordered_json zeroDueNoTip() { return {{"isCustom", false}, {"customAmount", 0}}; }
+
 } // namespace
 
 QCoro::Task<> CartZeroDueCompleter::complete(std::int64_t ticketId, std::string key,
@@ -30,7 +37,7 @@ QCoro::Task<> CartZeroDueCompleter::complete(std::int64_t ticketId, std::string 
     if (resend) {
         sent = *resend;
     } else {
-        nlohmann::ordered_json quoteBody = {{"ticketId", ticketId}, {"redeemPointsRequested", 0}, {"taxExempt", false}};
+        nlohmann::ordered_json quoteBody = zeroDueQuoteBody(ticketId);
         auto q = network::ApiClient::make("POST", "/api/checkout/quote", std::move(quoteBody));
         q.setFlag("noEmergencyBuffer");
         const auto reply = co_await client_()->send(std::move(q));
@@ -42,7 +49,7 @@ QCoro::Task<> CartZeroDueCompleter::complete(std::int64_t ticketId, std::string 
             throw ZeroDueRefusal(quote.voucherSaleIssues.front().error, quote.voucherSaleIssues.front().orderNumber);
         nlohmann::ordered_json body;
         body["payments"] = nlohmann::ordered_json::array();
-        body["tip"] = {{"isCustom", false}, {"customAmount", 0}};
+        body["tip"] = zeroDueNoTip();
         body["quotedTotal"] = quote.total.dollars();
         if (checkoutStaffId)
             body["checkoutStaffId"] = *checkoutStaffId;
@@ -68,7 +75,7 @@ QCoro::Task<> CartZeroDueCompleter::complete(std::int64_t ticketId, std::string 
 
 QCoro::Task<bool> CartZeroDueCompleter::appendTargetNeedsCheckoutDialog(std::int64_t ticketId) {
     try {
-        nlohmann::ordered_json body = {{"ticketId", ticketId}, {"redeemPointsRequested", 0}, {"taxExempt", false}};
+        nlohmann::ordered_json body = zeroDueQuoteBody(ticketId);
         auto q = network::ApiClient::make("POST", "/api/checkout/quote", std::move(body));
         q.setFlag("noEmergencyBuffer");
         const auto reply = co_await client_()->send(std::move(q));

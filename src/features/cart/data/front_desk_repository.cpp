@@ -270,7 +270,8 @@ QCoro::Task<CustomerRisk> FrontDeskRepository::customerRisk(std::int64_t custome
 
 QCoro::Task<CheckInReply> FrontDeskRepository::checkInAppointment(std::int64_t appointmentId,
                                                                   std::map<std::int64_t, Money> linePrices) {
-    nlohmann::ordered_json body{{"status", "checked_in"}};
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    body["status"] = "checked_in";
     if (!linePrices.empty()) {
         nlohmann::ordered_json prices = nlohmann::ordered_json::object();
         for (const auto& [lineId, price] : linePrices)

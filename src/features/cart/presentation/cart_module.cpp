@@ -210,7 +210,7 @@ void CartModule::build(const boot::AppContext& c) {
     reportError_ = d.reportError;
     d.newKey = [] { return network::newIdempotencyKey(); };
     auto* completer = objects_.keep(std::make_unique<CartZeroDueCompleter>(client));
-    d.completeZeroDue = [this, completer, session](std::int64_t ticketId, std::string key) -> QCoro::Task<> {
+    d.completeZeroDue = [this, completer, session](std::int64_t ticketId, std::string key) {
         std::optional<std::int64_t> staffId;
         if (session && session->session())
             staffId = session->session()->staff().id;
@@ -218,7 +218,7 @@ void CartModule::build(const boot::AppContext& c) {
         bool neverBuffer = false;
         for (const auto& i : cart_->state()->items)
             neverBuffer = neverBuffer || i.voucherId.has_value();
-        co_await completer->complete(ticketId, std::move(key), staffId, neverBuffer);
+        return completer->complete(ticketId, std::move(key), staffId, neverBuffer);
     };
     d.appendTargetNeedsCheckoutDialog = [completer](std::int64_t ticketId) {
         return [](std::decay_t<decltype(completer)> completer, std::int64_t ticketId) -> QCoro::Task<bool> {
@@ -228,15 +228,14 @@ void CartModule::build(const boot::AppContext& c) {
     CartCustomerSearchViewModel::Deps search;
     search.search = [client](QString text) { return cartSearchCustomers(client, std::move(text)); };
     search.alerts = [customerDialogs](std::int64_t customerId) { return cartCustomerAlerts(customerDialogs, customerId); };
-    changeCustomer_ = [this, linePort, failures](std::optional<models::CustomerDto> customer)
-        -> QCoro::Task<CartCustomerChange> {
+    changeCustomer_ = [this, linePort, failures](std::optional<models::CustomerDto> customer) {
         CartCustomerChangePorts ports;
         ports.unredeem = [linePort](std::int64_t ticketId, std::int64_t lineId) {
             return linePort->setLineRedemption(ticketId, lineId, std::nullopt);
         };
         ports.appendToTicketId = [this] { return appendTo_; };
         ports.reportFailure = [failures](const network::MoneyFailure& f) { failures->report(f); };
-        co_return co_await changeCartCustomer(*cart_, std::move(customer), std::move(ports));
+        return changeCartCustomer(*cart_, std::move(customer), std::move(ports));
     };
     search.change = changeCustomer_;
     search.quickAdd = [customerDialogs, dialogs, client](std::optional<QString> name) {

@@ -471,7 +471,8 @@ QCoro::Task<> WalkInCheckInViewModel::runSelectCustomer(std::int64_t customerId)
         draft.type = "error";
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "checkin: customer risk fetch failed";
-        draft.context = {{"reason", "customer_risk_fetch"}, {"screen", "checkin"}};
+        draft.context["reason"] = "customer_risk_fetch";
+        draft.context["screen"] = "checkin";
         draft.error = std::current_exception();
         services_->file(std::move(draft));
     }
@@ -526,7 +527,8 @@ QCoro::Task<> WalkInCheckInViewModel::runAddCustomer() {
         draft.type = "error";
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "checkin: add customer failed";
-        draft.context = {{"reason", "checkin_add_customer"}, {"screen", "checkin"}};
+        draft.context["reason"] = "checkin_add_customer";
+        draft.context["screen"] = "checkin";
         draft.error = std::current_exception();
         services_->file(std::move(draft));
         if (!alive.expired())
@@ -647,7 +649,8 @@ QCoro::Task<> WalkInCheckInViewModel::runSubmit() {
         draft.type = "error";
         draft.severity = obs::ObsSeverity::error;
         draft.message = "checkin: create ticket failed";
-        draft.context = {{"reason", "checkin_create_ticket"}, {"screen", "checkin"}};
+        draft.context["reason"] = "checkin_create_ticket";
+        draft.context["screen"] = "checkin";
         draft.error = result.error;
         services_->file(std::move(draft));
         toast(tr3("Couldn't create the ticket. Please try again.", "無法建立訂單，請再試一次。",

@@ -324,8 +324,8 @@ QCoro::Task<CheckoutQuoteOutcome> CheckoutQuoteController::fire(CheckoutQuoteReq
     }
     state->error = failure;
     if (report_) {
-        network::ClientEvent event{"error", "error", "checkout quote failed: " + loggableFailure(failure),
-                                   {{"reason", "checkout_quote_failed"}}};
+        network::ClientEvent event{"error", "error", "checkout quote failed: " + loggableFailure(failure)};
+        event.context["reason"] = "checkout_quote_failed";
         if (ticketId)
             event.context["ticketId"] = *ticketId;
         report_(event);

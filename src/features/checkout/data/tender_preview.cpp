@@ -124,9 +124,12 @@ QCoro::Task<> TenderPreviewController::fireRequest(TenderPreviewRequest request)
         state->error = nullptr;
     } else {
         state->error = failure;
-        if (report_)
-            report_({"error", "error", "tender preview failed: " + loggableFailure(failure),
-                     {{"reason", "tender_preview_failed"}, {"ticketId", ticketId ? Json(*ticketId) : Json()}}});
+        if (report_) {
+            network::ClientEvent event{"error", "error", "tender preview failed: " + loggableFailure(failure)};
+            event.context["reason"] = "tender_preview_failed";
+            event.context["ticketId"] = ticketId ? Json(*ticketId) : Json();
+            report_(event);
+        }
     }
     notify();
 }

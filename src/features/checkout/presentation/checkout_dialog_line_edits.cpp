@@ -174,8 +174,8 @@ QCoro::Task<models::CheckoutLines> CheckoutDialogViewModel::gatedRemoveLines(std
                          {"message", tr3("This empties the whole ticket and closes checkout.",
                                          "這會清空整張單並關閉結帳。", "这会清空整张单并关闭结账。")},
                          {"confirm", tr3("Remove", "移除", "移除")},
-                         {"cancel", tr3("Cancel", "取消", "取消")},
-                         {"danger", true}};
+                         {"cancel", tr3("Cancel", "取消", "取消")}};
+    question.insert(QStringLiteral("danger"), true);
     auto asked = ask(QStringLiteral("removeLast"), std::move(question));
     const QVariant reply = co_await std::move(asked);
     const bool confirmed = reply.toBool();

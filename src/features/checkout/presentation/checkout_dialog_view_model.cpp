@@ -514,7 +514,9 @@ QCoro::Task<> CheckoutDialogViewModel::runOpenDiscount() {
     if (busy() || resolvingDiscount_)
         co_return;
     auto alive = alive_;
-    QVariantMap prompt9{{"percent", false}, {"error", QString()}};
+    QVariantMap prompt9;
+    prompt9.insert(QStringLiteral("percent"), false);
+    prompt9.insert(QStringLiteral("error"), QString());
     std::function<QVariantMap()> wording = [] {
         return QVariantMap{{"title", tr3("Discount", "折扣", "折扣")}};
     };

@@ -108,8 +108,8 @@ QCoro::Task<> CheckoutEgiftBannerViewModel::runSecondary() {
                                                    egiftLegLabel(lang, deduction.maskedRef), pending, true, noTerminal)},
             {"confirm", tr3(lang, QStringLiteral("Release e-gift"), QString::fromUtf8("釋放電子禮品卡"),
                             QString::fromUtf8("释放电子礼品卡"))},
-            {"cancel", tr3(lang, QStringLiteral("Cancel"), QString::fromUtf8("取消"), QString::fromUtf8("取消"))},
-            {"danger", true}};
+            {"cancel", tr3(lang, QStringLiteral("Cancel"), QString::fromUtf8("取消"), QString::fromUtf8("取消"))}};
+        question.insert(QStringLiteral("danger"), true);
         const QVariant answer = co_await dialog->ask(QStringLiteral("egiftRelease"), std::move(question));
         if (!dialog || !dialog->open_ || !answer.isValid() || !answer.toBool())
             co_return;

@@ -32,7 +32,8 @@ QCoro::Task<> syncCartCustomerAlerts(CartCustomerPort cart, ScreenServices servi
         draft.type = "error";
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "cart: customer alert refresh failed (" + kind + ")";
-        draft.context = {{"reason", "cart_customer_alert_refresh_failed"}, {"customerId", customerId}};
+        draft.context["reason"] = "cart_customer_alert_refresh_failed";
+        draft.context["customerId"] = customerId;
         draft.error = error;
         services.file(std::move(draft));
     }

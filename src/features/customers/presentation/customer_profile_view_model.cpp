@@ -216,7 +216,8 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
         draft.type = "error";
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "customer save failed (" + kind + ")";
-        draft.context = {{"reason", "customer_save_failed"}, {"customerId", customerId}};
+        draft.context["reason"] = "customer_save_failed";
+        draft.context["customerId"] = customerId;
         draft.error = error;
         services_.file(std::move(draft));
         if (shown()) {

@@ -251,7 +251,8 @@ QCoro::Task<> CustomerVisitsViewModel::print(std::int64_t ticketId) {
         draft.type = "error";
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "VisitDetailDrawer print failed: " + code.toStdString();
-        draft.context = {{"kind", "ReceiptPrintException"}, {"ticketId", ticketId}};
+        draft.context["kind"] = "ReceiptPrintException";
+        draft.context["ticketId"] = ticketId;
         draft.error = failure;
         services_.file(std::move(draft));
     }

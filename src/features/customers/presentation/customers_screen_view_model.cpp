@@ -246,7 +246,9 @@ QCoro::Task<std::vector<CustomerNoteDto>> CustomersScreenViewModel::alertNotes(q
             draft.type = "error";
             draft.severity = obs::ObsSeverity::warning;
             draft.message = "customers: alert notes load failed (" + kind + ")";
-            draft.context = {{"reason", "alert_notes_load_failed"}, {"screen", "customers"}, {"customerId", customerId}};
+            draft.context["reason"] = "alert_notes_load_failed";
+            draft.context["screen"] = "customers";
+            draft.context["customerId"] = customerId;
             draft.error = error;
             services_.file(std::move(draft));
         }

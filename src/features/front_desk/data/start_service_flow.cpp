@@ -23,15 +23,15 @@ std::shared_ptr<network::ApiClient> frontDeskClient(const std::function<std::sha
 } // namespace
 
 QCoro::Task<> ApiFrontDeskTicketPort::reassignStaff(std::int64_t ticketId, std::int64_t lineId, std::int64_t staffId) {
-    nlohmann::ordered_json body{{"ticketServiceId", lineId}, {"staffId", staffId}, {"actorStaffId", nullptr}};
+    nlohmann::ordered_json body{{"ticketServiceId", lineId}, {"staffId", staffId}};
+    body["actorStaffId"] = nullptr;
     co_await frontDeskClient(client_)->send(network::ApiClient::make("PATCH", frontDeskTicketPath(ticketId, "/reassign-staff"), body));
 }
 
 QCoro::Task<> ApiFrontDeskTicketPort::startService(std::int64_t ticketId, std::int64_t lineId,
                                                    std::optional<std::int64_t> staffId) {
-    nlohmann::ordered_json body{{"ticketServiceId", lineId}, {"staffId", nullptr}};
-    if (staffId)
-        body["staffId"] = *staffId;
+    nlohmann::ordered_json body{{"ticketServiceId", lineId}};
+    body["staffId"] = staffId ? nlohmann::ordered_json(*staffId) : nlohmann::ordered_json();
     co_await frontDeskClient(client_)->send(network::ApiClient::make("PATCH", frontDeskTicketPath(ticketId, "/start-service"), body));
 }
 

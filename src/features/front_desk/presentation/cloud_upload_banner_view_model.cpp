@@ -115,7 +115,8 @@ QCoro::Task<> CloudUploadBannerViewModel::runDismiss() {
     draft.type = "error";
     draft.severity = obs::ObsSeverity::warning;
     draft.message = "cloud upload banner: dismiss failed (" + obs::errorTypeName(failure) + ")";
-    draft.context = {{"reason", "cloud_upload_banner_dismiss_failed"}, {"screen", "dashboard"}};
+    draft.context["reason"] = "cloud_upload_banner_dismiss_failed";
+    draft.context["screen"] = "dashboard";
     draft.error = failure;
     services_->file(std::move(draft));
     if (visible_ && services_->toast)

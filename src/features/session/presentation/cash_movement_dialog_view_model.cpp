@@ -170,7 +170,8 @@ QCoro::Task<bool> CashMovementDialogViewModel::recordNow() {
     } catch (const UnconfirmedCommit& unconfirmed) {
         qDebug().noquote() << "addCashMovement failed:" << unconfirmed.what();
         services.reportFailure("checkout_interrupted", std::string("addCashMovement failed: ") + unconfirmed.what(),
-                               {{"kind", "UnconfirmedCommit"}}, std::current_exception());
+                               [] { return nlohmann::ordered_json{{"kind", "UnconfirmedCommit"}}; }(),
+                               std::current_exception());
         if (*alive && open_) {
             refresh();
             if (unconfirmed.afterRetry)

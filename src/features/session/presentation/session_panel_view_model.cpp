@@ -235,7 +235,11 @@ QCoro::Task<> SessionPanelViewModel::setFloatFlow() {
             } catch (const std::exception& e) {
                 services.reportFailure("error",
                                        std::string("set starting float failed (") + typeid(e).name() + ")",
-                                       {{"reason", "session_set_starting_float_failed"}, {"screen", "session_badge"}},
+                                       [] {
+                                           return nlohmann::ordered_json{
+                                               {"reason", "session_set_starting_float_failed"},
+                                               {"screen", "session_badge"}};
+                                       }(),
                                        std::current_exception());
                 if (services.screen.toast)
                     services.screen.toast->error(

@@ -5,6 +5,7 @@
 #include "features/staff/data/session_activity.h"
 #include "features/staff/data/session_elevations.h"
 #include "features/staff/data/session_takeover.h"
+#include "core/observability/error_summary.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -15,19 +16,6 @@ namespace glimmerpad::staff {
 
 using nlohmann::ordered_json;
 
-std::string staffSessionErrorTypeName(const std::exception_ptr& error) {
-    if (!error)
-        return "unknown";
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError&) {
-        return "ApiError";
-    } catch (const std::exception& e) {
-        return typeid(e).name();
-    } catch (...) {
-        return "unknown";
-    }
-}
 
 std::optional<int> staffSessionErrorStatus(const std::exception_ptr& error) {
     try {
@@ -45,7 +33,7 @@ namespace {
 // Event contexts, built outside the coroutines (GCC 12 mishandles braced JSON initialisers there).
 ordered_json sessionKindContext(const std::exception_ptr& error) {
     ordered_json c = ordered_json::object();
-    c["kind"] = staffSessionErrorTypeName(error);
+    c["kind"] = obs::errorTypeName(error);
     return c;
 }
 
@@ -132,7 +120,7 @@ void StaffSessionService::reportAuthFailure(const std::string& reason, const std
     ordered_json context{{"reason", reason}, {"screen", screen}};
     if (const auto status = staffSessionErrorStatus(error))
         context["status"] = *status;
-    report("error", obs::ObsSeverity::error, "staff auth: " + reason + " (" + staffSessionErrorTypeName(error) + ")",
+    report("error", obs::ObsSeverity::error, "staff auth: " + reason + " (" + obs::errorTypeName(error) + ")",
            std::move(context), error);
 }
 
@@ -259,7 +247,7 @@ QCoro::Task<bool> StaffSessionService::login(QString pin) {
         qDebug().noquote() << "[StaffSessionNotifier] login _startIdleTimer failed:"
                            << QString::fromStdString(obs::failureText(error));
         report("error", obs::ObsSeverity::warning,
-               "StaffSessionNotifier.login idle timer failed: " + staffSessionErrorTypeName(error),
+               "StaffSessionNotifier.login idle timer failed: " + obs::errorTypeName(error),
                sessionReasonContext("staff_login_idle_timer_failed", "pin_login"), error);
     }
     co_return true;

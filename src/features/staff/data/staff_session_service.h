@@ -146,8 +146,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// What made an error of the session's calls: its type's name, its text and, for a reply, its status.
-std::string staffSessionErrorTypeName(const std::exception_ptr& error);
+// What made an error of the session's calls: for a reply, its status (its type's name is obs::errorTypeName).
 std::optional<int> staffSessionErrorStatus(const std::exception_ptr& error);
 
 // Asks for a PIN that holds the permission (and the further ones); true when one was accepted.

@@ -631,16 +631,20 @@ QCoro::Task<bool> RefundPayoutDriver::finishPendingRefundPayout(std::shared_ptr<
         co_return true;
     }
     const Permission permission = payoutPermissionFor(op);
-    auto tokenForPermission = [this, ui, permission]() -> QCoro::Task<std::optional<std::optional<std::string>>> {
-        using Token = std::optional<std::string>;
-        if (s_.staff->can(permission))
-            co_return std::optional<Token>(std::in_place, std::nullopt);
-        if (!ui->mounted())
-            co_return std::nullopt;
-        const auto askPrivilegeResult = co_await s_.staff->askPrivilege(permission);
-        if (!askPrivilegeResult)
-            co_return std::nullopt;
-        co_return std::optional<Token>(std::in_place, s_.staff->takeToken());
+    // The driver is held by `self` while the question is open.
+    auto tokenForPermission = [self, ui, permission] {
+        return [](std::decay_t<decltype(self)> self, std::shared_ptr<RefundPayoutUi> ui,
+                  Permission permission) -> QCoro::Task<std::optional<std::optional<std::string>>> {
+            using Token = std::optional<std::string>;
+            if (self->s_.staff->can(permission))
+                co_return std::optional<Token>(std::in_place, std::nullopt);
+            if (!ui->mounted())
+                co_return std::nullopt;
+            const auto askPrivilegeResult = co_await self->s_.staff->askPrivilege(permission);
+            if (!askPrivilegeResult)
+                co_return std::nullopt;
+            co_return std::optional<Token>(std::in_place, self->s_.staff->takeToken());
+        }(self, ui, permission);
     };
     if (record->approved() && !record->lastRefusal) {
         const QString ref = record->mon ? QString::fromStdString(*record->mon) : QStringLiteral("#%1").arg(ticketId);

@@ -665,7 +665,9 @@ QCoro::Task<Id> TicketRepository::splitTicket(Id ticketId, std::int64_t guestInd
 }
 
 QCoro::Task<std::vector<Id>> TicketRepository::splitAllTickets(Id ticketId) {
-    ApiRequest request = ApiClient::make("POST", path(ticketId, "/split"), OJson{{"guestIndex", "all"}});
+    OJson split = OJson::object();
+    split["guestIndex"] = "all";
+    ApiRequest request = ApiClient::make("POST", path(ticketId, "/split"), std::move(split));
     const auto reply = co_await client()->send(std::move(request));
     const auto body = bodyOf(reply);
     const OJson* ids = body && body->is_object() ? json::member(*body, "newTicketIds") : nullptr;

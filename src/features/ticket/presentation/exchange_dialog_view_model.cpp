@@ -7,6 +7,7 @@
 #include "core/utils/money_format.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
+#include "core/observability/error_summary.h"
 
 #include <QStringList>
 
@@ -23,17 +24,6 @@ constexpr auto xdPreviewPause = std::chrono::milliseconds(400);
 QString xdMoney(Money m) { return utils::formatMoney(m.dollars()); }
 QString xdMoneyOr(const std::optional<Money>& m) { return m ? xdMoney(*m) : QStringLiteral("—"); }
 
-std::string xdErrorTypeName(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError&) {
-        return "ApiError";
-    } catch (const std::exception&) {
-        return "exception";
-    } catch (...) {
-        return "unknown";
-    }
-}
 
 std::optional<std::pair<Money, Money>> xdOptionOf(const ExchangePreview& p, const QString& method) {
     if (!p.collectOptions)
@@ -476,7 +466,7 @@ void ExchangeDialogViewModel::retry() {
 obs::ObsEventDraft ExchangeDialogViewModel::failureDraft(const std::exception_ptr& error) const {
     obs::ObsEventDraft draft;
     draft.severity = obs::ObsSeverity::warning;
-    draft.message = "exchange preview failed: " + xdErrorTypeName(error);
+    draft.message = "exchange preview failed: " + obs::errorTypeName(error);
     draft.context = nlohmann::ordered_json{
         {"reason", "exchange_preview_failed"}, {"screen", "ticket_detail"}, {"ticketId", in_.ticket.ticket.id}};
     draft.error = error;
@@ -587,7 +577,7 @@ QCoro::Task<> ExchangeDialogViewModel::runPayout(ExchangeResult result, RefundPa
         if (in_.report) {
             obs::ObsEventDraft draft = failureDraft(error);
             draft.severity = obs::ObsSeverity::error;
-            draft.message = "exchange payout failed: " + xdErrorTypeName(error);
+            draft.message = "exchange payout failed: " + obs::errorTypeName(error);
             draft.context["reason"] = "exchange_payout_failed";
             in_.report(std::move(draft));
         }

@@ -362,11 +362,14 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
                     token](std::string key) {
         return repo->exchange(request, netTarget, reason, actor, card, cardReversal, std::move(key), hold, token);
     };
-    steps.ask = [this, onFailure](std::exception_ptr error) -> QCoro::Task<bool> {
+    steps.ask = [this, onFailure](std::exception_ptr error) {
         onFailure(error);
-        if (!ports_.showing() || !ports_.askRetry)
-            co_return false;
-        co_return co_await ports_.askRetry(xfRetryQuestion());
+        const bool ask = ports_.showing() && ports_.askRetry;
+        return [](std::decay_t<decltype(ports_.askRetry)> askRetry, bool ask) -> QCoro::Task<bool> {
+            if (!ask)
+                co_return false;
+            co_return co_await askRetry(xfRetryQuestion());
+        }(ask ? ports_.askRetry : nullptr, ask);
     };
     steps.mayContinue = [this, actor, moneyMoved] {
         const bool sameStaff = !ports_.actor || ports_.actor() == actor;

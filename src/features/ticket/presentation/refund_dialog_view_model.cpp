@@ -10,6 +10,7 @@
 #include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/refund_rules.h"
 #include "shared/l10n/app_localizations.h"
+#include "core/observability/error_summary.h"
 
 #include <QStringList>
 
@@ -47,17 +48,6 @@ QVariantMap rdRow(const QString& key, const QString& title, const QString& subti
     return m;
 }
 
-std::string rdErrorTypeName(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const network::ApiError&) {
-        return "ApiError";
-    } catch (const std::exception&) {
-        return "exception";
-    } catch (...) {
-        return "unknown";
-    }
-}
 
 } // namespace
 
@@ -469,7 +459,7 @@ void RefundDialogViewModel::retry() {
 obs::ObsEventDraft RefundDialogViewModel::failureDraft(const std::exception_ptr& error) const {
     obs::ObsEventDraft draft;
     draft.severity = obs::ObsSeverity::warning;
-    draft.message = "refund preview failed: " + rdErrorTypeName(error);
+    draft.message = "refund preview failed: " + obs::errorTypeName(error);
     draft.context = nlohmann::ordered_json{
         {"reason", "refund_allocation_preview_failed"}, {"screen", "ticket_detail"}, {"ticketId", in_.ticket.ticket.id}};
     draft.error = error;
@@ -608,7 +598,7 @@ QCoro::Task<> RefundDialogViewModel::runPayout(RefundResult result, RefundPayout
         if (in_.report) {
             obs::ObsEventDraft draft;
             draft.severity = obs::ObsSeverity::error;
-            draft.message = "refund payout failed: " + rdErrorTypeName(error);
+            draft.message = "refund payout failed: " + obs::errorTypeName(error);
             draft.context = nlohmann::ordered_json{
                 {"reason", "refund_payout_failed"}, {"screen", "ticket_detail"}, {"ticketId", in_.ticket.ticket.id}};
             draft.error = error;

@@ -205,11 +205,11 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
         obs::ObsEventDraft draft;
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "no single card sale covers the reversal";
-        draft.context = nlohmann::ordered_json{{"reason", "card_reversal_by_hand"},
-                                               {"ticketId", id},
-                                               {"cards", card.byHand->cards.size()},
-                                               {"isVoid", false},
-                                               {"shown", ports_.card.showing()}};
+        draft.context["reason"] = "card_reversal_by_hand";
+        draft.context["ticketId"] = id;
+        draft.context["cards"] = card.byHand->cards.size();
+        draft.context["isVoid"] = false;
+        draft.context["shown"] = ports_.card.showing();
         if (ports_.report)
             ports_.report(std::move(draft));
         if (ports_.card.showing())

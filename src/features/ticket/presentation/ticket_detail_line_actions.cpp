@@ -210,7 +210,10 @@ QCoro::Task<> TicketDetailViewModel::runNameGuest(std::int64_t guestIndex) {
         draft.type = "error";
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "order op: checkout_name_guest_failed";
-        nlohmann::ordered_json context{{"reason", "checkout_name_guest_failed"}, {"screen", "ticket_detail"}, {"ticketId", id}};
+        nlohmann::ordered_json context = nlohmann::ordered_json::object();
+        context["reason"] = "checkout_name_guest_failed";
+        context["screen"] = "ticket_detail";
+        context["ticketId"] = id;
         if (const int status = network::replyStatus(error))
             context["status"] = status;
         draft.context = std::move(context);
@@ -268,7 +271,10 @@ QCoro::Task<> TicketDetailViewModel::runToggleRedeem(std::int64_t lineId, std::o
         const int status = network::replyStatus(error);
         draft.severity = status == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
         draft.message = "order op: toggle_redeem_failed";
-        nlohmann::ordered_json context{{"reason", "toggle_redeem_failed"}, {"screen", "ticket_detail"}, {"ticketId", id}};
+        nlohmann::ordered_json context = nlohmann::ordered_json::object();
+        context["reason"] = "toggle_redeem_failed";
+        context["screen"] = "ticket_detail";
+        context["ticketId"] = id;
         if (status)
             context["status"] = status;
         if (customerPackageId)
@@ -495,7 +501,10 @@ QCoro::Task<> TicketDetailViewModel::runLineAddOns(std::int64_t lineId) {
         draft.type = "error";
         draft.severity = network::replyStatus(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error;
         draft.message = "ticket add service failed";
-        nlohmann::ordered_json context{{"reason", "add_service_failed"}, {"ticketId", id}, {"addOnOfLineId", lineId}};
+        nlohmann::ordered_json context = nlohmann::ordered_json::object();
+        context["reason"] = "add_service_failed";
+        context["ticketId"] = id;
+        context["addOnOfLineId"] = lineId;
         if (const int status = network::replyStatus(error))
             context["status"] = status;
         draft.context = std::move(context);

@@ -759,7 +759,8 @@ QCoro::Task<> TicketDetailViewModel::runStartService(std::int64_t lineId) {
             draft.type = "warning";
             draft.severity = obs::ObsSeverity::warning;
             draft.message = "ticket detail: start-service advisory lookup failed";
-            draft.context = {{"screen", "ticket_detail"}, {"ticketId", id}};
+            draft.context["screen"] = "ticket_detail";
+            draft.context["ticketId"] = id;
             services_.file(std::move(draft));
             emit notice(QStringLiteral("info"), tr3("Couldn't check the customer's notes. The service was started anyway.",
                                                     "無法查看顧客備註，服務仍已開始。", "无法查看顾客备注，服务仍已开始。"));
@@ -946,17 +947,20 @@ QCoro::Task<> TicketDetailViewModel::runEgiftRetry(std::int64_t deductionId) {
     const auto id = ticket_->ticket.id;
     const auto alive = alive_;
     const auto client = egiftClient_;
-    std::function<QCoro::Task<>()> action = [this, alive, client, deductionId, id]() -> QCoro::Task<> {
-        try {
-            co_await client->retryOnTicket(id, deductionId);
-        } catch (...) {
-            if (!*alive)
-                co_return;
-            reportEgift("retry", std::current_exception());
-            if (stillShowing(id))
-                emit notice(QStringLiteral("error"), tr3("Couldn't reach the main device. Please try again.",
-                                                         "無法連線到主機，請再試一次。", "无法连接到主机，请再试一次。"));
-        }
+    std::function<QCoro::Task<>()> action = [this, alive, client, deductionId, id] {
+        return [](TicketDetailViewModel* self, std::decay_t<decltype(alive)> alive, std::decay_t<decltype(client)> client,
+                  std::int64_t deductionId, std::int64_t id) -> QCoro::Task<> {
+            try {
+                co_await client->retryOnTicket(id, deductionId);
+            } catch (...) {
+                if (!*alive)
+                    co_return;
+                self->reportEgift("retry", std::current_exception());
+                if (self->stillShowing(id))
+                    emit self->notice(QStringLiteral("error"), tr3("Couldn't reach the main device. Please try again.",
+                                                                   "無法連線到主機，請再試一次。", "无法连接到主机，请再试一次。"));
+            }
+        }(this, alive, client, deductionId, id);
     };
     co_await runEgift(std::move(action));
 }
@@ -995,12 +999,16 @@ QCoro::Task<> TicketDetailViewModel::runEgiftRelease(std::int64_t deductionId) {
     std::optional<std::string> token;
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::exception_ptr failure;
-        std::function<QCoro::Task<>()> action = [client, deductionId, token, &failure]() -> QCoro::Task<> {
-            try {
-                co_await client->release(deductionId, token);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+        // `failure` is this coroutine's own, which outlives the call it awaits.
+        std::function<QCoro::Task<>()> action = [client, deductionId, token, &failure] {
+            return [](std::decay_t<decltype(client)> client, std::int64_t deductionId, std::optional<std::string> token,
+                      std::exception_ptr* failure) -> QCoro::Task<> {
+                try {
+                    co_await client->release(deductionId, token);
+                } catch (...) {
+                    *failure = std::current_exception();
+                }
+            }(client, deductionId, token, &failure);
         };
         co_await runEgift(std::move(action));
         if (!*alive)
@@ -1072,12 +1080,16 @@ QCoro::Task<> TicketDetailViewModel::runEgiftPayOut(std::int64_t deductionId, st
     const std::optional<std::string> sent = token->empty() ? std::nullopt : token;
     const auto client = egiftClient_;
     std::exception_ptr failure;
-    std::function<QCoro::Task<>()> action = [client, returnId, sent, &failure]() -> QCoro::Task<> {
-        try {
-            co_await client->resolveWithCash(returnId, sent);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    // `failure` is this coroutine's own, which outlives the call it awaits.
+    std::function<QCoro::Task<>()> action = [client, returnId, sent, &failure] {
+        return [](std::decay_t<decltype(client)> client, std::int64_t returnId, std::optional<std::string> sent,
+                  std::exception_ptr* failure) -> QCoro::Task<> {
+            try {
+                co_await client->resolveWithCash(returnId, sent);
+            } catch (...) {
+                *failure = std::current_exception();
+            }
+        }(client, returnId, sent, &failure);
     };
     co_await runEgift(std::move(action));
     // The cash session screens learn of the pay-out from the primary's reply, shown or not.

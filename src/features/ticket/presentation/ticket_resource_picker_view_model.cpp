@@ -1,26 +1,11 @@
 #include "features/ticket/presentation/ticket_resource_picker_view_model.h"
 
+#include "core/observability/error_summary.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QDebug>
 
 namespace glimmerpad::ticket {
-
-namespace {
-
-std::string typeNameOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ResourcesUnavailable&) {
-        return "ResourcesUnavailable";
-    } catch (const std::exception&) {
-        return "exception";
-    } catch (...) {
-    }
-    return "unknown";
-}
-
-} // namespace
 
 TicketResourcePickerViewModel::TicketResourcePickerViewModel(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)) {}
@@ -47,7 +32,7 @@ QCoro::Task<> TicketResourcePickerViewModel::runLoad() {
         if (!*alive)
             co_return;
         const auto error = std::current_exception();
-        const std::string kind = typeNameOf(error);
+        const std::string kind = obs::errorTypeName(error);
         qDebug().noquote() << "[ResourcePicker] resources load failed:" << QString::fromStdString(kind);
         if (deps_.report) {
             obs::ObsEventDraft draft;
@@ -114,14 +99,16 @@ QCoro::Task<> TicketResourcePickerViewModel::runPick(std::optional<std::int64_t>
         if (!*alive)
             co_return;
         const auto error = std::current_exception();
-        const std::string kind = typeNameOf(error);
+        const std::string kind = obs::errorTypeName(error);
         qDebug().noquote() << "[ResourcePicker] patchServiceResource error:" << QString::fromStdString(kind);
         if (deps_.report) {
             obs::ObsEventDraft draft;
             draft.type = "error";
             draft.severity = obs::ObsSeverity::error;
             draft.message = "ticket resource assign failed (" + kind + ")";
-            draft.context = {{"reason", "ticket_resource_assign_failed"}, {"screen", "ticket_detail"}, {"ticketId", deps_.ticketId}};
+            draft.context["reason"] = "ticket_resource_assign_failed";
+            draft.context["screen"] = "ticket_detail";
+            draft.context["ticketId"] = deps_.ticketId;
             deps_.report(std::move(draft));
         }
         if (shown_ && deps_.errorToast)

@@ -107,7 +107,8 @@ QCoro::Task<std::optional<VoidDepositDecisionPreview>> VoidFlow::lookupDeposit()
         obs::ObsEventDraft draft;
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "void deposit preview failed";
-        draft.context = nlohmann::ordered_json{{"reason", "void_deposit_preview_failed"}, {"ticketId", ticketId()}};
+        draft.context["reason"] = "void_deposit_preview_failed";
+        draft.context["ticketId"] = ticketId();
         draft.error = std::current_exception();
         if (ports_.report)
             ports_.report(std::move(draft));
@@ -130,7 +131,8 @@ QCoro::Task<std::vector<models::CustomTotal>> VoidFlow::loadGiveBack() {
         obs::ObsEventDraft draft;
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "void give-back preview failed";
-        draft.context = nlohmann::ordered_json{{"reason", "void_give_back_preview_failed"}, {"ticketId", ticketId()}};
+        draft.context["reason"] = "void_give_back_preview_failed";
+        draft.context["ticketId"] = ticketId();
         draft.error = std::current_exception();
         if (ports_.report)
             ports_.report(std::move(draft));
@@ -250,8 +252,9 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
             obs::ObsEventDraft draft;
             draft.severity = obs::ObsSeverity::warning;
             draft.message = outcome->code.value_or(QStringLiteral("failed")).toStdString();
-            draft.context = nlohmann::ordered_json{
-                {"reason", "void_deposit_refund_failed"}, {"ticketId", id}, {"moneyRisk", true}};
+            draft.context["reason"] = "void_deposit_refund_failed";
+            draft.context["ticketId"] = id;
+            draft.context["moneyRisk"] = true;
             if (ports_.report)
                 ports_.report(std::move(draft));
         }
@@ -266,11 +269,11 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
         obs::ObsEventDraft draft;
         draft.severity = obs::ObsSeverity::warning;
         draft.message = "no single card sale covers the reversal";
-        draft.context = nlohmann::ordered_json{{"reason", "card_reversal_by_hand"},
-                                               {"ticketId", id},
-                                               {"cards", card.byHand->cards.size()},
-                                               {"isVoid", true},
-                                               {"shown", ports_.card.showing()}};
+        draft.context["reason"] = "card_reversal_by_hand";
+        draft.context["ticketId"] = id;
+        draft.context["cards"] = card.byHand->cards.size();
+        draft.context["isVoid"] = true;
+        draft.context["shown"] = ports_.card.showing();
         if (ports_.report)
             ports_.report(std::move(draft));
         if (ports_.card.showing())

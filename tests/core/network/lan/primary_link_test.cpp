@@ -1,6 +1,7 @@
 #include "core/network/client/money_failure.h"
 #include "core/network/lan/primary_link.h"
 #include "core/network/server_fixture.h"
+#include "held_transport.h"
 #include "wait.h"
 
 #include <QCoroTimer>
@@ -55,6 +56,19 @@ QCoro::Task<bool> primaryLinkHeldProbe(const bool* held, int* ended) {
     co_return true;
 }
 
+// Answers each request as a healthy primary does.
+class HealthyPrimaryTransport : public HttpTransport {
+public:
+    int answered = 0;
+    QCoro::Task<ApiReply> send(const ApiRequest&) override {
+        ++answered;
+        ApiReply reply;
+        reply.status = 200;
+        reply.body = R"({"settingsRevision":"e:9"})";
+        co_return reply;
+    }
+};
+
 } // namespace
 
 TEST(PrimaryLinkWatch, DownAfterTwoFailuresUpAfterOneSuccess) {
@@ -103,6 +117,36 @@ TEST(PrimaryLinkWatch, PrimaryNeverProbesAndSlowProbesFail) {
     Watch ticking(20ms);
     ticking.answers = {false, false};
     EXPECT_TRUE(test::waitUntil([&] { return ticking.monitor->link() == PrimaryLink::disconnected; }));
+}
+
+TEST(PrimaryLinkWatch, AHealthProbeCutOffByItsLimitEndsAfterItsTickWithoutCountingForIt) {
+    auto primary = std::make_shared<HealthyPrimaryTransport>();
+    auto held = std::make_shared<test::HeldTransport>(primary);
+    held->hold = [](const ApiRequest&) { return true; };
+    PrimaryConnectionMonitor::Options o;
+    o.probeLimit = 50ms;
+    o.primaryAddress = [] { return std::optional<std::string>("10.0.0.9"); };
+    o.probeClient = [held] { return std::make_shared<ApiClient>(held); };
+    auto healthLog = std::make_shared<PrimaryHealthLog>();
+    PrimaryConnectionMonitor monitor([] { return DeviceRole::secondary; }, o, healthLog);
+    monitor.start();
+    test::waitFor(monitor.tick());
+    test::waitFor(monitor.tick());
+    EXPECT_EQ(monitor.link(), PrimaryLink::disconnected) << "two probes cut off by the limit";
+    ASSERT_EQ(held->waiting(), 2);
+
+    // The answers come after the ticks that asked have ended and dropped their probes.
+    held->hold = nullptr;
+    held->release();
+    ASSERT_TRUE(test::settle([&] { return primary->answered == 2; }));
+    EXPECT_EQ(monitor.link(), PrimaryLink::disconnected) << "a late answer is no tick's";
+    EXPECT_FALSE(healthLog->last().has_value());
+
+    // The next tick that is answered in time reads the primary's health.
+    test::waitFor(monitor.tick());
+    EXPECT_EQ(monitor.link(), PrimaryLink::connected);
+    ASSERT_TRUE(healthLog->last().has_value());
+    EXPECT_EQ(healthLog->last()->settingsRevision, "e:9");
 }
 
 TEST(PrimaryLinkWatch, HealthProbeReadsTheRevisionOverTls) {

@@ -242,7 +242,7 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
                 co_await timer;
             }
             slowEnded = true;
-            co_return HttpResponse::json(200, {{"late", true}});
+            co_return HttpResponse::json(200, [] { return nlohmann::ordered_json{{"late", true}}; }());
         });
     });
     auto host = serveApiOnStart(database, options);

@@ -1,10 +1,16 @@
 #include "core/network/server/obs_request_middleware.h"
 
+#include "core/network/server/action_tokens.h"
+#include "core/network/server/session_takeover.h"
+
+#include "core/network/http/async_route.h"
 #include "core/network/http/server_errors.h"
 #include "core/observability/obs_test_logger.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
+
+#include <coroutine>
 
 using namespace glimmerpad;
 using namespace glimmerpad::network;
@@ -48,6 +54,28 @@ struct ObservedServer {
     test::ObsTestLogger& log;
     std::shared_ptr<Pipeline> pipeline;
 };
+
+// Holds the routes that wait on it until the test opens it.
+struct RouteGate {
+    std::vector<std::coroutine_handle<>> waiting;
+    void open() {
+        auto now = std::move(waiting);
+        waiting.clear();
+        for (auto h : now)
+            h.resume();
+    }
+};
+struct RouteGateWait {
+    RouteGate* gate;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { gate->waiting.push_back(h); }
+    void await_resume() const noexcept {}
+};
+QCoro::Task<HttpResponse> answerOnceOpen(RouteGate* gate) {
+    RouteGateWait wait{gate};
+    co_await wait;
+    co_return HttpResponse::json(201, ordered_json::object());
+}
 
 std::vector<std::string> texts(const std::vector<ordered_json>& crumbs) {
     std::vector<std::string> out;
@@ -148,3 +176,38 @@ TEST(ObsRequestStage, SuccessesAreThinnedOutUnlessVerbose) {
 }
 
 } // namespace
+
+TEST(ObsRequestStage, ARequestInFlightIsAnsweredLoggedAndSyncedAfterItsServerIsGone) {
+    test::ObsTestLogger log;
+    RouteGate gate;
+    int syncs = 0;
+    auto tokens = std::make_shared<ActionTokenService>();
+    const std::string token = tokens->mint(PermissionSet::all(), true, 9, std::chrono::hours(12)).token;
+    auto router = std::make_shared<Router>();
+    postAsync(*router, "/api/slow", synced([g = &gate](HttpRequest&) { return answerOnceOpen(g); }, [&syncs] { ++syncs; }));
+    auto pipeline = std::make_shared<Pipeline>(
+        std::vector<Middleware>{obsRequestMiddleware(log.logger, "dev-self", log.clock()),
+                                sessionTakeoverMiddleware([tokens]() -> ActionTokenService& { return *tokens; })},
+        std::move(router));
+    HttpRequest request;
+    request.method = "POST";
+    request.path = "/api/slow";
+    request.headers.set("x-device-id", "dev-2");
+    request.headers.set("X-Action-Token", token);
+    auto answer = pipeline->handle(request);
+    ASSERT_EQ(gate.waiting.size(), 1u);
+
+    // The server is rebuilt while the route waits: its stages and routes go, the request goes on.
+    // Meanwhile the same staff signs in on another device.
+    pipeline.reset();
+    tokens->revokeAllForStaff(9);
+    log.advance(4);
+    gate.open();
+    const HttpResponse response = test::waitFor(std::move(answer));
+    EXPECT_EQ(response.status, 201);
+    EXPECT_EQ(response.headers.value("X-Session-Taken-Over"), "true") << "the caller learns its session was taken over";
+    EXPECT_EQ(syncs, 1) << "the write is synced as if the server were still there";
+    const auto crumbs = texts(log.crumbs("server"));
+    ASSERT_EQ(crumbs.size(), 1u);
+    EXPECT_EQ(crumbs[0], "Device dev-2 POST /api/slow \u2192 201 (4ms)");
+}

@@ -207,7 +207,7 @@ TEST(HttpsTransport, StopReleasesEveryConnection) {
             timer.start(400);
             co_await timer;
             slowAnswered = true;
-            co_return network::HttpResponse::json(200, {{"late", true}});
+            co_return network::HttpResponse::json(200, [] { return nlohmann::ordered_json{{"late", true}}; }());
         });
     });
     const int before = network::HttpsListener::liveSessions();

@@ -54,7 +54,8 @@ struct SalesCard {
         };
         if (forCart) {
             d.change = [this](std::optional<models::CustomerDto> c) -> QCoro::Task<CartCustomerChange> {
-                co_return co_await changeCartCustomer(store.cart, std::move(c), CartCustomerChangePorts{});
+                CartCustomerChangePorts none;
+                co_return co_await changeCartCustomer(store.cart, std::move(c), std::move(none));
             };
             d.pickFromDialog = [this] { return showCustomerPickerDialog(&dialogs, searchDeps(false)); };
         }

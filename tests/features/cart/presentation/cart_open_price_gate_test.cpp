@@ -34,9 +34,11 @@ TEST(CartOpenPriceGate, PassesDecidedCartsAndAsksForOverridePriceOncePerDialog) 
     ports.confirm = [&](std::vector<OpenPriceGateLine> lines, OpenPriceGateViewModel::Write apply) -> QCoro::Task<bool> {
         ++dialogs;
         auto run = std::make_shared<OpenPriceWriteRun>();
-        for (const auto& l : lines)
-            if (!co_await apply(l, Money::fromCents(2500), run))
+        for (const auto& l : lines) {
+            const bool applied = co_await apply(l, Money::fromCents(2500), run);
+            if (!applied)
                 co_return false;
+        }
         co_return true;
     };
 

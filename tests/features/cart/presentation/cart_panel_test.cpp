@@ -50,7 +50,8 @@ struct CartPanelScreen {
             co_return true;
         },
         [this](std::optional<models::CustomerDto> c) -> QCoro::Task<CartCustomerChange> {
-            co_return co_await changeCartCustomer(store.cart, std::move(c), CartCustomerChangePorts{});
+            CartCustomerChangePorts none;
+            co_return co_await changeCartCustomer(store.cart, std::move(c), std::move(none));
         },
         [this](std::optional<QString> name) -> QCoro::Task<std::optional<models::CustomerDto>> {
             addedNames.push_back(name);

@@ -12,7 +12,9 @@ struct RecordingRepository : FrontDeskRepository {
     std::vector<std::map<std::int64_t, Money>> sent;
     QCoro::Task<CheckInReply> checkInAppointment(std::int64_t, std::map<std::int64_t, Money> prices) override {
         sent.push_back(prices);
-        co_return CheckInReply{std::int64_t{31}, {}};
+        CheckInReply reply;
+        reply.ticketId = 31;
+        co_return reply;
     }
 };
 

@@ -95,12 +95,18 @@ struct FakePreviews : checkout::TenderPreviewRepository {
         const std::int64_t remaining = std::max<std::int64_t>(0, billCents - recordedCents);
         const std::int64_t change = std::max<std::int64_t>(0, tenderedCents - billCents);
         const char* status = remaining > 0 ? "underpaid" : change > 0 ? "overpaidCash" : "exact";
-        nlohmann::ordered_json o{{"mode", surcharge ? "surcharge" : "none"}, {"rate", 0}, {"legs", legs},
-                                 {"surcharge", surcharge / 100.0}, {"cashDiscount", 0},
-                                 {"totalCharge", (recordedCents + surcharge) / 100.0},
-                                 {"amountDue", otherBill.value_or(billCents / 100.0)},
-                                 {"remaining", remaining / 100.0}, {"status", status},
-                                 {"changeDue", change / 100.0}, {"quickAmounts", {20, 50, 100}}};
+        nlohmann::ordered_json o = nlohmann::ordered_json::object();
+        o["mode"] = surcharge ? "surcharge" : "none";
+        o["rate"] = 0;
+        o["legs"] = legs;
+        o["surcharge"] = surcharge / 100.0;
+        o["cashDiscount"] = 0;
+        o["totalCharge"] = (recordedCents + surcharge) / 100.0;
+        o["amountDue"] = otherBill.value_or(billCents / 100.0);
+        o["remaining"] = remaining / 100.0;
+        o["status"] = status;
+        o["changeDue"] = change / 100.0;
+        o["quickAmounts"] = nlohmann::ordered_json::parse("[20, 50, 100]");
         co_return checkout::TenderPreviewResult::fromJson(o);
     }
 };

@@ -205,13 +205,17 @@ TEST(CheckoutRightColumnScreen, StaffAreAddedToATipSplitThroughThePicker) {
         [](auto& q) { q["tipAmount"] = 6.0; }, in,
         [](CheckoutDialogServices& svc) {
             svc.activeStaff = []() -> QCoro::Task<std::vector<TipSplitStaffMember>> {
-                co_return std::vector<TipSplitStaffMember>{{1, "Ann"}, {2, "Bea"}, {3, "Cory Lane"}, {4, "Dee Park"}, {5, "Eli"}};
+                co_return [] {
+                    return std::vector<TipSplitStaffMember>{{1, "Ann"}, {2, "Bea"}, {3, "Cory Lane"}, {4, "Dee Park"}, {5, "Eli"}};
+                }();
             };
             svc.staffNow = []() -> QCoro::Task<TipSplitStaffNow> {
-                TipSplitStaffNow now;
-                now.working = {1, 2, 4};
-                now.onTimeOff = {5};
-                co_return now;
+                co_return [] {
+                    TipSplitStaffNow now;
+                    now.working = {1, 2, 4};
+                    now.onTimeOff = {5};
+                    return now;
+                }();
             };
         });
     ASSERT_TRUE(s.load());

@@ -70,7 +70,9 @@ struct SheetsScreen {
         };
         auto services = rig.services();
         services.serviceCategories = []() -> QCoro::Task<std::map<std::int64_t, std::int64_t>> {
-            co_return std::map<std::int64_t, std::int64_t>{{5, 3}};
+            std::map<std::int64_t, std::int64_t> categories;
+            categories[5] = 3;
+            co_return categories;
         };
         vm = std::make_unique<CheckoutDialogViewModel>(std::move(in), std::move(services));
         vm->start();

@@ -602,7 +602,8 @@ TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
             models::CustomerDto c;
             c.id = store.customers.at(0);
             c.name = QStringLiteral("Picked");
-            co_await changeCartCustomer(*store.cart, c, {});
+            CartCustomerChangePorts none;
+            co_await changeCartCustomer(*store.cart, c, std::move(none));
         }
         co_return store.cart->state()->selectedCustomer.has_value();
     };

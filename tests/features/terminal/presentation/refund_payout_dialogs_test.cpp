@@ -51,7 +51,7 @@ TEST(PayoutGateScreen, TheManagersThreeChoices) {
             "$25.00", "UR12T1700000000000",
             [&asked]() -> QCoro::Task<std::optional<std::int64_t>> {
                 ++asked;
-                co_return std::int64_t{4};
+                co_return std::int64_t(4);
             },
             true, std::nullopt);
         test::QmlHarness harness(QSize(1280, 800));

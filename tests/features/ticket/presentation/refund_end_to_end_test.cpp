@@ -44,8 +44,11 @@ TEST(RefundEndToEnd, APartialCardRefundIsReversedOnTheTerminalAndBookedByTheRout
         terminalHold = holdKey;
         terminal::CardReversalDrive d;
         d.proceed = true;
-        d.cardReversal = nlohmann::ordered_json{
-            {"amount", amount.dollars()}, {"origMerchantOrderNo", "M-40"}, {"merchantOrderNo", "R-1"}, {"authCode", "A1"}};
+        d.cardReversal = nlohmann::ordered_json::object();
+        (*d.cardReversal)["amount"] = amount.dollars();
+        (*d.cardReversal)["origMerchantOrderNo"] = "M-40";
+        (*d.cardReversal)["merchantOrderNo"] = "R-1";
+        (*d.cardReversal)["authCode"] = "A1";
         co_return d;
     };
     ports.card.acknowledge = [](QString) -> QCoro::Task<> { co_return; };

@@ -306,6 +306,27 @@ TEST_F(TicketEgiftSection, APayOutAnsweredAfterThePanelWentTellsNothing) {
     EXPECT_TRUE(p.notices.isEmpty()) << "nothing is told once the panel went";
 }
 
+TEST_F(TicketEgiftSection, ARetryOrReleaseThatFailsAfterThePanelWentTellsAndReportsNothing) {
+    struct Case {
+        const char* name;
+        QCoro::Task<> (TicketDetailViewModel::*run)(std::int64_t);
+        QString call;
+    };
+    for (const Case& c : {Case{"retry", &TicketDetailViewModel::runEgiftRetry, "retry 3"},
+                          Case{"release", &TicketDetailViewModel::runEgiftRelease, "release 3"}}) {
+        SCOPED_TRACE(c.name);
+        EgiftPanel p({deduction(3, "pending", true)});
+        p.egift->waitMs = 100;
+        p.egift->failures = {egiftLost()};
+        auto running = (p.vm.get()->*c.run)(3);
+        ASSERT_TRUE(test::waitUntil([&] { return p.egift->calls.contains(c.call); }));
+        p.vm.reset();
+        test::waitFor(std::move(running));
+        EXPECT_TRUE(p.notices.isEmpty()) << "nothing is told once the panel went";
+        EXPECT_TRUE(p.events.empty()) << "nor filed";
+    }
+}
+
 TEST_F(TicketEgiftSection, ReleaseAfterACardPaymentStartedSaysHowToCheckOutAgain) {
     models::TicketEgiftDto started = deduction(3, "succeeded");
     started.cardStarted = true;
