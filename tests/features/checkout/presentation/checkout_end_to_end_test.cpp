@@ -187,6 +187,16 @@ TEST(CheckoutEndToEnd, ACheckoutClosedUnpaidLeavesNoTicketBehind) {
 // A ticket the sale was on before the checkout opened stays when the checkout closes unpaid: one
 // the staff held, and one written for a card the terminal declined. Opened again, the checkout takes
 // the sale on that same ticket.
+// The terminal's answer to a card sale, counted: the test's counter outlives every sale it starts.
+QCoro::Task<std::optional<terminal::PaymentResult>> countedCardSale(int* tries, terminal::PaymentOutcome outcome) {
+    ++*tries;
+    terminal::PaymentResult result;
+    result.outcome = outcome;
+    result.merchantOrderNo = "SP1T1";
+    result.cardLast4 = "4242";
+    co_return result;
+}
+
 TEST(CheckoutEndToEnd, ACheckoutClosedUnpaidKeepsTheTicketTheSaleWasOn) {
     setActiveLanguage(AppLanguage::English);
     int cardTries = 0;
@@ -194,12 +204,8 @@ TEST(CheckoutEndToEnd, ACheckoutClosedUnpaidKeepsTheTicketTheSaleWasOn) {
         SCOPED_TRACE(held ? "held before the checkout" : "written for a declined card");
         CheckoutDeskRig rig([&](CheckoutDialogServices& s) {
             s.hasTerminal = [] { return true; };
-            s.terminalSale = [&cardTries](Money, std::int64_t, Money, std::set<std::string>*,
-                                          bool) -> QCoro::Task<std::optional<terminal::PaymentResult>> {
-                ++cardTries;
-                terminal::PaymentResult declined;
-                declined.outcome = terminal::PaymentOutcome::declined;
-                co_return declined;
+            s.terminalSale = [&cardTries](Money, std::int64_t, Money, std::set<std::string>*, bool) {
+                return countedCardSale(&cardTries, terminal::PaymentOutcome::declined);
             };
         });
         CartStore& store = rig.store;
@@ -241,14 +247,8 @@ TEST(CheckoutEndToEnd, ANewSalePaidByCardIsOneTicketWithItsLinesOnce) {
     int cardTries = 0;
     CheckoutDeskRig rig([&](CheckoutDialogServices& s) {
         s.hasTerminal = [] { return true; };
-        s.terminalSale = [&cardTries](Money, std::int64_t, Money, std::set<std::string>*,
-                                      bool) -> QCoro::Task<std::optional<terminal::PaymentResult>> {
-            ++cardTries;
-            terminal::PaymentResult approved;
-            approved.outcome = terminal::PaymentOutcome::approved;
-            approved.merchantOrderNo = "SP1T1";
-            approved.cardLast4 = "4242";
-            co_return approved;
+        s.terminalSale = [&cardTries](Money, std::int64_t, Money, std::set<std::string>*, bool) {
+            return countedCardSale(&cardTries, terminal::PaymentOutcome::approved);
         };
     });
     CartStore& store = rig.store;
