@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -104,26 +105,26 @@ Rectangle {
                             FrontDeskAvatar {
                                 id: av
                                 x: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
-                                size: Ui.r(36); initials: parent.modelData.initials
+                                size: Ui.r(36); initials: customerEntry.modelData.initials
                             }
                             Column {
                                 anchors.left: av.right; anchors.leftMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
                                 Text {
-                                    text: parent.parent.modelData.name + (parent.parent.modelData.allergy ? "  ⚠" : ""); textFormat: Text.PlainText
+                                    text: customerEntry.modelData.name + (customerEntry.modelData.allergy ? "  ⚠" : ""); textFormat: Text.PlainText
                                     color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                                 }
                                 Text {
-                                    text: parent.parent.modelData.phone; textFormat: Text.PlainText
+                                    text: customerEntry.modelData.phone; textFormat: Text.PlainText
                                     color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: screen.vm.tapCustomer(parent.modelData.id) }
+                            MouseArea { anchors.fill: parent; onClicked: screen.vm.tapCustomer(customerEntry.modelData.id) }
                         }
-                        Loader {
-                            width: parent.width
-                            active: customerEntry.modelData.selected && screen.vm.historyState !== WalkInCheckInViewModel.HistoryNone
-                            visible: active
-                            sourceComponent: CheckinHistoryPanel { vm: screen.vm }
+                        // The chosen customer's history (a Repeater of one: Qt 6.4's Loader refuses a bound
+                        // component).
+                        Repeater {
+                            model: customerEntry.modelData.selected && screen.vm.historyState !== WalkInCheckInViewModel.HistoryNone ? 1 : 0
+                            delegate: CheckinHistoryPanel { width: customerEntry.width; vm: screen.vm }
                         }
                     }
                 }
@@ -172,17 +173,18 @@ Rectangle {
                     Repeater {
                         model: screen.vm.categories
                         delegate: Rectangle {
+                            id: category
                             required property var modelData
                             height: Ui.h(32); width: catText.implicitWidth + Ui.w(24); radius: height / 2
                             color: modelData.selected ? Theme.accent : Theme.clear
                             border.width: modelData.selected ? 0 : 1; border.color: Theme.cardOutline
                             Text {
                                 id: catText; anchors.centerIn: parent
-                                text: parent.modelData.label; textFormat: Text.PlainText
-                                color: parent.modelData.selected ? Theme.onPrimary : Theme.secondaryText
+                                text: category.modelData.label; textFormat: Text.PlainText
+                                color: category.modelData.selected ? Theme.onPrimary : Theme.secondaryText
                                 font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
                             }
-                            MouseArea { anchors.fill: parent; onClicked: screen.vm.setCategory(parent.modelData.name) }
+                            MouseArea { anchors.fill: parent; onClicked: screen.vm.setCategory(category.modelData.name) }
                         }
                     }
                 }
@@ -191,6 +193,7 @@ Rectangle {
                     Repeater {
                         model: screen.vm.services
                         delegate: Rectangle {
+                            id: service
                             required property var modelData
                             objectName: "checkinService-" + modelData.id
                             height: Ui.h(56); width: Math.max(Ui.w(150), chipCol.implicitWidth + Ui.w(28)); radius: Ui.r(12)
@@ -201,16 +204,16 @@ Rectangle {
                                 id: chipCol; anchors.centerIn: parent
                                 Text {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: parent.parent.modelData.name; textFormat: Text.PlainText
+                                    text: service.modelData.name; textFormat: Text.PlainText
                                     color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                                 }
                                 Text {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: parent.parent.modelData.staged ? Loc.tr3("Package", "套餐", "套餐") : parent.parent.modelData.price
+                                    text: service.modelData.staged ? Loc.tr3("Package", "套餐", "套餐") : service.modelData.price
                                     color: Theme.accent; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                                 }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: screen.vm.toggleService(parent.modelData.id) }
+                            MouseArea { anchors.fill: parent; onClicked: screen.vm.toggleService(service.modelData.id) }
                         }
                     }
                 }
@@ -245,12 +248,11 @@ Rectangle {
                                 text: staffRow.modelData.price
                                 color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
                             }
-                            Loader {
-                                id: packageChip
-                                anchors.right: staffPicker.left; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
-                                active: screen.vm.showPackages
-                                sourceComponent: PackageRedeemChip {
+                            Repeater {
+                                model: screen.vm.showPackages ? 1 : 0
+                                delegate: PackageRedeemChip {
                                     objectName: "checkinPackageChip-" + staffRow.modelData.serviceId
+                                    anchors.right: staffPicker.left; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: staffPicker.verticalCenter
                                     vm: screen.vm.packageChipFor(staffRow.modelData.serviceId)
                                 }
                             }

@@ -325,7 +325,7 @@ std::optional<std::int64_t> WalkInCheckInViewModel::selectedPackageCard() const 
     return selectedCard_ ? std::optional<std::int64_t>(selectedCard_->id) : std::nullopt;
 }
 
-QObject* WalkInCheckInViewModel::packagePanel() const {
+CustomerRedeemablePackagesPanelModel* WalkInCheckInViewModel::packagePanel() const {
     return packagePanel_;
 }
 

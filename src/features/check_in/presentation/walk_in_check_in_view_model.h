@@ -32,6 +32,7 @@ class WalkInCheckInViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The page host makes it for its screen")
+    Q_MOC_INCLUDE("features/customers/presentation/customer_packages.h")
     Q_PROPERTY(QString search READ search NOTIFY changed)
     Q_PROPERTY(int customerState READ customerState NOTIFY changed)
     Q_PROPERTY(QString customerError READ customerError NOTIFY changed)
@@ -52,7 +53,7 @@ class WalkInCheckInViewModel : public QObject {
     Q_PROPERTY(QStringList historyStaff READ historyStaff NOTIFY changed)
     // The customer's package cards (a real customer only).
     Q_PROPERTY(bool showPackages READ showPackages NOTIFY changed)
-    Q_PROPERTY(QObject* packagePanel READ packagePanel CONSTANT)
+    Q_PROPERTY(glimmerpad::CustomerRedeemablePackagesPanelModel* packagePanel READ packagePanel CONSTANT)
 
 public:
     enum CustomerState { Loading = 0, Failed = 1, Empty = 2, Rows = 3 };
@@ -103,7 +104,7 @@ public:
     QVariantList historyFrequent() const;
     QStringList historyStaff() const;
     bool showPackages() const { return selected_ && *selected_ >= 1 && deps_.packages; }
-    QObject* packagePanel() const;
+    CustomerRedeemablePackagesPanelModel* packagePanel() const;
     const WalkInSelection& selection() const { return selection_; }
     std::optional<std::int64_t> selectedPackageCard() const;
     std::optional<std::int64_t> selectedCustomer() const { return selected_; }
