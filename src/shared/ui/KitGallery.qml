@@ -95,6 +95,64 @@ AmbientBackground {
                     Layout.fillWidth: true
                     connected: false
                 }
+                Caption { text: Loc.tr3("Spacing", "間距", "间距") }
+                Row {
+                    objectName: "gallerySpacing"
+                    spacing: Ui.w(Theme.space2xs)
+                    Repeater {
+                        model: [
+                            { name: "3xs", size: Theme.space3xs }, { name: "2xs", size: Theme.space2xs },
+                            { name: "xs", size: Theme.spaceXs }, { name: "sm", size: Theme.spaceSm },
+                            { name: "md", size: Theme.spaceMd }, { name: "lg", size: Theme.spaceLg },
+                            { name: "xl", size: Theme.spaceXl }, { name: "2xl", size: Theme.space2xl },
+                            { name: "3xl", size: Theme.space3xl }, { name: "4xl", size: Theme.space4xl },
+                            { name: "5xl", size: Theme.space5xl }, { name: "6xl", size: Theme.space6xl }
+                        ]
+                        delegate: Column {
+                            id: spaceToken
+                            required property var modelData
+                            spacing: Ui.h(Theme.space2xs)
+                            Item {
+                                width: Ui.w(Theme.space6xl)
+                                height: Ui.h(Theme.space6xl)
+                                Rectangle {
+                                    anchors.bottom: parent.bottom
+                                    width: Ui.w(spaceToken.modelData.size)
+                                    height: Ui.h(spaceToken.modelData.size)
+                                    color: Theme.accent
+                                }
+                            }
+                            KitText { text: spaceToken.modelData.name; textStyle: "chip"; color: Theme.mutedText }
+                        }
+                    }
+                }
+                Caption { text: Loc.tr3("Corners", "圓角", "圆角") }
+                Row {
+                    objectName: "galleryRadii"
+                    spacing: Ui.w(Theme.spaceMd)
+                    Repeater {
+                        model: [
+                            { name: "xs", size: Theme.radiusXs }, { name: "sm", size: Theme.radiusSm },
+                            { name: "md", size: Theme.radiusMd }, { name: "lg", size: Theme.radiusLg },
+                            { name: "xl", size: Theme.radiusXl }, { name: "2xl", size: Theme.radius2xl },
+                            { name: "3xl", size: Theme.radius3xl }, { name: "4xl", size: Theme.radius4xl }
+                        ]
+                        delegate: Column {
+                            id: radiusToken
+                            required property var modelData
+                            spacing: Ui.h(Theme.space2xs)
+                            Rectangle {
+                                width: Ui.r(44)
+                                height: Ui.r(44)
+                                radius: Ui.r(radiusToken.modelData.size)
+                                color: Theme.softAccentFill
+                                border.color: Theme.accent
+                                border.width: 1
+                            }
+                            KitText { text: radiusToken.modelData.name; textStyle: "chip"; color: Theme.mutedText }
+                        }
+                    }
+                }
                 Item { Layout.fillHeight: true }
             }
 
