@@ -295,27 +295,27 @@ Rectangle {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                 spacing: Ui.w(4)
                 Repeater {
-                    model: screen.vm.pageButtons
+                    model: screen.vm.pages.buttons
                     Rectangle {
-                        readonly property int value: modelData
-                        readonly property bool current: value === screen.vm.shownPage
-                        readonly property bool usable: value === -2 ? screen.vm.shownPage > 1
-                                                     : value === -3 ? screen.vm.shownPage < screen.vm.pageCount
-                                                     : value > 0
-                        objectName: value === -2 ? "customersPage-prev" : value === -3 ? "customersPage-next" : value === -1 ? "customersPageGap-" + index : "customersPage-" + value
-                        width: Ui.r(36); height: Ui.r(36); radius: Ui.r(8)
-                        color: current ? Theme.accent : Theme.clear
-                        opacity: (value < -1 && !usable) ? 0.4 : 1
-                        Text {
+                        id: pageButton
+                        required property var modelData
+                        required property int index
+                        objectName: modelData.kind === "page" ? "customersPage-" + modelData.page
+                                  : modelData.kind === "gap" ? "customersPageGap-" + index
+                                  : modelData.kind === "previous" ? "customersPage-prev" : "customersPage-next"
+                        width: Ui.r(36); height: Ui.r(36); radius: Ui.r(Theme.radiusSm)
+                        color: modelData.current ? Theme.accent : Theme.clear
+                        opacity: (modelData.kind === "previous" || modelData.kind === "next") && !modelData.enabled ? 0.4 : 1
+                        KitText {
                             anchors.centerIn: parent
-                            text: parent.value === -2 ? "<" : parent.value === -3 ? ">" : parent.value === -1 ? "..." : parent.value
-                            color: parent.current ? Theme.onPrimary : Theme.text
-                            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                            text: pageButton.modelData.label
+                            color: pageButton.modelData.current ? Theme.onPrimary : Theme.text
+                            textStyle: "bodyCompact"
                         }
                         MouseArea {
                             anchors.fill: parent
-                            enabled: parent.usable
-                            onClicked: screen.vm.setPage(parent.value === -2 ? screen.vm.shownPage - 1 : parent.value === -3 ? screen.vm.shownPage + 1 : parent.value)
+                            enabled: pageButton.modelData.enabled
+                            onClicked: screen.vm.pages.goTo(pageButton.modelData.page)
                         }
                     }
                 }
@@ -456,10 +456,7 @@ Rectangle {
                         Text { visible: model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
                         Text {
                             width: parent.width; elide: Text.ElideRight
-                            text: model.daysSince === undefined ? Loc.tr3("No visits yet", "尚未到店", "尚未到店")
-                                  : Loc.tr3("Last visit " + (model.daysSince === 0 ? "today" : model.daysSince === 1 ? "1 day ago" : model.daysSince + " days ago"),
-                                            "上次到店 " + (model.daysSince === 0 ? "今天" : model.daysSince + " 天前"),
-                                            "上次到店 " + (model.daysSince === 0 ? "今天" : model.daysSince + " 天前"))
+                            text: model.lastVisitAgoText
                             color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
                         }
                     }
