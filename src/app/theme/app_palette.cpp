@@ -151,6 +151,14 @@ AppTextStyle appTextStyle(const QString& name) {
         {QStringLiteral("keypadDigit"), {sansFamily, 26, 500}},
         {QStringLiteral("numpadDigit"), {sansFamily, 24, 600}},
         {QStringLiteral("codeInput"), {sansFamily, 22, 700}},
+        // Weights of the sizes above, for badges, table cells and triggers.
+        {QStringLiteral("chipStrong"), {sansFamily, 11, 600}},
+        {QStringLiteral("chipBold"), {sansFamily, 11, 700}},
+        {QStringLiteral("captionBold"), {sansFamily, 12, 700}},
+        {QStringLiteral("bodyStrong"), {sansFamily, 13, 600}},
+        {QStringLiteral("bodyCompactBold"), {sansFamily, 14, 700}},
+        {QStringLiteral("leadStrong"), {sansFamily, 16, 600}},
+        {QStringLiteral("leadBold"), {sansFamily, 16, 700}},
     };
     return styles.value(name, styles.value(QStringLiteral("bodyLarge")));
 }

@@ -94,7 +94,8 @@ struct AppTextStyle {
 // upper-case section titles), chip, bodyCompact,
 // bodyMediumItalic, rowAction, link, popoverName, sheetTitle, countdown, dialogButton,
 // dialogButtonQuiet, brandName, brandWelcome, lead, fineprint, pinTitle, keypadDigit, numpadDigit,
-// codeInput. Unknown names answer the body style.
+// codeInput; and weights of those sizes: chipStrong, chipBold, captionBold, bodyStrong,
+// bodyCompactBold, leadStrong, leadBold. Unknown names answer the body style.
 AppTextStyle appTextStyle(const QString& name);
 
 enum class ThemeMode { System, Light, Dark };

@@ -179,7 +179,10 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     if (exportFolder_.isEmpty())
         exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     saveExport_ = saveExportToFolder;
-    services_.onLanguageChange(this, [this] { rebuild(); });
+    services_.onLanguageChange(this, [this] {
+        pages_->reword();
+        rebuild();
+    });
     directoryQuery_->reload();
 }
 
