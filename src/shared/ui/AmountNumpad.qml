@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -75,22 +76,18 @@ Rectangle {
                     text: keypad.amountText
                     textFormat: Text.PlainText
                     color: Theme.text
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(34)
-                    font.weight: Font.Bold
+                    font: Theme.font("amountDisplay", Ui.sx)
                 }
             }
             RowLayout {
                 visible: pad.showChange
                 Layout.fillWidth: true
-                Text { text: Loc.changeDue; color: Theme.mutedText; font.family: Theme.sansFamily; font.pixelSize: Ui.font(14); Layout.fillWidth: true }
+                Text { text: Loc.changeDue; color: Theme.mutedText;font: Theme.font("bodyCompact", Ui.sx); Layout.fillWidth: true }
                 Text {
                     objectName: "amountNumpadChangeDue"
                     text: keypad.changeDueText
                     color: keypad.changePositive ? Theme.success : Theme.mutedText
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(16)
-                    font.weight: Font.DemiBold
+                    font: Theme.font("leadStrong", Ui.sx)
                 }
             }
             RowLayout {
@@ -100,9 +97,10 @@ Rectangle {
                 Repeater {
                     model: keypad.quickAmountLabels
                     delegate: Rectangle {
+                        id: quickButton
                         required property string modelData
                         required property int index
-                        objectName: "amountNumpadQuick_" + index
+                        objectName: "amountNumpadQuick_" + quickButton.index
                         Layout.fillWidth: true
                         Layout.preferredHeight: Ui.h(44)
                         radius: Ui.r(10)
@@ -111,16 +109,14 @@ Rectangle {
                         border.color: Theme.controlOutline
                         Text {
                             anchors.centerIn: parent
-                            text: modelData
+                            text: quickButton.modelData
                             textFormat: Text.PlainText
                             color: Theme.controlText
-                            font.family: Theme.sansFamily
-                            font.pixelSize: Ui.font(14)
-                            font.weight: Font.DemiBold
+                            font: Theme.font("rowAction", Ui.sx)
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: { AppHaptics.selectionClick(); keypad.quickAmountAt(index) }
+                            onClicked: { AppHaptics.selectionClick(); keypad.quickAmountAt(quickButton.index) }
                         }
                     }
                 }
@@ -133,9 +129,7 @@ Rectangle {
                 text: keypad.maxWarning
                 textFormat: Text.PlainText
                 color: Theme.danger
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(13)
-                font.weight: Font.DemiBold
+                font: Theme.font("bodyStrong", Ui.sx)
             }
             GridLayout {
                 Layout.alignment: Qt.AlignHCenter

@@ -27,9 +27,7 @@ Rectangle {
             text: chip.label
             textFormat: Text.PlainText
             color: chip.selected ? Theme.accent : Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: chip.selected ? Font.Bold : Font.Medium
+            font: Theme.font(chip.selected ? "bodyCompactBold" : "textButton", Ui.sx)
             Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 220; easing.type: Easing.InOutCubic } }
         }
         Rectangle {
@@ -45,9 +43,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: chip.hasCount ? String(chip.count) : ""
                 color: Theme.accent
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(11)
-                font.weight: Font.Bold
+                font: Theme.font("chipBold", Ui.sx)
             }
         }
     }

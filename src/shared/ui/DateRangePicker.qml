@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -62,7 +63,7 @@ KitDialog {
         Grid {
             columns: 7
             Repeater {
-                model: { dialog.vm.leftMonth; return dialog.vm.cellCount(grid.which) }
+                model: grid.which === 0 ? dialog.vm.leftCellCount : dialog.vm.rightCellCount
                 delegate: Item {
                     id: cell
                     required property int index
@@ -97,9 +98,7 @@ KitDialog {
                         text: cell.modelData.day
                         textFormat: Text.PlainText
                         color: cell.isEnd ? Theme.onPrimary : (cell.modelData.disabled ? Theme.hintText : Theme.text)
-                        font.family: Theme.sansFamily
-                        font.pixelSize: Ui.font(14)
-                        font.bold: cell.isEnd
+                        font: Theme.font(cell.isEnd ? "bodyCompactBold" : "bodyCompact", Ui.sx)
                     }
                     MouseArea {
                         id: hover
@@ -124,9 +123,9 @@ KitDialog {
             allowed: dialog.vm.canGoBack
             onTapped: dialog.vm.back()
         }
-        MonthGrid { Layout.fillWidth: true; Layout.preferredWidth: 1; which: 0; title: { Loc.localeName; return dialog.vm.leftTitle } }
+        MonthGrid { Layout.fillWidth: true; Layout.preferredWidth: 1; which: 0; title: dialog.vm.leftTitle }
         Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.divider }
-        MonthGrid { Layout.fillWidth: true; Layout.preferredWidth: 1; which: 1; title: { Loc.localeName; return dialog.vm.rightTitle } }
+        MonthGrid { Layout.fillWidth: true; Layout.preferredWidth: 1; which: 1; title: dialog.vm.rightTitle }
         NavArrow {
             objectName: "dateRangeForward"
             Layout.alignment: Qt.AlignTop

@@ -55,8 +55,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: bar.ink
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
+            font: Theme.font("bodyCompact", Ui.sx)
         }
         Text {
             id: actionButton
@@ -66,9 +65,7 @@ Rectangle {
             text: bar.actionLabel
             textFormat: Text.PlainText
             color: bar.ink
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: Font.Bold
+            font: Theme.font("bodyCompactBold", Ui.sx)
             MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(12); onClicked: bar.action() }
         }
         Item {

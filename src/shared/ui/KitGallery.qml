@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -58,14 +59,15 @@ AmbientBackground {
                           hant: "連不上主機，這次操作沒有生效。", hans: "连不上主机，这次操作没有生效。" }
                     ]
                     delegate: Item {
+                        id: toastRow
                         required property var modelData
                         Layout.fillWidth: true
                         Layout.preferredHeight: card.height
                         ToastCard {
                             id: card
-                            kind: modelData.kind
-                            closable: modelData.closable
-                            message: Loc.tr3(modelData.en, modelData.hant, modelData.hans)
+                            kind: toastRow.modelData.kind
+                            closable: toastRow.modelData.closable
+                            message: Loc.tr3(toastRow.modelData.en, toastRow.modelData.hant, toastRow.modelData.hans)
                         }
                     }
                 }
@@ -188,12 +190,13 @@ AmbientBackground {
                         Repeater {
                             model: [Loc.tr3("Haircut", "剪髮", "剪发"), Loc.tr3("Colour", "染髮", "染发")]
                             delegate: GlassPressable {
+                                id: tile
                                 required property string modelData
                                 Layout.preferredWidth: Ui.w(120)
                                 Layout.preferredHeight: Ui.h(64)
                                 Text {
                                     anchors.centerIn: parent
-                                    text: modelData
+                                    text: tile.modelData
                                     color: Theme.text
                                     font: Theme.font("titleMedium", Ui.sx)
                                 }

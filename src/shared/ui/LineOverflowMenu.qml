@@ -72,8 +72,7 @@ Item {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Theme.mutedText
-                        font.family: Theme.sansFamily
-                        font.pixelSize: Ui.font(11)
+                        font: Theme.font("chip", Ui.sx)
                     }
                 }
                 MouseArea { anchors.fill: parent; enabled: parent.enabled; onClicked: menuButton.choose("redeem_voucher") }

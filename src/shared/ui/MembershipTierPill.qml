@@ -50,8 +50,7 @@ Rectangle {
         lineHeightMode: Text.FixedHeight
         lineHeight: Ui.h(12)
         color: pill.colors.foreground
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(pill.fontSize)
-        font.bold: true
+        // The style's weight at the pill's own size.
+        font: Theme.font("chipBold", Ui.sx * pill.fontSize / 11)
     }
 }

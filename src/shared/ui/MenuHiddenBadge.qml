@@ -22,9 +22,7 @@ Rectangle {
             text: badge.text
             textFormat: Text.PlainText
             color: Theme.withAlpha(Theme.text, 0.60)
-            font.family: Theme.sansFamily
-            font.weight: Font.DemiBold
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("captionStrong", Ui.sx)
         }
     }
 }

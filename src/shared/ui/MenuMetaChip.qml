@@ -23,9 +23,7 @@ Rectangle {
             text: chip.text
             textFormat: Text.PlainText
             color: chip.tone
-            font.family: Theme.sansFamily
-            font.weight: Font.DemiBold
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("captionStrong", Ui.sx)
         }
     }
 }

@@ -44,9 +44,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: row.enabled ? Theme.text : Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(15)
-            font.weight: row.selected ? Font.DemiBold : (row.boxed ? Font.Medium : Font.Normal)
+            font: Theme.font(row.selected ? "listTitle" : (row.boxed ? "titleMedium" : "bodyLarge"), Ui.sx)
         }
         Text {
             width: parent.width
@@ -55,8 +53,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("caption", Ui.sx)
         }
     }
     MouseArea {

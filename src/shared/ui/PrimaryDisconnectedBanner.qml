@@ -27,9 +27,7 @@ Rectangle {
                           "未連上主機。重新連線前無法開單或收款。", "未连上主机。重新连线前无法开单或收款。")
             textFormat: Text.PlainText
             color: Theme.noticeErrorText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: Font.DemiBold
+            font: Theme.font("rowAction", Ui.sx)
         }
     }
 }

@@ -23,9 +23,7 @@ Rectangle {
             text: { Loc.localeName; return SaleMarkTexts.riskText(badge.noShows, badge.lateCancels) }
             textFormat: Text.PlainText
             color: badge.tone
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(12)
-            font.weight: Font.DemiBold
+            font: Theme.font("captionStrong", Ui.sx)
         }
     }
 }

@@ -26,9 +26,7 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         color: pill.tone
-        font.family: Theme.sansFamily
-        font.weight: Font.DemiBold
-        font.pixelSize: pill.compact ? Ui.font(11) : Ui.font(13)
+        font: Theme.font(pill.compact ? "chipStrong" : "bodyStrong", Ui.sx)
     }
     MouseArea { id: hover; anchors.fill: parent; hoverEnabled: pill.tooltip.length > 0; acceptedButtons: Qt.NoButton }
 }

@@ -81,9 +81,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: "white"
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(15)
-            font.weight: Font.DemiBold
+            font: Theme.font("listTitle", Ui.sx)
         }
         Item {
             objectName: "appToastClose"

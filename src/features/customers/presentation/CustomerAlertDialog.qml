@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -65,6 +66,7 @@ KitDialog {
         Repeater {
             model: dialog.kind === "allergy" ? dialog.allergies : []
             delegate: Rectangle {
+                id: allergyTag
                 required property string modelData
                 objectName: "customerAllergyTag"
                 width: tagText.implicitWidth + Ui.w(16)
@@ -74,12 +76,10 @@ KitDialog {
                 Text {
                     id: tagText
                     anchors.centerIn: parent
-                    text: modelData
+                    text: allergyTag.modelData
                     textFormat: Text.PlainText
                     color: dialog.alertRed
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(13)
-                    font.bold: true
+                    font: Theme.font("bodyBold", Ui.sx)
                 }
             }
         }

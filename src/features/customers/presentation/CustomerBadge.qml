@@ -20,16 +20,14 @@ Rectangle {
             visible: badge.star
             text: "★"
             color: badge.ink
-            font.pixelSize: Ui.font(11)
+            font: Theme.font("chip", Ui.sx)
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             text: badge.label
             textFormat: Text.PlainText
             color: badge.ink
-            font.pixelSize: Ui.font(12)
-            font.weight: Font.DemiBold
-            font.family: Theme.sansFamily
+            font: Theme.font("captionStrong", Ui.sx)
             anchors.verticalCenter: parent.verticalCenter
         }
     }

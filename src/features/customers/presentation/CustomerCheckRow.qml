@@ -23,7 +23,7 @@ Item {
             visible: row.checked && !row.radio
             text: "✓"
             color: Theme.onPrimary
-            font.pixelSize: Ui.font(13)
+            font: Theme.font("bodyMedium", Ui.sx)
         }
         Rectangle {
             anchors.centerIn: parent
@@ -38,8 +38,7 @@ Item {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         color: Theme.text
-        font.pixelSize: Ui.font(14)
-        font.family: Theme.sansFamily
+        font: Theme.font("bodyCompact", Ui.sx)
     }
     MouseArea { anchors.fill: parent; onClicked: row.toggled() }
 }

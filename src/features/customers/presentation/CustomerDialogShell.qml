@@ -54,16 +54,14 @@ Item {
             text: shell.title
             textFormat: Text.PlainText
             color: Theme.text
-            font.pixelSize: Ui.font(20)
-            font.weight: Font.Bold
-            font.family: Theme.sansFamily
+            font: Theme.font("sheetTitle", Ui.sx)
         }
         Text {
             objectName: "customerDialogClose"
             anchors { right: parent.right; rightMargin: Ui.w(22); verticalCenter: heading.verticalCenter }
             text: "✕"
             color: Theme.mutedText
-            font.pixelSize: Ui.font(18)
+            font: Theme.font("heading", Ui.sx)
             MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(14); onClicked: shell.closeRequested() }
         }
         Column {

@@ -21,8 +21,7 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         color: Theme.mutedText
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(12)
+        font: Theme.font("caption", Ui.sx)
     }
 
     RowLayout {
@@ -43,9 +42,7 @@ Rectangle {
                 text: card.vm.initials
                 textFormat: Text.PlainText
                 color: card.vm.avatarForeground
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(16)
-                font.bold: true
+                font: Theme.font("leadBold", Ui.sx)
             }
         }
         ColumnLayout {
@@ -66,9 +63,7 @@ Rectangle {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: Theme.text
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(16)
-                    font.weight: Font.DemiBold
+                    font: Theme.font("leadStrong", Ui.sx)
                 }
                 Row {
                     id: marks
@@ -103,9 +98,7 @@ Rectangle {
                     text: Loc.tr3("Previous Services", "過往服務", "过往服务")
                     textFormat: Text.PlainText
                     color: Theme.text
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(12)
-                    font.weight: Font.DemiBold
+                    font: Theme.font("captionStrong", Ui.sx)
                 }
                 Repeater {
                     model: card.vm.recentVisits
@@ -147,9 +140,7 @@ Rectangle {
                 text: Loc.tr3("Remove", "移除", "移除")
                 textFormat: Text.PlainText
                 color: Theme.accent
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(14)
-                font.weight: Font.DemiBold
+                font: Theme.font("rowAction", Ui.sx)
             }
             MouseArea { id: removeArea; anchors.fill: parent; hoverEnabled: true; onClicked: card.vm.remove() }
             ToolTip.visible: removeArea.containsMouse

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -17,7 +18,7 @@ CustomerDialogShell {
 
     component Label: Text {
         color: Theme.text
-        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        font: Theme.font("bodyStrong", Ui.sx)
     }
     component Field: Column {
         id: field
@@ -44,7 +45,7 @@ CustomerDialogShell {
                 clip: true
                 text: field.value
                 color: Theme.text
-                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                font: Theme.font("bodyCompact", Ui.sx)
                 onTextEdited: field.edited(text)
                 Text {
                     anchors.fill: parent
@@ -60,7 +61,7 @@ CustomerDialogShell {
             visible: field.error.length > 0
             text: field.error
             color: Theme.error
-            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            font: Theme.font("caption", Ui.sx)
         }
     }
     component BoxShell: Rectangle {
@@ -91,7 +92,7 @@ CustomerDialogShell {
                 text: dialog.vm.name.trim()
                 textFormat: Text.PlainText
                 color: Theme.text
-                font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily
+                font: Theme.font("leadBold", Ui.sx)
             }
             CustomerBadge { visible: dialog.vm.tierName.length > 0; label: dialog.vm.tierName; star: true }
         }
@@ -136,7 +137,7 @@ CustomerDialogShell {
                     elide: Text.ElideRight
                     text: "✦  " + (dialog.vm.birthdayText.length > 0 ? dialog.vm.birthdayText : Loc.tr3("Select date", "選擇日期", "选择日期"))
                     color: dialog.vm.birthdayText.length > 0 ? Theme.text : Theme.hintText
-                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    font: Theme.font("bodyCompact", Ui.sx)
                 }
             }
         }
@@ -158,12 +159,14 @@ CustomerDialogShell {
                     Repeater {
                         model: dialog.vm.referralOptions
                         Rectangle {
-                            objectName: "profileReferral-" + modelData.label
+                            id: referralRow
+                            required property var modelData
+                            objectName: "profileReferral-" + referralRow.modelData.label
                             width: referralMenu.width; height: Ui.h(44)
                             radius: Ui.r(8)
-                            color: modelData.current ? Theme.selectedRowFill : Theme.clear
-                            Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; color: modelData.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
-                            MouseArea { anchors.fill: parent; onClicked: { referralMenu.close(); dialog.vm.chooseReferral(modelData.label) } }
+                            color: referralRow.modelData.current ? Theme.selectedRowFill : Theme.clear
+                            Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: referralRow.modelData.label; color: referralRow.modelData.current ? Theme.accent : Theme.text; font: Theme.font("bodyCompact", Ui.sx) }
+                            MouseArea { anchors.fill: parent; onClicked: { referralMenu.close(); dialog.vm.chooseReferral(referralRow.modelData.label) } }
                         }
                     }
                 }
@@ -174,7 +177,7 @@ CustomerDialogShell {
                     text: (dialog.vm.referral.length > 0 ? dialog.vm.referral : Loc.tr3("Select source", "選擇來源", "选择来源")) + "  ⌄"
                     textFormat: Text.PlainText
                     color: dialog.vm.referral.length > 0 ? Theme.text : Theme.hintText
-                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    font: Theme.font("bodyCompact", Ui.sx)
                 }
             }
         }
@@ -194,9 +197,9 @@ CustomerDialogShell {
             property string value
             signal step(int by)
             spacing: Ui.w(6)
-            Text { text: "‹"; color: Theme.accent; font.pixelSize: Ui.font(20); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(-1) } }
-            Text { width: Ui.w(48); horizontalAlignment: Text.AlignHCenter; text: parent.value; color: Theme.text; font.pixelSize: Ui.font(15); font.family: Theme.sansFamily }
-            Text { text: "›"; color: Theme.accent; font.pixelSize: Ui.font(20); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(1) } }
+            Text { text: "‹"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(-1) } }
+            Text { width: Ui.w(48); horizontalAlignment: Text.AlignHCenter; text: parent.value; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
+            Text { text: "›"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(1) } }
         }
         Row {
             anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
@@ -218,6 +221,8 @@ CustomerDialogShell {
         Repeater {
             model: dialog.vm.tags
             Rectangle {
+                id: tagChip
+                required property string modelData
                 height: Ui.h(30)
                 width: tagRow.implicitWidth + Ui.w(20)
                 radius: height / 2
@@ -226,15 +231,15 @@ CustomerDialogShell {
                     id: tagRow
                     anchors.centerIn: parent
                     spacing: Ui.w(6)
-                    Text { text: modelData; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                    Text { text: tagChip.modelData; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                     Text {
-                        objectName: "profileTagRemove-" + modelData
+                        objectName: "profileTagRemove-" + tagChip.modelData
                         text: "✕"
                         color: Theme.accent
-                        font.pixelSize: Ui.font(11)
+                        font: Theme.font("chip", Ui.sx)
                         anchors.verticalCenter: parent.verticalCenter
-                        Accessible.name: Loc.tr3("Remove tag ", "移除標籤 ", "移除标签 ") + modelData
-                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(8); onClicked: dialog.vm.removeTag(modelData) }
+                        Accessible.name: Loc.tr3("Remove tag ", "移除標籤 ", "移除标签 ") + tagChip.modelData
+                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(8); onClicked: dialog.vm.removeTag(tagChip.modelData) }
                     }
                 }
             }
@@ -248,7 +253,7 @@ CustomerDialogShell {
             color: Theme.cardSurface
             border.width: 1
             border.color: Theme.controlOutline
-            Text { id: addText; anchors.centerIn: parent; text: Loc.tr3("+ Add tag", "+ 新增標籤", "+ 新增标签"); color: Theme.accent; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+            Text { id: addText; anchors.centerIn: parent; text: Loc.tr3("+ Add tag", "+ 新增標籤", "+ 新增标签"); color: Theme.accent; font: Theme.font("bodyStrong", Ui.sx) }
             MouseArea { anchors.fill: parent; onClicked: { dialog.vm.openTagInput(); tagInput.forceActiveFocus() } }
         }
         Rectangle {
@@ -265,7 +270,7 @@ CustomerDialogShell {
                 anchors { fill: parent; leftMargin: Ui.w(10); rightMargin: Ui.w(10) }
                 verticalAlignment: TextInput.AlignVCenter
                 color: Theme.text
-                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                font: Theme.font("bodyMedium", Ui.sx)
                 onAccepted: { dialog.vm.commitTag(text); text = "" }
                 onActiveFocusChanged: if (!activeFocus && dialog.vm.tagInputOpen) { dialog.vm.commitTag(text); text = "" }
                 Text { anchors.fill: parent; verticalAlignment: Text.AlignVCenter; visible: tagInput.text.length === 0; text: Loc.tr3("Add tag", "新增標籤", "新增标签"); color: Theme.hintText; font: tagInput.font }
@@ -292,7 +297,7 @@ CustomerDialogShell {
                 textFormat: TextEdit.PlainText
                 text: dialog.vm.notes
                 color: Theme.text
-                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                font: Theme.font("bodyCompact", Ui.sx)
                 onTextChanged: if (text !== dialog.vm.notes) dialog.vm.setNotes(text)
                 Text { anchors.fill: parent; visible: notesInput.text.length === 0; text: Loc.tr3("Any notes about this customer…", "關於此顧客的備注…", "关于此顾客的备注…"); color: Theme.hintText; font: notesInput.font; wrapMode: Text.Wrap }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -38,10 +39,12 @@ CustomersSideDrawer {
     Repeater {
         model: drawer.vm.columnRows
         CustomerCheckRow {
+            id: columnRow
+            required property var modelData
             objectName: "customersExportColumn-" + modelData.name
             label: modelData.label
             checked: modelData.checked
-            onToggled: drawer.vm.toggleColumn(modelData.name)
+            onToggled: drawer.vm.toggleColumn(columnRow.modelData.name)
         }
     }
     CustomersSectionTitle { text: Loc.tr3("File format", "檔案格式", "档案格式") }
@@ -74,8 +77,7 @@ CustomersSideDrawer {
             clip: true
             text: drawer.vm.folder
             color: Theme.text
-            font.pixelSize: Ui.font(13)
-            font.family: Theme.sansFamily
+            font: Theme.font("bodyMedium", Ui.sx)
             onTextEdited: drawer.vm.setFolder(text)
         }
     }

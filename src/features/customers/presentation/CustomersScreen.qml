@@ -31,7 +31,7 @@ Rectangle {
                 text: Loc.tr3("Customers", "顧客", "顾客")
                 elide: Text.ElideRight
                 color: Theme.text
-                font.pixelSize: Ui.font(24); font.weight: Font.Bold; font.family: Theme.sansFamily
+                font: Theme.font("figureBold", Ui.sx)
             }
             CustomersSearchField {
                 id: search
@@ -47,25 +47,25 @@ Rectangle {
                 objectName: "customersFilterButton"
                 active: screen.vm.filterCount > 0
                 onTapped: screen.vm.openFilter()
-                Text { text: "⛃"; color: Theme.mutedText; font.pixelSize: Ui.font(13); anchors.verticalCenter: parent.verticalCenter }
-                Text { text: Loc.tr3("Filter", "篩選", "筛选"); color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⛃"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: Loc.tr3("Filter", "篩選", "筛选"); color: Theme.text; font: Theme.font("captionStrong", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                 Rectangle {
                     objectName: "customersFilterBadge"
                     visible: screen.vm.filterCount > 0
                     width: Math.max(height, badgeText.implicitWidth + Ui.w(10)); height: Ui.h(20); radius: height / 2
                     color: Theme.accent
                     anchors.verticalCenter: parent.verticalCenter
-                    Text { id: badgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold }
+                    Text { id: badgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font: Theme.font("captionStrong", Ui.sx) }
                 }
-                Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⌄"; color: Theme.mutedText; font: Theme.font("caption", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
             }
             CustomersControlShell {
                 id: sortButton
                 objectName: "customersSortButton"
                 active: sortMenu.visible
                 onTapped: sortMenu.visible ? sortMenu.close() : sortMenu.open()
-                Text { text: Loc.tr3("Sort: ", "排序：", "排序：") + screen.vm.sortLabel; color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: Loc.tr3("Sort: ", "排序：", "排序：") + screen.vm.sortLabel; color: Theme.text; font: Theme.font("captionStrong", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⌄"; color: Theme.mutedText; font: Theme.font("caption", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
             }
             Rectangle {
                 id: newButton
@@ -73,7 +73,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 width: newText.implicitWidth + Ui.w(32); height: Ui.h(46); radius: Ui.r(12)
                 color: Theme.accent
-                Text { id: newText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                Text { id: newText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font: Theme.font("rowAction", Ui.sx) }
                 MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(1); anchors.bottomMargin: -Ui.h(1); onClicked: screen.vm.openNewCustomer() }
             }
             Rectangle {
@@ -84,7 +84,7 @@ Rectangle {
                 width: Ui.r(46); height: Ui.r(46); radius: Ui.r(12)
                 color: Theme.cardSurface
                 border.width: 1; border.color: Theme.controlOutline
-                Text { anchors.centerIn: parent; text: "↓"; color: Theme.accent; font.pixelSize: Ui.font(18) }
+                Text { anchors.centerIn: parent; text: "↓"; color: Theme.accent; font: Theme.font("heading", Ui.sx) }
                 MouseArea { anchors.fill: parent; onClicked: screen.vm.openExport() }
             }
         }
@@ -97,8 +97,10 @@ Rectangle {
             Repeater {
                 model: screen.vm.tabs
                 Rectangle {
-                    objectName: modelData.key
-                    readonly property bool selected: screen.vm.tab === modelData.value
+                    id: listTab
+                    required property var modelData
+                    objectName: listTab.modelData.key
+                    readonly property bool selected: screen.vm.tab === listTab.modelData.value
                     anchors.verticalCenter: parent.verticalCenter
                     width: tabLabel.implicitWidth + tabCount.implicitWidth + Ui.w(40)
                     height: Ui.h(32)
@@ -107,10 +109,10 @@ Rectangle {
                     Row {
                         anchors.centerIn: parent
                         spacing: Ui.w(8)
-                        Text { id: tabLabel; text: modelData.label; color: parent.parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        Text { id: tabCount; text: modelData.count; color: parent.parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(parent.parent.selected ? 12 : 13); font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                        Text { id: tabLabel; text: listTab.modelData.label; color: listTab.selected ? Theme.accent : Theme.mutedText; font: Theme.font("rowAction", Ui.sx) }
+                        Text { id: tabCount; text: listTab.modelData.count; color: listTab.selected ? Theme.accent : Theme.mutedText; font: Theme.font(listTab.selected ? "caption" : "bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                     }
-                    MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(modelData.value) }
+                    MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(listTab.modelData.value) }
                 }
             }
         }
@@ -124,14 +126,16 @@ Rectangle {
             Repeater {
                 model: screen.vm.filterChips
                 Rectangle {
-                    objectName: "customersChip-" + modelData.key
+                    id: filterChip
+                    required property var modelData
+                    objectName: "customersChip-" + filterChip.modelData.key
                     width: chipLabel.implicitWidth + Ui.w(44); height: Ui.h(32); radius: height / 2
                     color: Theme.softAccentFill
-                    Text { id: chipLabel; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                    Text { id: chipLabel; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: filterChip.modelData.label; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("bodyMedium", Ui.sx) }
                     Text {
                         anchors { right: parent.right; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
-                        text: "✕"; color: Theme.accent; font.pixelSize: Ui.font(11)
-                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: screen.vm.removeChip(modelData.key) }
+                        text: "✕"; color: Theme.accent; font: Theme.font("chip", Ui.sx)
+                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: screen.vm.removeChip(filterChip.modelData.key) }
                     }
                 }
             }
@@ -141,7 +145,7 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 text: "✕ " + Loc.tr3("Clear All Filters", "清除所有篩選", "清除所有筛选")
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                font: Theme.font("bodyMedium", Ui.sx)
                 MouseArea { anchors.fill: parent; onClicked: screen.vm.clearAllFilters() }
             }
         }
@@ -175,7 +179,7 @@ Rectangle {
                             { t: Loc.tr3("Next Appointment", "下次預約", "下次预约"), w: table.wNext, right: false },
                             { t: Loc.tr3("Total Spend", "累計消費", "累计消费"), w: table.wSpend, right: true }
                         ]
-                        Text { width: modelData.w; text: modelData.t; horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { id: columnTitle; required property var modelData; width: columnTitle.modelData.w; text: columnTitle.modelData.t; horizontalAlignment: columnTitle.modelData.right ? Text.AlignRight : Text.AlignLeft; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
                     }
                 }
             }
@@ -189,11 +193,13 @@ Rectangle {
                 model: screen.vm.pageRows
                 onObjectNameChanged: positionViewAtBeginning()
                 delegate: Rectangle {
-                    objectName: "customerRow-" + model.customerId
+                    id: customerRow
+                    required property var model
+                    objectName: "customerRow-" + customerRow.model.customerId
                     width: rows.width; height: Ui.h(68)
                     color: Theme.cardSurface
                     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
-                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(model.customerId) }
+                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(customerRow.model.customerId) }
                     Row {
                         x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
                         spacing: table.gap
@@ -201,9 +207,9 @@ Rectangle {
                             width: table.flexible; height: Ui.h(48)
                             CustomerAvatar {
                                 anchors.verticalCenter: parent.verticalCenter
-                                initials: model.initials
-                                ink: model.tierName.length > 0 ? model.tierForeground : Theme.accent
-                                color: model.tierName.length > 0 ? model.tierBackground : Theme.softAccentFill
+                                initials: customerRow.model.initials
+                                ink: customerRow.model.tierName.length > 0 ? customerRow.model.tierForeground : Theme.accent
+                                color: customerRow.model.tierName.length > 0 ? customerRow.model.tierBackground : Theme.softAccentFill
                             }
                             Column {
                                 x: Ui.r(40) + Ui.w(12); width: parent.width - x
@@ -212,15 +218,15 @@ Rectangle {
                                 Row {
                                     width: parent.width
                                     spacing: Ui.w(6)
-                                    Text { text: model.name; textFormat: Text.PlainText; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width - alert.implicitWidth - Ui.w(6)); color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                                    Text { id: alert; text: model.alertText; color: Theme.error; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                    Text { text: customerRow.model.name; textFormat: Text.PlainText; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width - alert.implicitWidth - Ui.w(6)); color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
+                                    Text { id: alert; text: customerRow.model.alertText; color: Theme.error; font: Theme.font("caption", Ui.sx) }
                                 }
                                 Row {
-                                    visible: model.tierName.length > 0 || model.isNew
+                                    visible: customerRow.model.tierName.length > 0 || customerRow.model.isNew
                                     spacing: Ui.w(8)
                                     clip: true
-                                    CustomerBadge { visible: model.tierName.length > 0; label: model.tierName; star: true; fill: model.tierBackground || Theme.softAccentFill; ink: model.tierForeground || Theme.accent }
-                                    CustomerBadge { visible: model.isNew; label: Loc.tr3("New", "新客", "新客") }
+                                    CustomerBadge { visible: customerRow.model.tierName.length > 0; label: customerRow.model.tierName; star: true; fill: customerRow.model.tierBackground || Theme.softAccentFill; ink: customerRow.model.tierForeground || Theme.accent }
+                                    CustomerBadge { visible: customerRow.model.isNew; label: Loc.tr3("New", "新客", "新客") }
                                 }
                             }
                         }
@@ -228,13 +234,13 @@ Rectangle {
                             width: table.flexible
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: Ui.h(4)
-                            Text { visible: model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: "☎ " + model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                            Text { visible: model.emailText.length > 0; width: parent.width; elide: Text.ElideRight; text: "✉ " + model.emailText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                            Text { visible: model.phoneText.length === 0 && model.emailText.length === 0; text: "—"; color: Theme.mutedText; font.pixelSize: Ui.font(13) }
+                            Text { visible: customerRow.model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: "☎ " + customerRow.model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
+                            Text { visible: customerRow.model.emailText.length > 0; width: parent.width; elide: Text.ElideRight; text: "✉ " + customerRow.model.emailText; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
+                            Text { visible: customerRow.model.phoneText.length === 0 && customerRow.model.emailText.length === 0; text: "—"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                         }
-                        Text { width: table.wLast; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: model.lastVisitText; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                        Text { objectName: "customerNextAppointment"; width: table.wNext; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: model.nextAppointmentText; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                        Text { width: table.wSpend; anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; elide: Text.ElideRight; text: model.spendText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { width: table.wLast; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: customerRow.model.lastVisitText; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
+                        Text { objectName: "customerNextAppointment"; width: table.wNext; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: customerRow.model.nextAppointmentText; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
+                        Text { width: table.wSpend; anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; elide: Text.ElideRight; text: customerRow.model.spendText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
                     }
                 }
             }
@@ -262,8 +268,8 @@ Rectangle {
                 anchors { top: columnHeader.bottom; topMargin: Ui.h(80); horizontalCenter: parent.horizontalCenter }
                 visible: screen.vm.bodyState !== "rows" && screen.vm.bodyState !== "loading"
                 spacing: Ui.h(12)
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.bodyState === "loadError" ? "⚠" : "☺"; color: Theme.accent; font.pixelSize: Ui.font(56) }
-                Text { objectName: "customersStateTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.stateTitle; color: Theme.text; font.pixelSize: Ui.font(20); font.weight: Font.Bold; font.family: Theme.sansFamily }
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.bodyState === "loadError" ? "⚠" : "☺"; color: Theme.accent; font: Theme.font("glyphHuge", Ui.sx) }
+                Text { objectName: "customersStateTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.stateTitle; color: Theme.text; font: Theme.font("sheetTitle", Ui.sx) }
                 Text {
                     objectName: "customersStateBody"
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -273,7 +279,7 @@ Rectangle {
                     text: screen.vm.stateBody
                     textFormat: Text.PlainText
                     color: Theme.mutedText
-                    font.pixelSize: Ui.font(15); font.family: Theme.sansFamily
+                    font: Theme.font("bodyLarge", Ui.sx)
                 }
             }
         }
@@ -289,7 +295,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: screen.vm.paginationText
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                font: Theme.font("bodyMedium", Ui.sx)
             }
             Row {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
@@ -332,14 +338,16 @@ Rectangle {
             Repeater {
                 model: screen.vm.sortOptions
                 Rectangle {
-                    objectName: "customersSortOption-" + modelData.name
-                    readonly property bool current: screen.vm.sort === modelData.value
+                    id: sortOption
+                    required property var modelData
+                    objectName: "customersSortOption-" + sortOption.modelData.name
+                    readonly property bool current: screen.vm.sort === sortOption.modelData.value
                     width: sortMenu.width; height: Ui.h(44)
                     radius: Ui.r(12)
                     color: current ? Theme.selectedRowFill : Theme.clear
-                    Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.label; color: parent.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.weight: parent.current ? Font.DemiBold : Font.Normal; font.family: Theme.sansFamily }
-                    Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font.pixelSize: Ui.font(14) }
-                    MouseArea { anchors.fill: parent; onClicked: { sortMenu.close(); screen.vm.setSort(modelData.value) } }
+                    Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: sortOption.modelData.label; color: parent.current ? Theme.accent : Theme.text; font: Theme.font(parent.current ? "rowAction" : "bodyCompact", Ui.sx) }
+                    Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font: Theme.font("bodyCompact", Ui.sx) }
+                    MouseArea { anchors.fill: parent; onClicked: { sortMenu.close(); screen.vm.setSort(sortOption.modelData.value) } }
                 }
             }
         }
@@ -365,7 +373,7 @@ Rectangle {
                     elide: Text.ElideRight
                     text: "‹  " + Loc.tr3("Customers", "顧客", "顾客")
                     color: Theme.text
-                    font.pixelSize: Ui.font(18); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    font: Theme.font("headingStrong", Ui.sx)
                     Accessible.role: Accessible.Button
                     Accessible.name: Loc.tr3("Back to all customers", "返回全部客戶", "返回全部客户")
                     MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.closeDetail() }
@@ -376,7 +384,7 @@ Rectangle {
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     width: masterNewText.implicitWidth + Ui.w(24); height: Ui.h(38); radius: Ui.r(10)
                     color: Theme.accent
-                    Text { id: masterNewText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text { id: masterNewText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font: Theme.font("bodyStrong", Ui.sx) }
                     MouseArea { anchors.fill: parent; onClicked: screen.vm.openNewCustomer() }
                 }
             }
@@ -394,16 +402,16 @@ Rectangle {
                 anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: masterSearch.verticalCenter }
                 active: screen.vm.filterCount > 0
                 onTapped: screen.vm.openFilter()
-                Text { text: "⛃"; color: Theme.mutedText; font.pixelSize: Ui.font(13); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⛃"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                 Rectangle {
                     objectName: "customersFilterBadge"
                     visible: screen.vm.filterCount > 0
                     width: Math.max(height, masterBadgeText.implicitWidth + Ui.w(10)); height: Ui.h(20); radius: height / 2
                     color: Theme.accent
                     anchors.verticalCenter: parent.verticalCenter
-                    Text { id: masterBadgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold }
+                    Text { id: masterBadgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font: Theme.font("captionStrong", Ui.sx) }
                 }
-                Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⌄"; color: Theme.mutedText; font: Theme.font("caption", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
             }
             Flow {
                 id: masterTabs
@@ -412,12 +420,14 @@ Rectangle {
                 Repeater {
                     model: screen.vm.masterTabs
                     Rectangle {
-                        objectName: "customersMasterTab-" + modelData.value
-                        readonly property bool selected: screen.vm.tab === modelData.value
+                        id: masterTab
+                        required property var modelData
+                        objectName: "customersMasterTab-" + masterTab.modelData.value
+                        readonly property bool selected: screen.vm.tab === masterTab.modelData.value
                         width: mt.implicitWidth + Ui.w(20); height: Ui.h(32); radius: height / 2
                         color: selected ? Theme.softAccentFill : Theme.clear
-                        Text { id: mt; anchors.centerIn: parent; text: modelData.label; color: parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(modelData.value) }
+                        Text { id: mt; anchors.centerIn: parent; text: masterTab.modelData.label; color: parent.selected ? Theme.accent : Theme.mutedText; font: Theme.font("bodyStrong", Ui.sx) }
+                        MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(masterTab.modelData.value) }
                     }
                 }
             }
@@ -430,16 +440,18 @@ Rectangle {
                 Connections { target: screen.vm; function onListKeyChanged() { if (masterList.lastKey !== screen.vm.listKey) { masterList.lastKey = screen.vm.listKey; masterList.positionViewAtBeginning() } } }
                 property string lastKey
                 delegate: Rectangle {
-                    objectName: "customerCard-" + model.customerId
-                    readonly property bool selected: model.customerId === screen.vm.selectedId
+                    id: customerCard
+                    required property var model
+                    objectName: "customerCard-" + customerCard.model.customerId
+                    readonly property bool selected: customerCard.model.customerId === screen.vm.selectedId
                     width: masterList.width; height: Ui.h(76)
                     color: selected ? Theme.selectedRowFill : Theme.clear
                     CustomerAvatar {
                         x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
                         diameter: Ui.r(36)
-                        initials: model.initials
-                        ink: model.tierName.length > 0 ? model.tierForeground : Theme.accent
-                        color: model.tierName.length > 0 ? model.tierBackground : Theme.softAccentFill
+                        initials: customerCard.model.initials
+                        ink: customerCard.model.tierName.length > 0 ? customerCard.model.tierForeground : Theme.accent
+                        color: customerCard.model.tierName.length > 0 ? customerCard.model.tierBackground : Theme.softAccentFill
                     }
                     Column {
                         x: Ui.w(64); width: parent.width - x - Ui.w(80)
@@ -448,21 +460,21 @@ Rectangle {
                         Row {
                             width: parent.width
                             spacing: Ui.w(6)
-                            Text { width: Math.min(implicitWidth, parent.width - Ui.w(90)); elide: Text.ElideRight; text: model.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                            Text { objectName: "customerCardAlert-" + model.customerId; visible: model.alertText.length > 0; text: "⚠"; color: Theme.danger; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold }
-                            CustomerBadge { visible: model.tierName.length > 0; label: model.tierName; star: true; fill: model.tierBackground || Theme.softAccentFill; ink: model.tierForeground || Theme.accent }
-                            CustomerBadge { visible: model.isNew; label: Loc.tr3("New", "新客", "新客") }
+                            Text { width: Math.min(implicitWidth, parent.width - Ui.w(90)); elide: Text.ElideRight; text: customerCard.model.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
+                            Text { objectName: "customerCardAlert-" + customerCard.model.customerId; visible: customerCard.model.alertText.length > 0; text: "⚠"; color: Theme.danger; font: Theme.font("bodyStrong", Ui.sx) }
+                            CustomerBadge { visible: customerCard.model.tierName.length > 0; label: customerCard.model.tierName; star: true; fill: customerCard.model.tierBackground || Theme.softAccentFill; ink: customerCard.model.tierForeground || Theme.accent }
+                            CustomerBadge { visible: customerCard.model.isNew; label: Loc.tr3("New", "新客", "新客") }
                         }
-                        Text { visible: model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { visible: customerCard.model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: customerCard.model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
                         Text {
                             width: parent.width; elide: Text.ElideRight
-                            text: model.lastVisitAgoText
-                            color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            text: customerCard.model.lastVisitAgoText
+                            color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx)
                         }
                     }
-                    Text { anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: model.spendText; color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text { anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: customerCard.model.spendText; color: Theme.text; font: Theme.font("captionStrong", Ui.sx) }
                     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
-                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(model.customerId) }
+                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(customerCard.model.customerId) }
                 }
             }
         }
@@ -480,7 +492,7 @@ Rectangle {
                 visible: screen.vm.detailState === "missing"
                 text: Loc.tr3("This customer is no longer available.", "找不到這位客戶。", "找不到这位客户。")
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(16); font.family: Theme.sansFamily
+                font: Theme.font("lead", Ui.sx)
             }
             BusyIndicatorDots { anchors.centerIn: parent; visible: screen.vm.detailState === "loading" }
 
@@ -504,7 +516,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "‹"
                             color: Theme.text
-                            font.pixelSize: Ui.font(30)
+                            font: Theme.font("glyphLarge", Ui.sx)
                             MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(12); onClicked: screen.vm.closeDetail() }
                         }
                         CustomerAvatar {
@@ -520,7 +532,7 @@ Rectangle {
                             spacing: Ui.h(4)
                             Row {
                                 spacing: Ui.w(8)
-                                Text { objectName: "customerDetailName"; text: screen.vm.detail.name || ""; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(22); font.weight: Font.Bold; font.family: Theme.sansFamily }
+                                Text { objectName: "customerDetailName"; text: screen.vm.detail.name || ""; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("brandName", Ui.sx) }
                                 CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (screen.vm.detail.tierName || "").length > 0; label: screen.vm.detail.tierName || ""; star: true; fill: screen.vm.detail.tierBackground || Theme.softAccentFill; ink: screen.vm.detail.tierForeground || Theme.accent }
                                 CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: !!screen.vm.detail.isNew; label: Loc.tr3("New", "新客", "新客") }
                                 Rectangle {
@@ -530,20 +542,22 @@ Rectangle {
                                     color: Theme.cardSurface
                                     border.width: 1; border.color: Theme.border
                                     Accessible.name: Loc.tr3("Edit profile", "編輯資料", "编辑资料")
-                                    Text { anchors.centerIn: parent; text: "✎"; color: Theme.accent; font.pixelSize: Ui.font(15) }
+                                    Text { anchors.centerIn: parent; text: "✎"; color: Theme.accent; font: Theme.font("bodyLarge", Ui.sx) }
                                     MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(4); onClicked: screen.vm.openEditProfile() }
                                 }
                             }
-                            Text { text: [screen.vm.detail.phone || "", screen.vm.detail.email || ""].filter(s => s.length > 0).join("  ·  "); textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                            Text { text: [screen.vm.detail.phone || "", screen.vm.detail.email || ""].filter(s => s.length > 0).join("  ·  "); textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                             Row {
                                 objectName: "customerDetailTags"
                                 spacing: Ui.w(6)
                                 Repeater {
                                     model: (screen.vm.detail.tags || []).filter(t => t.trim().length > 0)
                                     Rectangle {
+                                        id: detailTag
+                                        required property string modelData
                                         height: Ui.h(24); width: tagText.implicitWidth + Ui.w(16); radius: height / 2
                                         color: Theme.softAccentFill
-                                        Text { id: tagText; anchors.centerIn: parent; text: modelData; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                        Text { id: tagText; anchors.centerIn: parent; text: detailTag.modelData; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("caption", Ui.sx) }
                                     }
                                 }
                             }
@@ -561,14 +575,16 @@ Rectangle {
                                 { l: Loc.tr3("Store Credit", "店內儲值金", "店内储值金"), v: screen.vm.detail.storeCredit || "" }
                             ]
                             Rectangle {
+                                id: summaryCell
+                                required property var modelData
                                 width: (detailColumn.width - Ui.w(48)) / 5; height: Ui.h(72)
                                 radius: Ui.r(10)
                                 color: Theme.raisedFill
                                 Column {
                                     anchors.centerIn: parent
                                     spacing: Ui.h(4)
-                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.l.toUpperCase(); color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
-                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.v; color: Theme.text; font.pixelSize: Ui.font(18); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: summaryCell.modelData.l.toUpperCase(); color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
+                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: summaryCell.modelData.v; color: Theme.text; font: Theme.font("headingStrong", Ui.sx) }
                                 }
                             }
                         }
@@ -588,7 +604,7 @@ Rectangle {
                             text: "⚠ " + screen.vm.alertBanner
                             textFormat: Text.PlainText
                             color: Theme.noticeErrorText
-                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            font: Theme.font("bodyMedium", Ui.sx)
                         }
                     }
 
@@ -617,11 +633,14 @@ Rectangle {
                             model: [Loc.tr3("Overview", "總覽", "总览"), Loc.tr3("Visits & History", "到店紀錄", "到店纪录"),
                                     Loc.tr3("Membership", "會員", "会员"), Loc.tr3("Packages & Credit", "套餐與儲值", "套餐与储值")]
                             Item {
-                                objectName: "customerDetailTab-" + index
+                                id: detailTab
+                                required property string modelData
+                                required property int index
+                                objectName: "customerDetailTab-" + detailTab.index
                                 width: parent.width / 4; height: parent.height
-                                Text { anchors.centerIn: parent; text: modelData; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width); color: screen.vm.detailTab === index ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                                Rectangle { visible: screen.vm.detailTab === index; anchors.bottom: parent.bottom; width: parent.width; height: Ui.h(3); color: Theme.accent }
-                                MouseArea { anchors.fill: parent; onClicked: screen.vm.setDetailTab(index) }
+                                Text { anchors.centerIn: parent; text: detailTab.modelData; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width); color: screen.vm.detailTab === detailTab.index ? Theme.accent : Theme.mutedText; font: Theme.font("leadStrong", Ui.sx) }
+                                Rectangle { visible: screen.vm.detailTab === detailTab.index; anchors.bottom: parent.bottom; width: parent.width; height: Ui.h(3); color: Theme.accent }
+                                MouseArea { anchors.fill: parent; onClicked: screen.vm.setDetailTab(detailTab.index) }
                             }
                         }
                     }

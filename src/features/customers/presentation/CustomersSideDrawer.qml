@@ -48,16 +48,14 @@ Item {
             x: Ui.w(24); y: Ui.h(24)
             text: drawer.title
             color: Theme.text
-            font.pixelSize: Ui.font(22)
-            font.weight: Font.Bold
-            font.family: Theme.sansFamily
+            font: Theme.font("brandName", Ui.sx)
         }
         Text {
             objectName: "customersDrawerClose"
             anchors { right: parent.right; rightMargin: Ui.w(24); verticalCenter: heading.verticalCenter }
             text: "✕"
             color: Theme.mutedText
-            font.pixelSize: Ui.font(18)
+            font: Theme.font("heading", Ui.sx)
             MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(14); onClicked: drawer.closeRequested() }
         }
         Flickable {

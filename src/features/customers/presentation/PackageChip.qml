@@ -36,9 +36,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: chip.content
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: chip.selected ? Font.Bold : Font.DemiBold
+            font: Theme.font(chip.selected ? "bodyCompactBold" : "rowAction", Ui.sx)
         }
     }
     MouseArea { anchors.fill: parent; enabled: chip.enabled; onClicked: { AppHaptics.selectionClick(); chip.tapped() } }
