@@ -27,14 +27,14 @@ Rectangle {
 
     implicitWidth: Ui.w(380)
     implicitHeight: column.implicitHeight + Ui.h(24) * 2
-    radius: Ui.r(20)
+    radius: Ui.r(Theme.radius3xl)
     color: Theme.surface
     border.width: 1
     border.color: Theme.border
 
     Flickable {
         anchors.fill: parent
-        anchors.margins: Ui.r(24)
+        anchors.margins: Ui.r(Theme.space4xl)
         contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -42,7 +42,7 @@ Rectangle {
         ColumnLayout {
             id: column
             width: parent.width
-            spacing: Ui.h(12)
+            spacing: Ui.h(Theme.spaceLg)
 
             Text {
                 objectName: "amountNumpadTitle"
@@ -66,12 +66,12 @@ Rectangle {
             Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Ui.h(64)
-                radius: Ui.r(12)
+                radius: Ui.r(Theme.radiusLg)
                 color: Theme.inputFill
                 Text {
                     objectName: "amountNumpadAmount"
                     anchors.right: parent.right
-                    anchors.rightMargin: Ui.w(16)
+                    anchors.rightMargin: Ui.w(Theme.space2xl)
                     anchors.verticalCenter: parent.verticalCenter
                     text: keypad.amountText
                     textFormat: Text.PlainText
@@ -93,7 +93,7 @@ Rectangle {
             RowLayout {
                 visible: keypad.quickAmountLabels.length > 0
                 Layout.fillWidth: true
-                spacing: Ui.w(8)
+                spacing: Ui.w(Theme.spaceSm)
                 Repeater {
                     model: keypad.quickAmountLabels
                     delegate: Rectangle {
@@ -103,7 +103,7 @@ Rectangle {
                         objectName: "amountNumpadQuick_" + quickButton.index
                         Layout.fillWidth: true
                         Layout.preferredHeight: Ui.h(44)
-                        radius: Ui.r(10)
+                        radius: Ui.r(Theme.radiusMd)
                         color: "transparent"
                         border.width: 1
                         border.color: Theme.controlOutline
@@ -134,7 +134,7 @@ Rectangle {
             GridLayout {
                 Layout.alignment: Qt.AlignHCenter
                 columns: 3
-                rowSpacing: Ui.h(10)
+                rowSpacing: Ui.h(Theme.spaceMd)
                 columnSpacing: Ui.w(18)
                 Repeater {
                     model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "0", "⌫"]
@@ -149,7 +149,7 @@ Rectangle {
             }
             RowLayout {
                 Layout.fillWidth: true
-                spacing: Ui.w(12)
+                spacing: Ui.w(Theme.spaceLg)
                 KitButton {
                     objectName: "amountNumpadCancel"
                     Layout.fillWidth: true

@@ -13,14 +13,14 @@ Rectangle {
     readonly property bool hasCount: count !== undefined && count !== null
     implicitWidth: row.implicitWidth + Ui.w(16) * 2
     implicitHeight: Math.max(Ui.h(48), row.implicitHeight)
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : "transparent"
     Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 220; easing.type: Easing.InOutCubic } }
 
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         Text {
             objectName: "tabChipLabel"
             anchors.verticalCenter: parent.verticalCenter

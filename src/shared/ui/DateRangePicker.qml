@@ -37,7 +37,7 @@ KitDialog {
         id: grid
         property int which: 0
         property string title
-        spacing: Ui.h(6)
+        spacing: Ui.h(Theme.spaceXs)
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -115,7 +115,7 @@ KitDialog {
 
     RowLayout {
         width: parent.width
-        spacing: Ui.w(12)
+        spacing: Ui.w(Theme.spaceLg)
         NavArrow {
             objectName: "dateRangeBack"
             Layout.alignment: Qt.AlignTop
@@ -136,7 +136,7 @@ KitDialog {
     }
     RowLayout {
         width: parent.width
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         Item { Layout.fillWidth: true }
         KitButton {
             objectName: "dateRangeCancel"

@@ -19,8 +19,8 @@ AmbientBackground {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: Ui.r(24)
-        spacing: Ui.h(14)
+        anchors.margins: Ui.r(Theme.space4xl)
+        spacing: Ui.h(Theme.spaceXl)
 
         RowLayout {
             Layout.fillWidth: true
@@ -41,7 +41,7 @@ AmbientBackground {
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: Ui.w(24)
+            spacing: Ui.w(Theme.space4xl)
 
             // Feedback: toasts, notices, the lost-link banner.
             ColumnLayout {
@@ -49,7 +49,7 @@ AmbientBackground {
                 Layout.maximumWidth: Ui.w(440)
                 Layout.fillWidth: false
                 Layout.fillHeight: true
-                spacing: Ui.h(10)
+                spacing: Ui.h(Theme.spaceMd)
                 Caption { text: Loc.tr3("Toasts", "提示", "提示") }
                 Repeater {
                     model: [
@@ -180,13 +180,13 @@ AmbientBackground {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 borderSide: GlassPanel.BorderSide.Right
-                padding: Ui.r(16)
+                padding: Ui.r(Theme.space2xl)
                 ColumnLayout {
                     anchors.fill: parent
-                    spacing: Ui.h(12)
+                    spacing: Ui.h(Theme.spaceLg)
                     Caption { text: Loc.tr3("Tiles and buttons", "磁貼與按鈕", "磁贴与按钮") }
                     RowLayout {
-                        spacing: Ui.w(10)
+                        spacing: Ui.w(Theme.spaceMd)
                         Repeater {
                             model: [Loc.tr3("Haircut", "剪髮", "剪发"), Loc.tr3("Colour", "染髮", "染发")]
                             delegate: GlassPressable {
@@ -208,14 +208,14 @@ AmbientBackground {
                     Caption { text: Loc.tr3("Tabs", "分頁", "分页") }
                     Flow {
                         Layout.fillWidth: true
-                        spacing: Ui.w(6)
+                        spacing: Ui.w(Theme.spaceXs)
                         BrandTintTabChip { objectName: "galleryTabSelected"; label: Loc.tr3("Waiting", "等候中", "等候中"); selected: true; count: 3 }
                         BrandTintTabChip { label: Loc.tr3("In service", "服務中", "服务中"); count: 0 }
                         BrandTintTabChip { objectName: "galleryTabPlain"; label: Loc.tr3("Done", "已完成", "已完成") }
                     }
                     Caption { text: Loc.tr3("Badges", "標籤", "标签") }
                     Row {
-                        spacing: Ui.w(8)
+                        spacing: Ui.w(Theme.spaceSm)
                         Text { text: "Amy Chen"; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("titleMedium", Ui.sx) }
                         VipBadge { anchors.verticalCenter: parent.verticalCenter }
                         AllergyBadge { anchors.verticalCenter: parent.verticalCenter }
@@ -228,7 +228,7 @@ AmbientBackground {
                     }
                     Caption { text: Loc.tr3("Loading", "載入中", "加载中") }
                     Column {
-                        spacing: Ui.h(6)
+                        spacing: Ui.h(Theme.spaceXs)
                         Skeleton { width: Ui.w(260); height: Ui.h(14) }
                         Skeleton { width: Ui.w(180); height: Ui.h(14) }
                         Skeleton { width: Ui.w(220); height: Ui.h(40); cornerRadius: 10 }

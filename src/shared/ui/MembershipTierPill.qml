@@ -39,7 +39,7 @@ Rectangle {
     Text {
         id: name
         anchors.left: star.right
-        anchors.leftMargin: Ui.w(4)
+        anchors.leftMargin: Ui.w(Theme.space2xs)
         anchors.right: parent.right
         anchors.rightMargin: pill.padPx
         anchors.verticalCenter: parent.verticalCenter

@@ -11,13 +11,13 @@ Rectangle {
     visible: !connected
     implicitHeight: connected ? 0 : content.implicitHeight + Ui.h(10) * 2
     height: implicitHeight
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: Theme.noticeErrorFill
     Row {
         id: content
         anchors.verticalCenter: parent.verticalCenter
         x: Ui.w(14)
-        spacing: Ui.w(10)
+        spacing: Ui.w(Theme.spaceMd)
         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "wifi-off"; color: Theme.noticeErrorText; size: Ui.r(20) }
         Text {
             anchors.verticalCenter: parent.verticalCenter

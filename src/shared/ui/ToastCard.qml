@@ -47,13 +47,13 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.topMargin: 3
-        radius: Ui.r(14)
+        radius: Ui.r(Theme.radiusXl)
         color: Theme.shadow
         opacity: 0.5
     }
     Rectangle {
         anchors.fill: parent
-        radius: Ui.r(14)
+        radius: Ui.r(Theme.radiusXl)
         color: card.fill
     }
     MouseArea {
@@ -65,7 +65,7 @@ Item {
         id: row
         anchors.verticalCenter: parent.verticalCenter
         x: Ui.w(20)
-        spacing: Ui.w(12)
+        spacing: Ui.w(Theme.spaceLg)
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: card.iconName

@@ -40,7 +40,7 @@ CustomerDialogShell {
             required property int index
             width: list.width
             topPadding: activityRow.index === 0 ? 0 : (activityRow.modelData.header.length > 0 ? Ui.h(16) : Ui.h(12))
-            spacing: Ui.h(8)
+            spacing: Ui.h(Theme.spaceSm)
             Text {
                 visible: activityRow.modelData.header.length > 0
                 text: activityRow.modelData.header
@@ -65,7 +65,7 @@ CustomerDialogShell {
                     id: texts
                     x: Ui.r(36) + Ui.w(12)
                     width: parent.width - x - Ui.w(80)
-                    spacing: Ui.h(2)
+                    spacing: Ui.h(Theme.space3xs)
                     Text { width: parent.width; text: activityRow.modelData.title; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
                     Text {
                         width: parent.width
@@ -84,8 +84,8 @@ CustomerDialogShell {
         }
         footer: Column {
             width: list.width
-            topPadding: Ui.h(12)
-            spacing: Ui.h(10)
+            topPadding: Ui.h(Theme.spaceLg)
+            spacing: Ui.h(Theme.spaceMd)
             BusyIndicatorDots { anchors.horizontalCenter: parent.horizontalCenter; visible: dialog.log.loading && dialog.log.rows.length === 0 }
             Text {
                 objectName: "customerActivityEmpty"

@@ -20,7 +20,7 @@ KitDialog {
 
     RowLayout {
         width: parent.width
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         AppIcon {
             name: dialog.kind === "blacklist" ? "block" : (dialog.kind === "allergy" ? "warning" : "note")
             color: dialog.kind === "notes" ? Theme.accent : dialog.alertRed
@@ -62,7 +62,7 @@ KitDialog {
     Flow {
         width: parent.width
         visible: dialog.kind === "allergy"
-        spacing: Ui.w(6)
+        spacing: Ui.w(Theme.spaceXs)
         Repeater {
             model: dialog.kind === "allergy" ? dialog.allergies : []
             delegate: Rectangle {
@@ -71,7 +71,7 @@ KitDialog {
                 objectName: "customerAllergyTag"
                 width: tagText.implicitWidth + Ui.w(16)
                 height: tagText.implicitHeight + Ui.h(8)
-                radius: Ui.r(8)
+                radius: Ui.r(Theme.radiusSm)
                 color: Theme.withAlpha(dialog.alertRed, 0.12)
                 Text {
                     id: tagText
@@ -86,7 +86,7 @@ KitDialog {
     }
     RowLayout {
         width: parent.width
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         Item { Layout.fillWidth: true }
         KitButton {
             objectName: "customerAlertCancel"

@@ -18,12 +18,12 @@ CustomerDialogShell {
     Rectangle {
         width: parent.width
         height: warn.implicitHeight + Ui.h(24)
-        radius: Ui.r(10)
+        radius: Ui.r(Theme.radiusMd)
         color: Theme.noticeErrorFill
         Column {
             id: warn
-            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(14) }
-            spacing: Ui.h(4)
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(Theme.spaceXl); rightMargin: Ui.w(Theme.spaceXl) }
+            spacing: Ui.h(Theme.space2xs)
             Text {
                 text: "⚠ " + Loc.tr3("Archive this customer?", "要封存這位客戶嗎？", "要封存这位客户吗？")
                 color: Theme.noticeErrorText

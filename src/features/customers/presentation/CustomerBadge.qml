@@ -15,7 +15,7 @@ Rectangle {
     Row {
         id: content
         anchors.centerIn: parent
-        spacing: Ui.w(4)
+        spacing: Ui.w(Theme.space2xs)
         Text {
             visible: badge.star
             text: "★"

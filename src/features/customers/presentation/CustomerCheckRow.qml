@@ -33,7 +33,7 @@ Item {
         }
     }
     Text {
-        anchors { left: box.right; leftMargin: Ui.w(12); right: parent.right; verticalCenter: parent.verticalCenter }
+        anchors { left: box.right; leftMargin: Ui.w(Theme.spaceLg); right: parent.right; verticalCenter: parent.verticalCenter }
         text: row.label
         textFormat: Text.PlainText
         elide: Text.ElideRight

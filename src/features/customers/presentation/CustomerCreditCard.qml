@@ -8,12 +8,12 @@ Rectangle {
     required property var view
     objectName: "customerStoreCreditCard"
     height: creditColumn.implicitHeight + Ui.h(40)
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: Theme.raisedFill
     Column {
         id: creditColumn
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(20) }
-        spacing: Ui.h(10)
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(Theme.space3xl) }
+        spacing: Ui.h(Theme.spaceMd)
         Text { text: Loc.tr3("Store Credit", "店內儲值金", "店内储值金"); color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
         Text { objectName: "customerStoreCreditBalance"; text: card.view.balance || ""; color: Theme.text; font: Theme.font("countdown", Ui.sx) }
         BusyIndicatorDots { visible: card.view.state === "loading" }

@@ -11,7 +11,7 @@ Rectangle {
     required property CustomerInfoCardModel vm
     implicitWidth: Ui.w(360)
     implicitHeight: content.implicitHeight + Ui.h(12) * 2
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: Theme.cardSurface
     border.width: 1
     border.color: Theme.border
@@ -27,14 +27,14 @@ Rectangle {
     RowLayout {
         id: content
         anchors.fill: parent
-        anchors.margins: Ui.r(12)
-        spacing: Ui.w(12)
+        anchors.margins: Ui.r(Theme.spaceLg)
+        spacing: Ui.w(Theme.spaceLg)
 
         Rectangle {
             Layout.alignment: Qt.AlignTop
             implicitWidth: Ui.r(44)
             implicitHeight: Ui.r(44)
-            radius: Ui.r(10)
+            radius: Ui.r(Theme.radiusMd)
             color: card.vm.avatarBackground
             Text {
                 objectName: "customerInfoCardInitials"
@@ -47,7 +47,7 @@ Rectangle {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: Ui.h(4)
+            spacing: Ui.h(Theme.space2xs)
             Item {
                 id: nameLine
                 Layout.fillWidth: true
@@ -70,7 +70,7 @@ Rectangle {
                     objectName: "customerInfoCardMarks"
                     x: nameText.width + nameLine.gap
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: Ui.w(4)
+                    spacing: Ui.w(Theme.space2xs)
                     // The marks shrink together to fit the card less the avatar and the button.
                     readonly property real room: Math.max(1, card.width - Ui.w(72))
                     scale: Math.min(1, room / Math.max(1, implicitWidth))
@@ -93,7 +93,7 @@ Rectangle {
                 objectName: "customerInfoCardPrevious"
                 Layout.fillWidth: true
                 visible: card.vm.recentVisits.length > 0
-                spacing: Ui.h(2)
+                spacing: Ui.h(Theme.space3xs)
                 Text {
                     text: Loc.tr3("Previous Services", "過往服務", "过往服务")
                     textFormat: Text.PlainText
@@ -119,7 +119,7 @@ Rectangle {
             }
             Row {
                 visible: card.vm.birthday.length > 0
-                spacing: Ui.w(6)
+                spacing: Ui.w(Theme.spaceXs)
                 AppIcon { name: "cake"; color: Theme.mutedText; size: Ui.r(14); anchors.verticalCenter: parent.verticalCenter }
                 MonoLine {
                     objectName: "customerInfoCardBirthday"

@@ -6,23 +6,23 @@ import Glimmerpad
 Row {
     id: tab
     required property var view
-    spacing: Ui.w(12)
+    spacing: Ui.w(Theme.spaceLg)
     readonly property bool hasBenefits: view.benefits !== undefined && view.benefits.length > 0
 
     Rectangle {
         objectName: "loyaltyTierCard"
         width: tab.width - (tab.hasBenefits ? Ui.w(326) + tab.spacing : 0)
         height: tierColumn.implicitHeight + Ui.h(40)
-        radius: Ui.r(12)
+        radius: Ui.r(Theme.radiusLg)
         color: Theme.raisedFill
         Column {
             id: tierColumn
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(20) }
-            spacing: Ui.h(12)
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(Theme.space3xl) }
+            spacing: Ui.h(Theme.spaceLg)
             Text { text: Loc.tr3("Loyalty Tier", "會員等級", "会员等级"); color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
             Text { objectName: "loyaltyTierName"; text: tab.view.tierName === undefined ? "" : tab.view.tierName; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("brandName", Ui.sx) }
             Row {
-                spacing: Ui.w(24)
+                spacing: Ui.w(Theme.space4xl)
                 Text { text: Loc.tr3("Total Spend", "累計消費", "累计消费") + "  " + (tab.view.spend || ""); color: Theme.text; font: Theme.font("bodyCompact", Ui.sx) }
                 Text { text: Loc.tr3("Points", "積分", "积分") + "  " + (tab.view.points || ""); color: Theme.text; font: Theme.font("bodyCompact", Ui.sx) }
             }
@@ -37,7 +37,7 @@ Row {
                         required property var modelData
                         required property int index
                         Column {
-                            spacing: Ui.h(4)
+                            spacing: Ui.h(Theme.space2xs)
                             width: Ui.w(72)
                             Rectangle {
                                 anchors.horizontalCenter: parent.horizontalCenter
@@ -58,7 +58,7 @@ Row {
                             Row {
                                 visible: !parent.reached
                                 anchors.centerIn: parent
-                                spacing: Ui.w(4)
+                                spacing: Ui.w(Theme.space2xs)
                                 Repeater {
                                     model: Math.floor(Math.min(parent.parent.width, Ui.w(60)) / Ui.w(12))
                                     Rectangle { width: Ui.w(8); height: Ui.h(2); color: Theme.mutedText; opacity: 0.35 }
@@ -90,12 +90,12 @@ Row {
         visible: tab.hasBenefits
         width: Ui.w(326)
         height: benefitColumn.implicitHeight + Ui.h(40)
-        radius: Ui.r(12)
+        radius: Ui.r(Theme.radiusLg)
         color: Theme.raisedFill
         Column {
             id: benefitColumn
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(20) }
-            spacing: Ui.h(14)
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(Theme.space3xl) }
+            spacing: Ui.h(Theme.spaceXl)
             Text { text: Loc.tr3("Membership Benefits", "會員權益", "会员权益"); color: Theme.text; font: Theme.font("leadBold", Ui.sx) }
             Repeater {
                 model: tab.view.benefits
@@ -103,9 +103,9 @@ Row {
                     id: benefitRow
                     required property var modelData
                     objectName: "membershipBenefit-" + benefitRow.modelData.id
-                    spacing: Ui.w(12)
+                    spacing: Ui.w(Theme.spaceLg)
                     Rectangle {
-                        width: Ui.r(36); height: width; radius: Ui.r(10)
+                        width: Ui.r(36); height: width; radius: Ui.r(Theme.radiusMd)
                         color: Theme.cardSurface
                         Text { anchors.centerIn: parent; text: benefitRow.modelData.id === "earn" ? "★" : "%"; color: Theme.accent; font: Theme.font("leadBold", Ui.sx) }
                     }

@@ -24,14 +24,14 @@ CustomerDialogShell {
     Rectangle {
         width: parent.width
         height: Ui.h(120)
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.inputFill
         border.width: 1
         border.color: dialog.vm.overLimit ? Theme.error : Theme.controlOutline
         TextEdit {
             id: edit
             objectName: "customerNoteField"
-            anchors { fill: parent; margins: Ui.r(12) }
+            anchors { fill: parent; margins: Ui.r(Theme.spaceLg) }
             text: dialog.vm.text
             enabled: !dialog.vm.busy
             wrapMode: TextEdit.Wrap
@@ -61,7 +61,7 @@ CustomerDialogShell {
         font: Theme.font("bodyStrong", Ui.sx)
     }
     Row {
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         Repeater {
             model: [
                 { type: "general", label: Loc.tr3("General", "一般", "一般") },

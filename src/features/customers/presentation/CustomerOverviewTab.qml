@@ -19,14 +19,14 @@ Item {
         width: parent ? parent.width : 0
         implicitHeight: inner.implicitHeight + Ui.h(32)
         height: implicitHeight
-        radius: Ui.r(12)
+        radius: Ui.r(Theme.radiusLg)
         color: Theme.cardSurface
         border.width: 1
         border.color: Theme.cardOutline
         Column {
             id: inner
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(16) }
-            spacing: Ui.h(12)
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(Theme.space2xl) }
+            spacing: Ui.h(Theme.spaceLg)
         }
     }
     component CardTitle: Text {
@@ -38,19 +38,19 @@ Item {
 
     Column {
         id: leftCol
-        anchors { left: parent.left; right: rightCol.left; rightMargin: Ui.w(12); top: parent.top }
-        spacing: Ui.h(12)
+        anchors { left: parent.left; right: rightCol.left; rightMargin: Ui.w(Theme.spaceLg); top: parent.top }
+        spacing: Ui.h(Theme.spaceLg)
 
         OverviewCard {
             objectName: "overviewMembershipCard"
             Row {
-                spacing: Ui.w(8)
+                spacing: Ui.w(Theme.spaceSm)
                 Text { text: "♛"; color: Theme.accent; font: Theme.font("bodyCompact", Ui.sx) }
                 CardTitle { text: Loc.tr3("Membership & Benefits", "會員與福利", "会员与福利") }
             }
             Rectangle {
                 width: parent.width; height: Ui.h(86)
-                radius: Ui.r(8); color: Theme.raisedFill; border.width: 1; border.color: Theme.cardOutline
+                radius: Ui.r(Theme.radiusSm); color: Theme.raisedFill; border.width: 1; border.color: Theme.cardOutline
                 Row {
                     anchors.fill: parent
                     Repeater {
@@ -65,7 +65,7 @@ Item {
                             Rectangle { visible: statCell.index > 0; width: 1; height: Ui.h(66); anchors.verticalCenter: parent.verticalCenter; color: Theme.divider }
                             Column {
                                 anchors.centerIn: parent
-                                spacing: Ui.h(2)
+                                spacing: Ui.h(Theme.space3xs)
                                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: statCell.modelData.label; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
                                 Text { objectName: statCell.modelData.key + "Value"; anchors.horizontalCenter: parent.horizontalCenter; text: statCell.modelData.value; color: Theme.text; font: Theme.font("sheetTitle", Ui.sx) }
                                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: statCell.modelData.caption; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
@@ -102,13 +102,13 @@ Item {
                     required property var modelData
                     objectName: "overviewVisit-" + visitRow.modelData.ticketId
                     width: parent.width; height: Ui.h(52)
-                    radius: Ui.r(8); color: Theme.raisedFill
+                    radius: Ui.r(Theme.radiusSm); color: Theme.raisedFill
                     Column {
-                        anchors { left: parent.left; right: total.left; leftMargin: Ui.w(12); rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
+                        anchors { left: parent.left; right: total.left; leftMargin: Ui.w(Theme.spaceLg); rightMargin: Ui.w(Theme.spaceSm); verticalCenter: parent.verticalCenter }
                         Text { width: parent.width; elide: Text.ElideRight; text: visitRow.modelData.services; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
                         Text { width: parent.width; elide: Text.ElideRight; text: visitRow.modelData.date + (visitRow.modelData.staff ? " · " + visitRow.modelData.staff : "") + (visitRow.modelData.guest ? " · " + Loc.tr3("Guest", "同行賓客", "同行宾客") : ""); textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                     }
-                    Text { id: total; anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter } text: visitRow.modelData.total; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
+                    Text { id: total; anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter } text: visitRow.modelData.total; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
                     MouseArea { anchors.fill: parent; enabled: !visitRow.modelData.guest; onClicked: tab.openVisit(visitRow.modelData.ticketId) }
                 }
             }
@@ -121,8 +121,8 @@ Item {
             CardTitle { text: Loc.tr3("Appointment Records", "預約記錄", "预约记录") }
             Column {
                 visible: tab.vm.appointmentsState === "loading"
-                width: parent.width; spacing: Ui.h(8)
-                Repeater { model: 3; Rectangle { width: parent.width; height: Ui.h(48); radius: Ui.r(12); color: Theme.raisedFill } }
+                width: parent.width; spacing: Ui.h(Theme.spaceSm)
+                Repeater { model: 3; Rectangle { width: parent.width; height: Ui.h(48); radius: Ui.r(Theme.radiusLg); color: Theme.raisedFill } }
             }
             Column {
                 visible: tab.vm.appointmentsState === "rows"
@@ -167,7 +167,7 @@ Item {
                 }
                 Text {
                     visible: tab.vm.appointmentsNote !== ""
-                    width: parent.width; topPadding: Ui.h(8); horizontalAlignment: Text.AlignHCenter
+                    width: parent.width; topPadding: Ui.h(Theme.spaceSm); horizontalAlignment: Text.AlignHCenter
                     text: tab.vm.appointmentsNote
                     color: Theme.mutedText; font: Theme.font("caption", Ui.sx)
                 }
@@ -192,13 +192,13 @@ Item {
         id: rightCol
         anchors { right: parent.right; top: parent.top }
         width: Ui.w(288)
-        spacing: Ui.h(12)
+        spacing: Ui.h(Theme.spaceLg)
 
         OverviewCard {
             objectName: "overviewAlertsCard"
             visible: tab.vm.alertCount > 0
             Row {
-                spacing: Ui.w(8)
+                spacing: Ui.w(Theme.spaceSm)
                 Text { text: "⚠"; color: Theme.noticeWarningText; font: Theme.font("bodyCompact", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                 CardTitle { text: Loc.tr3("Alerts & Notes", "提醒與備註", "提醒与备注"); anchors.verticalCenter: parent.verticalCenter }
                 Rectangle {
@@ -210,7 +210,7 @@ Item {
                 }
             }
             Column {
-                width: parent.width; spacing: Ui.h(8)
+                width: parent.width; spacing: Ui.h(Theme.spaceSm)
                 Repeater {
                     model: tab.vm.alerts
                     Rectangle {
@@ -219,19 +219,19 @@ Item {
                         objectName: alertRow.modelData.noteId >= 0 ? "overviewNote-" + alertRow.modelData.noteId : "overviewNoShow"
                         width: parent.width
                         height: alertColumn.implicitHeight + Ui.h(16)
-                        radius: Ui.r(8)
+                        radius: Ui.r(Theme.radiusSm)
                         color: alertRow.modelData.red ? Theme.noticeErrorFill : Theme.noticeWarningFill
                         Text {
                             id: alertIcon
-                            anchors { left: parent.left; leftMargin: Ui.w(10); top: parent.top; topMargin: Ui.h(8) }
+                            anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceMd); top: parent.top; topMargin: Ui.h(Theme.spaceSm) }
                             text: alertRow.modelData.red || alertRow.modelData.noteType === "noShow" ? "⚠" : "✎"
                             color: alertRow.modelData.red ? Theme.noticeErrorText : Theme.noticeWarningText
                             font: Theme.font("bodyMedium", Ui.sx)
                         }
                         Column {
                             id: alertColumn
-                            anchors { left: alertIcon.right; right: parent.right; leftMargin: Ui.w(8); rightMargin: Ui.w(10); top: parent.top; topMargin: Ui.h(8) }
-                            spacing: Ui.h(2)
+                            anchors { left: alertIcon.right; right: parent.right; leftMargin: Ui.w(Theme.spaceSm); rightMargin: Ui.w(Theme.spaceMd); top: parent.top; topMargin: Ui.h(Theme.spaceSm) }
+                            spacing: Ui.h(Theme.space3xs)
                             Text { objectName: "overviewNoteText-" + alertRow.modelData.noteId; width: parent.width; wrapMode: Text.Wrap; maximumLineCount: 4; elide: Text.ElideRight; text: alertRow.modelData.title; textFormat: Text.PlainText; color: alertRow.modelData.red ? Theme.noticeErrorText : Theme.noticeWarningText; font: Theme.font("bodyStrong", Ui.sx) }
                             Text { visible: alertRow.modelData.detail !== ""; width: parent.width; elide: Text.ElideRight; text: alertRow.modelData.detail; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                         }
@@ -259,7 +259,7 @@ Item {
                     required property var modelData
                     width: parent.width; height: Ui.h(38)
                     Column {
-                        anchors { left: parent.left; right: favCount.left; rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
+                        anchors { left: parent.left; right: favCount.left; rightMargin: Ui.w(Theme.spaceSm); verticalCenter: parent.verticalCenter }
                         Text { width: parent.width; elide: Text.ElideRight; text: favoriteRow.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
                         Text { width: parent.width; elide: Text.ElideRight; text: [favoriteRow.modelData.last, favoriteRow.modelData.price].filter(s => s !== "").join(" · "); color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                     }
@@ -273,7 +273,7 @@ Item {
             visible: tab.vm.breakdown.length > 0
             CardTitle { text: Loc.tr3("Summary", "消費摘要", "消费摘要") }
             Row {
-                spacing: Ui.w(16)
+                spacing: Ui.w(Theme.space2xl)
                 Canvas {
                     id: donut
                     objectName: "overviewDonut"
@@ -305,13 +305,13 @@ Item {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: Ui.h(6)
+                    spacing: Ui.h(Theme.spaceXs)
                     Repeater {
                         model: tab.vm.breakdown
                         Row {
                             id: breakdownRow
                             required property var modelData
-                            spacing: Ui.w(6)
+                            spacing: Ui.w(Theme.spaceXs)
                             Rectangle { width: Ui.r(10); height: width; radius: width / 2; color: tab.segmentColor(breakdownRow.modelData.tone); anchors.verticalCenter: parent.verticalCenter }
                             Text { text: breakdownRow.modelData.label + "  " + breakdownRow.modelData.amount; color: Theme.text; font: Theme.font("caption", Ui.sx) }
                         }

@@ -10,12 +10,12 @@ Rectangle {
     signal book(var packageId)
     objectName: "customerPackagesCard"
     height: packagesColumn.implicitHeight + Ui.h(40)
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: Theme.raisedFill
     Column {
         id: packagesColumn
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(20) }
-        spacing: Ui.h(10)
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(Theme.space3xl) }
+        spacing: Ui.h(Theme.spaceMd)
         Text { text: Loc.tr3("Active Packages", "有效套餐", "有效套餐"); color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
         BusyIndicatorDots { visible: card.view.state === "loading" }
         Text {
@@ -39,14 +39,14 @@ Rectangle {
                 objectName: "customerPackage-" + packageRow.modelData.id
                 width: packagesColumn.width
                 height: Ui.h(84)
-                radius: Ui.r(10)
+                radius: Ui.r(Theme.radiusMd)
                 color: Theme.cardSurface
                 opacity: packageRow.modelData.usable ? 1 : 0.6
                 Column {
-                    anchors { left: parent.left; right: bookButton.left; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(12) }
+                    anchors { left: parent.left; right: bookButton.left; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(Theme.spaceXl); rightMargin: Ui.w(Theme.spaceLg) }
                     spacing: Ui.h(5)
                     Row {
-                        spacing: Ui.w(8)
+                        spacing: Ui.w(Theme.spaceSm)
                         Text { text: packageRow.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("listTitle", Ui.sx) }
                         CustomerBadge { anchors.verticalCenter: parent.verticalCenter; label: packageRow.modelData.status }
                     }
@@ -60,7 +60,7 @@ Rectangle {
                 KitButton {
                     id: bookButton
                     objectName: "customerPackageBook-" + packageRow.modelData.id
-                    anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
+                    anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceXl); verticalCenter: parent.verticalCenter }
                     visible: packageRow.modelData.bookable
                     width: visible ? implicitWidth : 0
                     text: Loc.tr3("Book", "預約", "预约")

@@ -29,18 +29,18 @@ CustomerDialogShell {
         property alias inputName: input.objectName
         signal edited(string text)
         width: parent ? parent.width : 0
-        spacing: Ui.h(6)
+        spacing: Ui.h(Theme.spaceXs)
         Label { text: field.label }
         Rectangle {
             width: parent.width
             height: Ui.h(46)
-            radius: Ui.r(8)
+            radius: Ui.r(Theme.radiusSm)
             color: Theme.inputFill
             border.width: 1
             border.color: field.error.length > 0 ? Theme.error : Theme.controlOutline
             TextInput {
                 id: input
-                anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
+                anchors { fill: parent; leftMargin: Ui.w(Theme.spaceLg); rightMargin: Ui.w(Theme.spaceLg) }
                 verticalAlignment: TextInput.AlignVCenter
                 clip: true
                 text: field.value
@@ -68,16 +68,16 @@ CustomerDialogShell {
         property alias content: inner.data
         signal tapped()
         height: Ui.h(46)
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.inputFill
         border.width: 1
         border.color: Theme.controlOutline
-        Item { id: inner; anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) } }
+        Item { id: inner; anchors { fill: parent; leftMargin: Ui.w(Theme.spaceLg); rightMargin: Ui.w(Theme.spaceLg) } }
         MouseArea { anchors.fill: parent; onClicked: parent.tapped() }
     }
 
     Row {
-        spacing: Ui.w(12)
+        spacing: Ui.w(Theme.spaceLg)
         CustomerAvatar {
             objectName: dialog.vm.initials.length > 0 ? "profileAvatarInitials" : "profileAvatarIcon"
             diameter: Ui.r(48)
@@ -85,7 +85,7 @@ CustomerDialogShell {
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            spacing: Ui.h(4)
+            spacing: Ui.h(Theme.space2xs)
             Text {
                 width: Ui.w(300)
                 elide: Text.ElideRight
@@ -121,11 +121,11 @@ CustomerDialogShell {
     }
     Row {
         width: parent.width
-        spacing: Ui.w(12)
+        spacing: Ui.w(Theme.spaceLg)
         z: 5
         Column {
             width: (parent.width - Ui.w(12)) / 2
-            spacing: Ui.h(6)
+            spacing: Ui.h(Theme.spaceXs)
             Label { text: Loc.tr3("Birthday", "生日", "生日") }
             BoxShell {
                 objectName: "profileBirthday"
@@ -143,7 +143,7 @@ CustomerDialogShell {
         }
         Column {
             width: (parent.width - Ui.w(12)) / 2
-            spacing: Ui.h(6)
+            spacing: Ui.h(Theme.spaceXs)
             Label { text: Loc.tr3("How did they find us?", "如何認識我們？", "如何认识我们？") }
             BoxShell {
                 id: referralBox
@@ -163,7 +163,7 @@ CustomerDialogShell {
                             required property var modelData
                             objectName: "profileReferral-" + referralRow.modelData.label
                             width: referralMenu.width; height: Ui.h(44)
-                            radius: Ui.r(8)
+                            radius: Ui.r(Theme.radiusSm)
                             color: referralRow.modelData.current ? Theme.selectedRowFill : Theme.clear
                             Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: referralRow.modelData.label; color: referralRow.modelData.current ? Theme.accent : Theme.text; font: Theme.font("bodyCompact", Ui.sx) }
                             MouseArea { anchors.fill: parent; onClicked: { referralMenu.close(); dialog.vm.chooseReferral(referralRow.modelData.label) } }
@@ -189,21 +189,21 @@ CustomerDialogShell {
         visible: false
         width: parent.width
         height: visible ? Ui.h(96) : 0
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.raisedFill
         property date chosen: dialog.vm.birthdayPickerStart
         onVisibleChanged: if (visible) chosen = dialog.vm.birthdayPickerStart
         component Stepper: Row {
             property string value
             signal step(int by)
-            spacing: Ui.w(6)
+            spacing: Ui.w(Theme.spaceXs)
             Text { text: "‹"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(-1) } }
             Text { width: Ui.w(48); horizontalAlignment: Text.AlignHCenter; text: parent.value; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
             Text { text: "›"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(1) } }
         }
         Row {
-            anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
-            spacing: Ui.w(14)
+            anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
+            spacing: Ui.w(Theme.spaceXl)
             Stepper { value: Qt.formatDate(picker.chosen, "MMM"); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear(), picker.chosen.getMonth() + by, Math.min(picker.chosen.getDate(), 28)) }
             Stepper { value: picker.chosen.getDate(); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear(), picker.chosen.getMonth(), picker.chosen.getDate() + by) }
             Stepper { value: picker.chosen.getFullYear(); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear() + by, picker.chosen.getMonth(), Math.min(picker.chosen.getDate(), 28)) }
@@ -217,7 +217,7 @@ CustomerDialogShell {
     Label { text: Loc.tr3("Tags", "標籤", "标签") }
     Flow {
         width: parent.width
-        spacing: Ui.w(6)
+        spacing: Ui.w(Theme.spaceXs)
         Repeater {
             model: dialog.vm.tags
             Rectangle {
@@ -230,7 +230,7 @@ CustomerDialogShell {
                 Row {
                     id: tagRow
                     anchors.centerIn: parent
-                    spacing: Ui.w(6)
+                    spacing: Ui.w(Theme.spaceXs)
                     Text { text: tagChip.modelData; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         objectName: "profileTagRemove-" + tagChip.modelData
@@ -267,7 +267,7 @@ CustomerDialogShell {
             TextInput {
                 id: tagInput
                 objectName: "profileTagInput"
-                anchors { fill: parent; leftMargin: Ui.w(10); rightMargin: Ui.w(10) }
+                anchors { fill: parent; leftMargin: Ui.w(Theme.spaceMd); rightMargin: Ui.w(Theme.spaceMd) }
                 verticalAlignment: TextInput.AlignVCenter
                 color: Theme.text
                 font: Theme.font("bodyMedium", Ui.sx)
@@ -280,19 +280,19 @@ CustomerDialogShell {
     Column {
         visible: dialog.vm.creating
         width: parent.width
-        spacing: Ui.h(6)
+        spacing: Ui.h(Theme.spaceXs)
         Label { text: "✎  " + Loc.tr3("Customer Notes", "客戶備註", "客户备注") }
         Rectangle {
             width: parent.width
             height: Ui.h(80)
-            radius: Ui.r(8)
+            radius: Ui.r(Theme.radiusSm)
             color: Theme.inputFill
             border.width: 1
             border.color: Theme.controlOutline
             TextEdit {
                 id: notesInput
                 objectName: "profileNotes"
-                anchors { fill: parent; margins: Ui.w(10) }
+                anchors { fill: parent; margins: Ui.w(Theme.spaceMd) }
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 text: dialog.vm.notes

@@ -8,7 +8,7 @@ Rectangle {
     required property var customer
     objectName: "customerSummaryStrip"
     height: Ui.h(64)
-    radius: Ui.r(10)
+    radius: Ui.r(Theme.radiusMd)
     color: Theme.raisedFill
     CustomerAvatar {
         x: Ui.w(14)
@@ -20,7 +20,7 @@ Rectangle {
         x: Ui.w(62)
         anchors.verticalCenter: parent.verticalCenter
         Row {
-            spacing: Ui.w(8)
+            spacing: Ui.w(Theme.spaceSm)
             Text {
                 objectName: "customerArchiveName"
                 text: strip.customer.name || ""
@@ -38,7 +38,7 @@ Rectangle {
         }
     }
     Column {
-        anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
+        anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceXl); verticalCenter: parent.verticalCenter }
         Text {
             anchors.right: parent.right
             text: Loc.tr3("current points", "目前積分", "目前积分")

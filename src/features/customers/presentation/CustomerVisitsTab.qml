@@ -6,7 +6,7 @@ import Glimmerpad
 Column {
     id: tab
     required property CustomerVisitsViewModel vm
-    spacing: Ui.h(12)
+    spacing: Ui.h(Theme.spaceLg)
 
     Item {
         width: parent.width
@@ -15,14 +15,14 @@ Column {
             objectName: "customerVisitsRange"
             height: parent.height
             width: rangeRow.implicitWidth + Ui.w(28)
-            radius: Ui.r(10)
+            radius: Ui.r(Theme.radiusMd)
             color: Theme.cardSurface
             border.width: 1
             border.color: Theme.controlOutline
             Row {
                 id: rangeRow
                 anchors.centerIn: parent
-                spacing: Ui.w(8)
+                spacing: Ui.w(Theme.spaceSm)
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Ui.r(14); height: Ui.r(14); radius: Ui.r(3)
@@ -55,7 +55,7 @@ Column {
     Rectangle {
         width: parent.width
         height: tableColumn.implicitHeight
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.clear
         border.width: 1
         border.color: Theme.divider
@@ -75,7 +75,7 @@ Column {
                         required property var modelData
                         width: tableColumn.width * headerCell.modelData[1]
                         height: parent.height
-                        leftPadding: Ui.w(12)
+                        leftPadding: Ui.w(Theme.spaceLg)
                         verticalAlignment: Text.AlignVCenter
                         text: headerCell.modelData[0]
                         elide: Text.ElideRight
@@ -121,7 +121,7 @@ Column {
                                 required property var modelData
                                 width: tableColumn.width * visitCell.modelData[1]
                                 height: visitRow.height
-                                leftPadding: Ui.w(12)
+                                leftPadding: Ui.w(Theme.spaceLg)
                                 verticalAlignment: Text.AlignVCenter
                                 text: visitCell.modelData[0]
                                 textFormat: Text.PlainText
@@ -147,14 +147,14 @@ Column {
                 height: visible ? Ui.h(48) : 0
                 Text {
                     objectName: "customerVisitsRange-text"
-                    anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+                    anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
                     text: tab.vm.paginationText
                     color: Theme.mutedText
                     font: Theme.font("bodyMedium", Ui.sx)
                 }
                 Row {
-                    anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
-                    spacing: Ui.w(6)
+                    anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
+                    spacing: Ui.w(Theme.spaceXs)
                     Repeater {
                         model: tab.vm.pageButtons
                         Rectangle {
@@ -162,7 +162,7 @@ Column {
                             required property var modelData
                             objectName: "customerVisitsPage-" + pageButton.modelData
                             width: Ui.w(34); height: Ui.h(34)
-                            radius: Ui.r(8)
+                            radius: Ui.r(Theme.radiusSm)
                             color: pageButton.modelData === tab.vm.page ? Theme.accent : Theme.clear
                             Text {
                                 anchors.centerIn: parent

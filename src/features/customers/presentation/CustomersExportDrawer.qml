@@ -66,13 +66,13 @@ CustomersSideDrawer {
     Rectangle {
         width: parent.width
         height: Ui.h(46)
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.inputFill
         border.width: 1
         border.color: Theme.controlOutline
         TextInput {
             objectName: "customersExportFolder"
-            anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
+            anchors { fill: parent; leftMargin: Ui.w(Theme.spaceLg); rightMargin: Ui.w(Theme.spaceLg) }
             verticalAlignment: TextInput.AlignVCenter
             clip: true
             text: drawer.vm.folder

@@ -23,7 +23,7 @@ Rectangle {
             x: Ui.w(32); y: Ui.h(20)
             width: parent.width - Ui.w(64)
             height: Ui.h(48)
-            spacing: Ui.w(12)
+            spacing: Ui.w(Theme.spaceLg)
             Text {
                 width: header.width - search.width - filterButton.width - sortButton.width - newButton.width
                        - (exportButton.visible ? exportButton.width + header.spacing : 0) - header.spacing * 4
@@ -71,7 +71,7 @@ Rectangle {
                 id: newButton
                 objectName: "customersNewButton"
                 anchors.verticalCenter: parent.verticalCenter
-                width: newText.implicitWidth + Ui.w(32); height: Ui.h(46); radius: Ui.r(12)
+                width: newText.implicitWidth + Ui.w(32); height: Ui.h(46); radius: Ui.r(Theme.radiusLg)
                 color: Theme.accent
                 Text { id: newText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font: Theme.font("rowAction", Ui.sx) }
                 MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(1); anchors.bottomMargin: -Ui.h(1); onClicked: screen.vm.openNewCustomer() }
@@ -81,7 +81,7 @@ Rectangle {
                 objectName: "customersExportButton"
                 visible: screen.vm.canExport
                 anchors.verticalCenter: parent.verticalCenter
-                width: Ui.r(46); height: Ui.r(46); radius: Ui.r(12)
+                width: Ui.r(46); height: Ui.r(46); radius: Ui.r(Theme.radiusLg)
                 color: Theme.cardSurface
                 border.width: 1; border.color: Theme.controlOutline
                 Text { anchors.centerIn: parent; text: "↓"; color: Theme.accent; font: Theme.font("heading", Ui.sx) }
@@ -91,9 +91,9 @@ Rectangle {
 
         Row {
             id: tabRow
-            anchors { top: header.bottom; topMargin: Ui.h(12); left: parent.left; leftMargin: Ui.w(32) }
+            anchors { top: header.bottom; topMargin: Ui.h(Theme.spaceLg); left: parent.left; leftMargin: Ui.w(Theme.space6xl) }
             height: Ui.h(44)
-            spacing: Ui.w(8)
+            spacing: Ui.w(Theme.spaceSm)
             Repeater {
                 model: screen.vm.tabs
                 Rectangle {
@@ -108,7 +108,7 @@ Rectangle {
                     color: selected ? Theme.softAccentFill : Theme.clear
                     Row {
                         anchors.centerIn: parent
-                        spacing: Ui.w(8)
+                        spacing: Ui.w(Theme.spaceSm)
                         Text { id: tabLabel; text: listTab.modelData.label; color: listTab.selected ? Theme.accent : Theme.mutedText; font: Theme.font("rowAction", Ui.sx) }
                         Text { id: tabCount; text: listTab.modelData.count; color: listTab.selected ? Theme.accent : Theme.mutedText; font: Theme.font(listTab.selected ? "caption" : "bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                     }
@@ -119,10 +119,10 @@ Rectangle {
 
         Flow {
             id: chips
-            anchors { top: tabRow.bottom; left: parent.left; right: parent.right; leftMargin: Ui.w(32); rightMargin: Ui.w(32) }
+            anchors { top: tabRow.bottom; left: parent.left; right: parent.right; leftMargin: Ui.w(Theme.space6xl); rightMargin: Ui.w(Theme.space6xl) }
             visible: screen.vm.filterCount > 0
             height: visible ? implicitHeight + Ui.h(8) : 0
-            spacing: Ui.w(8)
+            spacing: Ui.w(Theme.spaceSm)
             Repeater {
                 model: screen.vm.filterChips
                 Rectangle {
@@ -133,7 +133,7 @@ Rectangle {
                     color: Theme.softAccentFill
                     Text { id: chipLabel; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: filterChip.modelData.label; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("bodyMedium", Ui.sx) }
                     Text {
-                        anchors { right: parent.right; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
+                        anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceMd); verticalCenter: parent.verticalCenter }
                         text: "✕"; color: Theme.accent; font: Theme.font("chip", Ui.sx)
                         MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: screen.vm.removeChip(filterChip.modelData.key) }
                     }
@@ -152,9 +152,9 @@ Rectangle {
 
         Rectangle {
             id: table
-            anchors { top: chips.bottom; topMargin: Ui.h(8); left: parent.left; right: parent.right; bottom: pager.top; leftMargin: Ui.w(32); rightMargin: Ui.w(32) }
+            anchors { top: chips.bottom; topMargin: Ui.h(Theme.spaceSm); left: parent.left; right: parent.right; bottom: pager.top; leftMargin: Ui.w(Theme.space6xl); rightMargin: Ui.w(Theme.space6xl) }
             color: Theme.cardSurface
-            radius: Ui.r(12)
+            radius: Ui.r(Theme.radiusLg)
             border.width: 1; border.color: Theme.cardOutline
             clip: true
             readonly property real gap: Ui.w(16)
@@ -166,7 +166,7 @@ Rectangle {
             Rectangle {
                 id: columnHeader
                 width: parent.width; height: Ui.h(44)
-                radius: Ui.r(12)
+                radius: Ui.r(Theme.radiusLg)
                 color: Theme.raisedFill
                 Row {
                     x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
@@ -214,16 +214,16 @@ Rectangle {
                             Column {
                                 x: Ui.r(40) + Ui.w(12); width: parent.width - x
                                 anchors.verticalCenter: parent.verticalCenter
-                                spacing: Ui.h(4)
+                                spacing: Ui.h(Theme.space2xs)
                                 Row {
                                     width: parent.width
-                                    spacing: Ui.w(6)
+                                    spacing: Ui.w(Theme.spaceXs)
                                     Text { text: customerRow.model.name; textFormat: Text.PlainText; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width - alert.implicitWidth - Ui.w(6)); color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
                                     Text { id: alert; text: customerRow.model.alertText; color: Theme.error; font: Theme.font("caption", Ui.sx) }
                                 }
                                 Row {
                                     visible: customerRow.model.tierName.length > 0 || customerRow.model.isNew
-                                    spacing: Ui.w(8)
+                                    spacing: Ui.w(Theme.spaceSm)
                                     clip: true
                                     CustomerBadge { visible: customerRow.model.tierName.length > 0; label: customerRow.model.tierName; star: true; fill: customerRow.model.tierBackground || Theme.softAccentFill; ink: customerRow.model.tierForeground || Theme.accent }
                                     CustomerBadge { visible: customerRow.model.isNew; label: Loc.tr3("New", "新客", "新客") }
@@ -233,7 +233,7 @@ Rectangle {
                         Column {
                             width: table.flexible
                             anchors.verticalCenter: parent.verticalCenter
-                            spacing: Ui.h(4)
+                            spacing: Ui.h(Theme.space2xs)
                             Text { visible: customerRow.model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: "☎ " + customerRow.model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                             Text { visible: customerRow.model.emailText.length > 0; width: parent.width; elide: Text.ElideRight; text: "✉ " + customerRow.model.emailText; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                             Text { visible: customerRow.model.phoneText.length === 0 && customerRow.model.emailText.length === 0; text: "—"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
@@ -258,7 +258,7 @@ Rectangle {
                         Rectangle { x: Ui.w(68); y: Ui.h(20); width: Ui.w(160); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
                         Rectangle { x: Ui.w(68); y: Ui.h(38); width: Ui.w(90); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
                         Rectangle { x: table.flexible + Ui.w(32); y: Ui.h(29); width: Ui.w(140); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
-                        Rectangle { anchors.right: parent.right; anchors.rightMargin: Ui.w(16); y: Ui.h(29); width: Ui.w(70); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
+                        Rectangle { anchors.right: parent.right; anchors.rightMargin: Ui.w(Theme.space2xl); y: Ui.h(29); width: Ui.w(70); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
                     }
                 }
             }
@@ -267,7 +267,7 @@ Rectangle {
                 objectName: "customersState-" + screen.vm.bodyState
                 anchors { top: columnHeader.bottom; topMargin: Ui.h(80); horizontalCenter: parent.horizontalCenter }
                 visible: screen.vm.bodyState !== "rows" && screen.vm.bodyState !== "loading"
-                spacing: Ui.h(12)
+                spacing: Ui.h(Theme.spaceLg)
                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.bodyState === "loadError" ? "⚠" : "☺"; color: Theme.accent; font: Theme.font("glyphHuge", Ui.sx) }
                 Text { objectName: "customersStateTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.stateTitle; color: Theme.text; font: Theme.font("sheetTitle", Ui.sx) }
                 Text {
@@ -286,7 +286,7 @@ Rectangle {
 
         Rectangle {
             id: pager
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: Ui.w(32); rightMargin: Ui.w(32) }
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: Ui.w(Theme.space6xl); rightMargin: Ui.w(Theme.space6xl) }
             height: Ui.h(52)
             color: Theme.pageBackground
             Rectangle { width: parent.width; height: 1; color: Theme.divider }
@@ -299,7 +299,7 @@ Rectangle {
             }
             Row {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                spacing: Ui.w(4)
+                spacing: Ui.w(Theme.space2xs)
                 Repeater {
                     model: screen.vm.pages.buttons
                     Rectangle {
@@ -343,10 +343,10 @@ Rectangle {
                     objectName: "customersSortOption-" + sortOption.modelData.name
                     readonly property bool current: screen.vm.sort === sortOption.modelData.value
                     width: sortMenu.width; height: Ui.h(44)
-                    radius: Ui.r(12)
+                    radius: Ui.r(Theme.radiusLg)
                     color: current ? Theme.selectedRowFill : Theme.clear
                     Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: sortOption.modelData.label; color: parent.current ? Theme.accent : Theme.text; font: Theme.font(parent.current ? "rowAction" : "bodyCompact", Ui.sx) }
-                    Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font: Theme.font("bodyCompact", Ui.sx) }
+                    Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(Theme.space2xl); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font: Theme.font("bodyCompact", Ui.sx) }
                     MouseArea { anchors.fill: parent; onClicked: { sortMenu.close(); screen.vm.setSort(sortOption.modelData.value) } }
                 }
             }
@@ -369,7 +369,7 @@ Rectangle {
                 width: parent.width - Ui.w(32); height: Ui.h(48)
                 Text {
                     objectName: "customersMasterBack"
-                    anchors { left: parent.left; right: masterNew.left; rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
+                    anchors { left: parent.left; right: masterNew.left; rightMargin: Ui.w(Theme.spaceSm); verticalCenter: parent.verticalCenter }
                     elide: Text.ElideRight
                     text: "‹  " + Loc.tr3("Customers", "顧客", "顾客")
                     color: Theme.text
@@ -382,7 +382,7 @@ Rectangle {
                     id: masterNew
                     objectName: "customersNewButton"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                    width: masterNewText.implicitWidth + Ui.w(24); height: Ui.h(38); radius: Ui.r(10)
+                    width: masterNewText.implicitWidth + Ui.w(24); height: Ui.h(38); radius: Ui.r(Theme.radiusMd)
                     color: Theme.accent
                     Text { id: masterNewText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font: Theme.font("bodyStrong", Ui.sx) }
                     MouseArea { anchors.fill: parent; onClicked: screen.vm.openNewCustomer() }
@@ -390,7 +390,7 @@ Rectangle {
             }
             CustomersSearchField {
                 id: masterSearch
-                anchors { top: masterTitleRow.bottom; topMargin: Ui.h(8); left: parent.left; leftMargin: Ui.w(16); right: masterFilter.left; rightMargin: Ui.w(12) }
+                anchors { top: masterTitleRow.bottom; topMargin: Ui.h(Theme.spaceSm); left: parent.left; leftMargin: Ui.w(Theme.space2xl); right: masterFilter.left; rightMargin: Ui.w(Theme.spaceLg) }
                 text: screen.vm.query
                 hint: Loc.tr3("Search name, phone, email...", "搜尋姓名、電話、Email...", "搜寻姓名、电话、Email...")
                 onEdited: (t) => screen.vm.setQuery(t)
@@ -399,7 +399,7 @@ Rectangle {
             CustomersControlShell {
                 id: masterFilter
                 objectName: "customersFilterButton"
-                anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: masterSearch.verticalCenter }
+                anchors { right: parent.right; rightMargin: Ui.w(Theme.space2xl); verticalCenter: masterSearch.verticalCenter }
                 active: screen.vm.filterCount > 0
                 onTapped: screen.vm.openFilter()
                 Text { text: "⛃"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
@@ -415,8 +415,8 @@ Rectangle {
             }
             Flow {
                 id: masterTabs
-                anchors { top: masterSearch.bottom; topMargin: Ui.h(10); left: parent.left; right: parent.right; leftMargin: Ui.w(16); rightMargin: Ui.w(16) }
-                spacing: Ui.w(6)
+                anchors { top: masterSearch.bottom; topMargin: Ui.h(Theme.spaceMd); left: parent.left; right: parent.right; leftMargin: Ui.w(Theme.space2xl); rightMargin: Ui.w(Theme.space2xl) }
+                spacing: Ui.w(Theme.spaceXs)
                 Repeater {
                     model: screen.vm.masterTabs
                     Rectangle {
@@ -434,7 +434,7 @@ Rectangle {
             ListView {
                 id: masterList
                 objectName: "customersMasterList"
-                anchors { top: masterTabs.bottom; topMargin: Ui.h(10); left: parent.left; right: parent.right; bottom: parent.bottom }
+                anchors { top: masterTabs.bottom; topMargin: Ui.h(Theme.spaceMd); left: parent.left; right: parent.right; bottom: parent.bottom }
                 clip: true
                 model: screen.vm.masterRows
                 Connections { target: screen.vm; function onListKeyChanged() { if (masterList.lastKey !== screen.vm.listKey) { masterList.lastKey = screen.vm.listKey; masterList.positionViewAtBeginning() } } }
@@ -456,10 +456,10 @@ Rectangle {
                     Column {
                         x: Ui.w(64); width: parent.width - x - Ui.w(80)
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: Ui.h(2)
+                        spacing: Ui.h(Theme.space3xs)
                         Row {
                             width: parent.width
-                            spacing: Ui.w(6)
+                            spacing: Ui.w(Theme.spaceXs)
                             Text { width: Math.min(implicitWidth, parent.width - Ui.w(90)); elide: Text.ElideRight; text: customerCard.model.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
                             Text { objectName: "customerCardAlert-" + customerCard.model.customerId; visible: customerCard.model.alertText.length > 0; text: "⚠"; color: Theme.danger; font: Theme.font("bodyStrong", Ui.sx) }
                             CustomerBadge { visible: customerCard.model.tierName.length > 0; label: customerCard.model.tierName; star: true; fill: customerCard.model.tierBackground || Theme.softAccentFill; ink: customerCard.model.tierForeground || Theme.accent }
@@ -472,7 +472,7 @@ Rectangle {
                             color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx)
                         }
                     }
-                    Text { anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: customerCard.model.spendText; color: Theme.text; font: Theme.font("captionStrong", Ui.sx) }
+                    Text { anchors { right: parent.right; rightMargin: Ui.w(Theme.space2xl); verticalCenter: parent.verticalCenter } text: customerCard.model.spendText; color: Theme.text; font: Theme.font("captionStrong", Ui.sx) }
                     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
                     MouseArea { anchors.fill: parent; onClicked: screen.vm.select(customerCard.model.customerId) }
                 }
@@ -507,7 +507,7 @@ Rectangle {
                     id: detailColumn
                     x: Ui.w(28); y: Ui.h(20)
                     width: detailPane.width - Ui.w(56)
-                    spacing: Ui.h(16)
+                    spacing: Ui.h(Theme.space2xl)
 
                     Item {
                         width: parent.width; height: Ui.h(72)
@@ -529,16 +529,16 @@ Rectangle {
                         Column {
                             x: Ui.w(32) + Ui.r(60) + Ui.w(16)
                             anchors.verticalCenter: parent.verticalCenter
-                            spacing: Ui.h(4)
+                            spacing: Ui.h(Theme.space2xs)
                             Row {
-                                spacing: Ui.w(8)
+                                spacing: Ui.w(Theme.spaceSm)
                                 Text { objectName: "customerDetailName"; text: screen.vm.detail.name || ""; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("brandName", Ui.sx) }
                                 CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (screen.vm.detail.tierName || "").length > 0; label: screen.vm.detail.tierName || ""; star: true; fill: screen.vm.detail.tierBackground || Theme.softAccentFill; ink: screen.vm.detail.tierForeground || Theme.accent }
                                 CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: !!screen.vm.detail.isNew; label: Loc.tr3("New", "新客", "新客") }
                                 Rectangle {
                                     objectName: "customerDetailEdit"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: Ui.r(40); height: Ui.r(40); radius: Ui.r(8)
+                                    width: Ui.r(40); height: Ui.r(40); radius: Ui.r(Theme.radiusSm)
                                     color: Theme.cardSurface
                                     border.width: 1; border.color: Theme.border
                                     Accessible.name: Loc.tr3("Edit profile", "編輯資料", "编辑资料")
@@ -549,7 +549,7 @@ Rectangle {
                             Text { text: [screen.vm.detail.phone || "", screen.vm.detail.email || ""].filter(s => s.length > 0).join("  ·  "); textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                             Row {
                                 objectName: "customerDetailTags"
-                                spacing: Ui.w(6)
+                                spacing: Ui.w(Theme.spaceXs)
                                 Repeater {
                                     model: (screen.vm.detail.tags || []).filter(t => t.trim().length > 0)
                                     Rectangle {
@@ -565,7 +565,7 @@ Rectangle {
                     }
 
                     Row {
-                        spacing: Ui.w(12)
+                        spacing: Ui.w(Theme.spaceLg)
                         Repeater {
                             model: [
                                 { l: Loc.tr3("Total Spend", "累計消費", "累计消费"), v: screen.vm.detail.totalSpend || "" },
@@ -578,11 +578,11 @@ Rectangle {
                                 id: summaryCell
                                 required property var modelData
                                 width: (detailColumn.width - Ui.w(48)) / 5; height: Ui.h(72)
-                                radius: Ui.r(10)
+                                radius: Ui.r(Theme.radiusMd)
                                 color: Theme.raisedFill
                                 Column {
                                     anchors.centerIn: parent
-                                    spacing: Ui.h(4)
+                                    spacing: Ui.h(Theme.space2xs)
                                     Text { anchors.horizontalCenter: parent.horizontalCenter; text: summaryCell.modelData.l.toUpperCase(); color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                                     Text { anchors.horizontalCenter: parent.horizontalCenter; text: summaryCell.modelData.v; color: Theme.text; font: Theme.font("headingStrong", Ui.sx) }
                                 }
@@ -595,11 +595,11 @@ Rectangle {
                         visible: screen.vm.alertBanner.length > 0
                         width: parent.width
                         height: bannerText.implicitHeight + Ui.h(20)
-                        radius: Ui.r(10)
+                        radius: Ui.r(Theme.radiusMd)
                         color: Theme.noticeErrorFill
                         Text {
                             id: bannerText
-                            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(14) }
+                            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(Theme.spaceXl); rightMargin: Ui.w(Theme.spaceXl) }
                             wrapMode: Text.Wrap
                             text: "⚠ " + screen.vm.alertBanner
                             textFormat: Text.PlainText
@@ -609,7 +609,7 @@ Rectangle {
                     }
 
                     Row {
-                        spacing: Ui.w(12)
+                        spacing: Ui.w(Theme.spaceLg)
                         z: 5
                         KitButton {
                             objectName: "customerActionBook"
@@ -689,7 +689,7 @@ Rectangle {
                         active: screen.vm.detailTab === 3 && screen.vm.selectedId >= 0
                         visible: active
                         sourceComponent: Column {
-                            spacing: Ui.h(16)
+                            spacing: Ui.h(Theme.space2xl)
                             CustomerPackagesCard { width: parent.width; view: screen.vm.packagesView; onBook: (id) => screen.vm.bookWithPackage(id) }
                             CustomerCreditCard { width: parent.width; view: screen.vm.creditView }
                         }

@@ -27,7 +27,7 @@ Rectangle {
     TextInput {
         id: input
         objectName: "customersSearchField"
-        anchors { left: glass.right; leftMargin: Ui.w(8); right: clear.left; verticalCenter: parent.verticalCenter }
+        anchors { left: glass.right; leftMargin: Ui.w(Theme.spaceSm); right: clear.left; verticalCenter: parent.verticalCenter }
         text: field.text
         clip: true
         color: Theme.text

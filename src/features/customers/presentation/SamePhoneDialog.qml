@@ -30,20 +30,20 @@ KitDialog {
         clip: true
         interactive: contentHeight > height
         model: dialog.vm.rows
-        spacing: Ui.h(4)
+        spacing: Ui.h(Theme.space2xs)
         delegate: Rectangle {
             id: sameRow
             required property var modelData
             objectName: "same-phone-customer-" + sameRow.modelData.customerId
             width: ListView.view.width
             height: Math.max(Ui.h(48), rowText.implicitHeight + Ui.h(12))
-            radius: Ui.r(10)
+            radius: Ui.r(Theme.radiusMd)
             color: rowArea.containsMouse && dialog.vm.canPickExisting ? Theme.softAccentFill : Theme.clear
             opacity: dialog.vm.canPickExisting ? 1 : 0.5
             Column {
                 id: rowText
                 anchors.left: parent.left
-                anchors.leftMargin: Ui.w(10)
+                anchors.leftMargin: Ui.w(Theme.spaceMd)
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
