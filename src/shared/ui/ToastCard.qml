@@ -16,7 +16,7 @@ Item {
     signal finished()
 
     // The controller value: 0 hidden, 1 in place.
-    property real t: 0
+    property real t
     readonly property real slide: leaving ? t * t * t : 1 - Math.pow(1 - t, 3)
     readonly property real fade: leaving ? t : 1 - (1 - t) * (1 - t)
 
