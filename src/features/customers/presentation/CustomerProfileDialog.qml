@@ -194,12 +194,13 @@ CustomerDialogShell {
         property date chosen: dialog.vm.birthdayPickerStart
         onVisibleChanged: if (visible) chosen = dialog.vm.birthdayPickerStart
         component Stepper: Row {
+            id: stepper
             property string value
             signal step(int by)
             spacing: Ui.w(Theme.spaceXs)
-            Text { text: "‹"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(-1) } }
-            Text { width: Ui.w(48); horizontalAlignment: Text.AlignHCenter; text: parent.value; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
-            Text { text: "›"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(1) } }
+            Text { text: "‹"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: stepper.step(-1) } }
+            Text { width: Ui.w(48); horizontalAlignment: Text.AlignHCenter; text: stepper.value; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
+            Text { text: "›"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: stepper.step(1) } }
         }
         Row {
             anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
