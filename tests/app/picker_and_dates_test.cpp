@@ -86,6 +86,21 @@ TEST(DateRangePicker, MonthsGridsAndSelection) {
     EXPECT_TRUE(pickerDay(m, 0, 31).value("bandRight").toBool());
 }
 
+TEST(DateRangePicker, ItsMonthTitlesFollowALanguageChange) {
+    setActiveLanguage(AppLanguage::English);
+    DateRangePickerModel m;
+    m.setToday(QDate(2025, 3, 14));
+    m.setLastSelectable(QDate(2025, 3, 14));
+    m.open();
+    const QString english = m.rightTitle();
+    QSignalSpy changed(&m, &DateRangePickerModel::changed);
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_GE(changed.count(), 1) << "an open picker re-reads its titles";
+    EXPECT_EQ(m.rightTitle(), QStringLiteral("2025年3月"));
+    EXPECT_NE(m.rightTitle(), english);
+    setActiveLanguage(AppLanguage::English);
+}
+
 TEST(DateRanges, PresetsAndLabels) {
     using date_range::DateRange;
     const QDate sunday(2025, 3, 2);

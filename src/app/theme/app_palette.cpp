@@ -152,6 +152,26 @@ AppTextStyle appTextStyle(const QString& name) {
         {QStringLiteral("keypadDigit"), {sansFamily, 26, 500}},
         {QStringLiteral("numpadDigit"), {sansFamily, 24, 600}},
         {QStringLiteral("codeInput"), {sansFamily, 22, 700}},
+        // Weights of the sizes above, for badges, table cells and triggers.
+        {QStringLiteral("chipStrong"), {sansFamily, 11, 600}},
+        {QStringLiteral("chipBold"), {sansFamily, 11, 700}},
+        {QStringLiteral("captionBold"), {sansFamily, 12, 700}},
+        {QStringLiteral("bodyStrong"), {sansFamily, 13, 600}},
+        {QStringLiteral("bodyCompactBold"), {sansFamily, 14, 700}},
+        {QStringLiteral("leadStrong"), {sansFamily, 16, 600}},
+        {QStringLiteral("leadBold"), {sansFamily, 16, 700}},
+        {QStringLiteral("bodyBold"), {sansFamily, 13, 700}},
+        {QStringLiteral("priceLarge"), {sansFamily, 17, 700}},
+        {QStringLiteral("heading"), {sansFamily, 18, 400}},
+        {QStringLiteral("headingStrong"), {sansFamily, 18, 600}},
+        {QStringLiteral("headline"), {sansFamily, 20, 400}},
+        {QStringLiteral("figureBold"), {sansFamily, 24, 700}},
+        {QStringLiteral("glyphLarge"), {sansFamily, 30, 400}},
+        {QStringLiteral("amountDisplay"), {sansFamily, 34, 700}},
+        {QStringLiteral("glyphHuge"), {sansFamily, 56, 400}},
+        {QStringLiteral("linkStrong"), {sansFamily, 13, 600, 0, false, false, true}},
+        {QStringLiteral("badgeHeavy"), {sansFamily, 10, 900}},
+        {QStringLiteral("vipLabel"), {sansFamily, 10, 900, 0.6}},
     };
     return styles.value(name, styles.value(QStringLiteral("bodyLarge")));
 }

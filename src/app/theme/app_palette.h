@@ -94,7 +94,10 @@ struct AppTextStyle {
 // upper-case section titles), chip, bodyCompact, labelStrong (a short strong label: chips, bands),
 // bodyMediumItalic, rowAction, link, popoverName, sheetTitle, countdown, dialogButton,
 // dialogButtonQuiet, brandName, brandWelcome, lead, fineprint, pinTitle, keypadDigit, numpadDigit,
-// codeInput. Unknown names answer the body style.
+// codeInput; and weights of those sizes: chipStrong, chipBold, captionBold, bodyStrong,
+// bodyCompactBold, leadStrong, leadBold, bodyBold, priceLarge, heading, headingStrong, headline,
+// figureBold, amountDisplay, linkStrong, badgeHeavy, vipLabel; glyphLarge and glyphHuge for a symbol drawn as a picture. Unknown names
+// answer the body style.
 AppTextStyle appTextStyle(const QString& name);
 
 enum class ThemeMode { System, Light, Dark };

@@ -31,6 +31,26 @@ class ThemeController : public QObject {
     Q_PROPERTY(bool animateChanges READ animateChanges WRITE setAnimateChanges NOTIFY animateChangesChanged)
     Q_PROPERTY(QString sansFamily READ sansFamily CONSTANT)
     Q_PROPERTY(QString displayFamily READ displayFamily CONSTANT)
+    Q_PROPERTY(int space3xs READ space3xs CONSTANT)
+    Q_PROPERTY(int space2xs READ space2xs CONSTANT)
+    Q_PROPERTY(int spaceXs READ spaceXs CONSTANT)
+    Q_PROPERTY(int spaceSm READ spaceSm CONSTANT)
+    Q_PROPERTY(int spaceMd READ spaceMd CONSTANT)
+    Q_PROPERTY(int spaceLg READ spaceLg CONSTANT)
+    Q_PROPERTY(int spaceXl READ spaceXl CONSTANT)
+    Q_PROPERTY(int space2xl READ space2xl CONSTANT)
+    Q_PROPERTY(int space3xl READ space3xl CONSTANT)
+    Q_PROPERTY(int space4xl READ space4xl CONSTANT)
+    Q_PROPERTY(int space5xl READ space5xl CONSTANT)
+    Q_PROPERTY(int space6xl READ space6xl CONSTANT)
+    Q_PROPERTY(int radiusXs READ radiusXs CONSTANT)
+    Q_PROPERTY(int radiusSm READ radiusSm CONSTANT)
+    Q_PROPERTY(int radiusMd READ radiusMd CONSTANT)
+    Q_PROPERTY(int radiusLg READ radiusLg CONSTANT)
+    Q_PROPERTY(int radiusXl READ radiusXl CONSTANT)
+    Q_PROPERTY(int radius2xl READ radius2xl CONSTANT)
+    Q_PROPERTY(int radius3xl READ radius3xl CONSTANT)
+    Q_PROPERTY(int radius4xl READ radius4xl CONSTANT)
     Q_PROPERTY(QColor accent READ accent NOTIFY colorsChanged)
     Q_PROPERTY(QColor primaryText READ primaryText NOTIFY colorsChanged)
     Q_PROPERTY(QColor secondaryText READ secondaryText NOTIFY colorsChanged)
@@ -136,6 +156,30 @@ public:
 
     QString sansFamily() const { return QString::fromLatin1(glimmerpad::sansFamily); }
     QString displayFamily() const { return QString::fromLatin1(glimmerpad::displayFamily); }
+
+    // The spacing scale (gaps, paddings, margins) and the corner radius scale, in design units of
+    // the 1280 x 800 canvas: a screen scales them as it scales any size, `spacing: Ui.w(Theme.spaceSm)`,
+    // `radius: Ui.r(Theme.radiusLg)`. A pill or a circle takes half its height, not a token.
+    static constexpr int space3xs() { return 2; }
+    static constexpr int space2xs() { return 4; }
+    static constexpr int spaceXs() { return 6; }
+    static constexpr int spaceSm() { return 8; }
+    static constexpr int spaceMd() { return 10; }
+    static constexpr int spaceLg() { return 12; }
+    static constexpr int spaceXl() { return 14; }
+    static constexpr int space2xl() { return 16; }
+    static constexpr int space3xl() { return 20; }
+    static constexpr int space4xl() { return 24; }
+    static constexpr int space5xl() { return 28; }
+    static constexpr int space6xl() { return 32; }
+    static constexpr int radiusXs() { return 4; }
+    static constexpr int radiusSm() { return 8; }
+    static constexpr int radiusMd() { return 10; }
+    static constexpr int radiusLg() { return 12; }
+    static constexpr int radiusXl() { return 14; }
+    static constexpr int radius2xl() { return 16; }
+    static constexpr int radius3xl() { return 20; }
+    static constexpr int radius4xl() { return 24; }
 
     // {family, size, weight, letterSpacing, muted} of a named text style, in design units.
     Q_INVOKABLE QVariantMap textStyle(const QString& name) const;

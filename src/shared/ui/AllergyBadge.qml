@@ -33,9 +33,7 @@ Rectangle {
             wrapMode: Text.NoWrap
             maximumLineCount: 1
             color: "white"
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(10)
-            font.weight: Font.Black
+            font: Theme.font("badgeHeavy", Ui.sx)
         }
     }
 }

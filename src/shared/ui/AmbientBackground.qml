@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 import Glimmerpad
@@ -23,6 +24,7 @@ Item {
     Repeater {
         model: [{ size: 360, cx: 0.25, cy: 0.2 }, { size: 440, cx: 0.62, cy: 0.62 }]
         delegate: Shape {
+            id: glow
             required property var modelData
             required property int index
             width: Ui.r(modelData.size) * 1.6
@@ -33,13 +35,13 @@ Item {
                 strokeWidth: 0
                 strokeColor: "transparent"
                 fillGradient: RadialGradient {
-                    centerX: width / 2; centerY: height / 2; centerRadius: width / 2
+                    centerX: glow.width / 2; centerY: glow.height / 2; centerRadius: glow.width / 2
                     focalX: centerX; focalY: centerY
                     GradientStop { position: 0.0; color: Theme.ambientTint }
                     GradientStop { position: 0.45; color: Qt.rgba(Theme.ambientTint.r, Theme.ambientTint.g, Theme.ambientTint.b, Theme.ambientTint.a * 0.5) }
                     GradientStop { position: 1.0; color: "transparent" }
                 }
-                PathAngleArc { centerX: width / 2; centerY: height / 2; radiusX: width / 2; radiusY: height / 2; startAngle: 0; sweepAngle: 360 }
+                PathAngleArc { centerX: glow.width / 2; centerY: glow.height / 2; radiusX: glow.width / 2; radiusY: glow.height / 2; startAngle: 0; sweepAngle: 360 }
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -26,14 +27,14 @@ Rectangle {
 
     implicitWidth: Ui.w(380)
     implicitHeight: column.implicitHeight + Ui.h(24) * 2
-    radius: Ui.r(20)
+    radius: Ui.r(Theme.radius3xl)
     color: Theme.surface
     border.width: 1
     border.color: Theme.border
 
     Flickable {
         anchors.fill: parent
-        anchors.margins: Ui.r(24)
+        anchors.margins: Ui.r(Theme.space4xl)
         contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -41,7 +42,7 @@ Rectangle {
         ColumnLayout {
             id: column
             width: parent.width
-            spacing: Ui.h(12)
+            spacing: Ui.h(Theme.spaceLg)
 
             Text {
                 objectName: "amountNumpadTitle"
@@ -65,62 +66,57 @@ Rectangle {
             Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Ui.h(64)
-                radius: Ui.r(12)
+                radius: Ui.r(Theme.radiusLg)
                 color: Theme.inputFill
                 Text {
                     objectName: "amountNumpadAmount"
                     anchors.right: parent.right
-                    anchors.rightMargin: Ui.w(16)
+                    anchors.rightMargin: Ui.w(Theme.space2xl)
                     anchors.verticalCenter: parent.verticalCenter
                     text: keypad.amountText
                     textFormat: Text.PlainText
                     color: Theme.text
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(34)
-                    font.weight: Font.Bold
+                    font: Theme.font("amountDisplay", Ui.sx)
                 }
             }
             RowLayout {
                 visible: pad.showChange
                 Layout.fillWidth: true
-                Text { text: Loc.changeDue; color: Theme.mutedText; font.family: Theme.sansFamily; font.pixelSize: Ui.font(14); Layout.fillWidth: true }
+                Text { text: Loc.changeDue; color: Theme.mutedText;font: Theme.font("bodyCompact", Ui.sx); Layout.fillWidth: true }
                 Text {
                     objectName: "amountNumpadChangeDue"
                     text: keypad.changeDueText
                     color: keypad.changePositive ? Theme.success : Theme.mutedText
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(16)
-                    font.weight: Font.DemiBold
+                    font: Theme.font("leadStrong", Ui.sx)
                 }
             }
             RowLayout {
                 visible: keypad.quickAmountLabels.length > 0
                 Layout.fillWidth: true
-                spacing: Ui.w(8)
+                spacing: Ui.w(Theme.spaceSm)
                 Repeater {
                     model: keypad.quickAmountLabels
                     delegate: Rectangle {
+                        id: quickButton
                         required property string modelData
                         required property int index
-                        objectName: "amountNumpadQuick_" + index
+                        objectName: "amountNumpadQuick_" + quickButton.index
                         Layout.fillWidth: true
                         Layout.preferredHeight: Ui.h(44)
-                        radius: Ui.r(10)
+                        radius: Ui.r(Theme.radiusMd)
                         color: "transparent"
                         border.width: 1
                         border.color: Theme.controlOutline
                         Text {
                             anchors.centerIn: parent
-                            text: modelData
+                            text: quickButton.modelData
                             textFormat: Text.PlainText
                             color: Theme.controlText
-                            font.family: Theme.sansFamily
-                            font.pixelSize: Ui.font(14)
-                            font.weight: Font.DemiBold
+                            font: Theme.font("rowAction", Ui.sx)
                         }
                         MouseArea {
                             anchors.fill: parent
-                            onClicked: { AppHaptics.selectionClick(); keypad.quickAmountAt(index) }
+                            onClicked: { AppHaptics.selectionClick(); keypad.quickAmountAt(quickButton.index) }
                         }
                     }
                 }
@@ -133,14 +129,12 @@ Rectangle {
                 text: keypad.maxWarning
                 textFormat: Text.PlainText
                 color: Theme.danger
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(13)
-                font.weight: Font.DemiBold
+                font: Theme.font("bodyStrong", Ui.sx)
             }
             GridLayout {
                 Layout.alignment: Qt.AlignHCenter
                 columns: 3
-                rowSpacing: Ui.h(10)
+                rowSpacing: Ui.h(Theme.spaceMd)
                 columnSpacing: Ui.w(18)
                 Repeater {
                     model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "0", "⌫"]
@@ -155,7 +149,7 @@ Rectangle {
             }
             RowLayout {
                 Layout.fillWidth: true
-                spacing: Ui.w(12)
+                spacing: Ui.w(Theme.spaceLg)
                 KitButton {
                     objectName: "amountNumpadCancel"
                     Layout.fillWidth: true

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
 
@@ -78,6 +79,7 @@ Item {
     Repeater {
         model: icon.paths[icon.name] || []
         delegate: Shape {
+            id: iconPath
             required property string modelData
             anchors.centerIn: parent
             width: 24
@@ -89,7 +91,7 @@ Item {
                 fillColor: icon.filled ? Qt.rgba(icon.color.r, icon.color.g, icon.color.b, 0.22) : "transparent"
                 capStyle: ShapePath.RoundCap
                 joinStyle: ShapePath.RoundJoin
-                PathSvg { path: modelData }
+                PathSvg { path: iconPath.modelData }
             }
         }
     }

@@ -13,23 +13,21 @@ Rectangle {
     readonly property bool hasCount: count !== undefined && count !== null
     implicitWidth: row.implicitWidth + Ui.w(16) * 2
     implicitHeight: Math.max(Ui.h(48), row.implicitHeight)
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: selected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14) : "transparent"
     Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 220; easing.type: Easing.InOutCubic } }
 
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         Text {
             objectName: "tabChipLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
             textFormat: Text.PlainText
             color: chip.selected ? Theme.accent : Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: chip.selected ? Font.Bold : Font.Medium
+            font: Theme.font(chip.selected ? "bodyCompactBold" : "textButton", Ui.sx)
             Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 220; easing.type: Easing.InOutCubic } }
         }
         Rectangle {
@@ -45,9 +43,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: chip.hasCount ? String(chip.count) : ""
                 color: Theme.accent
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(11)
-                font.weight: Font.Bold
+                font: Theme.font("chipBold", Ui.sx)
             }
         }
     }

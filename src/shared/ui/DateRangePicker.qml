@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -36,7 +37,7 @@ KitDialog {
         id: grid
         property int which: 0
         property string title
-        spacing: Ui.h(6)
+        spacing: Ui.h(Theme.spaceXs)
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -62,7 +63,7 @@ KitDialog {
         Grid {
             columns: 7
             Repeater {
-                model: { dialog.vm.leftMonth; return dialog.vm.cellCount(grid.which) }
+                model: grid.which === 0 ? dialog.vm.leftCellCount : dialog.vm.rightCellCount
                 delegate: Item {
                     id: cell
                     required property int index
@@ -97,9 +98,7 @@ KitDialog {
                         text: cell.modelData.day
                         textFormat: Text.PlainText
                         color: cell.isEnd ? Theme.onPrimary : (cell.modelData.disabled ? Theme.hintText : Theme.text)
-                        font.family: Theme.sansFamily
-                        font.pixelSize: Ui.font(14)
-                        font.bold: cell.isEnd
+                        font: Theme.font(cell.isEnd ? "bodyCompactBold" : "bodyCompact", Ui.sx)
                     }
                     MouseArea {
                         id: hover
@@ -116,7 +115,7 @@ KitDialog {
 
     RowLayout {
         width: parent.width
-        spacing: Ui.w(12)
+        spacing: Ui.w(Theme.spaceLg)
         NavArrow {
             objectName: "dateRangeBack"
             Layout.alignment: Qt.AlignTop
@@ -137,7 +136,7 @@ KitDialog {
     }
     RowLayout {
         width: parent.width
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         Item { Layout.fillWidth: true }
         KitButton {
             objectName: "dateRangeCancel"

@@ -16,7 +16,7 @@ RowLayout {
     signal secondaryClicked()
     signal primaryClicked()
     width: parent ? parent.width : implicitWidth
-    spacing: Ui.w(8)
+    spacing: Ui.w(Theme.spaceSm)
     Item { Layout.fillWidth: true }
     KitButton {
         objectName: row.secondaryName

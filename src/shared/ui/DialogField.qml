@@ -15,7 +15,7 @@ Column {
     property bool submitsOnReturn: false
     signal edited(string text)
     signal accepted()
-    spacing: Ui.h(4)
+    spacing: Ui.h(Theme.space2xs)
     Text {
         visible: field.label.length > 0
         text: field.label
@@ -42,7 +42,7 @@ Column {
         Keys.onReturnPressed: event => field.returnKey(event)
         Keys.onEnterPressed: event => field.returnKey(event)
         background: Rectangle {
-            radius: Ui.r(12)
+            radius: Ui.r(Theme.radiusLg)
             color: Theme.inputFill
             border.width: input.activeFocus ? 2 : 1
             border.color: input.activeFocus ? Theme.accent : Theme.controlOutline

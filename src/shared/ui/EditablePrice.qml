@@ -19,7 +19,7 @@ Item {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: Ui.w(4)
+        spacing: Ui.w(Theme.space2xs)
         Column {
             anchors.verticalCenter: parent.verticalCenter
             Text {

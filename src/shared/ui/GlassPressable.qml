@@ -5,7 +5,7 @@ import Glimmerpad
 // `pressedScale` while pressed (180 ms, ease-out cubic). A tap runs `tapped`.
 Item {
     id: tile
-    property real radius: Ui.r(14)
+    property real radius: Ui.r(Theme.radiusXl)
     property real pressedScale: 0.96
     property real blurStrength: 0
     property int pressDuration: 180

@@ -25,7 +25,7 @@ Rectangle {
                                : tone === HeaderNoticeBar.Tone.Error ? Theme.noticeErrorText : Theme.noticeStandardText
 
     implicitHeight: Math.max(content.implicitHeight, Ui.h(24)) + Ui.h(12) * 2
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: fill
     border.width: 1
     border.color: Qt.rgba(ink.r, ink.g, ink.b, 0.25)
@@ -44,7 +44,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         x: Ui.w(14)
         width: parent.width - Ui.w(14) * 2
-        spacing: Ui.w(10)
+        spacing: Ui.w(Theme.spaceMd)
         AppIcon { id: glyph; name: bar.iconName; color: bar.ink; size: Ui.r(20); anchors.verticalCenter: parent.verticalCenter }
         Text {
             objectName: "headerNoticeMessage"
@@ -55,8 +55,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: bar.ink
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
+            font: Theme.font("bodyCompact", Ui.sx)
         }
         Text {
             id: actionButton
@@ -66,9 +65,7 @@ Rectangle {
             text: bar.actionLabel
             textFormat: Text.PlainText
             color: bar.ink
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: Font.Bold
+            font: Theme.font("bodyCompactBold", Ui.sx)
             MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(12); onClicked: bar.action() }
         }
         Item {

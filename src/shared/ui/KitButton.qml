@@ -12,7 +12,7 @@ Rectangle {
 
     implicitWidth: Math.max(label.implicitWidth + Ui.w(32), Ui.w(96))
     implicitHeight: Ui.h(52)
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     opacity: enabled ? 1 : 0.45
     color: filled ? (danger ? Theme.error : Theme.accent) : "transparent"
     border.width: filled ? 0 : 1

@@ -21,11 +21,11 @@ Popup {
     modal: true
     dim: true
     closePolicy: dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
-    padding: Ui.r(24)
+    padding: Ui.r(Theme.space4xl)
     width: panelWidth
     Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle {
-        radius: Ui.r(16)
+        radius: Ui.r(Theme.radius2xl)
         color: Theme.cardSurface
         border.width: 1
         border.color: Theme.cardOutline
@@ -43,7 +43,7 @@ Popup {
     }
 
     contentItem: Column {
-        spacing: Ui.h(14)
+        spacing: Ui.h(Theme.spaceXl)
         Text {
             objectName: "kitDialogTitle"
             width: parent.width
@@ -57,7 +57,7 @@ Popup {
         Column {
             id: body
             width: parent.width
-            spacing: Ui.h(12)
+            spacing: Ui.h(Theme.spaceLg)
         }
     }
 }

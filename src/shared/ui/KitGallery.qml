@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -18,8 +19,8 @@ AmbientBackground {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: Ui.r(24)
-        spacing: Ui.h(14)
+        anchors.margins: Ui.r(Theme.space4xl)
+        spacing: Ui.h(Theme.spaceXl)
 
         RowLayout {
             Layout.fillWidth: true
@@ -40,7 +41,7 @@ AmbientBackground {
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: Ui.w(24)
+            spacing: Ui.w(Theme.space4xl)
 
             // Feedback: toasts, notices, the lost-link banner.
             ColumnLayout {
@@ -48,7 +49,7 @@ AmbientBackground {
                 Layout.maximumWidth: Ui.w(440)
                 Layout.fillWidth: false
                 Layout.fillHeight: true
-                spacing: Ui.h(10)
+                spacing: Ui.h(Theme.spaceMd)
                 Caption { text: Loc.tr3("Toasts", "提示", "提示") }
                 Repeater {
                     model: [
@@ -58,14 +59,15 @@ AmbientBackground {
                           hant: "連不上主機，這次操作沒有生效。", hans: "连不上主机，这次操作没有生效。" }
                     ]
                     delegate: Item {
+                        id: toastRow
                         required property var modelData
                         Layout.fillWidth: true
                         Layout.preferredHeight: card.height
                         ToastCard {
                             id: card
-                            kind: modelData.kind
-                            closable: modelData.closable
-                            message: Loc.tr3(modelData.en, modelData.hant, modelData.hans)
+                            kind: toastRow.modelData.kind
+                            closable: toastRow.modelData.closable
+                            message: Loc.tr3(toastRow.modelData.en, toastRow.modelData.hant, toastRow.modelData.hans)
                         }
                     }
                 }
@@ -95,6 +97,64 @@ AmbientBackground {
                     Layout.fillWidth: true
                     connected: false
                 }
+                Caption { text: Loc.tr3("Spacing", "間距", "间距") }
+                Row {
+                    objectName: "gallerySpacing"
+                    spacing: Ui.w(Theme.space2xs)
+                    Repeater {
+                        model: [
+                            { name: "3xs", size: Theme.space3xs }, { name: "2xs", size: Theme.space2xs },
+                            { name: "xs", size: Theme.spaceXs }, { name: "sm", size: Theme.spaceSm },
+                            { name: "md", size: Theme.spaceMd }, { name: "lg", size: Theme.spaceLg },
+                            { name: "xl", size: Theme.spaceXl }, { name: "2xl", size: Theme.space2xl },
+                            { name: "3xl", size: Theme.space3xl }, { name: "4xl", size: Theme.space4xl },
+                            { name: "5xl", size: Theme.space5xl }, { name: "6xl", size: Theme.space6xl }
+                        ]
+                        delegate: Column {
+                            id: spaceToken
+                            required property var modelData
+                            spacing: Ui.h(Theme.space2xs)
+                            Item {
+                                width: Ui.w(Theme.space6xl)
+                                height: Ui.h(Theme.space6xl)
+                                Rectangle {
+                                    anchors.bottom: parent.bottom
+                                    width: Ui.w(spaceToken.modelData.size)
+                                    height: Ui.h(spaceToken.modelData.size)
+                                    color: Theme.accent
+                                }
+                            }
+                            KitText { text: spaceToken.modelData.name; textStyle: "chip"; color: Theme.mutedText }
+                        }
+                    }
+                }
+                Caption { text: Loc.tr3("Corners", "圓角", "圆角") }
+                Row {
+                    objectName: "galleryRadii"
+                    spacing: Ui.w(Theme.spaceMd)
+                    Repeater {
+                        model: [
+                            { name: "xs", size: Theme.radiusXs }, { name: "sm", size: Theme.radiusSm },
+                            { name: "md", size: Theme.radiusMd }, { name: "lg", size: Theme.radiusLg },
+                            { name: "xl", size: Theme.radiusXl }, { name: "2xl", size: Theme.radius2xl },
+                            { name: "3xl", size: Theme.radius3xl }, { name: "4xl", size: Theme.radius4xl }
+                        ]
+                        delegate: Column {
+                            id: radiusToken
+                            required property var modelData
+                            spacing: Ui.h(Theme.space2xs)
+                            Rectangle {
+                                width: Ui.r(44)
+                                height: Ui.r(44)
+                                radius: Ui.r(radiusToken.modelData.size)
+                                color: Theme.softAccentFill
+                                border.color: Theme.accent
+                                border.width: 1
+                            }
+                            KitText { text: radiusToken.modelData.name; textStyle: "chip"; color: Theme.mutedText }
+                        }
+                    }
+                }
                 Item { Layout.fillHeight: true }
             }
 
@@ -120,22 +180,23 @@ AmbientBackground {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 borderSide: GlassPanel.BorderSide.Right
-                padding: Ui.r(16)
+                padding: Ui.r(Theme.space2xl)
                 ColumnLayout {
                     anchors.fill: parent
-                    spacing: Ui.h(12)
+                    spacing: Ui.h(Theme.spaceLg)
                     Caption { text: Loc.tr3("Tiles and buttons", "磁貼與按鈕", "磁贴与按钮") }
                     RowLayout {
-                        spacing: Ui.w(10)
+                        spacing: Ui.w(Theme.spaceMd)
                         Repeater {
                             model: [Loc.tr3("Haircut", "剪髮", "剪发"), Loc.tr3("Colour", "染髮", "染发")]
                             delegate: GlassPressable {
+                                id: tile
                                 required property string modelData
                                 Layout.preferredWidth: Ui.w(120)
                                 Layout.preferredHeight: Ui.h(64)
                                 Text {
                                     anchors.centerIn: parent
-                                    text: modelData
+                                    text: tile.modelData
                                     color: Theme.text
                                     font: Theme.font("titleMedium", Ui.sx)
                                 }
@@ -147,14 +208,14 @@ AmbientBackground {
                     Caption { text: Loc.tr3("Tabs", "分頁", "分页") }
                     Flow {
                         Layout.fillWidth: true
-                        spacing: Ui.w(6)
+                        spacing: Ui.w(Theme.spaceXs)
                         BrandTintTabChip { objectName: "galleryTabSelected"; label: Loc.tr3("Waiting", "等候中", "等候中"); selected: true; count: 3 }
                         BrandTintTabChip { label: Loc.tr3("In service", "服務中", "服务中"); count: 0 }
                         BrandTintTabChip { objectName: "galleryTabPlain"; label: Loc.tr3("Done", "已完成", "已完成") }
                     }
                     Caption { text: Loc.tr3("Badges", "標籤", "标签") }
                     Row {
-                        spacing: Ui.w(8)
+                        spacing: Ui.w(Theme.spaceSm)
                         Text { text: "Amy Chen"; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("titleMedium", Ui.sx) }
                         VipBadge { anchors.verticalCenter: parent.verticalCenter }
                         AllergyBadge { anchors.verticalCenter: parent.verticalCenter }
@@ -167,7 +228,7 @@ AmbientBackground {
                     }
                     Caption { text: Loc.tr3("Loading", "載入中", "加载中") }
                     Column {
-                        spacing: Ui.h(6)
+                        spacing: Ui.h(Theme.spaceXs)
                         Skeleton { width: Ui.w(260); height: Ui.h(14) }
                         Skeleton { width: Ui.w(180); height: Ui.h(14) }
                         Skeleton { width: Ui.w(220); height: Ui.h(40); cornerRadius: 10 }

@@ -22,7 +22,7 @@ Popup {
     x: 0
     y: opener ? (below ? opener.height + gap : -height - gap) : 0
     // Kept this far inside the window.
-    margins: Ui.r(8)
+    margins: Ui.r(Theme.spaceSm)
     onAboutToShow: {
         const windowHeight = opener ? opener.Window.height : 0
         if (windowHeight <= 0)
@@ -36,9 +36,9 @@ Popup {
     dim: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-    padding: Ui.r(6)
+    padding: Ui.r(Theme.spaceXs)
     background: Rectangle {
-        radius: Ui.r(12)
+        radius: Ui.r(Theme.radiusLg)
         color: Theme.cardSurface
         border.width: 1
         border.color: Theme.cardOutline

@@ -11,14 +11,14 @@ Rectangle {
     implicitWidth: Math.max(Ui.w(160), label.implicitWidth + Ui.w(24))
     implicitHeight: Ui.h(44)
     width: parent ? Math.max(implicitWidth, parent.width) : implicitWidth
-    radius: Ui.r(8)
+    radius: Ui.r(Theme.radiusSm)
     color: area.containsMouse ? Theme.raisedFill : Theme.clear
     opacity: enabled ? 1 : 0.45
 
     KitText {
         id: label
         anchors.left: parent.left
-        anchors.leftMargin: Ui.w(12)
+        anchors.leftMargin: Ui.w(Theme.spaceLg)
         anchors.verticalCenter: parent.verticalCenter
         textStyle: "bodyLarge"
         color: row.destructive ? Theme.error : Theme.text

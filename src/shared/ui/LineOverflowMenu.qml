@@ -38,8 +38,8 @@ Item {
         objectName: "lineOverflowMenuPopup"
         y: menuButton.height
         x: menuButton.width - width
-        padding: Ui.r(6)
-        background: Rectangle { radius: Ui.r(12); color: Theme.cardSurface; border.width: 1; border.color: Theme.cardOutline }
+        padding: Ui.r(Theme.spaceXs)
+        background: Rectangle { radius: Ui.r(Theme.radiusLg); color: Theme.cardSurface; border.width: 1; border.color: Theme.cardOutline }
         contentItem: Column {
             Item {
                 objectName: "lineOverflowRedeem"
@@ -50,11 +50,11 @@ Item {
                 Column {
                     id: redeemColumn
                     anchors.left: parent.left
-                    anchors.leftMargin: Ui.w(12)
+                    anchors.leftMargin: Ui.w(Theme.spaceLg)
                     anchors.verticalCenter: parent.verticalCenter
                     Row {
                         id: redeemRow
-                        spacing: Ui.w(8)
+                        spacing: Ui.w(Theme.spaceSm)
                         AppIcon { name: "ticket"; color: menuButton.redeemEnabled ? Theme.accent : Theme.mutedText; size: Ui.r(18) }
                         Text {
                             text: menuButton.redeemLabel
@@ -72,8 +72,7 @@ Item {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Theme.mutedText
-                        font.family: Theme.sansFamily
-                        font.pixelSize: Ui.font(11)
+                        font: Theme.font("chip", Ui.sx)
                     }
                 }
                 MouseArea { anchors.fill: parent; enabled: parent.enabled; onClicked: menuButton.choose("redeem_voucher") }
@@ -85,9 +84,9 @@ Item {
                 Row {
                     id: removeRow
                     anchors.left: parent.left
-                    anchors.leftMargin: Ui.w(12)
+                    anchors.leftMargin: Ui.w(Theme.spaceLg)
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: Ui.w(8)
+                    spacing: Ui.w(Theme.spaceSm)
                     AppIcon { name: "trash"; color: Theme.danger; size: Ui.r(18) }
                     Text {
                         text: menuButton.removeLabel

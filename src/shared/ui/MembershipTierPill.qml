@@ -39,7 +39,7 @@ Rectangle {
     Text {
         id: name
         anchors.left: star.right
-        anchors.leftMargin: Ui.w(4)
+        anchors.leftMargin: Ui.w(Theme.space2xs)
         anchors.right: parent.right
         anchors.rightMargin: pill.padPx
         anchors.verticalCenter: parent.verticalCenter
@@ -50,8 +50,7 @@ Rectangle {
         lineHeightMode: Text.FixedHeight
         lineHeight: Ui.h(12)
         color: pill.colors.foreground
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(pill.fontSize)
-        font.bold: true
+        // The style's weight at the pill's own size.
+        font: Theme.font("chipBold", Ui.sx * pill.fontSize / 11)
     }
 }

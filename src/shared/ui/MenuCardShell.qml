@@ -37,7 +37,7 @@ Item {
     Rectangle {
         id: card
         anchors.fill: parent
-        radius: Ui.r(14)
+        radius: Ui.r(Theme.radiusXl)
         color: stripe.color
         Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
         clip: true
@@ -87,7 +87,7 @@ Item {
         // The caller's content row, as wide as the card beside the stripe.
         Item {
             id: row
-            anchors { left: parent.left; leftMargin: stripe.width + Ui.w(14); right: parent.right; rightMargin: Ui.w(10);
+            anchors { left: parent.left; leftMargin: stripe.width + Ui.w(14); right: parent.right; rightMargin: Ui.w(Theme.spaceMd);
                       verticalCenter: parent.verticalCenter }
             implicitWidth: childrenRect.width
             implicitHeight: childrenRect.height

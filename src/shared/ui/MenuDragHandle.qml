@@ -8,7 +8,7 @@ Rectangle {
 
     width: Ui.r(32)
     height: Ui.r(32)
-    radius: Ui.r(8)
+    radius: Ui.r(Theme.radiusSm)
     color: Theme.withAlpha(tone, 0.10)
     AppIcon { anchors.centerIn: parent; name: "drag-handle"; size: Ui.r(18); color: handle.tone }
 }

@@ -8,23 +8,21 @@ Rectangle {
 
     implicitWidth: content.implicitWidth + Ui.w(14)
     implicitHeight: Math.max(Ui.h(22), content.implicitHeight + Ui.h(6))
-    radius: Ui.r(8)
+    radius: Ui.r(Theme.radiusSm)
     color: Theme.clear
     border.width: 1
     border.color: Theme.withAlpha(Theme.text, 0.30)
     Row {
         id: content
         anchors.centerIn: parent
-        spacing: Ui.w(4)
+        spacing: Ui.w(Theme.space2xs)
         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "eye-off"; size: Ui.r(13); strokeWidth: 2.2; color: Theme.withAlpha(Theme.text, 0.60) }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: badge.text
             textFormat: Text.PlainText
             color: Theme.withAlpha(Theme.text, 0.60)
-            font.family: Theme.sansFamily
-            font.weight: Font.DemiBold
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("captionStrong", Ui.sx)
         }
     }
 }

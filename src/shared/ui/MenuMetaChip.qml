@@ -11,21 +11,19 @@ Rectangle {
 
     implicitWidth: content.implicitWidth + Ui.w(14)
     implicitHeight: Math.max(Ui.h(22), content.implicitHeight + Ui.h(6))
-    radius: Ui.r(8)
+    radius: Ui.r(Theme.radiusSm)
     color: Theme.withAlpha(tone, 0.10)
     Row {
         id: content
         anchors.centerIn: parent
-        spacing: Ui.w(4)
+        spacing: Ui.w(Theme.space2xs)
         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: chip.iconName; size: Ui.r(13); strokeWidth: 2.2; color: chip.tone }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.text
             textFormat: Text.PlainText
             color: chip.tone
-            font.family: Theme.sansFamily
-            font.weight: Font.DemiBold
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("captionStrong", Ui.sx)
         }
     }
 }

@@ -10,7 +10,5 @@ Text {
     verticalAlignment: Text.AlignVCenter
     textFormat: Text.PlainText
     color: tone
-    font.family: Theme.sansFamily
-    font.weight: Font.Bold
-    font.pixelSize: Ui.font(17)
+    font: Theme.font("priceLarge", Ui.sx)
 }

@@ -15,13 +15,13 @@ TextField {
     font: Theme.font("bodyLarge", Ui.sx)
     implicitHeight: Ui.h(52)
     background: Rectangle {
-        radius: Ui.r(12)
+        radius: Ui.r(Theme.radiusLg)
         color: Theme.inputFill
         border.width: field.activeFocus ? 2 : 1
         border.color: field.activeFocus ? Theme.accent : Theme.controlOutline
         Text {
             anchors.left: parent.left
-            anchors.leftMargin: Ui.w(14)
+            anchors.leftMargin: Ui.w(Theme.spaceXl)
             anchors.verticalCenter: parent.verticalCenter
             text: "$ "
             color: Theme.mutedText

@@ -30,9 +30,7 @@ Item {
             visible: key.label !== "⌫"
             text: key.label
             color: Theme.controlText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(24)
-            font.weight: Font.DemiBold
+            font: Theme.font("numpadDigit", Ui.sx)
         }
         AppIcon {
             anchors.centerIn: parent

@@ -31,10 +31,10 @@ KitDialog {
             id: rowItem
             required property var modelData
             width: parent.width
-            spacing: Ui.h(4)
+            spacing: Ui.h(Theme.space2xs)
             RowLayout {
                 width: parent.width
-                spacing: Ui.w(8)
+                spacing: Ui.w(Theme.spaceSm)
                 Text {
                     Layout.fillWidth: true
                     text: rowItem.modelData.label
@@ -84,7 +84,7 @@ KitDialog {
             Row {
                 anchors.right: parent.right
                 visible: rowItem.modelData.groupKind.length > 0
-                spacing: Ui.w(6)
+                spacing: Ui.w(Theme.spaceXs)
                 AppIcon { name: "double-check"; color: Theme.accent; size: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
                 KitButton {
                     objectName: (rowItem.modelData.groupKind === "applyLast" ? "openPriceApplyLast-" : "openPriceApplyAll-") + rowItem.modelData.index

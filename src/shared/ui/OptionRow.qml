@@ -11,7 +11,7 @@ Rectangle {
     signal tapped()
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(Ui.h(48), column.implicitHeight + Ui.h(16))
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: boxed && selected ? Theme.softAccentFill : "transparent"
     border.width: boxed ? (selected ? 2 : 1) : 0
     border.color: selected ? Theme.accent : Theme.controlOutline
@@ -24,7 +24,7 @@ Rectangle {
     AppIcon {
         id: mark
         anchors.left: parent.left
-        anchors.leftMargin: Ui.w(12)
+        anchors.leftMargin: Ui.w(Theme.spaceLg)
         anchors.verticalCenter: parent.verticalCenter
         name: row.selected ? "radio-on" : "radio-off"
         color: row.selected ? Theme.accent : Theme.mutedText
@@ -33,20 +33,18 @@ Rectangle {
     Column {
         id: column
         anchors.left: mark.right
-        anchors.leftMargin: Ui.w(10)
+        anchors.leftMargin: Ui.w(Theme.spaceMd)
         anchors.right: parent.right
-        anchors.rightMargin: Ui.w(12)
+        anchors.rightMargin: Ui.w(Theme.spaceLg)
         anchors.verticalCenter: parent.verticalCenter
-        spacing: Ui.h(2)
+        spacing: Ui.h(Theme.space3xs)
         Text {
             width: parent.width
             text: row.label
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: row.enabled ? Theme.text : Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(15)
-            font.weight: row.selected ? Font.DemiBold : (row.boxed ? Font.Medium : Font.Normal)
+            font: Theme.font(row.selected ? "listTitle" : (row.boxed ? "titleMedium" : "bodyLarge"), Ui.sx)
         }
         Text {
             width: parent.width
@@ -55,8 +53,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("caption", Ui.sx)
         }
     }
     MouseArea {

@@ -22,9 +22,8 @@ Rectangle {
             text: badge.count
             textFormat: Text.PlainText
             color: Theme.accent
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(badge.size)
-            font.bold: true
+            // The style's weight at the badge's own size.
+            font: Theme.font("chipBold", Ui.sx * badge.size / 11)
             lineHeight: 1.1
         }
     }

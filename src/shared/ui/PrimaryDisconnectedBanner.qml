@@ -11,13 +11,13 @@ Rectangle {
     visible: !connected
     implicitHeight: connected ? 0 : content.implicitHeight + Ui.h(10) * 2
     height: implicitHeight
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: Theme.noticeErrorFill
     Row {
         id: content
         anchors.verticalCenter: parent.verticalCenter
         x: Ui.w(14)
-        spacing: Ui.w(10)
+        spacing: Ui.w(Theme.spaceMd)
         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "wifi-off"; color: Theme.noticeErrorText; size: Ui.r(20) }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -27,9 +27,7 @@ Rectangle {
                           "未連上主機。重新連線前無法開單或收款。", "未连上主机。重新连线前无法开单或收款。")
             textFormat: Text.PlainText
             color: Theme.noticeErrorText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: Font.DemiBold
+            font: Theme.font("rowAction", Ui.sx)
         }
     }
 }

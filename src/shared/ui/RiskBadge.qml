@@ -12,20 +12,18 @@ Rectangle {
     readonly property color tone: high ? Theme.error : Theme.warning
     implicitWidth: row.implicitWidth + Ui.w(14)
     implicitHeight: row.implicitHeight + Ui.h(6)
-    radius: Ui.r(8)
+    radius: Ui.r(Theme.radiusSm)
     color: Theme.withAlpha(tone, 0.12)
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: Ui.w(4)
+        spacing: Ui.w(Theme.space2xs)
         AppIcon { name: "warning"; color: badge.tone; size: Ui.r(14); anchors.verticalCenter: parent.verticalCenter }
         Text {
             text: { Loc.localeName; return SaleMarkTexts.riskText(badge.noShows, badge.lateCancels) }
             textFormat: Text.PlainText
             color: badge.tone
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(12)
-            font.weight: Font.DemiBold
+            font: Theme.font("captionStrong", Ui.sx)
         }
     }
 }

@@ -18,7 +18,7 @@ KitDialog {
 
     Row {
         width: parent.width
-        spacing: Ui.w(10)
+        spacing: Ui.w(Theme.spaceMd)
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: "warning"

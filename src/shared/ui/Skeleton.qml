@@ -7,7 +7,7 @@ Rectangle {
     id: skeleton
     objectName: "skeleton"
     property real cornerRadius: 4
-    property real phase: 0
+    property real phase
 
     radius: Ui.r(cornerRadius)
     clip: true

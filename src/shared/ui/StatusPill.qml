@@ -11,7 +11,7 @@ Rectangle {
     property string tooltip: ""
     implicitWidth: label.implicitWidth + (compact ? Ui.w(12) : Ui.w(20))
     implicitHeight: label.implicitHeight + (compact ? Ui.h(4) : Ui.h(8))
-    radius: Ui.r(20)
+    radius: Ui.r(Theme.radius3xl)
     color: Qt.rgba(tone.r, tone.g, tone.b, 0.12)
     border.width: 1
     border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.45)
@@ -26,9 +26,7 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         color: pill.tone
-        font.family: Theme.sansFamily
-        font.weight: Font.DemiBold
-        font.pixelSize: pill.compact ? Ui.font(11) : Ui.font(13)
+        font: Theme.font(pill.compact ? "chipStrong" : "bodyStrong", Ui.sx)
     }
     MouseArea { id: hover; anchors.fill: parent; hoverEnabled: pill.tooltip.length > 0; acceptedButtons: Qt.NoButton }
 }

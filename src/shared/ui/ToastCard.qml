@@ -16,7 +16,7 @@ Item {
     signal finished()
 
     // The controller value: 0 hidden, 1 in place.
-    property real t: 0
+    property real t
     readonly property real slide: leaving ? t * t * t : 1 - Math.pow(1 - t, 3)
     readonly property real fade: leaving ? t : 1 - (1 - t) * (1 - t)
 
@@ -47,13 +47,13 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.topMargin: 3
-        radius: Ui.r(14)
+        radius: Ui.r(Theme.radiusXl)
         color: Theme.shadow
         opacity: 0.5
     }
     Rectangle {
         anchors.fill: parent
-        radius: Ui.r(14)
+        radius: Ui.r(Theme.radiusXl)
         color: card.fill
     }
     MouseArea {
@@ -65,7 +65,7 @@ Item {
         id: row
         anchors.verticalCenter: parent.verticalCenter
         x: Ui.w(20)
-        spacing: Ui.w(12)
+        spacing: Ui.w(Theme.spaceLg)
         AppIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: card.iconName
@@ -81,9 +81,7 @@ Item {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: "white"
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(15)
-            font.weight: Font.DemiBold
+            font: Theme.font("listTitle", Ui.sx)
         }
         Item {
             objectName: "appToastClose"

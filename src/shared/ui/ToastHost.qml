@@ -6,7 +6,7 @@ import Glimmerpad
 Item {
     id: host
     objectName: "toastHost"
-    property Item card: null
+    property ToastCard card: null
 
     Component {
         id: cardComponent

@@ -16,9 +16,6 @@ Rectangle {
         text: badge.label
         textFormat: Text.PlainText
         color: Theme.onPrimary
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(10)
-        font.weight: Font.Black
-        font.letterSpacing: 0.6
+        font: Theme.font("vipLabel", Ui.sx)
     }
 }

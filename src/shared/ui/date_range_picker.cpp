@@ -4,6 +4,8 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_rules.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
 #include <QVariantMap>
 
@@ -85,7 +87,15 @@ DateRangePickerModel::DateRangePickerModel(QObject* parent) : QObject(parent), t
     connect(catalogue, &AppLocalizations::languageChanged, this, &DateRangePickerModel::changed);
     last_ = today_;
     first_ = QDate(2020, 1, 1);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
     open();
+}
+
+bool DateRangePickerModel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+        emit changed();
+    return QObject::eventFilter(watched, event);
 }
 
 void DateRangePickerModel::open(const QVariant& initialStart, const QVariant& initialEnd) {

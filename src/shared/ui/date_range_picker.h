@@ -58,6 +58,8 @@ class DateRangePickerModel : public QObject {
     Q_PROPERTY(bool canApply READ canApply NOTIFY changed)
     Q_PROPERTY(QVariant start READ startValue NOTIFY changed)
     Q_PROPERTY(QVariant end READ endValue NOTIFY changed)
+    Q_PROPERTY(int leftCellCount READ leftCellCount NOTIFY changed)
+    Q_PROPERTY(int rightCellCount READ rightCellCount NOTIFY changed)
     Q_PROPERTY(QString leftTitle READ leftTitle NOTIFY changed)
     Q_PROPERTY(QString rightTitle READ rightTitle NOTIFY changed)
     Q_PROPERTY(QStringList weekdayInitials READ weekdayInitials NOTIFY changed)
@@ -103,6 +105,8 @@ public:
     Q_INVOKABLE QVariantList cells(int which) const;
     // The same cells one by one, so the grids keep their delegates while the selection changes.
     Q_INVOKABLE int cellCount(int which) const;
+    int leftCellCount() const { return cellCount(0); }
+    int rightCellCount() const { return cellCount(1); }
     Q_INVOKABLE QVariantMap cellAt(int which, int index) const;
     Q_INVOKABLE void back();
     Q_INVOKABLE void forward();
@@ -117,6 +121,10 @@ signals:
     void changed();
     // The chosen range, or two invalid values when the picker was cancelled or dismissed.
     void finished(const QVariant& start, const QVariant& end);
+
+protected:
+    // The month titles and weekday initials follow a change of language.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString monthTitle(const QDate& month) const;

@@ -21,7 +21,7 @@ KitDialog {
 
     RowLayout {
         width: parent.width
-        spacing: Ui.w(12)
+        spacing: Ui.w(Theme.spaceLg)
         DialogField {
             objectName: "addCustomerName"
             Layout.fillWidth: true
@@ -60,7 +60,7 @@ KitDialog {
     }
     RowLayout {
         width: parent.width
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         Item { Layout.fillWidth: true }
         KitButton {
             objectName: "addCustomerCancel"

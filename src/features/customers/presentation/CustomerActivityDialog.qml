@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -34,54 +35,57 @@ CustomerDialogShell {
         clip: true
         model: dialog.log.rows
         delegate: Column {
+            id: activityRow
+            required property var modelData
+            required property int index
             width: list.width
-            topPadding: index === 0 ? 0 : (modelData.header.length > 0 ? Ui.h(16) : Ui.h(12))
-            spacing: Ui.h(8)
+            topPadding: activityRow.index === 0 ? 0 : (activityRow.modelData.header.length > 0 ? Ui.h(16) : Ui.h(12))
+            spacing: Ui.h(Theme.spaceSm)
             Text {
-                visible: modelData.header.length > 0
-                text: modelData.header
+                visible: activityRow.modelData.header.length > 0
+                text: activityRow.modelData.header
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("captionStrong", Ui.sx)
             }
             Item {
                 width: parent.width
                 height: Math.max(Ui.r(36), texts.implicitHeight)
                 Rectangle {
-                    objectName: "customerActivityIcon-" + modelData.index
+                    objectName: "customerActivityIcon-" + activityRow.modelData.index
                     width: Ui.r(36); height: Ui.r(36); radius: width / 2
-                    color: modelData.money ? Theme.softSuccessFill : Theme.softAccentFill
+                    color: activityRow.modelData.money ? Theme.softSuccessFill : Theme.softAccentFill
                     Text {
                         anchors.centerIn: parent
-                        text: ({ calendar: "▦", dollar: "$", gift: "✿", note: "✎", star: "★" })[modelData.icon] || "★"
-                        color: modelData.money ? Theme.success : Theme.accent
-                        font.pixelSize: Ui.font(15); font.weight: Font.Bold
+                        text: ({ calendar: "▦", dollar: "$", gift: "✿", note: "✎", star: "★" })[activityRow.modelData.icon] || "★"
+                        color: activityRow.modelData.money ? Theme.success : Theme.accent
+                        font: Theme.font("toastTitle", Ui.sx)
                     }
                 }
                 Column {
                     id: texts
                     x: Ui.r(36) + Ui.w(12)
                     width: parent.width - x - Ui.w(80)
-                    spacing: Ui.h(2)
-                    Text { width: parent.width; text: modelData.title; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    spacing: Ui.h(Theme.space3xs)
+                    Text { width: parent.width; text: activityRow.modelData.title; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
                     Text {
                         width: parent.width
-                        visible: modelData.subtitle.length > 0
-                        text: modelData.subtitle
+                        visible: activityRow.modelData.subtitle.length > 0
+                        text: activityRow.modelData.subtitle
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
                         color: Theme.mutedText
-                        font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                        font: Theme.font("caption", Ui.sx)
                     }
                 }
-                Text { anchors.right: parent.right; text: modelData.time; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                Text { anchors.right: parent.right; text: activityRow.modelData.time; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
             }
         }
         footer: Column {
             width: list.width
-            topPadding: Ui.h(12)
-            spacing: Ui.h(10)
+            topPadding: Ui.h(Theme.spaceLg)
+            spacing: Ui.h(Theme.spaceMd)
             BusyIndicatorDots { anchors.horizontalCenter: parent.horizontalCenter; visible: dialog.log.loading && dialog.log.rows.length === 0 }
             Text {
                 objectName: "customerActivityEmpty"
@@ -89,7 +93,7 @@ CustomerDialogShell {
                 visible: dialog.log.empty
                 text: Loc.tr3("No activity yet.", "還沒有任何活動", "还没有任何活动")
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                font: Theme.font("bodyCompact", Ui.sx)
             }
             Text {
                 objectName: "customerActivityError"
@@ -100,7 +104,7 @@ CustomerDialogShell {
                 text: Loc.tr3("We couldn't load the activity. Check the connection and try again.",
                               "無法載入活動，請檢查連線後再試一次。", "无法载入活动，请检查连线后再试一次。")
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                font: Theme.font("bodyCompact", Ui.sx)
             }
             KitButton {
                 objectName: "customerActivityLoadMore"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -19,7 +20,7 @@ KitDialog {
 
     RowLayout {
         width: parent.width
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         AppIcon {
             name: dialog.kind === "blacklist" ? "block" : (dialog.kind === "allergy" ? "warning" : "note")
             color: dialog.kind === "notes" ? Theme.accent : dialog.alertRed
@@ -61,32 +62,31 @@ KitDialog {
     Flow {
         width: parent.width
         visible: dialog.kind === "allergy"
-        spacing: Ui.w(6)
+        spacing: Ui.w(Theme.spaceXs)
         Repeater {
             model: dialog.kind === "allergy" ? dialog.allergies : []
             delegate: Rectangle {
+                id: allergyTag
                 required property string modelData
                 objectName: "customerAllergyTag"
                 width: tagText.implicitWidth + Ui.w(16)
                 height: tagText.implicitHeight + Ui.h(8)
-                radius: Ui.r(8)
+                radius: Ui.r(Theme.radiusSm)
                 color: Theme.withAlpha(dialog.alertRed, 0.12)
                 Text {
                     id: tagText
                     anchors.centerIn: parent
-                    text: modelData
+                    text: allergyTag.modelData
                     textFormat: Text.PlainText
                     color: dialog.alertRed
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(13)
-                    font.bold: true
+                    font: Theme.font("bodyBold", Ui.sx)
                 }
             }
         }
     }
     RowLayout {
         width: parent.width
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         Item { Layout.fillWidth: true }
         KitButton {
             objectName: "customerAlertCancel"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -17,16 +18,16 @@ CustomerDialogShell {
     Rectangle {
         width: parent.width
         height: warn.implicitHeight + Ui.h(24)
-        radius: Ui.r(10)
+        radius: Ui.r(Theme.radiusMd)
         color: Theme.noticeErrorFill
         Column {
             id: warn
-            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(14) }
-            spacing: Ui.h(4)
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(Theme.spaceXl); rightMargin: Ui.w(Theme.spaceXl) }
+            spacing: Ui.h(Theme.space2xs)
             Text {
                 text: "⚠ " + Loc.tr3("Archive this customer?", "要封存這位客戶嗎？", "要封存这位客户吗？")
                 color: Theme.noticeErrorText
-                font.pixelSize: Ui.font(14); font.weight: Font.Bold; font.family: Theme.sansFamily
+                font: Theme.font("bodyCompactBold", Ui.sx)
             }
             Text {
                 width: parent.width
@@ -35,30 +36,33 @@ CustomerDialogShell {
                               "封存後的客戶不會出現在客戶清單中，但資料與積分都會保留。",
                               "封存后的客户不会出现在客户清单中，但资料与积分都会保留。")
                 color: Theme.noticeErrorText
-                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                font: Theme.font("bodyMedium", Ui.sx)
             }
         }
     }
     Text {
         text: Loc.tr3("This action will:", "這個動作會：", "这个动作会：")
         color: Theme.text
-        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        font: Theme.font("bodyStrong", Ui.sx)
     }
-    Repeater {
-        // The line on appointments only while the appointment module is on.
-        model: [
+    // The line on appointments only while the appointment module is on.
+    readonly property var archiveLines: [
             Loc.tr3("Remove from active customer list", "從客戶清單中移除", "从客户清单中移除"),
             Loc.tr3("Preserve all history and data", "保留所有紀錄與資料", "保留所有纪录与资料"),
             Loc.tr3("Cancel their upcoming single appointments. Group appointments are kept: their spot becomes \"Guest N\", which you can name or link to a customer later.",
                     "取消他們即將到來的單人預約。團體預約會保留，他們的位置會變成「客人 N」，之後可以填入真名或改選既有客人。",
                     "取消他们即将到来的单人预约。团体预约会保留，他们的位置会变成「客人 N」，之后可以填入真名或改选既有客人。")
-        ].slice(0, dialog.vm.appointmentsEnabled ? 3 : 2)
+        ]
+    Repeater {
+        model: dialog.archiveLines.slice(0, dialog.vm.appointmentsEnabled ? 3 : 2)
         Text {
+            id: archiveLine
+            required property string modelData
             width: parent.width
             wrapMode: Text.Wrap
-            text: "•  " + modelData
+            text: "•  " + archiveLine.modelData
             color: Theme.text
-            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            font: Theme.font("bodyMedium", Ui.sx)
         }
     }
     actions: KitButton {

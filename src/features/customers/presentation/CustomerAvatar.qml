@@ -17,8 +17,7 @@ Rectangle {
         text: avatar.initials
         textFormat: Text.PlainText
         color: avatar.ink
-        font.pixelSize: Ui.font(avatar.fontSize)
-        font.weight: Font.DemiBold
-        font.family: Theme.sansFamily
+        // The style's weight at the avatar's own size.
+        font: Theme.font("bodyStrong", Ui.sx * avatar.fontSize / 13)
     }
 }

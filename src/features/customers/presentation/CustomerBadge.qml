@@ -15,21 +15,19 @@ Rectangle {
     Row {
         id: content
         anchors.centerIn: parent
-        spacing: Ui.w(4)
+        spacing: Ui.w(Theme.space2xs)
         Text {
             visible: badge.star
             text: "★"
             color: badge.ink
-            font.pixelSize: Ui.font(11)
+            font: Theme.font("chip", Ui.sx)
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             text: badge.label
             textFormat: Text.PlainText
             color: badge.ink
-            font.pixelSize: Ui.font(12)
-            font.weight: Font.DemiBold
-            font.family: Theme.sansFamily
+            font: Theme.font("captionStrong", Ui.sx)
             anchors.verticalCenter: parent.verticalCenter
         }
     }

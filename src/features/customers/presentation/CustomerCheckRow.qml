@@ -23,7 +23,7 @@ Item {
             visible: row.checked && !row.radio
             text: "✓"
             color: Theme.onPrimary
-            font.pixelSize: Ui.font(13)
+            font: Theme.font("bodyMedium", Ui.sx)
         }
         Rectangle {
             anchors.centerIn: parent
@@ -33,13 +33,12 @@ Item {
         }
     }
     Text {
-        anchors { left: box.right; leftMargin: Ui.w(12); right: parent.right; verticalCenter: parent.verticalCenter }
+        anchors { left: box.right; leftMargin: Ui.w(Theme.spaceLg); right: parent.right; verticalCenter: parent.verticalCenter }
         text: row.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
         color: Theme.text
-        font.pixelSize: Ui.font(14)
-        font.family: Theme.sansFamily
+        font: Theme.font("bodyCompact", Ui.sx)
     }
     MouseArea { anchors.fill: parent; onClicked: row.toggled() }
 }

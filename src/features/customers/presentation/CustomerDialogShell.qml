@@ -42,7 +42,7 @@ Item {
         anchors.centerIn: parent
         width: shell.cardWidth
         height: shell.fixedHeight > 0 ? shell.fixedHeight : column.implicitHeight + Ui.h(170)
-        radius: Ui.r(16)
+        radius: Ui.r(Theme.radius2xl)
         color: Theme.cardSurface
         border.width: 1
         border.color: Theme.cardOutline
@@ -54,33 +54,31 @@ Item {
             text: shell.title
             textFormat: Text.PlainText
             color: Theme.text
-            font.pixelSize: Ui.font(20)
-            font.weight: Font.Bold
-            font.family: Theme.sansFamily
+            font: Theme.font("sheetTitle", Ui.sx)
         }
         Text {
             objectName: "customerDialogClose"
             anchors { right: parent.right; rightMargin: Ui.w(22); verticalCenter: heading.verticalCenter }
             text: "✕"
             color: Theme.mutedText
-            font.pixelSize: Ui.font(18)
+            font: Theme.font("heading", Ui.sx)
             MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(14); onClicked: shell.closeRequested() }
         }
         Column {
             id: column
             // Menus opened in the body lie over the action row.
             z: 1
-            anchors { top: heading.bottom; topMargin: Ui.h(18); left: parent.left; right: parent.right; leftMargin: Ui.w(24); rightMargin: Ui.w(24) }
-            spacing: Ui.h(10)
+            anchors { top: heading.bottom; topMargin: Ui.h(18); left: parent.left; right: parent.right; leftMargin: Ui.w(Theme.space4xl); rightMargin: Ui.w(Theme.space4xl) }
+            spacing: Ui.h(Theme.spaceMd)
         }
         Row {
             id: leadingRow
-            anchors { left: parent.left; leftMargin: Ui.w(24); bottom: parent.bottom; bottomMargin: Ui.h(20) }
+            anchors { left: parent.left; leftMargin: Ui.w(Theme.space4xl); bottom: parent.bottom; bottomMargin: Ui.h(Theme.space3xl) }
         }
         Row {
             id: actionRow
-            anchors { right: parent.right; rightMargin: Ui.w(24); bottom: parent.bottom; bottomMargin: Ui.h(20) }
-            spacing: Ui.w(12)
+            anchors { right: parent.right; rightMargin: Ui.w(Theme.space4xl); bottom: parent.bottom; bottomMargin: Ui.h(Theme.space3xl) }
+            spacing: Ui.w(Theme.spaceLg)
         }
     }
 }

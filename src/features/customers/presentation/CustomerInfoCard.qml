@@ -11,7 +11,7 @@ Rectangle {
     required property CustomerInfoCardModel vm
     implicitWidth: Ui.w(360)
     implicitHeight: content.implicitHeight + Ui.h(12) * 2
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: Theme.cardSurface
     border.width: 1
     border.color: Theme.border
@@ -21,21 +21,20 @@ Rectangle {
         elide: Text.ElideRight
         maximumLineCount: 1
         color: Theme.mutedText
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(12)
+        font: Theme.font("caption", Ui.sx)
     }
 
     RowLayout {
         id: content
         anchors.fill: parent
-        anchors.margins: Ui.r(12)
-        spacing: Ui.w(12)
+        anchors.margins: Ui.r(Theme.spaceLg)
+        spacing: Ui.w(Theme.spaceLg)
 
         Rectangle {
             Layout.alignment: Qt.AlignTop
             implicitWidth: Ui.r(44)
             implicitHeight: Ui.r(44)
-            radius: Ui.r(10)
+            radius: Ui.r(Theme.radiusMd)
             color: card.vm.avatarBackground
             Text {
                 objectName: "customerInfoCardInitials"
@@ -43,14 +42,12 @@ Rectangle {
                 text: card.vm.initials
                 textFormat: Text.PlainText
                 color: card.vm.avatarForeground
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(16)
-                font.bold: true
+                font: Theme.font("leadBold", Ui.sx)
             }
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: Ui.h(4)
+            spacing: Ui.h(Theme.space2xs)
             Item {
                 id: nameLine
                 Layout.fillWidth: true
@@ -66,16 +63,14 @@ Rectangle {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: Theme.text
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(16)
-                    font.weight: Font.DemiBold
+                    font: Theme.font("leadStrong", Ui.sx)
                 }
                 Row {
                     id: marks
                     objectName: "customerInfoCardMarks"
                     x: nameText.width + nameLine.gap
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: Ui.w(4)
+                    spacing: Ui.w(Theme.space2xs)
                     // The marks shrink together to fit the card less the avatar and the button.
                     readonly property real room: Math.max(1, card.width - Ui.w(72))
                     scale: Math.min(1, room / Math.max(1, implicitWidth))
@@ -98,14 +93,12 @@ Rectangle {
                 objectName: "customerInfoCardPrevious"
                 Layout.fillWidth: true
                 visible: card.vm.recentVisits.length > 0
-                spacing: Ui.h(2)
+                spacing: Ui.h(Theme.space3xs)
                 Text {
                     text: Loc.tr3("Previous Services", "過往服務", "过往服务")
                     textFormat: Text.PlainText
                     color: Theme.text
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(12)
-                    font.weight: Font.DemiBold
+                    font: Theme.font("captionStrong", Ui.sx)
                 }
                 Repeater {
                     model: card.vm.recentVisits
@@ -126,7 +119,7 @@ Rectangle {
             }
             Row {
                 visible: card.vm.birthday.length > 0
-                spacing: Ui.w(6)
+                spacing: Ui.w(Theme.spaceXs)
                 AppIcon { name: "cake"; color: Theme.mutedText; size: Ui.r(14); anchors.verticalCenter: parent.verticalCenter }
                 MonoLine {
                     objectName: "customerInfoCardBirthday"
@@ -147,9 +140,7 @@ Rectangle {
                 text: Loc.tr3("Remove", "移除", "移除")
                 textFormat: Text.PlainText
                 color: Theme.accent
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(14)
-                font.weight: Font.DemiBold
+                font: Theme.font("rowAction", Ui.sx)
             }
             MouseArea { id: removeArea; anchors.fill: parent; hoverEnabled: true; onClicked: card.vm.remove() }
             ToolTip.visible: removeArea.containsMouse

@@ -16,7 +16,7 @@ CustomerDialogShell {
         wrapMode: Text.Wrap
         text: Loc.tr3("It will no longer show on the customer's profile.", "刪除後將不再顯示在客戶資料中。", "删除后将不再显示在客户资料中。")
         color: Theme.mutedText
-        font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+        font: Theme.font("bodyCompact", Ui.sx)
     }
     actions: [
         KitButton { objectName: "customerNoteDeleteCancel"; text: Loc.tr3("Cancel", "取消", "取消"); onClicked: confirm.answer(false) },

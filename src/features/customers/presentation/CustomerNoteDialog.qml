@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -18,25 +19,25 @@ CustomerDialogShell {
     Text {
         text: Loc.tr3("Note", "備註", "备注")
         color: Theme.text
-        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        font: Theme.font("bodyStrong", Ui.sx)
     }
     Rectangle {
         width: parent.width
         height: Ui.h(120)
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.inputFill
         border.width: 1
         border.color: dialog.vm.overLimit ? Theme.error : Theme.controlOutline
         TextEdit {
             id: edit
             objectName: "customerNoteField"
-            anchors { fill: parent; margins: Ui.r(12) }
+            anchors { fill: parent; margins: Ui.r(Theme.spaceLg) }
             text: dialog.vm.text
             enabled: !dialog.vm.busy
             wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
             color: Theme.text
-            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            font: Theme.font("bodyCompact", Ui.sx)
             onTextChanged: if (text !== dialog.vm.text) dialog.vm.setText(text)
             Text {
                 visible: edit.text.length === 0
@@ -52,15 +53,15 @@ CustomerDialogShell {
         horizontalAlignment: Text.AlignRight
         text: dialog.vm.counter
         color: dialog.vm.overLimit ? Theme.error : Theme.mutedText
-        font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+        font: Theme.font("caption", Ui.sx)
     }
     Text {
         text: Loc.tr3("Note Type (Optional)", "備註類型（選填）", "备注类型（选填）")
         color: Theme.text
-        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        font: Theme.font("bodyStrong", Ui.sx)
     }
     Row {
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
         Repeater {
             model: [
                 { type: "general", label: Loc.tr3("General", "一般", "一般") },
@@ -69,8 +70,10 @@ CustomerDialogShell {
                 { type: "preference", label: Loc.tr3("Preference", "偏好", "偏好") }
             ]
             Rectangle {
-                objectName: "customerNoteType-" + modelData.type
-                readonly property bool selected: dialog.vm.type === modelData.type
+                id: noteType
+                required property var modelData
+                objectName: "customerNoteType-" + noteType.modelData.type
+                readonly property bool selected: dialog.vm.type === noteType.modelData.type
                 width: chipText.implicitWidth + Ui.w(28)
                 height: Ui.h(36)
                 radius: height / 2
@@ -80,11 +83,11 @@ CustomerDialogShell {
                 Text {
                     id: chipText
                     anchors.centerIn: parent
-                    text: modelData.label
+                    text: noteType.modelData.label
                     color: parent.selected ? Theme.accent : Theme.text
-                    font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                    font: Theme.font("bodyMedium", Ui.sx)
                 }
-                MouseArea { anchors.fill: parent; enabled: !dialog.vm.busy; onClicked: dialog.vm.setType(modelData.type) }
+                MouseArea { anchors.fill: parent; enabled: !dialog.vm.busy; onClicked: dialog.vm.setType(noteType.modelData.type) }
             }
         }
     }
@@ -95,7 +98,7 @@ CustomerDialogShell {
                       "「過敏」「黑名單」類型與已釘選的備註，會在選到這位客戶時主動提醒。",
                       "「过敏」「黑名单」类型与已钉选的备注，会在选到这位客户时主动提醒。")
         color: Theme.mutedText
-        font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+        font: Theme.font("caption", Ui.sx)
     }
     Item {
         width: parent.width
@@ -105,12 +108,12 @@ CustomerDialogShell {
             Text {
                 text: Loc.tr3("Pin to Profile Overview", "置頂到客戶總覽", "置顶到客户总览")
                 color: Theme.text
-                font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("rowAction", Ui.sx)
             }
             Text {
                 text: Loc.tr3("Pin this note to the top of the customer profile", "將此備註置頂在客戶資料最上方", "将此备注置顶在客户资料最上方")
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                font: Theme.font("caption", Ui.sx)
             }
         }
         Rectangle {
@@ -134,7 +137,7 @@ CustomerDialogShell {
         text: Loc.tr3("Delete note", "刪除備註", "删除备注")
         color: Theme.error
         opacity: dialog.vm.busy ? 0.5 : 1
-        font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        font: Theme.font("rowAction", Ui.sx)
         MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); enabled: !dialog.vm.busy; onClicked: dialog.vm.askDelete() }
     }
     actions: KitButton {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -18,18 +19,18 @@ Item {
         width: parent ? parent.width : 0
         implicitHeight: inner.implicitHeight + Ui.h(32)
         height: implicitHeight
-        radius: Ui.r(12)
+        radius: Ui.r(Theme.radiusLg)
         color: Theme.cardSurface
         border.width: 1
         border.color: Theme.cardOutline
         Column {
             id: inner
-            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(16) }
-            spacing: Ui.h(12)
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(Theme.space2xl) }
+            spacing: Ui.h(Theme.spaceLg)
         }
     }
     component CardTitle: Text {
-        color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        color: Theme.text; font: Theme.font("bodyStrong", Ui.sx)
     }
     function toneFill(t) { return t === "red" ? Theme.noticeErrorFill : t === "amber" ? Theme.noticeWarningFill : t === "violet" ? Theme.softAccentFill : Theme.noticeStandardFill }
     function toneText(t) { return t === "red" ? Theme.noticeErrorText : t === "amber" ? Theme.noticeWarningText : t === "violet" ? Theme.accent : Theme.noticeStandardText }
@@ -37,34 +38,37 @@ Item {
 
     Column {
         id: leftCol
-        anchors { left: parent.left; right: rightCol.left; rightMargin: Ui.w(12); top: parent.top }
-        spacing: Ui.h(12)
+        anchors { left: parent.left; right: rightCol.left; rightMargin: Ui.w(Theme.spaceLg); top: parent.top }
+        spacing: Ui.h(Theme.spaceLg)
 
         OverviewCard {
             objectName: "overviewMembershipCard"
             Row {
-                spacing: Ui.w(8)
-                Text { text: "♛"; color: Theme.accent; font.pixelSize: Ui.font(14) }
+                spacing: Ui.w(Theme.spaceSm)
+                Text { text: "♛"; color: Theme.accent; font: Theme.font("bodyCompact", Ui.sx) }
                 CardTitle { text: Loc.tr3("Membership & Benefits", "會員與福利", "会员与福利") }
             }
             Rectangle {
                 width: parent.width; height: Ui.h(86)
-                radius: Ui.r(8); color: Theme.raisedFill; border.width: 1; border.color: Theme.cardOutline
+                radius: Ui.r(Theme.radiusSm); color: Theme.raisedFill; border.width: 1; border.color: Theme.cardOutline
                 Row {
                     anchors.fill: parent
                     Repeater {
                         id: statRepeater
                         model: tab.vm.stats
                         Item {
-                            objectName: modelData.key
+                            id: statCell
+                            required property var modelData
+                            required property int index
+                            objectName: statCell.modelData.key
                             width: parent.width / statRepeater.count; height: parent.height
-                            Rectangle { visible: index > 0; width: 1; height: Ui.h(66); anchors.verticalCenter: parent.verticalCenter; color: Theme.divider }
+                            Rectangle { visible: statCell.index > 0; width: 1; height: Ui.h(66); anchors.verticalCenter: parent.verticalCenter; color: Theme.divider }
                             Column {
                                 anchors.centerIn: parent
-                                spacing: Ui.h(2)
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.label; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
-                                Text { objectName: modelData.key + "Value"; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.value; color: Theme.text; font.pixelSize: Ui.font(20); font.weight: Font.Bold; font.family: Theme.sansFamily }
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.caption; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                spacing: Ui.h(Theme.space3xs)
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: statCell.modelData.label; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
+                                Text { objectName: statCell.modelData.key + "Value"; anchors.horizontalCenter: parent.horizontalCenter; text: statCell.modelData.value; color: Theme.text; font: Theme.font("sheetTitle", Ui.sx) }
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: statCell.modelData.caption; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                             }
                         }
                     }
@@ -82,28 +86,30 @@ Item {
                     objectName: "overviewViewAllVisits"
                     anchors.right: parent.right
                     text: Loc.tr3("View all history →", "查看全部紀錄 →", "查看全部纪录 →")
-                    color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    color: Theme.accent; font: Theme.font("captionStrong", Ui.sx)
                     MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(10); onClicked: tab.viewAllVisits() }
                 }
             }
             Text {
                 visible: tab.vm.visits.length === 0
                 text: Loc.tr3("No visits yet.", "尚無到店紀錄。", "尚无到店纪录。")
-                color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx)
             }
             Repeater {
                 model: tab.vm.visits
                 Rectangle {
-                    objectName: "overviewVisit-" + modelData.ticketId
+                    id: visitRow
+                    required property var modelData
+                    objectName: "overviewVisit-" + visitRow.modelData.ticketId
                     width: parent.width; height: Ui.h(52)
-                    radius: Ui.r(8); color: Theme.raisedFill
+                    radius: Ui.r(Theme.radiusSm); color: Theme.raisedFill
                     Column {
-                        anchors { left: parent.left; right: total.left; leftMargin: Ui.w(12); rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
-                        Text { width: parent.width; elide: Text.ElideRight; text: modelData.services; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        Text { width: parent.width; elide: Text.ElideRight; text: modelData.date + (modelData.staff ? " · " + modelData.staff : "") + (modelData.guest ? " · " + Loc.tr3("Guest", "同行賓客", "同行宾客") : ""); textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                        anchors { left: parent.left; right: total.left; leftMargin: Ui.w(Theme.spaceLg); rightMargin: Ui.w(Theme.spaceSm); verticalCenter: parent.verticalCenter }
+                        Text { width: parent.width; elide: Text.ElideRight; text: visitRow.modelData.services; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
+                        Text { width: parent.width; elide: Text.ElideRight; text: visitRow.modelData.date + (visitRow.modelData.staff ? " · " + visitRow.modelData.staff : "") + (visitRow.modelData.guest ? " · " + Loc.tr3("Guest", "同行賓客", "同行宾客") : ""); textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                     }
-                    Text { id: total; anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter } text: modelData.total; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                    MouseArea { anchors.fill: parent; enabled: !modelData.guest; onClicked: tab.openVisit(modelData.ticketId) }
+                    Text { id: total; anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter } text: visitRow.modelData.total; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
+                    MouseArea { anchors.fill: parent; enabled: !visitRow.modelData.guest; onClicked: tab.openVisit(visitRow.modelData.ticketId) }
                 }
             }
         }
@@ -115,8 +121,8 @@ Item {
             CardTitle { text: Loc.tr3("Appointment Records", "預約記錄", "预约记录") }
             Column {
                 visible: tab.vm.appointmentsState === "loading"
-                width: parent.width; spacing: Ui.h(8)
-                Repeater { model: 3; Rectangle { width: parent.width; height: Ui.h(48); radius: Ui.r(12); color: Theme.raisedFill } }
+                width: parent.width; spacing: Ui.h(Theme.spaceSm)
+                Repeater { model: 3; Rectangle { width: parent.width; height: Ui.h(48); radius: Ui.r(Theme.radiusLg); color: Theme.raisedFill } }
             }
             Column {
                 visible: tab.vm.appointmentsState === "rows"
@@ -125,53 +131,57 @@ Item {
                     width: parent.width; height: Ui.h(28)
                     Repeater {
                         model: [Loc.tr3("Date", "日期", "日期"), Loc.tr3("Service", "服務", "服务"), Loc.tr3("Staff", "員工", "员工"), Loc.tr3("Status", "當前狀態", "当前状态")]
-                        Text { width: parent.width / 4; anchors.verticalCenter: parent.verticalCenter; text: modelData; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { id: apptHeader; required property string modelData; width: parent.width / 4; anchors.verticalCenter: parent.verticalCenter; text: apptHeader.modelData; color: Theme.mutedText; font: Theme.font("chipStrong", Ui.sx) }
                     }
                 }
                 Repeater {
                     model: tab.vm.appointments
                     Item {
-                        objectName: "overviewAppointment-" + modelData.index
+                        id: apptRow
+                        required property var modelData
+                        objectName: "overviewAppointment-" + apptRow.modelData.index
                         width: parent.width; height: Ui.h(50)
                         Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: Theme.divider }
                         Row {
                             anchors.fill: parent
                             Column {
                                 width: parent.width / 4; anchors.verticalCenter: parent.verticalCenter
-                                Text { text: modelData.date; color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.Bold; font.family: Theme.sansFamily }
-                                Text { text: modelData.time; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                Text { text: apptRow.modelData.date; color: Theme.text; font: Theme.font("captionBold", Ui.sx) }
+                                Text { text: apptRow.modelData.time; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                             }
-                            Text { width: parent.width / 4 - Ui.w(8); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: modelData.service; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                            Text { width: parent.width / 4 - Ui.w(8); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: apptRow.modelData.service; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("caption", Ui.sx) }
                             Item { width: Ui.w(8); height: 1 }
-                            Text { width: parent.width / 4; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: modelData.staff; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                            Text { width: parent.width / 4; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: apptRow.modelData.staff; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("caption", Ui.sx) }
                             Item {
                                 width: parent.width / 4; height: parent.height
                                 Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: pill.implicitWidth + Ui.w(16); height: Ui.h(22); radius: height / 2
-                                    color: tab.toneFill(modelData.tone)
-                                    Text { id: pill; anchors.centerIn: parent; text: modelData.status; textFormat: Text.PlainText; color: tab.toneText(modelData.tone); font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    color: tab.toneFill(apptRow.modelData.tone)
+                                    Text { id: pill; anchors.centerIn: parent; text: apptRow.modelData.status; textFormat: Text.PlainText; color: tab.toneText(apptRow.modelData.tone); font: Theme.font("chipStrong", Ui.sx) }
                                 }
                             }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: tab.vm.openAppointment(modelData.index) }
+                        MouseArea { anchors.fill: parent; onClicked: tab.vm.openAppointment(apptRow.modelData.index) }
                     }
                 }
                 Text {
                     visible: tab.vm.appointmentsNote !== ""
-                    width: parent.width; topPadding: Ui.h(8); horizontalAlignment: Text.AlignHCenter
+                    width: parent.width; topPadding: Ui.h(Theme.spaceSm); horizontalAlignment: Text.AlignHCenter
                     text: tab.vm.appointmentsNote
-                    color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    color: Theme.mutedText; font: Theme.font("caption", Ui.sx)
                 }
                 Repeater {
                     model: [{ key: "customerApptsShowMore", on: tab.vm.canShowMore, label: Loc.tr3("Show more", "展開更多", "展开更多"), to: true },
                             { key: "customerApptsShowLess", on: tab.vm.canShowLess, label: Loc.tr3("Show less", "收起", "收起"), to: false }]
                     Item {
-                        objectName: modelData.key
-                        visible: modelData.on
+                        id: apptToggle
+                        required property var modelData
+                        objectName: apptToggle.modelData.key
+                        visible: apptToggle.modelData.on
                         width: parent.width; height: visible ? Ui.h(40) : 0
-                        Text { anchors.centerIn: parent; text: modelData.label; color: Theme.accent; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        MouseArea { anchors.fill: parent; onClicked: tab.vm.setAppointmentsExpanded(modelData.to) }
+                        Text { anchors.centerIn: parent; text: apptToggle.modelData.label; color: Theme.accent; font: Theme.font("bodyStrong", Ui.sx) }
+                        MouseArea { anchors.fill: parent; onClicked: tab.vm.setAppointmentsExpanded(apptToggle.modelData.to) }
                     }
                 }
             }
@@ -182,48 +192,50 @@ Item {
         id: rightCol
         anchors { right: parent.right; top: parent.top }
         width: Ui.w(288)
-        spacing: Ui.h(12)
+        spacing: Ui.h(Theme.spaceLg)
 
         OverviewCard {
             objectName: "overviewAlertsCard"
             visible: tab.vm.alertCount > 0
             Row {
-                spacing: Ui.w(8)
-                Text { text: "⚠"; color: Theme.noticeWarningText; font.pixelSize: Ui.font(14); anchors.verticalCenter: parent.verticalCenter }
+                spacing: Ui.w(Theme.spaceSm)
+                Text { text: "⚠"; color: Theme.noticeWarningText; font: Theme.font("bodyCompact", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                 CardTitle { text: Loc.tr3("Alerts & Notes", "提醒與備註", "提醒与备注"); anchors.verticalCenter: parent.verticalCenter }
                 Rectangle {
                     objectName: "overviewAlertsCount"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(height, countText.implicitWidth + Ui.w(12)); height: Ui.h(20); radius: height / 2
                     color: Theme.noticeWarningFill
-                    Text { id: countText; anchors.centerIn: parent; text: tab.vm.alertCount; color: Theme.noticeWarningText; font.pixelSize: Ui.font(11); font.weight: Font.Bold; font.family: Theme.sansFamily }
+                    Text { id: countText; anchors.centerIn: parent; text: tab.vm.alertCount; color: Theme.noticeWarningText; font: Theme.font("chipBold", Ui.sx) }
                 }
             }
             Column {
-                width: parent.width; spacing: Ui.h(8)
+                width: parent.width; spacing: Ui.h(Theme.spaceSm)
                 Repeater {
                     model: tab.vm.alerts
                     Rectangle {
-                        objectName: modelData.noteId >= 0 ? "overviewNote-" + modelData.noteId : "overviewNoShow"
+                        id: alertRow
+                        required property var modelData
+                        objectName: alertRow.modelData.noteId >= 0 ? "overviewNote-" + alertRow.modelData.noteId : "overviewNoShow"
                         width: parent.width
                         height: alertColumn.implicitHeight + Ui.h(16)
-                        radius: Ui.r(8)
-                        color: modelData.red ? Theme.noticeErrorFill : Theme.noticeWarningFill
+                        radius: Ui.r(Theme.radiusSm)
+                        color: alertRow.modelData.red ? Theme.noticeErrorFill : Theme.noticeWarningFill
                         Text {
                             id: alertIcon
-                            anchors { left: parent.left; leftMargin: Ui.w(10); top: parent.top; topMargin: Ui.h(8) }
-                            text: modelData.red || modelData.noteType === "noShow" ? "⚠" : "✎"
-                            color: modelData.red ? Theme.noticeErrorText : Theme.noticeWarningText
-                            font.pixelSize: Ui.font(13)
+                            anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceMd); top: parent.top; topMargin: Ui.h(Theme.spaceSm) }
+                            text: alertRow.modelData.red || alertRow.modelData.noteType === "noShow" ? "⚠" : "✎"
+                            color: alertRow.modelData.red ? Theme.noticeErrorText : Theme.noticeWarningText
+                            font: Theme.font("bodyMedium", Ui.sx)
                         }
                         Column {
                             id: alertColumn
-                            anchors { left: alertIcon.right; right: parent.right; leftMargin: Ui.w(8); rightMargin: Ui.w(10); top: parent.top; topMargin: Ui.h(8) }
-                            spacing: Ui.h(2)
-                            Text { objectName: "overviewNoteText-" + modelData.noteId; width: parent.width; wrapMode: Text.Wrap; maximumLineCount: 4; elide: Text.ElideRight; text: modelData.title; textFormat: Text.PlainText; color: modelData.red ? Theme.noticeErrorText : Theme.noticeWarningText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                            Text { visible: modelData.detail !== ""; width: parent.width; elide: Text.ElideRight; text: modelData.detail; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                            anchors { left: alertIcon.right; right: parent.right; leftMargin: Ui.w(Theme.spaceSm); rightMargin: Ui.w(Theme.spaceMd); top: parent.top; topMargin: Ui.h(Theme.spaceSm) }
+                            spacing: Ui.h(Theme.space3xs)
+                            Text { objectName: "overviewNoteText-" + alertRow.modelData.noteId; width: parent.width; wrapMode: Text.Wrap; maximumLineCount: 4; elide: Text.ElideRight; text: alertRow.modelData.title; textFormat: Text.PlainText; color: alertRow.modelData.red ? Theme.noticeErrorText : Theme.noticeWarningText; font: Theme.font("bodyStrong", Ui.sx) }
+                            Text { visible: alertRow.modelData.detail !== ""; width: parent.width; elide: Text.ElideRight; text: alertRow.modelData.detail; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                         }
-                        MouseArea { anchors.fill: parent; enabled: modelData.noteId >= 0; onClicked: tab.openNote(modelData.noteId) }
+                        MouseArea { anchors.fill: parent; enabled: alertRow.modelData.noteId >= 0; onClicked: tab.openNote(alertRow.modelData.noteId) }
                     }
                 }
             }
@@ -231,7 +243,7 @@ Item {
                 objectName: "overviewAlertsToggle"
                 visible: tab.vm.alertsToggleText !== ""
                 width: parent.width; height: visible ? Ui.h(16) : 0
-                Text { anchors.centerIn: parent; text: tab.vm.alertsToggleText; font.underline: true; color: Theme.secondaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                Text { anchors.centerIn: parent; text: tab.vm.alertsToggleText; color: Theme.secondaryText; font: Theme.font("linkStrong", Ui.sx) }
                 MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(12); onClicked: tab.vm.toggleAlerts() }
             }
         }
@@ -243,13 +255,15 @@ Item {
             Repeater {
                 model: tab.vm.favorites
                 Item {
+                    id: favoriteRow
+                    required property var modelData
                     width: parent.width; height: Ui.h(38)
                     Column {
-                        anchors { left: parent.left; right: favCount.left; rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
-                        Text { width: parent.width; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        Text { width: parent.width; elide: Text.ElideRight; text: [modelData.last, modelData.price].filter(s => s !== "").join(" · "); color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                        anchors { left: parent.left; right: favCount.left; rightMargin: Ui.w(Theme.spaceSm); verticalCenter: parent.verticalCenter }
+                        Text { width: parent.width; elide: Text.ElideRight; text: favoriteRow.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
+                        Text { width: parent.width; elide: Text.ElideRight; text: [favoriteRow.modelData.last, favoriteRow.modelData.price].filter(s => s !== "").join(" · "); color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                     }
-                    Text { id: favCount; anchors { right: parent.right; verticalCenter: parent.verticalCenter } text: modelData.count; color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text { id: favCount; anchors { right: parent.right; verticalCenter: parent.verticalCenter } text: favoriteRow.modelData.count; color: Theme.accent; font: Theme.font("captionStrong", Ui.sx) }
                 }
             }
         }
@@ -259,7 +273,7 @@ Item {
             visible: tab.vm.breakdown.length > 0
             CardTitle { text: Loc.tr3("Summary", "消費摘要", "消费摘要") }
             Row {
-                spacing: Ui.w(16)
+                spacing: Ui.w(Theme.space2xl)
                 Canvas {
                     id: donut
                     objectName: "overviewDonut"
@@ -291,13 +305,15 @@ Item {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: Ui.h(6)
+                    spacing: Ui.h(Theme.spaceXs)
                     Repeater {
                         model: tab.vm.breakdown
                         Row {
-                            spacing: Ui.w(6)
-                            Rectangle { width: Ui.r(10); height: width; radius: width / 2; color: tab.segmentColor(modelData.tone); anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: modelData.label + "  " + modelData.amount; color: Theme.text; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                            id: breakdownRow
+                            required property var modelData
+                            spacing: Ui.w(Theme.spaceXs)
+                            Rectangle { width: Ui.r(10); height: width; radius: width / 2; color: tab.segmentColor(breakdownRow.modelData.tone); anchors.verticalCenter: parent.verticalCenter }
+                            Text { text: breakdownRow.modelData.label + "  " + breakdownRow.modelData.amount; color: Theme.text; font: Theme.font("caption", Ui.sx) }
                         }
                     }
                 }

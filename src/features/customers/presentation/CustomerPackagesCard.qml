@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -9,13 +10,13 @@ Rectangle {
     signal book(var packageId)
     objectName: "customerPackagesCard"
     height: packagesColumn.implicitHeight + Ui.h(40)
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: Theme.raisedFill
     Column {
         id: packagesColumn
-        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(20) }
-        spacing: Ui.h(10)
-        Text { text: Loc.tr3("Active Packages", "有效套餐", "有效套餐"); color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Ui.w(Theme.space3xl) }
+        spacing: Ui.h(Theme.spaceMd)
+        Text { text: Loc.tr3("Active Packages", "有效套餐", "有效套餐"); color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
         BusyIndicatorDots { visible: card.view.state === "loading" }
         Text {
             objectName: "customerPackagesMessage"
@@ -28,40 +29,42 @@ Rectangle {
                     ? Loc.tr3("We couldn't load the packages. Please try again.", "無法載入套餐，請再試一次。", "无法载入套餐，请再试一次。")
                     : Loc.tr3("No packages yet.", "尚無套餐。", "尚无套餐。")
             color: Theme.mutedText
-            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            font: Theme.font("bodyMedium", Ui.sx)
         }
         Repeater {
             model: card.view.rows || []
             Rectangle {
-                objectName: "customerPackage-" + modelData.id
+                id: packageRow
+                required property var modelData
+                objectName: "customerPackage-" + packageRow.modelData.id
                 width: packagesColumn.width
                 height: Ui.h(84)
-                radius: Ui.r(10)
+                radius: Ui.r(Theme.radiusMd)
                 color: Theme.cardSurface
-                opacity: modelData.usable ? 1 : 0.6
+                opacity: packageRow.modelData.usable ? 1 : 0.6
                 Column {
-                    anchors { left: parent.left; right: bookButton.left; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(12) }
+                    anchors { left: parent.left; right: bookButton.left; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(Theme.spaceXl); rightMargin: Ui.w(Theme.spaceLg) }
                     spacing: Ui.h(5)
                     Row {
-                        spacing: Ui.w(8)
-                        Text { text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        CustomerBadge { anchors.verticalCenter: parent.verticalCenter; label: modelData.status }
+                        spacing: Ui.w(Theme.spaceSm)
+                        Text { text: packageRow.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("listTitle", Ui.sx) }
+                        CustomerBadge { anchors.verticalCenter: parent.verticalCenter; label: packageRow.modelData.status }
                     }
                     Rectangle {
                         width: parent.width; height: Ui.h(6); radius: height / 2
                         color: Theme.divider
-                        Rectangle { width: parent.width * modelData.fraction; height: parent.height; radius: parent.radius; color: Theme.accent }
+                        Rectangle { width: parent.width * packageRow.modelData.fraction; height: parent.height; radius: parent.radius; color: Theme.accent }
                     }
-                    Text { text: modelData.amounts + (modelData.amounts.length > 0 ? "  ·  " : "") + modelData.expiry; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                    Text { text: packageRow.modelData.amounts + (packageRow.modelData.amounts.length > 0 ? "  ·  " : "") + packageRow.modelData.expiry; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
                 }
                 KitButton {
                     id: bookButton
-                    objectName: "customerPackageBook-" + modelData.id
-                    anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
-                    visible: modelData.bookable
+                    objectName: "customerPackageBook-" + packageRow.modelData.id
+                    anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceXl); verticalCenter: parent.verticalCenter }
+                    visible: packageRow.modelData.bookable
                     width: visible ? implicitWidth : 0
                     text: Loc.tr3("Book", "預約", "预约")
-                    onClicked: card.book(modelData.id)
+                    onClicked: card.book(packageRow.modelData.id)
                 }
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -17,7 +18,7 @@ CustomerDialogShell {
 
     component Label: Text {
         color: Theme.text
-        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        font: Theme.font("bodyStrong", Ui.sx)
     }
     component Field: Column {
         id: field
@@ -28,23 +29,23 @@ CustomerDialogShell {
         property alias inputName: input.objectName
         signal edited(string text)
         width: parent ? parent.width : 0
-        spacing: Ui.h(6)
+        spacing: Ui.h(Theme.spaceXs)
         Label { text: field.label }
         Rectangle {
             width: parent.width
             height: Ui.h(46)
-            radius: Ui.r(8)
+            radius: Ui.r(Theme.radiusSm)
             color: Theme.inputFill
             border.width: 1
             border.color: field.error.length > 0 ? Theme.error : Theme.controlOutline
             TextInput {
                 id: input
-                anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
+                anchors { fill: parent; leftMargin: Ui.w(Theme.spaceLg); rightMargin: Ui.w(Theme.spaceLg) }
                 verticalAlignment: TextInput.AlignVCenter
                 clip: true
                 text: field.value
                 color: Theme.text
-                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                font: Theme.font("bodyCompact", Ui.sx)
                 onTextEdited: field.edited(text)
                 Text {
                     anchors.fill: parent
@@ -60,23 +61,23 @@ CustomerDialogShell {
             visible: field.error.length > 0
             text: field.error
             color: Theme.error
-            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            font: Theme.font("caption", Ui.sx)
         }
     }
     component BoxShell: Rectangle {
         property alias content: inner.data
         signal tapped()
         height: Ui.h(46)
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.inputFill
         border.width: 1
         border.color: Theme.controlOutline
-        Item { id: inner; anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) } }
+        Item { id: inner; anchors { fill: parent; leftMargin: Ui.w(Theme.spaceLg); rightMargin: Ui.w(Theme.spaceLg) } }
         MouseArea { anchors.fill: parent; onClicked: parent.tapped() }
     }
 
     Row {
-        spacing: Ui.w(12)
+        spacing: Ui.w(Theme.spaceLg)
         CustomerAvatar {
             objectName: dialog.vm.initials.length > 0 ? "profileAvatarInitials" : "profileAvatarIcon"
             diameter: Ui.r(48)
@@ -84,14 +85,14 @@ CustomerDialogShell {
         }
         Column {
             anchors.verticalCenter: parent.verticalCenter
-            spacing: Ui.h(4)
+            spacing: Ui.h(Theme.space2xs)
             Text {
                 width: Ui.w(300)
                 elide: Text.ElideRight
                 text: dialog.vm.name.trim()
                 textFormat: Text.PlainText
                 color: Theme.text
-                font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily
+                font: Theme.font("leadBold", Ui.sx)
             }
             CustomerBadge { visible: dialog.vm.tierName.length > 0; label: dialog.vm.tierName; star: true }
         }
@@ -120,11 +121,11 @@ CustomerDialogShell {
     }
     Row {
         width: parent.width
-        spacing: Ui.w(12)
+        spacing: Ui.w(Theme.spaceLg)
         z: 5
         Column {
             width: (parent.width - Ui.w(12)) / 2
-            spacing: Ui.h(6)
+            spacing: Ui.h(Theme.spaceXs)
             Label { text: Loc.tr3("Birthday", "生日", "生日") }
             BoxShell {
                 objectName: "profileBirthday"
@@ -136,13 +137,13 @@ CustomerDialogShell {
                     elide: Text.ElideRight
                     text: "✦  " + (dialog.vm.birthdayText.length > 0 ? dialog.vm.birthdayText : Loc.tr3("Select date", "選擇日期", "选择日期"))
                     color: dialog.vm.birthdayText.length > 0 ? Theme.text : Theme.hintText
-                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    font: Theme.font("bodyCompact", Ui.sx)
                 }
             }
         }
         Column {
             width: (parent.width - Ui.w(12)) / 2
-            spacing: Ui.h(6)
+            spacing: Ui.h(Theme.spaceXs)
             Label { text: Loc.tr3("How did they find us?", "如何認識我們？", "如何认识我们？") }
             BoxShell {
                 id: referralBox
@@ -158,12 +159,14 @@ CustomerDialogShell {
                     Repeater {
                         model: dialog.vm.referralOptions
                         Rectangle {
-                            objectName: "profileReferral-" + modelData.label
+                            id: referralRow
+                            required property var modelData
+                            objectName: "profileReferral-" + referralRow.modelData.label
                             width: referralMenu.width; height: Ui.h(44)
-                            radius: Ui.r(8)
-                            color: modelData.current ? Theme.selectedRowFill : Theme.clear
-                            Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; color: modelData.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
-                            MouseArea { anchors.fill: parent; onClicked: { referralMenu.close(); dialog.vm.chooseReferral(modelData.label) } }
+                            radius: Ui.r(Theme.radiusSm)
+                            color: referralRow.modelData.current ? Theme.selectedRowFill : Theme.clear
+                            Text { x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: referralRow.modelData.label; color: referralRow.modelData.current ? Theme.accent : Theme.text; font: Theme.font("bodyCompact", Ui.sx) }
+                            MouseArea { anchors.fill: parent; onClicked: { referralMenu.close(); dialog.vm.chooseReferral(referralRow.modelData.label) } }
                         }
                     }
                 }
@@ -174,7 +177,7 @@ CustomerDialogShell {
                     text: (dialog.vm.referral.length > 0 ? dialog.vm.referral : Loc.tr3("Select source", "選擇來源", "选择来源")) + "  ⌄"
                     textFormat: Text.PlainText
                     color: dialog.vm.referral.length > 0 ? Theme.text : Theme.hintText
-                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    font: Theme.font("bodyCompact", Ui.sx)
                 }
             }
         }
@@ -186,21 +189,22 @@ CustomerDialogShell {
         visible: false
         width: parent.width
         height: visible ? Ui.h(96) : 0
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.raisedFill
         property date chosen: dialog.vm.birthdayPickerStart
         onVisibleChanged: if (visible) chosen = dialog.vm.birthdayPickerStart
         component Stepper: Row {
+            id: stepper
             property string value
             signal step(int by)
-            spacing: Ui.w(6)
-            Text { text: "‹"; color: Theme.accent; font.pixelSize: Ui.font(20); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(-1) } }
-            Text { width: Ui.w(48); horizontalAlignment: Text.AlignHCenter; text: parent.value; color: Theme.text; font.pixelSize: Ui.font(15); font.family: Theme.sansFamily }
-            Text { text: "›"; color: Theme.accent; font.pixelSize: Ui.font(20); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: parent.parent.step(1) } }
+            spacing: Ui.w(Theme.spaceXs)
+            Text { text: "‹"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: stepper.step(-1) } }
+            Text { width: Ui.w(48); horizontalAlignment: Text.AlignHCenter; text: stepper.value; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
+            Text { text: "›"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: stepper.step(1) } }
         }
         Row {
-            anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
-            spacing: Ui.w(14)
+            anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
+            spacing: Ui.w(Theme.spaceXl)
             Stepper { value: Qt.formatDate(picker.chosen, "MMM"); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear(), picker.chosen.getMonth() + by, Math.min(picker.chosen.getDate(), 28)) }
             Stepper { value: picker.chosen.getDate(); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear(), picker.chosen.getMonth(), picker.chosen.getDate() + by) }
             Stepper { value: picker.chosen.getFullYear(); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear() + by, picker.chosen.getMonth(), Math.min(picker.chosen.getDate(), 28)) }
@@ -214,10 +218,12 @@ CustomerDialogShell {
     Label { text: Loc.tr3("Tags", "標籤", "标签") }
     Flow {
         width: parent.width
-        spacing: Ui.w(6)
+        spacing: Ui.w(Theme.spaceXs)
         Repeater {
             model: dialog.vm.tags
             Rectangle {
+                id: tagChip
+                required property string modelData
                 height: Ui.h(30)
                 width: tagRow.implicitWidth + Ui.w(20)
                 radius: height / 2
@@ -225,16 +231,16 @@ CustomerDialogShell {
                 Row {
                     id: tagRow
                     anchors.centerIn: parent
-                    spacing: Ui.w(6)
-                    Text { text: modelData; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                    spacing: Ui.w(Theme.spaceXs)
+                    Text { text: tagChip.modelData; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                     Text {
-                        objectName: "profileTagRemove-" + modelData
+                        objectName: "profileTagRemove-" + tagChip.modelData
                         text: "✕"
                         color: Theme.accent
-                        font.pixelSize: Ui.font(11)
+                        font: Theme.font("chip", Ui.sx)
                         anchors.verticalCenter: parent.verticalCenter
-                        Accessible.name: Loc.tr3("Remove tag ", "移除標籤 ", "移除标签 ") + modelData
-                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(8); onClicked: dialog.vm.removeTag(modelData) }
+                        Accessible.name: Loc.tr3("Remove tag ", "移除標籤 ", "移除标签 ") + tagChip.modelData
+                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(8); onClicked: dialog.vm.removeTag(tagChip.modelData) }
                     }
                 }
             }
@@ -248,7 +254,7 @@ CustomerDialogShell {
             color: Theme.cardSurface
             border.width: 1
             border.color: Theme.controlOutline
-            Text { id: addText; anchors.centerIn: parent; text: Loc.tr3("+ Add tag", "+ 新增標籤", "+ 新增标签"); color: Theme.accent; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+            Text { id: addText; anchors.centerIn: parent; text: Loc.tr3("+ Add tag", "+ 新增標籤", "+ 新增标签"); color: Theme.accent; font: Theme.font("bodyStrong", Ui.sx) }
             MouseArea { anchors.fill: parent; onClicked: { dialog.vm.openTagInput(); tagInput.forceActiveFocus() } }
         }
         Rectangle {
@@ -262,10 +268,10 @@ CustomerDialogShell {
             TextInput {
                 id: tagInput
                 objectName: "profileTagInput"
-                anchors { fill: parent; leftMargin: Ui.w(10); rightMargin: Ui.w(10) }
+                anchors { fill: parent; leftMargin: Ui.w(Theme.spaceMd); rightMargin: Ui.w(Theme.spaceMd) }
                 verticalAlignment: TextInput.AlignVCenter
                 color: Theme.text
-                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                font: Theme.font("bodyMedium", Ui.sx)
                 onAccepted: { dialog.vm.commitTag(text); text = "" }
                 onActiveFocusChanged: if (!activeFocus && dialog.vm.tagInputOpen) { dialog.vm.commitTag(text); text = "" }
                 Text { anchors.fill: parent; verticalAlignment: Text.AlignVCenter; visible: tagInput.text.length === 0; text: Loc.tr3("Add tag", "新增標籤", "新增标签"); color: Theme.hintText; font: tagInput.font }
@@ -275,24 +281,24 @@ CustomerDialogShell {
     Column {
         visible: dialog.vm.creating
         width: parent.width
-        spacing: Ui.h(6)
+        spacing: Ui.h(Theme.spaceXs)
         Label { text: "✎  " + Loc.tr3("Customer Notes", "客戶備註", "客户备注") }
         Rectangle {
             width: parent.width
             height: Ui.h(80)
-            radius: Ui.r(8)
+            radius: Ui.r(Theme.radiusSm)
             color: Theme.inputFill
             border.width: 1
             border.color: Theme.controlOutline
             TextEdit {
                 id: notesInput
                 objectName: "profileNotes"
-                anchors { fill: parent; margins: Ui.w(10) }
+                anchors { fill: parent; margins: Ui.w(Theme.spaceMd) }
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 text: dialog.vm.notes
                 color: Theme.text
-                font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                font: Theme.font("bodyCompact", Ui.sx)
                 onTextChanged: if (text !== dialog.vm.notes) dialog.vm.setNotes(text)
                 Text { anchors.fill: parent; visible: notesInput.text.length === 0; text: Loc.tr3("Any notes about this customer…", "關於此顧客的備注…", "关于此顾客的备注…"); color: Theme.hintText; font: notesInput.font; wrapMode: Text.Wrap }
             }

@@ -12,7 +12,7 @@ Flow {
     readonly property var chips: { Loc.language; return panel.vm.chips }
     visible: chips.length > 0
     height: visible ? implicitHeight : 0
-    spacing: Ui.w(8)
+    spacing: Ui.w(Theme.spaceSm)
     Repeater {
         model: panel.chips
         delegate: PackageChip {

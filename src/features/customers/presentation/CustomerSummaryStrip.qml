@@ -8,7 +8,7 @@ Rectangle {
     required property var customer
     objectName: "customerSummaryStrip"
     height: Ui.h(64)
-    radius: Ui.r(10)
+    radius: Ui.r(Theme.radiusMd)
     color: Theme.raisedFill
     CustomerAvatar {
         x: Ui.w(14)
@@ -20,13 +20,13 @@ Rectangle {
         x: Ui.w(62)
         anchors.verticalCenter: parent.verticalCenter
         Row {
-            spacing: Ui.w(8)
+            spacing: Ui.w(Theme.spaceSm)
             Text {
                 objectName: "customerArchiveName"
                 text: strip.customer.name || ""
                 textFormat: Text.PlainText
                 color: Theme.text
-                font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("listTitle", Ui.sx)
             }
             CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (strip.customer.tierName || "").length > 0; label: strip.customer.tierName || ""; star: true; fill: strip.customer.tierBackground || Theme.softAccentFill; ink: strip.customer.tierForeground || Theme.accent }
         }
@@ -34,22 +34,22 @@ Rectangle {
             visible: (strip.customer.memberSince || "").length > 0
             text: Loc.tr3("Member since", "加入日期", "加入日期") + " " + (strip.customer.memberSince || "")
             color: Theme.mutedText
-            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            font: Theme.font("caption", Ui.sx)
         }
     }
     Column {
-        anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
+        anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceXl); verticalCenter: parent.verticalCenter }
         Text {
             anchors.right: parent.right
             text: Loc.tr3("current points", "目前積分", "目前积分")
             color: Theme.mutedText
-            font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+            font: Theme.font("chip", Ui.sx)
         }
         Text {
             anchors.right: parent.right
             text: strip.customer.points || "0"
             color: Theme.text
-            font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            font: Theme.font("listTitle", Ui.sx)
         }
     }
 }

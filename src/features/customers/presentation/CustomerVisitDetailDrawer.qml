@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -26,11 +27,13 @@ CustomersSideDrawer {
                 [Loc.tr3("Staff", "技師", "技师"), drawer.visit.staff], [Loc.tr3("Payment", "付款方式", "付款方式"), drawer.visit.payMethods],
                 [Loc.tr3("Paid by", "付款人", "付款人"), drawer.visit.paidBy], [Loc.tr3("Total", "總額", "总额"), drawer.visit.total]]
         Column {
+            id: visitField
+            required property var modelData
             visible: modelData[1] !== undefined && modelData[1] !== ""
             width: parent.width
-            spacing: Ui.h(4)
-            Text { text: modelData[0]; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-            Text { width: parent.width; wrapMode: Text.Wrap; text: modelData[1] === undefined ? "" : modelData[1]; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(15); font.family: Theme.sansFamily }
+            spacing: Ui.h(Theme.space2xs)
+            Text { text: visitField.modelData[0]; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
+            Text { width: parent.width; wrapMode: Text.Wrap; text: visitField.modelData[1] === undefined ? "" : visitField.modelData[1]; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
         }
     }
     Text {
@@ -38,7 +41,7 @@ CustomersSideDrawer {
         visible: drawer.visit.ticketId !== undefined
         text: Loc.tr3("View full ticket →", "查看完整訂單 →", "查看完整订单 →")
         color: Theme.accent
-        font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        font: Theme.font("rowAction", Ui.sx)
         MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(12); onClicked: drawer.answer(drawer.visit.ticketId) }
     }
 }

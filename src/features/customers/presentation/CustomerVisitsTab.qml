@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -5,7 +6,7 @@ import Glimmerpad
 Column {
     id: tab
     required property CustomerVisitsViewModel vm
-    spacing: Ui.h(12)
+    spacing: Ui.h(Theme.spaceLg)
 
     Item {
         width: parent.width
@@ -14,22 +15,22 @@ Column {
             objectName: "customerVisitsRange"
             height: parent.height
             width: rangeRow.implicitWidth + Ui.w(28)
-            radius: Ui.r(10)
+            radius: Ui.r(Theme.radiusMd)
             color: Theme.cardSurface
             border.width: 1
             border.color: Theme.controlOutline
             Row {
                 id: rangeRow
                 anchors.centerIn: parent
-                spacing: Ui.w(8)
+                spacing: Ui.w(Theme.spaceSm)
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: Ui.r(14); height: Ui.r(14); radius: Ui.r(3)
                     color: Theme.clear; border.width: 1.5; border.color: Theme.mutedText
                     Rectangle { width: parent.width; height: Ui.r(4); radius: Ui.r(2); color: Theme.mutedText }
                 }
-                Text { text: tab.vm.rangeLabel; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "▾"; color: Theme.mutedText; font.pixelSize: Ui.font(14); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: tab.vm.rangeLabel; color: Theme.text; font: Theme.font("rowAction", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "▾"; color: Theme.mutedText; font: Theme.font("bodyCompact", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
             }
             MouseArea {
                 anchors.fill: parent
@@ -54,7 +55,7 @@ Column {
     Rectangle {
         width: parent.width
         height: tableColumn.implicitHeight
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.clear
         border.width: 1
         border.color: Theme.divider
@@ -70,14 +71,16 @@ Column {
                             [Loc.tr3("Staff", "技師", "技师"), 0.2], [Loc.tr3("Payment", "付款方式", "付款方式"), 0.14],
                             [Loc.tr3("Total", "總額", "总额"), 0.14]]
                     Text {
-                        width: tableColumn.width * modelData[1]
+                        id: headerCell
+                        required property var modelData
+                        width: tableColumn.width * headerCell.modelData[1]
                         height: parent.height
-                        leftPadding: Ui.w(12)
+                        leftPadding: Ui.w(Theme.spaceLg)
                         verticalAlignment: Text.AlignVCenter
-                        text: modelData[0]
+                        text: headerCell.modelData[0]
                         elide: Text.ElideRight
                         color: Theme.mutedText
-                        font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        font: Theme.font("captionStrong", Ui.sx)
                     }
                 }
             }
@@ -96,31 +99,35 @@ Column {
                     visible: tab.vm.state !== "loading"
                     text: tab.vm.message
                     color: Theme.mutedText
-                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    font: Theme.font("bodyCompact", Ui.sx)
                 }
             }
             Repeater {
                 model: tab.vm.rows
                 Rectangle {
-                    objectName: "customerVisit-" + modelData.ticketId
+                    id: visitRow
+                    required property var modelData
+                    objectName: "customerVisit-" + visitRow.modelData.ticketId
                     width: tableColumn.width
                     height: Ui.h(52)
-                    color: visitArea.containsMouse && !modelData.guest ? Theme.raisedFill : Theme.clear
+                    color: visitArea.containsMouse && !visitRow.modelData.guest ? Theme.raisedFill : Theme.clear
                     Row {
                         anchors.fill: parent
                         Repeater {
-                            model: [[modelData.date, 0.18], [modelData.services + (modelData.guest ? "  · " + Loc.tr3("Guest", "同行賓客", "同行宾客") : ""), 0.34],
-                                    [modelData.staff, 0.2], [modelData.payMethods, 0.14], [modelData.total, 0.14]]
+                            model: [[visitRow.modelData.date, 0.18], [visitRow.modelData.services + (visitRow.modelData.guest ? "  · " + Loc.tr3("Guest", "同行賓客", "同行宾客") : ""), 0.34],
+                                    [visitRow.modelData.staff, 0.2], [visitRow.modelData.payMethods, 0.14], [visitRow.modelData.total, 0.14]]
                             Text {
-                                width: tableColumn.width * modelData[1]
-                                height: parent.height
-                                leftPadding: Ui.w(12)
+                                id: visitCell
+                                required property var modelData
+                                width: tableColumn.width * visitCell.modelData[1]
+                                height: visitRow.height
+                                leftPadding: Ui.w(Theme.spaceLg)
                                 verticalAlignment: Text.AlignVCenter
-                                text: modelData[0]
+                                text: visitCell.modelData[0]
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: Theme.text
-                                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                                font: Theme.font("bodyMedium", Ui.sx)
                             }
                         }
                     }
@@ -129,8 +136,8 @@ Column {
                         id: visitArea
                         anchors.fill: parent
                         hoverEnabled: true
-                        enabled: !modelData.guest
-                        onClicked: tab.vm.openVisit(modelData.ticketId)
+                        enabled: !visitRow.modelData.guest
+                        onClicked: tab.vm.openVisit(visitRow.modelData.ticketId)
                     }
                 }
             }
@@ -140,28 +147,30 @@ Column {
                 height: visible ? Ui.h(48) : 0
                 Text {
                     objectName: "customerVisitsRange-text"
-                    anchors { left: parent.left; leftMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
+                    anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
                     text: tab.vm.paginationText
                     color: Theme.mutedText
-                    font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                    font: Theme.font("bodyMedium", Ui.sx)
                 }
                 Row {
-                    anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
-                    spacing: Ui.w(6)
+                    anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
+                    spacing: Ui.w(Theme.spaceXs)
                     Repeater {
                         model: tab.vm.pageButtons
                         Rectangle {
-                            objectName: "customerVisitsPage-" + modelData
+                            id: pageButton
+                            required property var modelData
+                            objectName: "customerVisitsPage-" + pageButton.modelData
                             width: Ui.w(34); height: Ui.h(34)
-                            radius: Ui.r(8)
-                            color: modelData === tab.vm.page ? Theme.accent : Theme.clear
+                            radius: Ui.r(Theme.radiusSm)
+                            color: pageButton.modelData === tab.vm.page ? Theme.accent : Theme.clear
                             Text {
                                 anchors.centerIn: parent
-                                text: modelData < 0 ? "…" : modelData
-                                color: modelData === tab.vm.page ? Theme.onPrimary : Theme.text
-                                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                                text: pageButton.modelData < 0 ? "…" : pageButton.modelData
+                                color: pageButton.modelData === tab.vm.page ? Theme.onPrimary : Theme.text
+                                font: Theme.font("bodyMedium", Ui.sx)
                             }
-                            MouseArea { anchors.fill: parent; enabled: modelData > 0; onClicked: tab.vm.setPage(modelData) }
+                            MouseArea { anchors.fill: parent; enabled: pageButton.modelData > 0; onClicked: tab.vm.setPage(pageButton.modelData) }
                         }
                     }
                 }

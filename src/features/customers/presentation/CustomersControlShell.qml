@@ -9,14 +9,14 @@ Rectangle {
     signal tapped()
     implicitWidth: row.implicitWidth + Ui.w(28)
     implicitHeight: Ui.h(48)
-    radius: Ui.r(12)
+    radius: Ui.r(Theme.radiusLg)
     color: Theme.cardSurface
     border.width: active ? 2 : 1
     border.color: active ? Theme.accent : Theme.controlOutline
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: Ui.w(8)
+        spacing: Ui.w(Theme.spaceSm)
     }
     MouseArea { anchors.fill: parent; onClicked: shell.tapped() }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -38,10 +39,12 @@ CustomersSideDrawer {
     Repeater {
         model: drawer.vm.columnRows
         CustomerCheckRow {
+            id: columnRow
+            required property var modelData
             objectName: "customersExportColumn-" + modelData.name
             label: modelData.label
             checked: modelData.checked
-            onToggled: drawer.vm.toggleColumn(modelData.name)
+            onToggled: drawer.vm.toggleColumn(columnRow.modelData.name)
         }
     }
     CustomersSectionTitle { text: Loc.tr3("File format", "檔案格式", "档案格式") }
@@ -63,19 +66,18 @@ CustomersSideDrawer {
     Rectangle {
         width: parent.width
         height: Ui.h(46)
-        radius: Ui.r(8)
+        radius: Ui.r(Theme.radiusSm)
         color: Theme.inputFill
         border.width: 1
         border.color: Theme.controlOutline
         TextInput {
             objectName: "customersExportFolder"
-            anchors { fill: parent; leftMargin: Ui.w(12); rightMargin: Ui.w(12) }
+            anchors { fill: parent; leftMargin: Ui.w(Theme.spaceLg); rightMargin: Ui.w(Theme.spaceLg) }
             verticalAlignment: TextInput.AlignVCenter
             clip: true
             text: drawer.vm.folder
             color: Theme.text
-            font.pixelSize: Ui.font(13)
-            font.family: Theme.sansFamily
+            font: Theme.font("bodyMedium", Ui.sx)
             onTextEdited: drawer.vm.setFolder(text)
         }
     }

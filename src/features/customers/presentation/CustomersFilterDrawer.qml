@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -25,10 +26,12 @@ CustomersSideDrawer {
     Repeater {
         model: drawer.vm.tierRows
         CustomerCheckRow {
-            objectName: "customersFilterTier-" + modelData.name
-            label: modelData.name
-            checked: modelData.checked
-            onToggled: drawer.vm.toggleTier(modelData.name)
+            id: tierRow
+            required property var modelData
+            objectName: "customersFilterTier-" + tierRow.modelData.name
+            label: tierRow.modelData.name
+            checked: tierRow.modelData.checked
+            onToggled: drawer.vm.toggleTier(tierRow.modelData.name)
         }
     }
     CustomersSectionTitle { text: Loc.tr3("Types & Flags", "類型與標記", "类型与标记") }
@@ -48,11 +51,13 @@ CustomersSideDrawer {
     Repeater {
         model: [30, 90, 180]
         CustomerCheckRow {
-            objectName: "customersFilterWindow-" + modelData
+            id: windowRow
+            required property int modelData
+            objectName: "customersFilterWindow-" + windowRow.modelData
             radio: true
-            label: Loc.tr3("Last %1 days", "最近 %1 天", "最近 %1 天").arg(modelData)
-            checked: drawer.vm.windowDays === modelData
-            onToggled: drawer.vm.setWindowDays(modelData)
+            label: Loc.tr3("Last %1 days", "最近 %1 天", "最近 %1 天").arg(windowRow.modelData)
+            checked: drawer.vm.windowDays === windowRow.modelData
+            onToggled: drawer.vm.setWindowDays(windowRow.modelData)
         }
     }
 }

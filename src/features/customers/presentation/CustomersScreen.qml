@@ -23,7 +23,7 @@ Rectangle {
             x: Ui.w(32); y: Ui.h(20)
             width: parent.width - Ui.w(64)
             height: Ui.h(48)
-            spacing: Ui.w(12)
+            spacing: Ui.w(Theme.spaceLg)
             Text {
                 width: header.width - search.width - filterButton.width - sortButton.width - newButton.width
                        - (exportButton.visible ? exportButton.width + header.spacing : 0) - header.spacing * 4
@@ -31,7 +31,7 @@ Rectangle {
                 text: Loc.tr3("Customers", "顧客", "顾客")
                 elide: Text.ElideRight
                 color: Theme.text
-                font.pixelSize: Ui.font(24); font.weight: Font.Bold; font.family: Theme.sansFamily
+                font: Theme.font("figureBold", Ui.sx)
             }
             CustomersSearchField {
                 id: search
@@ -47,33 +47,33 @@ Rectangle {
                 objectName: "customersFilterButton"
                 active: screen.vm.filterCount > 0
                 onTapped: screen.vm.openFilter()
-                Text { text: "⛃"; color: Theme.mutedText; font.pixelSize: Ui.font(13); anchors.verticalCenter: parent.verticalCenter }
-                Text { text: Loc.tr3("Filter", "篩選", "筛选"); color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⛃"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: Loc.tr3("Filter", "篩選", "筛选"); color: Theme.text; font: Theme.font("captionStrong", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                 Rectangle {
                     objectName: "customersFilterBadge"
                     visible: screen.vm.filterCount > 0
                     width: Math.max(height, badgeText.implicitWidth + Ui.w(10)); height: Ui.h(20); radius: height / 2
                     color: Theme.accent
                     anchors.verticalCenter: parent.verticalCenter
-                    Text { id: badgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold }
+                    Text { id: badgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font: Theme.font("captionStrong", Ui.sx) }
                 }
-                Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⌄"; color: Theme.mutedText; font: Theme.font("caption", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
             }
             CustomersControlShell {
                 id: sortButton
                 objectName: "customersSortButton"
                 active: sortMenu.visible
                 onTapped: sortMenu.visible ? sortMenu.close() : sortMenu.open()
-                Text { text: Loc.tr3("Sort: ", "排序：", "排序：") + screen.vm.sortLabel; color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: Loc.tr3("Sort: ", "排序：", "排序：") + screen.vm.sortLabel; color: Theme.text; font: Theme.font("captionStrong", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⌄"; color: Theme.mutedText; font: Theme.font("caption", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
             }
             Rectangle {
                 id: newButton
                 objectName: "customersNewButton"
                 anchors.verticalCenter: parent.verticalCenter
-                width: newText.implicitWidth + Ui.w(32); height: Ui.h(46); radius: Ui.r(12)
+                width: newText.implicitWidth + Ui.w(32); height: Ui.h(46); radius: Ui.r(Theme.radiusLg)
                 color: Theme.accent
-                Text { id: newText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                Text { id: newText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font: Theme.font("rowAction", Ui.sx) }
                 MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(1); anchors.bottomMargin: -Ui.h(1); onClicked: screen.vm.openNewCustomer() }
             }
             Rectangle {
@@ -81,24 +81,26 @@ Rectangle {
                 objectName: "customersExportButton"
                 visible: screen.vm.canExport
                 anchors.verticalCenter: parent.verticalCenter
-                width: Ui.r(46); height: Ui.r(46); radius: Ui.r(12)
+                width: Ui.r(46); height: Ui.r(46); radius: Ui.r(Theme.radiusLg)
                 color: Theme.cardSurface
                 border.width: 1; border.color: Theme.controlOutline
-                Text { anchors.centerIn: parent; text: "↓"; color: Theme.accent; font.pixelSize: Ui.font(18) }
+                Text { anchors.centerIn: parent; text: "↓"; color: Theme.accent; font: Theme.font("heading", Ui.sx) }
                 MouseArea { anchors.fill: parent; onClicked: screen.vm.openExport() }
             }
         }
 
         Row {
             id: tabRow
-            anchors { top: header.bottom; topMargin: Ui.h(12); left: parent.left; leftMargin: Ui.w(32) }
+            anchors { top: header.bottom; topMargin: Ui.h(Theme.spaceLg); left: parent.left; leftMargin: Ui.w(Theme.space6xl) }
             height: Ui.h(44)
-            spacing: Ui.w(8)
+            spacing: Ui.w(Theme.spaceSm)
             Repeater {
                 model: screen.vm.tabs
                 Rectangle {
-                    objectName: modelData.key
-                    readonly property bool selected: screen.vm.tab === modelData.value
+                    id: listTab
+                    required property var modelData
+                    objectName: listTab.modelData.key
+                    readonly property bool selected: screen.vm.tab === listTab.modelData.value
                     anchors.verticalCenter: parent.verticalCenter
                     width: tabLabel.implicitWidth + tabCount.implicitWidth + Ui.w(40)
                     height: Ui.h(32)
@@ -106,32 +108,34 @@ Rectangle {
                     color: selected ? Theme.softAccentFill : Theme.clear
                     Row {
                         anchors.centerIn: parent
-                        spacing: Ui.w(8)
-                        Text { id: tabLabel; text: modelData.label; color: parent.parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        Text { id: tabCount; text: modelData.count; color: parent.parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(parent.parent.selected ? 12 : 13); font.family: Theme.sansFamily; anchors.verticalCenter: parent.verticalCenter }
+                        spacing: Ui.w(Theme.spaceSm)
+                        Text { id: tabLabel; text: listTab.modelData.label; color: listTab.selected ? Theme.accent : Theme.mutedText; font: Theme.font("rowAction", Ui.sx) }
+                        Text { id: tabCount; text: listTab.modelData.count; color: listTab.selected ? Theme.accent : Theme.mutedText; font: Theme.font(listTab.selected ? "caption" : "bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                     }
-                    MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(modelData.value) }
+                    MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(listTab.modelData.value) }
                 }
             }
         }
 
         Flow {
             id: chips
-            anchors { top: tabRow.bottom; left: parent.left; right: parent.right; leftMargin: Ui.w(32); rightMargin: Ui.w(32) }
+            anchors { top: tabRow.bottom; left: parent.left; right: parent.right; leftMargin: Ui.w(Theme.space6xl); rightMargin: Ui.w(Theme.space6xl) }
             visible: screen.vm.filterCount > 0
             height: visible ? implicitHeight + Ui.h(8) : 0
-            spacing: Ui.w(8)
+            spacing: Ui.w(Theme.spaceSm)
             Repeater {
                 model: screen.vm.filterChips
                 Rectangle {
-                    objectName: "customersChip-" + modelData.key
+                    id: filterChip
+                    required property var modelData
+                    objectName: "customersChip-" + filterChip.modelData.key
                     width: chipLabel.implicitWidth + Ui.w(44); height: Ui.h(32); radius: height / 2
                     color: Theme.softAccentFill
-                    Text { id: chipLabel; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: modelData.label; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                    Text { id: chipLabel; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: filterChip.modelData.label; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("bodyMedium", Ui.sx) }
                     Text {
-                        anchors { right: parent.right; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
-                        text: "✕"; color: Theme.accent; font.pixelSize: Ui.font(11)
-                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: screen.vm.removeChip(modelData.key) }
+                        anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceMd); verticalCenter: parent.verticalCenter }
+                        text: "✕"; color: Theme.accent; font: Theme.font("chip", Ui.sx)
+                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: screen.vm.removeChip(filterChip.modelData.key) }
                     }
                 }
             }
@@ -141,16 +145,16 @@ Rectangle {
                 verticalAlignment: Text.AlignVCenter
                 text: "✕ " + Loc.tr3("Clear All Filters", "清除所有篩選", "清除所有筛选")
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                font: Theme.font("bodyMedium", Ui.sx)
                 MouseArea { anchors.fill: parent; onClicked: screen.vm.clearAllFilters() }
             }
         }
 
         Rectangle {
             id: table
-            anchors { top: chips.bottom; topMargin: Ui.h(8); left: parent.left; right: parent.right; bottom: pager.top; leftMargin: Ui.w(32); rightMargin: Ui.w(32) }
+            anchors { top: chips.bottom; topMargin: Ui.h(Theme.spaceSm); left: parent.left; right: parent.right; bottom: pager.top; leftMargin: Ui.w(Theme.space6xl); rightMargin: Ui.w(Theme.space6xl) }
             color: Theme.cardSurface
-            radius: Ui.r(12)
+            radius: Ui.r(Theme.radiusLg)
             border.width: 1; border.color: Theme.cardOutline
             clip: true
             readonly property real gap: Ui.w(16)
@@ -162,7 +166,7 @@ Rectangle {
             Rectangle {
                 id: columnHeader
                 width: parent.width; height: Ui.h(44)
-                radius: Ui.r(12)
+                radius: Ui.r(Theme.radiusLg)
                 color: Theme.raisedFill
                 Row {
                     x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
@@ -175,7 +179,7 @@ Rectangle {
                             { t: Loc.tr3("Next Appointment", "下次預約", "下次预约"), w: table.wNext, right: false },
                             { t: Loc.tr3("Total Spend", "累計消費", "累计消费"), w: table.wSpend, right: true }
                         ]
-                        Text { width: modelData.w; text: modelData.t; horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { id: columnTitle; required property var modelData; width: columnTitle.modelData.w; text: columnTitle.modelData.t; horizontalAlignment: columnTitle.modelData.right ? Text.AlignRight : Text.AlignLeft; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
                     }
                 }
             }
@@ -189,11 +193,13 @@ Rectangle {
                 model: screen.vm.pageRows
                 onObjectNameChanged: positionViewAtBeginning()
                 delegate: Rectangle {
-                    objectName: "customerRow-" + model.customerId
+                    id: customerRow
+                    required property var model
+                    objectName: "customerRow-" + customerRow.model.customerId
                     width: rows.width; height: Ui.h(68)
                     color: Theme.cardSurface
                     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
-                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(model.customerId) }
+                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(customerRow.model.customerId) }
                     Row {
                         x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
                         spacing: table.gap
@@ -201,40 +207,40 @@ Rectangle {
                             width: table.flexible; height: Ui.h(48)
                             CustomerAvatar {
                                 anchors.verticalCenter: parent.verticalCenter
-                                initials: model.initials
-                                ink: model.tierName.length > 0 ? model.tierForeground : Theme.accent
-                                color: model.tierName.length > 0 ? model.tierBackground : Theme.softAccentFill
+                                initials: customerRow.model.initials
+                                ink: customerRow.model.tierName.length > 0 ? customerRow.model.tierForeground : Theme.accent
+                                color: customerRow.model.tierName.length > 0 ? customerRow.model.tierBackground : Theme.softAccentFill
                             }
                             Column {
                                 x: Ui.r(40) + Ui.w(12); width: parent.width - x
                                 anchors.verticalCenter: parent.verticalCenter
-                                spacing: Ui.h(4)
+                                spacing: Ui.h(Theme.space2xs)
                                 Row {
                                     width: parent.width
-                                    spacing: Ui.w(6)
-                                    Text { text: model.name; textFormat: Text.PlainText; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width - alert.implicitWidth - Ui.w(6)); color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                                    Text { id: alert; text: model.alertText; color: Theme.error; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                    spacing: Ui.w(Theme.spaceXs)
+                                    Text { text: customerRow.model.name; textFormat: Text.PlainText; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width - alert.implicitWidth - Ui.w(6)); color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
+                                    Text { id: alert; text: customerRow.model.alertText; color: Theme.error; font: Theme.font("caption", Ui.sx) }
                                 }
                                 Row {
-                                    visible: model.tierName.length > 0 || model.isNew
-                                    spacing: Ui.w(8)
+                                    visible: customerRow.model.tierName.length > 0 || customerRow.model.isNew
+                                    spacing: Ui.w(Theme.spaceSm)
                                     clip: true
-                                    CustomerBadge { visible: model.tierName.length > 0; label: model.tierName; star: true; fill: model.tierBackground || Theme.softAccentFill; ink: model.tierForeground || Theme.accent }
-                                    CustomerBadge { visible: model.isNew; label: Loc.tr3("New", "新客", "新客") }
+                                    CustomerBadge { visible: customerRow.model.tierName.length > 0; label: customerRow.model.tierName; star: true; fill: customerRow.model.tierBackground || Theme.softAccentFill; ink: customerRow.model.tierForeground || Theme.accent }
+                                    CustomerBadge { visible: customerRow.model.isNew; label: Loc.tr3("New", "新客", "新客") }
                                 }
                             }
                         }
                         Column {
                             width: table.flexible
                             anchors.verticalCenter: parent.verticalCenter
-                            spacing: Ui.h(4)
-                            Text { visible: model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: "☎ " + model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                            Text { visible: model.emailText.length > 0; width: parent.width; elide: Text.ElideRight; text: "✉ " + model.emailText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                            Text { visible: model.phoneText.length === 0 && model.emailText.length === 0; text: "—"; color: Theme.mutedText; font.pixelSize: Ui.font(13) }
+                            spacing: Ui.h(Theme.space2xs)
+                            Text { visible: customerRow.model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: "☎ " + customerRow.model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
+                            Text { visible: customerRow.model.emailText.length > 0; width: parent.width; elide: Text.ElideRight; text: "✉ " + customerRow.model.emailText; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
+                            Text { visible: customerRow.model.phoneText.length === 0 && customerRow.model.emailText.length === 0; text: "—"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                         }
-                        Text { width: table.wLast; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: model.lastVisitText; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                        Text { objectName: "customerNextAppointment"; width: table.wNext; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: model.nextAppointmentText; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
-                        Text { width: table.wSpend; anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; elide: Text.ElideRight; text: model.spendText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { width: table.wLast; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: customerRow.model.lastVisitText; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
+                        Text { objectName: "customerNextAppointment"; width: table.wNext; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: customerRow.model.nextAppointmentText; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
+                        Text { width: table.wSpend; anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; elide: Text.ElideRight; text: customerRow.model.spendText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
                     }
                 }
             }
@@ -252,7 +258,7 @@ Rectangle {
                         Rectangle { x: Ui.w(68); y: Ui.h(20); width: Ui.w(160); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
                         Rectangle { x: Ui.w(68); y: Ui.h(38); width: Ui.w(90); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
                         Rectangle { x: table.flexible + Ui.w(32); y: Ui.h(29); width: Ui.w(140); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
-                        Rectangle { anchors.right: parent.right; anchors.rightMargin: Ui.w(16); y: Ui.h(29); width: Ui.w(70); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
+                        Rectangle { anchors.right: parent.right; anchors.rightMargin: Ui.w(Theme.space2xl); y: Ui.h(29); width: Ui.w(70); height: Ui.h(10); radius: height / 2; color: Theme.raisedFill }
                     }
                 }
             }
@@ -261,9 +267,9 @@ Rectangle {
                 objectName: "customersState-" + screen.vm.bodyState
                 anchors { top: columnHeader.bottom; topMargin: Ui.h(80); horizontalCenter: parent.horizontalCenter }
                 visible: screen.vm.bodyState !== "rows" && screen.vm.bodyState !== "loading"
-                spacing: Ui.h(12)
-                Text { anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.bodyState === "loadError" ? "⚠" : "☺"; color: Theme.accent; font.pixelSize: Ui.font(56) }
-                Text { objectName: "customersStateTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.stateTitle; color: Theme.text; font.pixelSize: Ui.font(20); font.weight: Font.Bold; font.family: Theme.sansFamily }
+                spacing: Ui.h(Theme.spaceLg)
+                Text { anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.bodyState === "loadError" ? "⚠" : "☺"; color: Theme.accent; font: Theme.font("glyphHuge", Ui.sx) }
+                Text { objectName: "customersStateTitle"; anchors.horizontalCenter: parent.horizontalCenter; text: screen.vm.stateTitle; color: Theme.text; font: Theme.font("sheetTitle", Ui.sx) }
                 Text {
                     objectName: "customersStateBody"
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -273,14 +279,14 @@ Rectangle {
                     text: screen.vm.stateBody
                     textFormat: Text.PlainText
                     color: Theme.mutedText
-                    font.pixelSize: Ui.font(15); font.family: Theme.sansFamily
+                    font: Theme.font("bodyLarge", Ui.sx)
                 }
             }
         }
 
         Rectangle {
             id: pager
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: Ui.w(32); rightMargin: Ui.w(32) }
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: Ui.w(Theme.space6xl); rightMargin: Ui.w(Theme.space6xl) }
             height: Ui.h(52)
             color: Theme.pageBackground
             Rectangle { width: parent.width; height: 1; color: Theme.divider }
@@ -289,33 +295,33 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: screen.vm.paginationText
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                font: Theme.font("bodyMedium", Ui.sx)
             }
             Row {
                 anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                spacing: Ui.w(4)
+                spacing: Ui.w(Theme.space2xs)
                 Repeater {
-                    model: screen.vm.pageButtons
+                    model: screen.vm.pages.buttons
                     Rectangle {
-                        readonly property int value: modelData
-                        readonly property bool current: value === screen.vm.shownPage
-                        readonly property bool usable: value === -2 ? screen.vm.shownPage > 1
-                                                     : value === -3 ? screen.vm.shownPage < screen.vm.pageCount
-                                                     : value > 0
-                        objectName: value === -2 ? "customersPage-prev" : value === -3 ? "customersPage-next" : value === -1 ? "customersPageGap-" + index : "customersPage-" + value
-                        width: Ui.r(36); height: Ui.r(36); radius: Ui.r(8)
-                        color: current ? Theme.accent : Theme.clear
-                        opacity: (value < -1 && !usable) ? 0.4 : 1
-                        Text {
+                        id: pageButton
+                        required property var modelData
+                        required property int index
+                        objectName: modelData.kind === "page" ? "customersPage-" + modelData.page
+                                  : modelData.kind === "gap" ? "customersPageGap-" + index
+                                  : modelData.kind === "previous" ? "customersPage-prev" : "customersPage-next"
+                        width: Ui.r(36); height: Ui.r(36); radius: Ui.r(Theme.radiusSm)
+                        color: modelData.current ? Theme.accent : Theme.clear
+                        opacity: (modelData.kind === "previous" || modelData.kind === "next") && !modelData.enabled ? 0.4 : 1
+                        KitText {
                             anchors.centerIn: parent
-                            text: parent.value === -2 ? "<" : parent.value === -3 ? ">" : parent.value === -1 ? "..." : parent.value
-                            color: parent.current ? Theme.onPrimary : Theme.text
-                            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                            text: pageButton.modelData.label
+                            color: pageButton.modelData.current ? Theme.onPrimary : Theme.text
+                            textStyle: "bodyCompact"
                         }
                         MouseArea {
                             anchors.fill: parent
-                            enabled: parent.usable
-                            onClicked: screen.vm.setPage(parent.value === -2 ? screen.vm.shownPage - 1 : parent.value === -3 ? screen.vm.shownPage + 1 : parent.value)
+                            enabled: pageButton.modelData.enabled
+                            onClicked: screen.vm.pages.goTo(pageButton.modelData.page)
                         }
                     }
                 }
@@ -332,14 +338,16 @@ Rectangle {
             Repeater {
                 model: screen.vm.sortOptions
                 Rectangle {
-                    objectName: "customersSortOption-" + modelData.name
-                    readonly property bool current: screen.vm.sort === modelData.value
+                    id: sortOption
+                    required property var modelData
+                    objectName: "customersSortOption-" + sortOption.modelData.name
+                    readonly property bool current: screen.vm.sort === sortOption.modelData.value
                     width: sortMenu.width; height: Ui.h(44)
-                    radius: Ui.r(12)
+                    radius: Ui.r(Theme.radiusLg)
                     color: current ? Theme.selectedRowFill : Theme.clear
-                    Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: modelData.label; color: parent.current ? Theme.accent : Theme.text; font.pixelSize: Ui.font(14); font.weight: parent.current ? Font.DemiBold : Font.Normal; font.family: Theme.sansFamily }
-                    Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font.pixelSize: Ui.font(14) }
-                    MouseArea { anchors.fill: parent; onClicked: { sortMenu.close(); screen.vm.setSort(modelData.value) } }
+                    Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: sortOption.modelData.label; color: parent.current ? Theme.accent : Theme.text; font: Theme.font(parent.current ? "rowAction" : "bodyCompact", Ui.sx) }
+                    Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(Theme.space2xl); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font: Theme.font("bodyCompact", Ui.sx) }
+                    MouseArea { anchors.fill: parent; onClicked: { sortMenu.close(); screen.vm.setSort(sortOption.modelData.value) } }
                 }
             }
         }
@@ -361,11 +369,11 @@ Rectangle {
                 width: parent.width - Ui.w(32); height: Ui.h(48)
                 Text {
                     objectName: "customersMasterBack"
-                    anchors { left: parent.left; right: masterNew.left; rightMargin: Ui.w(8); verticalCenter: parent.verticalCenter }
+                    anchors { left: parent.left; right: masterNew.left; rightMargin: Ui.w(Theme.spaceSm); verticalCenter: parent.verticalCenter }
                     elide: Text.ElideRight
                     text: "‹  " + Loc.tr3("Customers", "顧客", "顾客")
                     color: Theme.text
-                    font.pixelSize: Ui.font(18); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    font: Theme.font("headingStrong", Ui.sx)
                     Accessible.role: Accessible.Button
                     Accessible.name: Loc.tr3("Back to all customers", "返回全部客戶", "返回全部客户")
                     MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.closeDetail() }
@@ -374,15 +382,15 @@ Rectangle {
                     id: masterNew
                     objectName: "customersNewButton"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-                    width: masterNewText.implicitWidth + Ui.w(24); height: Ui.h(38); radius: Ui.r(10)
+                    width: masterNewText.implicitWidth + Ui.w(24); height: Ui.h(38); radius: Ui.r(Theme.radiusMd)
                     color: Theme.accent
-                    Text { id: masterNewText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text { id: masterNewText; anchors.centerIn: parent; text: Loc.tr3("+ New Customer", "+ 新增客戶", "+ 新增客户"); color: Theme.onPrimary; font: Theme.font("bodyStrong", Ui.sx) }
                     MouseArea { anchors.fill: parent; onClicked: screen.vm.openNewCustomer() }
                 }
             }
             CustomersSearchField {
                 id: masterSearch
-                anchors { top: masterTitleRow.bottom; topMargin: Ui.h(8); left: parent.left; leftMargin: Ui.w(16); right: masterFilter.left; rightMargin: Ui.w(12) }
+                anchors { top: masterTitleRow.bottom; topMargin: Ui.h(Theme.spaceSm); left: parent.left; leftMargin: Ui.w(Theme.space2xl); right: masterFilter.left; rightMargin: Ui.w(Theme.spaceLg) }
                 text: screen.vm.query
                 hint: Loc.tr3("Search name, phone, email...", "搜尋姓名、電話、Email...", "搜寻姓名、电话、Email...")
                 onEdited: (t) => screen.vm.setQuery(t)
@@ -391,81 +399,82 @@ Rectangle {
             CustomersControlShell {
                 id: masterFilter
                 objectName: "customersFilterButton"
-                anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: masterSearch.verticalCenter }
+                anchors { right: parent.right; rightMargin: Ui.w(Theme.space2xl); verticalCenter: masterSearch.verticalCenter }
                 active: screen.vm.filterCount > 0
                 onTapped: screen.vm.openFilter()
-                Text { text: "⛃"; color: Theme.mutedText; font.pixelSize: Ui.font(13); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⛃"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                 Rectangle {
                     objectName: "customersFilterBadge"
                     visible: screen.vm.filterCount > 0
                     width: Math.max(height, masterBadgeText.implicitWidth + Ui.w(10)); height: Ui.h(20); radius: height / 2
                     color: Theme.accent
                     anchors.verticalCenter: parent.verticalCenter
-                    Text { id: masterBadgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold }
+                    Text { id: masterBadgeText; anchors.centerIn: parent; text: screen.vm.filterCount; color: Theme.onPrimary; font: Theme.font("captionStrong", Ui.sx) }
                 }
-                Text { text: "⌄"; color: Theme.mutedText; font.pixelSize: Ui.font(12); anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "⌄"; color: Theme.mutedText; font: Theme.font("caption", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
             }
             Flow {
                 id: masterTabs
-                anchors { top: masterSearch.bottom; topMargin: Ui.h(10); left: parent.left; right: parent.right; leftMargin: Ui.w(16); rightMargin: Ui.w(16) }
-                spacing: Ui.w(6)
+                anchors { top: masterSearch.bottom; topMargin: Ui.h(Theme.spaceMd); left: parent.left; right: parent.right; leftMargin: Ui.w(Theme.space2xl); rightMargin: Ui.w(Theme.space2xl) }
+                spacing: Ui.w(Theme.spaceXs)
                 Repeater {
                     model: screen.vm.masterTabs
                     Rectangle {
-                        objectName: "customersMasterTab-" + modelData.value
-                        readonly property bool selected: screen.vm.tab === modelData.value
+                        id: masterTab
+                        required property var modelData
+                        objectName: "customersMasterTab-" + masterTab.modelData.value
+                        readonly property bool selected: screen.vm.tab === masterTab.modelData.value
                         width: mt.implicitWidth + Ui.w(20); height: Ui.h(32); radius: height / 2
                         color: selected ? Theme.softAccentFill : Theme.clear
-                        Text { id: mt; anchors.centerIn: parent; text: modelData.label; color: parent.selected ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                        MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(modelData.value) }
+                        Text { id: mt; anchors.centerIn: parent; text: masterTab.modelData.label; color: parent.selected ? Theme.accent : Theme.mutedText; font: Theme.font("bodyStrong", Ui.sx) }
+                        MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(masterTab.modelData.value) }
                     }
                 }
             }
             ListView {
                 id: masterList
                 objectName: "customersMasterList"
-                anchors { top: masterTabs.bottom; topMargin: Ui.h(10); left: parent.left; right: parent.right; bottom: parent.bottom }
+                anchors { top: masterTabs.bottom; topMargin: Ui.h(Theme.spaceMd); left: parent.left; right: parent.right; bottom: parent.bottom }
                 clip: true
                 model: screen.vm.masterRows
                 Connections { target: screen.vm; function onListKeyChanged() { if (masterList.lastKey !== screen.vm.listKey) { masterList.lastKey = screen.vm.listKey; masterList.positionViewAtBeginning() } } }
                 property string lastKey
                 delegate: Rectangle {
-                    objectName: "customerCard-" + model.customerId
-                    readonly property bool selected: model.customerId === screen.vm.selectedId
+                    id: customerCard
+                    required property var model
+                    objectName: "customerCard-" + customerCard.model.customerId
+                    readonly property bool selected: customerCard.model.customerId === screen.vm.selectedId
                     width: masterList.width; height: Ui.h(76)
                     color: selected ? Theme.selectedRowFill : Theme.clear
                     CustomerAvatar {
                         x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
                         diameter: Ui.r(36)
-                        initials: model.initials
-                        ink: model.tierName.length > 0 ? model.tierForeground : Theme.accent
-                        color: model.tierName.length > 0 ? model.tierBackground : Theme.softAccentFill
+                        initials: customerCard.model.initials
+                        ink: customerCard.model.tierName.length > 0 ? customerCard.model.tierForeground : Theme.accent
+                        color: customerCard.model.tierName.length > 0 ? customerCard.model.tierBackground : Theme.softAccentFill
                     }
                     Column {
                         x: Ui.w(64); width: parent.width - x - Ui.w(80)
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: Ui.h(2)
+                        spacing: Ui.h(Theme.space3xs)
                         Row {
                             width: parent.width
-                            spacing: Ui.w(6)
-                            Text { width: Math.min(implicitWidth, parent.width - Ui.w(90)); elide: Text.ElideRight; text: model.name; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                            Text { objectName: "customerCardAlert-" + model.customerId; visible: model.alertText.length > 0; text: "⚠"; color: Theme.danger; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold }
-                            CustomerBadge { visible: model.tierName.length > 0; label: model.tierName; star: true; fill: model.tierBackground || Theme.softAccentFill; ink: model.tierForeground || Theme.accent }
-                            CustomerBadge { visible: model.isNew; label: Loc.tr3("New", "新客", "新客") }
+                            spacing: Ui.w(Theme.spaceXs)
+                            Text { width: Math.min(implicitWidth, parent.width - Ui.w(90)); elide: Text.ElideRight; text: customerCard.model.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
+                            Text { objectName: "customerCardAlert-" + customerCard.model.customerId; visible: customerCard.model.alertText.length > 0; text: "⚠"; color: Theme.danger; font: Theme.font("bodyStrong", Ui.sx) }
+                            CustomerBadge { visible: customerCard.model.tierName.length > 0; label: customerCard.model.tierName; star: true; fill: customerCard.model.tierBackground || Theme.softAccentFill; ink: customerCard.model.tierForeground || Theme.accent }
+                            CustomerBadge { visible: customerCard.model.isNew; label: Loc.tr3("New", "新客", "新客") }
                         }
-                        Text { visible: model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { visible: customerCard.model.phoneText.length > 0; width: parent.width; elide: Text.ElideRight; text: customerCard.model.phoneText; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
                         Text {
                             width: parent.width; elide: Text.ElideRight
-                            text: model.daysSince === undefined ? Loc.tr3("No visits yet", "尚未到店", "尚未到店")
-                                  : Loc.tr3("Last visit " + (model.daysSince === 0 ? "today" : model.daysSince === 1 ? "1 day ago" : model.daysSince + " days ago"),
-                                            "上次到店 " + (model.daysSince === 0 ? "今天" : model.daysSince + " 天前"),
-                                            "上次到店 " + (model.daysSince === 0 ? "今天" : model.daysSince + " 天前"))
-                            color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            text: customerCard.model.lastVisitAgoText
+                            color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx)
                         }
                     }
-                    Text { anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter } text: model.spendText; color: Theme.text; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text { anchors { right: parent.right; rightMargin: Ui.w(Theme.space2xl); verticalCenter: parent.verticalCenter } text: customerCard.model.spendText; color: Theme.text; font: Theme.font("captionStrong", Ui.sx) }
                     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
-                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(model.customerId) }
+                    MouseArea { anchors.fill: parent; onClicked: screen.vm.select(customerCard.model.customerId) }
                 }
             }
         }
@@ -483,7 +492,7 @@ Rectangle {
                 visible: screen.vm.detailState === "missing"
                 text: Loc.tr3("This customer is no longer available.", "找不到這位客戶。", "找不到这位客户。")
                 color: Theme.mutedText
-                font.pixelSize: Ui.font(16); font.family: Theme.sansFamily
+                font: Theme.font("lead", Ui.sx)
             }
             BusyIndicatorDots { anchors.centerIn: parent; visible: screen.vm.detailState === "loading" }
 
@@ -498,7 +507,7 @@ Rectangle {
                     id: detailColumn
                     x: Ui.w(28); y: Ui.h(20)
                     width: detailPane.width - Ui.w(56)
-                    spacing: Ui.h(16)
+                    spacing: Ui.h(Theme.space2xl)
 
                     Item {
                         width: parent.width; height: Ui.h(72)
@@ -507,7 +516,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "‹"
                             color: Theme.text
-                            font.pixelSize: Ui.font(30)
+                            font: Theme.font("glyphLarge", Ui.sx)
                             MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(12); onClicked: screen.vm.closeDetail() }
                         }
                         CustomerAvatar {
@@ -520,33 +529,35 @@ Rectangle {
                         Column {
                             x: Ui.w(32) + Ui.r(60) + Ui.w(16)
                             anchors.verticalCenter: parent.verticalCenter
-                            spacing: Ui.h(4)
+                            spacing: Ui.h(Theme.space2xs)
                             Row {
-                                spacing: Ui.w(8)
-                                Text { objectName: "customerDetailName"; text: screen.vm.detail.name || ""; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(22); font.weight: Font.Bold; font.family: Theme.sansFamily }
+                                spacing: Ui.w(Theme.spaceSm)
+                                Text { objectName: "customerDetailName"; text: screen.vm.detail.name || ""; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("brandName", Ui.sx) }
                                 CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (screen.vm.detail.tierName || "").length > 0; label: screen.vm.detail.tierName || ""; star: true; fill: screen.vm.detail.tierBackground || Theme.softAccentFill; ink: screen.vm.detail.tierForeground || Theme.accent }
                                 CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: !!screen.vm.detail.isNew; label: Loc.tr3("New", "新客", "新客") }
                                 Rectangle {
                                     objectName: "customerDetailEdit"
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: Ui.r(40); height: Ui.r(40); radius: Ui.r(8)
+                                    width: Ui.r(40); height: Ui.r(40); radius: Ui.r(Theme.radiusSm)
                                     color: Theme.cardSurface
                                     border.width: 1; border.color: Theme.border
                                     Accessible.name: Loc.tr3("Edit profile", "編輯資料", "编辑资料")
-                                    Text { anchors.centerIn: parent; text: "✎"; color: Theme.accent; font.pixelSize: Ui.font(15) }
+                                    Text { anchors.centerIn: parent; text: "✎"; color: Theme.accent; font: Theme.font("bodyLarge", Ui.sx) }
                                     MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(4); onClicked: screen.vm.openEditProfile() }
                                 }
                             }
-                            Text { text: [screen.vm.detail.phone || "", screen.vm.detail.email || ""].filter(s => s.length > 0).join("  ·  "); textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                            Text { text: [screen.vm.detail.phone || "", screen.vm.detail.email || ""].filter(s => s.length > 0).join("  ·  "); textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                             Row {
                                 objectName: "customerDetailTags"
-                                spacing: Ui.w(6)
+                                spacing: Ui.w(Theme.spaceXs)
                                 Repeater {
                                     model: (screen.vm.detail.tags || []).filter(t => t.trim().length > 0)
                                     Rectangle {
+                                        id: detailTag
+                                        required property string modelData
                                         height: Ui.h(24); width: tagText.implicitWidth + Ui.w(16); radius: height / 2
                                         color: Theme.softAccentFill
-                                        Text { id: tagText; anchors.centerIn: parent; text: modelData; textFormat: Text.PlainText; color: Theme.accent; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                        Text { id: tagText; anchors.centerIn: parent; text: detailTag.modelData; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("caption", Ui.sx) }
                                     }
                                 }
                             }
@@ -554,7 +565,7 @@ Rectangle {
                     }
 
                     Row {
-                        spacing: Ui.w(12)
+                        spacing: Ui.w(Theme.spaceLg)
                         Repeater {
                             model: [
                                 { l: Loc.tr3("Total Spend", "累計消費", "累计消费"), v: screen.vm.detail.totalSpend || "" },
@@ -564,14 +575,16 @@ Rectangle {
                                 { l: Loc.tr3("Store Credit", "店內儲值金", "店内储值金"), v: screen.vm.detail.storeCredit || "" }
                             ]
                             Rectangle {
+                                id: summaryCell
+                                required property var modelData
                                 width: (detailColumn.width - Ui.w(48)) / 5; height: Ui.h(72)
-                                radius: Ui.r(10)
+                                radius: Ui.r(Theme.radiusMd)
                                 color: Theme.raisedFill
                                 Column {
                                     anchors.centerIn: parent
-                                    spacing: Ui.h(4)
-                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.l.toUpperCase(); color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
-                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.v; color: Theme.text; font.pixelSize: Ui.font(18); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    spacing: Ui.h(Theme.space2xs)
+                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: summaryCell.modelData.l.toUpperCase(); color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
+                                    Text { anchors.horizontalCenter: parent.horizontalCenter; text: summaryCell.modelData.v; color: Theme.text; font: Theme.font("headingStrong", Ui.sx) }
                                 }
                             }
                         }
@@ -582,21 +595,21 @@ Rectangle {
                         visible: screen.vm.alertBanner.length > 0
                         width: parent.width
                         height: bannerText.implicitHeight + Ui.h(20)
-                        radius: Ui.r(10)
+                        radius: Ui.r(Theme.radiusMd)
                         color: Theme.noticeErrorFill
                         Text {
                             id: bannerText
-                            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(14); rightMargin: Ui.w(14) }
+                            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; leftMargin: Ui.w(Theme.spaceXl); rightMargin: Ui.w(Theme.spaceXl) }
                             wrapMode: Text.Wrap
                             text: "⚠ " + screen.vm.alertBanner
                             textFormat: Text.PlainText
                             color: Theme.noticeErrorText
-                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            font: Theme.font("bodyMedium", Ui.sx)
                         }
                     }
 
                     Row {
-                        spacing: Ui.w(12)
+                        spacing: Ui.w(Theme.spaceLg)
                         z: 5
                         KitButton {
                             objectName: "customerActionBook"
@@ -620,11 +633,14 @@ Rectangle {
                             model: [Loc.tr3("Overview", "總覽", "总览"), Loc.tr3("Visits & History", "到店紀錄", "到店纪录"),
                                     Loc.tr3("Membership", "會員", "会员"), Loc.tr3("Packages & Credit", "套餐與儲值", "套餐与储值")]
                             Item {
-                                objectName: "customerDetailTab-" + index
+                                id: detailTab
+                                required property string modelData
+                                required property int index
+                                objectName: "customerDetailTab-" + detailTab.index
                                 width: parent.width / 4; height: parent.height
-                                Text { anchors.centerIn: parent; text: modelData; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width); color: screen.vm.detailTab === index ? Theme.accent : Theme.mutedText; font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                                Rectangle { visible: screen.vm.detailTab === index; anchors.bottom: parent.bottom; width: parent.width; height: Ui.h(3); color: Theme.accent }
-                                MouseArea { anchors.fill: parent; onClicked: screen.vm.setDetailTab(index) }
+                                Text { anchors.centerIn: parent; text: detailTab.modelData; elide: Text.ElideRight; width: Math.min(implicitWidth, parent.width); color: screen.vm.detailTab === detailTab.index ? Theme.accent : Theme.mutedText; font: Theme.font("leadStrong", Ui.sx) }
+                                Rectangle { visible: screen.vm.detailTab === detailTab.index; anchors.bottom: parent.bottom; width: parent.width; height: Ui.h(3); color: Theme.accent }
+                                MouseArea { anchors.fill: parent; onClicked: screen.vm.setDetailTab(detailTab.index) }
                             }
                         }
                     }
@@ -673,7 +689,7 @@ Rectangle {
                         active: screen.vm.detailTab === 3 && screen.vm.selectedId >= 0
                         visible: active
                         sourceComponent: Column {
-                            spacing: Ui.h(16)
+                            spacing: Ui.h(Theme.space2xl)
                             CustomerPackagesCard { width: parent.width; view: screen.vm.packagesView; onBook: (id) => screen.vm.bookWithPackage(id) }
                             CustomerCreditCard { width: parent.width; view: screen.vm.creditView }
                         }

@@ -22,17 +22,16 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         text: "⌕"
         color: Theme.mutedText
-        font.pixelSize: Ui.font(18)
+        font: Theme.font("heading", Ui.sx)
     }
     TextInput {
         id: input
         objectName: "customersSearchField"
-        anchors { left: glass.right; leftMargin: Ui.w(8); right: clear.left; verticalCenter: parent.verticalCenter }
+        anchors { left: glass.right; leftMargin: Ui.w(Theme.spaceSm); right: clear.left; verticalCenter: parent.verticalCenter }
         text: field.text
         clip: true
         color: Theme.text
-        font.pixelSize: Ui.font(14)
-        font.family: Theme.sansFamily
+        font: Theme.font("bodyCompact", Ui.sx)
         onTextEdited: field.edited(text)
         onAccepted: focus = false
         Text {
@@ -55,7 +54,7 @@ Rectangle {
             visible: field.text.length > 0
             text: "✕"
             color: field.noMatch ? Theme.error : Theme.mutedText
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("caption", Ui.sx)
         }
         MouseArea { anchors.fill: parent; enabled: field.text.length > 0; onClicked: field.cleared() }
     }

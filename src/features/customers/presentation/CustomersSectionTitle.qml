@@ -2,10 +2,8 @@ import QtQuick
 import Glimmerpad
 
 Text {
-    topPadding: Ui.h(14)
-    bottomPadding: Ui.h(4)
+    topPadding: Ui.h(Theme.spaceXl)
+    bottomPadding: Ui.h(Theme.space2xs)
     color: Theme.mutedText
-    font.pixelSize: Ui.font(13)
-    font.weight: Font.DemiBold
-    font.family: Theme.sansFamily
+    font: Theme.font("bodyStrong", Ui.sx)
 }

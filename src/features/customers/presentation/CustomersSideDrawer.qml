@@ -48,27 +48,25 @@ Item {
             x: Ui.w(24); y: Ui.h(24)
             text: drawer.title
             color: Theme.text
-            font.pixelSize: Ui.font(22)
-            font.weight: Font.Bold
-            font.family: Theme.sansFamily
+            font: Theme.font("brandName", Ui.sx)
         }
         Text {
             objectName: "customersDrawerClose"
-            anchors { right: parent.right; rightMargin: Ui.w(24); verticalCenter: heading.verticalCenter }
+            anchors { right: parent.right; rightMargin: Ui.w(Theme.space4xl); verticalCenter: heading.verticalCenter }
             text: "✕"
             color: Theme.mutedText
-            font.pixelSize: Ui.font(18)
+            font: Theme.font("heading", Ui.sx)
             MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(14); onClicked: drawer.closeRequested() }
         }
         Flickable {
-            anchors { top: heading.bottom; topMargin: Ui.h(20); left: parent.left; right: parent.right; bottom: footer.top }
-            leftMargin: Ui.w(24); rightMargin: Ui.w(24)
+            anchors { top: heading.bottom; topMargin: Ui.h(Theme.space3xl); left: parent.left; right: parent.right; bottom: footer.top }
+            leftMargin: Ui.w(Theme.space4xl); rightMargin: Ui.w(Theme.space4xl)
             contentHeight: column.implicitHeight
             clip: true
             Column {
                 id: column
                 width: panel.width - Ui.w(48)
-                spacing: Ui.h(6)
+                spacing: Ui.h(Theme.spaceXs)
             }
         }
         Rectangle {
@@ -79,7 +77,7 @@ Item {
             Rectangle { width: parent.width; height: 1; color: Theme.divider }
             Row {
                 anchors.centerIn: parent
-                spacing: Ui.w(12)
+                spacing: Ui.w(Theme.spaceLg)
                 KitButton {
                     objectName: "customersDrawerSecondary"
                     width: Ui.w(176)

@@ -14,7 +14,7 @@ Rectangle {
                                               : (selected ? Theme.onPrimary : Theme.accent)
     implicitWidth: row.implicitWidth + Ui.w(24)
     implicitHeight: Ui.h(48)
-    radius: Ui.r(20)
+    radius: Ui.r(Theme.radius3xl)
     color: !enabled ? Theme.withAlpha(Theme.text, 0.05)
                     : (selected ? Theme.accent : Theme.withAlpha(Theme.accent, Theme.dark ? 0.10 : 0.06))
     border.width: 1
@@ -27,7 +27,7 @@ Rectangle {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: Ui.w(6)
+        spacing: Ui.w(Theme.spaceXs)
         AppIcon { name: chip.selected ? "check" : (chip.periodPackage ? "infinity" : "ticket"); color: chip.content; size: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
         Text {
             width: Math.min(implicitWidth, Ui.w(200))
@@ -36,9 +36,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: chip.content
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: chip.selected ? Font.Bold : Font.DemiBold
+            font: Theme.font(chip.selected ? "bodyCompactBold" : "rowAction", Ui.sx)
         }
     }
     MouseArea { anchors.fill: parent; enabled: chip.enabled; onClicked: { AppHaptics.selectionClick(); chip.tapped() } }

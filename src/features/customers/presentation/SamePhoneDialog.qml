@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -29,24 +30,25 @@ KitDialog {
         clip: true
         interactive: contentHeight > height
         model: dialog.vm.rows
-        spacing: Ui.h(4)
+        spacing: Ui.h(Theme.space2xs)
         delegate: Rectangle {
+            id: sameRow
             required property var modelData
-            objectName: "same-phone-customer-" + modelData.customerId
+            objectName: "same-phone-customer-" + sameRow.modelData.customerId
             width: ListView.view.width
             height: Math.max(Ui.h(48), rowText.implicitHeight + Ui.h(12))
-            radius: Ui.r(10)
+            radius: Ui.r(Theme.radiusMd)
             color: rowArea.containsMouse && dialog.vm.canPickExisting ? Theme.softAccentFill : Theme.clear
             opacity: dialog.vm.canPickExisting ? 1 : 0.5
             Column {
                 id: rowText
                 anchors.left: parent.left
-                anchors.leftMargin: Ui.w(10)
+                anchors.leftMargin: Ui.w(Theme.spaceMd)
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
                     width: parent.width
-                    text: modelData.name
+                    text: sameRow.modelData.name
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.text
@@ -54,8 +56,8 @@ KitDialog {
                 }
                 Text {
                     width: parent.width
-                    visible: modelData.detail.length > 0
-                    text: modelData.detail
+                    visible: sameRow.modelData.detail.length > 0
+                    text: sameRow.modelData.detail
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.mutedText
@@ -67,7 +69,7 @@ KitDialog {
                 anchors.fill: parent
                 hoverEnabled: true
                 enabled: dialog.vm.canPickExisting
-                onClicked: dialog.vm.pickExisting(modelData.customerId)
+                onClicked: dialog.vm.pickExisting(sameRow.modelData.customerId)
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "core/utils/phone.h"
 #include "features/customers/data/customer_list_logic.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/l10n/count_text.h"
 
 #include <QColor>
 
@@ -33,6 +34,15 @@ QString customerAlertCountText(qint64 count) {
     const QString n = QString::number(count);
     return QStringLiteral("⚠ ") + tr3(count == 1 ? QStringLiteral("1 Alert") : n + QStringLiteral(" Alerts"),
                                      n + QStringLiteral(" 項提醒"), n + QStringLiteral(" 项提醒"));
+}
+
+QString customerLastVisitAgoText(std::optional<qint64> days) {
+    if (!days)
+        return tr3("No visits yet", "尚未到店", "尚未到店");
+    if (*days <= 0)
+        return tr3("Last visit today", "上次到店 今天", "上次到店 今天");
+    return countText(*days, QStringLiteral("Last visit %1 day ago"), QStringLiteral("Last visit %1 days ago"),
+                     QStringLiteral("上次到店 %1 天前"), QStringLiteral("上次到店 %1 天前"));
 }
 
 void CustomerRowsModel::setRows(std::shared_ptr<const std::vector<CustomerMembershipDto>> directory,
@@ -73,8 +83,9 @@ QVariant CustomerRowsModel::data(const QModelIndex& index, int role) const {
     case TierBackgroundRole: return c->tier ? CustomerTierStyle::of(*c->tier).chipBackground : QString();
     case IsNewRole: return isNewCustomer(*c, now_);
     case AlertTextRole: return customerAlertCountText(c->alertCount);
-    case DaysSinceRole:
-        return c->lastVisitAt ? QVariant(daysSince(*c->lastVisitAt, now_)) : QVariant();
+    case LastVisitAgoRole:
+        return customerLastVisitAgoText(c->lastVisitAt ? std::optional<qint64>(daysSince(*c->lastVisitAt, now_))
+                                                       : std::nullopt);
     case PinnedRole: return c->customerId == pinnedId_;
     default: return {};
     }
@@ -87,7 +98,7 @@ QHash<int, QByteArray> CustomerRowsModel::roleNames() const {
             {NextAppointmentRole, "nextAppointmentText"}, {SpendRole, "spendText"},
             {TierNameRole, "tierName"},    {TierForegroundRole, "tierForeground"},
             {TierBackgroundRole, "tierBackground"}, {IsNewRole, "isNew"},
-            {AlertTextRole, "alertText"},  {DaysSinceRole, "daysSince"},
+            {AlertTextRole, "alertText"},  {LastVisitAgoRole, "lastVisitAgoText"},
             {PinnedRole, "pinned"}};
 }
 

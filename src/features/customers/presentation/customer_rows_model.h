@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace glimmerpad::customers {
@@ -23,7 +24,7 @@ class CustomerRowsModel : public QAbstractListModel {
 public:
     enum Role {
         IdRole = Qt::UserRole + 1, NameRole, InitialsRole, PhoneRole, EmailRole, LastVisitRole, NextAppointmentRole,
-        SpendRole, TierNameRole, TierForegroundRole, TierBackgroundRole, IsNewRole, AlertTextRole, DaysSinceRole,
+        SpendRole, TierNameRole, TierForegroundRole, TierBackgroundRole, IsNewRole, AlertTextRole, LastVisitAgoRole,
         PinnedRole
     };
 
@@ -55,6 +56,9 @@ struct CustomerTierStyle {
     QString avatarBackground;
     static CustomerTierStyle of(const models::MembershipTierDto& tier);
 };
+
+// "Last visit 3 days ago" in the active language, "No visits yet" without one.
+QString customerLastVisitAgoText(std::optional<qint64> days);
 
 // "⚠ 2 Alerts" after a name; empty for none.
 QString customerAlertCountText(qint64 count);

@@ -98,7 +98,8 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     : QObject(parent), services_(std::move(services)),
       directoryQuery_(new QueryOf<std::vector<CustomerMembershipDto>>(QStringLiteral("customerDirectory"), this)),
       notesQuery_(new QueryOf<std::vector<CustomerNoteDto>>(QStringLiteral("customerNotes"), this)),
-      pageRows_(new CustomerRowsModel(this)), masterRows_(new CustomerRowsModel(this)),
+      pageRows_(new CustomerRowsModel(this)), pages_(new PagedList(kCustomerPageSize, this)),
+      masterRows_(new CustomerRowsModel(this)),
       visits_(new CustomerVisitsViewModel(services_, this)),
       activity_(new CustomerActivityViewModel(services_, this)),
       profileEdit_(new CustomerProfileViewModel(services_, this)),
@@ -125,6 +126,10 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
         rebuild();
     });
     connect(notesQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
+    connect(pages_, &PagedList::pageChosen, this, [this] {
+        ++viewGeneration_;
+        rebuild();
+    });
     tiersQuery_->setFetch([s]() {
         return [](std::decay_t<decltype(s)> s) -> QCoro::Task<std::vector<models::MembershipTierDto>> {
             CustomerMembershipRepository repository(s.requireClient());
@@ -174,7 +179,10 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     if (exportFolder_.isEmpty())
         exportFolder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     saveExport_ = saveExportToFolder;
-    services_.onLanguageChange(this, [this] { rebuild(); });
+    services_.onLanguageChange(this, [this] {
+        pages_->reword();
+        rebuild();
+    });
     directoryQuery_->reload();
 }
 
@@ -358,17 +366,21 @@ void CustomersScreenViewModel::rebuild() {
             }
         }
     }
+    if (directory_)
+        pages_->setTotal(qint64(visible_.size()));
+    else if (directoryQuery_->failed())
+        pages_->setTotal(0);
     const qint64 pinned = pinnedId_.value_or(-1);
     if (selectedId_)
         masterRows_->setRows(directory_, visible_, at, pinned);
     else
-        pageRows_->setRows(directory_, customerPage(visible_, shownPage()), at, pinned);
+        pageRows_->setRows(directory_, customerPage(visible_, pages_->page()), at, pinned);
     notify();
 }
 
 void CustomersScreenViewModel::setView(const std::function<void()>& change) {
     change();
-    page_ = 1;
+    pages_->reset();
     ++viewGeneration_;
     pinnedId_.reset();
     rebuild();
@@ -499,34 +511,13 @@ bool CustomersScreenViewModel::noMatch() const {
 }
 
 QString CustomersScreenViewModel::listKey() const {
-    return QStringLiteral("customersTableBody-%1-%2").arg(shownPage()).arg(viewGeneration_);
+    return QStringLiteral("customersTableBody-%1-%2").arg(pages_->page()).arg(viewGeneration_);
 }
-
-int CustomersScreenViewModel::shownPage() const { return std::min(page_, pageCount()); }
 
 QString CustomersScreenViewModel::paginationText() const {
-    if (!directory_ && !directoryQuery_->failed())
-        return tr3("Loading data...", "載入中...", "载入中...");
     if (directory_ && directory_->empty())
         return tr3("0-0 of 0", "0-0／共 0", "0-0／共 0");
-    const qint64 total = static_cast<qint64>(visible_.size());
-    const int page = shownPage();
-    const qint64 start = total == 0 ? 0 : qint64(page - 1) * kCustomerPageSize + 1;
-    const qint64 end = total == 0 ? 0 : std::min<qint64>(qint64(page) * kCustomerPageSize, total);
-    const QString a = grouped(start), b = grouped(end), n = grouped(total);
-    return tr3(QStringLiteral("%1–%2 of %3").arg(a, b, n), QStringLiteral("%1–%2／共 %3").arg(a, b, n),
-               QStringLiteral("%1–%2／共 %3").arg(a, b, n));
-}
-
-QVariantList CustomersScreenViewModel::pageButtons() const {
-    QVariantList out;
-    if (!directory_ || visible_.empty() || pageCount() <= 1)
-        return out;
-    out << -2;
-    for (int p : customerPageButtons(shownPage(), pageCount()))
-        out << p;
-    out << -3;
-    return out;
+    return pages_->rangeText();
 }
 
 const CustomerMembershipDto* CustomersScreenViewModel::selectedCustomer() const {
@@ -619,12 +610,6 @@ void CustomersScreenViewModel::setQuery(const QString& text) {
 
 void CustomersScreenViewModel::setTab(int tab) { setView([&] { tab_ = CustomerListTab(std::clamp(tab, 0, 3)); }); }
 void CustomersScreenViewModel::setSort(int sort) { setView([&] { sort_ = CustomerSort(std::clamp(sort, 0, 4)); }); }
-
-void CustomersScreenViewModel::setPage(int page) {
-    page_ = std::max(1, page);
-    ++viewGeneration_;
-    rebuild();
-}
 
 void CustomersScreenViewModel::select(qint64 customerId) {
     if (selectedId_ != customerId)
@@ -883,7 +868,7 @@ QCoro::Task<ProfileCreateOutcome> CustomersScreenViewModel::createCustomer(Custo
     query_.clear();
     tab_ = CustomerListTab::all;
     filters_ = {};
-    page_ = 1;
+    pages_->reset();
     ++viewGeneration_;
     selectedId_ = id;
     pinnedId_ = id;

@@ -14,6 +14,7 @@
 #include "features/customers/presentation/customer_rows_model.h"
 #include "features/customers/presentation/customer_visits_view_model.h"
 #include "shared/ui/changed_property_notifier.h"
+#include "shared/ui/paged_list.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -58,9 +59,7 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(bool noMatch READ noMatch NOTIFY noMatchChanged)
     Q_PROPERTY(QString listKey READ listKey NOTIFY listKeyChanged)
     Q_PROPERTY(QString paginationText READ paginationText NOTIFY paginationTextChanged)
-    Q_PROPERTY(QVariantList pageButtons READ pageButtons NOTIFY pageButtonsChanged)
-    Q_PROPERTY(int shownPage READ shownPage NOTIFY shownPageChanged)
-    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageCountChanged)
+    Q_PROPERTY(glimmerpad::PagedList* pages READ pages CONSTANT)
     Q_PROPERTY(bool canExport READ canExport NOTIFY canExportChanged)
     // The detail pane.
     Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectedIdChanged)
@@ -122,10 +121,10 @@ public:
     QString stateBody() const;
     bool noMatch() const;
     QString listKey() const;
+    // Where the page stands ("21–25 of 25"; "0-0 of 0" for a store without customers).
     QString paginationText() const;
-    QVariantList pageButtons() const;
-    int shownPage() const;
-    int pageCount() const { return customerPageCount(visible_.size()); }
+    // The table's pages (the narrow list beside a customer's detail shows every row).
+    PagedList* pages() const { return pages_; }
     bool canExport() const { return canExport_ && canExport_(); }
 
     qint64 selectedId() const { return selectedId_.value_or(-1); }
@@ -166,7 +165,6 @@ public:
     Q_INVOKABLE void clearSearch() { setQuery({}); }
     Q_INVOKABLE void setTab(int tab);
     Q_INVOKABLE void setSort(int sort);
-    Q_INVOKABLE void setPage(int page);
     Q_INVOKABLE void select(qint64 customerId);
     Q_INVOKABLE void closeDetail();
     Q_INVOKABLE void setDetailTab(int tab);
@@ -222,9 +220,6 @@ signals:
     void noMatchChanged();
     void listKeyChanged();
     void paginationTextChanged();
-    void pageButtonsChanged();
-    void shownPageChanged();
-    void pageCountChanged();
     void canExportChanged();
     void selectedIdChanged();
     void detailStateChanged();
@@ -266,6 +261,7 @@ private:
     QueryOf<std::vector<CustomerMembershipDto>>* directoryQuery_;
     QueryOf<std::vector<CustomerNoteDto>>* notesQuery_;
     CustomerRowsModel* pageRows_;
+    PagedList* pages_;
     CustomerRowsModel* masterRows_;
     CustomerVisitsViewModel* visits_;
     CustomerActivityViewModel* activity_;
@@ -301,7 +297,6 @@ private:
     CustomerListTab tab_ = CustomerListTab::all;
     CustomerListFilters filters_;
     CustomerSort sort_ = CustomerSort::lastVisitNewest;
-    int page_ = 1;
     std::optional<qint64> selectedId_;
     std::optional<qint64> pinnedId_;
     int viewGeneration_ = 0;

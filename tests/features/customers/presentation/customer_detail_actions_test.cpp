@@ -253,17 +253,31 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerActionMore")) != nullptr; }));
-    harness.click(test::findVisibleItem(root, QStringLiteral("customerActionMore")));
-    ASSERT_NE(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr);
-    harness.click(root, QPointF(root->width() - 20, root->height() - 20));
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr) << "a tap outside closes it";
+    QQuickItem* more = test::findVisibleItem(root, QStringLiteral("customerActionMore"));
+    const auto moreShown = [&] { return test::findVisibleItem(root, QStringLiteral("customerMoreActivity")) != nullptr; };
+    harness.click(more);
+    ASSERT_TRUE(test::waitUntil(moreShown));
+    EXPECT_GE(test::findVisibleItem(root, QStringLiteral("customerMoreCheckIn"))->mapToScene(QPointF(0, 0)).y(),
+              more->mapToScene(QPointF(0, more->height())).y()) << "the menu opens under its button";
+    QTest::keyClick(&harness.view(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !moreShown(); })) << "Escape closes it";
+    harness.click(more);
+    ASSERT_TRUE(test::waitUntil(moreShown));
+    harness.click(more);
+    EXPECT_TRUE(test::waitUntil([&] { return !moreShown(); })) << "its button closes it again";
+    harness.click(more);
+    ASSERT_TRUE(test::waitUntil(moreShown));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDetailTab-3")));
+    EXPECT_TRUE(test::waitUntil([&] { return !moreShown(); })) << "a tap outside closes it";
+    EXPECT_EQ(vm->detailTab(), 3) << "and reaches the tab it landed on";
     EXPECT_FALSE(vm->activity()->open());
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerArchiveDialog")), nullptr) << "and runs nothing";
-    harness.click(test::findVisibleItem(root, QStringLiteral("customerActionMore")));
-    ASSERT_NE(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr);
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerArchiveDialog")), nullptr) << "and runs nothing of the menu";
+    vm->setDetailTab(0);
+    harness.click(more);
+    ASSERT_TRUE(test::waitUntil(moreShown));
     shotDetailLooks(harness, QStringLiteral("customers_more_menu"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerMoreActivity")));
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerMoreMenu")), nullptr) << "the menu closes first";
+    EXPECT_TRUE(test::waitUntil([&] { return !moreShown(); })) << "the menu closes first";
     ASSERT_TRUE(vm->activity()->open());
     ASSERT_TRUE(test::waitUntil([&] { return !vm->activity()->loading(); }));
     ASSERT_FALSE(vm->activity()->items().empty());
@@ -273,10 +287,22 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Today")));
     shotDetailLooks(harness, QStringLiteral("customers_activity_dialog"));
 
-    harness.click(test::findVisibleItem(root, QStringLiteral("customerActivityFilter")));
+    QQuickItem* filter = test::findVisibleItem(root, QStringLiteral("customerActivityFilter"));
+    ASSERT_NE(filter, nullptr);
+    const auto filterShown = [&] { return test::findVisibleItem(root, QStringLiteral("customerActivityFilter-account")) != nullptr; };
+    harness.click(filter);
+    ASSERT_TRUE(test::waitUntil(filterShown));
+    QTest::keyClick(&harness.view(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !filterShown(); })) << "Escape closes the filter";
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customerActivityDialog")), nullptr) << "and leaves the log open";
+    harness.click(filter);
+    ASSERT_TRUE(test::waitUntil(filterShown));
     shotDetailLooks(harness, QStringLiteral("customers_activity_filter_menu"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerActivityFilter-account")));
+    EXPECT_TRUE(test::waitUntil([&] { return !filterShown(); })) << "a choice closes the filter";
     EXPECT_EQ(vm->activity()->kind(), QStringLiteral("account"));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(filter).contains(vm->activity()->kindLabel()); }))
+        << "the trigger shows the choice";
     ASSERT_TRUE(test::waitUntil([&] { return !vm->activity()->loading(); }));
     for (const auto& e : vm->activity()->items())
         EXPECT_TRUE(e.kind == u"profile_edited" || e.kind == u"archived") << e.kind.toStdString();
@@ -296,7 +322,11 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
         EXPECT_NE(option.toMap().value(QStringLiteral("value")).toString(), QStringLiteral("appointments"));
 
     vm->activity()->setKind(QStringLiteral("notes"));
-    vm->activity()->close();
+    harness.click(filter);
+    ASSERT_TRUE(test::waitUntil(filterShown));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDialogClose")));
+    EXPECT_TRUE(test::waitUntil([&] { return !filterShown(); })) << "a tap outside closes the filter";
+    EXPECT_FALSE(vm->activity()->open()) << "and reaches the close button it landed on";
     store.settle();
     EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerActivityDialog")), nullptr) << "the log's dialog goes with it";
     EXPECT_TRUE(vm->activity()->items().empty()) << "a page that lands after closing is dropped";

@@ -12,6 +12,7 @@
 #include "core/printing/receipt_service.h"
 #include "features/customers/presentation/customer_archive_dialog_view_model.h"
 #include "features/customers/presentation/customer_note_dialog_view_model.h"
+#include "features/customers/presentation/customer_rows_model.h"
 #include "features/customers/presentation/customers_export_view_model.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/customers/presentation/membership_benefits.h"
@@ -183,12 +184,22 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("1–20 of 25")));
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customersTab-all")), nullptr);
     shotScreenLooks(harness, QStringLiteral("customers_list"));
-    harness.click(test::findVisibleItem(root, QStringLiteral("customersPage-2")));
-    EXPECT_EQ(vm->shownPage(), 2);
+    const QString firstOnPageOne = vm->pageRows()->at(0)->customerName;
+    QQuickItem* next = test::findVisibleItem(root, QStringLiteral("customersPage-next"));
+    ASSERT_NE(next, nullptr);
+    harness.click(next);
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("21–25 of 25")); }))
+        << "the next page shows";
     EXPECT_EQ(vm->pageRows()->count(), 5);
-    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("21–25 of 25")));
+    const QString firstOnPageTwo = vm->pageRows()->at(0)->customerName;
+    EXPECT_TRUE(test::visibleText(root).contains(firstOnPageTwo));
+    EXPECT_NE(firstOnPageTwo, firstOnPageOne);
+    harness.click(test::findVisibleItem(root, QStringLiteral("customersPage-next")));
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("21–25 of 25"))) << "the last page is the end";
+    EXPECT_LT(test::findVisibleItem(root, QStringLiteral("customersPage-next"))->opacity(), 1.0) << "and its next button looks spent";
     harness.click(test::findVisibleItem(root, QStringLiteral("customersPage-prev")));
-    EXPECT_EQ(vm->shownPage(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("1–20 of 25")); }));
+    EXPECT_TRUE(test::visibleText(root).contains(firstOnPageOne));
 
     const qint64 id = vm->pageRows()->at(0)->customerId;
     const QString name = vm->pageRows()->at(0)->customerName;
@@ -291,6 +302,39 @@ TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
     EXPECT_FALSE(vm->pinnedId().has_value());
     EXPECT_EQ(vm->masterRows()->at(25)->customerName, QStringLiteral("Zzz Newcomer")) << "back in its sorted place";
     store.settle(*vm);
+}
+
+TEST(CustomersScreen, ThePagerReadsLoadingUntilTheListArrives) {
+    CustomersScreenStore store;
+    store.transport->delayMs = 150;
+    CustomersScreenViewModel vm(store.services());
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, vm));
+    QQuickItem* root = harness.view().contentItem();
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Loading data...")));
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customersPage-next")), nullptr) << "no page to go to yet";
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("1–20 of 25")); }));
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customersPage-next")), nullptr);
+    store.transport->delayMs = 0;
+    store.settle(vm);
+}
+
+TEST(CustomersScreen, TheLastVisitReadsItsDaysWithTheCount) {
+    struct Case { AppLanguage language; std::optional<qint64> days; const char* shown; };
+    const Case cases[] = {
+        {AppLanguage::English, std::nullopt, "No visits yet"},
+        {AppLanguage::English, 0, "Last visit today"},
+        {AppLanguage::English, 1, "Last visit 1 day ago"},
+        {AppLanguage::English, 12, "Last visit 12 days ago"},
+        {AppLanguage::TraditionalChinese, 1, "上次到店 1 天前"},
+        {AppLanguage::SimplifiedChinese, 0, "上次到店 今天"},
+        {AppLanguage::SimplifiedChinese, std::nullopt, "尚未到店"},
+    };
+    for (const Case& c : cases) {
+        setActiveLanguage(c.language);
+        EXPECT_EQ(customers::customerLastVisitAgoText(c.days), QString::fromUtf8(c.shown));
+    }
+    setActiveLanguage(AppLanguage::English);
 }
 
 TEST(CustomersScreen, TheSortMenuOpensUnderItsButtonAndClosesOnEscapeATapOutsideOrAChoice) {
@@ -564,7 +608,7 @@ TEST(CustomersScreen, EachShownValueTellsOnlyItsOwnChange) {
     QSignalSpy detail(vm.get(), &CustomersScreenViewModel::detailChanged);
     QSignalSpy detailTab(vm.get(), &CustomersScreenViewModel::detailTabChanged);
 
-    vm->setPage(2);
+    vm->pages()->goTo(2);
     EXPECT_EQ(pagination.count(), 1);
     EXPECT_EQ(vm->paginationText(), QStringLiteral("21–25 of 25"));
     vm->setQuery(QStringLiteral("a"));
