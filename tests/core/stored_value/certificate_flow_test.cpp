@@ -135,4 +135,20 @@ TEST(CertificateFlow, AQuoteShowsWhatItsCheckoutWouldRefuse) {
               (CertJson::array({{{"ticketLineId", line}, {"code", "LIVE-1"}, {"error", "voucher_not_redeemable"}}})));
 }
 
+TEST(CertificateFlow, ACartPricesTheCertificatesItSells) {
+    test::CertificateStore c;
+    const std::int64_t plain = c.s.exec("INSERT INTO service_packages (name, type, total_sessions, service_id, price) "
+                                        "VALUES ('Cut package', 'sessions', 1, 1, 10)");
+    const auto quote = [&](std::int64_t definition, const std::string& code) {
+        return c.s.post("/api/checkout/quote",
+                        {{"lines", {{"certificates", {{{"packageId", definition}, {"code", code}}}}}}}, {}, c.manager);
+    };
+    const Reply priced = quote(c.definition, "new-1");
+    ASSERT_EQ(priced.status, 200) << priced.raw;
+    EXPECT_EQ(priced.body["total"], 10.0);
+    EXPECT_EQ(priced.body["linePrices"]["certificates"], (CertJson::array({10.0})));
+    EXPECT_EQ(quote(plain, "NEW-1").body["error"], "voucher_definition_invalid");
+    EXPECT_EQ(quote(c.definition, "   ").body["error"], "invalid_voucher_code");
+}
+
 } // namespace
