@@ -11,6 +11,7 @@
 #include "core/reversals/card_reversal_holds.h"
 #include "core/reversals/reversal_plan.h"
 #include "core/sales/package_sale_void.h"
+#include "core/sales/ticket_vouchers.h"
 
 #include <QDateTime>
 
@@ -84,15 +85,8 @@ std::optional<HttpResponse> ticketReversalRefusal(db::AppDatabase& db, const std
         holdRouteCount(db, "SELECT COUNT(*) FROM vouchers WHERE ticket_id = ? AND status = 'redeemed'", ticket.id) > 0;
     if (!redeemedCertificateSold)
         return std::nullopt;
-    const bool certificateLines = holdRouteCount(db, "SELECT COUNT(*) FROM ticket_vouchers WHERE ticket_id = ?", ticket.id) > 0;
-    const bool otherLines =
-        holdRouteCount(db,
-                       "SELECT (SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?1) + "
-                       "(SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?1) + "
-                       "(SELECT COUNT(*) FROM ticket_gift_cards WHERE ticket_id = ?1) + "
-                       "(SELECT COUNT(*) FROM ticket_packages WHERE ticket_id = ?1)",
-                       ticket.id) > 0;
-    if (certificateLines && otherLines)
+    const CertificateTicketShape shape = certificateTicketShape(db, ticket.id);
+    if (shape.hasCertificates && (shape.hasServices || shape.hasProducts || shape.hasGiftCards || shape.hasPackages))
         return std::nullopt;
     return HttpResponse::error(409, "package_used");
 }
