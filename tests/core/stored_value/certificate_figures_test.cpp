@@ -43,9 +43,11 @@ TEST(CertificateFigures, TheSellerEarnsTheStoredCommissionOrTheTermsOne) {
 
     const Reply r = c.s.get("/api/reports/staff-earnings?from=1969-12-31&to=1970-01-02", c.s.settingsToken);
     ASSERT_EQ(r.status, 200) << r.raw;
-    EXPECT_NE(r.raw.find("Sally"), std::string::npos) << r.raw;
-    // 7.50 + 12.50 (9999 cents at 0.125, 1249.875 rounded) + 5.56.
-    EXPECT_NE(r.raw.find("25.56"), std::string::npos) << r.raw;
+    ASSERT_EQ(r.body.size(), 1u) << r.raw;
+    EXPECT_EQ(r.body[0]["staffName"], "Sally");
+    EXPECT_EQ(r.body[0]["packageRevenue"], 129.99);
+    // 7.50 stored + 12.50 (9999 cents at 0.125: 1249.875, rounded) + 5.56 flat.
+    EXPECT_EQ(r.body[0]["packageCommission"], 25.56);
 }
 
 } // namespace
