@@ -46,8 +46,9 @@ bool quoteSellsPrepaid(const pricing::CheckoutQuote& q) {
 
 } // namespace
 
-CheckoutQuoteHandler::CheckoutQuoteHandler(const RouteDeps& deps)
-    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {}
+CheckoutQuoteHandler::CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues)
+    : certificateIssues_(std::move(certificateIssues)), db_(*deps.database), tokens_(*deps.actionTokens),
+      clock_(deps.clock ? deps.clock : systemClock()) {}
 
 std::int64_t CheckoutQuoteHandler::nowSeconds() const {
     return instantOf(clock_).msSinceEpoch() / 1000;
@@ -82,17 +83,12 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody&
                  s.price});
         }
         source.collectedTicketId = collectedFrom && !keepTicket ? collectedFrom : ticketId;
-        const bool sellsCertificate = !source.buckets.voucherLineIds.empty();
-        if (sellsCertificate) {
-            const bool services = !source.buckets.serviceLineIds.empty();
-            const bool products = !source.buckets.productLineIds.empty();
-            const bool others = services || products || source.buckets.giftCards.isPositive() ||
-                                db_.ticketGiftCards().countWhere(db::Where("ticket_id = ?", {*ticketId})) > 0 ||
-                                db_.ticketPackages().countWhere(db::Where("ticket_id = ?", {*ticketId})) > 0;
+        source.savedTicketId = ticketId;
+        source.certificateShape = certificateTicketShape(db_, *ticketId);
+        if (source.certificateShape.hasCertificates) {
+            const auto& shape = source.certificateShape;
             source.sellsCertificate = true;
-            source.mixesCertificate = others;
-            source.certificateWithoutServices = !services;
-            source.certificateWithoutServicesOrProducts = !services && !products;
+            source.mixesCertificate = shape.hasServices || shape.hasProducts || shape.hasGiftCards || shape.hasPackages;
             source.certificateChecked = editable;
         }
         return source;
@@ -166,11 +162,9 @@ std::optional<HttpResponse> CheckoutQuoteHandler::certificateRefusal(const JsonB
     bool discountAsked = quote.manualDiscountAmount.isPositive();
     if (const auto discount = body.optionalObject("discount"))
         discountAsked = discountAsked || optionalRate(*discount, "value").value_or(0) > 0;
-    if ((quote.tipAmount.isPositive() && source.certificateWithoutServices) ||
-        (discountAsked && source.certificateWithoutServicesOrProducts))
-        return HttpResponse::error(409, "voucher_sale_locked");
-    if (quoteTaxExempt(body) && source.mixesCertificate)
-        return HttpResponse::error(409, "certificate_mixed_tax_exempt");
+    if (const auto code = certificateCheckoutRefusal(source.certificateShape, discountAsked, quoteTaxExempt(body),
+                                                     quote.tipAmount.isPositive()))
+        return HttpResponse::error(409, *code);
     return std::nullopt;
 }
 
@@ -235,6 +229,8 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
                              : OJson()}});
     }
     reply["valueCards"] = cards;
+    if (source.savedTicketId && certificateIssues_)
+        certificateIssues_(db_, *source.savedTicketId, reply);
     return HttpResponse::json(200, reply);
 }
 

@@ -3,6 +3,7 @@
 #include "core/network/http/json_body.h"
 #include "core/network/http/router.h"
 #include "core/sales/cart_pricing.h"
+#include "core/sales/ticket_vouchers.h"
 
 #include <functional>
 #include <optional>
@@ -22,7 +23,10 @@ struct RouteDeps;
 // the same rules as the checkout, so a quote of an unchanged ticket is what the checkout charges.
 class CheckoutQuoteHandler {
 public:
-    explicit CheckoutQuoteHandler(const RouteDeps& deps);
+    // Adds to the quote of a saved ticket what its checkout would refuse of its certificates.
+    using CertificateQuoteIssues =
+        std::function<void(db::AppDatabase&, std::int64_t ticketId, nlohmann::ordered_json& reply)>;
+    CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues);
     void mount(Router& router);
 
     struct Source {
@@ -35,9 +39,9 @@ public:
         std::vector<pricing::RedeemedPrice> redeemedPrices;
         bool sellsCertificate = false;
         bool mixesCertificate = false;
-        bool certificateWithoutServices = false;
-        bool certificateWithoutServicesOrProducts = false;
+        CertificateTicketShape certificateShape;
         bool certificateChecked = false; // an editable sale that sells certificates
+        std::optional<std::int64_t> savedTicketId; // the quote of a stored ticket
     };
 
 private:
@@ -52,6 +56,7 @@ private:
                                                    const pricing::CheckoutQuote& quote);
     std::int64_t nowSeconds() const;
 
+    CertificateQuoteIssues certificateIssues_;
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
     std::function<std::chrono::system_clock::time_point()> clock_;

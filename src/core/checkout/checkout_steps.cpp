@@ -23,6 +23,7 @@
 #include "core/database/tables/ticket_packages_table.h"
 #include "core/database/tables/ticket_products_table.h"
 #include "core/database/tables/ticket_services_table.h"
+#include "core/database/tables/ticket_vouchers_table.h"
 #include "core/network/http/server_errors.h"
 #include "core/pricing/commission_calc.h"
 #include "core/pricing/commission_discount.h"
@@ -613,6 +614,13 @@ void writePackageLineTaxes(db::AppDatabase& db, const PricingBuckets& buckets, c
         db::TicketPackagesCompanion line;
         line.tax = checkoutStepAt(quote.packageLineTaxes, i);
         db.ticketPackages().update(line, db::Where("id = ?", {buckets.taxablePackageLineIds[i]}));
+    }
+    // The certificates follow the packages among the taxable prepaid lines.
+    const std::size_t offset = buckets.taxablePackageLineIds.size();
+    for (std::size_t i = 0; i < buckets.voucherLineIds.size(); ++i) {
+        db::TicketVouchersCompanion line;
+        line.tax = checkoutStepAt(quote.packageLineTaxes, offset + i);
+        db.ticketVouchers().update(line, db::Where("id = ?", {buckets.voucherLineIds[i]}));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/customers_table.h"
 #include "core/database/tables/store_settings_table.h"
+#include "core/database/tables/ticket_vouchers_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/models/checkout_models.h"
 #include "core/network/http/server_errors.h"
@@ -26,6 +27,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace glimmerpad::network {
 
@@ -55,9 +57,14 @@ std::int64_t checkoutCount(db::AppDatabase& db, const std::string& sql, const st
 
 } // namespace
 
-CheckoutTransactionRoute::CheckoutTransactionRoute(const RouteDeps& deps, SessionSource sessions)
+CheckoutTransactionRoute::CheckoutTransactionRoute(const RouteDeps& deps,
+                                                   std::shared_ptr<TicketVoucherService> vouchers,
+                                                   SessionSource sessions)
     : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
-      logger_(deps.obsLogger), sessions_(std::move(sessions)) {}
+      logger_(deps.obsLogger), vouchers_(std::move(vouchers)), sessions_(std::move(sessions)) {
+    if (!vouchers_)
+        throw std::logic_error("the checkout needs the certificate service");
+}
 
 void CheckoutTransactionRoute::mount(Router& router) {
     router.post("/api/tickets/<id>/checkout", [this](HttpRequest& q) {
@@ -165,8 +172,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             const pricing::CheckoutQuote quote = pricing::priceCheckout(pricingInputFrom(
                 buckets, settings, choices, collected, asked.manualDiscount, tierRate, asked.taxExempt));
 
-            // Certificates sold or drawn need the certificate service, which this store does not run:
-            // such a sale is refused whole rather than half written.
+            // A certificate definition is sold only as a certificate line.
             if (checkoutCount(db_,
                               "SELECT COUNT(*) FROM ticket_packages l JOIN service_packages d ON d.id = l.package_id "
                               "WHERE l.ticket_id = ? AND d.is_certificate = 1",
@@ -174,10 +180,10 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                 checkoutRefuse(409, "certificate_not_a_package");
             if (sellsCertificates && storedValue)
                 checkoutRefuse(400, "package_pay_for_card");
-            if (sellsCertificates ||
-                checkoutCount(db_, "SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ? AND voucher_id IS NOT NULL",
-                              {ticketId}))
-                checkoutRefuse(409, "voucher_service_unavailable");
+            if (const auto code = certificateCheckoutRefusal(certificateTicketShape(db_, ticketId),
+                                                             asked.manualDiscount.isPositive(), asked.taxExempt,
+                                                             quote.tipAmount.isPositive()))
+                checkoutRefuse(409, *code);
 
             const DepositCreditRead deposit = readDepositCredit(db_, ticketId, quote.amountDue);
             if (!pricing::quotedTotalAgrees(asked.quotedTotal, quote.total)) {
@@ -273,11 +279,36 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             }
 
             // Stored value sold and drawn, then what each line carries.
+            // Certificates are issued once their lines carry their tax; those staged on service lines
+            // are drawn after the packages, and what each draws is that line's commission base.
             const Money giftCardSaleTotal = issueSoldGiftCards(db_, at);
-            const Money packageSaleTotal = sellPackages(db_, at);
-            const auto redeemedBases = redeemPackageSessions(db_, at, *ticket, customerId);
-            writeCheckoutLines(db_, at, buckets, quote, settings, redeemedBases);
             writePackageLineTaxes(db_, buckets, quote);
+            Money packageSaleTotal;
+            Money certificateSaleTotal;
+            try {
+                vouchers_->issueInCheckout(db_, now, at.sessionId, asked.taxExempt, ticketId);
+                for (const auto& line : db_.ticketVouchers().select(db::Where("ticket_id = ?", {ticketId})))
+                    certificateSaleTotal += line.price;
+                const Money packageSaleTotalOnly = sellPackages(db_, at);
+                auto redeemedBases = redeemPackageSessions(db_, at, *ticket, customerId);
+                std::optional<std::int64_t> checkoutStaff = asked.checkoutStaffId;
+                if (const std::string text = request.header("X-Action-Token"); !text.empty())
+                    if (const auto token = tokens_.lookup(text))
+                        checkoutStaff = token->staffId;
+                for (const auto& [lineId, value] :
+                     vouchers_->drawInCheckout(db_, checkoutStaff, now, at.sessionId, ticketId))
+                    redeemedBases[lineId] = value;
+                writeCheckoutLines(db_, at, buckets, quote, settings, redeemedBases);
+                packageSaleTotal = packageSaleTotalOnly + certificateSaleTotal;
+            } catch (const VoucherRefusal& refusal) {
+                nlohmann::ordered_json extra = nlohmann::ordered_json::object();
+                if (refusal.ticketId) {
+                    extra["ticketId"] = *refusal.ticketId;
+                    extra["orderNumber"] = refusal.orderNumber ? nlohmann::ordered_json(*refusal.orderNumber)
+                                                               : nlohmann::ordered_json(nullptr);
+                }
+                checkoutRefuse(refusal.status, refusal.code, std::move(extra));
+            }
 
             TicketCompletionInput completion;
             completion.ticket = &*ticket;
@@ -286,7 +317,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
             completion.settings = &settings;
             completion.choice = choice;
             completion.tenders = &tenders;
-            completion.taxablePackageLines = !buckets.taxablePackageLineIds.empty();
+            completion.taxablePackageLines = !buckets.taxablePackageLineIds.empty() || !buckets.voucherLineIds.empty();
             completion.giftCardSaleTotal = giftCardSaleTotal;
             completion.packageSaleTotal = packageSaleTotal;
             completion.now = now;

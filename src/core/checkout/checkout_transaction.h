@@ -5,6 +5,7 @@
 // idempotency key is answered from its receipt by the command wrapper.
 #include "core/network/http/router.h"
 #include "core/sales/sale_session.h"
+#include "core/sales/ticket_vouchers.h"
 
 #include <chrono>
 #include <functional>
@@ -28,7 +29,9 @@ struct RouteDeps;
 
 class CheckoutTransactionRoute {
 public:
-    explicit CheckoutTransactionRoute(const RouteDeps& deps, SessionSource sessions = currentOpenSession);
+    // `vouchers` issues the certificates a sale sells and draws those its lines redeem.
+    CheckoutTransactionRoute(const RouteDeps& deps, std::shared_ptr<TicketVoucherService> vouchers,
+                             SessionSource sessions = currentOpenSession);
     void mount(Router& router);
 
     // The settlement itself. A dry run (preflight) takes the same path and keeps nothing.
@@ -45,6 +48,7 @@ private:
     ActionTokenService& tokens_;
     std::function<std::chrono::system_clock::time_point()> clock_;
     std::shared_ptr<obs::ObsLogger> logger_;
+    std::shared_ptr<TicketVoucherService> vouchers_;
     SessionSource sessions_;
 };
 

@@ -11,6 +11,7 @@
 #include "core/reversals/card_reversal_holds.h"
 #include "core/reversals/reversal_plan.h"
 #include "core/sales/package_sale_void.h"
+#include "core/sales/ticket_vouchers.h"
 
 #include <QDateTime>
 
@@ -18,6 +19,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace glimmerpad::network {
@@ -83,27 +85,20 @@ std::optional<HttpResponse> ticketReversalRefusal(db::AppDatabase& db, const std
         holdRouteCount(db, "SELECT COUNT(*) FROM vouchers WHERE ticket_id = ? AND status = 'redeemed'", ticket.id) > 0;
     if (!redeemedCertificateSold)
         return std::nullopt;
-    const bool certificateLines = holdRouteCount(db, "SELECT COUNT(*) FROM ticket_vouchers WHERE ticket_id = ?", ticket.id) > 0;
-    const bool otherLines =
-        holdRouteCount(db,
-                       "SELECT (SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?1) + "
-                       "(SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?1) + "
-                       "(SELECT COUNT(*) FROM ticket_gift_cards WHERE ticket_id = ?1) + "
-                       "(SELECT COUNT(*) FROM ticket_packages WHERE ticket_id = ?1)",
-                       ticket.id) > 0;
-    if (certificateLines && otherLines)
+    const CertificateTicketShape shape = certificateTicketShape(db, ticket.id);
+    if (shape.hasCertificates && (shape.hasServices || shape.hasProducts || shape.hasGiftCards || shape.hasPackages))
         return std::nullopt;
     return HttpResponse::error(409, "package_used");
 }
 
-// A certificate's refund is assessed by the store's certificate service, which this primary does not
-// run: a hold for one is refused once the certificate is known to be of this ticket.
-std::optional<HttpResponse> certificateRefundRefusal(db::AppDatabase& db, const JsonBody& body,
-                                                     std::int64_t ticketId) {
+// A certificate refund's hold names a certificate sold on this ticket, whose refund the certificate
+// rules allow with this card part.
+std::optional<HttpResponse> certificateRefundRefusal(db::AppDatabase& db, const JsonBody& body, std::int64_t ticketId,
+                                                     const CertificateRefundHoldCheck& check) {
     const auto id = body.optionalInt("voucherId", "voucher_id_required");
     if (!id || *id < 1 || !db.selectValue("SELECT 1 FROM vouchers WHERE id = ? AND ticket_id = ?", {*id, ticketId}))
         return HttpResponse::error(400, "voucher_id_required");
-    return HttpResponse::error(409, "voucher_service_unavailable");
+    return check(db, *id, body.optionalMoney("amount"));
 }
 
 void holdRouteEvent(obs::ObsLogger* logger, obs::ObsSeverity severity, std::string message, ojson context) {
@@ -119,8 +114,12 @@ void holdRouteEvent(obs::ObsLogger* logger, obs::ObsSeverity severity, std::stri
 
 } // namespace
 
-CardReversalHoldHandler::CardReversalHoldHandler(const RouteDeps& deps)
-    : db_(*deps.database), tokens_(*deps.actionTokens), logger_(deps.obsLogger), clock_(deps.clock) {}
+CardReversalHoldHandler::CardReversalHoldHandler(const RouteDeps& deps, CertificateRefundHoldCheck certificateRefunds)
+    : db_(*deps.database), tokens_(*deps.actionTokens), logger_(deps.obsLogger), clock_(deps.clock),
+      certificateRefunds_(std::move(certificateRefunds)) {
+    if (!certificateRefunds_)
+        throw std::logic_error("the card reversal holds need the certificate refund check");
+}
 
 void CardReversalHoldHandler::mount(Router& router) {
     router.post("/api/tickets/<id>/card-reversal-hold",
@@ -161,8 +160,9 @@ HttpResponse CardReversalHoldHandler::acquire(HttpRequest& request) {
                            "SELECT COUNT(*) FROM egift_deductions WHERE ticket_id = ? AND status IN ('pending', 'succeeded')",
                            *ticketId) > 0)
             return HttpResponse::json(409, ojson{{"error", "egift_lock"}, {"ticketId", *ticketId}});
-        const auto refusal = *purpose == "certificate_refund" ? certificateRefundRefusal(db_, body, *ticketId)
-                                                              : ticketReversalRefusal(db_, *purpose, *ticket);
+        const auto refusal = *purpose == "certificate_refund"
+                                 ? certificateRefundRefusal(db_, body, *ticketId, certificateRefunds_)
+                                 : ticketReversalRefusal(db_, *purpose, *ticket);
         if (refusal)
             return *refusal;
 

@@ -7,7 +7,12 @@
 #include "core/network/http/clock.h"
 #include "core/network/http/router.h"
 
+#include "core/utils/money.h"
+
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace glimmerpad::db {
 class AppDatabase;
@@ -21,9 +26,14 @@ namespace glimmerpad::network {
 class ActionTokenService;
 struct RouteDeps;
 
+// Whether a hold may be taken for the refund of the certificate with this card part: none when it
+// may, else the reply (the certificate's refusal, or 409 "card_reversal_amount_mismatch").
+using CertificateRefundHoldCheck =
+    std::function<std::optional<HttpResponse>(db::AppDatabase&, std::int64_t voucherId, std::optional<Money> amount)>;
+
 class CardReversalHoldHandler {
 public:
-    explicit CardReversalHoldHandler(const RouteDeps& deps);
+    CardReversalHoldHandler(const RouteDeps& deps, CertificateRefundHoldCheck certificateRefunds);
     void mount(Router& router);
 
 private:
@@ -36,6 +46,7 @@ private:
     ActionTokenService& tokens_;
     std::shared_ptr<obs::ObsLogger> logger_;
     Clock clock_;
+    CertificateRefundHoldCheck certificateRefunds_;
 };
 
 } // namespace glimmerpad::network

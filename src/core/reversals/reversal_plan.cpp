@@ -88,14 +88,6 @@ bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId) {
         .has_value();
 }
 
-bool ticketIsCertificateOnly(db::AppDatabase& db, std::int64_t ticketId) {
-    return revplanInt(db, "SELECT COUNT(*) FROM ticket_vouchers WHERE ticket_id = ?", {ticketId}) > 0 &&
-           revplanInt(db,
-                      "SELECT (SELECT COUNT(*) FROM ticket_services WHERE ticket_id = ?1) + "
-                      "(SELECT COUNT(*) FROM ticket_products WHERE ticket_id = ?1)",
-                      {ticketId}) == 0;
-}
-
 TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId) {
     TicketCardSales out;
     std::vector<pricing::CardSaleRow> sales;

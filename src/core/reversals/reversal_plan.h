@@ -183,8 +183,6 @@ JsonBody reversalRequestBody(const std::string& text);
 // A refund of the ticket's online deposit is waiting for its proof: reversals must wait for it.
 bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId);
 
-// The ticket sells gift certificates and has neither service nor product lines.
-bool ticketIsCertificateOnly(db::AppDatabase& db, std::int64_t ticketId);
 
 // A body's "lines": none when absent, null or empty; a member of the wrong type is 400 with its path
 // (a quantity's with the code "invalid_quantity").

@@ -10,6 +10,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/reversals/card_reversal_holds.h"
 #include "core/sales/catalog_line_lookup.h"
+#include "core/sales/ticket_vouchers.h"
 #include "core/sales/commission_reversal.h"
 #include "core/reversals/exchange_request.h"
 #include "core/reversals/exchange_rules.h"

@@ -24,9 +24,11 @@
 #include "core/sales/request_readers.h"
 #include "core/sales/ticket_hydration.h"
 #include "core/sales/ticket_json.h"
+#include "core/sales/ticket_vouchers.h"
 #include "core/reversals/ticket_void_routes.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace glimmerpad::network {
 
@@ -69,7 +71,7 @@ TicketReversalRoutes::TicketReversalRoutes(const RouteDeps& deps, TicketReversal
     if (!services_.ensureOpenSession)
         services_.ensureOpenSession = currentOpenSession;
     if (!services_.vouchers)
-        services_.vouchers = unavailableVoucherService();
+        throw std::logic_error("ticket routes need the certificate service");
 }
 
 HttpResponse guardedReversal(HttpRequest& request, const std::function<HttpResponse()>& body) {

@@ -152,7 +152,7 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
         const auto ticket = db_.tickets().selectOne(db::Where("id = ?", {ticketId}));
         const bool nothing = !ticket || ticket->status == "voided";
         if (ticket)
-            requireCertificatesVoidable(db_, ticketId);
+            requireCertificatesVoidable(db_, *ticket);
         PackageSaleVoid packageSale;
         if (!nothing) {
             packageSale = assessPackageSaleVoid(db_, *ticket);

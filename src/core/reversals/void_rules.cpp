@@ -52,16 +52,6 @@ std::optional<std::string> voidDepositDecisionRefusal(const VoidDepositFact& fac
     return std::nullopt;
 }
 
-std::optional<std::string> certificateSaleVoidRefusal(const std::vector<std::string>& statuses) {
-    for (const auto& status : statuses) {
-        if (status == "refunded")
-            return "certificate_refunded";
-        if (status != "unused" && status != "void")
-            return "package_used";
-    }
-    return std::nullopt;
-}
-
 bool giftCardIssueReversible(const std::vector<GiftCardLedgerRow>& rows, std::int64_t issueId,
                              std::optional<std::int64_t> ticketId) {
     for (const auto& row : rows) {

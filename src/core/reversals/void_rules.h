@@ -1,7 +1,7 @@
 #pragma once
 
 // The void's and the reopen's rules that need no rows: the deposit decision a device sends and whether
-// the booking allows it, the certificates that stop a void, whether a sold gift card can be taken back,
+// the booking allows it, whether a sold gift card can be taken back,
 // what an unpaid voided ticket totals, what the appointment's deposit refund becomes, and the card
 // result a reopen must carry. Pure.
 
@@ -39,10 +39,6 @@ std::optional<std::int64_t> parseVoidDepositDecision(const nlohmann::json& raw);
 // cannot make ("deposit_refund_unavailable").
 std::optional<std::string> voidDepositDecisionRefusal(const VoidDepositFact& fact, std::int64_t decisionCents,
                                                       bool cloudRefunds);
-
-// Certificates sold on the ticket, by status: a refunded one stops the void ("certificate_refunded"),
-// so does one used ("package_used").
-std::optional<std::string> certificateSaleVoidRefusal(const std::vector<std::string>& statuses);
 
 // A ledger row of a sold gift card.
 struct GiftCardLedgerRow {

@@ -226,11 +226,8 @@ void reverseGiftSale(db::AppDatabase& db, const VoidGiftSale& sale, std::int64_t
         voidStepGiftLedger(db, sale.cardId, p, b2, promo->id, ticketId, now);
 }
 
-void requireCertificatesVoidable(db::AppDatabase& db, std::int64_t ticketId) {
-    std::vector<std::string> statuses;
-    for (const auto& row : db.select("SELECT status FROM vouchers WHERE ticket_id = ?", {ticketId}))
-        statuses.push_back(voidStepText(row[0]));
-    if (const auto refusal = certificateSaleVoidRefusal(statuses))
+void requireCertificatesVoidable(db::AppDatabase& db, const db::Ticket& ticket) {
+    if (const auto refusal = certificateSaleVoidRefusal(db, ticket))
         throw RefundConflictException(*refusal);
 }
 

@@ -45,7 +45,7 @@ void requireGiftSaleReversible(db::AppDatabase& db, const VoidGiftSale& sale, st
 void reverseGiftSale(db::AppDatabase& db, const VoidGiftSale& sale, std::int64_t ticketId, const QDateTime& now);
 
 // Certificates sold on the ticket that stop its void.
-void requireCertificatesVoidable(db::AppDatabase& db, std::int64_t ticketId);
+void requireCertificatesVoidable(db::AppDatabase& db, const db::Ticket& ticket);
 
 bool ticketHasPayments(db::AppDatabase& db, std::int64_t ticketId);
 void markTicketVoided(db::AppDatabase& db, std::int64_t ticketId, const std::string& reason, const QDateTime& now);

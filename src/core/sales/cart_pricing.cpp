@@ -7,9 +7,11 @@
 #include "core/database/tables/ticket_packages_table.h"
 #include "core/database/tables/ticket_products_table.h"
 #include "core/database/tables/ticket_services_table.h"
+#include "core/database/tables/ticket_vouchers_table.h"
 #include "core/network/server/action_tokens.h"
 #include "core/sales/catalog_line_lookup.h"
 #include "core/sales/request_readers.h"
+#include "core/sales/ticket_vouchers.h"
 
 #include <cmath>
 
@@ -130,16 +132,14 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
     const auto packages = cartList(lines, "packages");
     const auto giftCards = cartList(lines, "giftCards");
     const auto certificates = cartList(lines, "certificates");
-    // Certificates are sold and redeemed through the stored-value rules, which this store does not
-    // serve yet: such a cart cannot be priced here.
+    // A certificate redeemed on a service line not yet written is priced once the line is written to
+    // its ticket, where the certificate is checked and staged.
     for (const auto& line : services)
         if (!line.optionalInt("ticketLineId") && cartFlag(line, "unwritten") && line.has("voucherCode")) {
             if (line.has("customerPackageId"))
                 throw CartLineRefusal(400, "invalid_body");
             throw CartLineRefusal(409, "certificates_unavailable");
         }
-    if (!certificates.empty())
-        throw CartLineRefusal(409, "certificates_unavailable");
 
     Json servicePrices = Json::array();
     for (const auto& line : services) {
@@ -210,6 +210,32 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
             out.buckets.taxablePackageLinePrices.push_back(price);
     }
 
+    // Certificates sold: a written line at its stored price, a new one at the price of a definition
+    // that may be sold as a certificate, under a serial it may carry.
+    Json certificatePrices = Json::array();
+    for (const auto& line : certificates) {
+        CommissionCertificateLine sale;
+        if (const auto stored = line.optionalInt("ticketLineId")) {
+            const auto row = db.ticketVouchers().selectOne(db::Where("id = ?", {*stored}));
+            if (!row)
+                throw CartLineRefusal(409, "invalid_line");
+            sale = {row->saleCommissionFlat, row->price, row->saleCommissionRate, row->saleCommissionType};
+        } else {
+            const auto packageId = line.optionalInt("packageId");
+            const auto definition =
+                packageId ? db.servicePackages().selectOne(db::Where("id = ?", {*packageId})) : std::nullopt;
+            if (!definition || !isVoucherEligibleDefinition(*definition))
+                throw CartLineRefusal(409, "voucher_definition_invalid");
+            if (!normalizeVoucherCode(line.optionalText("code")))
+                throw CartLineRefusal(400, "invalid_voucher_code");
+            sale = {definition->saleCommissionFlat, definition->price, definition->saleCommissionRate,
+                    definition->saleCommissionType};
+        }
+        certificatePrices.push_back(sale.price.dollars());
+        out.buckets.taxablePackageLinePrices.push_back(sale.price);
+        out.commission.certificates.push_back(sale);
+    }
+
     std::vector<CartProductLine> productLines;
     Json productPrices = Json::array();
     std::vector<db::SqlValue> storedIds;
@@ -258,6 +284,8 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         out.buckets.giftCards += line.money("amount");
 
     out.linePrices = {{"services", servicePrices}, {"products", productPrices}, {"packages", packagePrices}};
+    if (!certificatePrices.empty())
+        out.linePrices["certificates"] = std::move(certificatePrices);
     return out;
 }
 

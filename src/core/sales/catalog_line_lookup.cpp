@@ -124,10 +124,6 @@ void requireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {
         throw HttpError(409, "egift_lock", {{"ticketId", ticketId}});
 }
 
-bool ticketHasVoucherLines(db::AppDatabase& db, std::int64_t ticketId) {
-    return !db.select("SELECT 1 FROM ticket_vouchers WHERE ticket_id = ? LIMIT 1", {ticketId}).empty();
-}
-
 void dropMixedCertificateExemptIntent(db::AppDatabase& db, std::int64_t ticketId) {
     if (ticketHasVoucherLines(db, ticketId))
         db.execute("UPDATE tickets SET tax_exempt = NULL WHERE id = ? AND tax_exempt = 1", {ticketId});

@@ -11,6 +11,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/network/http/http_types.h"
 #include "core/sales/cart_pricing.h"
+#include "core/sales/ticket_vouchers.h"
 
 #include <QDateTime>
 
@@ -80,8 +81,6 @@ void adjustStockOfLines(db::AppDatabase& db, const std::vector<std::pair<std::in
 // HttpError 409 {"error": "egift_lock", "ticketId"} while the ticket has an open e-gift deduction.
 void requireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId);
 
-// Whether the ticket sells a gift certificate.
-bool ticketHasVoucherLines(db::AppDatabase& db, std::int64_t ticketId);
 // A tax-exempt certificate sale may only stand alone: once the ticket sells anything else, the
 // exemption intent is dropped.
 void dropMixedCertificateExemptIntent(db::AppDatabase& db, std::int64_t ticketId);

@@ -23,6 +23,7 @@
 #include "core/staff/staff_auto_assignment.h"
 
 #include <set>
+#include <stdexcept>
 
 namespace glimmerpad::network {
 
@@ -118,7 +119,7 @@ TicketEditRoutes::TicketEditRoutes(const RouteDeps& deps, TicketEditServices ser
     if (!services_.ensureOpenSession)
         services_.ensureOpenSession = currentOpenSession;
     if (!services_.vouchers)
-        services_.vouchers = unavailableVoucherService();
+        throw std::logic_error("ticket routes need the certificate service");
 }
 
 void TicketEditRoutes::mount(Router& r) {

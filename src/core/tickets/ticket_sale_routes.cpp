@@ -17,10 +17,10 @@
 #include "core/network/server/command_identity.h"
 #include "core/network/server/request_values.h"
 #include "core/sales/package_rules.h"
+#include "core/sales/ticket_vouchers.h"
 #include "core/staff/staff_records.h"
 #include "core/tickets/ticket_edit_support.h"
 #include "core/tickets/ticket_editing.h"
-#include "core/utils/voucher_serial.h"
 
 #include <cmath>
 
@@ -31,15 +31,6 @@ using namespace ticket_edit;
 namespace {
 
 constexpr const char* kTicketSaleEmptyDiscardReason = "Empty voucher sale discarded";
-
-std::optional<std::string> ticketSaleVoucherCode(const std::optional<std::string>& value) {
-    if (!value)
-        return std::nullopt;
-    const QString serial = utils::canonicalVoucherSerial(QString::fromStdString(*value));
-    if (serial.isEmpty() || serial.size() > 32)
-        return std::nullopt;
-    return serial.toStdString();
-}
 
 // The bonus a gift card sale earns: the enabled rule sent, in force now and reached by the amount,
 // gives its own bonus; a bonus without such a rule is refused.
@@ -131,7 +122,7 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
     if (auto missing = missingTicketReply(ticketId))
         return *missing;
     const JsonBody body = ticketSaleObjectBody(q.body);
-    const auto code = ticketSaleVoucherCode(body.optionalText("code", "invalid_voucher_code"));
+    const auto code = normalizeVoucherCode(body.optionalText("code", "invalid_voucher_code"));
     if (!code)
         body.refuse("code", "invalid_voucher_code");
     const auto taxExempt = body.optionalBool("taxExempt");
@@ -144,8 +135,7 @@ HttpResponse TicketEditRoutes::addVoucher(HttpRequest& q) {
         texts[key] = trimmed.isEmpty() ? std::nullopt : std::optional(trimmed.toStdString());
     }
     const auto definition = catalogPackage(db_, body.optionalId("packageId"));
-    if (!definition || !definition->isCertificate ||
-        !hasCertificateShape(definition->serviceId, definition->totalSessions, definition->type))
+    if (!definition || !isVoucherEligibleDefinition(*definition))
         throw HttpError(409, "voucher_definition_invalid");
 
     return db_.transaction([&] {

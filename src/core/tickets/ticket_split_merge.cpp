@@ -11,6 +11,7 @@
 #include "core/network/server/request_values.h"
 #include "core/staff/staff_records.h"
 #include "core/sales/request_readers.h"
+#include "core/sales/ticket_vouchers.h"
 #include "core/tickets/ticket_edit_support.h"
 #include "core/tickets/ticket_editing.h"
 

@@ -1,6 +1,7 @@
 #include "core/checkout/checkout_fixture.h"
 #include "core/checkout/checkout_transaction.h"
 #include "core/pricing/random_cart.h"
+#include "core/stored_value/voucher_redeem.h"
 
 #include <gtest/gtest.h>
 
@@ -580,7 +581,7 @@ TEST(CheckoutTransaction, ValuePackageDrawnToZeroIsDepleted) {
 
 TEST(CheckoutTransaction, DryRunKeepsNothing) {
     CheckoutSale sale;
-    network::CheckoutTransactionRoute route(sale.s.fx.deps());
+    network::CheckoutTransactionRoute route(sale.s.fx.deps(), stored_value::storedVoucherService());
     network::HttpRequest request;
     request.method = "POST";
     request.headers.set("X-Action-Token", sale.s.tipToken);

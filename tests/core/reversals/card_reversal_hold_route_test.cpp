@@ -195,10 +195,10 @@ TEST(CardReversalHoldRoutes, ACertificateRefundHoldNamesACertificateOfTheTicket)
                                                     {"ticket_id", s.ticket},
                                                     {"ticket_voucher_id", line},
                                                     {"sold_at", std::int64_t{1}},
-                                                    {"status", std::string("unused")}});
+                                                    {"status", std::string("redeemed")}});
     const auto known = s.acquire("key-A", ojson{{"purpose", "certificate_refund"}, {"voucherId", voucher}, {"amount", 30.0}});
     EXPECT_EQ(known.status, 409);
-    EXPECT_EQ(s.errorOf(known), "voucher_service_unavailable");
+    EXPECT_EQ(s.errorOf(known), "certificate_redeemed") << "the certificate's own refund rules answer";
     EXPECT_EQ(s.holds(), 0);
 }
 

@@ -331,13 +331,16 @@ std::vector<MoneyCase> moneyCases() {
                                {"cardReversal", {{"amount", 15.0}, {"origMerchantOrderNo", "M-1"}}}}
                          .dump(),
                      409, "card_reversal_amount_mismatch"});
-    cases.push_back({"refund", refundCommand, "a certificate to give back but no certificate service",
+    cases.push_back({"refund", refundCommand, "a drawn certificate that is no longer redeemed on its line",
                      [](MoneyCommand& c) {
                          c.server->db->execute("PRAGMA foreign_keys = OFF");
                          c.server->db->execute("UPDATE ticket_services SET voucher_id = 1");
+                         c.server->db->execute("INSERT INTO voucher_transactions (voucher_id, type, ticket_service_id, "
+                                               "ticket_id, created_at) SELECT 1, 'redeem', id, ticket_id, 1 FROM "
+                                               "ticket_services WHERE id = 1");
                      },
                      MoneyJson{{"kind", "line"}, {"lines", {{{"sourceType", "service"}, {"sourceId", 1}}}}}.dump(), 409,
-                     "voucher_service_unavailable"});
+                     "voucher_restore_state_mismatch"});
 
     // Bodies a device got wrong, refused before anything is read.
     for (const auto& [command, make] : std::vector<std::pair<const char*, std::function<MoneyCommand()>>>{

@@ -180,11 +180,11 @@ TEST(TicketCreation, RefusesBadRequestsBeforeWriting) {
          {},
          409,
          "resource_conflict"},
-        {"certificates unavailable here",
+        {"a certificate no one sold",
          {{"services", {{{"serviceId", store.cutId}, {"voucherCode", "A1"}}}}},
          {},
          409,
-         "voucher_service_unavailable"},
+         "voucher_not_found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -279,7 +279,25 @@ void seedDemoServicePackagesIfEmpty(AppDatabase& db, const QDateTime& now) {
     period.weeklyLimit = std::int64_t{5};
     period.validDays = std::int64_t{30};
 
-    for (auto* row : {&sessions, &value, &period}) {
+    // Two gift certificates: one session of one service each; the manicure one draws less than its price.
+    const auto haircut = singleRow(db.services().select(Where("name = ?", {std::string("Haircut")}), "ORDER BY id"),
+                                   "the service named Haircut");
+    auto haircutGift = ServicePackagesCompanion::insert("Haircut Gift Certificate", Money::fromCents(3500));
+    haircutGift.type = std::string("sessions");
+    haircutGift.totalSessions = std::int64_t{1};
+    if (haircut)
+        haircutGift.serviceId = haircut->id;
+    haircutGift.isCertificate = true;
+    haircutGift.saleCommissionRate = 0.1;
+    auto manicureGift = ServicePackagesCompanion::insert("Gel Manicure Gift Certificate", Money::fromCents(4500));
+    manicureGift.type = std::string("sessions");
+    manicureGift.totalSessions = std::int64_t{1};
+    if (gel)
+        manicureGift.serviceId = gel->id;
+    manicureGift.isCertificate = true;
+    manicureGift.redemptionBase = Money::fromCents(4000);
+
+    for (auto* row : {&sessions, &value, &period, &haircutGift, &manicureGift}) {
         row->createdAt = at;
         row->updatedAt = at;
         db.servicePackages().insert(*row);

@@ -40,6 +40,10 @@
 #include "core/staff/staff_schedule_handler.h"
 #include "core/staff/time_clock_handler.h"
 #include "core/staff/time_off_type_handler.h"
+#include "core/stored_value/voucher_figures.h"
+#include "core/stored_value/voucher_issue.h"
+#include "core/stored_value/voucher_redeem.h"
+#include "core/stored_value/voucher_routes.h"
 #include "core/tickets/ticket_editing.h"
 #include "core/tickets/ticket_handler.h"
 #include "core/till/session_handler.h"
@@ -102,9 +106,15 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         health = databaseHealthSources(*deps.database);
     const RouteDeps routes = deps.routes();
 
+    // The figures of the stored-value services the reports, the Z report and the session close read.
+    reports::OutsideFigures outside;
+    outside.certificates = &stored_value::storedCertificateFigures();
     // Every money write books into the business session the one session service gives it.
     till::SessionService* sessions =
-        deps.database ? &router.keep(std::make_shared<till::SessionService>(*deps.database)) : nullptr;
+        deps.database ? &router.keep(std::make_shared<till::SessionService>(*deps.database, outside)) : nullptr;
+    const auto canWriteSession = [sessions] { return sessions && sessions->canWriteTo(); };
+    // The one certificate service of the ticket edits, the checkout and the reversals.
+    const auto vouchers = stored_value::storedVoucherService();
     const auto sessionSource = sessions ? sessionSourceOf(*sessions) : SessionSource(currentOpenSession);
 
     HandlerSet set;
@@ -155,27 +165,38 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
             return sessionSource(db, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime));
         };
         router.mount<TipRoutes>(routes, std::move(tips));
-        router.mount<CheckoutQuoteHandler>(routes);
-        router.mount<CheckoutTransactionRoute>(routes, sessionSource);
+        router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues);
+        router.mount<CheckoutTransactionRoute>(routes, vouchers, sessionSource);
     }
     if (deps.database && deps.actionTokens) {
         mountCatalogueAndSettings(router, deps);
         db::AppDatabase* store = deps.database;
         TicketEditServices edits;
         edits.ensureOpenSession = sessionSource;
+        edits.vouchers = vouchers;
         router.mount<TicketEditRoutes>(routes, std::move(edits),
                                        [store](std::int64_t ticketId) { return ticketJsonById(*store, ticketId); });
         TicketReversalServices reversals;
         reversals.ensureOpenSession = sessionSource;
+        reversals.vouchers = vouchers;
         router.mount<TicketExchangeRoutes>(routes, reversals);
         router.mount<TicketReversalRoutes>(routes, std::move(reversals));
         TicketVoidServices voids;
         voids.ensureOpenSession = sessionSource;
+        voids.restoreVoucherLine = [vouchers](db::AppDatabase& db, std::optional<std::int64_t> actor,
+                                              const QDateTime& now, std::int64_t sessionId, std::int64_t ticketId,
+                                              std::int64_t lineId) {
+            vouchers->restoreRedeemedLine(db, actor, now, sessionId, ticketId, lineId);
+        };
         router.mount<TicketVoidRoutes>(routes, std::move(voids));
-        router.mount<CardReversalHoldHandler>(routes);
+        router.mount<CardReversalHoldHandler>(
+            routes, [canWriteSession](db::AppDatabase& db, std::int64_t voucherId, std::optional<Money> amount) {
+                return stored_value::certificateRefundHoldRefusal(db, canWriteSession, voucherId, amount);
+            });
         router.mount<CardTransactionHandler>(routes);
-        router.mount<SessionHandler>(routes, *sessions);
-        router.mount<ReportHandler>(routes);
+        router.mount<stored_value::VoucherHandler>(routes, sessionSource, canWriteSession);
+        router.mount<SessionHandler>(routes, *sessions, outside);
+        router.mount<ReportHandler>(routes, outside);
     }
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;

@@ -104,7 +104,7 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     const auto packages = db().select(
         "SELECT name, type, price, service_id, total_sessions, face_value, allow_products, category_ids, daily_limit, "
         "weekly_limit, valid_days, is_certificate, is_active, sort_order FROM service_packages ORDER BY id");
-    ASSERT_EQ(packages.size(), 3u);
+    ASSERT_EQ(packages.size(), 5u);
     EXPECT_EQ(textOf(packages[0][0]), "10-Session Gel Manicure Package");
     EXPECT_EQ(textOf(packages[0][1]), "sessions");
     EXPECT_EQ(realOf(packages[0][2]), 250.0);
@@ -121,8 +121,20 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     EXPECT_EQ(textOf(packages[2][7]), "[" + std::to_string(hair) + "]");
     EXPECT_EQ(std::make_tuple(intOf(packages[2][8]), intOf(packages[2][9]), intOf(packages[2][10])),
               std::make_tuple(1, 5, 30));
-    for (const auto& p : packages)
-        EXPECT_EQ(std::make_tuple(intOf(p[11]), intOf(p[12]), intOf(p[13])), std::make_tuple(0, 1, 0));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::make_tuple(intOf(packages[i][11]), intOf(packages[i][12]), intOf(packages[i][13])),
+                  std::make_tuple(0, 1, 0));
+    // Two gift certificates, one session of one service each.
+    const std::int64_t haircut = integer("SELECT id FROM services WHERE name = 'Haircut'");
+    EXPECT_EQ(textOf(packages[3][0]), "Haircut Gift Certificate");
+    EXPECT_EQ(std::make_tuple(realOf(packages[3][2]), intOf(packages[3][3]), intOf(packages[3][4]), intOf(packages[3][11])),
+              std::make_tuple(35.0, haircut, 1, 1));
+    EXPECT_EQ(textOf(packages[4][0]), "Gel Manicure Gift Certificate");
+    EXPECT_EQ(std::make_tuple(realOf(packages[4][2]), intOf(packages[4][3]), intOf(packages[4][4]), intOf(packages[4][11])),
+              std::make_tuple(45.0, gel, 1, 1));
+    EXPECT_EQ(realOf(db().select("SELECT redemption_base FROM service_packages WHERE id = (SELECT MAX(id) FROM "
+                                 "service_packages)")[0][0]),
+              40.0);
 
     std::vector<std::string> resources;
     for (const auto& r : db().select("SELECT name, type, sort_order, capacity, is_active FROM resources ORDER BY id"))

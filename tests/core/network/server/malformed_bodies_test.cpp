@@ -400,6 +400,9 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
          {{"X-Card-Reversal-Hold", "hold-1"}}},
         {"POST", "/api/tickets/" + id(s.paidTicket) + "/card-reversal-hold/clear",
          {{"attestation", "terminal_shows_no_reversal"}, {"reason", "terminal restarted"}}, 200},
+        // gift certificates (no certificate has this id)
+        {"POST", "/api/vouchers/999999/refund-preview", kNoBody, 404},
+        {"POST", "/api/vouchers/999999/refund", {{"reason", "changed mind"}, {"bookOnly", true}}, 404},
         // staff sign-in and the clock by PIN
         {"POST", "/api/staff/auth", {{"pin", "0000"}, {"requiredPermission", "accessReports"}}, 401},
         {"POST", "/api/staff/owner-pin-reset", {{"staffId", s.anna}, {"pin", "1357"}, {"token", "cloud-token"}}, 429},
