@@ -36,11 +36,13 @@
 namespace glimmerpad::test {
 
 // A primary the test built: its pipeline, its certificate's fingerprint and the headers a signed-in
-// device sends it.
+// device sends it, or the client the test already talks to it with (the rig then uses that one, and
+// `wrap` does not apply).
 struct ScreenRigPrimary {
-    std::shared_ptr<network::Pipeline> pipeline;
-    std::string fingerprint;
-    network::Headers headers;
+    std::shared_ptr<network::Pipeline> pipeline = {};
+    std::string fingerprint = {};
+    network::Headers headers = {};
+    std::shared_ptr<network::ApiClient> client = {};
 };
 
 struct ScreenRigOptions {
@@ -73,12 +75,16 @@ public:
     explicit ScreenRig(Options options = {}) {
         setActiveLanguage(AppLanguage::English);
         ScreenRigPrimary link = options.primary ? options.primary() : seedDemo();
+        client = link.client ? link.client : connect(link, options);
+        if (options.domainsFromReplies)
+            client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+    }
+
+    static std::shared_ptr<network::ApiClient> connect(const ScreenRigPrimary& link, const Options& options) {
         auto inProcess = std::make_shared<network::InProcessTransport>(link.pipeline, link.fingerprint);
         std::shared_ptr<network::HttpTransport> front =
             options.wrap ? options.wrap(inProcess) : std::shared_ptr<network::HttpTransport>(inProcess);
-        client = std::make_shared<network::ApiClient>(front, link.headers);
-        if (options.domainsFromReplies)
-            client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+        return std::make_shared<network::ApiClient>(front, link.headers);
     }
 
     // The demonstration store's primary (a rig given no primary of the test's).
