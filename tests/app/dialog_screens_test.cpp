@@ -1,6 +1,10 @@
 #include "app/theme/theme_controller.h"
+#include "features/booking/presentation/deposit_refund.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/money_commit.h"
+#include "shared/ui/sale_marks.h"
+#include "wait.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -153,4 +157,47 @@ TEST_F(DialogScreens, RetryQuestionIsNotClosedByATapOutside) {
     QTest::mouseClick(&h.view(), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::qWait(20);
     EXPECT_FALSE(lowStock->property("visible").toBool()) << "the low-stock question is closed by a tap outside";
+}
+
+// The marks on the page and an open dialog take the new language's words when it is switched.
+TEST_F(DialogScreens, ShownMarksAndAnOpenDialogRewordOnALanguageSwitch) {
+    QmlHarness h;
+    ASSERT_TRUE(h.load(QStringLiteral("app/gallery/DialogGallery.qml")));
+    QObject* dialog = open(h, "clearHold");
+    ASSERT_TRUE(dialog);
+    const QString reference = dialog->property("saleReference").toString();
+    const auto shown = [&] {
+        return QStringList{SaleMarkTexts::riskText(2, 3), DepositStatusTexts::badgeText("held", 5000, -1, -1, false),
+                           DepositStatusTexts::pillLabelOf("decision_pending"),
+                           DepositStatusTexts::shortLabelOf("refunded_externally"), DepositStatusTexts::checking()};
+    };
+    const QStringList english = shown();
+    const QString englishWarning = MoneyCommitTexts::clearHoldWarning(reference);
+    const QString page = test::visibleText(h.view().contentItem());
+    for (const QString& words : english)
+        EXPECT_TRUE(page.contains(words)) << words.toStdString();
+    EXPECT_EQ(find(h, QStringLiteral("clearHoldWarning"))->property("text").toString(), englishWarning);
+
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    const QString chineseWarning = MoneyCommitTexts::clearHoldWarning(reference);
+    ASSERT_NE(chineseWarning, englishWarning);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return find(h, QStringLiteral("clearHoldWarning"))->property("text").toString() == chineseWarning; }));
+    const QString chinesePage = test::visibleText(h.view().contentItem());
+    const QStringList chinese = shown();
+    for (qsizetype i = 0; i < chinese.size(); ++i) {
+        EXPECT_NE(chinese[i], english[i]);
+        EXPECT_TRUE(chinesePage.contains(chinese[i])) << chinese[i].toStdString();
+        EXPECT_FALSE(chinesePage.contains(english[i])) << english[i].toStdString();
+    }
+    QMetaObject::invokeMethod(dialog, "close");
+
+    QObject* lowStock = open(h, "lowStock");
+    ASSERT_TRUE(lowStock);
+    const QString chineseStock = find(h, QStringLiteral("lowStockMessage"))->property("text").toString();
+    setActiveLanguage(AppLanguage::English);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return find(h, QStringLiteral("lowStockMessage"))->property("text").toString() != chineseStock;
+    }));
+    EXPECT_TRUE(find(h, QStringLiteral("lowStockMessage"))->property("text").toString().startsWith("Only "));
 }

@@ -8,7 +8,9 @@
 //   auto* vm = new TicketScreenViewModel(rig.services(), inputs, page);
 //
 // A test that watches or holds requests puts its transport in front of the primary's
-// (`ScreenRigOptions::wrap`).
+// (`ScreenRigOptions::wrap`). A test whose screen needs a primary of its own kind (staff routes
+// only, a session fixture ...) builds it and hands the rig its pipeline (`ScreenRigOptions::primary`);
+// the rig then seeds no demonstration store.
 
 #include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
@@ -27,22 +29,39 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace glimmerpad::test {
 
+// A primary the test built: its pipeline, its certificate's fingerprint and the headers a signed-in
+// device sends it, or the client the test already talks to it with (the rig then uses that one, and
+// `wrap` does not apply).
+struct ScreenRigPrimary {
+    std::shared_ptr<network::Pipeline> pipeline = {};
+    std::string fingerprint = {};
+    network::Headers headers = {};
+    std::shared_ptr<network::ApiClient> client = {};
+};
+
 struct ScreenRigOptions {
     // The test's transport in front of the primary's; none sends straight to it.
-    std::function<std::shared_ptr<network::HttpTransport>(std::shared_ptr<network::InProcessTransport>)> wrap;
+    std::function<std::shared_ptr<network::HttpTransport>(std::shared_ptr<network::InProcessTransport>)> wrap = {};
     // The client tells the bus the domains each reply names, as the device's client does.
     bool domainsFromReplies = true;
+    // The test's own primary; none puts the demonstration store in the rig (`demo()`).
+    std::function<ScreenRigPrimary()> primary = {};
 };
 
 struct ScreenRig {
     using Options = ScreenRigOptions;
 
-    StoreFixture primary;
+private:
+    // First, so that it outlives the client and the services that reach it.
+    std::optional<StoreFixture> demo_;
+
+public:
     TempDir dir;
     data::DomainBus bus;
     AppLocalizations catalogue{nullptr};
@@ -55,23 +74,23 @@ struct ScreenRig {
 
     explicit ScreenRig(Options options = {}) {
         setActiveLanguage(AppLanguage::English);
-        const QString config = dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{clock, &random, config});
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.staffToken);
-        auto inProcess = std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint);
-        std::shared_ptr<network::HttpTransport> front =
-            options.wrap ? options.wrap(inProcess) : std::shared_ptr<network::HttpTransport>(inProcess);
-        client = std::make_shared<network::ApiClient>(front, headers);
+        ScreenRigPrimary link = options.primary ? options.primary() : seedDemo();
+        client = link.client ? link.client : connect(link, options);
         if (options.domainsFromReplies)
             client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+    }
+
+    static std::shared_ptr<network::ApiClient> connect(const ScreenRigPrimary& link, const Options& options) {
+        auto inProcess = std::make_shared<network::InProcessTransport>(link.pipeline, link.fingerprint);
+        std::shared_ptr<network::HttpTransport> front =
+            options.wrap ? options.wrap(inProcess) : std::shared_ptr<network::HttpTransport>(inProcess);
+        return std::make_shared<network::ApiClient>(front, link.headers);
+    }
+
+    // The demonstration store's primary (a rig given no primary of the test's).
+    StoreFixture& demo() {
+        EXPECT_TRUE(demo_) << "the rig runs against the test's own primary";
+        return *demo_;
     }
 
     // The services a screen is given: this rig's client, bus, clock, timers and catalogue; what it
@@ -87,9 +106,26 @@ struct ScreenRig {
         return s;
     }
 
-    // One number from the primary's store.
+    // One number from the demonstration store.
     std::int64_t count(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
-        return std::get<std::int64_t>(*primary.db->selectValue(sql, binds));
+        return std::get<std::int64_t>(*demo().db->selectValue(sql, binds));
+    }
+
+private:
+    ScreenRigPrimary seedDemo() {
+        StoreFixture& primary = demo_.emplace();
+        const QString config = dir.file(QStringLiteral("first_run.json"));
+        QFile file(config);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
+        file.close();
+        db::DemoRandom random(7);
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{clock, &random, config});
+        ScreenRigPrimary link{primary.pipeline, primary.fx.cert.fingerprint, {}};
+        link.headers.set("Content-Type", "application/json");
+        link.headers.set("Authorization", "Bearer " + primary.lanToken);
+        link.headers.set("X-Action-Token", primary.staffToken);
+        return link;
     }
 };
 

@@ -22,4 +22,18 @@ QtObject {
     function dashboardStaffStatusBusyWith(name) { language; return AppLocalizations.dashboardStaffStatusBusyWith(name) }
     function depositCfgStaffCount(n) { language; return AppLocalizations.depositCfgStaffCount(n) }
     function depositCfgServicesCount(n) { language; return AppLocalizations.depositCfgServicesCount(n) }
+
+    // The marks' and deposits' texts, worded by their own types.
+    function riskText(noShows, lateCancels) { language; return SaleMarkTexts.riskText(noShows, lateCancels) }
+    function partyText(count) { language; return SaleMarkTexts.partyText(count) }
+    function lowStockMessage(name, stock) { language; return SaleMarkTexts.lowStockMessage(name, stock) }
+    function clearHoldWarning(saleReference) { language; return MoneyCommitTexts.clearHoldWarning(saleReference) }
+    function depositStatusLabel(status) { language; return DepositStatusTexts.labelOf(status) }
+    function depositStatusShortLabel(status) { language; return DepositStatusTexts.shortLabelOf(status) }
+    function depositStatusPillLabel(status) { language; return DepositStatusTexts.pillLabelOf(status) }
+    function depositStatusChecking() { language; return DepositStatusTexts.checking() }
+    function depositBadgeText(status, depositCents, refundCents, keptCents, compact) {
+        language
+        return DepositStatusTexts.badgeText(status, depositCents, refundCents, keptCents, compact)
+    }
 }

@@ -16,7 +16,7 @@ KitDialog {
     Text {
         objectName: "lowStockMessage"
         width: parent.width
-        text: { Loc.localeName; return SaleMarkTexts.lowStockMessage(dialog.productName, dialog.stock) }
+        text: Loc.lowStockMessage(dialog.productName, dialog.stock)
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.text

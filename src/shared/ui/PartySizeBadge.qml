@@ -12,7 +12,7 @@ Rectangle {
     implicitHeight: count >= 2 ? row.implicitHeight + 0.2 * Ui.font(size) : 0
     radius: 0.5 * Ui.font(size)
     color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
-    Accessible.name: { Loc.localeName; return SaleMarkTexts.partyText(count) }
+    Accessible.name: Loc.partyText(count)
     Row {
         id: row
         anchors.centerIn: parent

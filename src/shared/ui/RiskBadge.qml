@@ -20,7 +20,7 @@ Rectangle {
         spacing: Ui.w(Theme.space2xs)
         AppIcon { name: "warning"; color: badge.tone; size: Ui.r(14); anchors.verticalCenter: parent.verticalCenter }
         Text {
-            text: { Loc.localeName; return SaleMarkTexts.riskText(badge.noShows, badge.lateCancels) }
+            text: Loc.riskText(badge.noShows, badge.lateCancels)
             textFormat: Text.PlainText
             color: badge.tone
             font: Theme.font("captionStrong", Ui.sx)

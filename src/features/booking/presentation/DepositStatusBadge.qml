@@ -14,7 +14,7 @@ Item {
     property bool compact: false
     readonly property bool shows: KitRules.depositStatusBadgeShows(status)
     readonly property color tone: DepositStatusTexts.roleColor(DepositStatusTexts.colorRoleOf(status), Theme.dark)
-    readonly property string label: { Loc.localeName; return DepositStatusTexts.labelOf(status) }
+    readonly property string label: Loc.depositStatusLabel(status)
     visible: shows
     implicitWidth: !shows ? 0 : (iconSize > 0 ? iconSize : pill.implicitWidth)
     implicitHeight: !shows ? 0 : (iconSize > 0 ? iconSize : pill.implicitHeight)
@@ -36,6 +36,6 @@ Item {
         width: Math.min(implicitWidth, badge.width > 0 ? badge.width : implicitWidth)
         compact: badge.compact
         tone: badge.tone
-        text: { Loc.localeName; return DepositStatusTexts.badgeText(badge.status, badge.depositCents, badge.refundCents, badge.keptCents, badge.compact) }
+        text: Loc.depositBadgeText(badge.status, badge.depositCents, badge.refundCents, badge.keptCents, badge.compact)
     }
 }

@@ -9,11 +9,6 @@ StatusPill {
     property bool checking: false
     objectName: checking ? "online-deposit-checking" : "onlineDepositStatusPill"
     tone: DepositStatusTexts.roleColor(checking ? "warning" : DepositStatusTexts.pillColorRoleOf(status), Theme.dark)
-    text: {
-        Loc.localeName
-        if (checking)
-            return DepositStatusTexts.checking()
-        return shortForm ? DepositStatusTexts.shortLabelOf(status) : DepositStatusTexts.pillLabelOf(status)
-    }
-    tooltip: { Loc.localeName; return shortForm && !checking ? DepositStatusTexts.pillLabelOf(status) : "" }
+    text: checking ? Loc.depositStatusChecking() : shortForm ? Loc.depositStatusShortLabel(status) : Loc.depositStatusPillLabel(status)
+    tooltip: shortForm && !checking ? Loc.depositStatusPillLabel(status) : ""
 }

@@ -24,7 +24,7 @@ KitDialog {
     Text {
         objectName: "clearHoldWarning"
         width: parent.width
-        text: { Loc.localeName; return MoneyCommitTexts.clearHoldWarning(dialog.saleReference) }
+        text: Loc.clearHoldWarning(dialog.saleReference)
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.warning

@@ -16,6 +16,8 @@ KitDialog {
     panelWidth: Ui.w(vm.contentWidth)
     Behavior on width { enabled: Theme.animateChanges; NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
     onDismissed: vm.cancel()
+    // A tile counted but not yet in the list (its row is being built or taken away) shows nothing.
+    readonly property var blankEntry: ({ staffId: 0, name: "", roleName: "", initials: "", tags: [], busyNow: false, busyNowText: "", selected: false, tappable: false })
     Connections {
         target: dialog.vm
         function onFinished(value) { dialog.answer(value) }
@@ -147,7 +149,7 @@ KitDialog {
                     Text {
                         width: parent.width
                         visible: text.length > 0
-                        text: { Loc.localeName; return dialog.vm.hint }
+                        text: dialog.vm.hint
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: Theme.mutedText
@@ -161,16 +163,18 @@ KitDialog {
                         anyText: dialog.vm.anyLabel
                     }
                     GridLayout {
+                        id: mainGrid
                         width: parent.width
                         columns: dialog.vm.mainColumns
+                        readonly property var tiles: dialog.vm.mainTiles
                         columnSpacing: Ui.w(10)
                         rowSpacing: Ui.h(10)
                         Repeater {
-                            model: { Loc.localeName; return dialog.vm.mainTiles }
+                            model: dialog.vm.mainCount
                             delegate: StaffTile {
-                                required property var modelData
-                                objectName: "staffPickerRow-" + modelData.staffId
-                                entry: modelData
+                                required property int index
+                                objectName: "staffPickerRow-" + entry.staffId
+                                entry: mainGrid.tiles[index] ?? dialog.blankEntry
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
                                 Layout.preferredWidth: 1
@@ -193,7 +197,7 @@ KitDialog {
                             anchors.centerIn: parent
                             spacing: Ui.w(4)
                             Text {
-                                text: { Loc.localeName; return dialog.vm.showMoreText }
+                                text: dialog.vm.showMoreText
                                 textFormat: Text.PlainText
                                 color: Theme.accent
                                 font: Theme.font("labelLarge", Ui.sx)
@@ -224,16 +228,18 @@ KitDialog {
                         font: Theme.font("titleMedium", Ui.sx)
                     }
                     GridLayout {
+                        id: otherGrid
                         width: parent.width
                         columns: dialog.vm.otherColumns
+                        readonly property var tiles: dialog.vm.otherTiles
                         columnSpacing: Ui.w(10)
                         rowSpacing: Ui.h(10)
                         Repeater {
-                            model: { Loc.localeName; return dialog.vm.otherTiles }
+                            model: dialog.vm.otherCount
                             delegate: StaffTile {
-                                required property var modelData
-                                objectName: "staffPickerRow-" + modelData.staffId
-                                entry: modelData
+                                required property int index
+                                objectName: "staffPickerRow-" + entry.staffId
+                                entry: otherGrid.tiles[index] ?? dialog.blankEntry
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
                                 Layout.preferredWidth: 1

@@ -173,6 +173,11 @@ QVariantMap StaffPickerViewModel::tile(const StaffPickerEntry& e, bool isCurrent
     return m;
 }
 
+StaffPickerViewModel::StaffPickerViewModel(QObject* parent) : QObject(parent) {
+    auto* catalogue = new AppLocalizations(nullptr, this);
+    connect(catalogue, &AppLocalizations::languageChanged, this, &StaffPickerViewModel::changed);
+}
+
 QVariantList StaffPickerViewModel::mainTiles() const {
     QVariantList out;
     if (!list_)
@@ -192,6 +197,14 @@ QVariantList StaffPickerViewModel::otherTiles() const {
         out << tile(e, false);
     return out;
 }
+
+int StaffPickerViewModel::mainCount() const {
+    if (!list_)
+        return 0;
+    return int(list_->available.size()) + (list_->current ? 1 : 0);
+}
+
+int StaffPickerViewModel::otherCount() const { return list_ ? int(list_->unavailable.size()) : 0; }
 
 void StaffPickerViewModel::toggleOthers() {
     showOthers_ = !othersOpen();

@@ -52,6 +52,10 @@ class StaffPickerViewModel : public QObject {
     Q_PROPERTY(int status READ status NOTIFY changed)
     Q_PROPERTY(QVariantList mainTiles READ mainTiles NOTIFY changed)
     Q_PROPERTY(QVariantList otherTiles READ otherTiles NOTIFY changed)
+    // The panels repeat their tiles by count, so new words or marks keep the tiles and re-word them
+    // in place; only a change of who is listed builds them again.
+    Q_PROPERTY(int mainCount READ mainCount NOTIFY changed)
+    Q_PROPERTY(int otherCount READ otherCount NOTIFY changed)
     Q_PROPERTY(int mainColumns READ mainColumns NOTIFY changed)
     Q_PROPERTY(int otherColumns READ otherColumns NOTIFY changed)
     Q_PROPERTY(double mainWidth READ mainWidth NOTIFY changed)
@@ -66,7 +70,8 @@ class StaffPickerViewModel : public QObject {
 public:
     enum Status { Loading, Ready, Failed };
     Q_ENUM(Status)
-    using QObject::QObject;
+    // Made by the flow that shows it, or in QML: it hears of a language switch itself.
+    explicit StaffPickerViewModel(QObject* parent = nullptr);
 
     QString title() const { return title_; }
     void setTitle(const QString& t) {
@@ -119,6 +124,8 @@ public:
     int status() const;
     QVariantList mainTiles() const;
     QVariantList otherTiles() const;
+    int mainCount() const;
+    int otherCount() const;
     int mainColumns() const;
     int otherColumns() const;
     double mainWidth() const;

@@ -6,6 +6,7 @@
 #include "core/observability/obs_event.h"
 #include "features/front_desk/presentation/cloud_upload_banner_view_model.h"
 #include "qml_harness.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "wait.h"
@@ -45,24 +46,23 @@ struct RefusingDismissal : CloudUploadDismissal {
 };
 
 struct NoticeStore {
+    // A primary with an empty store; the device is signed in to it, not to a member.
     test::StoreFixture primary;
-    std::shared_ptr<network::ApiClient> client;
+    test::ScreenRig rig{{.domainsFromReplies = false, .primary = [this] {
+                             test::ScreenRigPrimary link{primary.pipeline, primary.fx.cert.fingerprint, {}};
+                             link.headers.set("Content-Type", "application/json");
+                             link.headers.set("Authorization", "Bearer " + primary.lanToken);
+                             return link;
+                         }}};
+    std::shared_ptr<network::ApiClient>& client = rig.client;
     AppToast toast{nullptr};
-    AppLocalizations catalogue{nullptr};
-    std::vector<obs::ObsEventDraft> reports;
+    AppLocalizations& catalogue = rig.catalogue;
+    std::vector<obs::ObsEventDraft>& reports = rig.events;
     std::vector<std::string> taps;
     bool isPrimary = true;
     std::shared_ptr<ScriptedCloudAccount> account = std::make_shared<ScriptedCloudAccount>();
 
-    NoticeStore() {
-        setActiveLanguage(AppLanguage::English);
-        toast.attachHost();
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        client = std::make_shared<network::ApiClient>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
-    }
+    NoticeStore() { toast.attachHost(); }
     std::shared_ptr<CloudUploadDismissal> stored() {
         return std::make_shared<ApiCloudUploadDismissal>([c = client] { return c; });
     }

@@ -51,7 +51,7 @@ struct FrontDeskStore {
                              return transport;
                          },
                          true}};
-    test::StoreFixture& primary = rig.primary;
+    test::StoreFixture& primary = rig.demo();
     std::shared_ptr<network::ApiClient>& client = rig.client;
     data::DomainBus& bus = rig.bus;
     AppToast toast{nullptr};

@@ -20,6 +20,7 @@
 #include "features/session/presentation/session_panel_view_model.h"
 #include "features/session/session_fixture.h"
 #include "qml_harness.h"
+#include "screen_rig.h"
 #include "support/temp_dir.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -40,11 +41,12 @@ namespace {
 // The device side: every screen's services over the primary, a staff member who holds every
 // permission unless told otherwise, and what the screens asked the router for.
 struct SessionDevice {
-    std::shared_ptr<network::ApiClient> client;
-    data::DomainBus bus;
+    test::ScreenRig rig;
+    std::shared_ptr<network::ApiClient>& client = rig.client;
+    data::DomainBus& bus = rig.bus;
     AppToast toast{nullptr};
-    AppLocalizations catalogue{nullptr};
-    std::vector<obs::ObsEventDraft> events;
+    AppLocalizations& catalogue = rig.catalogue;
+    std::vector<obs::ObsEventDraft>& events = rig.events;
     std::vector<std::string> crumbs;
     std::vector<QString> went;
     std::vector<QString> openedOver;
@@ -59,10 +61,11 @@ struct SessionDevice {
     QPointer<QQuickItem> overlay;
     KitDialogs dialogs{[this] { return overlay.data(); }};
 
-    explicit SessionDevice(std::shared_ptr<network::ApiClient> c) : client(std::move(c)) {
-        setActiveLanguage(AppLanguage::English);
+    // `c` talks to the test's primary; the screens share it, and the domains its replies name reach
+    // the screens' bus.
+    explicit SessionDevice(std::shared_ptr<network::ApiClient> c)
+        : rig({.primary = [c] { return test::ScreenRigPrimary{.client = c}; }}) {
         toast.attachHost();
-        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         store = std::make_unique<CurrentSessionStore>([cl = client] { return SessionRepository(cl).fetchCurrent(); },
                                                       &bus);
     }

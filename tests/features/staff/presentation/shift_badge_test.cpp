@@ -14,6 +14,7 @@
 #include "features/staff/presentation/staff_screen_services.h"
 #include "features/staff/presentation/staff_session_model.h"
 #include "qml_harness.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 #include "temp_dir.h"
@@ -49,25 +50,33 @@ struct ShiftBadgeDevice {
     QDateTime now = QDateTime(QDate(2025, 3, 4), QTime(10, 30), Qt::LocalTime);
     network::SessionSafety safety;
     network::AuthorizationRecovery recovery;
-    std::shared_ptr<network::ApiClient> client;
+    std::int64_t mia = 0;
+    std::string manager;
+    // The second device, signed in to the store but to no member: the session signs Mia in.
+    test::ScreenRig rig;
+    std::shared_ptr<network::ApiClient>& client = rig.client;
     std::unique_ptr<staff::StaffSessionService> session;
     std::unique_ptr<staff::StaffScheduleCache> cache;
     std::shared_ptr<ShiftBadgeCashSession> cash = std::make_shared<ShiftBadgeCashSession>();
-    std::int64_t mia = 0;
-    std::string manager;
 
-    explicit ShiftBadgeDevice(bool shiftMode) {
-        setActiveLanguage(AppLanguage::English);
-        mia = store.addStaff("Mia Lopez", "2468", "Manager");
-        store.addStaff("Grace", "3141", "Manager");
-        manager = store.tokenFor("3141");
-        store.call("GET", "/api/store-settings");
-        store.db->execute("UPDATE store_settings SET auth_shift_mode = ?", {std::int64_t(shiftMode ? 1 : 0)});
-        store.setLocalNow(signInAt);
-        network::Headers headers;
-        headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
-        client = std::make_shared<network::ApiClient>(
-            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
+    test::ScreenRigOptions rigOptions(bool shiftMode) {
+        test::ScreenRigOptions o;
+        o.domainsFromReplies = false;
+        o.primary = [this, shiftMode] {
+            mia = store.addStaff("Mia Lopez", "2468", "Manager");
+            store.addStaff("Grace", "3141", "Manager");
+            manager = store.tokenFor("3141");
+            store.call("GET", "/api/store-settings");
+            store.db->execute("UPDATE store_settings SET auth_shift_mode = ?", {std::int64_t(shiftMode ? 1 : 0)});
+            store.setLocalNow(signInAt);
+            test::ScreenRigPrimary link{store.pipeline, store.fx.cert.fingerprint, {}};
+            link.headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
+            return link;
+        };
+        return o;
+    }
+
+    explicit ShiftBadgeDevice(bool shiftMode) : rig(rigOptions(shiftMode)) {
         staff::StaffSessionService::Deps d;
         d.repository = std::make_shared<staff::StaffAuthRepository>([c = client] { return c; });
         d.safety = &safety;
@@ -99,7 +108,7 @@ struct ShiftBadgeDevice {
         s.session = session.get();
         s.scheduleCache = cache.get();
         s.cashSession = [c = cash] { return c; };
-        s.screen.localizations = &catalogue;
+        s.screen.localizations = &rig.catalogue;
         s.screen.dialogs = &dialogs;
         return s;
     }
@@ -112,8 +121,6 @@ struct ShiftBadgeDevice {
                                   json{{"startAt", from}, {"endAt", to}, {"type", type}}.dump(), manager);
         ASSERT_EQ(r.status, 200) << r.body;
     }
-    // The catalogue as the screens' engine hears it.
-    AppLocalizations catalogue{nullptr};
     std::int64_t openClocks() { return store.count("SELECT COUNT(*) FROM time_clocks WHERE clocked_out_at IS NULL"); }
 };
 

@@ -61,3 +61,36 @@ TEST_F(StaffPickerDialogsScreen, StaffPickerAnswersThePickOrNothing) {
     harness.click(find("staffPickerCancel"));
     EXPECT_EQ(settle(std::move(cancelled)), std::nullopt);
 }
+
+TEST_F(StaffPickerDialogsScreen, ALanguageSwitchRewordsTheOpenPickersTilesAndTheyStillPick) {
+    StaffPickerViewModel vm;
+    StaffPickerList list;
+    StaffPickerEntry mia;
+    mia.staffId = 3;
+    mia.name = "Mia";
+    StaffPickerEntry leo;
+    leo.staffId = 4;
+    leo.name = "Leo";
+    leo.reason = StaffPickerReason::onLeave;
+    list.available = {mia};
+    list.unavailable = {leo};
+    vm.setList(list);
+    auto picked = StaffPickerDialogs(*dialogs).showStaffPicker(&vm);
+    harness.click(find("staffPickerShowMore"));
+    ASSERT_TRUE(test::waitUntil([&] { return find("staffPickerRow-4") != nullptr; }));
+    const QString english = test::visibleText(harness.view().contentItem());
+    EXPECT_TRUE(english.contains("Time off")) << english.toStdString();
+    EXPECT_TRUE(english.contains("Show less"));
+
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    ASSERT_TRUE(test::waitUntil([&] { return test::visibleText(harness.view().contentItem()).contains("請假"); }));
+    const QString chinese = test::visibleText(harness.view().contentItem());
+    EXPECT_TRUE(chinese.contains("收合")) << chinese.toStdString();
+    EXPECT_FALSE(chinese.contains("Time off"));
+    EXPECT_NE(find("staffPickerRow-3"), nullptr);
+    EXPECT_NE(find("staffPickerRow-4"), nullptr);
+
+    harness.click(find("staffPickerRow-3"));
+    EXPECT_EQ(settle(std::move(picked)), std::optional<std::optional<std::int64_t>>(3));
+    setActiveLanguage(AppLanguage::English);
+}

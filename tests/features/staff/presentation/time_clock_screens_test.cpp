@@ -12,6 +12,7 @@
 #include "features/staff/presentation/time_clock_entry_form_view_model.h"
 #include "features/staff/presentation/time_clock_manage_view_model.h"
 #include "qml_harness.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
@@ -32,39 +33,38 @@ namespace {
 
 struct TimeClockScreenStore {
     test::StaffStore store;
-    std::shared_ptr<network::ApiClient> client;
-    data::DomainBus bus;
-    // The kit objects of the screens' engine: toasts are decided only while a host can draw them.
-    AppToast toast{nullptr};
-    AppLocalizations catalogue{nullptr};
-    std::vector<obs::ObsEventDraft> events;  // what the screens filed
     std::int64_t lena = 0;
     std::int64_t omar = 0;
-    TimeClockScreenStore() {
-        setActiveLanguage(AppLanguage::English);
-        toast.attachHost();
+    // Signed in as the owner at the second device.
+    test::ScreenRig rig{{.primary = [this] {
         store.addStaff("Mia", "2468", "Owner");
         lena = store.addStaff("Lena", "1357", "Stylist");
         omar = store.addStaff("Omar", "8642", "Stylist");
         store.addStaff("Former", "9753", "Stylist", false);
-        network::Headers headers;
-        headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
-        headers.set("X-Action-Token", store.tokenFor("2468"));
-        client = std::make_shared<network::ApiClient>(
-            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
-        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
-        store.setLocalNow(at(15, 18, 0));
+        test::ScreenRigPrimary link{store.pipeline, store.fx.cert.fingerprint, {}};
+        link.headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
+        link.headers.set("X-Action-Token", store.tokenFor("2468"));
+        return link;
+    }}};
+    std::shared_ptr<network::ApiClient>& client = rig.client;
+    data::DomainBus& bus = rig.bus;
+    AppLocalizations& catalogue = rig.catalogue;
+    std::vector<obs::ObsEventDraft>& events = rig.events;  // what the screens filed
+    // The kit objects of the screens' engine: toasts are decided only while a host can draw them.
+    AppToast toast{nullptr};
+    TimeClockScreenStore() {
+        toast.attachHost();
+        rig.clock = at(15, 18, 0);
+        store.setLocalNow(rig.clock);
     }
     static QDateTime at(int day, int h, int m) { return QDateTime(QDate(2025, 3, day), QTime(h, m), Qt::LocalTime); }
-    // Every screen's services over this primary, as the container hands them out.
+    // Every screen's services over this primary, as the container hands them out: real timers.
     ScreenServices services(std::shared_ptr<network::ApiClient> over = {}) {
-        ScreenServices s;
-        s.client = [c = over ? over : client] { return c; };
-        s.bus = &bus;
-        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
-        s.clock = [] { return at(15, 18, 0); };
+        ScreenServices s = rig.services();
+        if (over)
+            s.client = [over] { return over; };
+        s.timers = {};
         s.toast = &toast;
-        s.localizations = &catalogue;
         return s;
     }
 };

@@ -61,9 +61,9 @@ struct StoredTicketDesk {
 
     StoredTicketDesk() {
         // A walk-in under way today: a customer, a service and the staff member serving it.
-        const auto customer = rig.primary.db->select("SELECT id, name FROM customers ORDER BY id LIMIT 1");
-        const auto service = rig.primary.db->select("SELECT id, name, price FROM services WHERE is_active = 1 ORDER BY id LIMIT 1");
-        const auto staff = rig.primary.db->select("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1");
+        const auto customer = rig.demo().db->select("SELECT id, name FROM customers ORDER BY id LIMIT 1");
+        const auto service = rig.demo().db->select("SELECT id, name, price FROM services WHERE is_active = 1 ORDER BY id LIMIT 1");
+        const auto staff = rig.demo().db->select("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1");
         checkin::ServiceSelection line;
         line.serviceId = std::get<std::int64_t>(service[0][0]);
         line.serviceName = QString::fromStdString(std::get<std::string>(service[0][1]));

@@ -83,7 +83,7 @@ struct TicketStore {
                              return counted;
                          },
                          true}};
-    test::StoreFixture& primary = rig.primary;
+    test::StoreFixture& primary = rig.demo();
     test::TempDir& dir = rig.dir;
     std::shared_ptr<network::ApiClient>& client = rig.client;
     data::DomainBus& bus = rig.bus;
