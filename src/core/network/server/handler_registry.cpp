@@ -22,6 +22,7 @@
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/pin_attempt_limiter.h"
+#include "core/packages/service_package_handler.h"
 #include "core/reports/report_handler.h"
 #include "core/reversals/card_reversal_hold_routes.h"
 #include "core/reversals/card_transaction_routes.h"
@@ -141,6 +142,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<MembershipHandler>(routes);
         router.mount<CustomerNotesHandler>(routes);
         router.mount<CustomerActivityHandler>(routes);
+        router.mount<ServicePackageHandler>(routes, sessionSource);
         router.mount<CheckoutApprovalHandler>(routes);
         TipRouteServices tips;
         tips.openSession = [sessionSource](db::AppDatabase& db, std::int64_t nowMs) {
