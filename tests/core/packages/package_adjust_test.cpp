@@ -50,10 +50,12 @@ TEST(PackageAdjust, KeepsTheBalanceWithinWhatWasSold) {
         EXPECT_EQ(reply.status, c.status) << reply.raw;
         EXPECT_EQ(reply.error(), c.error);
         const std::string where = "id = " + std::to_string(id);
-        if (c.sessions)
+        if (c.sessions) {
             EXPECT_EQ(s.integer("SELECT remaining_sessions FROM customer_packages WHERE " + where), *c.sessions);
-        if (c.value)
+        }
+        if (c.value) {
             EXPECT_DOUBLE_EQ(s.real("SELECT remaining_value FROM customer_packages WHERE " + where), *c.value);
+        }
         EXPECT_EQ(s.text("SELECT status FROM customer_packages WHERE " + where).value_or(""), c.state);
         if (c.status != 200) {
             EXPECT_EQ(s.snapshot(), before) << "a refusal writes nothing";
