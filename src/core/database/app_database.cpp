@@ -310,6 +310,7 @@ void AppDatabase::installAtOpen() {
     });
     guarded(c, "appointment_reminders_enabled repair failed: ", [&] { c.execute(schema::kRepairRemindersFlag); });
     c.execute(schema::kAuditLogActionIndex);
+    c.execute(schema::kPackageLedgerIndex);
     for (const char* statement : schema::kTicketLookupIndexes)
         c.execute(statement);
     for (const char* statement : schema::kAppointmentLookupIndexes)

@@ -180,6 +180,12 @@ const char* const kReportIndexes[21] = {
 
 const char* const kAuditLogActionIndex = "CREATE INDEX IF NOT EXISTS idx_audit_log_action ON audit_log(action)";
 
+// A package's own ledger (its redemptions of the day and week, its history, its net redemptions): without
+// it every read of one package scans the ledger of the whole store.
+const char* const kPackageLedgerIndex =
+    "CREATE INDEX IF NOT EXISTS idx_customer_package_transactions_package ON "
+    "customer_package_transactions(customer_package_id, type, created_at)";
+
 const char* const kRebookingTestClockTable =
     "CREATE TABLE IF NOT EXISTS rebooking_test_clock_override (singleton INTEGER PRIMARY KEY CHECK (singleton = 1), "
     "seconds INTEGER NOT NULL)";

@@ -40,6 +40,7 @@ extern const char* const kTicketLookupIndexes[19];
 extern const char* const kAppointmentLookupIndexes[4];
 extern const char* const kReportIndexes[21];
 extern const char* const kAuditLogActionIndex;
+extern const char* const kPackageLedgerIndex;
 extern const char* const kRebookingTestClockTable;
 
 } // namespace glimmerpad::db::schema

@@ -159,6 +159,7 @@ TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
         EXPECT_TRUE(indexes.count(inv.name)) << inv.name;
     EXPECT_TRUE(indexes.count("idx_audit_log_action"));
     EXPECT_TRUE(indexes.count("idx_payments_ticket_id"));
+    EXPECT_TRUE(indexes.count("idx_customer_package_transactions_package"));
     EXPECT_TRUE(indexes.count("idx_tickets_appointment_id"));
     EXPECT_TRUE(indexes.count("idx_appointment_services_staff_id"));
 

@@ -26,6 +26,7 @@
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/packages/package_definition_routes.h"
+#include "core/packages/service_package_handler.h"
 #include "core/reports/report_handler.h"
 #include "core/reversals/card_reversal_hold_routes.h"
 #include "core/reversals/card_transaction_routes.h"
@@ -159,6 +160,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<CustomerActivityHandler>(routes);
         router.mount<CouponHandler>(routes);
         router.mount<PackageDefinitionHandler>(routes);
+        router.mount<ServicePackageHandler>(routes, sessionSource);
         router.mount<CheckoutApprovalHandler>(routes);
         TipRouteServices tips;
         tips.openSession = [sessionSource](db::AppDatabase& db, std::int64_t nowMs) {

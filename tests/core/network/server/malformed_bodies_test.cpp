@@ -79,6 +79,7 @@ struct MalformedStore : OptionalServerParts, TicketEditStore {
     std::int64_t ticket = 0, serviceLine = 0, productLine = 0, giftCardLine = 0, packageLine = 0;
     std::int64_t otherTicket = 0;
     std::int64_t voucherTicket = 0, voucherLine = 0;
+    std::int64_t customerPackage = 0;
     std::int64_t packageDefinition = 0, certificate = 0, role = 0, timeOffType = 0, timeOff = 0, clockEntry = 0;
     std::int64_t notification = 0, cancelReason = 0, voidReason = 0, paymentType = 0;
     std::int64_t productCategory = 0, trimId = 0;
@@ -150,6 +151,10 @@ struct MalformedStore : OptionalServerParts, TicketEditStore {
                               "VALUES (?, 'Likes tea', 0, 0)",
                               {customerId});
         tier = insert("INSERT INTO membership_tiers (name, min_spend, discount_rate) VALUES ('Gold', 500, 0.1)");
+        customerPackage = insert("INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, "
+                                 "total_sessions, remaining_sessions, purchased_at) VALUES (?, ?, 'Five cuts', "
+                                 "'sessions', 180, 5, 5, 0)",
+                                 {customerId, packageDefinition});
     }
 
     network::ServerDeps deps() {
@@ -311,6 +316,12 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
          200},
         {"DELETE", "/api/customers/" + id(s.customerId), kNoBody, 200},
         {"POST", "/api/customers/" + id(s.customerId) + "/store-credit", {{"amount", 5}, {"reason", "goodwill"}}, 200},
+        {"POST", "/api/customer-packages/" + id(s.customerPackage) + "/reversal-preview", {{"kind", "refund"}, {"amount", 10}}, 200},
+        {"POST", "/api/customer-packages/" + id(s.customerPackage) + "/adjust", {{"sessionsDelta", -1}, {"reason", "typo"}}, 200},
+        {"POST", "/api/customer-packages/" + id(s.customerPackage) + "/extend", {{"newExpiresAt", "2030-01-01"}}, 200},
+        {"POST", "/api/customer-packages/" + id(s.customerPackage) + "/refund",
+         {{"refundAmount", 10}, {"clawbackAmount", 0}, {"reason", "moving"}}, 200},
+        {"POST", "/api/customer-packages/" + id(s.customerPackage) + "/void", {{"reason", "mistake"}}, 200},
         {"POST", "/api/customers/" + id(s.customerId) + "/store-credit", {{"targetBalance", 12.5}}, 200},
         {"POST", "/api/customers/" + id(s.customerId) + "/notes",
          {{"content", "Prefers mornings"}, {"type", "preference"}, {"isPinned", true}}, 201},

@@ -15,6 +15,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
@@ -156,10 +158,112 @@ TEST(CustomerPackages, RequestsAndBodiesAsSent) {
 }
 
 TEST(CustomerPackages, APrimaryWithoutThePackageRoutesIsAClearRefusal) {
-    PrimaryClient p;
-    CustomerPackageRepository repository(p.client);
+    // A primary built without a store serves none of the store's routes: its LAN session still holds.
+    test::PrimaryFixture bare;
+    const std::string lan = bare.sessionFor("dev-secondary").token;
+    network::Headers headers;
+    headers.set("Content-Type", "application/json");
+    headers.set("Authorization", "Bearer " + lan);
+    const auto client = std::make_shared<network::ApiClient>(
+        std::make_shared<network::InProcessTransport>(bare.pipeline(), bare.cert.fingerprint), headers);
+    CustomerPackageRepository repository(client);
     EXPECT_THROW(test::waitFor(repository.forCustomer(1)), PackagesUnavailable);
     EXPECT_THROW(test::waitFor(repository.extend(1, QDateTime::currentDateTime(), std::nullopt)), PackagesUnavailable);
+}
+
+TEST(CustomerPackages, RefundsAPackageSoldOnAPaidTicketOverItsCardAndCash) {
+    PrimaryClient p;
+    db::AppDatabase& store = *p.primary.db;
+    // A sessions package of the store sold today on a ticket paid 40.00 in cash and 210.00 by card.
+    const std::int64_t customerId = std::get<std::int64_t>(*store.selectValue("SELECT MIN(id) FROM customers"));
+    const std::int64_t definition =
+        std::get<std::int64_t>(*store.selectValue("SELECT MIN(id) FROM service_packages WHERE type = 'sessions'"));
+    const std::int64_t soldAt = QDateTime::currentSecsSinceEpoch() - 3600;
+    const auto insert = [&](const std::string& sql, const std::vector<db::SqlValue>& binds) {
+        store.execute(sql, binds);
+        return std::get<std::int64_t>(*store.selectValue("SELECT last_insert_rowid()"));
+    };
+    const std::int64_t ticketId = insert("INSERT INTO tickets (status, created_at, subtotal, total, package_subtotal) "
+                                         "VALUES ('completed', ?, 250, 250, 250)",
+                                         {soldAt});
+    insert("INSERT INTO ticket_customers (ticket_id, customer_id) VALUES (?, ?)", {ticketId, customerId});
+    const std::int64_t line = insert("INSERT INTO ticket_packages (ticket_id, package_id, customer_id, price, tax) "
+                                     "VALUES (?, ?, ?, 250, 0)",
+                                     {ticketId, definition, customerId});
+    insert("INSERT INTO payments (ticket_id, method, amount, paid_at) VALUES (?, 'cash', 40, ?)", {ticketId, soldAt});
+    const std::int64_t cardPayment =
+        insert("INSERT INTO payments (ticket_id, method, amount, paid_at) VALUES (?, 'credit_card', 210, ?)",
+               {ticketId, soldAt});
+    insert("INSERT INTO card_transactions (ticket_id, payment_id, merchant_order_no, trans_type, trans_status, amount, "
+           "created_at) VALUES (?, ?, 'SALE-PKG-1', 'sale', 'approved', 210, ?)",
+           {ticketId, cardPayment, soldAt});
+    const std::int64_t packageId =
+        insert("INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, total_sessions, "
+               "remaining_sessions, ticket_id, ticket_package_id, purchased_at) "
+               "SELECT ?, id, name, 'sessions', 250, 10, 10, ?, ?, ? FROM service_packages WHERE id = ?",
+               {customerId, ticketId, line, soldAt, definition});
+    const auto limited = store.select("SELECT id, customer_id FROM customer_packages WHERE daily_limit IS NOT NULL AND "
+                                      "status = 'active'");
+    ASSERT_FALSE(limited.empty());
+    store.execute("INSERT INTO customer_package_transactions (customer_package_id, type, created_at) VALUES (?, 'redeem', ?)",
+                  {limited[0][0], QDateTime::currentSecsSinceEpoch()});
+    const std::int64_t staffId = std::get<std::int64_t>(*store.selectValue("SELECT MIN(id) FROM staff"));
+    const std::string adjuster =
+        p.primary.fx.tokens.mint({network::Permission::adjustPackage}, true, staffId, std::chrono::hours(1)).token;
+    CustomerPackageRepository repository(p.client);
+
+    const auto theirs = test::waitFor(repository.forCustomer(std::get<std::int64_t>(limited[0][1])));
+    const auto capped = std::find_if(theirs.begin(), theirs.end(),
+                                     [&](const CustomerPackageDto& d) { return d.id == std::get<std::int64_t>(limited[0][0]); });
+    ASSERT_NE(capped, theirs.end());
+    EXPECT_EQ(capped->redeemedToday, 1);
+    EXPECT_EQ(capped->redeemedThisWeek, 1);
+
+    const auto packages = test::waitFor(repository.forCustomer(customerId));
+    const auto package = std::find_if(packages.begin(), packages.end(), [&](const CustomerPackageDto& d) { return d.id == packageId; });
+    ASSERT_NE(package, packages.end());
+    EXPECT_EQ(package->ticketId, ticketId);
+    const Money card = Money::fromDollarsChecked(
+        std::get<double>(*store.selectValue("SELECT amount FROM payments WHERE ticket_id = ? AND method = 'credit_card'", {ticketId})));
+    const Money cash = Money::fromDollarsChecked(
+        std::get<double>(*store.selectValue("SELECT amount FROM payments WHERE ticket_id = ? AND method = 'cash'", {ticketId})));
+
+    const PackageRefundPreviewDto preview = test::waitFor(repository.refundPreview(packageId, std::nullopt));
+    EXPECT_EQ(preview.refundBasis, QStringLiteral("sessions"));
+    EXPECT_EQ(preview.suggestedRefund, package->paidAmount) << "nothing of it was used";
+    EXPECT_EQ(preview.paidAmount, card + cash);
+    const std::string key = network::newIdempotencyKey();
+    const PackageReversalPreview reversal =
+        test::waitFor(repository.reversalPreview(packageId, key, QStringLiteral("refund"), preview.suggestedRefund));
+    EXPECT_EQ(reversal.realAmount, preview.suggestedRefund);
+    EXPECT_EQ(reversal.terminalReversible, std::optional<bool>(true));
+    ASSERT_TRUE(reversal.creditCardAmount.isPositive());
+
+    const models::Json cardResult = {{"merchantOrderNo", "E2E-REFUND-1"},
+                                     {"origMerchantOrderNo", "SALE-PKG-1"},
+                                     {"amount", reversal.creditCardAmount.dollars()}};
+    const models::Json body = CustomerPackageRepository::refundBody(
+        preview.suggestedRefund, models::Json(preview.suggestedRefund.dollars()), Money::zero(), QStringLiteral("moving"),
+        staffId, cardResult, false, std::nullopt);
+    test::waitFor(repository.commitReversal(packageId, adjuster, body, key, QStringLiteral("refund")));
+
+    const auto ledger = test::waitFor(repository.transactions(packageId));
+    ASSERT_FALSE(ledger.empty());
+    EXPECT_EQ(ledger.front().type, QStringLiteral("refund"));
+    EXPECT_EQ(ledger.front().refundAmount, std::optional<Money>(card + cash));
+    std::vector<std::pair<QString, std::int64_t>> legs;
+    for (const auto& leg : ledger.front().refundLegs)
+        legs.push_back({leg.method, leg.amount.cents()});
+    std::sort(legs.begin(), legs.end());
+    EXPECT_EQ(legs, (std::vector<std::pair<QString, std::int64_t>>{{QStringLiteral("cash"), cash.cents()},
+                                                                    {QStringLiteral("credit_card"), card.cents()}}));
+    EXPECT_EQ(std::get<std::int64_t>(*store.selectValue(
+                  "SELECT COUNT(*) FROM card_transactions WHERE trans_type = 'refund' AND merchant_order_no = 'E2E-REFUND-1'")),
+              1);
+    const auto after = test::waitFor(repository.forCustomer(customerId));
+    const auto refunded = std::find_if(after.begin(), after.end(), [&](const CustomerPackageDto& d) { return d.id == packageId; });
+    ASSERT_NE(refunded, after.end());
+    EXPECT_EQ(refunded->status, QStringLiteral("refunded"));
 }
 
 TEST(CustomerActivity, PagesReadWholeOrFail) {
