@@ -523,14 +523,20 @@ TEST(CustomerDetailActions, TheReferralMenuLeavesItsBoxUncoveredAndClosesOnEscap
     store.settle();
 }
 
-TEST(CustomerDetailActions, ThePackagesCardOrdersRowsAndSaysWhenThePrimaryHasNoPackages) {
+TEST(CustomerDetailActions, ThePackagesCardShowsTheStoresPackagesAndOrdersRows) {
     DetailStore store;
     qint64 id = 0;
     auto vm = store.screenOn(&id);
     vm->setDetailTab(3);
     ASSERT_TRUE(test::waitUntil([&] { return vm->packagesView().value(QStringLiteral("state")).toString() != u"loading"; }));
-    EXPECT_EQ(vm->packagesView().value(QStringLiteral("state")).toString(), QStringLiteral("unavailable"))
-        << "this primary does not serve the package routes";
+    const auto owned = std::get<std::int64_t>(
+        *store.primary.db->selectValue("SELECT COUNT(*) FROM customer_packages WHERE customer_id = ?", {id}));
+    EXPECT_EQ(vm->packagesView().value(QStringLiteral("state")).toString(),
+              owned > 0 ? QStringLiteral("rows") : QStringLiteral("empty"))
+        << "the primary serves the customer's packages: " << owned;
+    if (owned > 0) {
+        EXPECT_EQ(vm->packagesView().value(QStringLiteral("rows")).toList().size(), owned);
+    }
 
     auto fake = std::make_shared<FakePackages>();
     fake->packages = {

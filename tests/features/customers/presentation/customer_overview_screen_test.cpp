@@ -381,9 +381,15 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Recent Visits")));
     EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, QStringLiteral("overviewStatStoreCredit")))
                     .contains(overview->stats().back().toMap().value("value").toString()));
+    // The primary serves the customer's packages: the tile counts the active ones, never "—".
+    const auto active = std::get<std::int64_t>(*primary.db->selectValue(
+        "SELECT COUNT(*) FROM customer_packages WHERE customer_id = ? AND status = 'active'", {most->customerId}));
     EXPECT_TRUE(test::waitUntil([&] {
-        return test::visibleText(test::findVisibleItem(root, QStringLiteral("overviewStatPackagesValue"))) == QStringLiteral("—");
-    })) << "the primary has no package routes yet";
+        bool whole = false;
+        const int shown =
+            test::visibleText(test::findVisibleItem(root, QStringLiteral("overviewStatPackagesValue"))).toInt(&whole);
+        return whole && shown >= 0 && shown <= active;
+    })) << "active packages: " << active;
     shotLooks(harness, QStringLiteral("customer_overview_tab"));
 
     // "View all history" switches to the visits tab; a recent visit opens the drawer.
