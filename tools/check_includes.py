@@ -29,7 +29,7 @@ FORBIDDEN = {
 # modules of core, never on the device side, and the transport reaches an area only through the one
 # handler registry. Lower modules (pricing, utils, cloud, database, ...) include no area.
 AREAS = ["admin", "appointments", "bells", "catalogue", "checkout", "cloud_bridges", "customers", "reports",
-         "reversals", "sales", "settings", "staff", "tickets", "till"]
+         "reversals", "sales", "settings", "staff", "stored_value", "tickets", "till"]
 AREA_PREFIXES = [f"core/{a}/" for a in AREAS]
 # The lower area: ticket rows, totals, the ticket JSON, the open session... that every other area stands
 # on. It includes no other area, so any area may include it without a cycle.

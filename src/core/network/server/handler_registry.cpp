@@ -31,6 +31,8 @@
 #include "core/sales/sale_session.h"
 #include "core/sales/ticket_json.h"
 #include "core/settings/settings_handlers.h"
+#include "core/stored_value/gift_card_routes.h"
+#include "core/stored_value/promo_rule_routes.h"
 #include "core/staff/role_handler.h"
 #include "core/staff/staff_handler.h"
 #include "core/staff/staff_schedule_handler.h"
@@ -166,6 +168,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<TicketVoidRoutes>(routes, std::move(voids));
         router.mount<CardReversalHoldHandler>(routes);
         router.mount<CardTransactionHandler>(routes);
+        router.mount<GiftCardHandler>(routes);
+        router.mount<GiftCardPromoRuleHandler>(routes);
         router.mount<SessionHandler>(routes, *sessions);
         router.mount<ReportHandler>(routes);
     }

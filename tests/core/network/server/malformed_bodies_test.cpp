@@ -397,6 +397,13 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
          {{"X-Card-Reversal-Hold", "hold-1"}}},
         {"POST", "/api/tickets/" + id(s.paidTicket) + "/card-reversal-hold/clear",
          {{"attestation", "terminal_shows_no_reversal"}, {"reason", "terminal restarted"}}, 200},
+        // store gift cards and their promotion rules
+        {"PATCH", "/api/gift-cards/999/deactivate", kNoBody, 200},
+        {"PATCH", "/api/gift-cards/999/activate", kNoBody, 200},
+        {"POST", "/api/gift-cards/999/adjust", {{"amount", 5}, {"reason", "correction"}}, 404},
+        {"POST", "/api/gift-card-promo-rules", {{"name", "Spring"}, {"threshold", 100}, {"bonus", 10}}, 200},
+        {"PATCH", "/api/gift-card-promo-rules/999", {{"bonus", 5}}, 404},
+        {"DELETE", "/api/gift-card-promo-rules/999", kNoBody, 404},
         // staff sign-in and the clock by PIN
         {"POST", "/api/staff/auth", {{"pin", "0000"}, {"requiredPermission", "accessReports"}}, 401},
         {"POST", "/api/staff/owner-pin-reset", {{"staffId", s.anna}, {"pin", "1357"}, {"token", "cloud-token"}}, 429},
