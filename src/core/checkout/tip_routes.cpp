@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/audit_log_table.h"
 #include "core/database/tables/card_transactions_table.h"
+#include "core/sales/card_sale_reversals.h"
 #include "core/database/tables/egift_deductions_table.h"
 #include "core/database/tables/payments_table.h"
 #include "core/database/tables/service_packages_table.h"
@@ -330,19 +331,13 @@ std::variant<TipRoutes::Plan, HttpResponse> TipRoutes::tipAdjustPlan(std::int64_
             return tipConflict("split_payment_tip_unclear");
     }
 
-    // What was reversed of the sale: the card rows naming it, and refunds of the ticket that name no sale.
+    // What was reversed of the sale: the card rows naming it, and its share of refunds that name no sale.
     std::optional<std::string> reversalKind;
     Money reversed;
-    const auto reversals = db_.cardTransactions().select(
-        db::Where("trans_type <> 'sale' AND (orig_merchant_order_no = ? OR (ticket_id = ? AND trans_type = 'refund' "
-                  "AND (orig_merchant_order_no IS NULL OR orig_merchant_order_no = '')))",
-                  {*merchantOrderNo, ticketId}));
-    for (const auto& r : reversals) {
-        reversed += r.amount;
-        if (r.transType == "void")
-            reversalKind = "void";
-        else if (!reversalKind)
-            reversalKind = "refund";
+    const auto reversals = sales::reversalsBySale(db_, {*merchantOrderNo});
+    if (const auto found = reversals.find(*merchantOrderNo); found != reversals.end()) {
+        reversalKind = found->second.kind;
+        reversed = found->second.amount;
     }
     const Money saleAmount = sale->amount;
     if (reversalKind && pricing::cardSaleFullyReversed(reversalKind, sale->transType, saleAmount, reversed))
