@@ -28,6 +28,7 @@
 #include "core/reversals/ticket_exchange_routes.h"
 #include "core/reversals/ticket_reversal_routes.h"
 #include "core/reversals/ticket_void_routes.h"
+#include "core/reversals/unbooked_charge_routes.h"
 #include "core/sales/sale_session.h"
 #include "core/sales/ticket_json.h"
 #include "core/settings/settings_handlers.h"
@@ -168,10 +169,13 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<TicketVoidRoutes>(routes, std::move(voids));
         router.mount<CardReversalHoldHandler>(routes);
         router.mount<CardTransactionHandler>(routes);
+        router.mount<UnbookedCardChargeHandler>(routes);
         router.mount<GiftCardHandler>(routes);
         router.mount<GiftCardPromoRuleHandler>(routes);
-        router.mount<SessionHandler>(routes, *sessions);
-        router.mount<ReportHandler>(routes);
+        reports::OutsideFigures outside;
+        outside.unbookedCards = &reports::storeUnbookedCardFigures();
+        router.mount<SessionHandler>(routes, *sessions, outside);
+        router.mount<ReportHandler>(routes, outside);
     }
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;

@@ -397,8 +397,10 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
          {{"X-Card-Reversal-Hold", "hold-1"}}},
         {"POST", "/api/tickets/" + id(s.paidTicket) + "/card-reversal-hold/clear",
          {{"attestation", "terminal_shows_no_reversal"}, {"reason", "terminal restarted"}}, 200},
-        // the card journal's batch close
+        // the card journal's batch close and the unbooked card charges
         {"POST", "/api/card-transactions/close-batch", {{"batchNo", "B1"}, {"terminalIp", "10.0.0.5"}}, 200},
+        {"POST", "/api/unbooked-card-charges", {{"items", json::array()}}, 200},
+        {"POST", "/api/unbooked-card-charges/999/resolve", {{"action", "resolved"}, {"note", "settled by phone"}}, 404},
         // store gift cards and their promotion rules
         {"PATCH", "/api/gift-cards/999/deactivate", kNoBody, 200},
         {"PATCH", "/api/gift-cards/999/activate", kNoBody, 200},
