@@ -20,6 +20,7 @@
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/route_deps.h"
+#include "core/sales/catalog_line_lookup.h"
 #include "core/sales/idempotent_command.h"
 #include "core/network/http/json_body.h"
 #include "core/network/server/request_values.h"
@@ -85,9 +86,7 @@ bool tipCertificateSaleOnly(db::AppDatabase& db, std::int64_t ticketId) {
 }
 
 void tipRequireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {
-    const auto locks =
-        db.egiftDeductions().countWhere(db::Where("ticket_id = ? AND status IN ('pending', 'succeeded')", {ticketId}));
-    if (locks > 0)
+    if (openEgiftDeduction(db, ticketId))
         throw HttpError(409, "egift_lock");
 }
 
