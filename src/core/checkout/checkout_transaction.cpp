@@ -16,6 +16,7 @@
 #include "core/network/server/route_deps.h"
 #include "core/observability/obs_logger.h"
 #include "core/pricing/loyalty_redemption.h"
+#include "core/sales/catalog_line_lookup.h"
 #include "core/sales/customer_spend_reversal.h"
 #include "core/sales/idempotent_command.h"
 #include "core/sales/membership_tier_lookup.h"
@@ -123,13 +124,10 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                 checkoutRefuse(404, "ticket_not_found");
             if (!utils::isEditableTicketStatus(QString::fromStdString(ticket->status)))
                 checkoutRefuse(409, "ticket_closed");
-            for (const auto& row : db_.select("SELECT id FROM egift_deductions WHERE ticket_id = ? AND status IN "
-                                              "('pending', 'succeeded') ORDER BY id",
-                                              {ticketId})) {
-                const auto id = std::get<std::int64_t>(row.at(0));
-                if (std::find(egiftIds.begin(), egiftIds.end(), std::optional<std::int64_t>(id)) == egiftIds.end())
-                    checkoutRefuse(409, "egift_lock", {{"ticketId", ticketId}});
-            }
+            // An open deduction the checkout does not settle locks the ticket's money.
+            if (const auto open = openEgiftDeduction(db_, ticketId);
+                open && std::find(egiftIds.begin(), egiftIds.end(), open) == egiftIds.end())
+                checkoutRefuse(409, "egift_lock", {{"ticketId", ticketId}});
             for (const auto& leg : asked.legs) {
                 const auto name = models::customTenderName(QString::fromStdString(leg.method));
                 if (name && !checkoutCount(db_, "SELECT COUNT(*) FROM payment_types WHERE name = ?",

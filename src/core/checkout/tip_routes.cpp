@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/audit_log_table.h"
 #include "core/database/tables/card_transactions_table.h"
+#include "core/sales/card_sale_reversals.h"
 #include "core/database/tables/egift_deductions_table.h"
 #include "core/database/tables/payments_table.h"
 #include "core/database/tables/service_packages_table.h"
@@ -19,6 +20,7 @@
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/route_deps.h"
+#include "core/sales/catalog_line_lookup.h"
 #include "core/sales/idempotent_command.h"
 #include "core/network/http/json_body.h"
 #include "core/network/server/request_values.h"
@@ -84,9 +86,7 @@ bool tipCertificateSaleOnly(db::AppDatabase& db, std::int64_t ticketId) {
 }
 
 void tipRequireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {
-    const auto locks =
-        db.egiftDeductions().countWhere(db::Where("ticket_id = ? AND status IN ('pending', 'succeeded')", {ticketId}));
-    if (locks > 0)
+    if (openEgiftDeduction(db, ticketId))
         throw HttpError(409, "egift_lock");
 }
 
@@ -330,19 +330,13 @@ std::variant<TipRoutes::Plan, HttpResponse> TipRoutes::tipAdjustPlan(std::int64_
             return tipConflict("split_payment_tip_unclear");
     }
 
-    // What was reversed of the sale: the card rows naming it, and refunds of the ticket that name no sale.
+    // What was reversed of the sale: the card rows naming it, and its share of refunds that name no sale.
     std::optional<std::string> reversalKind;
     Money reversed;
-    const auto reversals = db_.cardTransactions().select(
-        db::Where("trans_type <> 'sale' AND (orig_merchant_order_no = ? OR (ticket_id = ? AND trans_type = 'refund' "
-                  "AND (orig_merchant_order_no IS NULL OR orig_merchant_order_no = '')))",
-                  {*merchantOrderNo, ticketId}));
-    for (const auto& r : reversals) {
-        reversed += r.amount;
-        if (r.transType == "void")
-            reversalKind = "void";
-        else if (!reversalKind)
-            reversalKind = "refund";
+    const auto reversals = sales::reversalsBySale(db_, {*merchantOrderNo});
+    if (const auto found = reversals.find(*merchantOrderNo); found != reversals.end()) {
+        reversalKind = found->second.kind;
+        reversed = found->second.amount;
     }
     const Money saleAmount = sale->amount;
     if (reversalKind && pricing::cardSaleFullyReversed(reversalKind, sale->transType, saleAmount, reversed))

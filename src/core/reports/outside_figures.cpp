@@ -1,5 +1,9 @@
 #include "core/reports/outside_figures.h"
 
+#include "core/database/app_database.h"
+
+#include <variant>
+
 namespace glimmerpad::reports {
 
 namespace {
@@ -28,6 +32,24 @@ public:
     UnbookedCardTotals openTotals(db::AppDatabase&) const override { return {}; }
 };
 
+class StoreUnbookedCardFigures final : public UnbookedCardFigures {
+public:
+    UnbookedCardTotals openTotals(db::AppDatabase& db) const override {
+        UnbookedCardTotals out;
+        const auto rows = db.select(
+            "SELECT COUNT(CASE WHEN kind = 'sale' THEN id END), "
+            "COALESCE(SUM(CASE WHEN kind = 'sale' THEN charged_cents END), 0), "
+            "COUNT(CASE WHEN kind <> 'sale' THEN id END) FROM unbooked_card_charges WHERE state = 'open'");
+        const auto whole = [&](std::size_t i) {
+            return std::holds_alternative<std::int64_t>(rows.front()[i]) ? std::get<std::int64_t>(rows.front()[i]) : 0;
+        };
+        out.unbookedCardSalesCount = static_cast<int>(whole(0));
+        out.unbookedCardSalesCents = whole(1);
+        out.unbookedCardOtherCount = static_cast<int>(whole(2));
+        return out;
+    }
+};
+
 } // namespace
 
 const CertificateFigures& noCertificateFigures() {
@@ -43,6 +65,11 @@ const EgiftFigures& noEgiftFigures() {
 const UnbookedCardFigures& noUnbookedCardFigures() {
     static const NoUnbookedCardFigures none;
     return none;
+}
+
+const UnbookedCardFigures& storeUnbookedCardFigures() {
+    static const StoreUnbookedCardFigures store;
+    return store;
 }
 
 } // namespace glimmerpad::reports

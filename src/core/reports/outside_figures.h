@@ -59,6 +59,9 @@ const CertificateFigures& noCertificateFigures();
 const EgiftFigures& noEgiftFigures();
 const UnbookedCardFigures& noUnbookedCardFigures();
 
+// The open unbooked card charges of the store's owner queue, whatever their date or session.
+const UnbookedCardFigures& storeUnbookedCardFigures();
+
 // What the reports read of those services; each points at its none until the service exists.
 struct OutsideFigures {
     const CertificateFigures* certificates = &noCertificateFigures();

@@ -10,6 +10,7 @@
 #include "core/observability/obs_logger.h"
 #include "core/reversals/card_reversal_holds.h"
 #include "core/reversals/reversal_plan.h"
+#include "core/sales/catalog_line_lookup.h"
 #include "core/sales/package_sale_void.h"
 #include "core/sales/ticket_vouchers.h"
 
@@ -156,9 +157,7 @@ HttpResponse CardReversalHoldHandler::acquire(HttpRequest& request) {
     const QDateTime now = holdRouteNow(clock_);
 
     return db_.transaction([&]() -> HttpResponse {
-        if (holdRouteCount(db_,
-                           "SELECT COUNT(*) FROM egift_deductions WHERE ticket_id = ? AND status IN ('pending', 'succeeded')",
-                           *ticketId) > 0)
+        if (openEgiftDeduction(db_, *ticketId))
             return HttpResponse::json(409, ojson{{"error", "egift_lock"}, {"ticketId", *ticketId}});
         const auto refusal = *purpose == "certificate_refund"
                                  ? certificateRefundRefusal(db_, body, *ticketId, certificateRefunds_)

@@ -7,6 +7,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/vouchers_table.h"
 #include "core/reversals/refund_tender_capacities.h"
+#include "core/sales/card_sale_reversals.h"
 #include "core/sales/request_readers.h"
 #include "core/sales/reversal_figures.h"
 #include "core/sales/sale_session.h"
@@ -90,36 +91,20 @@ bool depositRefundProofPending(db::AppDatabase& db, std::int64_t ticketId) {
 
 TicketCardSales ticketCardSales(db::AppDatabase& db, std::int64_t ticketId) {
     TicketCardSales out;
-    std::vector<pricing::CardSaleRow> sales;
+    std::vector<pricing::CardSaleRow> rows;
     for (const db::CardTransaction& row :
          db.cardTransactions().select(db::Where("ticket_id = ? AND trans_type = 'sale'", {ticketId}), "ORDER BY id")) {
         out.all.push_back(row.merchantOrderNo);
-        sales.push_back({row.merchantOrderNo, row.paymentId, row.amount, row.cardLast4.value_or("")});
+        rows.push_back({row.merchantOrderNo, row.paymentId, row.amount, row.cardLast4.value_or("")});
     }
-    // What went back on each sale: any void empties it, refunds add up.
-    std::map<std::string, pricing::CardReversal> reversals;
-    for (const db::CardTransaction& row : db.cardTransactions().select(
-             db::Where("trans_type IN ('void', 'refund') AND orig_merchant_order_no IS NOT NULL AND "
-                       "orig_merchant_order_no IN (SELECT merchant_order_no FROM card_transactions "
-                       "WHERE ticket_id = ? AND trans_type = 'sale')",
-                       {ticketId}),
-             "ORDER BY id")) {
-        auto& r = reversals[*row.origMerchantOrderNo];
-        if (row.transType == "void")
-            r.kind = "void";
-        else if (r.kind != "void")
-            r.kind = "refund";
-        r.amount += row.amount;
-    }
-    out.left = pricing::cardSalesLeft(sales, reversals);
+    // What went back on each sale, a refund that names no sale shared out over the ticket's sales.
+    const auto reversals = sales::reversalsBySale(db, out.all);
+    out.left = pricing::cardSalesLeft(rows, reversals);
     return out;
 }
 
 Money cardSaleRemainingFor(db::AppDatabase& db, std::int64_t ticketId, const std::string& merchantOrderNo) {
-    for (const auto& s : ticketCardSales(db, ticketId).left)
-        if (s.merchantOrderNo == merchantOrderNo)
-            return s.amount;
-    return Money::zero();
+    return sales::cardSaleRemaining(db, ticketId).remainingFor(merchantOrderNo);
 }
 
 const db::TicketService* RefundLineFacts::service(std::int64_t id) const {

@@ -117,10 +117,17 @@ void adjustStockOfLines(db::AppDatabase& db, const std::vector<std::pair<std::in
         adjustStock(db, productId, change, now);
 }
 
-void requireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {
+std::optional<std::int64_t> openEgiftDeduction(db::AppDatabase& db, std::int64_t ticketId) {
     const auto open = db.selectValue(
-        "SELECT COUNT(*) FROM egift_deductions WHERE ticket_id = ? AND status IN ('pending', 'succeeded')", {ticketId});
-    if (open && std::get<std::int64_t>(*open) > 0)
+        "SELECT id FROM egift_deductions WHERE ticket_id = ? AND status IN ('pending', 'succeeded') ORDER BY id LIMIT 1",
+        {ticketId});
+    if (!open || !std::holds_alternative<std::int64_t>(*open))
+        return std::nullopt;
+    return std::get<std::int64_t>(*open);
+}
+
+void requireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId) {
+    if (openEgiftDeduction(db, ticketId))
         throw HttpError(409, "egift_lock", {{"ticketId", ticketId}});
 }
 

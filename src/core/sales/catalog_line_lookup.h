@@ -78,6 +78,8 @@ void adjustStock(db::AppDatabase& db, std::int64_t productId, std::int64_t chang
 void adjustStockOfLines(db::AppDatabase& db, const std::vector<std::pair<std::int64_t, std::int64_t>>& changes,
                         const QDateTime& now);
 
+// The ticket's open e-gift deduction (pending or succeeded: at most one), which locks its money.
+std::optional<std::int64_t> openEgiftDeduction(db::AppDatabase& db, std::int64_t ticketId);
 // HttpError 409 {"error": "egift_lock", "ticketId"} while the ticket has an open e-gift deduction.
 void requireNoEgiftLock(db::AppDatabase& db, std::int64_t ticketId);
 

@@ -3,6 +3,7 @@
 #include "core/database/tables/app_settings_table.h"
 #include "core/database/tables/card_transactions_table.h"
 #include "core/settings/store_settings_repository.h"
+#include "core/sales/card_sale_reversals.h"
 #include "core/sales/ticket_json.h"
 #include "core/sales/ticket_totals.h"
 #include "core/receipt/receipt_encoder.h"
@@ -516,24 +517,6 @@ ReceiptSettingsMap receiptSettingsMap(db::AppDatabase& db) {
     return map;
 }
 
-std::map<std::string, SaleReversal> reversalsBySale(db::AppDatabase& db, const std::vector<std::string>& orderNumbers) {
-    std::map<std::string, SaleReversal> out;
-    for (const auto& order : orderNumbers) {
-        const auto rows = db.cardTransactions().select(
-            db::Where("trans_type <> 'sale' AND orig_merchant_order_no = ?", {order}), "ORDER BY id");
-        if (rows.empty())
-            continue;
-        SaleReversal reversal{Money::zero(), "refund"};
-        for (const auto& r : rows) {
-            reversal.amount += r.amount;
-            if (r.transType == "void")
-                reversal.kind = "void";
-        }
-        out[order] = reversal;
-    }
-    return out;
-}
-
 ReceiptCardSlipList receiptCardSlipsForTicket(db::AppDatabase& db, std::int64_t ticketId,
                                               std::optional<std::int64_t> cardTransactionId) {
     ReceiptCardSlipList out;
@@ -545,7 +528,7 @@ ReceiptCardSlipList receiptCardSlipsForTicket(db::AppDatabase& db, std::int64_t 
     for (const auto& s : sales)
         if (!s.merchantOrderNo.empty())
             orders.push_back(s.merchantOrderNo);
-    const auto reversals = reversalsBySale(db, orders);
+    const auto reversals = sales::reversalsBySale(db, orders);
     for (const auto& s : sales) {
         if (const auto it = reversals.find(s.merchantOrderNo); it != reversals.end() && !s.merchantOrderNo.empty()) {
             const auto& r = it->second;

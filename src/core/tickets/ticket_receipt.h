@@ -23,14 +23,6 @@ namespace glimmerpad::network {
 using ReceiptSettingsMap = std::map<std::string, std::string>;
 ReceiptSettingsMap receiptSettingsMap(db::AppDatabase& db);
 
-// Per sale order number: what was reversed of it so far and "void" when any reversal is a void, else
-// "refund". Order numbers without reversal are absent.
-struct SaleReversal {
-    Money amount{};
-    std::string kind;
-};
-std::map<std::string, SaleReversal> reversalsBySale(db::AppDatabase& db, const std::vector<std::string>& orderNumbers);
-
 // The card sales of a ticket that still stand. `totalQualifyingCount` counts them all; `slips` holds
 // them all, or only the one with `cardTransactionId` when given.
 struct ReceiptCardSlipList {

@@ -33,9 +33,12 @@
 #include "core/reversals/ticket_exchange_routes.h"
 #include "core/reversals/ticket_reversal_routes.h"
 #include "core/reversals/ticket_void_routes.h"
+#include "core/reversals/unbooked_charge_routes.h"
 #include "core/sales/sale_session.h"
 #include "core/sales/ticket_json.h"
 #include "core/settings/settings_handlers.h"
+#include "core/stored_value/gift_card_routes.h"
+#include "core/stored_value/promo_rule_routes.h"
 #include "core/staff/role_handler.h"
 #include "core/staff/staff_handler.h"
 #include "core/staff/staff_schedule_handler.h"
@@ -110,6 +113,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     // The figures of the stored-value services the reports, the Z report and the session close read.
     reports::OutsideFigures outside;
     outside.certificates = &stored_value::storedCertificateFigures();
+    outside.unbookedCards = &reports::storeUnbookedCardFigures();
     // Every money write books into the business session the one session service gives it.
     till::SessionService* sessions =
         deps.database ? &router.keep(std::make_shared<till::SessionService>(*deps.database, outside)) : nullptr;
@@ -197,6 +201,9 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
             });
         router.mount<CardTransactionHandler>(routes);
         router.mount<stored_value::VoucherHandler>(routes, sessionSource, canWriteSession);
+        router.mount<UnbookedCardChargeHandler>(routes);
+        router.mount<GiftCardHandler>(routes);
+        router.mount<GiftCardPromoRuleHandler>(routes);
         router.mount<SessionHandler>(routes, *sessions, outside);
         router.mount<ReportHandler>(routes, outside);
     }

@@ -2,6 +2,7 @@
 
 #include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
+#include "features/checkout/data/gift_card_repository.h"
 
 #include <QUrl>
 
@@ -286,6 +287,13 @@ namespace glimmerpad::checkin {
 QCoro::Task<std::optional<GiftCardInfo>> UnavailableGiftCardLookup::lookup(QString) {
     throw SubsystemUnavailable("gift_cards");
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<GiftCardInfo>> PrimaryGiftCardLookup::lookup(QString code) {
+    const std::optional<checkout::GiftCardDto> card = co_await cards_->lookup(std::move(code), true);
+    if (!card)
+        co_return std::nullopt;
+    co_return GiftCardInfo{card->balance, card->active};
 }
 
 } // namespace glimmerpad::checkin

@@ -197,6 +197,10 @@ public:
 
 } // namespace glimmerpad::checkin
 
+namespace glimmerpad::checkout {
+class GiftCardRepository;
+}
+
 namespace glimmerpad::checkin {
 
 // A store gift card as the lookup answers it.
@@ -216,6 +220,17 @@ public:
 class UnavailableGiftCardLookup : public GiftCardLookup {
 public:
     QCoro::Task<std::optional<GiftCardInfo>> lookup(QString) override;
+};
+
+// The lookup the desk sells cards with: the primary's gift cards through the one client the checkout
+// takes cards as a tender with.
+class PrimaryGiftCardLookup : public GiftCardLookup {
+public:
+    explicit PrimaryGiftCardLookup(std::shared_ptr<checkout::GiftCardRepository> cards) : cards_(std::move(cards)) {}
+    QCoro::Task<std::optional<GiftCardInfo>> lookup(QString code) override;
+
+private:
+    std::shared_ptr<checkout::GiftCardRepository> cards_;
 };
 
 } // namespace glimmerpad::checkin

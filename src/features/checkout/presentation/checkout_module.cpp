@@ -6,6 +6,7 @@
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
 #include "features/checkout/data/checkout_benefits.h"
+#include "features/checkout/data/gift_card_repository.h"
 #include "features/checkout/presentation/checkout_launcher.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/staff/data/staff_dto.h"
@@ -79,8 +80,8 @@ void CheckoutModule::build(const boot::AppContext& c) {
     auto previews = std::make_shared<TenderPreviewRepository>(client);
     auto repository = std::make_shared<CheckoutRepository>(client);
     auto storeReads = std::make_shared<CheckoutStoreReads>(client);
-    // No area of the primary serves gift card lookups or e-gift deductions yet.
-    auto giftCards = std::make_shared<UnavailableGiftCards>();
+    auto giftCards = std::make_shared<GiftCardRepository>(client);
+    // No area of the primary serves e-gift deductions yet.
     auto egift = std::make_shared<UnavailableEgift>();
     network::MoneyFailureNotifier* failures = c.read(providers::moneyFailures);
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);

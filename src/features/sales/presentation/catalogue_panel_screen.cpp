@@ -7,6 +7,7 @@
 #include "features/cart/data/cart_notifier.h"
 #include "features/cart/data/front_desk_repository.h"
 #include "features/cart/presentation/add_on_select_view_model.h"
+#include "features/checkout/data/gift_card_repository.h"
 #include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "features/sales/presentation/gift_card_batch_view_model.h"
@@ -97,7 +98,9 @@ QCoro::Task<> runSellGiftCard(CataloguePanelPorts deps, QPointer<QObject> panel)
     } else {
         amount = intent.amount.value_or(Money::zero());
     }
-    auto lookup = std::make_shared<UnavailableGiftCardLookup>();
+    std::shared_ptr<GiftCardLookup> lookup = deps.giftCards;
+    if (!lookup)
+        lookup = std::make_shared<UnavailableGiftCardLookup>();
     GiftCardBatchViewModel::Deps batch;
     batch.amount = amount;
     batch.bonus = intent.bonus;
@@ -249,6 +252,17 @@ CataloguePanelPorts cataloguePanelPorts(const boot::AppContext& c) {
     p.services = c.read(providers::screenServices);
     p.cart = c.read(providers::cart);
     p.cartPanel = c.read(providers::cartPanel);
+    const auto services = p.services;
+    auto cards = std::make_shared<checkout::GiftCardRepository>([services] { return services->requireClient(); });
+    p.giftCards = std::make_shared<PrimaryGiftCardLookup>(cards);
+    p.promoRules = [cards] {
+        return [](std::shared_ptr<checkout::GiftCardRepository> cards) -> QCoro::Task<std::vector<GiftCardPromoRule>> {
+            std::vector<GiftCardPromoRule> rules;
+            for (const auto& rule : co_await cards->activePromoRules())
+                rules.push_back({rule.id, rule.name, rule.threshold, rule.bonus});
+            co_return rules;
+        }(cards);
+    };
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     p.breadcrumb = [logger](const std::string& action, const std::string& screen, const QString& sentence,
                             std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents) {

@@ -26,6 +26,7 @@ namespace glimmerpad::checkin {
 
 class CartNotifier;
 class CartPanelViewModel;
+class GiftCardLookup;
 class CataloguePanelViewModel;
 
 // What the catalogue panel is made with.
@@ -39,9 +40,11 @@ struct CataloguePanelPorts {
     std::function<void(const std::string& action, const std::string& screen, const QString& sentence,
                        std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents)>
         breadcrumb;
+    // The store's gift cards by code: a code already sold is not sold again.
+    std::shared_ptr<GiftCardLookup> giftCards;
     // The active gift card promotion rules; a sale without promotion when none.
     boot::OptionalPort<QCoro::Task<std::vector<GiftCardPromoRule>>()> promoRules{
-        "no area of the primary serves gift card promotions yet: a card is sold at the amount entered"};
+        "a panel made without the primary sells a card at the amount entered"};
 };
 
 // The panel's ports as the container holds them (the screen services, the cart and its panel, the

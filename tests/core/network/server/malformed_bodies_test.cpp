@@ -414,6 +414,17 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         // gift certificates (no certificate has this id)
         {"POST", "/api/vouchers/999999/refund-preview", kNoBody, 404},
         {"POST", "/api/vouchers/999999/refund", {{"reason", "changed mind"}, {"bookOnly", true}}, 404},
+        // the card journal's batch close and the unbooked card charges
+        {"POST", "/api/card-transactions/close-batch", {{"batchNo", "B1"}, {"terminalIp", "10.0.0.5"}}, 200},
+        {"POST", "/api/unbooked-card-charges", {{"items", json::array()}}, 200},
+        {"POST", "/api/unbooked-card-charges/999/resolve", {{"action", "resolved"}, {"note", "settled by phone"}}, 404},
+        // store gift cards and their promotion rules
+        {"PATCH", "/api/gift-cards/999/deactivate", kNoBody, 200},
+        {"PATCH", "/api/gift-cards/999/activate", kNoBody, 200},
+        {"POST", "/api/gift-cards/999/adjust", {{"amount", 5}, {"reason", "correction"}}, 404},
+        {"POST", "/api/gift-card-promo-rules", {{"name", "Spring"}, {"threshold", 100}, {"bonus", 10}}, 200},
+        {"PATCH", "/api/gift-card-promo-rules/999", {{"bonus", 5}}, 404},
+        {"DELETE", "/api/gift-card-promo-rules/999", kNoBody, 404},
         // staff sign-in and the clock by PIN
         {"POST", "/api/staff/auth", {{"pin", "0000"}, {"requiredPermission", "accessReports"}}, 401},
         {"POST", "/api/staff/owner-pin-reset", {{"staffId", s.anna}, {"pin", "1357"}, {"token", "cloud-token"}}, 429},

@@ -1,0 +1,40 @@
+#pragma once
+
+// The store's gift cards as the primary serves them to a device: a card by its code (what the front
+// desk checks before it sells a card and the checkout before it takes one as a tender), and the
+// promotion rules active now (what a sale may offer).
+
+#include "core/models/json_read.h"
+#include "features/checkout/data/checkout_client.h"
+#include "features/checkout/data/stored_value_ports.h"
+
+#include <QCoro/QCoroTask>
+
+#include <vector>
+
+namespace glimmerpad::checkout {
+
+struct GiftCardPromoRuleDto {
+    std::int64_t id = 0;
+    QString name;
+    Money threshold;
+    Money bonus;
+};
+
+class GiftCardRepository : public GiftCardLookup {
+public:
+    explicit GiftCardRepository(ClientSource client) : client_(std::move(client)) {}
+
+    // GET /api/gift-cards/<code>, inactive cards too when asked; none when no card has that code.
+    QCoro::Task<std::optional<GiftCardDto>> lookup(QString code, bool includeInactive) override;
+    // GET /api/gift-card-promo-rules?activeOnly=true.
+    QCoro::Task<std::vector<GiftCardPromoRuleDto>> activePromoRules();
+
+private:
+    ClientSource client_;
+};
+
+GiftCardDto giftCardFromJson(const models::Json& object);
+std::vector<GiftCardPromoRuleDto> promoRulesFromJson(const models::Json& list);
+
+} // namespace glimmerpad::checkout
