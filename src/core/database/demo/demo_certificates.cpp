@@ -73,8 +73,9 @@ struct SoldCertificate {
 
 // Writes a certificate line on the ticket and the certificate its checkout issued, "unused", with the
 // ticket's prepaid figures raised by its price and tax. Returns the certificate and what the ticket grew by.
-SoldCertificate sellCertificate(AppDatabase& db, const Ticket& ticket, const ServicePackage& definition,
-                                const std::string& code, std::optional<std::int64_t> sellerId) {
+SoldCertificate sellCertificate(AppDatabase& db, const Ticket& ticket, const DateTime& at,
+                                const ServicePackage& definition, const std::string& code,
+                                std::optional<std::int64_t> sellerId) {
     const Money price = definition.price;
     const Money tax = price.mulDiv(8, 100);
     auto line = TicketVouchersCompanion::insert(ticket.id, definition.id, code, price);
@@ -89,7 +90,7 @@ SoldCertificate sellCertificate(AppDatabase& db, const Ticket& ticket, const Ser
     const std::int64_t lineId = db.ticketVouchers().insert(line);
 
     auto voucher = VouchersCompanion::insert(code, definition.id, *definition.serviceId, definition.name, price, tax,
-                                             ticket.id, lineId, ticket.createdAt);
+                                             ticket.id, lineId, at);
     voucher.redemptionBase = Value<Money>(definition.redemptionBase);
     voucher.sellerStaffId = Value<std::int64_t>(sellerId);
     voucher.saleCommissionRate = Value<double>(definition.saleCommissionRate);
@@ -100,10 +101,10 @@ SoldCertificate sellCertificate(AppDatabase& db, const Ticket& ticket, const Ser
         definition.saleCommissionRate.value_or(0));
     voucher.status = std::string("unused");
     voucher.sessionId = Value<std::int64_t>(ticket.sessionId);
-    voucher.updatedAt = ticket.createdAt;
+    voucher.updatedAt = at;
     const std::int64_t voucherId = db.vouchers().insert(voucher);
 
-    auto sale = VoucherTransactionsCompanion::insert(voucherId, "sale", ticket.createdAt);
+    auto sale = VoucherTransactionsCompanion::insert(voucherId, "sale", at);
     sale.ticketId = ticket.id;
     sale.staffId = Value<std::int64_t>(sellerId);
     sale.sessionId = Value<std::int64_t>(ticket.sessionId);
@@ -114,6 +115,11 @@ SoldCertificate sellCertificate(AppDatabase& db, const Ticket& ticket, const Ser
     prepaid.packageTax = ticket.packageTax.value_or(Money()) + tax;
     db.tickets().update(prepaid, Where("id = ?", {ticket.id}));
     return {voucherId, price + tax};
+}
+
+// When the ticket was paid: its checkout.
+DateTime paidAtOf(AppDatabase& db, const Ticket& ticket) {
+    return db.payments().selectOne(Where("ticket_id = ?", {ticket.id}), "ORDER BY id LIMIT 1")->paidAt;
 }
 
 // The certificate draws a later ticket's line of its service: the line is paid by it (price zero, the
@@ -137,20 +143,21 @@ void redeemCertificate(AppDatabase& db, std::int64_t voucherId, const Ticket& ti
     VouchersCompanion redeemed;
     redeemed.status = std::string("redeemed");
     redeemed.redeemedTicketServiceId = line.id;
-    redeemed.redeemedAt = ticket.createdAt;
-    redeemed.updatedAt = ticket.createdAt;
+    const DateTime at = paidAtOf(db, ticket);
+    redeemed.redeemedAt = at;
+    redeemed.updatedAt = at;
     db.vouchers().update(redeemed, Where("id = ?", {voucherId}));
-    auto entry = VoucherTransactionsCompanion::insert(voucherId, "redeem", ticket.createdAt);
+    auto entry = VoucherTransactionsCompanion::insert(voucherId, "redeem", at);
     entry.ticketId = ticket.id;
     entry.ticketServiceId = line.id;
     entry.sessionId = Value<std::int64_t>(ticket.sessionId);
     db.voucherTransactions().insert(entry);
 }
 
-// The whole certificate is paid back in cash in its sale's session, an hour after the sale.
+// The whole certificate is paid back in cash in its sale's session, an hour after the sale was paid.
 void refundCertificate(AppDatabase& db, std::int64_t voucherId, const Ticket& ticket, Money amount,
                        std::optional<std::int64_t> actor) {
-    const DateTime at = stored(localTime(ticket.createdAt).addSecs(3600));
+    const DateTime at = stored(localTime(paidAtOf(db, ticket)).addSecs(3600));
     VouchersCompanion change;
     change.status = std::string("void");
     change.updatedAt = at;
@@ -211,7 +218,8 @@ void seedDemoCertificatesIfEmpty(AppDatabase& db, DemoRandom& random, const QDat
     std::vector<Ticket> soldOn;
     for (std::size_t i = 0; i < std::size(soldAt); ++i) {
         Ticket ticket = *db.tickets().selectOne(Where("id = ?", {sales[soldAt[i]].id}));
-        const SoldCertificate certificate = sellCertificate(db, ticket, i % 2 ? second : first, newCode(), seller());
+        const SoldCertificate certificate =
+            sellCertificate(db, ticket, paidAtOf(db, ticket), i % 2 ? second : first, newCode(), seller());
         shiftCashTicketTotal(db, ticket, certificate.price);
         sold.push_back(certificate);
         soldOn.push_back(*db.tickets().selectOne(Where("id = ?", {ticket.id})));
@@ -222,7 +230,7 @@ void seedDemoCertificatesIfEmpty(AppDatabase& db, DemoRandom& random, const QDat
     const std::set<std::int64_t> used{soldOn[0].id, soldOn[1].id, soldOn[2].id, soldOn[3].id};
     bool redeemed = false;
     for (const auto& candidate : sales) {
-        if (redeemed || used.count(candidate.id) || !(candidate.createdAt > soldOn[0].createdAt))
+        if (redeemed || used.count(candidate.id) || !(candidate.createdAt > paidAtOf(db, soldOn[0])))
             continue;
         for (const auto& line : db.ticketServices().select(
                  Where("ticket_id = ? AND service_id = ? AND voucher_id IS NULL AND customer_package_id IS NULL",
@@ -240,7 +248,7 @@ void seedDemoCertificatesIfEmpty(AppDatabase& db, DemoRandom& random, const QDat
         "ORDER BY created_at, id LIMIT 1");
     if (!voided)
         return;
-    const SoldCertificate certificate = sellCertificate(db, *voided, second, newCode(), seller());
+    const SoldCertificate certificate = sellCertificate(db, *voided, voided->createdAt, second, newCode(), seller());
     TicketsCompanion figures;
     figures.total = voided->total + certificate.price;
     db.tickets().update(figures, Where("id = ?", {voided->id}));

@@ -521,6 +521,12 @@ TEST_F(DemoData, TheHistorySellsGiftCertificatesThatTheCertificateListShows) {
     EXPECT_EQ(std::make_tuple(realOf(drawn[0][0]), realOf(drawn[0][1]), intOf(drawn[0][2]), intOf(drawn[0][3])),
               std::make_tuple(0.0, 35.0, 1, 1));
 
+    // Paid back after the sale was paid, in its session.
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM refunds r JOIN vouchers v ON v.ticket_id = r.order_id JOIN payments p ON "
+                      "p.ticket_id = r.order_id AND p.amount > 0 WHERE r.kind = 'voucher' AND r.created_at > p.paid_at "
+                      "AND r.created_at >= v.sold_at AND r.session_id = p.session_id"),
+              1);
+
     PrimaryFixture fx;
     fx.database = &db();
     const auto pipeline = glimmerpad::network::buildPipeline(fx.deps(), fx.routes());
