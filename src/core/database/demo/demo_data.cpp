@@ -54,6 +54,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoLoyaltyIfEmpty(db, random, gapStart);
     seedDemoGiftCardTransactionsIfEmpty(db, now, random, gapStart);
     seedDemoCustomerPackagesIfEmpty(db, now, random);
+    seedDemoCertificatesIfEmpty(db, random, gapStart);
     seedDemoCustomerSinceDates(db);
 }
 

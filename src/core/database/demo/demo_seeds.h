@@ -69,6 +69,9 @@ void seedDemoGiftCardTransactionsIfEmpty(AppDatabase& db, const QDateTime& now, 
                                          const QDateTime& gapStart);
 // Six customers' packages in six states, into an empty customer_packages.
 void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);
+// Gift certificates sold on cash sales of the gap, into an empty vouchers: two unused, one redeemed on
+// a later ticket, one refunded in cash and one voided with its sale (when the gap has a voided ticket).
+void seedDemoCertificatesIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
 
 // A customer is on the books from their first record on: the creation date of a customer whose
 // earliest ticket, appointment, package purchase or waiting-list entry is older moves back to it

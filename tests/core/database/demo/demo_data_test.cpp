@@ -1,6 +1,7 @@
 // The demonstration data set: the master data a new store receives, the same store for the same seed,
 // runs that only fill the days since the last one, and a failure anywhere leaving the store untouched.
 
+#include "core/catalogue/catalog_fixture.h"
 #include "core/database/demo/demo_seeds.h"
 #include "core/database/ops/first_run_defaults.h"
 #include "core/database/tables/staff_table.h"
@@ -12,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
+#include <set>
 
 using namespace glimmerpad::db;
 using namespace glimmerpad::test;
@@ -502,4 +505,54 @@ TEST(DemoDataKeys, BusinessDatesAndGapStarts) {
         const QDateTime today(kDemoNow.date(), QTime(0, 0), Qt::LocalTime);
         EXPECT_EQ(demoGapStart(*store, kDemoNow), addCalendarDays(today, -c.gapDaysAgo));
     }
+}
+
+TEST_F(DemoData, TheHistorySellsGiftCertificatesThatTheCertificateListShows) {
+    seed();
+    // Two kept, one drawn on a later ticket, one paid back, one gone with its voided sale.
+    std::map<std::string, std::string> statusOf; // serial → status
+    std::multiset<std::string> statuses;
+    for (const auto& row : db().select("SELECT code, status FROM vouchers ORDER BY id")) {
+        statusOf[textOf(row[0])] = textOf(row[1]);
+        statuses.insert(textOf(row[1]));
+    }
+    EXPECT_EQ(statuses, (std::multiset<std::string>{"redeemed", "unused", "unused", "void", "void"}));
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM vouchers v JOIN tickets t ON t.id = v.ticket_id WHERE v.status = 'void' "
+                      "AND t.status = 'voided' AND EXISTS (SELECT 1 FROM voucher_transactions x WHERE x.voucher_id = "
+                      "v.id AND x.type = 'void')"),
+              1);
+    // The drawn line is paid by the certificate, on a ticket written after the sale.
+    const auto drawn = db().select(
+        "SELECT s.price, s.pre_redeem_price, s.service_id = v.service_id, rt.created_at > st.created_at FROM vouchers v "
+        "JOIN ticket_services s ON s.id = v.redeemed_ticket_service_id AND s.voucher_id = v.id "
+        "JOIN tickets rt ON rt.id = s.ticket_id JOIN tickets st ON st.id = v.ticket_id");
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(std::make_tuple(realOf(drawn[0][0]), realOf(drawn[0][1]), intOf(drawn[0][2]), intOf(drawn[0][3])),
+              std::make_tuple(0.0, 35.0, 1, 1));
+
+    // Paid back after the sale was paid, in its session.
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM refunds r JOIN vouchers v ON v.ticket_id = r.order_id JOIN payments p ON "
+                      "p.ticket_id = r.order_id AND p.amount > 0 WHERE r.kind = 'voucher' AND r.created_at > p.paid_at "
+                      "AND r.created_at >= v.sold_at AND r.session_id = p.session_id"),
+              1);
+
+    PrimaryFixture fx;
+    fx.database = &db();
+    const auto pipeline = glimmerpad::network::buildPipeline(fx.deps(), fx.routes());
+    const std::string token =
+        fx.tokens.mint(glimmerpad::network::PermissionSet::all(), true, 1, std::chrono::hours(12)).token;
+    auto req = lanRequest("GET", "/api/vouchers", {}, fx.sessionFor("dev-secondary").token, token);
+    const auto reply = glimmerpad::test::waitFor(pipeline->handle(req));
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const auto list = nlohmann::json::parse(reply.body);
+    ASSERT_EQ(list.size(), statusOf.size());
+    int refunded = 0;
+    for (const auto& v : list) {
+        const std::string code = v.at("code");
+        EXPECT_EQ(v.at("status"), statusOf[code]) << code;
+        refunded += v.value("refunded", false) ? 1 : 0;
+        if (v.at("status") == "redeemed")
+            EXPECT_TRUE(v.at("redeemedTicketNumber").is_number()) << code;
+    }
+    EXPECT_EQ(refunded, 1);
 }

@@ -246,11 +246,16 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
         std::int64_t productsCents = 0;
         for (const auto& p : products[t.id])
             productsCents += cents(p.price) * p.quantity;
+        // Certificates sold on the ticket: their prices and tax, taxed at the store's rate.
+        const std::int64_t prepaid = cents(t.packageSubtotal.value_or(glimmerpad::Money())) +
+                                     cents(t.packageTax.value_or(glimmerpad::Money()));
+        EXPECT_EQ(cents(t.packageTax.value_or(glimmerpad::Money())),
+                  mulDivCents(cents(t.packageSubtotal.value_or(glimmerpad::Money())), 8, 100));
         if (t.status == "voided") {
             EXPECT_TRUE(payments[t.id].empty()) << "a voided ticket took no money";
             EXPECT_EQ(cents(t.subtotal), servicesCents);
             EXPECT_EQ(cents(t.tax), mulDivCents(cents(t.subtotal), 8, 100));
-            EXPECT_EQ(cents(t.total), cents(t.subtotal) + cents(t.tax)) << "a cash discount is shown, not taken off";
+            EXPECT_EQ(cents(t.total), cents(t.subtotal) + cents(t.tax) + prepaid) << "a cash discount is shown, not taken off";
             continue;
         }
         ASSERT_EQ(t.status, "completed");
@@ -260,7 +265,7 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
             << "the discount is what separates the lines from the net";
         EXPECT_EQ(t.discountAmount.has_value(), t.discountSource.has_value());
         EXPECT_EQ(cents(t.tax), mulDivCents(net, 8, 100));
-        EXPECT_EQ(cents(t.total), net + cents(t.tax) + cents(t.tip));
+        EXPECT_EQ(cents(t.total), net + cents(t.tax) + cents(t.tip) + prepaid);
         if (t.surcharge.isPositive()) {
             ++surcharged;
             EXPECT_EQ(cents(t.surcharge), mulDivCents(servicesCents + productsCents, 5, 100));
@@ -287,6 +292,13 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
         for (const auto& r : refunds[t.id]) {
             refundedCents += cents(r.amount);
             const auto refundLines = db().refundLines().select(Where("refund_id = ?", {r.id}));
+            if (r.kind == "voucher") {
+                // A certificate paid back whole: its price and tax, with no line.
+                EXPECT_TRUE(refundLines.empty());
+                EXPECT_EQ(cents(r.amount), prepaid);
+                EXPECT_EQ(r.sessionId, t.sessionId);
+                continue;
+            }
             ASSERT_EQ(refundLines.size(), 1u);
             EXPECT_LE(cents(refundLines[0].amount), cents(t.total)) << "a refund never exceeds the ticket";
             EXPECT_GT(cents(refundLines[0].amount), 0);
