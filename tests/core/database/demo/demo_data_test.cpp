@@ -551,8 +551,9 @@ TEST_F(DemoData, TheHistorySellsGiftCertificatesThatTheCertificateListShows) {
         const std::string code = v.at("code");
         EXPECT_EQ(v.at("status"), statusOf[code]) << code;
         refunded += v.value("refunded", false) ? 1 : 0;
-        if (v.at("status") == "redeemed")
+        if (v.at("status") == "redeemed") {
             EXPECT_TRUE(v.at("redeemedTicketNumber").is_number()) << code;
+        }
     }
     EXPECT_EQ(refunded, 1);
 }
