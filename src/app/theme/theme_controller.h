@@ -139,6 +139,7 @@ public:
 
     // {family, size, weight, letterSpacing, muted} of a named text style, in design units.
     Q_INVOKABLE QVariantMap textStyle(const QString& name) const;
+    // An unknown name prints a QML warning naming it and falls back to the body style.
     // The font of a named text style at a scale (pass Ui.sx, so the binding follows resizes).
     Q_INVOKABLE QFont font(const QString& name, double scale = 1.0) const;
     // The colour a named text style is drawn in.
@@ -242,6 +243,10 @@ signals:
     void colorsChanged();
 
 private:
+    // The named style; an unknown name is a QML warning that names it and the calling line, and
+    // answers the body style.
+    AppTextStyle styleFor(const QString& name) const;
+
     bool dark_ = true;  // the first frames are dark until the setting has a value
     bool animate_ = true;
     double blend_ = 1.0;  // 0: the previous variant, 1: the current one
