@@ -137,9 +137,10 @@ public:
     QString sansFamily() const { return QString::fromLatin1(glimmerpad::sansFamily); }
     QString displayFamily() const { return QString::fromLatin1(glimmerpad::displayFamily); }
 
+    // The three below take a style's name; an unknown name prints a QML warning naming it and the
+    // line that asked, and answers the body style.
     // {family, size, weight, letterSpacing, muted} of a named text style, in design units.
     Q_INVOKABLE QVariantMap textStyle(const QString& name) const;
-    // An unknown name prints a QML warning naming it and falls back to the body style.
     // The font of a named text style at a scale (pass Ui.sx, so the binding follows resizes).
     Q_INVOKABLE QFont font(const QString& name, double scale = 1.0) const;
     // The colour a named text style is drawn in.
