@@ -1,6 +1,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "app/theme/theme_controller.h"
 #include "qml_harness.h"
+#include "qml_warnings.h"
 #include "wait.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_rules.h"
@@ -375,4 +376,28 @@ TEST_F(Kit, KitTextIsPlainUnlessAskedForRichText) {
     const double plain = s.item("plain")->property("implicitWidth").toDouble();
     const double rich = s.item("rich")->property("implicitWidth").toDouble();
     EXPECT_GT(plain, rich * 1.8) << plain << " against " << rich;
+}
+
+TEST_F(Kit, AnUnknownTextStyleIsAWarningNamingItAndDrawsAsBody) {
+    // A known style is quiet; an unknown one names itself and the line that asked for it, and still
+    // shows its text in the body style.
+    glimmerpad::test::ExpectQmlWarning unknown(
+        QStringLiteral(R"(Snippet\.qml:9: Theme has no text style "labelTiny")"));
+    Snippet s(R"(Column {
+    KitText { objectName: "known"; textStyle: "caption"; text: "Lena" }
+    KitText { objectName: "body"; textStyle: "bodyLarge"; text: "Lena" }
+    Text {
+        objectName: "unknown"
+        text: "Lena"
+        font: Theme.font("labelTiny", Ui.sx)
+    }
+}
+)");
+    ASSERT_TRUE(s.loaded);
+    EXPECT_EQ(unknown.seen(), 1);
+    const QFont body = s.item("body")->property("font").value<QFont>();
+    const QFont shown = s.item("unknown")->property("font").value<QFont>();
+    EXPECT_EQ(shown.pixelSize(), body.pixelSize());
+    EXPECT_EQ(shown.weight(), body.weight());
+    EXPECT_LT(s.item("known")->property("font").value<QFont>().pixelSize(), body.pixelSize());
 }

@@ -106,13 +106,14 @@ DashboardThemeExtension DashboardThemeExtension::lerp(const DashboardThemeExtens
             lerpColor(innerControlFill, other->innerControlFill, t)};
 }
 
-AppTextStyle appTextStyle(const QString& name) {
+const AppTextStyle* findAppTextStyle(const QString& name) {
     static const QHash<QString, AppTextStyle> styles = {
         {QStringLiteral("displayLarge"), {displayFamily, 32, 600, -0.5}},
         {QStringLiteral("displayMedium"), {displayFamily, 24, 600}},
         {QStringLiteral("headlineMedium"), {displayFamily, 20, 500}},
         {QStringLiteral("titleLarge"), {sansFamily, 17, 600, 0.1}},
         {QStringLiteral("titleMedium"), {sansFamily, 15, 500}},
+        {QStringLiteral("titleSmall"), {sansFamily, 14, 500}},
         {QStringLiteral("bodyLarge"), {sansFamily, 15, 400}},
         {QStringLiteral("bodyMedium"), {sansFamily, 13, 400, 0, true}},
         {QStringLiteral("labelLarge"), {sansFamily, 14, 600, 0.5}},
@@ -173,7 +174,14 @@ AppTextStyle appTextStyle(const QString& name) {
         {QStringLiteral("badgeHeavy"), {sansFamily, 10, 900}},
         {QStringLiteral("vipLabel"), {sansFamily, 10, 900, 0.6}},
     };
-    return styles.value(name, styles.value(QStringLiteral("bodyLarge")));
+    const auto it = styles.constFind(name);
+    return it == styles.cend() ? nullptr : &it.value();
+}
+
+AppTextStyle appTextStyle(const QString& name) {
+    if (const AppTextStyle* s = findAppTextStyle(name))
+        return *s;
+    return *findAppTextStyle(QStringLiteral("bodyLarge"));
 }
 
 ThemeMode resolveThemeMode(const ThemeModeState& state) {

@@ -88,17 +88,19 @@ struct AppTextStyle {
 };
 
 // The named styles: displayLarge, displayMedium, headlineMedium, titleLarge, titleMedium,
-// bodyLarge, bodyMedium, labelLarge, plus the component styles appBarTitle, dialogTitle,
-// navigationLabel, filledButton, textButton, inputLabel, floatingLabel, hint, prefix, suffix; and
-// the styles of the staff screens: listTitle, caption, captionStrong, sectionHeading (the checkout's
-// upper-case section titles), chip, bodyCompact, labelStrong (a short strong label: chips, bands),
-// bodyMediumItalic, rowAction, link, popoverName, sheetTitle, countdown, dialogButton,
-// dialogButtonQuiet, brandName, brandWelcome, lead, fineprint, pinTitle, keypadDigit, numpadDigit,
-// codeInput; and weights of those sizes: chipStrong, chipBold, captionBold, bodyStrong,
-// bodyCompactBold, leadStrong, leadBold, bodyBold, priceLarge, heading, headingStrong, headline,
-// figureBold, amountDisplay, linkStrong, badgeHeavy, vipLabel; glyphLarge and glyphHuge for a symbol drawn as a picture. Unknown names
-// answer the body style.
+// titleSmall (a row's figure or number), bodyLarge, bodyMedium, labelLarge, plus the component
+// styles appBarTitle, dialogTitle, navigationLabel, filledButton, textButton, inputLabel,
+// floatingLabel, hint, prefix, suffix; and the styles of the staff screens: listTitle, caption,
+// captionStrong, sectionHeading (the checkout's upper-case section titles), chip, bodyCompact,
+// labelStrong (a short strong label: chips, bands), bodyMediumItalic, rowAction, link, popoverName,
+// sheetTitle, countdown, dialogButton, dialogButtonQuiet, brandName, brandWelcome, lead, fineprint,
+// pinTitle, keypadDigit, numpadDigit, codeInput; and weights of those sizes: chipStrong, chipBold,
+// captionBold, bodyStrong, bodyCompactBold, leadStrong, leadBold, bodyBold, priceLarge, heading,
+// headingStrong, headline, figureBold, amountDisplay, linkStrong, badgeHeavy, vipLabel; glyphLarge and
+// glyphHuge for a symbol drawn as a picture. Unknown names answer the body style (bodyLarge).
 AppTextStyle appTextStyle(const QString& name);
+// The named style, or null for a name the theme does not have.
+const AppTextStyle* findAppTextStyle(const QString& name);
 
 enum class ThemeMode { System, Light, Dark };
 

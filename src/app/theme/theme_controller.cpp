@@ -4,12 +4,29 @@
 #include "shared/platform/engine_singletons.h"
 
 #include <QGuiApplication>
+#include <QJSEngine>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QPalette>
+#include <QRegularExpression>
 
 namespace glimmerpad {
 
 namespace {
+
+// The theme's complaints about what a QML file asks of it read as that file's warnings.
+Q_LOGGING_CATEGORY(lcThemeQml, "qml")
+
+// "file.qml:12" of the QML line that called the theme, or empty outside a script.
+QString qmlCaller(const QObject* theme) {
+    QJSEngine* js = qjsEngine(theme);
+    if (!js)
+        return {};
+    static const QRegularExpression frame(QStringLiteral(R"(@(\S+\.qml:\d+))"));
+    const QString stack = js->evaluate(QStringLiteral("new Error().stack")).toString();
+    const QRegularExpressionMatch m = frame.match(stack);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
 
 QColor withAlpha(QColor c, double opacity) {
     c.setAlphaF(float(opacity));
@@ -211,8 +228,17 @@ QColor ThemeController::color(Role role) const {
     return lerpColor(colorOf(role, fromDark_), to, blend_);
 }
 
+AppTextStyle ThemeController::styleFor(const QString& name) const {
+    if (const AppTextStyle* s = findAppTextStyle(name))
+        return *s;
+    const QString where = qmlCaller(this);
+    const QString message = QStringLiteral("Theme has no text style \"%1\"; it is drawn as bodyLarge").arg(name);
+    qCWarning(lcThemeQml).noquote() << (where.isEmpty() ? message : where + QStringLiteral(": ") + message);
+    return appTextStyle(name);
+}
+
 QVariantMap ThemeController::textStyle(const QString& name) const {
-    const AppTextStyle s = appTextStyle(name);
+    const AppTextStyle s = styleFor(name);
     return {{QStringLiteral("family"), s.family},
             {QStringLiteral("size"), s.size},
             {QStringLiteral("weight"), s.weight},
@@ -227,7 +253,7 @@ QVariantMap ThemeController::textStyle(const QString& name) const {
 namespace glimmerpad {
 
 QFont ThemeController::font(const QString& name, double scale) const {
-    const AppTextStyle s = appTextStyle(name);
+    const AppTextStyle s = styleFor(name);
     QFont f(s.family);
     f.setPixelSize(qMax(1, qRound(s.size * scale)));
     f.setWeight(QFont::Weight(s.weight));
@@ -245,7 +271,7 @@ QColor ThemeController::withAlpha(const QColor& color, double alpha) const {
 }
 
 QColor ThemeController::textColor(const QString& name) const {
-    return appTextStyle(name).muted ? mutedText() : text();
+    return styleFor(name).muted ? mutedText() : text();
 }
 
 } // namespace glimmerpad

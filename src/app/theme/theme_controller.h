@@ -181,6 +181,8 @@ public:
     static constexpr int radius3xl() { return 20; }
     static constexpr int radius4xl() { return 24; }
 
+    // The three below take a style's name; an unknown name prints a QML warning naming it and the
+    // line that asked, and answers the body style.
     // {family, size, weight, letterSpacing, muted} of a named text style, in design units.
     Q_INVOKABLE QVariantMap textStyle(const QString& name) const;
     // The font of a named text style at a scale (pass Ui.sx, so the binding follows resizes).
@@ -286,6 +288,10 @@ signals:
     void colorsChanged();
 
 private:
+    // The named style; an unknown name is a QML warning that names it and the calling line, and
+    // answers the body style.
+    AppTextStyle styleFor(const QString& name) const;
+
     bool dark_ = true;  // the first frames are dark until the setting has a value
     bool animate_ = true;
     double blend_ = 1.0;  // 0: the previous variant, 1: the current one

@@ -62,7 +62,7 @@ KitDialog {
                     visible: unitRow.modelData.checked
                     text: "✓"
                     color: Theme.onPrimary
-                    font: Theme.font("labelMedium", Ui.sx)
+                    font: Theme.font("captionStrong", Ui.sx)
                 }
             }
             Column {
@@ -83,7 +83,7 @@ KitDialog {
                     text: unitRow.modelData.note
                     textFormat: Text.PlainText
                     color: Theme.mutedText
-                    font: Theme.font("bodySmall", Ui.sx)
+                    font: Theme.font("caption", Ui.sx)
                 }
             }
             Text {
@@ -237,7 +237,7 @@ KitDialog {
         text: dialog.vm.adjustmentText
         textFormat: Text.PlainText
         color: Theme.mutedText
-        font: Theme.font("bodySmall", Ui.sx)
+        font: Theme.font("caption", Ui.sx)
     }
     Repeater {
         model: dialog.vm.giveBackLines
@@ -299,7 +299,7 @@ KitDialog {
         text: dialog.t.noCustomer
         textFormat: Text.PlainText
         color: Theme.mutedText
-        font: Theme.font("bodySmall", Ui.sx)
+        font: Theme.font("caption", Ui.sx)
     }
     RefundPayoutChoice {
         visible: dialog.vm.showPayoutChoice

@@ -75,7 +75,7 @@ KitDialog {
                     visible: candidate.modelData.selected
                     text: "✓"
                     color: Theme.onPrimary
-                    font: Theme.font("labelMedium", Ui.sx)
+                    font: Theme.font("captionStrong", Ui.sx)
                 }
             }
             Row {
@@ -93,7 +93,7 @@ KitDialog {
                     text: candidate.modelData.status
                     textFormat: Text.PlainText
                     color: Theme.accent
-                    font: Theme.font("labelMedium", Ui.sx)
+                    font: Theme.font("captionStrong", Ui.sx)
                 }
                 Text {
                     text: candidate.modelData.staff
@@ -113,7 +113,7 @@ KitDialog {
         text: dialog.t.limit
         textFormat: Text.PlainText
         color: Theme.mutedText
-        font: Theme.font("bodySmall", Ui.sx)
+        font: Theme.font("caption", Ui.sx)
     }
     Text {
         objectName: "mergeNoCandidates"
@@ -130,7 +130,7 @@ KitDialog {
         text: dialog.t.certificates
         textFormat: Text.PlainText
         color: Theme.mutedText
-        font: Theme.font("bodySmall", Ui.sx)
+        font: Theme.font("caption", Ui.sx)
     }
     DialogActionsRow {
         visible: !dialog.vm.review && dialog.vm.candidates.length > 0
@@ -179,7 +179,7 @@ KitDialog {
                     text: modelData
                     textFormat: Text.PlainText
                     color: Theme.text
-                    font: Theme.font("bodySmall", Ui.sx)
+                    font: Theme.font("caption", Ui.sx)
                 }
             }
         }

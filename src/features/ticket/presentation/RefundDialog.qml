@@ -77,7 +77,7 @@ KitDialog {
                     visible: lineRow.modelData.checked
                     text: "✓"
                     color: Theme.onPrimary
-                    font: Theme.font("labelMedium", Ui.sx)
+                    font: Theme.font("captionStrong", Ui.sx)
                 }
             }
             Column {
@@ -101,7 +101,7 @@ KitDialog {
                     text: lineRow.modelData.subtitle
                     textFormat: Text.PlainText
                     color: Theme.mutedText
-                    font: Theme.font("bodySmall", Ui.sx)
+                    font: Theme.font("caption", Ui.sx)
                 }
             }
             Text {
@@ -143,7 +143,7 @@ KitDialog {
             text: dialog.vm.amountError
             textFormat: Text.PlainText
             color: Theme.error
-            font: Theme.font("bodySmall", Ui.sx)
+            font: Theme.font("caption", Ui.sx)
         }
     }
 
@@ -173,7 +173,7 @@ KitDialog {
         text: dialog.t.noCustomer
         textFormat: Text.PlainText
         color: Theme.mutedText
-        font: Theme.font("bodySmall", Ui.sx)
+        font: Theme.font("caption", Ui.sx)
     }
 
     DialogField {

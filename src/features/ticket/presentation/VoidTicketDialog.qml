@@ -71,7 +71,7 @@ KitDialog {
         text: dialog.vm.otherText.length + "/80"
         textFormat: Text.PlainText
         color: Theme.mutedText
-        font: Theme.font("labelSmall", Ui.sx)
+        font: Theme.font("fineprint", Ui.sx)
     }
     Text {
         objectName: "voidReasonError"
@@ -79,7 +79,7 @@ KitDialog {
         text: dialog.t.reasonRequired
         textFormat: Text.PlainText
         color: Theme.error
-        font: Theme.font("bodySmall", Ui.sx)
+        font: Theme.font("caption", Ui.sx)
     }
     Column {
         visible: dialog.vm.depositFailed
