@@ -127,9 +127,13 @@ void ServerModule::buildExit(const AppContext& c, ExitInputs in) {
                  }(stopBackground);
              }},
         },
-        [logger](const std::string& step, std::exception_ptr error) {
-            reportServerWarning(*logger, "exit program: step " + step + " failed (" + obs::errorTypeName(error) + ")",
-                                {{"step", step}}, error);
+        // The exit's last wait is never resumed once the event loop has ended, so its frame outlives the
+        // program's objects: it must not keep the logger (and the logger's threads) alive past them.
+        [weakLogger = std::weak_ptr<obs::ObsLogger>(logger)](const std::string& step, std::exception_ptr error) {
+            if (const std::shared_ptr<obs::ObsLogger> logger = weakLogger.lock())
+                reportServerWarning(*logger,
+                                    "exit program: step " + step + " failed (" + obs::errorTypeName(error) + ")",
+                                    {{"step", step}}, error);
         },
         [bridge = in.bridge, timers = in.timers, end = in.endProcess]() {
             return platform::exitProgramWithFallback(*bridge, timers, end);
