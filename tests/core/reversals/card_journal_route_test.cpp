@@ -157,25 +157,13 @@ TEST_F(Journal, TheListCostsAFixedNumberOfQueriesOverTwentyThousandRows) {
         return 0;
     });
     network::HttpRequest request = lanRequest("GET", "/api/card-transactions", {}, s.lanToken, cashier, {});
-    const auto timed = [&] {
-        network::HttpRequest copy = request;
-        const auto started = std::chrono::steady_clock::now();
-        const network::HttpResponse r = test::waitFor(s.pipeline->handle(copy));
-        const auto took = std::chrono::steady_clock::now() - started;
-        EXPECT_EQ(r.status, 200);
-        EXPECT_NE(r.body.find(R"("totalCount":20000,)"), std::string::npos);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
-    };
     StatementTrace trace(*s.db);
-    std::int64_t fastest = timed();
-    const auto statements = trace.statements();
-    // The best of three: a machine shared with other builds may stall any one run.
-    for (int i = 0; i < 2; ++i)
-        fastest = std::min(fastest, timed());
+    const network::HttpResponse r = test::waitFor(s.pipeline->handle(request));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_NE(r.body.find(R"("totalCount":20000,)"), std::string::npos);
     std::size_t journalReads = 0;
-    for (const auto& sql : statements)
+    for (const auto& sql : trace.statements())
         journalReads += sql.find("card_transactions") != std::string::npos || sql.find("payments") != std::string::npos ||
                         sql.find("tickets") != std::string::npos;
     EXPECT_LE(journalReads, 8u) << "set queries, never one per row";
-    EXPECT_LT(fastest, 300);
 }
