@@ -157,6 +157,8 @@ const AppTextStyle* findAppTextStyle(const QString& name) {
         {QStringLiteral("chipStrong"), {sansFamily, 11, 600}},
         {QStringLiteral("chipBold"), {sansFamily, 11, 700}},
         {QStringLiteral("captionBold"), {sansFamily, 12, 700}},
+        {QStringLiteral("labelMedium"), {sansFamily, 13, 500}},
+        {QStringLiteral("badgeBold"), {sansFamily, 10, 800}},
         {QStringLiteral("bodyStrong"), {sansFamily, 13, 600}},
         {QStringLiteral("bodyCompactBold"), {sansFamily, 14, 700}},
         {QStringLiteral("leadStrong"), {sansFamily, 16, 600}},

@@ -27,31 +27,32 @@ Rectangle {
         visible: !card.solid
         anchors.fill: parent
         anchors.leftMargin: Ui.w(12); anchors.rightMargin: Ui.w(12); anchors.topMargin: Ui.h(10)
-        Text {
+        KitText {
             anchors.left: parent.left; anchors.right: price.left; anchors.rightMargin: Ui.w(8)
-            text: card.item.name; textFormat: Text.PlainText; elide: Text.ElideRight
+            text: card.item.name; elide: Text.ElideRight
             color: card.inCart ? card.accentColor : Theme.primaryText
-            font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            textStyle: "listTitle"
         }
-        Text {
+        KitText {
             id: price
             anchors.right: parent.right
             text: card.item.price
-            color: card.accentColor; font.pixelSize: Ui.font(16); font.weight: Font.Bold; font.family: Theme.sansFamily
+            color: card.accentColor; textStyle: "leadBold"
         }
         Rectangle {
+            id: secondChip
             visible: card.second.length > 0
             y: Ui.h(30)
             readonly property bool chip: card.item.kind === "product" && card.item.tracked
             readonly property color tone: card.item.stockNegative ? Theme.danger : card.accentColor
             width: secondText.implicitWidth + (chip ? Ui.w(14) : 0); height: Ui.h(22); radius: height / 2
             color: chip ? Theme.withAlpha(tone, 0.12) : Theme.clear
-            Text {
+            KitText {
                 id: secondText
                 anchors.centerIn: parent
-                text: card.second; textFormat: Text.PlainText
-                color: parent.chip ? parent.tone : Theme.mutedText
-                font.pixelSize: Ui.font(12); font.weight: parent.chip ? Font.DemiBold : Font.Normal; font.family: Theme.sansFamily
+                text: card.second
+                color: secondChip.chip ? secondChip.tone : Theme.mutedText
+                textStyle: secondChip.chip ? "captionStrong" : "caption"
             }
         }
     }
@@ -64,31 +65,31 @@ Rectangle {
         Column {
             width: parent.width
             spacing: Ui.h(7)
-            Text {
+            KitText {
                 width: parent.width
-                text: card.item.name; textFormat: Text.PlainText; elide: Text.ElideRight
-                color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                text: card.item.name; elide: Text.ElideRight
+                color: Theme.primaryText; textStyle: "labelStrong"
             }
-            Text {
+            KitText {
                 visible: card.second.length > 0
-                text: card.second; textFormat: Text.PlainText
+                text: card.second
                 color: card.item.stockNegative ? Theme.danger : Theme.mutedText
-                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                textStyle: "caption"
             }
         }
-        Text {
+        KitText {
             anchors.left: parent.left; anchors.bottom: parent.bottom
             text: card.item.price
-            color: Theme.primaryText; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            color: Theme.primaryText; textStyle: "listTitle"
         }
         Rectangle {
             anchors.right: parent.right; anchors.bottom: parent.bottom
             width: Ui.r(33); height: width; radius: Ui.r(8)
             color: card.accentColor
-            Text {
+            KitText {
                 anchors.centerIn: parent
                 text: card.inCart ? "✓" : "+"
-                color: Theme.onPrimary; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold
+                color: Theme.onPrimary; textStyle: "labelStrong"
             }
         }
     }
@@ -101,11 +102,11 @@ Rectangle {
         width: Math.max(Ui.r(22), badgeText.implicitWidth + Ui.w(8)); height: Ui.r(22); radius: Ui.r(11)
         color: card.accentColor
         border.width: 2; border.color: Theme.cardSurface
-        Text {
+        KitText {
             id: badgeText
             anchors.centerIn: parent
             text: "×" + card.item.count
-            color: Theme.onPrimary; font.pixelSize: Ui.font(10); font.weight: Font.ExtraBold
+            color: Theme.onPrimary; textStyle: "badgeBold"
         }
     }
     MouseArea { id: tapArea; anchors.fill: parent; onClicked: card.tapped() }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -24,11 +25,16 @@ Item {
         width: panel.cartOpen ? Ui.w(340) : 0
         Behavior on width { enabled: Theme.animateChanges; NumberAnimation { duration: 260; easing.type: panel.cartOpen ? Easing.OutCubic : Easing.InCubic } }
         clip: true
-        Loader {
-            anchors.fill: parent
-            anchors.margins: Ui.w(8)
-            active: panel.cart !== null && panel.cartOpen
-            sourceComponent: CartPanel { vm: panel.cart }
+        // The cart while it is open: a Repeater over the one view-model it shows, so that a panel on
+        // its way out still reads a cart.
+        Repeater {
+            model: panel.cart !== null && panel.cartOpen ? [panel.cart] : []
+            delegate: CartPanel {
+                required property CartPanelViewModel modelData
+                anchors.fill: cartArea
+                anchors.margins: Ui.w(8)
+                vm: modelData
+            }
         }
     }
 
@@ -45,17 +51,23 @@ Item {
             visible: !panel.solidCards && !panel.hideStatusStrips && panel.frontDesk !== null
             height: visible ? implicitHeight : 0
             spacing: Ui.h(16)
-            Loader {
-                width: parent.width
-                active: strips.visible
-                sourceComponent: FrontDeskStaffStrip { vm: panel.frontDesk }
+            // Each strip over the one front desk it shows, while the strips are shown; the resource
+            // strip hides itself when there are no resources.
+            Repeater {
+                model: strips.visible ? [panel.frontDesk] : []
+                delegate: FrontDeskStaffStrip {
+                    required property FrontDeskViewModel modelData
+                    width: strips.width
+                    vm: modelData
+                }
             }
-            Loader {
-                width: parent.width
-                active: strips.visible
-                visible: item !== null && item.shown
-                height: visible ? item.height : 0
-                sourceComponent: FrontDeskResourceStrip { vm: panel.frontDesk }
+            Repeater {
+                model: strips.visible ? [panel.frontDesk] : []
+                delegate: FrontDeskResourceStrip {
+                    required property FrontDeskViewModel modelData
+                    width: strips.width
+                    vm: modelData
+                }
             }
         }
 
@@ -63,13 +75,13 @@ Item {
             id: header
             anchors.top: strips.bottom; anchors.topMargin: strips.visible ? Ui.h(12) : 0
             width: parent.width; height: Ui.h(44)
-            Text {
+            KitText {
                 id: title
                 visible: !panel.solidCards
                 width: visible ? implicitWidth : 0
                 anchors.verticalCenter: parent.verticalCenter
                 text: Loc.tr3("Menu", "項目選單", "项目选单")
-                color: Theme.primaryText; font.pixelSize: Ui.font(22); font.weight: Font.Bold; font.family: Theme.sansFamily
+                color: Theme.primaryText; textStyle: "brandName"
             }
             Row {
                 id: tabRow
@@ -77,25 +89,23 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: Ui.w(4)
                 Repeater {
-                    model: panel.solidCards ? panel.vm.solidTabs
-                                            : [{ tab: CataloguePanelViewModel.Services, label: Loc.tr3("Services", "服務", "服务") },
-                                               { tab: CataloguePanelViewModel.Products, label: Loc.tr3("Products", "產品", "产品") }]
-                                              .concat(panel.vm.hasPackages ? [{ tab: CataloguePanelViewModel.Packages, label: Loc.tr3("Packages", "套餐", "套餐") }] : [])
+                    model: panel.vm.tabs
                     delegate: Rectangle {
+                        id: tabChip
                         required property var modelData
                         readonly property bool on: panel.vm.shownTab === modelData.tab
                         objectName: "catalogueTab-" + modelData.tab
                         height: Ui.h(34); width: tabText.implicitWidth + Ui.w(26); radius: height / 2
                         color: on ? Theme.accent : Theme.translucentCardFill
                         border.width: on ? 0 : 1; border.color: Theme.cardOutline
-                        Text {
+                        KitText {
                             id: tabText
                             anchors.centerIn: parent
-                            text: parent.modelData.label
-                            color: parent.on ? Theme.onPrimary : Theme.secondaryText
-                            font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            text: tabChip.modelData.label
+                            color: tabChip.on ? Theme.onPrimary : Theme.secondaryText
+                            textStyle: "labelStrong"
                         }
-                        MouseArea { anchors.fill: parent; onClicked: panel.vm.switchTab(parent.modelData.tab) }
+                        MouseArea { anchors.fill: parent; onClicked: panel.vm.switchTab(tabChip.modelData.tab) }
                     }
                 }
             }
@@ -114,21 +124,21 @@ Item {
                     background: null
                     placeholderText: Loc.tr3("Search services & products", "搜尋服務...", "搜寻服务...")
                     color: Theme.primaryText; placeholderTextColor: Theme.hintText
-                    font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    font: Theme.font("bodyCompact", Ui.sx)
                     onTextEdited: panel.vm.setSearch(text)
                     Connections {
                         target: panel.vm
                         function onChanged() { if (panel.vm.search === "" && searchField.text.trim() !== "") searchField.text = "" }
                     }
                 }
-                Text {
+                KitText {
                     id: clear
                     objectName: "catalogueSearchClear"
                     visible: panel.vm.search.length > 0
                     width: visible ? Ui.w(32) : 0
                     anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignHCenter
-                    text: "✕"; color: Theme.mutedText; font.pixelSize: Ui.font(14)
+                    text: "✕"; color: Theme.mutedText; textStyle: "bodyCompact"
                     ToolTip.visible: clearArea.containsMouse && !panel.solidCards
                     ToolTip.text: Loc.tr3("Clear search", "清除搜尋", "清除搜寻")
                     MouseArea {
@@ -153,19 +163,20 @@ Item {
                 clip: true
                 model: panel.vm.categories
                 delegate: Rectangle {
+                    id: pill
                     required property var modelData
                     objectName: "categoryPill-" + modelData.id
                     height: categoryRow.height; width: pillText.implicitWidth + Ui.w(24); radius: panel.solidCards ? Ui.r(6) : height / 2
                     color: modelData.selected ? Theme.withAlpha(Theme.accent, 0.16) : Theme.clear
                     border.width: 1; border.color: modelData.selected ? Theme.accent : Theme.cardOutline
-                    Text {
+                    KitText {
                         id: pillText
                         anchors.centerIn: parent
-                        text: parent.modelData.label; textFormat: Text.PlainText
-                        color: parent.modelData.selected ? Theme.accent : Theme.secondaryText
-                        font.pixelSize: Ui.font(13); font.weight: Font.Medium; font.family: Theme.sansFamily
+                        text: pill.modelData.label
+                        color: pill.modelData.selected ? Theme.accent : Theme.secondaryText
+                        textStyle: "labelMedium"
                     }
-                    MouseArea { anchors.fill: parent; onClicked: panel.vm.selectCategory(parent.modelData.id) }
+                    MouseArea { anchors.fill: parent; onClicked: panel.vm.selectCategory(pill.modelData.id) }
                 }
             }
             Row {
@@ -177,11 +188,11 @@ Item {
                     visible: panel.vm.giftCardSaleEnabled
                     height: parent.height; width: giftText.implicitWidth + Ui.w(24); radius: height / 2
                     color: Theme.softAccentFill
-                    Text {
+                    KitText {
                         id: giftText
                         anchors.centerIn: parent
                         text: Loc.tr3("Sell Gift Card", "賣出禮品卡", "卖出礼品卡")
-                        color: Theme.accent; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        color: Theme.accent; textStyle: "labelStrong"
                     }
                     MouseArea { anchors.fill: parent; onClicked: panel.vm.sellGiftCard() }
                 }
@@ -192,14 +203,14 @@ Item {
                     visible: panel.vm.certificateChipShown
                     height: parent.height; width: certificateText.implicitWidth + Ui.w(24); radius: height / 2
                     color: Theme.softAccentFill
-                    Text {
+                    KitText {
                         id: certificateText
                         anchors.centerIn: parent
                         text: Loc.tr3("Gift Certificate", "服務券", "服务券")
                         color: certificateChip.blocked ? Theme.hintText : Theme.accent
-                        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        textStyle: "labelStrong"
                     }
-                    ToolTip.visible: blocked && certificateArea.containsMouse
+                    ToolTip.visible: certificateChip.blocked && certificateArea.containsMouse
                     ToolTip.text: panel.vm.certificateChipReason
                     MouseArea {
                         id: certificateArea
@@ -228,7 +239,8 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: panel.vm.rows
-            footer: Item { width: 1; height: Ui.h(16) }
+            // Room after the last row.
+            bottomMargin: Ui.h(16)
             readonly property int columns: panel.solidCards ? 4 : 3
             readonly property real columnSpacing: panel.solidCards ? Ui.w(10) : Ui.w(12)
             readonly property real rowSpacing: panel.solidCards ? Ui.h(16) : Ui.h(12)
@@ -250,10 +262,10 @@ Item {
                 Row {
                     visible: rowItem.kind === "quickHeader"
                     spacing: Ui.w(8)
-                    Text {
+                    KitText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: Loc.tr3("Quick Services", "快捷服務", "快捷服务")
-                        color: Theme.primaryText; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        color: Theme.primaryText; textStyle: "listTitle"
                     }
                     Repeater {
                         model: rowItem.kind === "quickHeader"
@@ -261,20 +273,21 @@ Item {
                                   { key: "nail", label: "Nail" }, { key: "spa", label: "Spa" }, { key: "makeup", label: "Makeup" }]
                                : []
                         delegate: Rectangle {
+                            id: quickChip
                             required property var modelData
                             readonly property bool on: panel.vm.quickCategory === modelData.key
                             objectName: "quickChip-" + modelData.key
                             height: Ui.h(28); width: quickText.implicitWidth + Ui.w(18); radius: height / 2
                             color: on ? Theme.accent : Theme.clear
                             border.width: on ? 0 : 1; border.color: Theme.cardOutline
-                            Text {
+                            KitText {
                                 id: quickText
                                 anchors.centerIn: parent
-                                text: parent.modelData.label
-                                color: parent.on ? Theme.onPrimary : Theme.secondaryText
-                                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                text: quickChip.modelData.label
+                                color: quickChip.on ? Theme.onPrimary : Theme.secondaryText
+                                textStyle: "caption"
                             }
-                            MouseArea { anchors.fill: parent; onClicked: panel.vm.setQuickCategory(parent.modelData.key) }
+                            MouseArea { anchors.fill: parent; onClicked: panel.vm.setQuickCategory(quickChip.modelData.key) }
                         }
                     }
                 }
@@ -286,26 +299,27 @@ Item {
                     Repeater {
                         model: rowItem.kind === "quick" ? rowItem.card.items : []
                         delegate: Rectangle {
+                            id: quickService
                             required property var modelData
                             objectName: "quickService-" + modelData.id
                             width: content.quickWidth; height: Ui.h(44); radius: Ui.r(10)
-                            color: panel.vm.highlightedQuickId === modelData.id ? Theme.softAccentFill : Theme.translucentCardFill
+                            color: modelData.highlighted ? Theme.softAccentFill : Theme.translucentCardFill
                             border.width: 1; border.color: Theme.cardOutline
-                            Text {
+                            KitText {
                                 anchors.left: parent.left; anchors.leftMargin: Ui.w(10)
                                 anchors.right: qp.left; anchors.rightMargin: Ui.w(6)
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: parent.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight
-                                color: Theme.primaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                                text: quickService.modelData.name; elide: Text.ElideRight
+                                color: Theme.primaryText; textStyle: "bodyMedium"
                             }
-                            Text {
+                            KitText {
                                 id: qp
                                 anchors.right: parent.right; anchors.rightMargin: Ui.w(10)
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: parent.modelData.price
-                                color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold
+                                text: quickService.modelData.price
+                                color: Theme.accent; textStyle: "captionStrong"
                             }
-                            MouseArea { anchors.fill: parent; onClicked: panel.vm.tapQuick(parent.modelData.id) }
+                            MouseArea { anchors.fill: parent; onClicked: panel.vm.tapQuick(quickService.modelData.id) }
                         }
                     }
                 }
@@ -338,12 +352,12 @@ Item {
                     }
                 }
 
-                Text {
+                KitText {
                     objectName: "catalogueHint"
                     visible: rowItem.kind === "hint"
                     anchors.centerIn: parent
                     text: rowItem.kind === "hint" ? rowItem.card.text : ""
-                    color: Theme.mutedText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                    color: Theme.mutedText; textStyle: "bodyCompact"
                 }
             }
         }

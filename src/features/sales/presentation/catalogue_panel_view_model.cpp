@@ -164,17 +164,17 @@ int CataloguePanelViewModel::shownTab() const {
     return tab_ == Products ? Products : Services;
 }
 
-QVariantList CataloguePanelViewModel::solidTabs() const {
+QVariantList CataloguePanelViewModel::tabs() const {
+    const auto tab = [this](Tab which, const char* en, const char* hant, const char* hans) {
+        return QVariantMap{{QStringLiteral("tab"), which}, {QStringLiteral("label"), tr3(en, hant, hans)}};
+    };
     QVariantList out;
-    if (serviceList_->value() && !serviceList_->value()->empty())
-        out.push_back(
-            QVariantMap{{QStringLiteral("tab"), Services}, {QStringLiteral("label"), tr3("Services", "服務", "服务")}});
-    if (productList_->value() && !productList_->value()->empty())
-        out.push_back(
-            QVariantMap{{QStringLiteral("tab"), Products}, {QStringLiteral("label"), tr3("Products", "產品", "产品")}});
+    if (!solid_ || (serviceList_->value() && !serviceList_->value()->empty()))
+        out.push_back(tab(Services, "Services", "服務", "服务"));
+    if (!solid_ || (productList_->value() && !productList_->value()->empty()))
+        out.push_back(tab(Products, "Products", "產品", "产品"));
     if (hasPackages())
-        out.push_back(
-            QVariantMap{{QStringLiteral("tab"), Packages}, {QStringLiteral("label"), tr3("Packages", "套餐", "套餐")}});
+        out.push_back(tab(Packages, "Packages", "套餐", "套餐"));
     return out;
 }
 
@@ -352,7 +352,8 @@ QVariantList CataloguePanelViewModel::quickItems() const {
         out.push_back(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(s.id)},
                                   {QStringLiteral("name"), s.name},
                                   {QStringLiteral("category"), key},
-                                  {QStringLiteral("price"), utils::formatMoney(s.price.dollars())}});
+                                  {QStringLiteral("price"), utils::formatMoney(s.price.dollars())},
+                                  {QStringLiteral("highlighted"), s.id == highlightedQuick_}});
     }
     return out;
 }

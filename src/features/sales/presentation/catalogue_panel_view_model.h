@@ -27,7 +27,9 @@ class CataloguePanelViewModel : public QObject {
     Q_PROPERTY(int currentTab READ currentTab NOTIFY changed)
     Q_PROPERTY(int shownTab READ shownTab NOTIFY changed)
     Q_PROPERTY(bool hasPackages READ hasPackages NOTIFY changed)
-    Q_PROPERTY(QVariantList solidTabs READ solidTabs NOTIFY changed)
+    // The tab row: in the solid look the kinds the store has; otherwise services and products, and
+    // packages once there are some.
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
     Q_PROPERTY(QString search READ search NOTIFY changed)
     Q_PROPERTY(QVariantList categories READ categories NOTIFY changed)
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
@@ -36,7 +38,6 @@ class CataloguePanelViewModel : public QObject {
     Q_PROPERTY(QVariantList quickItems READ quickItems NOTIFY changed)
     Q_PROPERTY(bool showQuick READ showQuick NOTIFY changed)
     Q_PROPERTY(QString quickCategory READ quickCategory NOTIFY changed)
-    Q_PROPERTY(qint64 highlightedQuickId READ highlightedQuickId NOTIFY changed)
     Q_PROPERTY(bool giftCardSaleEnabled READ giftCardSaleEnabled NOTIFY changed)
     Q_PROPERTY(bool cartEmpty READ cartEmpty NOTIFY changed)
     // "Gift Certificate": shown while a certificate can be sold; the reason when it cannot be tapped.
@@ -45,7 +46,7 @@ class CataloguePanelViewModel : public QObject {
     // What the scrolling content shows, a row at a time (the quick services heading, rows of quick
     // services, rows of cards, the placeholders or the hint), so that only the rows on screen are
     // made and a change touches only the rows it changes.
-    Q_PROPERTY(QueueCardsModel* rows READ rows CONSTANT)
+    Q_PROPERTY(glimmerpad::checkin::QueueCardsModel* rows READ rows CONSTANT)
     // The solid-card look of the sales page: four cards a row and no quick services.
     Q_PROPERTY(bool solid READ solid WRITE setSolid NOTIFY changed)
 
@@ -90,7 +91,7 @@ public:
     int currentTab() const { return tab_; }
     int shownTab() const;
     bool hasPackages() const { return packageList_->value() && !packageList_->value()->empty(); }
-    QVariantList solidTabs() const;
+    QVariantList tabs() const;
     QString search() const { return search_; }
     QVariantList categories() const;
     QVariantList items() const;
@@ -99,7 +100,6 @@ public:
     QVariantList quickItems() const;
     bool showQuick() const;
     QString quickCategory() const { return quickCategory_; }
-    qint64 highlightedQuickId() const { return highlightedQuick_; }
     bool giftCardSaleEnabled() const;
     bool cartEmpty() const;
     bool certificateChipShown() const;

@@ -368,6 +368,17 @@ TEST(CataloguePanel, RowsHoldTheQuickServicesThenTheCardsAndACartLineTouchesOnly
         EXPECT_EQ(change.at(0).toModelIndex().row(), firstCardRow);
     EXPECT_TRUE(rows->cards()[static_cast<std::size_t>(firstCardRow)].value("items").toList().at(0).toMap().value("inCart").toBool());
 
+    // A tapped quick service is the one marked among the quick services.
+    const qint64 tapped = catalogue->quickItems().at(1).toMap().value("id").toLongLong();
+    catalogue->tapQuick(tapped);
+    QList<qint64> marked;
+    for (const auto& row : rows->cards())
+        for (const QVariant& item : row.value("items").toList())
+            if (row.value("kind") == QStringLiteral("quick") && item.toMap().value("highlighted").toBool())
+                marked << item.toMap().value("id").toLongLong();
+    EXPECT_EQ(marked, QList<qint64>{tapped});
+    ASSERT_TRUE(test::waitUntil([&] { return store.cart->state()->items.size() == 2 && !store.cart->busy(); }));
+
     // The sales page's solid cards: four a row and no quick services.
     catalogue->setSolid(true);
     expected.clear();
