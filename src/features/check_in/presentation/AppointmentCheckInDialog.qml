@@ -15,40 +15,40 @@ KitDialog {
 
     Row {
         spacing: Ui.w(8)
-        Text {
-            text: dialog.customerName; textFormat: Text.PlainText
-            color: Theme.primaryText; font.pixelSize: Ui.font(17); font.weight: Font.Bold; font.family: Theme.sansFamily
+        KitText {
+            text: dialog.customerName
+            color: Theme.primaryText; textStyle: "priceLarge"
         }
         PartySizeBadge { count: dialog.partySize; visible: dialog.partySize > 1; anchors.verticalCenter: parent.verticalCenter }
     }
     Row {
         spacing: Ui.w(6)
         AppIcon { name: "clock"; size: Ui.r(15); color: Theme.secondaryText; anchors.verticalCenter: parent.verticalCenter }
-        Text {
+        KitText {
             text: dialog.timeRange
-            color: Theme.secondaryText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            color: Theme.secondaryText; textStyle: "bodyCompact"
         }
     }
     Repeater {
         model: dialog.lines
-        delegate: Text {
+        delegate: KitText {
             required property var modelData
             width: parent ? parent.width : 0
             maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight
-            text: "✂ " + modelData; textFormat: Text.PlainText
-            color: Theme.primaryText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            text: "✂ " + modelData
+            color: Theme.primaryText; textStyle: "bodyCompact"
         }
     }
     Rectangle {
         visible: dialog.notes.length > 0
         width: parent.width; height: visible ? notesText.implicitHeight + Ui.h(16) : 0; radius: Ui.r(8)
         color: Theme.softAccentFill
-        Text {
+        KitText {
             id: notesText
             anchors.fill: parent; anchors.margins: Ui.w(8)
             wrapMode: Text.Wrap
-            text: dialog.notes; textFormat: Text.PlainText
-            color: Theme.secondaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            text: dialog.notes
+            color: Theme.secondaryText; textStyle: "bodyMedium"
         }
     }
     DialogActionsRow {

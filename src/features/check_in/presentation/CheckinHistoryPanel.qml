@@ -24,11 +24,10 @@ Item {
         property string icon
         property string title
         spacing: Ui.w(6)
-        Text { text: parent.icon; color: Theme.accent; font.pixelSize: Ui.font(11); anchors.verticalCenter: parent.verticalCenter }
-        Text {
+        KitText { text: parent.icon; color: Theme.accent; textStyle: "chip"; anchors.verticalCenter: parent.verticalCenter }
+        KitText {
             text: parent.title.toUpperCase()
-            color: panel.faded; font.pixelSize: Ui.font(10); font.weight: Font.Bold; font.letterSpacing: 1.4
-            font.family: Theme.sansFamily
+            color: panel.faded; textStyle: "overline"
         }
     }
     component TintChip: Rectangle {
@@ -45,11 +44,11 @@ Item {
             id: chipRow
             anchors.centerIn: parent
             spacing: Ui.w(4)
-            Text { visible: tintChip.tappable; text: "+"; color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.Bold }
-            Text {
-                text: tintChip.label; textFormat: Text.PlainText
+            KitText { visible: tintChip.tappable; text: "+"; color: Theme.accent; textStyle: "captionBold" }
+            KitText {
+                text: tintChip.label
                 color: tintChip.greyed ? Theme.withAlpha(Theme.primaryText, 0.35) : Theme.accent
-                font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                textStyle: "caption"
             }
         }
         MouseArea { anchors.fill: parent; enabled: parent.tappable; onClicked: parent.tapped() }
@@ -61,14 +60,14 @@ Item {
         width: parent.width - Ui.w(24)
         spacing: Ui.h(8)
 
-        Text {
+        KitText {
             objectName: "checkinHistoryStatus"
             visible: panel.vm.historyState === WalkInCheckInViewModel.HistoryLoading
                      || panel.vm.historyState === WalkInCheckInViewModel.HistoryFailed
             text: panel.vm.historyState === WalkInCheckInViewModel.HistoryFailed
                   ? Loc.tr3("Couldn't load history", "無法載入記錄", "无法载入记录")
                   : Loc.tr3("Loading history…", "正在載入記錄…", "正在载入记录…")
-            color: panel.faded; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            color: panel.faded; textStyle: "caption"
         }
 
         readonly property bool ready: panel.vm.historyState === WalkInCheckInViewModel.HistoryReady
@@ -79,10 +78,10 @@ Item {
             visible: body.ready && (panel.vm.historyVisits.length > 0 || body.nothing)
             icon: "◷"; title: Loc.tr3("Recent Visits", "最近到訪", "最近到访")
         }
-        Text {
+        KitText {
             visible: body.nothing
             text: Loc.tr3("No visit history", "無到訪記錄", "无到访记录")
-            color: panel.faded; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+            color: panel.faded; textStyle: "caption"
         }
         Repeater {
             model: body.ready ? panel.vm.historyVisits : []
@@ -96,24 +95,24 @@ Item {
                     width: Ui.w(3); height: parent.height; radius: width / 2
                     color: Theme.divider
                 }
-                Text {
+                KitText {
                     id: amount
                     anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                    text: visit.modelData.amount; textFormat: Text.PlainText
-                    color: Theme.accent; font.pixelSize: Ui.font(13); font.weight: Font.Bold; font.family: Theme.sansFamily
+                    text: visit.modelData.amount
+                    color: Theme.accent; textStyle: "bodyBold"
                 }
                 Column {
                     anchors.left: bar.right; anchors.leftMargin: Ui.w(8); anchors.right: amount.left; anchors.rightMargin: Ui.w(8)
                     anchors.verticalCenter: parent.verticalCenter
-                    Text {
+                    KitText {
                         width: parent.width; elide: Text.ElideRight; maximumLineCount: 1
-                        text: visit.modelData.headline; textFormat: Text.PlainText
-                        color: Theme.primaryText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                        text: visit.modelData.headline
+                        color: Theme.primaryText; textStyle: "caption"
                     }
-                    Text {
+                    KitText {
                         width: parent.width; elide: Text.ElideRight; maximumLineCount: 1
-                        text: visit.modelData.staff; textFormat: Text.PlainText
-                        color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                        text: visit.modelData.staff
+                        color: Theme.mutedText; textStyle: "chip"
                     }
                 }
             }

@@ -34,13 +34,13 @@ Rectangle {
                         background: null
                         placeholderText: Loc.tr3("Search by name or phone…", "以姓名或電話搜尋…", "以姓名或电话搜寻…")
                         color: Theme.primaryText; placeholderTextColor: Theme.hintText
-                        font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                        font: Theme.font("bodyCompact", Ui.sx)
                         onTextEdited: screen.vm.setSearch(text)
                     }
-                    Text {
+                    KitText {
                         visible: searchField.text.length > 0
                         anchors.right: parent.right; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
-                        text: "✕"; color: Theme.mutedText; font.pixelSize: Ui.font(14)
+                        text: "✕"; color: Theme.mutedText; textStyle: "bodyCompact"
                         MouseArea { anchors.fill: parent; anchors.margins: -Ui.w(6); onClicked: { searchField.text = ""; screen.vm.setSearch("") } }
                     }
                 }
@@ -49,7 +49,7 @@ Rectangle {
                     objectName: "checkinAddCustomer"
                     width: Ui.h(44); height: Ui.h(44); radius: Ui.r(12)
                     color: Theme.softAccentFill
-                    Text { anchors.centerIn: parent; text: "+"; color: Theme.accent; font.pixelSize: Ui.font(22); font.weight: Font.Bold }
+                    KitText { anchors.centerIn: parent; text: "+"; color: Theme.accent; textStyle: "brandName" }
                     MouseArea { anchors.fill: parent; onClicked: screen.vm.addCustomer() }
                 }
             }
@@ -61,30 +61,30 @@ Rectangle {
                 border.color: screen.vm.walkInSelected ? Theme.accent : Theme.cardOutline
                 Column {
                     anchors.verticalCenter: parent.verticalCenter; x: Ui.w(16)
-                    Text {
+                    KitText {
                         text: Loc.tr3("Walk-in Guest", "現場顧客", "现场顾客")
-                        color: Theme.primaryText; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        color: Theme.primaryText; textStyle: "listTitle"
                     }
-                    Text {
+                    KitText {
                         text: Loc.tr3("No search needed · select services directly", "無需搜尋 · 直接選擇服務", "无需搜寻 · 直接选择服务")
-                        color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                        color: Theme.mutedText; textStyle: "caption"
                     }
                 }
                 MouseArea { anchors.fill: parent; onClicked: screen.vm.chooseWalkIn() }
             }
-            Text {
+            KitText {
                 text: Loc.tr3("CUSTOMERS", "顧客", "顾客")
-                color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.letterSpacing: 1; font.family: Theme.sansFamily
+                color: Theme.mutedText; textStyle: "captionSpaced"
             }
             Item {
                 width: parent.width; height: parent.height - y
-                Text {
+                KitText {
                     anchors.centerIn: parent
                     visible: screen.vm.customerState !== WalkInCheckInViewModel.Rows
                     text: screen.vm.customerState === WalkInCheckInViewModel.Loading ? "…"
                           : screen.vm.customerState === WalkInCheckInViewModel.Failed ? screen.vm.customerError
                           : Loc.tr3("No customers found", "找不到顧客", "找不到顾客")
-                    color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                    color: Theme.mutedText; textStyle: "bodyMedium"
                 }
                 ListView {
                     anchors.fill: parent; clip: true; spacing: Ui.h(6)
@@ -109,13 +109,13 @@ Rectangle {
                             }
                             Column {
                                 anchors.left: av.right; anchors.leftMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
-                                Text {
-                                    text: customerEntry.modelData.name + (customerEntry.modelData.allergy ? "  ⚠" : ""); textFormat: Text.PlainText
-                                    color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                KitText {
+                                    text: customerEntry.modelData.name + (customerEntry.modelData.allergy ? "  ⚠" : "")
+                                    color: Theme.primaryText; textStyle: "rowAction"
                                 }
-                                Text {
-                                    text: customerEntry.modelData.phone; textFormat: Text.PlainText
-                                    color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                KitText {
+                                    text: customerEntry.modelData.phone
+                                    color: Theme.mutedText; textStyle: "caption"
                                 }
                             }
                             MouseArea { anchors.fill: parent; onClicked: screen.vm.tapCustomer(customerEntry.modelData.id) }
@@ -146,19 +146,19 @@ Rectangle {
                 spacing: Ui.h(14)
                 Row {
                     spacing: Ui.w(10)
-                    Text {
-                        text: screen.vm.heading; textFormat: Text.PlainText
-                        color: Theme.primaryText; font.pixelSize: Ui.font(20); font.weight: Font.Bold; font.family: Theme.sansFamily
+                    KitText {
+                        text: screen.vm.heading
+                        color: Theme.primaryText; textStyle: "sheetTitle"
                     }
                     Rectangle {
                         visible: screen.vm.selectedCount > 0
                         anchors.verticalCenter: parent.verticalCenter
                         height: Ui.h(24); width: badge.implicitWidth + Ui.w(16); radius: height / 2
                         color: Theme.softAccentFill
-                        Text {
+                        KitText {
                             id: badge; anchors.centerIn: parent
                             text: screen.vm.selectedCount + Loc.tr3(" selected", " 項已選", " 项已选")
-                            color: Theme.accent; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold
+                            color: Theme.accent; textStyle: "captionStrong"
                         }
                     }
                 }
@@ -178,11 +178,11 @@ Rectangle {
                             height: Ui.h(32); width: catText.implicitWidth + Ui.w(24); radius: height / 2
                             color: modelData.selected ? Theme.accent : Theme.clear
                             border.width: modelData.selected ? 0 : 1; border.color: Theme.cardOutline
-                            Text {
+                            KitText {
                                 id: catText; anchors.centerIn: parent
-                                text: category.modelData.label; textFormat: Text.PlainText
+                                text: category.modelData.label
                                 color: category.modelData.selected ? Theme.onPrimary : Theme.secondaryText
-                                font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                                textStyle: "bodyMedium"
                             }
                             MouseArea { anchors.fill: parent; onClicked: screen.vm.setCategory(category.modelData.name) }
                         }
@@ -202,25 +202,25 @@ Rectangle {
                             border.color: modelData.selected ? Theme.accent : Theme.cardOutline
                             Column {
                                 id: chipCol; anchors.centerIn: parent
-                                Text {
+                                KitText {
                                     anchors.horizontalCenter: parent.horizontalCenter
-                                    text: service.modelData.name; textFormat: Text.PlainText
-                                    color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                    text: service.modelData.name
+                                    color: Theme.primaryText; textStyle: "rowAction"
                                 }
-                                Text {
+                                KitText {
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     text: service.modelData.staged ? Loc.tr3("Package", "套餐", "套餐") : service.modelData.price
-                                    color: Theme.accent; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                    color: Theme.accent; textStyle: "caption"
                                 }
                             }
                             MouseArea { anchors.fill: parent; onClicked: screen.vm.toggleService(service.modelData.id) }
                         }
                     }
                 }
-                Text {
+                KitText {
                     visible: screen.vm.selectedCount > 0
                     text: Loc.tr3("Select Staff", "選擇員工", "选择员工")
-                    color: Theme.primaryText; font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    color: Theme.primaryText; textStyle: "leadStrong"
                 }
                 Column {
                     width: parent.width
@@ -237,16 +237,16 @@ Rectangle {
                                 x: Ui.w(14); anchors.verticalCenter: parent.verticalCenter
                                 width: Ui.r(8); height: width; radius: width / 2; color: Theme.accent
                             }
-                            Text {
+                            KitText {
                                 id: rowName
                                 anchors.left: dot.right; anchors.leftMargin: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
-                                text: staffRow.modelData.name; textFormat: Text.PlainText
-                                color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                text: staffRow.modelData.name
+                                color: Theme.primaryText; textStyle: "labelStrong"
                             }
-                            Text {
+                            KitText {
                                 anchors.left: rowName.right; anchors.leftMargin: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
                                 text: staffRow.modelData.price
-                                color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                color: Theme.mutedText; textStyle: "caption"
                             }
                             Repeater {
                                 model: screen.vm.showPackages ? 1 : 0
@@ -262,10 +262,10 @@ Rectangle {
                                 anchors.right: parent.right; anchors.rightMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
                                 width: Ui.w(200); height: Ui.h(40); radius: Ui.r(10)
                                 color: Theme.inputFill; border.width: 1; border.color: Theme.controlOutline
-                                Text {
+                                KitText {
                                     anchors.left: parent.left; anchors.leftMargin: Ui.w(12); anchors.verticalCenter: parent.verticalCenter
-                                    text: staffRow.modelData.staff; textFormat: Text.PlainText
-                                    color: Theme.primaryText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                                    text: staffRow.modelData.staff
+                                    color: Theme.primaryText; textStyle: "bodyMedium"
                                 }
                                 MouseArea { anchors.fill: parent; onClicked: screen.vm.pickStaffFor(staffRow.modelData.serviceId) }
                             }
@@ -283,11 +283,11 @@ Rectangle {
         height: Ui.h(56); radius: Ui.r(14)
         color: screen.vm.canSubmit ? Theme.accent : Theme.withAlpha(Theme.accent, 0.35)
         BusyIndicator { anchors.centerIn: parent; running: screen.vm.submitting; visible: running; height: parent.height * 0.6; width: height }
-        Text {
+        KitText {
             anchors.centerIn: parent
             visible: !screen.vm.submitting
             text: screen.vm.ctaText
-            color: Theme.onPrimary; font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            color: Theme.onPrimary; textStyle: "leadStrong"
         }
         MouseArea { anchors.fill: parent; enabled: screen.vm.canSubmit; onClicked: screen.vm.submit() }
     }

@@ -10,11 +10,11 @@ Rectangle {
     property real size: Ui.r(36)
     width: size; height: size; radius: size / 2
     color: fill
-    Text {
+    // The initials grow with the circle: the 13-pixel strong body style, scaled to 38% of its size.
+    KitText {
         anchors.centerIn: parent
         text: avatar.initials
-        textFormat: Text.PlainText
         color: avatar.ink
-        font.pixelSize: Math.round(avatar.size * 0.38); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+        font: Theme.font("bodyStrong", avatar.size * 0.38 / 13)
     }
 }
