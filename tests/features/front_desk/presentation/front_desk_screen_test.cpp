@@ -218,8 +218,9 @@ TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
     }));
     harness.shotEveryLook(QStringLiteral("front_desk_with_cart"));
 
-    // New walk-in empties the cart and goes to the sales page.
+    // New walk-in empties the cart, which leaves the screen, and goes to the sales page.
     store.cart->clear();
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("cartPanel")) == nullptr; }));
     vm->newWalkIn();
     EXPECT_EQ(store.routes.back(), QStringLiteral("/sales"));
 }
