@@ -4,8 +4,6 @@
 #include "core/data/changed_domains_interceptor.h"
 #include "app/theme/theme_controller.h"
 #include "core/data/domain_bus.h"
-#include "core/database/demo/demo_data.h"
-#include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
 #include "core/network/store_fixture.h"
 #include "core/observability/obs_event.h"
@@ -18,6 +16,7 @@
 #include "features/customers/presentation/membership_benefits.h"
 #include "counted_transport.h"
 #include "qml_harness.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
@@ -62,59 +61,40 @@ private:
 };
 
 struct CustomersScreenStore {
-    test::StoreFixture primary;
-    test::TempDir dir;
     std::shared_ptr<SlowTransport> transport;
     std::shared_ptr<test::CountedTransport> counted;
-    std::shared_ptr<network::ApiClient> client;
-    data::DomainBus bus;
+    // The demonstration store on a fixed day, reached through the slow and the counting transport.
+    test::ScreenRig rig{{.wrap = [this](std::shared_ptr<network::InProcessTransport> primary) {
+                             transport = std::make_shared<SlowTransport>(std::move(primary));
+                             counted = std::make_shared<test::CountedTransport>(transport);
+                             return std::shared_ptr<network::HttpTransport>(counted);
+                         },
+                         .clock = now()}};
+    std::shared_ptr<network::ApiClient>& client = rig.client;
+    std::vector<obs::ObsEventDraft>& events = rig.events;
     AppToast toast{nullptr};
-    AppLocalizations catalogue{nullptr};
-    std::vector<obs::ObsEventDraft> events;
     // The screen's root once it is shown: its dialogs open there, above the screen.
     QPointer<QQuickItem> overlay;
     KitDialogs dialogs{[this] { return overlay.data(); }};
 
-    CustomersScreenStore() {
-        setActiveLanguage(AppLanguage::English);
-        toast.attachHost();
-        const QString config = dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{now(), &random, config});
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.staffToken);
-        transport = std::make_shared<SlowTransport>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        counted = std::make_shared<test::CountedTransport>(transport);
-        client = std::make_shared<network::ApiClient>(counted, headers);
-        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
-    }
+    CustomersScreenStore() { toast.attachHost(); }
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
+    test::StoreFixture& primary() { return rig.demo(); }
     // A client whose staff member may adjust store credit.
     std::shared_ptr<network::ApiClient> managerClient() {
         using namespace std::chrono_literals;
+        test::StoreFixture& demo = rig.demo();
         network::Headers headers;
         headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
+        headers.set("Authorization", "Bearer " + demo.lanToken);
+        headers.set("X-Action-Token", demo.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
         auto manager = std::make_shared<network::ApiClient>(counted, headers);
-        manager->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+        manager->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&rig.bus));
         return manager;
     }
     ScreenServices services() {
-        ScreenServices s;
-        s.client = [c = client] { return c; };
-        s.bus = &bus;
-        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
-        s.clock = [] { return now(); };
+        ScreenServices s = rig.services();
         s.toast = &toast;
-        s.localizations = &catalogue;
         s.dialogs = &dialogs;
         return s;
     }
@@ -632,7 +612,7 @@ TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
     std::vector<QString> asked;
     bool goOn = false;
     vm->setConfirmSamePhone([&](std::optional<QString> phone) { return samePhoneAnswer(goOn, &asked, phone); });
-    const auto before = store.primary.count("customers");
+    const auto before = store.primary().count("customers");
     customers::CustomerProfileViewModel* form = vm->profileEdit();
     form->startNew();
     form->setName(QStringLiteral("Ann Twin"));
@@ -641,12 +621,12 @@ TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
     EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("(415) 555-0114")});
     EXPECT_TRUE(form->open()) << "staff are back in the form";
     EXPECT_FALSE(form->saving());
-    EXPECT_EQ(store.primary.count("customers"), before);
+    EXPECT_EQ(store.primary().count("customers"), before);
 
     goOn = true;
     ASSERT_TRUE(test::waitFor(form->saveNow()));
     EXPECT_FALSE(form->open());
-    EXPECT_EQ(store.primary.count("customers"), before + 1);
+    EXPECT_EQ(store.primary().count("customers"), before + 1);
     form->startNew();
     form->setName(QStringLiteral("No Phone"));
     ASSERT_TRUE(test::waitFor(form->saveNow()));
