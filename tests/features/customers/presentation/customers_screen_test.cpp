@@ -585,7 +585,7 @@ TEST(CustomersScreen, EachShownValueTellsOnlyItsOwnChange) {
     QSignalSpy tabs(vm.get(), &CustomersScreenViewModel::tabsChanged);
     QSignalSpy pagination(vm.get(), &CustomersScreenViewModel::paginationTextChanged);
     QSignalSpy query(vm.get(), &CustomersScreenViewModel::queryChanged);
-    QSignalSpy detail(vm.get(), &CustomersScreenViewModel::detailChanged);
+    QSignalSpy detail(vm->detailHead(), &customers::CustomerDetailHead::changed);
     QSignalSpy detailTab(vm.get(), &CustomersScreenViewModel::detailTabChanged);
 
     vm->pages()->goTo(2);
