@@ -19,6 +19,7 @@
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/date_range_picker.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 #include "support/temp_dir.h"
@@ -726,6 +727,42 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     EXPECT_TRUE(dialogGone(root, "customerVisitDetailDrawer")) << "the drawer goes with the customer it showed";
     EXPECT_EQ(visits->key().page, 1);
     EXPECT_EQ(visits->query(), QString());
+    store.settle(*vm);
+}
+
+// The range button opens the picker on the range shown, with no day after today; the range applied
+// is the one the tab then reads.
+TEST(CustomersScreen, TheVisitsRangeButtonPicksADateRangeUpToToday) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    vm->select(vm->visible().front()->customerId);
+    vm->setDetailTab(1);
+    customers::CustomerVisitsViewModel* visits = vm->visits();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerVisitsRange")) != nullptr; }));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerVisitsRange")));
+    ASSERT_TRUE(dialogShown(root, "dateRangeApply"));
+    DateRangePickerModel* picker = visits->rangePicker();
+    EXPECT_EQ(picker->leftMonth(), QDate(2025, 1, 1)) << "it opens on the range shown";
+    EXPECT_EQ(picker->start(), std::optional(QDate(2025, 1, 1)));
+    EXPECT_EQ(picker->end(), std::optional(QDate(2025, 3, 12)));
+    EXPECT_FALSE(picker->tap(QDate(2025, 3, 13))) << "no day after today";
+    harness.click(test::findVisibleItem(root, QStringLiteral("dateRangeDay-1-3")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("dateRangeDay-1-10")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("dateRangeApply")));
+    ASSERT_TRUE(dialogGone(root, "dateRangeApply"));
+    EXPECT_EQ(visits->rangeLabel(), QStringLiteral("Feb 3 - Feb 10, 2025"));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Feb 3 - Feb 10, 2025")); }));
+    EXPECT_EQ(visits->key().page, 1);
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerVisitsRange")));
+    ASSERT_TRUE(dialogShown(root, "dateRangeApply"));
+    EXPECT_EQ(picker->start(), std::optional(QDate(2025, 2, 3))) << "it opens on the new range";
+    harness.click(test::findVisibleItem(root, QStringLiteral("dateRangeCancel")));
+    ASSERT_TRUE(dialogGone(root, "dateRangeApply"));
+    EXPECT_EQ(visits->rangeLabel(), QStringLiteral("Feb 3 - Feb 10, 2025")) << "cancelling keeps the range";
     store.settle(*vm);
 }
 
