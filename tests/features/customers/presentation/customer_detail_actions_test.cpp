@@ -637,3 +637,57 @@ TEST(CustomerDetailActions, ANewCustomerFromTheProfileFormStandsFirstWithItsTags
     })) << "the first note is saved trimmed";
     store.settle();
 }
+
+// The profile's birthday chooser: its steppers move the month and the year within the 28 days every
+// month has, and the day across months; "Done" gives the birthday the day shown, never one after today.
+TEST(CustomerDetailActions, TheBirthdayChooserStepsMonthDayAndYearAndTakesNoDayAfterToday) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    CustomerProfileViewModel* p = vm->profileEdit();
+    vm->openEditProfile();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthday")) != nullptr; }));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthday")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")) != nullptr; }));
+    shotDetailLooks(harness, QStringLiteral("customers_birthday_picker"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthday")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")) == nullptr; }));
+
+    p->setBirthday(QDate(1990, 1, 31));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthday")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")) != nullptr; }));
+    const auto shown = [&](const char* stepper) {
+        return test::visibleText(test::findVisibleItem(root, QString::fromLatin1(stepper)));
+    };
+    EXPECT_TRUE(shown("profileBirthdayMonth").contains(QStringLiteral("Jan"))) << "it opens on the birthday";
+    EXPECT_TRUE(shown("profileBirthdayDay").contains(QStringLiteral("31")));
+    const auto tap = [&](const char* arrow) { harness.click(test::findVisibleItem(root, QString::fromLatin1(arrow))); };
+    tap("profileBirthdayMonth-on");
+    EXPECT_TRUE(shown("profileBirthdayMonth").contains(QStringLiteral("Feb")));
+    EXPECT_TRUE(shown("profileBirthdayDay").contains(QStringLiteral("28"))) << "a month on keeps the day up to the 28th";
+    tap("profileBirthdayDay-on");
+    EXPECT_TRUE(shown("profileBirthdayMonth").contains(QStringLiteral("Mar"))) << "a day on crosses into the next month";
+    EXPECT_TRUE(shown("profileBirthdayDay").contains(QStringLiteral("1")));
+    tap("profileBirthdayYear-back");
+    EXPECT_TRUE(shown("profileBirthdayYear").contains(QStringLiteral("1989")));
+    EXPECT_EQ(p->birthdayText(), QStringLiteral("Jan 31, 1990")) << "nothing is taken before Done";
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthdayDone")));
+    EXPECT_EQ(p->birthdayText(), QStringLiteral("Mar 1, 1989"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(test::findVisibleItem(root, QStringLiteral("profileBirthday"))).contains(QStringLiteral("Mar 1, 1989"));
+    }));
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthday")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")) != nullptr; }));
+    EXPECT_TRUE(shown("profileBirthdayYear").contains(QStringLiteral("1989"))) << "it opens on the new birthday";
+    p->stepPickerYear(37);
+    EXPECT_TRUE(shown("profileBirthdayYear").contains(QStringLiteral("2026")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthdayDone")));
+    EXPECT_EQ(p->birthdayText(), QStringLiteral("Mar 1, 1989")) << "a day after today is no birthday";
+    QMetaObject::invokeMethod(test::findVisibleItem(root, QStringLiteral("customerProfileDialog")), "close");
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerProfileDialog")) == nullptr; }));
+    store.settle();
+}
