@@ -8,7 +8,6 @@
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -38,8 +37,7 @@ protected:
     QQuickItem* findNow(const QString& name) { return test::findVisibleItem(harness.view().contentItem(), name); }
     // Whether the control is shown once what is queued has run: for what must not appear.
     bool shownOnceQueuedRan(const QString& name) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::drainEvents());
         return findNow(name) != nullptr;
     }
     // Whether the control goes away (a dialog closing).
