@@ -15,6 +15,7 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/customers/presentation/membership_benefits.h"
 #include "counted_transport.h"
+#include "held_transport.h"
 #include "qml_harness.h"
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
@@ -25,7 +26,6 @@
 #include "support/temp_dir.h"
 #include "wait.h"
 
-#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -42,17 +42,15 @@ using customers::CustomersScreenViewModel;
 
 namespace {
 
-// Carries each request to the primary after a short wait, so a test can act while one is under way.
-class SlowTransport : public network::HttpTransport {
+// Carries each request to the primary and notes it, so a test can count the reads a change set off.
+class RecordingTransport : public network::HttpTransport {
 public:
-    explicit SlowTransport(std::shared_ptr<network::InProcessTransport> inner) : inner_(std::move(inner)) {}
+    explicit RecordingTransport(std::shared_ptr<network::InProcessTransport> inner) : inner_(std::move(inner)) {}
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
         const auto inner = inner_;
         sent.push_back(request.method + " " + request.path.substr(0, request.path.find('?')));
-        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
         co_return co_await inner->send(request);
     }
-    int delayMs = 0;
     // Every request sent, "METHOD path" without its query.
     std::vector<std::string> sent;
     long count(const std::string& request) const { return std::count(sent.begin(), sent.end(), request); }
@@ -61,13 +59,19 @@ private:
     std::shared_ptr<network::InProcessTransport> inner_;
 };
 
+// Holds every request from now until the test lets them all go.
+bool everyRequest(const network::ApiRequest&) { return true; }
+
 struct CustomersScreenStore {
-    std::shared_ptr<SlowTransport> transport;
+    std::shared_ptr<RecordingTransport> transport;
+    std::shared_ptr<test::HeldTransport> held;
     std::shared_ptr<test::CountedTransport> counted;
-    // The demonstration store on a fixed day, reached through the slow and the counting transport.
+    // The demonstration store on a fixed day, reached through the recording, the holding and the
+    // counting transport.
     test::ScreenRig rig{{.wrap = [this](std::shared_ptr<network::InProcessTransport> primary) {
-                             transport = std::make_shared<SlowTransport>(std::move(primary));
-                             counted = std::make_shared<test::CountedTransport>(transport);
+                             transport = std::make_shared<RecordingTransport>(std::move(primary));
+                             held = std::make_shared<test::HeldTransport>(transport);
+                             counted = std::make_shared<test::CountedTransport>(held);
                              return std::shared_ptr<network::HttpTransport>(counted);
                          },
                          .clock = now()}};
@@ -105,6 +109,11 @@ struct CustomersScreenStore {
                                      {{QStringLiteral("vm"), QVariant::fromValue(&vm)}});
         overlay = harness.root();
         return ok;
+    }
+    // Sends the held requests on and holds no more.
+    void letGo() {
+        held->hold = {};
+        held->release();
     }
     // Lets the reads a write set off finish before the primary goes with the test.
     void settle(CustomersScreenViewModel& vm) {
@@ -287,16 +296,17 @@ TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
 
 TEST(CustomersScreen, ThePagerReadsLoadingUntilTheListArrives) {
     CustomersScreenStore store;
-    store.transport->delayMs = 150;
+    store.held->hold = everyRequest;
     CustomersScreenViewModel vm(store.services());
     test::QmlHarness harness;
     ASSERT_TRUE(store.show(harness, vm));
     QQuickItem* root = harness.view().contentItem();
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Loading data...")));
     EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customersPage-next")), nullptr) << "no page to go to yet";
+    ASSERT_GT(store.held->waiting(), 0);
+    store.letGo();
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("1–20 of 25")); }));
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customersPage-next")), nullptr);
-    store.transport->delayMs = 0;
     store.settle(vm);
 }
 
@@ -374,15 +384,16 @@ TEST(CustomersScreen, ClosingTheArchiveDialogMidRequestRunsNoSuccess) {
     vm->openArchive();
     auto* archive = openDialog<customers::CustomerArchiveDialogViewModel>(root, "customerArchiveDialog");
     ASSERT_NE(archive, nullptr);
-    store.transport->delayMs = 100;
+    store.held->hold = everyRequest;
     harness.click(test::findVisibleItem(root, QStringLiteral("customerArchiveConfirm")));
     EXPECT_TRUE(archive->busy());
     EXPECT_FALSE(test::findVisibleItem(root, QStringLiteral("customerArchiveConfirm"))->isEnabled()) << "one request at a time";
     harness.click(test::findVisibleItem(root, QStringLiteral("customerDialogClose")));
     ASSERT_TRUE(dialogGone(root, "customerArchiveDialog"));
+    EXPECT_GE(store.held->waiting(), 1) << "the archive is still on its way";
+    store.letGo();
     EXPECT_TRUE(test::waitUntil([&] { return vm->detailState() == QStringLiteral("missing"); }))
         << "the request went on, and the re-read list no longer holds the customer";
-    store.transport->delayMs = 0;
     EXPECT_EQ(vm->selectedId(), id) << "the pane was not closed by the late success";
     EXPECT_NE(store.toast.message(), QStringLiteral("Customer archived"));
 
