@@ -52,6 +52,8 @@ struct ScreenRigOptions {
     bool domainsFromReplies = true;
     // The test's own primary; none puts the demonstration store in the rig (`demo()`).
     std::function<ScreenRigPrimary()> primary = {};
+    // The screens' clock, and the moment the demonstration store is seeded at; none: a second ago.
+    std::optional<QDateTime> clock = {};
 };
 
 struct ScreenRig {
@@ -74,6 +76,8 @@ public:
 
     explicit ScreenRig(Options options = {}) {
         setActiveLanguage(AppLanguage::English);
+        if (options.clock)
+            clock = *options.clock;
         ScreenRigPrimary link = options.primary ? options.primary() : seedDemo();
         client = link.client ? link.client : connect(link, options);
         if (options.domainsFromReplies)

@@ -191,27 +191,26 @@ CustomerDialogShell {
         height: visible ? Ui.h(96) : 0
         radius: Ui.r(Theme.radiusSm)
         color: Theme.raisedFill
-        property date chosen: dialog.vm.birthdayPickerStart
-        onVisibleChanged: if (visible) chosen = dialog.vm.birthdayPickerStart
+        onVisibleChanged: if (picker.visible) dialog.vm.startBirthdayPicker()
         component Stepper: Row {
             id: stepper
             property string value
             signal step(int by)
             spacing: Ui.w(Theme.spaceXs)
-            Text { text: "‹"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: stepper.step(-1) } }
+            Text { objectName: stepper.objectName + "-back"; text: "‹"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: stepper.step(-1) } }
             Text { width: Ui.w(48); horizontalAlignment: Text.AlignHCenter; text: stepper.value; color: Theme.text; font: Theme.font("bodyLarge", Ui.sx) }
-            Text { text: "›"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: stepper.step(1) } }
+            Text { objectName: stepper.objectName + "-on"; text: "›"; color: Theme.accent; font: Theme.font("headline", Ui.sx); MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(10); onClicked: stepper.step(1) } }
         }
         Row {
             anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
             spacing: Ui.w(Theme.spaceXl)
-            Stepper { value: Qt.formatDate(picker.chosen, "MMM"); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear(), picker.chosen.getMonth() + by, Math.min(picker.chosen.getDate(), 28)) }
-            Stepper { value: picker.chosen.getDate(); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear(), picker.chosen.getMonth(), picker.chosen.getDate() + by) }
-            Stepper { value: picker.chosen.getFullYear(); onStep: (by) => picker.chosen = new Date(picker.chosen.getFullYear() + by, picker.chosen.getMonth(), Math.min(picker.chosen.getDate(), 28)) }
+            Stepper { objectName: "profileBirthdayMonth"; value: dialog.vm.pickerMonth; onStep: (by) => dialog.vm.stepPickerMonth(by) }
+            Stepper { objectName: "profileBirthdayDay"; value: dialog.vm.pickerDay; onStep: (by) => dialog.vm.stepPickerDay(by) }
+            Stepper { objectName: "profileBirthdayYear"; value: dialog.vm.pickerYear; onStep: (by) => dialog.vm.stepPickerYear(by) }
             KitButton {
                 objectName: "profileBirthdayDone"
                 text: Loc.tr3("Done", "完成", "完成")
-                onClicked: { dialog.vm.setBirthday(picker.chosen); picker.visible = false }
+                onClicked: { dialog.vm.takePickedBirthday(); picker.visible = false }
             }
         }
     }

@@ -34,10 +34,7 @@ Column {
             }
             MouseArea {
                 anchors.fill: parent
-                onClicked: {
-                    picker.vm.lastSelectable = tab.vm.to > new Date() ? tab.vm.to : new Date()
-                    picker.open()
-                }
+                onClicked: picker.open()
             }
         }
         CustomersSearchField {
@@ -181,8 +178,7 @@ Column {
     DateRangePicker {
         id: picker
         title: Loc.tr3("Choose a date range", "選擇日期範圍", "选择日期范围")
-        vm: DateRangePickerModel { firstSelectable: new Date(2000, 0, 1) }
-        onAboutToShow: vm.open(tab.vm.from, tab.vm.to)
-        onResult: (value) => { if (value !== undefined) tab.vm.setRange(value.start, value.end) }
+        vm: tab.vm.rangePicker
+        onAboutToShow: tab.vm.openRangePicker()
     }
 }

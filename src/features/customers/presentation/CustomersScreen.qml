@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -10,7 +11,7 @@ Rectangle {
     property var router: null
     color: Theme.pageBackground
 
-    readonly property bool masterDetail: vm.selectedId >= 0
+    readonly property bool masterDetail: vm.hasSelection
 
     // The list layout.
     Item {
@@ -105,7 +106,7 @@ Rectangle {
                     width: tabLabel.implicitWidth + tabCount.implicitWidth + Ui.w(40)
                     height: Ui.h(32)
                     radius: height / 2
-                    color: selected ? Theme.softAccentFill : Theme.clear
+                    color: listTab.selected ? Theme.softAccentFill : Theme.clear
                     Row {
                         anchors.centerIn: parent
                         spacing: Ui.w(Theme.spaceSm)
@@ -306,12 +307,12 @@ Rectangle {
                         id: pageButton
                         required property var modelData
                         required property int index
-                        objectName: modelData.kind === "page" ? "customersPage-" + modelData.page
-                                  : modelData.kind === "gap" ? "customersPageGap-" + index
-                                  : modelData.kind === "previous" ? "customersPage-prev" : "customersPage-next"
+                        objectName: pageButton.modelData.kind === "page" ? "customersPage-" + pageButton.modelData.page
+                                  : pageButton.modelData.kind === "gap" ? "customersPageGap-" + pageButton.index
+                                  : pageButton.modelData.kind === "previous" ? "customersPage-prev" : "customersPage-next"
                         width: Ui.r(36); height: Ui.r(36); radius: Ui.r(Theme.radiusSm)
-                        color: modelData.current ? Theme.accent : Theme.clear
-                        opacity: (modelData.kind === "previous" || modelData.kind === "next") && !modelData.enabled ? 0.4 : 1
+                        color: pageButton.modelData.current ? Theme.accent : Theme.clear
+                        opacity: (pageButton.modelData.kind === "previous" || pageButton.modelData.kind === "next") && !pageButton.modelData.enabled ? 0.4 : 1
                         KitText {
                             anchors.centerIn: parent
                             text: pageButton.modelData.label
@@ -344,9 +345,9 @@ Rectangle {
                     readonly property bool current: screen.vm.sort === sortOption.modelData.value
                     width: sortMenu.width; height: Ui.h(44)
                     radius: Ui.r(Theme.radiusLg)
-                    color: current ? Theme.selectedRowFill : Theme.clear
-                    Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: sortOption.modelData.label; color: parent.current ? Theme.accent : Theme.text; font: Theme.font(parent.current ? "rowAction" : "bodyCompact", Ui.sx) }
-                    Text { visible: parent.current; anchors { right: parent.right; rightMargin: Ui.w(Theme.space2xl); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font: Theme.font("bodyCompact", Ui.sx) }
+                    color: sortOption.current ? Theme.selectedRowFill : Theme.clear
+                    Text { x: Ui.w(16); width: parent.width - Ui.w(48); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; text: sortOption.modelData.label; color: sortOption.current ? Theme.accent : Theme.text; font: Theme.font(sortOption.current ? "rowAction" : "bodyCompact", Ui.sx) }
+                    Text { visible: sortOption.current; anchors { right: parent.right; rightMargin: Ui.w(Theme.space2xl); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font: Theme.font("bodyCompact", Ui.sx) }
                     MouseArea { anchors.fill: parent; onClicked: { sortMenu.close(); screen.vm.setSort(sortOption.modelData.value) } }
                 }
             }
@@ -425,8 +426,8 @@ Rectangle {
                         objectName: "customersMasterTab-" + masterTab.modelData.value
                         readonly property bool selected: screen.vm.tab === masterTab.modelData.value
                         width: mt.implicitWidth + Ui.w(20); height: Ui.h(32); radius: height / 2
-                        color: selected ? Theme.softAccentFill : Theme.clear
-                        Text { id: mt; anchors.centerIn: parent; text: masterTab.modelData.label; color: parent.selected ? Theme.accent : Theme.mutedText; font: Theme.font("bodyStrong", Ui.sx) }
+                        color: masterTab.selected ? Theme.softAccentFill : Theme.clear
+                        Text { id: mt; anchors.centerIn: parent; text: masterTab.modelData.label; color: masterTab.selected ? Theme.accent : Theme.mutedText; font: Theme.font("bodyStrong", Ui.sx) }
                         MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(8); anchors.bottomMargin: -Ui.h(8); onClicked: screen.vm.setTab(masterTab.modelData.value) }
                     }
                 }
@@ -445,7 +446,7 @@ Rectangle {
                     objectName: "customerCard-" + customerCard.model.customerId
                     readonly property bool selected: customerCard.model.customerId === screen.vm.selectedId
                     width: masterList.width; height: Ui.h(76)
-                    color: selected ? Theme.selectedRowFill : Theme.clear
+                    color: customerCard.selected ? Theme.selectedRowFill : Theme.clear
                     CustomerAvatar {
                         x: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
                         diameter: Ui.r(36)
@@ -522,9 +523,9 @@ Rectangle {
                         CustomerAvatar {
                             x: Ui.w(32); anchors.verticalCenter: parent.verticalCenter
                             diameter: Ui.r(60); fontSize: 20
-                            initials: screen.vm.detail.initials || ""
-                            ink: screen.vm.detail.tierForeground || Theme.accent
-                            color: screen.vm.detail.tierBackground || Theme.softAccentFill
+                            initials: screen.vm.detailHead.initials
+                            ink: screen.vm.detailHead.hasTier ? screen.vm.detailHead.tierForeground : Theme.accent
+                            color: screen.vm.detailHead.hasTier ? screen.vm.detailHead.tierBackground : Theme.softAccentFill
                         }
                         Column {
                             x: Ui.w(32) + Ui.r(60) + Ui.w(16)
@@ -532,9 +533,9 @@ Rectangle {
                             spacing: Ui.h(Theme.space2xs)
                             Row {
                                 spacing: Ui.w(Theme.spaceSm)
-                                Text { objectName: "customerDetailName"; text: screen.vm.detail.name || ""; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("brandName", Ui.sx) }
-                                CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: (screen.vm.detail.tierName || "").length > 0; label: screen.vm.detail.tierName || ""; star: true; fill: screen.vm.detail.tierBackground || Theme.softAccentFill; ink: screen.vm.detail.tierForeground || Theme.accent }
-                                CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: !!screen.vm.detail.isNew; label: Loc.tr3("New", "新客", "新客") }
+                                Text { objectName: "customerDetailName"; text: screen.vm.detailHead.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("brandName", Ui.sx) }
+                                CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: screen.vm.detailHead.hasTier; label: screen.vm.detailHead.tierName; star: true; fill: screen.vm.detailHead.hasTier ? screen.vm.detailHead.tierBackground : Theme.softAccentFill; ink: screen.vm.detailHead.hasTier ? screen.vm.detailHead.tierForeground : Theme.accent }
+                                CustomerBadge { anchors.verticalCenter: parent.verticalCenter; visible: screen.vm.detailHead.isNew; label: Loc.tr3("New", "新客", "新客") }
                                 Rectangle {
                                     objectName: "customerDetailEdit"
                                     anchors.verticalCenter: parent.verticalCenter
@@ -546,12 +547,12 @@ Rectangle {
                                     MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(4); onClicked: screen.vm.openEditProfile() }
                                 }
                             }
-                            Text { text: [screen.vm.detail.phone || "", screen.vm.detail.email || ""].filter(s => s.length > 0).join("  ·  "); textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
+                            Text { text: screen.vm.detailHead.contact; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
                             Row {
                                 objectName: "customerDetailTags"
                                 spacing: Ui.w(Theme.spaceXs)
                                 Repeater {
-                                    model: (screen.vm.detail.tags || []).filter(t => t.trim().length > 0)
+                                    model: screen.vm.detailHead.tags
                                     Rectangle {
                                         id: detailTag
                                         required property string modelData
@@ -568,11 +569,11 @@ Rectangle {
                         spacing: Ui.w(Theme.spaceLg)
                         Repeater {
                             model: [
-                                { l: Loc.tr3("Total Spend", "累計消費", "累计消费"), v: screen.vm.detail.totalSpend || "" },
-                                { l: Loc.tr3("Visits", "到店次數", "到店次数"), v: screen.vm.detail.visits || "" },
-                                { l: Loc.tr3("Last Visit", "上次到店", "上次到店"), v: screen.vm.detail.lastVisit || "" },
-                                { l: Loc.tr3("Points", "積分", "积分"), v: screen.vm.detail.points || "" },
-                                { l: Loc.tr3("Store Credit", "店內儲值金", "店内储值金"), v: screen.vm.detail.storeCredit || "" }
+                                { l: Loc.tr3("Total Spend", "累計消費", "累计消费"), v: screen.vm.detailHead.totalSpend },
+                                { l: Loc.tr3("Visits", "到店次數", "到店次数"), v: screen.vm.detailHead.visits },
+                                { l: Loc.tr3("Last Visit", "上次到店", "上次到店"), v: screen.vm.detailHead.lastVisit },
+                                { l: Loc.tr3("Points", "積分", "积分"), v: screen.vm.detailHead.points },
+                                { l: Loc.tr3("Store Credit", "店內儲值金", "店内储值金"), v: screen.vm.detailHead.storeCredit }
                             ]
                             Rectangle {
                                 id: summaryCell
@@ -622,7 +623,7 @@ Rectangle {
                         KitButton { objectName: "customerActionAddNote"; text: Loc.tr3("Add Customer Note", "新增客戶備註", "新增客户备注"); onClicked: screen.vm.openNote(-1) }
                         CustomerMoreMenu {
                             vm: screen.vm
-                            onViewOrders: if (screen.router) screen.router.go("/tickets", { customerId: screen.vm.selectedId, customerName: screen.vm.detail.name })
+                            onViewOrders: if (screen.router) screen.router.go("/tickets", screen.vm.ticketsOfSelected())
                         }
                     }
 
@@ -645,54 +646,52 @@ Rectangle {
                         }
                     }
 
-                    Loader {
-                        width: parent.width
-                        active: screen.vm.detailTab === 0 && screen.vm.selectedId >= 0
-                        visible: active
-                        sourceComponent: CustomerOverviewTab {
-                            id: overviewTab
-                            vm: screen.vm.overview
-                            onViewAllVisits: screen.vm.setDetailTab(1)
-                            onOpenVisit: (ticketId) => screen.vm.visits.openVisit(ticketId)
-                            onOpenNote: (noteId) => screen.vm.openNote(noteId)
-                            Connections {
-                                target: screen.vm.overview
-                                // Folding the records brings the card back into view.
-                                function onAppointmentsCollapsed() {
-                                    Qt.callLater(() => {
-                                        const card = overviewTab.appointmentsCard
-                                        if (!card || !card.visible) return
-                                        const y = card.mapToItem(detailFlick.contentItem, 0, 0).y
-                                        if (y < detailFlick.contentY) {
-                                            scrollAnim.to = y
-                                            scrollAnim.restart()
-                                        }
-                                    })
+                    // The four tabs, made once with the pane and shown one at a time: a tab made
+                    // and dropped at each switch would run its bindings while it is taken apart.
+                    CustomerOverviewTab {
+                        id: overviewTab
+                        width: detailColumn.width
+                        visible: screen.vm.detailTab === 0 && screen.vm.hasSelection
+                        vm: screen.vm.overview
+                        onViewAllVisits: screen.vm.setDetailTab(1)
+                        onOpenVisit: (ticketId) => screen.vm.visits.openVisit(ticketId)
+                        onOpenNote: (noteId) => screen.vm.openNote(noteId)
+                        // Folding the records brings the card back into view, once the column has
+                        // laid itself out again.
+                        Timer {
+                            id: revealAppointments
+                            interval: 0
+                            onTriggered: {
+                                const card = overviewTab.appointmentsCard
+                                if (!card || !card.visible) return
+                                const y = card.mapToItem(detailFlick.contentItem, 0, 0).y
+                                if (y < detailFlick.contentY) {
+                                    scrollAnim.to = y
+                                    scrollAnim.restart()
                                 }
                             }
                         }
-                    }
-                    Loader {
-                        width: parent.width
-                        active: screen.vm.detailTab === 1 && screen.vm.selectedId >= 0
-                        visible: active
-                        sourceComponent: CustomerVisitsTab { vm: screen.vm.visits }
-                    }
-                    Loader {
-                        width: parent.width
-                        active: screen.vm.detailTab === 2 && screen.vm.selectedId >= 0
-                        visible: active
-                        sourceComponent: CustomerMembershipTab { view: screen.vm.membershipView }
-                    }
-                    Loader {
-                        width: parent.width
-                        active: screen.vm.detailTab === 3 && screen.vm.selectedId >= 0
-                        visible: active
-                        sourceComponent: Column {
-                            spacing: Ui.h(Theme.space2xl)
-                            CustomerPackagesCard { width: parent.width; view: screen.vm.packagesView; onBook: (id) => screen.vm.bookWithPackage(id) }
-                            CustomerCreditCard { width: parent.width; view: screen.vm.creditView }
+                        Connections {
+                            target: screen.vm.overview
+                            function onAppointmentsCollapsed() { revealAppointments.restart() }
                         }
+                    }
+                    CustomerVisitsTab {
+                        width: detailColumn.width
+                        visible: screen.vm.detailTab === 1 && screen.vm.hasSelection
+                        vm: screen.vm.visits
+                    }
+                    CustomerMembershipTab {
+                        width: detailColumn.width
+                        visible: screen.vm.detailTab === 2 && screen.vm.hasSelection
+                        view: screen.vm.membershipView
+                    }
+                    Column {
+                        width: detailColumn.width
+                        visible: screen.vm.detailTab === 3 && screen.vm.hasSelection
+                        spacing: Ui.h(Theme.space2xl)
+                        CustomerPackagesCard { width: parent.width; view: screen.vm.packagesView; onBook: (id) => screen.vm.bookWithPackage(id) }
+                        CustomerCreditCard { width: parent.width; view: screen.vm.creditView }
                     }
                 }
             }

@@ -7,6 +7,9 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 
+#include <QLocale>
+
+#include <algorithm>
 #include <typeinfo>
 
 namespace glimmerpad::customers {
@@ -118,6 +121,29 @@ void CustomerProfileViewModel::commitTag(const QString& text) {
 
 void CustomerProfileViewModel::removeTag(const QString& tag) {
     tags_.removeAll(tag);
+    emit changed();
+}
+
+QString CustomerProfileViewModel::pickerMonth() const { return QLocale().toString(picked_, QStringLiteral("MMM")); }
+
+void CustomerProfileViewModel::startBirthdayPicker() {
+    picked_ = birthdayPickerStart();
+    emit changed();
+}
+
+// A month or a year away keeps the day, up to the 28th, so that it is a day of every month.
+void CustomerProfileViewModel::stepPickerMonth(int by) {
+    picked_ = QDate(picked_.year(), picked_.month(), std::min(picked_.day(), 28)).addMonths(by);
+    emit changed();
+}
+
+void CustomerProfileViewModel::stepPickerDay(int by) {
+    picked_ = picked_.addDays(by);
+    emit changed();
+}
+
+void CustomerProfileViewModel::stepPickerYear(int by) {
+    picked_ = QDate(picked_.year(), picked_.month(), std::min(picked_.day(), 28)).addYears(by);
     emit changed();
 }
 

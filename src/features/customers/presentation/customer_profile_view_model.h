@@ -40,7 +40,10 @@ class CustomerProfileViewModel : public QObject {
     Q_PROPERTY(QStringList tags READ tags NOTIFY changed)
     Q_PROPERTY(bool tagInputOpen READ tagInputOpen NOTIFY changed)
     Q_PROPERTY(QString birthdayText READ birthdayText NOTIFY changed)
-    Q_PROPERTY(QDate birthdayPickerStart READ birthdayPickerStart NOTIFY changed)
+    // The birthday chooser's day, month and year as its steppers show them.
+    Q_PROPERTY(QString pickerMonth READ pickerMonth NOTIFY changed)
+    Q_PROPERTY(QString pickerDay READ pickerDay NOTIFY changed)
+    Q_PROPERTY(QString pickerYear READ pickerYear NOTIFY changed)
     Q_PROPERTY(QString referral READ referral NOTIFY changed)
     // Each: label, current.
     Q_PROPERTY(QVariantList referralOptions READ referralOptions NOTIFY changed)
@@ -73,6 +76,10 @@ public:
     bool tagInputOpen() const { return tagInputOpen_; }
     QString birthdayText() const;
     QDate birthdayPickerStart() const;
+    QDate pickerDate() const { return picked_; }
+    QString pickerMonth() const;
+    QString pickerDay() const { return QString::number(picked_.day()); }
+    QString pickerYear() const { return QString::number(picked_.year()); }
     QString referral() const { return referral_.value_or(QString()); }
     QVariantList referralOptions() const;
     QString tierName() const;
@@ -93,6 +100,13 @@ public:
     Q_INVOKABLE void removeTag(const QString& tag);
     // From 1 January 1920 to today; another date is refused.
     Q_INVOKABLE void setBirthday(const QDate& day);
+    // The birthday chooser: it opens on the birthday (or thirty years back), steps its month, day
+    // or year, and gives the birthday the day it shows.
+    Q_INVOKABLE void startBirthdayPicker();
+    Q_INVOKABLE void stepPickerMonth(int by);
+    Q_INVOKABLE void stepPickerDay(int by);
+    Q_INVOKABLE void stepPickerYear(int by);
+    Q_INVOKABLE void takePickedBirthday() { setBirthday(picked_); }
     Q_INVOKABLE void chooseReferral(const QString& label) { referral_ = label; emit changed(); }
     Q_INVOKABLE void save();
 
@@ -121,6 +135,7 @@ private:
     QStringList tags_;
     bool tagInputOpen_ = false;
     std::optional<QDate> birthday_;
+    QDate picked_;
     std::optional<QString> referral_;
     bool saving_ = false;
 };

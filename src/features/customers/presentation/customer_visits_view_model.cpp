@@ -17,6 +17,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace glimmerpad::customers {
 
 namespace {
@@ -43,7 +45,13 @@ QString visitsRangeLabel(const QDate& from, const QDate& to) {
 
 CustomerVisitsViewModel::CustomerVisitsViewModel(ScreenServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)),
-      query__(new QueryOf<CustomerVisitsPageDto>(QStringLiteral("customerVisits"), this)) {
+      query__(new QueryOf<CustomerVisitsPageDto>(QStringLiteral("customerVisits"), this)),
+      rangePicker_(new DateRangePickerModel(this)) {
+    rangePicker_->setFirstSelectable(QDate(2000, 1, 1));
+    connect(rangePicker_, &DateRangePickerModel::finished, this, [this](const QVariant& start, const QVariant& end) {
+        if (start.isValid() && end.isValid())
+            setRange(start.toDate(), end.toDate());
+    });
     debounce_.setSingleShot(true);
     debounce_.setInterval(300);
     connect(&debounce_, &QTimer::timeout, this, &CustomerVisitsViewModel::flushSearch);
@@ -118,6 +126,13 @@ void CustomerVisitsViewModel::setRange(const QDate& from, const QDate& to) {
     to_ = to;
     page_ = 1;
     refetch();
+}
+
+void CustomerVisitsViewModel::openRangePicker() {
+    const QDate today = services_.now().date();
+    rangePicker_->setToday(today);
+    rangePicker_->setLastSelectable(std::max(to_, today));
+    rangePicker_->open(from_, to_);
 }
 
 void CustomerVisitsViewModel::setPage(int page) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/customers/data/customer_membership_repository.h"
+#include "shared/ui/date_range_picker.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -39,6 +40,8 @@ class CustomerVisitsViewModel : public QObject {
     Q_PROPERTY(QString paginationText READ paginationText NOTIFY changed)
     Q_PROPERTY(QVariantList pageButtons READ pageButtons NOTIFY changed)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)
+    // The range button's picker: its choice becomes the range shown.
+    Q_PROPERTY(glimmerpad::DateRangePickerModel* rangePicker READ rangePicker CONSTANT)
 
 public:
     using PrintReceipt = std::function<QCoro::Task<>(std::int64_t ticketId)>;
@@ -70,6 +73,10 @@ public:
     Q_INVOKABLE void setSearchText(const QString& text);
     Q_INVOKABLE void clearSearch() { setSearchText({}); }
     Q_INVOKABLE void setRange(const QDate& from, const QDate& to);
+    DateRangePickerModel* rangePicker() const { return rangePicker_; }
+    // Opens the picker on the range shown: any day from 1 January 2000 to today, or to the range's
+    // end when that is later.
+    Q_INVOKABLE void openRangePicker();
     Q_INVOKABLE void setPage(int page);
     // The visit detail drawer, one at a time; guest visits do not open.
     Q_INVOKABLE void openVisit(qint64 ticketId);
@@ -95,6 +102,7 @@ private:
 
     ScreenServices services_;
     QueryOf<CustomerVisitsPageDto>* query__;
+    DateRangePickerModel* rangePicker_;
     QTimer debounce_;
     PrintReceipt print_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -103,6 +103,7 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
       visits_(new CustomerVisitsViewModel(services_, this)),
       activity_(new CustomerActivityViewModel(services_, this)),
       profileEdit_(new CustomerProfileViewModel(services_, this)),
+      detailHead_(new CustomerDetailHead(this)),
       tiersQuery_(new QueryOf<std::vector<models::MembershipTierDto>>(QStringLiteral("membershipTiers"), this)),
       creditQuery_(new QueryOf<std::vector<StoreCreditHistoryEntryDto>>(QStringLiteral("storeCreditHistory"), this)),
       settingsQuery_(new QueryOf<CustomerStoreSettings>(QStringLiteral("customerStoreSettings"), this)),
@@ -342,6 +343,7 @@ void CustomersScreenViewModel::watchNotes() {
 }
 
 void CustomersScreenViewModel::notify() {
+    detailHead_->show(detail());
     shownValues_.update();
     emit changed();
 }
@@ -572,6 +574,11 @@ QVariantMap CustomersScreenViewModel::detail() const {
         c->nextAppointmentAt ? dateTimeText(*c->nextAppointmentAt, DateTimePattern::DateTime, activeLanguage()) : QStringLiteral("—");
     m[QStringLiteral("tags")] = c->tags.value_or(QStringList());
     return m;
+}
+
+QVariantMap CustomersScreenViewModel::ticketsOfSelected() const {
+    return {{QStringLiteral("customerId"), QVariant::fromValue<qint64>(selectedId())},
+            {QStringLiteral("customerName"), detailHead_->name()}};
 }
 
 QString CustomersScreenViewModel::alertBanner() const {

@@ -8,6 +8,7 @@
 #include "features/customers/data/customer_package_repository.h"
 #include "features/customers/data/customer_store_settings.h"
 #include "features/customers/presentation/customer_activity_view_model.h"
+#include "features/customers/presentation/customer_detail_head.h"
 #include "features/customers/presentation/customer_dialogs.h"
 #include "features/customers/presentation/customer_overview_view_model.h"
 #include "features/customers/presentation/customer_profile_view_model.h"
@@ -63,8 +64,9 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(bool canExport READ canExport NOTIFY canExportChanged)
     // The detail pane.
     Q_PROPERTY(qint64 selectedId READ selectedId NOTIFY selectedIdChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedIdChanged)
     Q_PROPERTY(QString detailState READ detailState NOTIFY detailStateChanged)
-    Q_PROPERTY(QVariantMap detail READ detail NOTIFY detailChanged)
+    Q_PROPERTY(glimmerpad::customers::CustomerDetailHead* detailHead READ detailHead CONSTANT)
     Q_PROPERTY(QString alertBanner READ alertBanner NOTIFY alertBannerChanged)
     Q_PROPERTY(QVariantList notes READ notes NOTIFY notesChanged)
     Q_PROPERTY(int detailTab READ detailTab NOTIFY detailTabChanged)
@@ -128,8 +130,14 @@ public:
     bool canExport() const { return canExport_ && canExport_(); }
 
     qint64 selectedId() const { return selectedId_.value_or(-1); }
+    bool hasSelection() const { return selectedId_.has_value(); }
+    // The ticket list's arguments that show the selected customer's tickets: its id and name.
+    Q_INVOKABLE QVariantMap ticketsOfSelected() const;
     QString detailState() const;
+    // The selected customer's detail as the dialogs take it; empty without one.
     QVariantMap detail() const;
+    // The same, as the detail pane shows it.
+    CustomerDetailHead* detailHead() const { return detailHead_; }
     QString alertBanner() const;
     QVariantList notes() const;
     int detailTab() const { return detailTab_; }
@@ -223,7 +231,6 @@ signals:
     void canExportChanged();
     void selectedIdChanged();
     void detailStateChanged();
-    void detailChanged();
     void alertBannerChanged();
     void notesChanged();
     void detailTabChanged();
@@ -267,6 +274,7 @@ private:
     CustomerActivityViewModel* activity_;
     CustomerOverviewViewModel* overview_ = nullptr;
     CustomerProfileViewModel* profileEdit_;
+    CustomerDetailHead* detailHead_;
     CustomerAlertPorts alertPorts_;
     OpenBooking openBooking_;
     std::function<bool()> appointmentsEnabled_;

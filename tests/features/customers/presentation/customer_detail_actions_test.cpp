@@ -4,8 +4,6 @@
 
 #include "core/data/changed_domains_interceptor.h"
 #include "app/theme/theme_controller.h"
-#include "core/database/demo/demo_data.h"
-#include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
 #include "core/network/store_fixture.h"
 #include "core/observability/obs_event.h"
@@ -14,14 +12,13 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "counted_transport.h"
 #include "qml_harness.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
-#include "support/temp_dir.h"
 #include "wait.h"
 
 #include <QCoro/QCoroTimer>
-#include <QFile>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTest>
@@ -49,48 +46,27 @@ private:
 };
 
 struct DetailStore {
-    test::StoreFixture primary;
-    test::TempDir dir;
     std::shared_ptr<NotesGate> transport;
     std::shared_ptr<test::CountedTransport> counted;
-    std::shared_ptr<network::ApiClient> client;
-    data::DomainBus bus;
+    // The demonstration store on a fixed day, reached through the notes gate and the counting transport.
+    test::ScreenRig rig{{.wrap = [this](std::shared_ptr<network::InProcessTransport> primary) {
+                             transport = std::make_shared<NotesGate>(std::move(primary));
+                             counted = std::make_shared<test::CountedTransport>(transport);
+                             return std::shared_ptr<network::HttpTransport>(counted);
+                         },
+                         .clock = now()}};
+    std::vector<obs::ObsEventDraft>& events = rig.events;
     AppToast toast{nullptr};
-    AppLocalizations catalogue{nullptr};
-    std::vector<obs::ObsEventDraft> events;
     // The screen's root once it is shown: its dialogs open there, above the screen.
     QPointer<QQuickItem> overlay;
     KitDialogs dialogs{[this] { return overlay.data(); }};
 
-    DetailStore() {
-        setActiveLanguage(AppLanguage::English);
-        toast.attachHost();
-        const QString config = dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{now(), &random, config});
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.staffToken);
-        transport = std::make_shared<NotesGate>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        counted = std::make_shared<test::CountedTransport>(transport);
-        client = std::make_shared<network::ApiClient>(counted, headers);
-        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
-    }
+    DetailStore() { toast.attachHost(); }
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
+    test::StoreFixture& primary() { return rig.demo(); }
     ScreenServices services() {
-        ScreenServices s;
-        s.client = [c = client] { return c; };
-        s.bus = &bus;
-        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
-        s.clock = [] { return now(); };
+        ScreenServices s = rig.services();
         s.toast = &toast;
-        s.localizations = &catalogue;
         s.dialogs = &dialogs;
         return s;
     }
@@ -530,7 +506,7 @@ TEST(CustomerDetailActions, ThePackagesCardShowsTheStoresPackagesAndOrdersRows) 
     vm->setDetailTab(3);
     ASSERT_TRUE(test::waitUntil([&] { return vm->packagesView().value(QStringLiteral("state")).toString() != u"loading"; }));
     const auto owned = std::get<std::int64_t>(
-        *store.primary.db->selectValue("SELECT COUNT(*) FROM customer_packages WHERE customer_id = ?", {id}));
+        *store.primary().db->selectValue("SELECT COUNT(*) FROM customer_packages WHERE customer_id = ?", {id}));
     EXPECT_EQ(vm->packagesView().value(QStringLiteral("state")).toString(),
               owned > 0 ? QStringLiteral("rows") : QStringLiteral("empty"))
         << "the primary serves the customer's packages: " << owned;
@@ -659,5 +635,59 @@ TEST(CustomerDetailActions, ANewCustomerFromTheProfileFormStandsFirstWithItsTags
                 return true;
         return false;
     })) << "the first note is saved trimmed";
+    store.settle();
+}
+
+// The profile's birthday chooser: its steppers move the month and the year within the 28 days every
+// month has, and the day across months; "Done" gives the birthday the day shown, never one after today.
+TEST(CustomerDetailActions, TheBirthdayChooserStepsMonthDayAndYearAndTakesNoDayAfterToday) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    CustomerProfileViewModel* p = vm->profileEdit();
+    vm->openEditProfile();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthday")) != nullptr; }));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthday")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")) != nullptr; }));
+    shotDetailLooks(harness, QStringLiteral("customers_birthday_picker"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthday")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")) == nullptr; }));
+
+    p->setBirthday(QDate(1990, 1, 31));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthday")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")) != nullptr; }));
+    const auto shown = [&](const char* stepper) {
+        return test::visibleText(test::findVisibleItem(root, QString::fromLatin1(stepper)));
+    };
+    EXPECT_TRUE(shown("profileBirthdayMonth").contains(QStringLiteral("Jan"))) << "it opens on the birthday";
+    EXPECT_TRUE(shown("profileBirthdayDay").contains(QStringLiteral("31")));
+    const auto tap = [&](const char* arrow) { harness.click(test::findVisibleItem(root, QString::fromLatin1(arrow))); };
+    tap("profileBirthdayMonth-on");
+    EXPECT_TRUE(shown("profileBirthdayMonth").contains(QStringLiteral("Feb")));
+    EXPECT_TRUE(shown("profileBirthdayDay").contains(QStringLiteral("28"))) << "a month on keeps the day up to the 28th";
+    tap("profileBirthdayDay-on");
+    EXPECT_TRUE(shown("profileBirthdayMonth").contains(QStringLiteral("Mar"))) << "a day on crosses into the next month";
+    EXPECT_TRUE(shown("profileBirthdayDay").contains(QStringLiteral("1")));
+    tap("profileBirthdayYear-back");
+    EXPECT_TRUE(shown("profileBirthdayYear").contains(QStringLiteral("1989")));
+    EXPECT_EQ(p->birthdayText(), QStringLiteral("Jan 31, 1990")) << "nothing is taken before Done";
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthdayDone")));
+    EXPECT_EQ(p->birthdayText(), QStringLiteral("Mar 1, 1989"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(test::findVisibleItem(root, QStringLiteral("profileBirthday"))).contains(QStringLiteral("Mar 1, 1989"));
+    }));
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthday")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("profileBirthdayPicker")) != nullptr; }));
+    EXPECT_TRUE(shown("profileBirthdayYear").contains(QStringLiteral("1989"))) << "it opens on the new birthday";
+    p->stepPickerYear(37);
+    EXPECT_TRUE(shown("profileBirthdayYear").contains(QStringLiteral("2026")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("profileBirthdayDone")));
+    EXPECT_EQ(p->birthdayText(), QStringLiteral("Mar 1, 1989")) << "a day after today is no birthday";
+    QMetaObject::invokeMethod(test::findVisibleItem(root, QStringLiteral("customerProfileDialog")), "close");
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerProfileDialog")) == nullptr; }));
     store.settle();
 }

@@ -3,6 +3,7 @@
 #include "features/customers/data/customer_dialog_source.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "qml_harness.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
@@ -26,11 +27,6 @@ protected:
         setActiveLanguage(AppLanguage::English);
         ASSERT_TRUE(harness.loadBlank());
         dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        api = std::make_shared<network::ApiClient>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
         ports.emplace(*dialogs, source, [this](const std::string&, std::exception_ptr) { ++failures; });
     }
     // The visible control, waited for while the primary answers on its own thread.
@@ -40,8 +36,8 @@ protected:
     }
     QQuickItem* findNow(const QString& name) { return test::findVisibleItem(harness.view().contentItem(), name); }
     // Whether the control is shown once what is queued has run: for what must not appear.
-    bool shownAfterAWhile(const QString& name) {
-        QTest::qWait(100);
+    bool shownOnceQueuedRan(const QString& name) {
+        EXPECT_TRUE(test::drainEvents());
         return findNow(name) != nullptr;
     }
     // Whether the control goes away (a dialog closing).
@@ -61,7 +57,14 @@ protected:
     QmlHarness harness;
     std::optional<KitDialogs> dialogs;
     test::StoreFixture primary;
-    std::shared_ptr<network::ApiClient> api;
+    // The empty store's primary, reached by a device signed in without a staff member.
+    test::ScreenRig rig{{.domainsFromReplies = false, .primary = [this] {
+                             test::ScreenRigPrimary link{primary.pipeline, primary.fx.cert.fingerprint, {}};
+                             link.headers.set("Content-Type", "application/json");
+                             link.headers.set("Authorization", "Bearer " + primary.lanToken);
+                             return link;
+                         }}};
+    std::shared_ptr<network::ApiClient> api = rig.client;
     customers::CustomerDialogSource source{[this] { return api; }};
     std::optional<customers::CustomerDialogPorts> ports;
     int failures = 0;
@@ -77,7 +80,7 @@ TEST_F(CustomerDialogPortsScreen, ANewPhoneCreatesTheCustomerWithoutAsking) {
     vm->setNotes(QStringLiteral("Latex allergy"));
     vm->save();
     const QVariantMap result = finishedWith(finished).toMap();
-    EXPECT_FALSE(shownAfterAWhile(QStringLiteral("same-phone-different-person")));
+    EXPECT_FALSE(shownOnceQueuedRan(QStringLiteral("same-phone-different-person")));
     EXPECT_FALSE(result.value(QStringLiteral("existing")).toBool());
     const std::int64_t id = result.value(QStringLiteral("customerId")).toLongLong();
     EXPECT_EQ(std::get<std::string>(*primary.db->selectValue("SELECT name || '/' || phone FROM customers WHERE id = ?",
@@ -122,7 +125,7 @@ TEST_F(CustomerDialogPortsScreen, AFailedLookUpSavesAnywayAndAFailedSaveIsReport
     vm->setName(QStringLiteral("Ann"));
     vm->setPhone(QStringLiteral("5551234567"));
     test::waitFor(vm->runSave(), 5000);
-    EXPECT_FALSE(shownAfterAWhile(QStringLiteral("same-phone-different-person")));
+    EXPECT_FALSE(shownOnceQueuedRan(QStringLiteral("same-phone-different-person")));
     EXPECT_EQ(failures, 1);
     EXPECT_FALSE(vm->saving()) << "staff can try again";
     EXPECT_EQ(customers(), 1);

@@ -10,8 +10,6 @@
 #include "app/router_fakes.h"
 #include "app/theme/theme_controller.h"
 #include "core/data/domain_bus.h"
-#include "core/database/demo/demo_data.h"
-#include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
 #include "core/network/store_fixture.h"
 #include "features/customers/data/customer_package_repository.h"
@@ -19,13 +17,12 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "counted_transport.h"
 #include "qml_harness.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
-#include "support/temp_dir.h"
 #include "wait.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -314,37 +311,19 @@ TEST(CustomerOverview, AppointmentRecordsShowFiveThenUpToTwoHundred) {
 }
 
 TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
-    test::StoreFixture primary;
-    test::TempDir dir;
-    setActiveLanguage(AppLanguage::English);
-    const QString config = dir.file(QStringLiteral("first_run.json"));
-    QFile file(config);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-    file.close();
-    db::DemoRandom random(7);
-    db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{kNow, &random, config});
-    network::Headers headers;
-    headers.set("Content-Type", "application/json");
-    headers.set("Authorization", "Bearer " + primary.lanToken);
-    headers.set("X-Action-Token", primary.staffToken);
-    auto transport = std::make_shared<test::CountedTransport>(
-        std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-    auto client = std::make_shared<network::ApiClient>(transport, headers);
-    data::DomainBus bus;
-    client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+    std::shared_ptr<test::CountedTransport> transport;
+    test::ScreenRig rig{{.wrap = [&transport](std::shared_ptr<network::InProcessTransport> primary) {
+                             transport = std::make_shared<test::CountedTransport>(std::move(primary));
+                             return std::shared_ptr<network::HttpTransport>(transport);
+                         },
+                         .clock = kNow}};
     AppToast toast{nullptr};
     toast.attachHost();
-    AppLocalizations catalogue{nullptr};
     // The screen's root once it is shown: its dialogs open there.
     QPointer<QQuickItem> overlay;
     KitDialogs kitDialogs{[&overlay] { return overlay.data(); }};
-    ScreenServices s;
-    s.client = [client] { return client; };
-    s.bus = &bus;
-    s.clock = [] { return kNow; };
+    ScreenServices s = rig.services();
     s.toast = &toast;
-    s.localizations = &catalogue;
     s.dialogs = &kitDialogs;
     CustomersScreenViewModel vm(s);
     ASSERT_TRUE(test::waitUntil([&] { return vm.bodyState() == QStringLiteral("rows"); }));
@@ -382,7 +361,7 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
     EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, QStringLiteral("overviewStatStoreCredit")))
                     .contains(overview->stats().back().toMap().value("value").toString()));
     // The primary serves the customer's packages: the tile counts the active ones, never "—".
-    const auto active = std::get<std::int64_t>(*primary.db->selectValue(
+    const auto active = std::get<std::int64_t>(*rig.demo().db->selectValue(
         "SELECT COUNT(*) FROM customer_packages WHERE customer_id = ? AND status = 'active'", {most->customerId}));
     EXPECT_TRUE(test::waitUntil([&] {
         bool whole = false;

@@ -4,8 +4,6 @@
 #include "core/data/changed_domains_interceptor.h"
 #include "app/theme/theme_controller.h"
 #include "core/data/domain_bus.h"
-#include "core/database/demo/demo_data.h"
-#include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
 #include "core/network/store_fixture.h"
 #include "core/observability/obs_event.h"
@@ -17,15 +15,17 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/customers/presentation/membership_benefits.h"
 #include "counted_transport.h"
+#include "held_transport.h"
 #include "qml_harness.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/date_range_picker.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 #include "support/temp_dir.h"
 #include "wait.h"
 
-#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -42,17 +42,15 @@ using customers::CustomersScreenViewModel;
 
 namespace {
 
-// Carries each request to the primary after a short wait, so a test can act while one is under way.
-class SlowTransport : public network::HttpTransport {
+// Carries each request to the primary and notes it, so a test can count the reads a change set off.
+class RecordingTransport : public network::HttpTransport {
 public:
-    explicit SlowTransport(std::shared_ptr<network::InProcessTransport> inner) : inner_(std::move(inner)) {}
+    explicit RecordingTransport(std::shared_ptr<network::InProcessTransport> inner) : inner_(std::move(inner)) {}
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
         const auto inner = inner_;
         sent.push_back(request.method + " " + request.path.substr(0, request.path.find('?')));
-        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
         co_return co_await inner->send(request);
     }
-    int delayMs = 0;
     // Every request sent, "METHOD path" without its query.
     std::vector<std::string> sent;
     long count(const std::string& request) const { return std::count(sent.begin(), sent.end(), request); }
@@ -61,60 +59,47 @@ private:
     std::shared_ptr<network::InProcessTransport> inner_;
 };
 
+// Holds every request from now until the test lets them all go.
+bool everyRequest(const network::ApiRequest&) { return true; }
+
 struct CustomersScreenStore {
-    test::StoreFixture primary;
-    test::TempDir dir;
-    std::shared_ptr<SlowTransport> transport;
+    std::shared_ptr<RecordingTransport> transport;
+    std::shared_ptr<test::HeldTransport> held;
     std::shared_ptr<test::CountedTransport> counted;
-    std::shared_ptr<network::ApiClient> client;
-    data::DomainBus bus;
+    // The demonstration store on a fixed day, reached through the recording, the holding and the
+    // counting transport.
+    test::ScreenRig rig{{.wrap = [this](std::shared_ptr<network::InProcessTransport> primary) {
+                             transport = std::make_shared<RecordingTransport>(std::move(primary));
+                             held = std::make_shared<test::HeldTransport>(transport);
+                             counted = std::make_shared<test::CountedTransport>(held);
+                             return std::shared_ptr<network::HttpTransport>(counted);
+                         },
+                         .clock = now()}};
+    std::shared_ptr<network::ApiClient>& client = rig.client;
+    std::vector<obs::ObsEventDraft>& events = rig.events;
     AppToast toast{nullptr};
-    AppLocalizations catalogue{nullptr};
-    std::vector<obs::ObsEventDraft> events;
     // The screen's root once it is shown: its dialogs open there, above the screen.
     QPointer<QQuickItem> overlay;
     KitDialogs dialogs{[this] { return overlay.data(); }};
 
-    CustomersScreenStore() {
-        setActiveLanguage(AppLanguage::English);
-        toast.attachHost();
-        const QString config = dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{now(), &random, config});
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.staffToken);
-        transport = std::make_shared<SlowTransport>(
-            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint));
-        counted = std::make_shared<test::CountedTransport>(transport);
-        client = std::make_shared<network::ApiClient>(counted, headers);
-        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
-    }
+    CustomersScreenStore() { toast.attachHost(); }
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
+    test::StoreFixture& primary() { return rig.demo(); }
     // A client whose staff member may adjust store credit.
     std::shared_ptr<network::ApiClient> managerClient() {
         using namespace std::chrono_literals;
+        test::StoreFixture& demo = rig.demo();
         network::Headers headers;
         headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + primary.lanToken);
-        headers.set("X-Action-Token", primary.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
+        headers.set("Authorization", "Bearer " + demo.lanToken);
+        headers.set("X-Action-Token", demo.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
         auto manager = std::make_shared<network::ApiClient>(counted, headers);
-        manager->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+        manager->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&rig.bus));
         return manager;
     }
     ScreenServices services() {
-        ScreenServices s;
-        s.client = [c = client] { return c; };
-        s.bus = &bus;
-        s.report = [this](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
-        s.clock = [] { return now(); };
+        ScreenServices s = rig.services();
         s.toast = &toast;
-        s.localizations = &catalogue;
         s.dialogs = &dialogs;
         return s;
     }
@@ -124,6 +109,11 @@ struct CustomersScreenStore {
                                      {{QStringLiteral("vm"), QVariant::fromValue(&vm)}});
         overlay = harness.root();
         return ok;
+    }
+    // Sends the held requests on and holds no more.
+    void letGo() {
+        held->hold = {};
+        held->release();
     }
     // Lets the reads a write set off finish before the primary goes with the test.
     void settle(CustomersScreenViewModel& vm) {
@@ -306,16 +296,17 @@ TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
 
 TEST(CustomersScreen, ThePagerReadsLoadingUntilTheListArrives) {
     CustomersScreenStore store;
-    store.transport->delayMs = 150;
+    store.held->hold = everyRequest;
     CustomersScreenViewModel vm(store.services());
     test::QmlHarness harness;
     ASSERT_TRUE(store.show(harness, vm));
     QQuickItem* root = harness.view().contentItem();
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Loading data...")));
     EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customersPage-next")), nullptr) << "no page to go to yet";
+    ASSERT_GT(store.held->waiting(), 0);
+    store.letGo();
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("1–20 of 25")); }));
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customersPage-next")), nullptr);
-    store.transport->delayMs = 0;
     store.settle(vm);
 }
 
@@ -393,15 +384,16 @@ TEST(CustomersScreen, ClosingTheArchiveDialogMidRequestRunsNoSuccess) {
     vm->openArchive();
     auto* archive = openDialog<customers::CustomerArchiveDialogViewModel>(root, "customerArchiveDialog");
     ASSERT_NE(archive, nullptr);
-    store.transport->delayMs = 100;
+    store.held->hold = everyRequest;
     harness.click(test::findVisibleItem(root, QStringLiteral("customerArchiveConfirm")));
     EXPECT_TRUE(archive->busy());
     EXPECT_FALSE(test::findVisibleItem(root, QStringLiteral("customerArchiveConfirm"))->isEnabled()) << "one request at a time";
     harness.click(test::findVisibleItem(root, QStringLiteral("customerDialogClose")));
     ASSERT_TRUE(dialogGone(root, "customerArchiveDialog"));
+    EXPECT_GE(store.held->waiting(), 1) << "the archive is still on its way";
+    store.letGo();
     EXPECT_TRUE(test::waitUntil([&] { return vm->detailState() == QStringLiteral("missing"); }))
         << "the request went on, and the re-read list no longer holds the customer";
-    store.transport->delayMs = 0;
     EXPECT_EQ(vm->selectedId(), id) << "the pane was not closed by the late success";
     EXPECT_NE(store.toast.message(), QStringLiteral("Customer archived"));
 
@@ -605,7 +597,7 @@ TEST(CustomersScreen, EachShownValueTellsOnlyItsOwnChange) {
     QSignalSpy tabs(vm.get(), &CustomersScreenViewModel::tabsChanged);
     QSignalSpy pagination(vm.get(), &CustomersScreenViewModel::paginationTextChanged);
     QSignalSpy query(vm.get(), &CustomersScreenViewModel::queryChanged);
-    QSignalSpy detail(vm.get(), &CustomersScreenViewModel::detailChanged);
+    QSignalSpy detail(vm->detailHead(), &customers::CustomerDetailHead::changed);
     QSignalSpy detailTab(vm.get(), &CustomersScreenViewModel::detailTabChanged);
 
     vm->pages()->goTo(2);
@@ -632,7 +624,7 @@ TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
     std::vector<QString> asked;
     bool goOn = false;
     vm->setConfirmSamePhone([&](std::optional<QString> phone) { return samePhoneAnswer(goOn, &asked, phone); });
-    const auto before = store.primary.count("customers");
+    const auto before = store.primary().count("customers");
     customers::CustomerProfileViewModel* form = vm->profileEdit();
     form->startNew();
     form->setName(QStringLiteral("Ann Twin"));
@@ -641,12 +633,12 @@ TEST(CustomersScreen, GoingBackFromTheSamePhoneCheckSavesNothing) {
     EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("(415) 555-0114")});
     EXPECT_TRUE(form->open()) << "staff are back in the form";
     EXPECT_FALSE(form->saving());
-    EXPECT_EQ(store.primary.count("customers"), before);
+    EXPECT_EQ(store.primary().count("customers"), before);
 
     goOn = true;
     ASSERT_TRUE(test::waitFor(form->saveNow()));
     EXPECT_FALSE(form->open());
-    EXPECT_EQ(store.primary.count("customers"), before + 1);
+    EXPECT_EQ(store.primary().count("customers"), before + 1);
     form->startNew();
     form->setName(QStringLiteral("No Phone"));
     ASSERT_TRUE(test::waitFor(form->saveNow()));
@@ -746,6 +738,42 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     EXPECT_TRUE(dialogGone(root, "customerVisitDetailDrawer")) << "the drawer goes with the customer it showed";
     EXPECT_EQ(visits->key().page, 1);
     EXPECT_EQ(visits->query(), QString());
+    store.settle(*vm);
+}
+
+// The range button opens the picker on the range shown, with no day after today; the range applied
+// is the one the tab then reads.
+TEST(CustomersScreen, TheVisitsRangeButtonPicksADateRangeUpToToday) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    vm->select(vm->visible().front()->customerId);
+    vm->setDetailTab(1);
+    customers::CustomerVisitsViewModel* visits = vm->visits();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerVisitsRange")) != nullptr; }));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerVisitsRange")));
+    ASSERT_TRUE(dialogShown(root, "dateRangeApply"));
+    DateRangePickerModel* picker = visits->rangePicker();
+    EXPECT_EQ(picker->leftMonth(), QDate(2025, 1, 1)) << "it opens on the range shown";
+    EXPECT_EQ(picker->start(), std::optional(QDate(2025, 1, 1)));
+    EXPECT_EQ(picker->end(), std::optional(QDate(2025, 3, 12)));
+    EXPECT_FALSE(picker->tap(QDate(2025, 3, 13))) << "no day after today";
+    harness.click(test::findVisibleItem(root, QStringLiteral("dateRangeDay-1-3")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("dateRangeDay-1-10")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("dateRangeApply")));
+    ASSERT_TRUE(dialogGone(root, "dateRangeApply"));
+    EXPECT_EQ(visits->rangeLabel(), QStringLiteral("Feb 3 - Feb 10, 2025"));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Feb 3 - Feb 10, 2025")); }));
+    EXPECT_EQ(visits->key().page, 1);
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerVisitsRange")));
+    ASSERT_TRUE(dialogShown(root, "dateRangeApply"));
+    EXPECT_EQ(picker->start(), std::optional(QDate(2025, 2, 3))) << "it opens on the new range";
+    harness.click(test::findVisibleItem(root, QStringLiteral("dateRangeCancel")));
+    ASSERT_TRUE(dialogGone(root, "dateRangeApply"));
+    EXPECT_EQ(visits->rangeLabel(), QStringLiteral("Feb 3 - Feb 10, 2025")) << "cancelling keeps the range";
     store.settle(*vm);
 }
 
