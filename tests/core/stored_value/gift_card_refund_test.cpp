@@ -1,3 +1,4 @@
+#include "core/data/changed_domains.h"
 #include "core/database/tables/gift_card_transactions_table.h"
 #include "core/stored_value/certificate_fixture.h"
 
@@ -179,6 +180,12 @@ TEST_F(GiftCardRefunds, APurchaseWithItsSalesBonusGoesBackRowByRow) {
     const Reply done = refund(id, {{"reason", "  unwanted gift "}, {"staffId", 12345}});
     ASSERT_EQ(done.status, 200) << done.raw;
     EXPECT_EQ(done.raw, R"({"ok":true,"refunded":50.0})");
+    // The devices read again what the refund changed: the card, the sale's money and the customer.
+    const auto named = data::parseChangedDomains(done.headers.value(data::kChangedDomainsHeader));
+    for (const auto domain : {models::DataDomain::giftCards, models::DataDomain::tickets,
+                              models::DataDomain::sessions, models::DataDomain::membership,
+                              models::DataDomain::reporting})
+        EXPECT_TRUE(named.contains(domain)) << static_cast<int>(domain);
 
     EXPECT_EQ(cents("balance", "gift_cards", id), 0);
     EXPECT_EQ(c.s.integer("SELECT active FROM gift_cards WHERE id = ?", {id}), 0);
