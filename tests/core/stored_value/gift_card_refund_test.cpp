@@ -285,15 +285,23 @@ TEST_F(GiftCardRefunds, ACardIssuedWithoutASaleMovesNoMoney) {
     ASSERT_EQ(shown.status, 200) << shown.raw;
     EXPECT_EQ(shown.raw, R"({"ticketId":null,"purchaseAmount":25.0,"legs":[],"creditCardAmount":0.0,)"
                          R"("cashAmount":0.0,"terminalReversible":false})");
+    // No session is open and the store opens none by itself: only money needs one.
+    const std::int64_t onTicket = sold(cashTicket(20), 20, 20);
     c.s.exec("UPDATE business_sessions SET status = 'closed'");
+    c.s.exec("UPDATE store_settings SET session_auto_open = 0");
+    for (const Reply& r : {preview(onTicket), refund(onTicket)}) {
+        EXPECT_EQ(r.status, 409) << r.raw;
+        EXPECT_EQ(r.body.value("error", ""), "no_open_session");
+    }
     const Reply stray = refund(id, {{"cardReversal", {{"merchantOrderNo", "R-9"}, {"amount", 25}}}});
     EXPECT_EQ(stray.body.value("error", ""), "card_reversal_amount_mismatch") << "no card money to match";
     const Reply done = refund(id);
     ASSERT_EQ(done.status, 200) << done.raw;
     EXPECT_EQ(done.raw, R"({"ok":true,"refunded":25.0})");
     EXPECT_EQ(c.s.count("refunds"), 0);
-    EXPECT_EQ(c.s.count("payments"), 0);
+    EXPECT_EQ(c.s.count("payments"), 1) << "the other card's sale alone";
     EXPECT_EQ(c.s.integer("SELECT active FROM gift_cards WHERE id = ?", {id}), 0);
+    EXPECT_EQ(c.s.integer("SELECT active FROM gift_cards WHERE id = ?", {onTicket}), 1);
     EXPECT_EQ(c.s.integer("SELECT COUNT(*) FROM gift_card_transactions WHERE type = 'refund' AND amount = -25 AND "
                           "balance_after = 0"),
               1);
