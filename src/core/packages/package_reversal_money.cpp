@@ -2,13 +2,11 @@
 
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
-#include "core/database/tables/payments_table.h"
-#include "core/database/tables/refunds_table.h"
 #include "core/pricing/commission_calc.h"
 #include "core/pricing/tender_adjustment.h"
+#include "core/reversals/money_back_rows.h"
 #include "core/reversals/refund_tender_capacities.h"
 #include "core/reversals/reversal_plan.h"
-#include "core/sales/customer_spend_reversal.h"
 
 #include <map>
 
@@ -145,37 +143,21 @@ bool packageCardReversalMismatch(const std::vector<GrossUpLeg>* legs, const std:
 }
 
 bool recordPackageMoneyBack(db::AppDatabase& db, const PackageMoneyBack& in) {
-    const db::CustomerPackage& card = *in.card;
-    const Money total = legsRealTotal(*in.legs);
-    if (!card.ticketId || !total.isPositive())
+    if (!in.card->ticketId)
         return false;
-    const std::int64_t ticketId = *card.ticketId;
-    // One terminal result is one journal row, however many card legs the money took.
-    bool cardJournaled = false;
-    for (const GrossUpLeg& leg : *in.legs) {
-        const Money real = leg.billSpaceAmount + leg.adjustment;
-        if (real.isZero())
-            continue;
-        const bool toPayout = in.depositPaid && leg.method == "cash";
-        const std::string method = toPayout ? in.payout->method : leg.method;
-        auto refund = db::RefundsCompanion::insert(ticketId, "package", "original", method, real, in.time);
-        refund.actorStaffId = in.actorStaffId;
-        refund.sessionId = in.sessionId;
-        refund.deviceId = in.deviceId;
-        db.refunds().insert(refund);
-        auto payment = db::PaymentsCompanion::insert(ticketId, method, -leg.billSpaceAmount, in.time);
-        payment.adjustment = -leg.adjustment;
-        payment.sessionId = in.sessionId;
-        const std::int64_t paymentId = db.payments().insert(payment);
-        if (toPayout)
-            insertPayoutCardRow(db, *in.payout, in.time, paymentId, ticketId, real);
-        else if (leg.method == "credit_card" && in.cardReversal && *in.cardReversal && !cardJournaled) {
-            insertCardReversalRow(db, **in.cardReversal, in.time, ticketId, "refund");
-            cardJournaled = true;
-        }
-    }
-    reverseCustomerSpend(db, card.customerId, in.time, ticketId, total);
-    return true;
+    MoneyBackRows rows;
+    rows.ticketId = *in.card->ticketId;
+    rows.kind = "package";
+    rows.actorStaffId = in.actorStaffId;
+    rows.customerId = in.card->customerId;
+    rows.cardReversal = in.cardReversal;
+    rows.legs = in.legs;
+    rows.depositPaid = in.depositPaid;
+    rows.payout = in.payout;
+    rows.time = in.time;
+    rows.sessionId = in.sessionId;
+    rows.deviceId = in.deviceId;
+    return recordMoneyBackRows(db, rows);
 }
 
 nlohmann::ordered_json packageReversalAuditFields(const nlohmann::json& body,

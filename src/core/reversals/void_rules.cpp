@@ -52,18 +52,6 @@ std::optional<std::string> voidDepositDecisionRefusal(const VoidDepositFact& fac
     return std::nullopt;
 }
 
-bool giftCardIssueReversible(const std::vector<GiftCardLedgerRow>& rows, std::int64_t issueId,
-                             std::optional<std::int64_t> ticketId) {
-    for (const auto& row : rows) {
-        if (row.id == issueId)
-            continue;
-        const bool sameSale = ticketId && row.ticketId == *ticketId;
-        if (row.type != "promo" || !sameSale)
-            return false;
-    }
-    return true;
-}
-
 VoidedTicketTotals voidedTicketTotals(const VoidedTicketSums& sums) {
     VoidedTicketTotals out;
     out.subtotal = sums.services;

@@ -1,9 +1,8 @@
 #pragma once
 
 // The void's and the reopen's rules that need no rows: the deposit decision a device sends and whether
-// the booking allows it, whether a sold gift card can be taken back,
-// what an unpaid voided ticket totals, what the appointment's deposit refund becomes, and the card
-// result a reopen must carry. Pure.
+// the booking allows it, what an unpaid voided ticket totals, what the appointment's deposit refund
+// becomes, and the card result a reopen must carry. Pure.
 
 #include "core/pricing/tip_allocation.h"
 #include "core/reversals/reversal_steps.h"
@@ -39,16 +38,6 @@ std::optional<std::int64_t> parseVoidDepositDecision(const nlohmann::json& raw);
 // cannot make ("deposit_refund_unavailable").
 std::optional<std::string> voidDepositDecisionRefusal(const VoidDepositFact& fact, std::int64_t decisionCents,
                                                       bool cloudRefunds);
-
-// A ledger row of a sold gift card.
-struct GiftCardLedgerRow {
-    std::int64_t id = 0;
-    std::string type;
-    std::optional<std::int64_t> ticketId;
-};
-// An issued card can be taken back whole only while nothing but its own sale's bonus touched it.
-bool giftCardIssueReversible(const std::vector<GiftCardLedgerRow>& rows, std::int64_t issueId,
-                             std::optional<std::int64_t> ticketId);
 
 // The totals of a ticket voided before it was paid: its lines as they stand.
 struct VoidedTicketSums {

@@ -21,6 +21,7 @@
 #include "core/database/tables/ticket_services_table.h"
 #include "core/sales/catalog_line_lookup.h"
 #include "core/sales/commission_reversal.h"
+#include "core/sales/gift_card_issue.h"
 #include "core/sales/ticket_vouchers.h"
 #include "core/sales/row_expressions.h"
 #include "core/sales/tip_rows.h"
@@ -180,10 +181,10 @@ void requireGiftSaleReversible(db::AppDatabase& db, const VoidGiftSale& sale, st
     if (!card || !card->active)
         throw RefundConflictException("gift_card_used");
     if (sale.type == "issue") {
-        std::vector<GiftCardLedgerRow> rows;
-        for (const auto& row : db.giftCardTransactions().select(db::Where("gift_card_id = ?", {sale.cardId})))
-            rows.push_back({row.id, row.type, row.ticketId});
-        if (!giftCardIssueReversible(rows, sale.txnId, ticketId))
+        const auto reversal = sales::classifyIssueReversal(
+            *card, db.giftCardTransactions().select(db::Where("gift_card_id = ?", {sale.cardId})));
+        const auto* reversible = std::get_if<sales::IssueReversible>(&reversal);
+        if (!reversible || reversible->issue.id != sale.txnId)
             throw RefundConflictException("gift_card_used");
         return;
     }

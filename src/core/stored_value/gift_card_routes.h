@@ -7,11 +7,16 @@
 
 #include "core/network/http/clock.h"
 #include "core/network/http/router.h"
+#include "core/sales/sale_session.h"
 
 #include <functional>
+#include <memory>
 
 namespace glimmerpad::db {
 class AppDatabase;
+}
+namespace glimmerpad::obs {
+class ObsLogger;
 }
 
 namespace glimmerpad::network {
@@ -21,7 +26,9 @@ struct RouteDeps;
 
 class GiftCardHandler {
 public:
-    explicit GiftCardHandler(const RouteDeps& deps);
+    // `sessions` books a refund into the business session of its moment; `canWriteSession` tells
+    // whether one could be found or opened now.
+    GiftCardHandler(const RouteDeps& deps, SessionSource sessions, std::function<bool()> canWriteSession);
     void mount(Router& router);
 
 private:
@@ -31,11 +38,16 @@ private:
     HttpResponse adjust(HttpRequest& request);
     HttpResponse byId(HttpRequest& request);
     HttpResponse byCode(HttpRequest& request);
+    HttpResponse refundPreview(HttpRequest& request);
+    HttpResponse refund(HttpRequest& request);
 
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
+    std::shared_ptr<obs::ObsLogger> logger_;
     Clock clock_;
     std::function<void()> syncNow_;
+    SessionSource sessions_;
+    std::function<bool()> canWriteSession_;
 };
 
 } // namespace glimmerpad::network

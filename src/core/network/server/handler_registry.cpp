@@ -202,7 +202,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<CardTransactionHandler>(routes);
         router.mount<stored_value::VoucherHandler>(routes, sessionSource, canWriteSession);
         router.mount<UnbookedCardChargeHandler>(routes);
-        router.mount<GiftCardHandler>(routes);
+        router.mount<GiftCardHandler>(routes, sessionSource, canWriteSession);
         router.mount<GiftCardPromoRuleHandler>(routes);
         router.mount<SessionHandler>(routes, *sessions, outside);
         router.mount<ReportHandler>(routes, outside);

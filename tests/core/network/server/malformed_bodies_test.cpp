@@ -422,6 +422,8 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"PATCH", "/api/gift-cards/999/deactivate", kNoBody, 200},
         {"PATCH", "/api/gift-cards/999/activate", kNoBody, 200},
         {"POST", "/api/gift-cards/999/adjust", {{"amount", 5}, {"reason", "correction"}}, 404},
+        {"POST", "/api/gift-cards/999/refund-preview", kNoBody, 404},
+        {"POST", "/api/gift-cards/999/refund", {{"reason", "changed mind"}, {"bookOnly", true}}, 404},
         {"POST", "/api/gift-card-promo-rules", {{"name", "Spring"}, {"threshold", 100}, {"bonus", 10}}, 200},
         {"PATCH", "/api/gift-card-promo-rules/999", {{"bonus", 5}}, 404},
         {"DELETE", "/api/gift-card-promo-rules/999", kNoBody, 404},
