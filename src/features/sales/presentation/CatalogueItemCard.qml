@@ -64,9 +64,11 @@ Rectangle {
         Column {
             width: parent.width
             spacing: Ui.h(7)
+            // A long name takes a second line before it gives way.
             Text {
                 width: parent.width
-                text: card.item.name; textFormat: Text.PlainText; elide: Text.ElideRight
+                text: card.item.name; textFormat: Text.PlainText
+                wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                 color: Theme.primaryText; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
             }
             Text {
