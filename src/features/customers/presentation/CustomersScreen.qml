@@ -209,7 +209,8 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 initials: customerRow.model.initials
                                 ink: customerRow.model.tierName.length > 0 ? customerRow.model.tierForeground : Theme.accent
-                                color: customerRow.model.tierName.length > 0 ? customerRow.model.tierBackground : Theme.softAccentFill
+                                fill: customerRow.model.tierName.length > 0 ? customerRow.model.tierBackground : Theme.softAccentFill
+                                tier: customerRow.model.tierName.length > 0
                             }
                             Column {
                                 x: Ui.r(40) + Ui.w(12); width: parent.width - x
@@ -451,7 +452,8 @@ Rectangle {
                         diameter: Ui.r(36)
                         initials: customerCard.model.initials
                         ink: customerCard.model.tierName.length > 0 ? customerCard.model.tierForeground : Theme.accent
-                        color: customerCard.model.tierName.length > 0 ? customerCard.model.tierBackground : Theme.softAccentFill
+                        fill: customerCard.model.tierName.length > 0 ? customerCard.model.tierBackground : Theme.softAccentFill
+                        tier: customerCard.model.tierName.length > 0
                     }
                     Column {
                         x: Ui.w(64); width: parent.width - x - Ui.w(80)
@@ -524,7 +526,8 @@ Rectangle {
                             diameter: Ui.r(60); fontSize: 20
                             initials: screen.vm.detail.initials || ""
                             ink: screen.vm.detail.tierForeground || Theme.accent
-                            color: screen.vm.detail.tierBackground || Theme.softAccentFill
+                            fill: screen.vm.detail.tierBackground || Theme.softAccentFill
+                            tier: (screen.vm.detail.tierName || "").length > 0
                         }
                         Column {
                             x: Ui.w(32) + Ui.r(60) + Ui.w(16)
