@@ -502,7 +502,7 @@ TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
     ASSERT_EQ(regular.size(), 1u) << "the demonstration store has regulars";
     const std::int64_t customerId = std::get<std::int64_t>(regular[0][0]);
     const QString name = QString::fromStdString(std::get<std::string>(regular[0][1]));
-    // The primary serves no package routes: the customer's cards come from a stand-in here.
+    // A stand-in gives the customer a package of two sessions, for any service.
     deps.customerPackages = [](std::int64_t) -> QCoro::Task<std::vector<models::CustomerPackageDto>> {
         models::CustomerPackageDto p;
         p.id = 501;
