@@ -18,7 +18,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-
 // The sessions to add: a number, its fraction dropped toward zero.
 std::optional<std::int64_t> sessionsDeltaOf(const JsonBody& body) {
     const auto number = body.optionalNumber("sessionsDelta");
@@ -34,6 +33,12 @@ std::string expiryText(const QDateTime& at) {
     if (at.timeSpec() == Qt::LocalTime)
         return isoLocalText(at);
     return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString() + "Z";
+}
+
+// The audit row of a correction, and the reply.
+HttpResponse finishPackageCorrection(db::AppDatabase& db, const PackageAudit& audit) {
+    writePackageAudit(db, audit);
+    return HttpResponse::json(200, ordered_json{{"ok", true}});
 }
 
 } // namespace
@@ -109,21 +114,19 @@ HttpResponse ServicePackageHandler::adjust(HttpRequest& request) {
         entry.deviceId = device;
         db_.customerPackageTransactions().insert(entry);
 
-        PackageAudit audit;
-        audit.action = "package_adjusted";
-        audit.packageId = *id;
-        audit.actor = actor;
-        audit.before = ordered_json{{"remainingSessions", packageJsonOf(card->remainingSessions)},
-                                    {"remainingValue", packageJsonOf(card->remainingValue)},
-                                    {"status", card->status}};
-        audit.after = ordered_json{{"remainingSessions", packageJsonOf(newSessions)},
-                                   {"remainingValue", packageJsonOf(newValue)},
-                                   {"status", status}};
-        audit.reason = reason;
-        audit.at = at;
-        audit.deviceId = device;
-        writePackageAudit(db_, audit);
-        return HttpResponse::json(200, ordered_json{{"ok", true}});
+        return finishPackageCorrection(
+            db_, PackageAudit{.action = "package_adjusted",
+                              .packageId = *id,
+                              .actor = actor,
+                              .before = ordered_json{{"remainingSessions", packageJsonOf(card->remainingSessions)},
+                                                     {"remainingValue", packageJsonOf(card->remainingValue)},
+                                                     {"status", card->status}},
+                              .after = ordered_json{{"remainingSessions", packageJsonOf(newSessions)},
+                                                    {"remainingValue", packageJsonOf(newValue)},
+                                                    {"status", status}},
+                              .reason = reason,
+                              .at = at,
+                              .deviceId = device});
     });
 }
 
@@ -165,16 +168,14 @@ HttpResponse ServicePackageHandler::extend(HttpRequest& request) {
         entry.deviceId = device;
         db_.customerPackageTransactions().insert(entry);
 
-        PackageAudit audit;
-        audit.action = "package_extended";
-        audit.packageId = *id;
-        audit.actor = actor;
-        audit.before = ordered_json{{"expiresAt", before}};
-        audit.after = ordered_json{{"expiresAt", after}};
-        audit.at = at;
-        audit.deviceId = device;
-        writePackageAudit(db_, audit);
-        return HttpResponse::json(200, ordered_json{{"ok", true}});
+        return finishPackageCorrection(db_, PackageAudit{.action = "package_extended",
+                                                         .packageId = *id,
+                                                         .actor = actor,
+                                                         .before = ordered_json{{"expiresAt", before}},
+                                                         .after = ordered_json{{"expiresAt", after}},
+                                                         .reason = std::nullopt,
+                                                         .at = at,
+                                                         .deviceId = device});
     });
 }
 

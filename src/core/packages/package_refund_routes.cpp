@@ -32,6 +32,70 @@ Money refundRealFor(db::AppDatabase& db, const db::CustomerPackage& card, Money 
     return legsRealTotal(packageReversalLegs(db, *card.ticketId, amount));
 }
 
+// What every row a refund or void writes carries: who, when, in which session, from which device.
+struct ReversalStamp {
+    std::int64_t actor = 0;
+    db::DateTime at;
+    std::int64_t sessionId = 0;
+    std::string device;
+};
+
+// The ledger row of a refund or void: the money that went back and the commission clawed back.
+db::CustomerPackageTransactionsCompanion reversalLedgerEntry(std::int64_t packageId, const char* type, Money recorded,
+                                                             Money clawback, const std::optional<std::string>& reason,
+                                                             const ReversalStamp& stamp) {
+    auto entry = db::CustomerPackageTransactionsCompanion::insert(packageId, type, stamp.at);
+    entry.refundAmount = recorded;
+    entry.clawbackAmount = clawback;
+    entry.note = reason;
+    entry.staffId = stamp.actor;
+    entry.sessionId = stamp.sessionId;
+    entry.deviceId = stamp.device;
+    return entry;
+}
+
+// The money going back over the sale ticket's tenders, with the audit of a card payout where the ticket
+// took an online deposit. False when nothing was written (no sale ticket, or legs of nothing).
+bool givePackageMoneyBack(db::AppDatabase& db, const db::CustomerPackage& card,
+                          const std::optional<TerminalReversal>& cardReversal,
+                          const std::optional<std::vector<GrossUpLeg>>& legs, const PackagePayout& payout,
+                          const char* payoutAuditReason, const ReversalStamp& stamp) {
+    const std::vector<GrossUpLeg> none;
+    PackageMoneyBack back;
+    back.actorStaffId = stamp.actor;
+    back.card = &card;
+    back.cardReversal = &cardReversal;
+    back.legs = legs ? &*legs : &none;
+    back.depositPaid = payout.depositPaid;
+    back.time = stamp.at;
+    back.payout = &payout.payout;
+    back.sessionId = stamp.sessionId;
+    back.deviceId = stamp.device;
+    const bool wrote = recordPackageMoneyBack(db, back);
+    if (payout.depositPaid && wrote)
+        auditCardPayout(db, payout.payout, stamp.actor, card.id, "servicePackage", stamp.at, payoutAuditReason,
+                        card.ticketId);
+    return wrote;
+}
+
+// The audit row of a refund or void, the sale ticket's card reversal hold let go once it commits, and
+// the reply.
+HttpResponse finishPackageReversal(db::AppDatabase& db, const HttpRequest& request, const db::CustomerPackage& card,
+                                   const char* action, ordered_json before, ordered_json after,
+                                   const std::optional<std::string>& reason, const ReversalStamp& stamp) {
+    writePackageAudit(db, PackageAudit{.action = action,
+                                       .packageId = card.id,
+                                       .actor = stamp.actor,
+                                       .before = std::move(before),
+                                       .after = std::move(after),
+                                       .reason = reason,
+                                       .at = stamp.at,
+                                       .deviceId = stamp.device});
+    if (card.ticketId)
+        CardReversalHolds::releaseOnCommit(db, cardReversalHoldKeyOf(request), *card.ticketId);
+    return HttpResponse::json(200, ordered_json{{"ok", true}});
+}
+
 } // namespace
 
 HttpResponse ServicePackageHandler::refundPreview(HttpRequest& request) {
@@ -149,9 +213,9 @@ HttpResponse ServicePackageHandler::refund(HttpRequest& request) {
         change.deviceId = device;
         if (db_.customerPackages().update(change, db::Where("id = ? AND version = ?", {*id, card->version})) == 0)
             throw RefundConflictException("card_conflict");
-        const std::int64_t sessionId = sessions_(db_, at.toLocalTime());
+        const ReversalStamp stamp{actor, at, sessions_(db_, at.toLocalTime()), device};
 
-        auto entry = db::CustomerPackageTransactionsCompanion::insert(*id, "refund", at);
+        auto entry = reversalLedgerEntry(*id, "refund", recorded, clawback, reason, stamp);
         if (card->remainingSessions) {
             entry.sessionsDelta = -*card->remainingSessions;
             entry.sessionsAfter = std::int64_t{0};
@@ -160,55 +224,25 @@ HttpResponse ServicePackageHandler::refund(HttpRequest& request) {
             entry.valueDelta = -*card->remainingValue;
             entry.valueAfter = Money::zero();
         }
-        entry.refundAmount = recorded;
-        entry.clawbackAmount = clawback;
-        entry.note = reason;
-        entry.staffId = actor;
-        entry.sessionId = sessionId;
-        entry.deviceId = device;
         db_.customerPackageTransactions().insert(entry);
 
-        const std::vector<GrossUpLeg> none;
-        PackageMoneyBack back;
-        back.actorStaffId = actor;
-        back.card = &*card;
-        back.cardReversal = &cardReversal;
-        back.legs = legs ? &*legs : &none;
-        back.depositPaid = payout.depositPaid;
-        back.time = at;
-        back.payout = &payout.payout;
-        back.sessionId = sessionId;
-        back.deviceId = device;
-        const bool wrote = recordPackageMoneyBack(db_, back);
-        if (payout.depositPaid && wrote)
-            auditCardPayout(db_, payout.payout, actor, card->id, "servicePackage", at, "package_refund", card->ticketId);
-        if (!wrote) {
-            auto movement = db::CashMovementsCompanion::insert(sessionId, "pay_out", refundAmount, at);
+        if (!givePackageMoneyBack(db_, *card, cardReversal, legs, payout, "package_refund", stamp)) {
+            auto movement = db::CashMovementsCompanion::insert(stamp.sessionId, "pay_out", refundAmount, at);
             movement.reason = std::string("package_refund");
             movement.staffId = actor;
             movement.deviceId = device;
             db_.cashMovements().insert(movement);
         }
 
-        PackageAudit audit;
-        audit.action = "package_refunded";
-        audit.packageId = card->id;
-        audit.actor = actor;
-        audit.before = ordered_json{{"status", card->status},
-                                    {"remainingSessions", packageJsonOf(card->remainingSessions)},
-                                    {"remainingValue", packageJsonOf(card->remainingValue)}};
+        ordered_json before{{"status", card->status},
+                            {"remainingSessions", packageJsonOf(card->remainingSessions)},
+                            {"remainingValue", packageJsonOf(card->remainingValue)}};
         ordered_json after{{"status", "refunded"}, {"refundAmount", refundAmount.dollars()}, {"clawbackAmount", clawback.dollars()}};
         if (clawback != requestedClawback)
             after["requestedClawbackAmount"] = requestedClawback.dollars();
         after.update(packageReversalAuditFields(body.json(), cardReversal));
-        audit.after = std::move(after);
-        audit.reason = reason;
-        audit.at = at;
-        audit.deviceId = device;
-        writePackageAudit(db_, audit);
-        if (card->ticketId)
-            CardReversalHolds::releaseOnCommit(db_, cardReversalHoldKeyOf(request), *card->ticketId);
-        return HttpResponse::json(200, ordered_json{{"ok", true}});
+        return finishPackageReversal(db_, request, *card, "package_refunded", std::move(before), std::move(after),
+                                     reason, stamp);
     });
 }
 
@@ -254,47 +288,15 @@ HttpResponse ServicePackageHandler::voidCard(HttpRequest& request) {
         change.deviceId = device;
         if (db_.customerPackages().update(change, db::Where("id = ? AND version = ?", {*id, card->version})) == 0)
             throw RefundConflictException("card_conflict");
-        const std::int64_t sessionId = sessions_(db_, at.toLocalTime());
+        const ReversalStamp stamp{actor, at, sessions_(db_, at.toLocalTime()), device};
+        db_.customerPackageTransactions().insert(
+            reversalLedgerEntry(*id, "void", recorded, sale.commission, reason, stamp));
+        givePackageMoneyBack(db_, *card, cardReversal, legs, payout, "package_void", stamp);
 
-        auto entry = db::CustomerPackageTransactionsCompanion::insert(*id, "void", at);
-        entry.refundAmount = recorded;
-        entry.clawbackAmount = sale.commission;
-        entry.note = reason;
-        entry.staffId = actor;
-        entry.sessionId = sessionId;
-        entry.deviceId = device;
-        db_.customerPackageTransactions().insert(entry);
-
-        const std::vector<GrossUpLeg> none;
-        PackageMoneyBack back;
-        back.actorStaffId = actor;
-        back.card = &*card;
-        back.cardReversal = &cardReversal;
-        back.legs = legs ? &*legs : &none;
-        back.depositPaid = payout.depositPaid;
-        back.time = at;
-        back.payout = &payout.payout;
-        back.sessionId = sessionId;
-        back.deviceId = device;
-        const bool wrote = recordPackageMoneyBack(db_, back);
-        if (payout.depositPaid && wrote)
-            auditCardPayout(db_, payout.payout, actor, card->id, "servicePackage", at, "package_void", card->ticketId);
-
-        PackageAudit audit;
-        audit.action = "package_voided";
-        audit.packageId = card->id;
-        audit.actor = actor;
-        audit.before = ordered_json{{"status", card->status}};
         ordered_json after{{"status", "void"}};
         after.update(packageReversalAuditFields(body.json(), cardReversal));
-        audit.after = std::move(after);
-        audit.reason = reason;
-        audit.at = at;
-        audit.deviceId = device;
-        writePackageAudit(db_, audit);
-        if (card->ticketId)
-            CardReversalHolds::releaseOnCommit(db_, cardReversalHoldKeyOf(request), *card->ticketId);
-        return HttpResponse::json(200, ordered_json{{"ok", true}});
+        return finishPackageReversal(db_, request, *card, "package_voided", ordered_json{{"status", card->status}},
+                                     std::move(after), reason, stamp);
     });
 }
 

@@ -72,6 +72,10 @@ void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& now, Demo
 // Gift certificates sold on cash sales of the gap, into an empty vouchers: two unused, one redeemed on
 // a later ticket, one refunded in cash and one voided with its sale (when the gap has a voided ticket).
 void seedDemoCertificatesIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
+// One sessions package sold, unused, on the latest plain cash sale before today, when no ticket sold a
+// package yet: the ticket, its customer's spend and its session's sales grow by the price and tax, 40.00
+// of it joins the cash payment and the rest is a card payment with its journal entry.
+void seedDemoPackageSaleIfEmpty(AppDatabase& db, const QDateTime& now);
 
 // A customer is on the books from their first record on: the creation date of a customer whose
 // earliest ticket, appointment, package purchase or waiting-list entry is older moves back to it

@@ -210,7 +210,8 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 initials: customerRow.model.initials
                                 ink: customerRow.model.tierName.length > 0 ? customerRow.model.tierForeground : Theme.accent
-                                color: customerRow.model.tierName.length > 0 ? customerRow.model.tierBackground : Theme.softAccentFill
+                                fill: customerRow.model.tierName.length > 0 ? customerRow.model.tierBackground : Theme.softAccentFill
+                                tier: customerRow.model.tierName.length > 0
                             }
                             Column {
                                 x: Ui.r(40) + Ui.w(12); width: parent.width - x
@@ -452,7 +453,8 @@ Rectangle {
                         diameter: Ui.r(36)
                         initials: customerCard.model.initials
                         ink: customerCard.model.tierName.length > 0 ? customerCard.model.tierForeground : Theme.accent
-                        color: customerCard.model.tierName.length > 0 ? customerCard.model.tierBackground : Theme.softAccentFill
+                        fill: customerCard.model.tierName.length > 0 ? customerCard.model.tierBackground : Theme.softAccentFill
+                        tier: customerCard.model.tierName.length > 0
                     }
                     Column {
                         x: Ui.w(64); width: parent.width - x - Ui.w(80)
@@ -525,7 +527,8 @@ Rectangle {
                             diameter: Ui.r(60); fontSize: 20
                             initials: screen.vm.detailHead.initials
                             ink: screen.vm.detailHead.hasTier ? screen.vm.detailHead.tierForeground : Theme.accent
-                            color: screen.vm.detailHead.hasTier ? screen.vm.detailHead.tierBackground : Theme.softAccentFill
+                            fill: screen.vm.detailHead.hasTier ? screen.vm.detailHead.tierBackground : Theme.softAccentFill
+                            tier: screen.vm.detailHead.hasTier
                         }
                         Column {
                             x: Ui.w(32) + Ui.r(60) + Ui.w(16)

@@ -29,12 +29,13 @@ Rectangle {
         anchors.centerIn: parent
         spacing: Ui.w(Theme.spaceXs)
         AppIcon { name: chip.selected ? "check" : (chip.periodPackage ? "infinity" : "ticket"); color: chip.content; size: Ui.r(18); anchors.verticalCenter: parent.verticalCenter }
+        // A long name gives way in its middle: what is left of the package, at the end, stays readable.
         Text {
-            width: Math.min(implicitWidth, Ui.w(200))
+            width: Math.min(implicitWidth, Ui.w(280))
             anchors.verticalCenter: parent.verticalCenter
             text: chip.label
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            elide: Text.ElideMiddle
             color: chip.content
             font: Theme.font(chip.selected ? "bodyCompactBold" : "rowAction", Ui.sx)
         }

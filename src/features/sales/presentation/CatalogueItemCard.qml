@@ -65,9 +65,11 @@ Rectangle {
         Column {
             width: parent.width
             spacing: Ui.h(7)
+            // A long name takes a second line before it gives way.
             KitText {
                 width: parent.width
-                text: card.item.name; elide: Text.ElideRight
+                text: card.item.name
+                wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight
                 color: Theme.primaryText; textStyle: "labelStrong"
             }
             KitText {

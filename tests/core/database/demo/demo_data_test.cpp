@@ -270,7 +270,8 @@ TEST_F(DemoData, TheSameSeedAndTimeGiveTheSameStore) {
                               "gift_card_transactions",
                               "ticket_gift_cards",
                               "customer_packages",
-                              "customer_package_transactions"}) {
+                              "customer_package_transactions",
+                              "ticket_packages"}) {
         SCOPED_TRACE(table);
         const std::string sql = std::string("SELECT * FROM ") + table + " ORDER BY id";
         const auto mine = db().select(sql);

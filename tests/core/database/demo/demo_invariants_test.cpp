@@ -34,6 +34,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+#include <string>
+
 using namespace glimmerpad::db;
 using namespace glimmerpad::test;
 using glimmerpad::utils::mulDivCents;
@@ -246,7 +249,7 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
         std::int64_t productsCents = 0;
         for (const auto& p : products[t.id])
             productsCents += cents(p.price) * p.quantity;
-        // Certificates sold on the ticket: their prices and tax, taxed at the store's rate.
+        // Certificates and packages sold on the ticket: their prices and tax, taxed at the store's rate.
         const std::int64_t prepaid = cents(t.packageSubtotal.value_or(glimmerpad::Money())) +
                                      cents(t.packageTax.value_or(glimmerpad::Money()));
         EXPECT_EQ(cents(t.packageTax.value_or(glimmerpad::Money())),
@@ -271,14 +274,17 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
             EXPECT_EQ(cents(t.surcharge), mulDivCents(servicesCents + productsCents, 5, 100));
         }
 
-        // The sale's payment is the total; the surcharge rides beside it. Refund payments give back the
-        // refunded line and its share of the surcharge, as the refund records.
+        // The sale's payments make the total, one per tender (a package sold with the services was paid
+        // partly by card); the surcharge rides beside them. Refund payments give back the refunded line
+        // and its share of the surcharge, as the refund records.
         std::int64_t paid = 0;
         std::int64_t refundedPaid = 0;
         int sales = 0;
+        std::set<std::string> tenders;
         for (const auto& p : payments[t.id]) {
             if (p.amount.isPositive()) {
                 ++sales;
+                tenders.insert(p.method);
                 paid += cents(p.amount);
                 EXPECT_EQ(cents(p.adjustment), cents(t.surcharge));
                 EXPECT_EQ(p.sessionId, t.sessionId);
@@ -286,7 +292,11 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
                 refundedPaid += cents(p.amount) + cents(p.adjustment);
             }
         }
-        EXPECT_EQ(sales, 1);
+        EXPECT_GE(sales, 1);
+        EXPECT_EQ(tenders.size(), static_cast<std::size_t>(sales)) << "one sale payment per tender";
+        if (sales > 1) {
+            EXPECT_TRUE(t.packageSubtotal.has_value()) << "only the package sale was paid by two tenders";
+        }
         EXPECT_EQ(paid, cents(t.total));
         std::int64_t refundedCents = 0;
         for (const auto& r : refunds[t.id]) {

@@ -174,34 +174,15 @@ TEST(CustomerPackages, APrimaryWithoutThePackageRoutesIsAClearRefusal) {
 TEST(CustomerPackages, RefundsAPackageSoldOnAPaidTicketOverItsCardAndCash) {
     PrimaryClient p;
     db::AppDatabase& store = *p.primary.db;
-    // A sessions package of the store sold today on a ticket paid 40.00 in cash and 210.00 by card.
-    const std::int64_t customerId = std::get<std::int64_t>(*store.selectValue("SELECT MIN(id) FROM customers"));
-    const std::int64_t definition =
-        std::get<std::int64_t>(*store.selectValue("SELECT MIN(id) FROM service_packages WHERE type = 'sessions'"));
-    const std::int64_t soldAt = QDateTime::currentSecsSinceEpoch() - 3600;
-    const auto insert = [&](const std::string& sql, const std::vector<db::SqlValue>& binds) {
-        store.execute(sql, binds);
-        return std::get<std::int64_t>(*store.selectValue("SELECT last_insert_rowid()"));
-    };
-    const std::int64_t ticketId = insert("INSERT INTO tickets (status, created_at, subtotal, total, package_subtotal) "
-                                         "VALUES ('completed', ?, 250, 250, 250)",
-                                         {soldAt});
-    insert("INSERT INTO ticket_customers (ticket_id, customer_id) VALUES (?, ?)", {ticketId, customerId});
-    const std::int64_t line = insert("INSERT INTO ticket_packages (ticket_id, package_id, customer_id, price, tax) "
-                                     "VALUES (?, ?, ?, 250, 0)",
-                                     {ticketId, definition, customerId});
-    insert("INSERT INTO payments (ticket_id, method, amount, paid_at) VALUES (?, 'cash', 40, ?)", {ticketId, soldAt});
-    const std::int64_t cardPayment =
-        insert("INSERT INTO payments (ticket_id, method, amount, paid_at) VALUES (?, 'credit_card', 210, ?)",
-               {ticketId, soldAt});
-    insert("INSERT INTO card_transactions (ticket_id, payment_id, merchant_order_no, trans_type, trans_status, amount, "
-           "created_at) VALUES (?, ?, 'SALE-PKG-1', 'sale', 'approved', 210, ?)",
-           {ticketId, cardPayment, soldAt});
-    const std::int64_t packageId =
-        insert("INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, total_sessions, "
-               "remaining_sessions, ticket_id, ticket_package_id, purchased_at) "
-               "SELECT ?, id, name, 'sessions', 250, 10, 10, ?, ?, ? FROM service_packages WHERE id = ?",
-               {customerId, ticketId, line, soldAt, definition});
+    // The demonstration store's package sold on a paid ticket: 40.00 of it in cash, the rest by card.
+    const auto sold = store.select("SELECT id, customer_id, ticket_id FROM customer_packages WHERE ticket_package_id "
+                                   "IS NOT NULL AND status = 'active'");
+    ASSERT_EQ(sold.size(), 1u);
+    const std::int64_t packageId = std::get<std::int64_t>(sold[0][0]);
+    const std::int64_t customerId = std::get<std::int64_t>(sold[0][1]);
+    const std::int64_t ticketId = std::get<std::int64_t>(sold[0][2]);
+    const std::string saleOrderNo = std::get<std::string>(
+        *store.selectValue("SELECT merchant_order_no FROM card_transactions WHERE ticket_id = ?", {ticketId}));
     const auto limited = store.select("SELECT id, customer_id FROM customer_packages WHERE daily_limit IS NOT NULL AND "
                                       "status = 'active'");
     ASSERT_FALSE(limited.empty());
@@ -223,15 +204,16 @@ TEST(CustomerPackages, RefundsAPackageSoldOnAPaidTicketOverItsCardAndCash) {
     const auto package = std::find_if(packages.begin(), packages.end(), [&](const CustomerPackageDto& d) { return d.id == packageId; });
     ASSERT_NE(package, packages.end());
     EXPECT_EQ(package->ticketId, ticketId);
+    EXPECT_EQ(package->name, QStringLiteral("10-Session Gel Manicure Package"));
+    EXPECT_EQ(package->remainingSessions, std::optional<std::int64_t>(10));
     const Money card = Money::fromDollarsChecked(
         std::get<double>(*store.selectValue("SELECT amount FROM payments WHERE ticket_id = ? AND method = 'credit_card'", {ticketId})));
-    const Money cash = Money::fromDollarsChecked(
-        std::get<double>(*store.selectValue("SELECT amount FROM payments WHERE ticket_id = ? AND method = 'cash'", {ticketId})));
+    const Money cash = Money::fromCents(4000);
+    EXPECT_EQ(card, Money::fromCents(27000) - cash) << "250.00 and its 20.00 tax, less the cash part";
 
     const PackageRefundPreviewDto preview = test::waitFor(repository.refundPreview(packageId, std::nullopt));
     EXPECT_EQ(preview.refundBasis, QStringLiteral("sessions"));
-    EXPECT_EQ(preview.suggestedRefund, package->paidAmount) << "nothing of it was used";
-    EXPECT_EQ(preview.paidAmount, card + cash);
+    EXPECT_EQ(preview.suggestedRefund, card + cash) << "nothing of it was used: its price and tax";
     const std::string key = network::newIdempotencyKey();
     const PackageReversalPreview reversal =
         test::waitFor(repository.reversalPreview(packageId, key, QStringLiteral("refund"), preview.suggestedRefund));
@@ -240,7 +222,7 @@ TEST(CustomerPackages, RefundsAPackageSoldOnAPaidTicketOverItsCardAndCash) {
     ASSERT_TRUE(reversal.creditCardAmount.isPositive());
 
     const models::Json cardResult = {{"merchantOrderNo", "E2E-REFUND-1"},
-                                     {"origMerchantOrderNo", "SALE-PKG-1"},
+                                     {"origMerchantOrderNo", saleOrderNo},
                                      {"amount", reversal.creditCardAmount.dollars()}};
     const models::Json body = CustomerPackageRepository::refundBody(
         preview.suggestedRefund, models::Json(preview.suggestedRefund.dollars()), Money::zero(), QStringLiteral("moving"),

@@ -268,6 +268,25 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     store.settle(*vm);
 }
 
+TEST(CustomersScreen, ThePackagesTabShowsThePackageSoldOnAPaidTicket) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    const auto owner = store.primary.db->selectValue(
+        "SELECT customer_id FROM customer_packages WHERE ticket_package_id IS NOT NULL AND status = 'active'");
+    ASSERT_TRUE(owner.has_value());
+    vm->select(std::get<std::int64_t>(*owner));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDetailTab-3")));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QQuickItem* card = test::findVisibleItem(root, QStringLiteral("customerPackagesCard"));
+        return card && test::visibleText(card).contains(QStringLiteral("10 of 10 sessions left"));
+    })) << "the card lists the package bought on the paid ticket, none of it used";
+    shotScreenLooks(harness, QStringLiteral("customers_detail_packages"));
+    store.settle(*vm);
+}
+
 TEST(CustomersScreen, ANewCustomerOpensAndStandsFirstUntilTheViewChanges) {
     CustomersScreenStore store;
     auto vm = store.screen();

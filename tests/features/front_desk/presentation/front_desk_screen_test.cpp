@@ -17,6 +17,7 @@
 #include "features/check_in/presentation/walk_in_check_in_view_model.h"
 #include "features/check_in/presentation/walk_in_screen.h"
 #include "features/customers/data/customer_dialog_source.h"
+#include "features/customers/data/customer_package_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/front_desk/data/start_service_flow.h"
 #include "features/front_desk/presentation/front_desk_screens.h"
@@ -513,7 +514,7 @@ TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
     ASSERT_EQ(regular.size(), 1u) << "the demonstration store has regulars";
     const std::int64_t customerId = std::get<std::int64_t>(regular[0][0]);
     const QString name = QString::fromStdString(std::get<std::string>(regular[0][1]));
-    // The primary serves no package routes: the customer's cards come from a stand-in here.
+    // A stand-in gives the customer a package of two sessions, for any service.
     deps.customerPackages = [](std::int64_t) -> QCoro::Task<std::vector<models::CustomerPackageDto>> {
         models::CustomerPackageDto p;
         p.id = 501;
@@ -579,6 +580,44 @@ TEST(CheckinScreen, ShowsTheCustomersHistoryAndStagesTheirPackages) {
     setActiveLanguage(AppLanguage::English);
     EXPECT_TRUE(chinese.contains(QStringLiteral("无剩余次数"))) << chinese.toStdString();
     EXPECT_FALSE(chinese.contains(QStringLiteral("No sessions left"))) << chinese.toStdString();
+}
+
+// The customer's packages as the walk-in screen reads them from the primary.
+QCoro::Task<std::vector<models::CustomerPackageDto>> demoCheckInPackages(std::shared_ptr<network::ApiClient> client,
+                                                                         std::int64_t customerId) {
+    customers::CustomerPackageRepository repository(std::move(client));
+    std::vector<models::CustomerPackageDto> out;
+    for (const auto& p : co_await repository.forCustomer(customerId))
+        out.push_back(p.forSale());
+    co_return out;
+}
+
+TEST(CheckinScreen, OffersTheDemonstrationCustomersPackageFromThePrimary) {
+    FrontDeskStore store;
+    auto deps = store.walkIn();
+    const auto sold = store.primary.db->select(
+        "SELECT p.id, c.id, c.name FROM customer_packages p JOIN customers c ON c.id = p.customer_id "
+        "WHERE p.ticket_package_id IS NOT NULL AND p.status = 'active'");
+    ASSERT_EQ(sold.size(), 1u) << "the demonstration store sold a package on a paid ticket";
+    const std::int64_t packageId = std::get<std::int64_t>(sold[0][0]);
+    const std::int64_t customerId = std::get<std::int64_t>(sold[0][1]);
+    const QString name = QString::fromStdString(std::get<std::string>(sold[0][2]));
+    const std::shared_ptr<network::ApiClient> client = deps.services->requireClient();
+    deps.customerPackages = [client](std::int64_t id) { return demoCheckInPackages(client, id); };
+    std::unique_ptr<WalkInCheckInViewModel> vm(makeWalkInCheckInViewModel(deps, std::nullopt, nullptr));
+    vm->setSearch(name);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->customerState() == WalkInCheckInViewModel::Rows && !vm->services().isEmpty(); }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/check_in/presentation/CheckinScreen.qml"),
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    store.overlay = harness.root();
+    QQuickItem* root = harness.view().contentItem();
+    harness.click(waitForItem(root, QStringLiteral("checkinCustomer-%1").arg(customerId)));
+    QQuickItem* chip = waitForItem(root, QStringLiteral("packageChip-%1").arg(packageId));
+    ASSERT_NE(chip, nullptr) << "the package the customer bought is offered";
+    EXPECT_TRUE(test::visibleText(chip).contains(QStringLiteral("10-Session Gel Manicure Package")))
+        << test::visibleText(chip).toStdString();
+    harness.shotEveryScript(QStringLiteral("walk_in_demo_package"));
 }
 
 TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
