@@ -22,6 +22,7 @@
 #include "core/pricing/payment_evaluation.h"
 #include "core/pricing/tender_adjustment.h"
 #include "core/sales/request_readers.h"
+#include "core/sales/unbooked_charges.h"
 #include "core/utils/ticket_status.h"
 
 #include <QDateTime>
@@ -192,6 +193,19 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
                                                        settings.cashDiscountRate);
     reply["tenderPrices"] =
         pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, due));
+    // Terminal sales of the ticket that never reached its bill are offered as its card payments.
+    if (source.savedTicketId) {
+        const auto fits = sales::fitUnbookedCharges(sales::openUnbookedSalesOf(db_, *source.savedTicketId), due.cents());
+        if (!fits.empty()) {
+            OJson offers = OJson::array();
+            for (const auto& fit : fits)
+                offers.push_back(sales::unbookedChargeOfferJson(fit));
+            const Money left = Money::fromCents(due.cents() - sales::appliedUnbookedCents(fits));
+            reply["unbookedCharges"] = std::move(offers);
+            reply["amountDueAfterUnbooked"] = left.dollars();
+            reply["tenderPricesAfterUnbooked"] = pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, left));
+        }
+    }
     if (source.linePrices)
         reply["linePrices"] = *source.linePrices;
     if (source.commission)
@@ -279,10 +293,14 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
     }
     const auto deposit = readDepositCredit(db_, source.collectedTicketId, q.amountDue);
     const std::int64_t afterDeposit = amountDueAfterDepositCents(deposit.credit, q.amountDue);
-    // Card money taken on a terminal but not yet booked is applied by the card journal, which this store
-    // does not serve yet: a preview that names such charges cannot be answered.
-    if (const auto ids = body.optionalArray("unbookedChargeIds"); ids && !ids->empty())
-        return HttpResponse::error(409, "unbooked_charges_unavailable");
+    // Terminal sales the device means to take as card payments pay their bills off what is due.
+    std::vector<std::int64_t> unbookedIds;
+    if (const auto ids = body.optionalArray("unbookedChargeIds"))
+        for (std::size_t i = 0; i < ids->size(); ++i)
+            unbookedIds.push_back(ids->integer(i));
+    std::int64_t unbookedCents = 0;
+    for (const auto& charge : sales::unbookedChargesToApply(db_, unbookedIds, afterDeposit, source.savedTicketId))
+        unbookedCents += charge.billCents.value_or(0);
 
     bool depositLeg = false, anyValueCard = false, anyStoreCredit = false;
     for (const auto& leg : legs) {
@@ -290,7 +308,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         anyValueCard = anyValueCard || leg.valueCardId.has_value();
         anyStoreCredit = anyStoreCredit || leg.storeCredit;
     }
-    const Money amountDue = depositLeg ? q.amountDue : Money::fromCents(afterDeposit);
+    const Money amountDue = Money::fromCents((depositLeg ? q.amountDue.cents() : afterDeposit) - unbookedCents);
 
     std::map<std::int64_t, pricing::CheckoutValueCard> cards;
     if (anyValueCard)
