@@ -55,6 +55,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoGiftCardTransactionsIfEmpty(db, now, random, gapStart);
     seedDemoCustomerPackagesIfEmpty(db, now, random);
     seedDemoCertificatesIfEmpty(db, random, gapStart);
+    seedDemoCardJournalExtrasIfEmpty(db, now);
     seedDemoCustomerSinceDates(db);
 }
 
