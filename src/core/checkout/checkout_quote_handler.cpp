@@ -28,6 +28,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <stdexcept>
 #include <map>
 
 namespace glimmerpad::network {
@@ -47,9 +48,13 @@ bool quoteSellsPrepaid(const pricing::CheckoutQuote& q) {
 
 } // namespace
 
-CheckoutQuoteHandler::CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues)
-    : certificateIssues_(std::move(certificateIssues)), db_(*deps.database), tokens_(*deps.actionTokens),
-      clock_(deps.clock ? deps.clock : systemClock()) {}
+CheckoutQuoteHandler::CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues,
+                                           std::shared_ptr<TicketVoucherService> vouchers)
+    : certificateIssues_(std::move(certificateIssues)), vouchers_(std::move(vouchers)), db_(*deps.database),
+      tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {
+    if (!vouchers_)
+        throw std::logic_error("the checkout quote needs the certificate service");
+}
 
 std::int64_t CheckoutQuoteHandler::nowSeconds() const {
     return instantOf(clock_).msSinceEpoch() / 1000;
@@ -106,7 +111,7 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody&
             return HttpResponse::error(409, "certificate_not_a_package");
     }
     try {
-        CartPricing cart = bucketsFromRequest(db_, tokens_, request, lines);
+        CartPricing cart = bucketsFromRequest(db_, tokens_, *vouchers_, request, lines);
         source.buckets = std::move(cart.buckets);
         source.linePrices = std::move(cart.linePrices);
         source.serviceRedemptions = std::move(cart.serviceRedemptions);
@@ -114,6 +119,13 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody&
         source.commission = std::move(cart.commission);
     } catch (const CartLineRefusal& refusal) {
         return HttpResponse::error(refusal.status(), refusal.code());
+    } catch (const VoucherRefusal& refusal) {
+        OJson answer{{"error", refusal.code}};
+        if (refusal.ticketId) {
+            answer["ticketId"] = *refusal.ticketId;
+            answer["orderNumber"] = refusal.orderNumber ? OJson(*refusal.orderNumber) : OJson();
+        }
+        return HttpResponse::json(refusal.status, answer);
     }
     source.customerId = body.optionalInt("customerId");
     source.collectedTicketId = collectedFrom;
