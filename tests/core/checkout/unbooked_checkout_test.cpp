@@ -162,6 +162,15 @@ TEST(UnbookedCheckout, WhatIsLeftAfterTheFittingSaleIsDueAndThePreviewTakesItsBi
     EXPECT_EQ(twice.status, 409);
     EXPECT_EQ(twice.raw, R"({"error":"unbooked_charge_not_applicable","unbookedChargeId":)" + std::to_string(first) +
                              R"(,"reason":"named_twice"})");
+    // A cart is no ticket: a terminal sale of a ticket is not its payment.
+    const Reply cart = t.s.call("POST", "/api/checkout/tender-preview",
+                                UcJson{{"lines", {{"services", UcJson::array()}}},
+                                       {"legs", UcJson::array()},
+                                       {"unbookedChargeIds", {first}}}
+                                    .dump(),
+                                t.s.cashierToken);
+    EXPECT_EQ(cart.status, 409) << cart.raw;
+    EXPECT_EQ(cart.body.value("reason", ""), "other_ticket") << cart.raw;
 }
 
 TEST(UnbookedCheckout, ACheckoutNamingChargesItMayNotApplyIsRefusedWhole) {
