@@ -22,11 +22,13 @@
 #include "core/pricing/payment_evaluation.h"
 #include "core/pricing/tender_adjustment.h"
 #include "core/sales/request_readers.h"
+#include "core/sales/unbooked_charges.h"
 #include "core/utils/ticket_status.h"
 
 #include <QDateTime>
 
 #include <cmath>
+#include <stdexcept>
 #include <map>
 
 namespace glimmerpad::network {
@@ -46,9 +48,13 @@ bool quoteSellsPrepaid(const pricing::CheckoutQuote& q) {
 
 } // namespace
 
-CheckoutQuoteHandler::CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues)
-    : certificateIssues_(std::move(certificateIssues)), db_(*deps.database), tokens_(*deps.actionTokens),
-      clock_(deps.clock ? deps.clock : systemClock()) {}
+CheckoutQuoteHandler::CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues,
+                                           std::shared_ptr<TicketVoucherService> vouchers)
+    : certificateIssues_(std::move(certificateIssues)), vouchers_(std::move(vouchers)), db_(*deps.database),
+      tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {
+    if (!vouchers_)
+        throw std::logic_error("the checkout quote needs the certificate service");
+}
 
 std::int64_t CheckoutQuoteHandler::nowSeconds() const {
     return instantOf(clock_).msSinceEpoch() / 1000;
@@ -105,7 +111,7 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody&
             return HttpResponse::error(409, "certificate_not_a_package");
     }
     try {
-        CartPricing cart = bucketsFromRequest(db_, tokens_, request, lines);
+        CartPricing cart = bucketsFromRequest(db_, tokens_, *vouchers_, request, lines);
         source.buckets = std::move(cart.buckets);
         source.linePrices = std::move(cart.linePrices);
         source.serviceRedemptions = std::move(cart.serviceRedemptions);
@@ -113,6 +119,13 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody&
         source.commission = std::move(cart.commission);
     } catch (const CartLineRefusal& refusal) {
         return HttpResponse::error(refusal.status(), refusal.code());
+    } catch (const VoucherRefusal& refusal) {
+        OJson answer{{"error", refusal.code}};
+        if (refusal.ticketId) {
+            answer["ticketId"] = *refusal.ticketId;
+            answer["orderNumber"] = refusal.orderNumber ? OJson(*refusal.orderNumber) : OJson();
+        }
+        return HttpResponse::json(refusal.status, answer);
     }
     source.customerId = body.optionalInt("customerId");
     source.collectedTicketId = collectedFrom;
@@ -192,6 +205,19 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
                                                        settings.cashDiscountRate);
     reply["tenderPrices"] =
         pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, due));
+    // Terminal sales of the ticket that never reached its bill are offered as its card payments.
+    if (source.savedTicketId) {
+        const auto fits = sales::fitUnbookedCharges(sales::openUnbookedSalesOf(db_, *source.savedTicketId), due.cents());
+        if (!fits.empty()) {
+            OJson offers = OJson::array();
+            for (const auto& fit : fits)
+                offers.push_back(sales::unbookedChargeOfferJson(fit));
+            const Money left = Money::fromCents(due.cents() - sales::appliedUnbookedCents(fits));
+            reply["unbookedCharges"] = std::move(offers);
+            reply["amountDueAfterUnbooked"] = left.dollars();
+            reply["tenderPricesAfterUnbooked"] = pricing::tenderPricesJson(pricing::tenderPricesFor(choice, q, left));
+        }
+    }
     if (source.linePrices)
         reply["linePrices"] = *source.linePrices;
     if (source.commission)
@@ -279,10 +305,14 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
     }
     const auto deposit = readDepositCredit(db_, source.collectedTicketId, q.amountDue);
     const std::int64_t afterDeposit = amountDueAfterDepositCents(deposit.credit, q.amountDue);
-    // Card money taken on a terminal but not yet booked is applied by the card journal, which this store
-    // does not serve yet: a preview that names such charges cannot be answered.
-    if (const auto ids = body.optionalArray("unbookedChargeIds"); ids && !ids->empty())
-        return HttpResponse::error(409, "unbooked_charges_unavailable");
+    // Terminal sales the device means to take as card payments pay their bills off what is due.
+    std::vector<std::int64_t> unbookedIds;
+    if (const auto ids = body.optionalArray("unbookedChargeIds"))
+        for (std::size_t i = 0; i < ids->size(); ++i)
+            unbookedIds.push_back(ids->integer(i));
+    std::int64_t unbookedCents = 0;
+    for (const auto& charge : sales::unbookedChargesToApply(db_, unbookedIds, afterDeposit, source.savedTicketId))
+        unbookedCents += charge.billCents.value_or(0);
 
     bool depositLeg = false, anyValueCard = false, anyStoreCredit = false;
     for (const auto& leg : legs) {
@@ -290,7 +320,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         anyValueCard = anyValueCard || leg.valueCardId.has_value();
         anyStoreCredit = anyStoreCredit || leg.storeCredit;
     }
-    const Money amountDue = depositLeg ? q.amountDue : Money::fromCents(afterDeposit);
+    const Money amountDue = Money::fromCents((depositLeg ? q.amountDue.cents() : afterDeposit) - unbookedCents);
 
     std::map<std::int64_t, pricing::CheckoutValueCard> cards;
     if (anyValueCard)

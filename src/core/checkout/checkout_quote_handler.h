@@ -6,6 +6,7 @@
 #include "core/sales/ticket_vouchers.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -26,7 +27,8 @@ public:
     // Adds to the quote of a saved ticket what its checkout would refuse of its certificates.
     using CertificateQuoteIssues =
         std::function<void(db::AppDatabase&, std::int64_t ticketId, nlohmann::ordered_json& reply)>;
-    CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues);
+    CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues,
+                         std::shared_ptr<TicketVoucherService> vouchers);
     void mount(Router& router);
 
     struct Source {
@@ -57,6 +59,7 @@ private:
     std::int64_t nowSeconds() const;
 
     CertificateQuoteIssues certificateIssues_;
+    std::shared_ptr<TicketVoucherService> vouchers_;
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
     std::function<std::chrono::system_clock::time_point()> clock_;

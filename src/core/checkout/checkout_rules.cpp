@@ -2,6 +2,7 @@
 
 #include "core/database/tables/store_settings_table.h"
 #include "core/models/checkout_models.h"
+#include "core/sales/unbooked_charges.h"
 
 #include <algorithm>
 #include <charconv>
@@ -98,6 +99,42 @@ std::optional<CheckoutRefusal> depositLegRefusal(const DepositCredit& credit, co
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+void bookUnbookedChargesAsLegs(std::vector<CheckoutLeg>& legs,
+                               const std::map<std::int64_t, db::UnbookedCardCharge>& chargesById) {
+    if (chargesById.empty())
+        return;
+    for (auto& leg : legs) {
+        const auto applied = leg.unbookedChargeId ? chargesById.find(*leg.unbookedChargeId) : chargesById.end();
+        if (applied == chargesById.end()) {
+            if (!leg.card)
+                continue;
+            for (const auto& [id, charge] : chargesById)
+                if (charge.merchantOrderNo == leg.card->merchantOrderNo)
+                    throw sales::UnbookedChargeApplyException("unbooked_charge_not_applicable", id, "named_twice");
+            continue;
+        }
+        const db::UnbookedCardCharge& c = applied->second;
+        leg.amount = Money::fromCents(c.billCents.value_or(0));
+        leg.amountInWholeCents = true;
+        CheckoutCardResult card;
+        card.merchantOrderNo = c.merchantOrderNo;
+        card.chargedAmount = Money::fromCents(c.chargedCents.value_or(0));
+        card.transType = "sale";
+        card.transNo = c.transNo;
+        card.merchantNo = c.merchantNo;
+        card.transStatus = c.transStatus;
+        card.authCode = c.authCode;
+        card.refNo = c.refNo;
+        card.cardLast4 = c.cardLast4;
+        card.cardBrand = c.cardBrand;
+        card.payScenario = c.payScenario;
+        card.responseCode = c.responseCode;
+        card.transport = c.transport;
+        card.terminalIp = c.terminalIp;
+        leg.card = std::move(card);
+    }
 }
 
 TenderPlan planTenders(const CheckoutRequest& request, const pricing::CheckoutQuote& quote,

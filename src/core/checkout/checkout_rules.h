@@ -7,11 +7,13 @@
 
 #include "core/checkout/checkout_request.h"
 #include "core/database/tables/tickets_table.h"
+#include "core/database/tables/unbooked_card_charges_table.h"
 #include "core/pricing/checkout_pricing.h"
 #include "core/pricing/tender_adjustment.h"
 #include "core/sales/checkout_pricing_sources.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +48,13 @@ std::optional<CheckoutRefusal> checkoutRequestRefusal(const CheckoutRequest& req
 
 // The deposit legs against the booking's credit: the credit is paid by exactly one leg of its amount.
 std::optional<CheckoutRefusal> depositLegRefusal(const DepositCredit& credit, const std::vector<CheckoutLeg>& legs);
+
+// The legs that apply unbooked charges become the card payments of those terminal sales: the stored
+// bill as the amount, whatever the device sent, and the stored terminal result as the card. A plain card
+// leg carrying the order number of a charge being applied would book that sale twice: refused
+// (UnbookedChargeApplyException "named_twice"). Nothing changes without charges.
+void bookUnbookedChargesAsLegs(std::vector<CheckoutLeg>& legs,
+                               const std::map<std::int64_t, db::UnbookedCardCharge>& chargesById);
 
 // One leg as it is booked.
 struct PlannedTender {

@@ -221,7 +221,7 @@ void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optiona
     db.customerPackageTransactions().insert(entry);
 }
 
-void writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const CheckoutLeg& leg,
+std::optional<std::int64_t> writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const CheckoutLeg& leg,
                         const PlannedTender& planned, std::optional<std::int64_t> egiftDeductionId) {
     auto payment = db::PaymentsCompanion::insert(at.ticketId, planned.method, planned.amount, at.now);
     payment.adjustment = planned.adjustment;
@@ -232,7 +232,7 @@ void writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const Chec
     payment.egiftDeductionId = db::Value<std::int64_t>(egiftDeductionId);
     const std::int64_t paymentId = db.payments().insert(payment);
     if (!leg.card)
-        return;
+        return std::nullopt;
     const CheckoutCardResult& card = *leg.card;
     auto row = db::CardTransactionsCompanion::insert(card.merchantOrderNo, planned.cardAmount, at.now);
     const auto text = [](const std::optional<std::string>& v) { return db::Value<std::string>(v); };
@@ -252,7 +252,7 @@ void writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const Chec
     row.terminalIp = text(card.terminalIp);
     row.batchNo = text(card.batchNo);
     row.merchantNo = text(card.merchantNo);
-    db.cardTransactions().insert(row);
+    return db.cardTransactions().insert(row);
 }
 
 void writeZeroCashPayment(db::AppDatabase& db, const CheckoutScope& at) {

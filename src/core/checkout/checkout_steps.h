@@ -49,8 +49,9 @@ void consumeEgiftDeduction(db::AppDatabase& db, const CheckoutScope& at, std::in
 void drawValuePackage(db::AppDatabase& db, const CheckoutScope& at, std::optional<std::int64_t> customerPackageId,
                       Money amount, std::optional<std::int64_t> customerId, const db::StoreSetting& settings,
                       bool taxExempt);
-// The leg's payment row and, for a card leg with a terminal result, its card journal row.
-void writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const CheckoutLeg& leg,
+// The leg's payment row and, for a card leg with a terminal result, its card journal row (whose id it
+// gives; none without one).
+std::optional<std::int64_t> writeTenderPayment(db::AppDatabase& db, const CheckoutScope& at, const CheckoutLeg& leg,
                         const PlannedTender& planned, std::optional<std::int64_t> egiftDeductionId);
 // A sale with nothing to pay still books one cash payment of nothing.
 void writeZeroCashPayment(db::AppDatabase& db, const CheckoutScope& at);

@@ -23,11 +23,13 @@
 #include "core/sales/replay_approvals.h"
 #include "core/sales/request_readers.h"
 #include "core/sales/sale_session.h"
+#include "core/sales/unbooked_charges.h"
 #include "core/utils/ticket_status.h"
 
 #include <QDebug>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 namespace glimmerpad::network {
@@ -116,6 +118,7 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
     const db::StoreSetting settings = db::readStoreSettings(db_);
 
     std::optional<QString> depositWarning; // reported once the sale is kept
+    std::vector<db::UnbookedCardCharge> bookedAfterClose; // likewise
     try {
         db_.transaction([&] {
             // The ticket and what may stop it before any money moves.
@@ -194,11 +197,17 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                 checkoutRefuse(409, "price_changed", breakdown);
             }
             checkoutRefuse(depositLegRefusal(deposit.credit, asked.legs));
-            // Card money taken on a terminal without a ticket is booked by the card journal, which this
-            // store does not serve yet.
+            // Terminal sales of this ticket that never reached its bill, named by the legs that take them
+            // as their card payments.
+            std::vector<std::int64_t> unbookedIds;
             for (const auto& leg : asked.legs)
                 if (leg.unbookedChargeId)
-                    checkoutRefuse(409, "unbooked_charge_not_applicable", {{"unbookedChargeId", *leg.unbookedChargeId}});
+                    unbookedIds.push_back(*leg.unbookedChargeId);
+            std::map<std::int64_t, db::UnbookedCardCharge> unbookedById;
+            for (auto& charge : sales::unbookedChargesToApply(
+                     db_, unbookedIds, amountDueAfterDepositCents(deposit.credit, quote.amountDue), ticketId))
+                unbookedById.emplace(charge.id, std::move(charge));
+            bookUnbookedChargesAsLegs(asked.legs, unbookedById);
 
             if (asked.taxExempt) {
                 const std::string exemptToken = request.header("X-Tax-Exempt-Token");
@@ -246,7 +255,18 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                     qWarning().noquote()
                         << QStringLiteral("WARN: card_transactions written with empty merchant_order_no for ticket %1")
                                .arg(ticketId);
-                writeTenderPayment(db_, at, leg, planned, egiftDeduction);
+                // A sale whose unbooked charge was closed by hand is still booked; the owner is told.
+                std::optional<db::UnbookedCardCharge> closedCharge;
+                if (leg.card && !leg.unbookedChargeId)
+                    closedCharge = sales::noteSaleBookedAfterClose(db_, leg.card->merchantOrderNo, ticketId, now);
+                const auto cardRow = writeTenderPayment(db_, at, leg, planned, egiftDeduction);
+                if (leg.unbookedChargeId) {
+                    if (!cardRow)
+                        throw std::logic_error("an applied unbooked charge was booked without its card row");
+                    sales::expectUnbookedChargeApplied(db_, *leg.unbookedChargeId, *cardRow);
+                }
+                if (closedCharge)
+                    bookedAfterClose.push_back(std::move(*closedCharge));
             }
             if (asked.legs.empty())
                 writeZeroCashPayment(db_, at);
@@ -354,7 +374,11 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
         });
     } catch (const CheckoutDryRunDone&) {
         depositWarning.reset();
+        bookedAfterClose.clear();
     }
+    if (logger_)
+        for (const auto& charge : bookedAfterClose)
+            logger_->reportError(sales::bookedAfterCloseEvent(charge, ticketId));
     if (depositWarning) {
         qWarning().noquote() << *depositWarning;
         // The sale is kept; the missing ledger rows need someone to look, so the event goes upstream.

@@ -10,6 +10,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/reversals/card_reversal_holds.h"
 #include "core/sales/catalog_line_lookup.h"
+#include "core/sales/unbooked_charges.h"
 #include "core/sales/ticket_vouchers.h"
 #include "core/sales/commission_reversal.h"
 #include "core/reversals/exchange_request.h"
@@ -200,6 +201,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
     const db::DateTime now = db::DateTime::fromQDateTime(nowLocal);
     const std::optional<std::string> holdKey = cardReversalHoldKeyOf(request);
     bool egiftQueued = false;
+    std::optional<db::UnbookedCardCharge> closedCharge; // a card sale whose unbooked charge was closed by hand
 
     const std::int64_t exchangeId = db_.transaction([&]() -> std::int64_t {
         if (depositRefundProofPending(db_, ticketId))
@@ -238,8 +240,11 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
             writeExchangeRows(db_, at, pricing, netAmount, netMethod, netTarget, asked.reason);
         if (collects) {
             const std::int64_t paymentId = writeExchangePayment(db_, at, legs.front(), 1);
-            if (netMethod == "credit_card" && asked.card)
+            if (netMethod == "credit_card" && asked.card) {
+                closedCharge =
+                    sales::noteSaleBookedAfterClose(db_, asked.card->merchantOrderNo.value_or(""), ticketId, now);
                 writeExchangeCardSale(db_, at, paymentId, *asked.card, netAmount);
+            }
         } else if (givesBack) {
             std::optional<std::int64_t> payoutPaymentId;
             for (const SettlementLeg& leg : legs) {
@@ -289,6 +294,8 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
         return newExchangeId;
     });
 
+    if (closedCharge && logger_)
+        logger_->reportError(sales::bookedAfterCloseEvent(*closedCharge, ticketId, exchangeId));
     if (egiftQueued && services_.egiftDrain)
         services_.egiftDrain();
     return HttpResponse::json(200, ojson{{"ok", true}, {"exchangeId", exchangeId}});

@@ -1,6 +1,7 @@
 #include "core/reversals/unbooked_charge_routes.h"
 
 #include "core/database/app_database.h"
+#include "core/database/ops/app_settings_store.h"
 #include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/unbooked_card_charges_table.h"
 #include "core/network/http/json_body.h"
@@ -339,6 +340,7 @@ HttpResponse UnbookedCardChargeHandler::report(HttpRequest& request) {
                 row.createdAt = now;
                 row.updatedAt = now;
                 const std::int64_t id = db_.unbookedCardCharges().insert(row);
+                db::markUnbookedCardChargesStore(db_);
                 const bool tip = item.kind == UnbookedChargeKind::tipAdjust;
                 const auto cents = tip ? row.newTipCents.optional() : row.chargedCents.optional();
                 std::optional<std::string> amount;

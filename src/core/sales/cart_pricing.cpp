@@ -124,29 +124,34 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
 
 } // namespace
 
-CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, const HttpRequest& request,
-                               const JsonBody& lines) {
+CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, TicketVoucherService& vouchers,
+                               const HttpRequest& request, const JsonBody& lines) {
     CartPricing out;
     const auto services = cartList(lines, "services");
     const auto products = cartList(lines, "products");
     const auto packages = cartList(lines, "packages");
     const auto giftCards = cartList(lines, "giftCards");
     const auto certificates = cartList(lines, "certificates");
-    // A certificate redeemed on a service line not yet written is priced once the line is written to
-    // its ticket, where the certificate is checked and staged.
-    for (const auto& line : services)
-        if (!line.optionalInt("ticketLineId") && cartFlag(line, "unwritten") && line.has("voucherCode")) {
-            if (line.has("customerPackageId"))
-                throw CartLineRefusal(400, "invalid_body");
-            throw CartLineRefusal(409, "certificates_unavailable");
-        }
+    // A certificate redeemed on a service line not yet written: the line may carry no package as well,
+    // and no certificate is named by two lines.
+    std::vector<Json> voucherCodes;
+    for (const auto& line : services) {
+        const bool redeems = !line.optionalInt("ticketLineId") && cartFlag(line, "unwritten") && line.has("voucherCode");
+        if (redeems && line.has("customerPackageId"))
+            throw CartLineRefusal(400, "invalid_body");
+        voucherCodes.push_back(redeems ? line.json().at("voucherCode") : Json(nullptr));
+    }
+    if (const auto repeated = vouchers.repeatedSerials(voucherCodes); !repeated.empty())
+        throw repeated.begin()->second;
 
     Json servicePrices = Json::array();
-    for (const auto& line : services) {
+    for (std::size_t index = 0; index < services.size(); ++index) {
+        const JsonBody& line = services[index];
         std::optional<Money> preRedeem = line.optionalMoney("preRedeemPrice");
         Money price = line.money("price");
         const auto serviceId = line.optionalInt("serviceId");
-        const bool redeemed = cartFlag(line, "isRedeemed");
+        const bool certificate = !voucherCodes[index].is_null();
+        const bool redeemed = cartFlag(line, "isRedeemed") || certificate;
         const auto ticketLineId = line.optionalInt("ticketLineId");
         if (ticketLineId) {
             if (const auto row = db.ticketServices().selectOne(db::Where("id = ?", {*ticketLineId}))) {
@@ -158,6 +163,12 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
             if (!service)
                 throw CartLineRefusal(409, "invalid_line");
             const Money cataloguePrice = Money::fromDollarsChecked(service->price);
+            if (certificate) {
+                const auto code = normalizeVoucherCode(voucherCodes[index]);
+                if (!code)
+                    throw VoucherRefusal(400, "invalid_voucher_code");
+                vouchers.checkForNewLine(db, *code, service->id);
+            }
             if (redeemed) {
                 preRedeem = cataloguePrice;
                 price = Money();

@@ -24,6 +24,7 @@ class AppDatabase;
 namespace glimmerpad::network {
 
 class ActionTokenService;
+class TicketVoucherService;
 
 // Refusals of a cart line, answered by the quote in one place.
 class CartLineRefusal : public std::runtime_error {
@@ -45,9 +46,11 @@ struct CartPricing {
     CommissionInputs commission;
 };
 
-// The `lines` object of a quote body. Throws CartLineRefusal, PermissionDeniedException, or HttpError
-// 400 with the member's path for a member of the wrong type.
-CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, const HttpRequest& request,
-                               const JsonBody& lines);
+// The `lines` object of a quote body. A new service line that redeems a gift certificate is checked
+// by the certificate service and priced as the redeemed line it becomes (nothing to pay, its price
+// before kept). Throws CartLineRefusal, VoucherRefusal, PermissionDeniedException, or HttpError 400 with
+// the member's path for a member of the wrong type.
+CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, TicketVoucherService& vouchers,
+                               const HttpRequest& request, const JsonBody& lines);
 
 } // namespace glimmerpad::network

@@ -257,7 +257,7 @@ const std::vector<std::string>& contextAllowList() {
         "statusCode", "tipAmountCents", "action", "outcome", "responseCode", "cloudFailure", "batchNo",
         "cardTransactionId", "maxSeq", "ip", "deviceId", "event", "appointmentId", "customerId",
         "customerPackageId", "giftCardId", "voucherId", "tierId", "idempotencyKey", "residueStoreId",
-        "outboxCleared", "attempts", "ageMinutes"};
+        "outboxCleared", "attempts", "ageMinutes", "unbookedChargeId", "exchangeId", "state"};
     return keys;
 }
 

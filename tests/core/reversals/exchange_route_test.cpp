@@ -443,3 +443,23 @@ TEST(ExchangeRoute, RefusalsBeforeTheTransactionWriteNothing) {
 
 } // namespace
 } // namespace glimmerpad::test
+
+TEST(ExchangeRoute, ACardSaleWhoseUnbookedChargeWasClosedByHandIsBookedAndRingsTheOwnersBellOnce) {
+    ExchangeStore s;
+    const auto t = s.sold(1, {{"cash", 10}});
+    s.exec("INSERT INTO unbooked_card_charges (dedup_key, kind, merchant_order_no, ticket_id, charged_cents, "
+           "bill_cents, adjustment_cents, source_device_id, reported_at, created_at, updated_at, state) "
+           "VALUES ('sale:EX-9', 'sale', 'EX-9', ?, 1000, 1000, 0, 'dev-2', 1, 1, 1, 'refunded')",
+           {t});
+    ojson body = s.returning(1, s.serum);
+    body["netCollectMethod"] = "credit_card";
+    body["card"] = {{"amount", 10}, {"merchantOrderNo", "EX-9"}};
+    const Reply r = s.exchange(t, body);
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM card_transactions WHERE merchant_order_no = 'EX-9'"), 1);
+    EXPECT_EQ(s.text("SELECT state FROM unbooked_card_charges"), "refunded");
+    EXPECT_EQ(s.text("SELECT body FROM app_notifications WHERE dedup_key = 'booked_after_close:sale:EX-9'"),
+              "Card sale of $10.00 was booked on ticket #" + std::to_string(t) +
+                  " after it was marked refunded under Credit Card. Check the terminal: it may have been given back "
+                  "too.");
+}

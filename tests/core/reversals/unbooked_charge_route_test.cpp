@@ -178,3 +178,16 @@ TEST_F(Unbooked, TheCloseOutReportCountsTheOpenCharges) {
     EXPECT_EQ(s.text("SELECT state FROM unbooked_card_charges WHERE merchant_order_no = 'Z-1'"), "applied");
     EXPECT_EQ(figures(), "1 2550 1");
 }
+
+TEST_F(Unbooked, AStoredChargeRecordsTheCloudStoreItBelongsToWhenOneIsKnown) {
+    const auto settingOf = [&] {
+        return s.text("SELECT value FROM app_settings WHERE key = 'unbooked_card_charges_store_id'").value_or("none");
+    };
+    ASSERT_EQ(reportItems(json::array({sale("W-1")})).body["results"][0]["outcome"], "stored");
+    EXPECT_EQ(settingOf(), "none") << "no cloud store is known yet";
+    s.db->execute("INSERT INTO app_settings (key, value) VALUES ('store_id', 'store-9')");
+    ASSERT_EQ(reportItems(json::array({sale("W-1")})).body["results"][0]["outcome"], "already_stored");
+    EXPECT_EQ(settingOf(), "none") << "nothing new was stored";
+    ASSERT_EQ(reportItems(json::array({sale("W-2")})).body["results"][0]["outcome"], "stored");
+    EXPECT_EQ(settingOf(), "store-9");
+}

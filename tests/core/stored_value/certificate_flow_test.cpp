@@ -152,3 +152,52 @@ TEST(CertificateFlow, ACartPricesTheCertificatesItSells) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CertificateFlow, ACartLineNotYetWrittenRedeemsACertificateAsItsTicketLineWould) {
+    test::CertificateStore c;
+    c.s.exec("INSERT INTO services (id, name, price, category_id) VALUES (1, 'Cut', 35.0, 1)");
+    c.soldCertificate(c.s.ticket(0, 10, c.session), "GIFT-1", 10);
+    const auto redeeming = [](const std::string& code) {
+        return CertJson{{"serviceId", 1}, {"price", 0}, {"unwritten", true}, {"voucherCode", code}};
+    };
+    const auto quote = [&](const CertJson& services) {
+        return c.s.post("/api/checkout/quote", {{"lines", {{"services", services}}}}, {}, c.manager);
+    };
+
+    const Reply priced = quote(CertJson::array({redeeming("gift-1")}));
+    ASSERT_EQ(priced.status, 200) << priced.raw;
+    EXPECT_EQ(priced.body["total"], 0.0) << "the certificate pays for the service";
+    EXPECT_EQ(priced.body["linePrices"]["services"], CertJson::array({0.0}));
+    EXPECT_EQ(priced.body["packageCredit"], 35.0) << "the service's price before, shown as the certificate's credit";
+
+    // Held on a ticket still open, the same certificate is in use there.
+    const std::int64_t holder = c.openTicket();
+    const std::int64_t line = c.s.serviceLine(holder, 10, {});
+    ASSERT_EQ(c.stage(holder, line, "GIFT-1").status, 200);
+    struct Case {
+        const char* name;
+        CertJson services;
+        int status;
+        std::string error;
+    };
+    CertJson withPackage = redeeming("GIFT-2");
+    withPackage["customerPackageId"] = 4;
+    const Case cases[] = {
+        {"no such certificate", CertJson::array({redeeming("GIFT-404")}), 409, "voucher_not_found"},
+        {"not a serial", CertJson::array({redeeming("   ")}), 400, "invalid_voucher_code"},
+        {"a package as well", CertJson::array({withPackage}), 400, "invalid_body"},
+        {"named by two lines", CertJson::array({redeeming("GIFT-9"), redeeming("gift-9")}), 409, "voucher_in_use"},
+        {"held on an open ticket", CertJson::array({redeeming("GIFT-1")}), 409, "voucher_in_use"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const Reply r = quote(k.services);
+        EXPECT_EQ(r.status, k.status) << r.raw;
+        EXPECT_EQ(r.body.value("error", ""), k.error) << r.raw;
+    }
+    EXPECT_EQ(quote(CertJson::array({redeeming("GIFT-1")})).body.value("ticketId", std::int64_t{0}), holder);
+}
+
+} // namespace

@@ -56,6 +56,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoCustomerPackagesIfEmpty(db, now, random);
     seedDemoCertificatesIfEmpty(db, random, gapStart);
     seedDemoPackageSaleIfEmpty(db, now);
+    seedDemoCardJournalExtrasIfEmpty(db, now);
     seedDemoCustomerSinceDates(db);
 }
 

@@ -77,6 +77,13 @@ void seedDemoCertificatesIfEmpty(AppDatabase& db, DemoRandom& random, const QDat
 // of it joins the cash payment and the rest is a card payment with its journal entry.
 void seedDemoPackageSaleIfEmpty(AppDatabase& db, const QDateTime& now);
 
+// ---- card journal ----
+
+// A running and an ended gift card promotion, when there is none; every earlier day's card journal
+// settled in that evening's batch; and, when the owner queue is empty, a terminal sale of today's ticket
+// waiting at the desk that never reached its bill, and one of an earlier day closed by a manager.
+void seedDemoCardJournalExtrasIfEmpty(AppDatabase& db, const QDateTime& now);
+
 // A customer is on the books from their first record on: the creation date of a customer whose
 // earliest ticket, appointment, package purchase or waiting-list entry is older moves back to it
 // (never forward), so that the directory reads "New" only for customers who first came recently.

@@ -74,4 +74,10 @@ bool AppSettingsStore::erase(const std::string& name) {
     return db_->appSettings().deleteWhere(Where("key = ?", {name})) > 0;
 }
 
+void markUnbookedCardChargesStore(AppDatabase& db) {
+    AppSettingsStore settings(db);
+    if (const auto storeId = settings.get(settings::storeId()))
+        settings.set(settings::unbookedCardChargesStoreId(), *storeId);
+}
+
 } // namespace glimmerpad::db

@@ -34,6 +34,10 @@ inline TextSetting storeId() {
 inline TextSetting mutationEpoch(const std::string& storeId) {
     return {"rebooking_mutation_epoch:" + storeId, false};
 }
+// The cloud store the owner queue's unbooked card charges were reported under.
+inline TextSetting unbookedCardChargesStoreId() {
+    return {"unbooked_card_charges_store_id"};
+}
 } // namespace settings
 
 // Reads and writes of app_settings. Store thread only (AppDatabase::run from elsewhere); inside the
@@ -72,5 +76,9 @@ private:
 
     AppDatabase* db_;
 };
+
+// Records the cloud store the unbooked card charges belong to: the bound store id, when one is known;
+// without one nothing is written.
+void markUnbookedCardChargesStore(AppDatabase& db);
 
 } // namespace glimmerpad::db

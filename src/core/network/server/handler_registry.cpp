@@ -171,7 +171,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
             return sessionSource(db, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime));
         };
         router.mount<TipRoutes>(routes, std::move(tips));
-        router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues);
+        router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues, vouchers);
         router.mount<CheckoutTransactionRoute>(routes, vouchers, sessionSource);
     }
     if (deps.database && deps.actionTokens) {

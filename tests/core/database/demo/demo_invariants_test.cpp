@@ -261,6 +261,12 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
             EXPECT_EQ(cents(t.total), cents(t.subtotal) + cents(t.tax) + prepaid) << "a cash discount is shown, not taken off";
             continue;
         }
+        if (t.status == "ready") {
+            EXPECT_TRUE(payments[t.id].empty()) << "a ticket waiting at the desk took no money yet";
+            EXPECT_EQ(cents(t.subtotal), servicesCents);
+            EXPECT_EQ(cents(t.total), cents(t.subtotal) + cents(t.tax) + prepaid);
+            continue;
+        }
         ASSERT_EQ(t.status, "completed");
         const std::int64_t net = cents(t.subtotal) + cents(t.productsSubtotal.value_or(glimmerpad::Money()));
         EXPECT_EQ(cents(t.productsSubtotal.value_or(glimmerpad::Money())), productsCents);
@@ -398,7 +404,15 @@ TEST_F(DemoInvariants, EveryCardSaleHasOneJournalEntry) {
         EXPECT_EQ(entry.createdAt, p.paidAt);
         EXPECT_EQ(entry.transType, "sale");
         EXPECT_EQ(entry.transStatus, "approved");
-        EXPECT_FALSE(entry.settled);
+        // Every earlier day was settled in that evening's batch; today's sales wait for tonight's.
+        const QDateTime paid = entry.createdAt.toLocalTime();
+        if (paid.date() < laterNow().date()) {
+            EXPECT_TRUE(entry.settled);
+            EXPECT_EQ(entry.batchNo, "B" + paid.date().toString(QStringLiteral("yyyyMMdd")).toStdString() + "210000");
+        } else {
+            EXPECT_FALSE(entry.settled);
+            EXPECT_FALSE(entry.batchNo.has_value());
+        }
     }
     EXPECT_GT(cardSales, 0);
     EXPECT_EQ(byPayment.size(), static_cast<std::size_t>(cardSales));

@@ -150,7 +150,9 @@ TEST(DemoToday, EachSessionNumbersItsTicketsInOrderAndTheNextSaleContinues) {
         const Reply read = store.call("GET", "/api/tickets/" + std::to_string(created.body["id"].get<std::int64_t>()));
         ASSERT_EQ(read.status, 200) << read.raw;
         EXPECT_EQ(read.body["sessionId"], today.body[0]["sessionId"]);
-        EXPECT_EQ(read.body["orderNumber"], static_cast<std::int64_t>(shown.size()) + 1);
+        const auto& todays = numbers[today.body[0]["sessionId"].get<std::int64_t>()];
+        EXPECT_EQ(read.body["orderNumber"], static_cast<std::int64_t>(todays.size()) + 1)
+            << "after today's sales and the ticket waiting to be paid";
     }
 }
 

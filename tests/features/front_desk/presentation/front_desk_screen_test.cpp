@@ -180,7 +180,8 @@ TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
         return vm->layoutKnown() && vm->inServiceState() == FrontDeskViewModel::Cards && vm->staffState() != FrontDeskViewModel::Loading &&
                catalogue->contentState() == CataloguePanelViewModel::Cards;
     }));
-    EXPECT_EQ(vm->inServiceCount(), 2);
+    // Beside the two in service, the demonstration store's ticket whose services are done waits to be paid.
+    EXPECT_EQ(vm->inServiceCount(), 3);
     EXPECT_EQ(vm->waitingCount(), 3);
 
     test::QmlHarness harness;

@@ -1,0 +1,96 @@
+// The demonstration store's card journal as the desk meets it: its gift card promotions, the batches
+// of earlier days, and a terminal sale of today's waiting ticket that never reached its bill, which that
+// ticket's checkout offers and takes as its card payment.
+
+#include "core/catalogue/catalog_fixture.h"
+
+#include "demo_fixture.h"
+
+namespace glimmerpad::test {
+namespace {
+
+using DcjJson = nlohmann::ordered_json;
+
+struct DemoJournalServer : DemoStore {
+    PrimaryFixture fx;
+    std::shared_ptr<network::Pipeline> pipeline;
+    std::string lanToken;
+    std::string token;
+
+    DemoJournalServer() {
+        seed();
+        *fx.clock.now = std::chrono::system_clock::time_point(std::chrono::milliseconds(kDemoNow.toMSecsSinceEpoch()));
+        fx.database = &db();
+        pipeline = network::buildPipeline(fx.deps(), fx.routes());
+        lanToken = fx.sessionFor("dev-secondary").token;
+        token = fx.tokens.mint(network::PermissionSet::all(), true, 1, std::chrono::hours(12)).token;
+    }
+    Reply call(const std::string& method, const std::string& target, const DcjJson& body = nullptr) {
+        network::HttpRequest req =
+            lanRequest(method, target, body.is_null() ? std::string() : body.dump(), lanToken, token);
+        const network::HttpResponse r = test::waitFor(pipeline->handle(req));
+        return {r.status, DcjJson::parse(r.body, nullptr, false), r.body, r.headers};
+    }
+};
+
+} // namespace
+
+TEST(DemoCardJournal, TheWaitingTicketIsPaidWithTheTerminalSaleThatNeverReachedItsBill) {
+    DemoJournalServer store;
+
+    const Reply queue = store.call("GET", "/api/unbooked-card-charges?state=all");
+    ASSERT_EQ(queue.status, 200) << queue.raw;
+    ASSERT_EQ(queue.body["charges"].size(), 2u) << queue.raw;
+    DcjJson open, closed;
+    for (const auto& c : queue.body["charges"])
+        (c["state"] == "open" ? open : closed) = c;
+    ASSERT_TRUE(open.is_object() && closed.is_object()) << queue.raw;
+    EXPECT_EQ(closed["state"], "refunded");
+    EXPECT_TRUE(closed["resolvedNote"].is_string());
+    EXPECT_EQ(open["billKnown"], true);
+    const std::int64_t ticket = open["ticketId"];
+    EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {ticket}), "ready");
+
+    const Reply quote = store.call("POST", "/api/checkout/quote", {{"ticketId", ticket}});
+    ASSERT_EQ(quote.status, 200) << quote.raw;
+    ASSERT_EQ(quote.body["unbookedCharges"].size(), 1u) << quote.raw;
+    EXPECT_EQ(quote.body["unbookedCharges"][0]["id"], open["id"]);
+    EXPECT_EQ(quote.body["unbookedCharges"][0]["applicable"], true);
+    EXPECT_DOUBLE_EQ(quote.body["unbookedCharges"][0]["bill"].get<double>(), quote.body["total"].get<double>());
+    EXPECT_DOUBLE_EQ(quote.body["amountDueAfterUnbooked"].get<double>(), 0.0);
+
+    const Reply paid =
+        store.call("POST", "/api/tickets/" + std::to_string(ticket) + "/checkout",
+                   {{"payments", {{{"method", "credit_card"},
+                                   {"amount", quote.body["amountDue"]},
+                                   {"unbookedChargeId", open["id"]}}}},
+                    {"quotedTotal", quote.body["total"]}});
+    ASSERT_EQ(paid.status, 200) << paid.raw;
+    EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {ticket}), "completed");
+    const std::int64_t cardRow =
+        store.integer("SELECT id FROM card_transactions WHERE merchant_order_no = ? AND ticket_id = ?",
+                      {open["merchantOrderNo"].get<std::string>(), ticket});
+    EXPECT_EQ(store.text("SELECT card_last4 FROM card_transactions WHERE id = ?", {cardRow}), open["cardLast4"].get<std::string>());
+    EXPECT_EQ(store.text("SELECT state FROM unbooked_card_charges WHERE id = ?", {open["id"].get<std::int64_t>()}),
+              "applied");
+    EXPECT_EQ(store.integer("SELECT applied_card_transaction_id FROM unbooked_card_charges WHERE id = ?",
+                            {open["id"].get<std::int64_t>()}),
+              cardRow);
+}
+
+TEST(DemoCardJournal, OnePromotionRunsAndTheOtherHasEnded) {
+    DemoJournalServer store;
+    const Reply all = store.call("GET", "/api/gift-card-promo-rules");
+    ASSERT_EQ(all.status, 200) << all.raw;
+    EXPECT_EQ(all.body.size(), 2u);
+    const Reply running = store.call("GET", "/api/gift-card-promo-rules?activeOnly=true");
+    ASSERT_EQ(running.body.size(), 1u) << running.raw;
+    EXPECT_EQ(running.body[0]["name"], "Spring bonus: $10 on a $100 card");
+    // Today's card sales are the terminal's open batch; earlier days were closed.
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM card_transactions WHERE settled = 0"),
+              store.integer("SELECT COUNT(*) FROM card_transactions WHERE created_at >= ?",
+                            {QDateTime(kDemoNow.date(), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch()}));
+    EXPECT_GT(store.integer("SELECT COUNT(DISTINCT batch_no) FROM card_transactions WHERE settled = 1"), 20);
+}
+
+} // namespace glimmerpad::test
