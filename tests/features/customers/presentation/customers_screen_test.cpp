@@ -274,7 +274,7 @@ TEST(CustomersScreen, ThePackagesTabShowsThePackageSoldOnAPaidTicket) {
     test::QmlHarness harness;
     ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
-    const auto owner = store.primary.db->selectValue(
+    const auto owner = store.primary().db->selectValue(
         "SELECT customer_id FROM customer_packages WHERE ticket_package_id IS NOT NULL AND status = 'active'");
     ASSERT_TRUE(owner.has_value());
     vm->select(std::get<std::int64_t>(*owner));
