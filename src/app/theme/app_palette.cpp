@@ -153,6 +153,9 @@ const AppTextStyle* findAppTextStyle(const QString& name) {
         {QStringLiteral("keypadDigit"), {sansFamily, 26, 500}},
         {QStringLiteral("numpadDigit"), {sansFamily, 24, 600}},
         {QStringLiteral("codeInput"), {sansFamily, 22, 700}},
+        // Text read character by character (a stored entry that could not be read), in the system's
+        // fixed-pitch face.
+        {QStringLiteral("captionMono"), {QStringLiteral("monospace"), 12, 400}},
         // Weights of the sizes above, for badges, table cells and triggers.
         {QStringLiteral("chipStrong"), {sansFamily, 11, 600}},
         {QStringLiteral("chipBold"), {sansFamily, 11, 700}},

@@ -94,12 +94,12 @@ struct AppTextStyle {
 // captionStrong, sectionHeading (the checkout's upper-case section titles), chip, bodyCompact,
 // labelStrong (a short strong label: chips, bands), bodyMediumItalic, rowAction, link, popoverName,
 // sheetTitle, countdown, dialogButton, dialogButtonQuiet, brandName, brandWelcome, lead, fineprint,
-// pinTitle, keypadDigit, numpadDigit, codeInput; and weights of those sizes: chipStrong, chipBold,
-// captionBold, captionSpaced (a spaced-out column heading), labelMedium, badgeBold, overline (a small
-// spaced-out section title), bodyStrong, bodyCompactBold, leadStrong, leadBold, bodyBold, priceLarge,
-// heading, headingStrong, headline, figureBold, amountDisplay, linkStrong, badgeHeavy, vipLabel;
-// glyphLarge and glyphHuge for a symbol drawn as a picture. Unknown names answer the body style
-// (bodyLarge).
+// pinTitle, keypadDigit, numpadDigit, codeInput, captionMono (fixed-pitch); and weights of those
+// sizes: chipStrong, chipBold, captionBold, captionSpaced (a spaced-out column heading), labelMedium,
+// badgeBold, overline (a small spaced-out section title), bodyStrong, bodyCompactBold, leadStrong,
+// leadBold, bodyBold, priceLarge, heading, headingStrong, headline, figureBold, amountDisplay,
+// linkStrong, badgeHeavy, vipLabel; glyphLarge and glyphHuge for a symbol drawn as a picture. Unknown
+// names answer the body style (bodyLarge).
 AppTextStyle appTextStyle(const QString& name);
 // The named style, or null for a name the theme does not have.
 const AppTextStyle* findAppTextStyle(const QString& name);

@@ -29,9 +29,7 @@ Column {
             text: action.label
             textFormat: Text.PlainText
             color: Theme.accent
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(12)
-            font.weight: Font.DemiBold
+            font: Theme.font("captionStrong", Ui.sx)
         }
         MouseArea { anchors.fill: parent; enabled: action.enabled; onClicked: action.clicked() }
     }
@@ -43,8 +41,7 @@ Column {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.warning
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(12)
+        font: Theme.font("caption", Ui.sx)
     }
     NoteAction {
         objectName: "cardReversalHoldNoteRetry"

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -12,7 +13,7 @@ Column {
     property bool solidCard: false
     // Customers are chosen in the picker dialog only.
     property bool pickerOnly: false
-    readonly property var search: vm.customerSearch
+    readonly property CartCustomerSearchViewModel search: vm.customerSearch
     readonly property bool memberRow: vm.hasCustomer && solidCard && !!search && search.canPick
     readonly property bool guestRow: !vm.hasCustomer && solidCard && pickerOnly && !!search && search.canPick
     readonly property bool trigger: !vm.hasCustomer && !solidCard && pickerOnly && !!search && search.canPick
@@ -99,7 +100,7 @@ Column {
                 }
                 Text {
                     objectName: "cartMemberId"
-                    text: Loc.tr3("Member ID: ", "會員編號：", "会员编号：") + block.vm.customerId
+                    text: Loc.tr3("Member ID: ", "會員編號：", "会员编号：") + block.vm.customerIdText
                     textFormat: Text.PlainText
                     color: Theme.secondaryText
                     font: Theme.font("bodyCompact", Ui.sx)
@@ -310,17 +311,20 @@ Column {
     }
 
     // Made only over a search (a panel without one shows no customer search at all).
-    Loader {
-        active: !!block.search
-        visible: block.inline && (field.activeFocus || block.search.query.trim().length > 0)
-        width: parent.width
-        height: visible && item ? item.implicitHeight : 0
-        sourceComponent: CartCustomerResults { search: block.search }
+    Repeater {
+        model: block.search ? [block.search] : []
+        delegate: CartCustomerResults {
+            required property CartCustomerSearchViewModel modelData
+            search: modelData
+            visible: block.inline && (field.activeFocus || modelData.query.trim().length > 0)
+            width: block.width
+            height: visible ? implicitHeight : 0
+        }
     }
 
     // The square plus button of a quick add.
     component AddSquare: Rectangle {
-        property var search
+        property CartCustomerSearchViewModel search
         signal tapped()
         objectName: "cartCustomerAdd"
         visible: !!search && search.canAdd

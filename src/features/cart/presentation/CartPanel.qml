@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -144,11 +145,16 @@ Rectangle {
         vm: panel.vm
     }
 
-    Loader {
-        active: panel.vm.addOnSelect !== null
-        sourceComponent: AddOnSelectDialog {
-            vm: panel.vm.addOnSelect
-            Component.onCompleted: open()
+    // The add-ons offered for a service, while the cart asks; the dialog keeps its offer until it goes.
+    Repeater {
+        model: panel.vm.addOnSelect ? [panel.vm.addOnSelect] : []
+        delegate: Item {
+            id: addOnHost
+            required property AddOnSelectViewModel modelData
+            AddOnSelectDialog {
+                vm: addOnHost.modelData
+                Component.onCompleted: open()
+            }
         }
     }
 

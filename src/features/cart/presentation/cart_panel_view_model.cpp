@@ -347,9 +347,11 @@ QCoro::Task<> CartPanelViewModel::runAddOns(std::int64_t ownerId) {
             if (!*alive)
                 co_return;
             const std::vector<CartService> chosen = addOnSelect_->chosen();
-            addOnSelect_->deleteLater();
+            AddOnSelectViewModel* answeredSelect = addOnSelect_;
             addOnSelect_ = nullptr;
             notify();
+            // Only once the panel has let go of it: its dialog goes first, never reading a deleted offer.
+            answeredSelect->deleteLater();
             if (!chosen.empty())
                 co_await deps_.cart->addAddOnsTo(ownerId, chosen);
         }
@@ -381,6 +383,11 @@ QString CartPanelViewModel::customerInitials() const {
 qlonglong CartPanelViewModel::customerId() const {
     const auto& c = deps_.cart->state()->selectedCustomer;
     return c ? static_cast<qlonglong>(c->id) : -1;
+}
+
+QString CartPanelViewModel::customerIdText() const {
+    const auto& c = deps_.cart->state()->selectedCustomer;
+    return c ? QString::number(c->id) : QString();
 }
 
 bool CartPanelViewModel::customerVip() const {

@@ -72,7 +72,7 @@ class CartPanelViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the composition root with the cart")
-    Q_PROPERTY(CartRowsModel* rows READ rows CONSTANT)
+    Q_PROPERTY(glimmerpad::checkin::CartRowsModel* rows READ rows CONSTANT)
     Q_PROPERTY(bool empty READ empty NOTIFY emptyChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool repricing READ repricing NOTIFY repricingChanged)
@@ -82,7 +82,7 @@ class CartPanelViewModel : public QObject {
     Q_PROPERTY(QString tierName READ tierName NOTIFY tierNameChanged)
     Q_PROPERTY(bool customerHasAllergy READ customerHasAllergy NOTIFY customerHasAllergyChanged)
     // The member row: the customer's number, the VIP mark and the tier's avatar colours.
-    Q_PROPERTY(qlonglong customerId READ customerId NOTIFY customerIdChanged)
+    Q_PROPERTY(QString customerIdText READ customerIdText NOTIFY customerIdTextChanged)
     Q_PROPERTY(bool customerVip READ customerVip NOTIFY customerVipChanged)
     Q_PROPERTY(QString tierColorHex READ tierColorHex NOTIFY tierColorHexChanged)
     Q_PROPERTY(QColor avatarFill READ avatarFill NOTIFY avatarFillChanged)
@@ -98,9 +98,9 @@ class CartPanelViewModel : public QObject {
     Q_PROPERTY(bool standInOpen READ standInOpen NOTIFY standInOpenChanged)
     Q_PROPERTY(QString standInTotal READ standInTotal NOTIFY standInTotalChanged)
     Q_PROPERTY(bool editsWrittenRows READ editsWrittenRows CONSTANT)
-    Q_PROPERTY(AddOnSelectViewModel* addOnSelect READ addOnSelect NOTIFY addOnSelectChanged)
+    Q_PROPERTY(glimmerpad::checkin::AddOnSelectViewModel* addOnSelect READ addOnSelect NOTIFY addOnSelectChanged)
     Q_PROPERTY(bool addOnsOpening READ addOnsOpening NOTIFY addOnsOpeningChanged)
-    Q_PROPERTY(CartCustomerSearchViewModel* customerSearch READ customerSearch CONSTANT)
+    Q_PROPERTY(glimmerpad::checkin::CartCustomerSearchViewModel* customerSearch READ customerSearch CONSTANT)
     // The customer may be taken off: nothing of the sale is on a ticket yet.
     Q_PROPERTY(bool canClearCustomer READ canClearCustomer NOTIFY canClearCustomerChanged)
     Q_PROPERTY(bool zeroDueConfirmOpen READ zeroDueConfirmOpen NOTIFY zeroDueConfirmOpenChanged)
@@ -163,6 +163,8 @@ public:
     QString tierName() const;
     bool customerHasAllergy() const;
     qlonglong customerId() const;
+    // The customer's number as the member row shows it; empty without a customer.
+    QString customerIdText() const;
     bool customerVip() const;
     QString tierColorHex() const;
     QColor avatarFill() const;
@@ -239,7 +241,7 @@ signals:
     void customerInitialsChanged();
     void tierNameChanged();
     void customerHasAllergyChanged();
-    void customerIdChanged();
+    void customerIdTextChanged();
     void customerVipChanged();
     void tierColorHexChanged();
     void avatarFillChanged();

@@ -87,9 +87,13 @@ Rectangle {
             objectName: "checkoutItemListPrice"
             visible: row.covered
             text: row.line.listPrice || ""
-            font.strikeout: true
-            font.family: Theme.font("bodyCompact", Ui.sx).family
-            font.pixelSize: Theme.font("bodyCompact", Ui.sx).pixelSize
+            // The price before the cover, struck through.
+            readonly property font struck: {
+                const f = Theme.font("bodyCompact", Ui.sx)
+                f.strikeout = true
+                return f
+            }
+            font: struck
             color: Theme.mutedText
         }
         Text {

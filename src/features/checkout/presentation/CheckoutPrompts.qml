@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -8,25 +9,16 @@ import Glimmerpad
 Item {
     id: prompts
     required property CheckoutDialogViewModel vm
-    // The prompt shown and its data. A new kind of prompt first unloads the one before, so no
-    // prompt ever reads another's data (a finished payment clears both in one change).
-    property string kind: ""
-    property var info: ({})
+    readonly property string kind: vm.prompt
+    // The kind of the prompt model's row (it changes only while the model is empty).
+    readonly property string promptKind: vm.promptModelKind
+    // Every other kind asks to confirm.
+    readonly property bool confirms: promptKind.length > 0 && promptKind !== "cash" && promptKind !== "amount"
+                                     && promptKind !== "discount" && promptKind !== "splitPayment"
+                                     && promptKind !== "giftCard" && promptKind !== "valueCard"
+                                     && promptKind !== "complete" && promptKind !== "tipSplit"
+                                     && promptKind !== "certificate"
     visible: kind.length > 0
-
-    function takePrompt() {
-        const next = vm ? vm.prompt : ""
-        const data = vm ? vm.promptData : ({})
-        if (next !== kind)
-            kind = ""
-        info = data
-        kind = next
-    }
-    Component.onCompleted: takePrompt()
-    Connections {
-        target: prompts.vm
-        function onPromptChanged() { prompts.takePrompt() }
-    }
 
     Rectangle {
         anchors.fill: parent
@@ -40,30 +32,23 @@ Item {
         }
     }
 
-    Loader {
-        anchors.centerIn: parent
-        active: prompts.visible
-        sourceComponent: prompts.kind === "cash" ? cashPrompt
-                       : prompts.kind === "amount" || prompts.kind === "discount" ? amountPrompt
-                       : prompts.kind === "splitPayment" ? splitPaymentPrompt
-                       : prompts.kind === "giftCard" ? giftCardPrompt
-                       : prompts.kind === "valueCard" ? valueCardPrompt
-                       : prompts.kind === "complete" ? completePrompt
-                       : prompts.kind === "tipSplit" ? tipSplitPrompt
-                       : prompts.kind === "certificate" ? certificatePrompt
-                       : prompts.kind.length > 0 ? confirmPrompt : null
-    }
-
-    Component {
-        id: cashPrompt
-        Column {
+    // The prompt shown: the one row of the view-model's prompt model, taken by the Repeater of its
+    // kind. Another kind of prompt comes as another row, so a prompt on its way out reads only its
+    // own data until it is gone; the same prompt's new data updates it in place.
+    Repeater {
+        model: (prompts.promptKind === "cash") ? prompts.vm.promptModel : null
+        delegate: Column {
+            id: cashPrompt
+            required property var line
+            readonly property var info: line.info
+            anchors.centerIn: parent
             objectName: "checkoutCashPrompt"
             spacing: Ui.h(8)
             AmountNumpad {
                 id: cashPad
-                title: prompts.info.title
-                subtitle: Loc.tr3("Amount due: ", "應付金額：", "应付金额：") + prompts.info.dueText
-                quickAmounts: (prompts.info.quickAmounts || []).map(q => q.cents / 100)
+                title: cashPrompt.info.title || ""
+                subtitle: Loc.tr3("Amount due: ", "應付金額：", "应付金额：") + cashPrompt.info.dueText
+                quickAmounts: (cashPrompt.info.quickAmounts || []).map(q => q.cents / 100)
                 onValueEdited: cents => prompts.vm.cashEntryChanged(cents)
                 onSubmitted: cents => prompts.vm.answerPrompt(cents)
                 onCancelled: prompts.vm.dismissPrompt()
@@ -82,7 +67,7 @@ Item {
                 Text {
                     objectName: "checkoutCashChange"
                     anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter }
-                    text: prompts.info.changeText || "—"
+                    text: cashPrompt.info.changeText || "—"
                     color: Theme.success
                     font: Theme.font("titleMedium", Ui.sx)
                 }
@@ -90,12 +75,16 @@ Item {
         }
     }
 
-    Component {
-        id: amountPrompt
-        Column {
+    Repeater {
+        model: (prompts.promptKind === "amount" || prompts.promptKind === "discount") ? prompts.vm.promptModel : null
+        delegate: Column {
+            id: amountPrompt
+            required property var line
+            readonly property var info: line.info
+            anchors.centerIn: parent
             spacing: Ui.h(8)
             Row {
-                visible: prompts.kind === "discount"
+                visible: amountPrompt.line.key === "discount"
                 spacing: Ui.w(8)
                 KitButton { objectName: "checkoutDiscountAmount"; text: "$"; filled: !pad.percent; onClicked: pad.percent = false }
                 KitButton { objectName: "checkoutDiscountPercent"; text: "%"; filled: pad.percent; onClicked: pad.percent = true }
@@ -104,34 +93,47 @@ Item {
                 id: pad
                 objectName: "checkoutAmountPrompt"
                 property bool percent: false
-                title: prompts.info.title
+                title: amountPrompt.info.title || ""
                 Component.onCompleted: {
-                    if (prompts.info.initialCents > 0)
-                        pad.vm.initial = prompts.info.initialCents / 100
+                    if (amountPrompt.info.initialCents > 0)
+                        pad.vm.initial = amountPrompt.info.initialCents / 100
                 }
-                onSubmitted: cents => prompts.vm.answerPrompt(prompts.kind === "discount" ? ({ cents: cents, percent: pad.percent }) : cents)
+                onSubmitted: cents => prompts.vm.answerPrompt(amountPrompt.line.key === "discount" ? ({ cents: cents, percent: pad.percent }) : cents)
                 onCancelled: prompts.vm.dismissPrompt()
             }
         }
     }
 
-    Component {
-        id: splitPaymentPrompt
-        SplitPaymentDialog {
-            model: prompts.vm.splitPayment
+    Repeater {
+        model: (prompts.promptKind === "splitPayment") ? prompts.vm.promptModel : null
+        delegate: SplitPaymentDialog {
+            id: splitPrompt
+            required property var line
+            anchors.centerIn: parent
+            model: splitPrompt.line.split
             onConfirmed: prompts.vm.answerPrompt(true)
             onCancelled: prompts.vm.dismissPrompt()
         }
     }
 
-    Component {
-        id: certificatePrompt
-        CheckoutCertificatePrompt { vm: prompts.vm; info: prompts.info }
+    Repeater {
+        model: (prompts.promptKind === "certificate") ? prompts.vm.promptModel : null
+        delegate: CheckoutCertificatePrompt {
+            id: certificatePrompt
+            required property var line
+            anchors.centerIn: parent
+            vm: prompts.vm
+            info: certificatePrompt.line.info
+        }
     }
 
-    Component {
-        id: giftCardPrompt
-        PromptCard {
+    Repeater {
+        model: (prompts.promptKind === "giftCard") ? prompts.vm.promptModel : null
+        delegate: PromptCard {
+            id: giftCardPrompt
+            required property var line
+            readonly property var info: line.info
+            anchors.centerIn: parent
             objectName: "checkoutGiftCardPrompt"
             AppIcon {
                 Layout.alignment: Qt.AlignHCenter
@@ -142,7 +144,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: prompts.info.title || ""
+                text: giftCardPrompt.info.title || ""
                 color: Theme.text
                 font: Theme.font("dialogTitle", Ui.sx)
             }
@@ -150,7 +152,7 @@ Item {
                 id: code
                 objectName: "checkoutGiftCardCode"
                 Layout.fillWidth: true
-                placeholderText: prompts.info.hint || ""
+                placeholderText: giftCardPrompt.info.hint || ""
                 submitsOnReturn: true
                 Component.onCompleted: code.input.forceActiveFocus()
                 onEdited: prompts.vm.giftCardCodeEdited()
@@ -164,8 +166,8 @@ Item {
             Text {
                 objectName: "checkoutGiftCardError"
                 Layout.fillWidth: true
-                visible: (prompts.info.error || "").length > 0
-                text: prompts.info.error || ""
+                visible: (giftCardPrompt.info.error || "").length > 0
+                text: giftCardPrompt.info.error || ""
                 wrapMode: Text.Wrap
                 color: Theme.error
                 font: Theme.font("bodyCompact", Ui.sx)
@@ -173,11 +175,11 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 Item { Layout.fillWidth: true }
-                KitButton { objectName: "checkoutGiftCardCancel"; text: prompts.info.cancel || Loc.cancel; onClicked: prompts.vm.dismissPrompt() }
+                KitButton { objectName: "checkoutGiftCardCancel"; text: giftCardPrompt.info.cancel || Loc.cancel; onClicked: prompts.vm.dismissPrompt() }
                 KitButton {
                     objectName: "checkoutGiftCardApply"
                     filled: true
-                    text: prompts.info.lookUp || ""
+                    text: giftCardPrompt.info.lookUp || ""
                     onClicked: code.submit()
                 }
             }
@@ -185,9 +187,13 @@ Item {
     }
 
     // The customer's value cards, in a sheet from the bottom; a tap on a card pays from it.
-    Component {
-        id: valueCardPrompt
-        Rectangle {
+    Repeater {
+        model: (prompts.promptKind === "valueCard") ? prompts.vm.promptModel : null
+        delegate: Rectangle {
+            id: valueCardPrompt
+            required property var line
+            readonly property var info: line.info
+            anchors.centerIn: parent
             objectName: "checkoutValueCardSheet"
             width: Ui.w(560)
             height: Math.min(sheet.implicitHeight + Ui.h(48), prompts.height * 0.8)
@@ -206,13 +212,16 @@ Item {
                 }
                 Text {
                     Layout.bottomMargin: Ui.h(8)
-                    text: prompts.info.title || ""
+                    text: valueCardPrompt.info.title || ""
                     color: Theme.primaryText
                     font: Theme.font("dialogTitle", Ui.sx)
                 }
                 Repeater {
-                    model: prompts.info.cards || []
+                    model: valueCardPrompt.info.cards || []
                     delegate: Rectangle {
+                        id: valueCard
+                        required property var modelData
+                        required property int index
                         objectName: "checkoutValueCard_" + index
                         Layout.fillWidth: true
                         Layout.preferredHeight: Ui.h(64)
@@ -228,51 +237,55 @@ Item {
                                 spacing: Ui.h(2)
                                 Text {
                                     Layout.fillWidth: true
-                                    text: modelData.name
+                                    text: valueCard.modelData.name
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     color: Theme.primaryText
                                     font: Theme.font("listTitle", Ui.sx)
                                 }
                                 Text {
-                                    visible: (modelData.eligibleText || "").length > 0
-                                    text: modelData.eligibleText || ""
+                                    visible: (valueCard.modelData.eligibleText || "").length > 0
+                                    text: valueCard.modelData.eligibleText || ""
                                     color: Theme.secondaryText
                                     font: Theme.font("bodyCompact", Ui.sx)
                                 }
                             }
-                            Text { text: modelData.remainingText; color: Theme.accent; font: Theme.font("titleMedium", Ui.sx) }
+                            Text { text: valueCard.modelData.remainingText; color: Theme.accent; font: Theme.font("titleMedium", Ui.sx) }
                         }
-                        MouseArea { anchors.fill: parent; onClicked: prompts.vm.answerPrompt(index) }
+                        MouseArea { anchors.fill: parent; onClicked: prompts.vm.answerPrompt(valueCard.index) }
                     }
                 }
             }
         }
     }
 
-    Component {
-        id: confirmPrompt
-        PromptCard {
+    Repeater {
+        model: (prompts.confirms) ? prompts.vm.promptModel : null
+        delegate: PromptCard {
+            id: confirmPrompt
+            required property var line
+            readonly property var info: line.info
+            anchors.centerIn: parent
             objectName: "checkoutConfirmPrompt"
-            title: prompts.info.title || ""
+            title: confirmPrompt.info.title || ""
             Text {
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: prompts.info.prompt || prompts.info.message || ""
+                text: confirmPrompt.info.prompt || confirmPrompt.info.message || ""
                 wrapMode: Text.Wrap
                 color: Theme.primaryText
                 font: Theme.font("bodyLarge", Ui.sx)
             }
             Text {
                 objectName: "checkoutConfirmAmount"
-                visible: (prompts.info.amountText || "").length > 0 && !(prompts.info.prompt || "").length
-                text: (prompts.info.methodLabel ? prompts.info.methodLabel + "  " : "") + (prompts.info.amountText || "")
+                visible: (confirmPrompt.info.amountText || "").length > 0 && !(confirmPrompt.info.prompt || "").length
+                text: (confirmPrompt.info.methodLabel ? confirmPrompt.info.methodLabel + "  " : "") + (confirmPrompt.info.amountText || "")
                 color: Theme.primaryText
                 font: Theme.font("displayMedium", Ui.sx)
             }
             Text {
-                visible: (prompts.info.subLine || "").length > 0
-                text: prompts.info.subLine || ""
+                visible: (confirmPrompt.info.subLine || "").length > 0
+                text: confirmPrompt.info.subLine || ""
                 textFormat: Text.PlainText
                 color: Theme.secondaryText
                 font: Theme.font("bodyMedium", Ui.sx)
@@ -282,37 +295,47 @@ Item {
                 Item { Layout.fillWidth: true }
                 KitButton {
                     objectName: "checkoutPromptCancel"
-                    text: prompts.info.cancel || Loc.cancel
+                    text: confirmPrompt.info.cancel || Loc.cancel
                     onClicked: prompts.vm.answerPrompt(false)
                 }
                 KitButton {
                     objectName: "checkoutPromptConfirm"
                     filled: true
-                    danger: prompts.kind === "discard" || prompts.info.danger === true
-                    text: prompts.info.confirm || Loc.tr3("Confirm", "確認", "确认")
+                    danger: confirmPrompt.line.key === "discard" || confirmPrompt.info.danger === true
+                    text: confirmPrompt.info.confirm || Loc.tr3("Confirm", "確認", "确认")
                     onClicked: prompts.vm.answerPrompt(true)
                 }
             }
         }
     }
 
-    Component {
-        id: completePrompt
-        PromptCard {
+    Repeater {
+        model: (prompts.promptKind === "complete") ? prompts.vm.promptModel : null
+        delegate: PromptCard {
+            id: completePrompt
+            required property var line
+            readonly property var info: line.info
+            anchors.centerIn: parent
             objectName: "checkoutCompletePrompt"
-            title: prompts.info.title
+            title: completePrompt.info.title || ""
             Text {
                 objectName: "checkoutCompleteChange"
-                visible: prompts.info.showChange
-                text: Loc.tr3("Change due: ", "應找零：", "应找零：") + prompts.info.changeText
+                visible: completePrompt.info.showChange === true
+                text: Loc.tr3("Change due: ", "應找零：", "应找零：") + completePrompt.info.changeText
                 color: Theme.success
                 font: Theme.font("displayMedium", Ui.sx)
             }
-            SummaryLine { label: Loc.tr3("Total", "總計", "总计"); amount: prompts.info.totalText }
-            SummaryLine { objectName: "checkoutCompletePaid"; label: Loc.tr3("Paid", "已付", "已付"); amount: prompts.info.paidText }
+            SummaryLine { label: Loc.tr3("Total", "總計", "总计"); amount: completePrompt.info.totalText }
+            SummaryLine { objectName: "checkoutCompletePaid"; label: Loc.tr3("Paid", "已付", "已付"); amount: completePrompt.info.paidText }
             Repeater {
-                model: prompts.info.rows
-                delegate: SummaryLine { objectName: "checkoutCompleteRow_" + index; label: modelData.label; amount: modelData.amount }
+                model: completePrompt.info.rows
+                delegate: SummaryLine {
+                    required property var modelData
+                    required property int index
+                    objectName: "checkoutCompleteRow_" + index
+                    label: modelData.label
+                    amount: modelData.amount
+                }
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -327,17 +350,22 @@ Item {
         }
     }
 
-    Component {
-        id: tipSplitPrompt
-        TipSplitPanel {
-            model: prompts.vm.tipSplitPanel
-            title: prompts.info.title || ""
+    Repeater {
+        model: (prompts.promptKind === "tipSplit") ? prompts.vm.promptModel : null
+        delegate: TipSplitPanel {
+            id: tipSplitPrompt
+            required property var line
+            readonly property var info: line.info
+            anchors.centerIn: parent
+            model: tipSplitPrompt.line.tipSplit
+            title: tipSplitPrompt.info.title || ""
             onConfirmed: shares => prompts.vm.answerPrompt(shares)
             onCancelled: prompts.vm.dismissPrompt()
         }
     }
 
     component PromptCard: Rectangle {
+        id: card
         default property alias content: column.data
         property string title
         width: Ui.w(480)
@@ -352,7 +380,7 @@ Item {
             Text {
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: parent.parent.title
+                text: card.title
                 wrapMode: Text.Wrap
                 color: Theme.text
                 font: Theme.font("dialogTitle", Ui.sx)
@@ -360,10 +388,11 @@ Item {
         }
     }
     component SummaryLine: RowLayout {
+        id: summaryLine
         property string label
         property string amount
         Layout.fillWidth: true
-        Text { text: parent.label; color: Theme.secondaryText; font: Theme.font("bodyMedium", Ui.sx); Layout.fillWidth: true }
-        Text { text: parent.amount; color: Theme.primaryText; font: Theme.font("bodyMedium", Ui.sx) }
+        Text { text: summaryLine.label; color: Theme.secondaryText; font: Theme.font("bodyMedium", Ui.sx); Layout.fillWidth: true }
+        Text { text: summaryLine.amount; color: Theme.primaryText; font: Theme.font("bodyMedium", Ui.sx) }
     }
 }

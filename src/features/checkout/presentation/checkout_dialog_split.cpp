@@ -66,7 +66,7 @@ CheckoutDialogViewModel::showSplitPaymentDialog(std::vector<models::PaymentEntry
         if (answer.toBool())
             result = split_->confirmable();
         split_->close();
-        // QML may still hold the dialog until the prompt's loader lets go of it.
+        // QML may still hold the dialog until its prompt, gone with the prompt's row, is deleted.
         split_.release()->deleteLater();
         emit promptChanged();
     }

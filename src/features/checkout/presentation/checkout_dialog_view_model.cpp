@@ -49,6 +49,7 @@ CheckoutDialogViewModel::CheckoutDialogViewModel(CheckoutDialogInputs inputs, Ch
     cashTimer_.setSingleShot(true);
     cashTimer_.setInterval(150);
     connect(&cashTimer_, &QTimer::timeout, this, [this] { priceCashEntry(cashEntry_); });
+    connect(this, &CheckoutDialogViewModel::promptChanged, this, &CheckoutDialogViewModel::syncPromptModel);
 }
 
 CheckoutDialogViewModel::~CheckoutDialogViewModel() {
@@ -249,6 +250,28 @@ QCoro::Task<QVariant> CheckoutDialogViewModel::ask(QString kind, QVariantMap dat
         emit promptChanged();
     }
     co_return value;
+}
+
+void CheckoutDialogViewModel::syncPromptModel() {
+    if (prompt_ != promptModelKind_) {
+        if (!promptModelKind_.isEmpty()) {
+            promptModel_.setRows({});
+            promptModelKind_.clear();
+            emit promptModelMoved();
+        }
+        if (!prompt_.isEmpty()) {
+            promptModelKind_ = prompt_;
+            emit promptModelMoved();
+        }
+    }
+    if (prompt_.isEmpty())
+        return;
+    QVariantMap shown{{"key", prompt_}, {"info", promptData_}};
+    if (prompt_ == QLatin1String("splitPayment"))
+        shown.insert("split", QVariant::fromValue<QObject*>(splitPayment()));
+    else if (prompt_ == QLatin1String("tipSplit"))
+        shown.insert("tipSplit", QVariant::fromValue<QObject*>(tipSplitPanel()));
+    promptModel_.setRows({shown});
 }
 
 void CheckoutDialogViewModel::answerPrompt(const QVariant& value) {

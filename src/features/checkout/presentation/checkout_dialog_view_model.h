@@ -153,6 +153,14 @@ class CheckoutDialogViewModel : public QObject {
     Q_PROPERTY(bool quoteStale READ quoteStale NOTIFY quoteStaleChanged)
     Q_PROPERTY(QString prompt READ prompt NOTIFY promptChanged)
     Q_PROPERTY(QVariantMap promptData READ promptData NOTIFY promptChanged)
+    // The prompt as a model of one row, or none, that the Repeater of its kind keeps: {key: its
+    // kind, info: its data, split / tipSplit: the view-model it shows}. Another kind of prompt
+    // replaces the row, so a prompt on its way out keeps reading its own data; new data for the same
+    // prompt (a change due, a refusal, another language) updates its row in place. promptModelKind
+    // names the kind of the row: it changes only while the model is empty, so a Repeater that takes
+    // the model for its kind never sees another kind's row.
+    Q_PROPERTY(glimmerpad::checkout::CheckoutRowsModel* promptModel READ promptModel CONSTANT)
+    Q_PROPERTY(QString promptModelKind READ promptModelKind NOTIFY promptModelMoved)
     // Line edits: which controls exist, and what is under way.
     Q_PROPERTY(QVariantMap lineEditControls READ lineEditControls NOTIFY lineEditControlsChanged)
     Q_PROPERTY(bool storedValueOffered READ storedValueOffered NOTIFY storedValueOfferedChanged)
@@ -251,6 +259,8 @@ public:
     Q_INVOKABLE void dismissPrompt() { answerPrompt(QVariant()); }
     QVariantList summaryRows() const;
     CheckoutRowsModel* summaryModel() { return &summaryModel_; }
+    CheckoutRowsModel* promptModel() { return &promptModel_; }
+    QString promptModelKind() const { return promptModelKind_; }
     QString payHeading() const;
     // The blocking banners of the right column: an online deposit not yet charged (or its refund
     // still checked) and a gift certificate problem.
@@ -392,6 +402,7 @@ signals:
     void tenderPendingTextChanged();
     void itemsChanged();
     void promptChanged();
+    void promptModelMoved();
     void closedChanged();
 
 protected:
@@ -428,6 +439,8 @@ private:
     // asked again when the language changes while the prompt is shown.
     QCoro::Task<QVariant> ask(QString kind, QVariantMap data, std::function<QVariantMap()> wording = {});
     void wordPrompt();
+    // Brings promptModel's row to the prompt shown (promptModel above).
+    void syncPromptModel();
     QCoro::Task<bool> confirmDiscard();
     // The sub-line and the question, when given, are worded in the active language each time they are shown.
     QCoro::Task<bool> confirmPayment(Money amount, const QString& method, std::function<QString()> subLine = {},
@@ -662,6 +675,8 @@ private:
     std::int64_t wordingGeneration_ = 0;
     ChangedPropertyNotifier shownValues_{this};
     CheckoutRowsModel summaryModel_;
+    CheckoutRowsModel promptModel_;
+    QString promptModelKind_;
     CheckoutEgiftBannerViewModel* egiftBanner_ = nullptr;
 };
 

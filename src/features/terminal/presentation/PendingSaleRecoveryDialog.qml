@@ -58,8 +58,7 @@ KitDialog {
                 textFormat: Text.PlainText
                 text: modelData
                 color: Theme.text
-                font.family: "monospace"
-                font.pixelSize: Ui.font(12)
+                font: Theme.font("captionMono", Ui.sx)
             }
         }
     }

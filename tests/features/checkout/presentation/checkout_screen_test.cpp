@@ -332,6 +332,40 @@ TEST(CheckoutScreen, GiftCardCodeValueCardsAndAFailedSplitCard) {
     EXPECT_TRUE(s.rig.checkout->attempts.empty());
 }
 
+// A refusal is new data for the prompt shown: it appears under the same field, which keeps what was
+// typed; a fresh prompt of another kind then shows its own words only.
+TEST(CheckoutScreen, AGiftCardRefusalKeepsTheFieldAndTheNextPromptShowsOnlyItsOwn) {
+    CheckoutScreen s;
+    ASSERT_TRUE(s.load());
+    s.harness.click(s.item("checkoutPayGift"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "giftCard"));
+    QCoreApplication::processEvents();
+    QQuickItem* field = s.item("checkoutGiftCardCode");
+    ASSERT_NE(field, nullptr);
+    s.harness.click(field);
+    for (const char c : std::string("EG1"))
+        QTest::keyClick(&s.harness.view(), c);
+    QTest::keyClick(&s.harness.view(), Qt::Key_Return);
+    EXPECT_TRUE(s.text().contains("Gift card number must be at least 4 characters.")) << s.text().toStdString();
+    EXPECT_EQ(s.item("checkoutGiftCardCode"), field) << "the refusal updates the prompt in place";
+    EXPECT_EQ(field->property("text").toString(), "EG1");
+
+    QTest::keyClick(&s.harness.view(), '2');
+    EXPECT_FALSE(s.text().contains("at least 4 characters")) << "an edit takes the refusal away";
+    EXPECT_EQ(field->property("text").toString(), "EG12");
+    s.harness.click(s.item("checkoutGiftCardCancel"));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return s.vm->prompt().isEmpty(); }, 2000));
+
+    s.harness.click(s.item("checkoutPayCash"));
+    ASSERT_TRUE(CheckoutRig::promptShown(*s.vm, "cash"));
+    const QString shown = s.text();
+    EXPECT_TRUE(shown.contains("Cash tendered")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("Look up")) << shown.toStdString();
+    EXPECT_EQ(s.item("checkoutGiftCardCode"), nullptr);
+    s.vm->dismissPrompt();
+    EXPECT_TRUE(detail::runEventsUntil([&] { return !s.vm->tenderInFlight(); }, 2000));
+}
+
 TEST(CheckoutScreen, TheRightColumnWithADepositAndMoneyTakenBefore) {
     CheckoutScreen s;
     s.rig.quotes->reply = [](const CheckoutQuoteRequest&) {
