@@ -45,6 +45,17 @@ struct ScreenRigPrimary {
     std::shared_ptr<network::ApiClient> client = {};
 };
 
+// A primary fixture of the test's (one with `fx`, `pipeline` and `lanToken`), reached as the signed-in
+// second device acting with `actionToken`: for `ScreenRigOptions::primary`.
+template <class Primary>
+ScreenRigPrimary signedInPrimary(Primary& primary, const std::string& actionToken) {
+    ScreenRigPrimary link{primary.pipeline, primary.fx.cert.fingerprint, {}};
+    link.headers.set("Content-Type", "application/json");
+    link.headers.set("Authorization", "Bearer " + primary.lanToken);
+    link.headers.set("X-Action-Token", actionToken);
+    return link;
+}
+
 struct ScreenRigOptions {
     // The test's transport in front of the primary's; none sends straight to it.
     std::function<std::shared_ptr<network::HttpTransport>(std::shared_ptr<network::InProcessTransport>)> wrap = {};

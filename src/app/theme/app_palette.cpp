@@ -159,6 +159,7 @@ const AppTextStyle* findAppTextStyle(const QString& name) {
         // Weights of the sizes above, for badges, table cells and triggers.
         {QStringLiteral("chipStrong"), {sansFamily, 11, 600}},
         {QStringLiteral("chipBold"), {sansFamily, 11, 700}},
+        {QStringLiteral("chipLink"), {sansFamily, 11, 400, 0, false, false, true}},
         {QStringLiteral("captionBold"), {sansFamily, 12, 700}},
         {QStringLiteral("captionSpaced"), {sansFamily, 12, 600, 1}},
         {QStringLiteral("labelMedium"), {sansFamily, 13, 500}},
@@ -172,12 +173,15 @@ const AppTextStyle* findAppTextStyle(const QString& name) {
         {QStringLiteral("priceLarge"), {sansFamily, 17, 700}},
         {QStringLiteral("heading"), {sansFamily, 18, 400}},
         {QStringLiteral("headingStrong"), {sansFamily, 18, 600}},
+        {QStringLiteral("headingBold"), {sansFamily, 18, 700}},
         {QStringLiteral("headline"), {sansFamily, 20, 400}},
+        {QStringLiteral("glyphMedium"), {sansFamily, 24, 400}},
         {QStringLiteral("figureBold"), {sansFamily, 24, 700}},
         {QStringLiteral("glyphLarge"), {sansFamily, 30, 400}},
         {QStringLiteral("amountDisplay"), {sansFamily, 34, 700}},
         {QStringLiteral("glyphHuge"), {sansFamily, 56, 400}},
         {QStringLiteral("linkStrong"), {sansFamily, 13, 600, 0, false, false, true}},
+        {QStringLiteral("badgeStrong"), {sansFamily, 10, 600}},
         {QStringLiteral("badgeHeavy"), {sansFamily, 10, 900}},
         {QStringLiteral("vipLabel"), {sansFamily, 10, 900, 0.6}},
     };

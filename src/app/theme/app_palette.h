@@ -97,9 +97,10 @@ struct AppTextStyle {
 // pinTitle, keypadDigit, numpadDigit, codeInput, captionMono (fixed-pitch); and weights of those
 // sizes: chipStrong, chipBold, captionBold, captionSpaced (a spaced-out column heading), labelMedium,
 // badgeBold, overline (a small spaced-out section title), bodyStrong, bodyCompactBold, leadStrong,
-// leadBold, bodyBold, priceLarge, heading, headingStrong, headline, figureBold, amountDisplay,
-// linkStrong, badgeHeavy, vipLabel; glyphLarge and glyphHuge for a symbol drawn as a picture. Unknown
-// names answer the body style (bodyLarge).
+// leadBold, bodyBold, priceLarge, heading, headingStrong, headingBold, headline, figureBold,
+// amountDisplay, linkStrong, chipLink (a small tappable name), badgeStrong (a count or tag in a small
+// badge), badgeHeavy, vipLabel; glyphMedium, glyphLarge and glyphHuge for a symbol drawn as a
+// picture. Unknown names answer the body style (bodyLarge).
 AppTextStyle appTextStyle(const QString& name);
 // The named style, or null for a name the theme does not have.
 const AppTextStyle* findAppTextStyle(const QString& name);

@@ -30,7 +30,7 @@ KitDialog {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             width: Ui.w(34); height: width; radius: width / 2
             color: Theme.raisedFill
-            Text { anchors.centerIn: parent; text: "✕"; color: Theme.mutedText; font.pixelSize: Ui.font(13) }
+            Text { anchors.centerIn: parent; text: "✕"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
             MouseArea { anchors.fill: parent; onClicked: dialog.vm.close() }
         }
     }
@@ -43,20 +43,20 @@ KitDialog {
         wrapMode: Text.Wrap
         text: dialog.texts.failed
         color: Theme.error
-        font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+        font: Theme.font("bodyMedium", Ui.sx)
     }
     Text {
         visible: dialog.vm.state === "loading"
         text: "…"
         color: Theme.mutedText
-        font.pixelSize: Ui.font(18)
+        font: Theme.font("heading", Ui.sx)
     }
 
     Column {
         visible: dialog.vm.state === "ready" && dialog.vm.owners.length > 0
         width: parent.width
         spacing: Ui.h(6)
-        Text { text: dialog.texts.ownerCaption; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+        Text { text: dialog.texts.ownerCaption; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
         Flow {
             width: parent.width
             spacing: Ui.w(8)
@@ -104,7 +104,7 @@ KitDialog {
             verticalAlignment: TextInput.AlignVCenter
             clip: true
             color: Theme.text
-            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            font: Theme.font("bodyCompact", Ui.sx)
             onTextEdited: dialog.vm.setQuery(text)
             Text { anchors.fill: parent; verticalAlignment: Text.AlignVCenter; visible: search.text.length === 0; text: dialog.texts.search; color: Theme.hintText; font: search.font }
         }
@@ -115,7 +115,7 @@ KitDialog {
         objectName: "addServiceEmpty"
         text: dialog.texts.empty
         color: Theme.mutedText
-        font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+        font: Theme.font("bodyCompact", Ui.sx)
     }
     ListView {
         objectName: "addServiceList"
@@ -131,11 +131,11 @@ KitDialog {
             Column {
                 anchors { left: parent.left; leftMargin: Ui.w(4); right: addButton.left; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
                 spacing: Ui.h(2)
-                Text { width: parent.width; text: row.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                Text { width: parent.width; text: row.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
                 Text {
                     text: (row.modelData.minutes.length > 0 ? row.modelData.minutes + "  ·  " : "") + row.modelData.priceText
                     color: Theme.mutedText
-                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    font: Theme.font("caption", Ui.sx)
                 }
             }
             Rectangle {
@@ -148,7 +148,7 @@ KitDialog {
                     anchors.centerIn: parent
                     text: row.modelData.busy ? "…" : row.modelData.buttonText
                     color: Theme.onPrimary
-                    font.pixelSize: Ui.font(15); font.weight: Font.Bold; font.family: Theme.sansFamily
+                    font: Theme.font("toastTitle", Ui.sx)
                 }
                 MouseArea { anchors.fill: parent; onClicked: dialog.vm.add(row.modelData.id) }
             }

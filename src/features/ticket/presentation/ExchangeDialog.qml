@@ -205,9 +205,7 @@ KitDialog {
             text: dialog.vm.netText
             textFormat: Text.PlainText
             color: dialog.vm.netState === 2 ? Theme.error : (dialog.vm.netState === 1 ? Theme.mutedText : Theme.text)
-            font.family: Theme.font("titleMedium", Ui.sx).family
-            font.pixelSize: Theme.font("titleMedium", Ui.sx).pixelSize
-            font.bold: true
+            font: Theme.font("toastTitle", Ui.sx)
         }
         BusyIndicator {
             visible: dialog.vm.checking

@@ -200,9 +200,7 @@ KitDialog {
         text: dialog.vm.nothingText
         textFormat: Text.PlainText
         color: Theme.error
-        font.family: Theme.font("bodyMedium", Ui.sx).family
-        font.pixelSize: Theme.font("bodyMedium", Ui.sx).pixelSize
-        font.bold: true
+        font: Theme.font("bodyBold", Ui.sx)
     }
     Text {
         objectName: "refundTotal"

@@ -37,7 +37,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             objectName: "ticketCardAvatar"
             color: card.avatarFill
-            Text { anchors.centerIn: parent; text: card.initials; textFormat: Text.PlainText; color: card.avatarText; font.pixelSize: Ui.font(13); font.weight: Font.Bold; font.family: Theme.sansFamily }
+            Text { anchors.centerIn: parent; text: card.initials; textFormat: Text.PlainText; color: card.avatarText; font: Theme.font("bodyBold", Ui.sx) }
         }
         Item {
             id: middle
@@ -97,7 +97,7 @@ Rectangle {
                     text: card.numberText
                     elide: Text.ElideRight
                     color: Theme.mutedText
-                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    font: Theme.font("caption", Ui.sx)
                 }
             }
             Column {
@@ -139,7 +139,7 @@ Rectangle {
                     text: card.statusLabel
                     textFormat: Text.PlainText
                     color: card.pillColors[1]
-                    font.pixelSize: Ui.font(11); font.weight: Font.Bold; font.family: Theme.sansFamily
+                    font: Theme.font("chipBold", Ui.sx)
                 }
             }
         }
@@ -151,14 +151,14 @@ Rectangle {
             fontSizeMode: Text.HorizontalFit
             text: card.amountText
             color: Theme.text
-            font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            font: Theme.font("rowAction", Ui.sx)
         }
         Text {
             width: Ui.w(20)
             anchors.verticalCenter: parent.verticalCenter
             text: card.selected ? "›" : ""
             color: Theme.accent
-            font.pixelSize: Ui.font(20)
+            font: Theme.font("headline", Ui.sx)
         }
     }
     MouseArea { anchors.fill: parent; onClicked: card.tapped() }

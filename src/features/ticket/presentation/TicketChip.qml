@@ -32,7 +32,7 @@ Rectangle {
             text: chip.label
             textFormat: Text.PlainText
             color: chip.active ? Theme.accentText : Theme.text
-            font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            font: Theme.font("labelStrong", Ui.sx)
         }
         Rectangle {
             visible: chip.badge.length > 0
@@ -44,7 +44,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: chip.badge
                 color: chip.active ? Theme.onPrimary : Theme.mutedText
-                font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("chipStrong", Ui.sx)
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -6,8 +7,10 @@ import Glimmerpad
 KitDialog {
     id: dialog
     required property TicketCustomerPickerViewModel vm
+    // The dialog's words (a map of texts; its keys are read as they are).
+    readonly property var texts: dialog.vm.texts
     objectName: "ticketCustomerPicker"
-    title: vm.texts.title
+    title: dialog.texts.title
     dismissible: false
     panelWidth: Ui.w(520)
 
@@ -29,52 +32,57 @@ KitDialog {
             color: Theme.text
             font: Theme.font("bodyCompact", Ui.sx)
             onTextChanged: dialog.vm.query = text
-            Text { anchors.fill: parent; visible: queryField.text.length === 0; text: dialog.vm.texts.hint; color: Theme.hintText; font: queryField.font }
+            Text { anchors.fill: parent; visible: queryField.text.length === 0; text: dialog.texts.hint; color: Theme.hintText; font: queryField.font }
         }
     }
 
     Item {
+        id: resultsArea
         width: parent.width; height: Ui.h(300)
         BusyIndicator { anchors.centerIn: parent; running: dialog.vm.state === "loading"; visible: running }
-        ListView {
-            id: results
-            objectName: "ticketCustomerPickerResults"
-            anchors.fill: parent
+        // The matches, then the row that adds the typed text: right below the last match, or at the
+        // foot of the area once the matches fill it.
+        Column {
             visible: dialog.vm.state === "ready"
-            clip: true
-            model: dialog.vm.rows
-            footer: Item {
-                width: results.width
-                height: addRow.visible ? Ui.h(48) : 0
-                Rectangle {
-                    id: addRow
-                    objectName: "ticketCustomerPickerAdd"
-                    visible: dialog.vm.addText.length > 0
-                    anchors.fill: parent
+            width: parent.width
+            ListView {
+                id: results
+                objectName: "ticketCustomerPickerResults"
+                readonly property real rowHeight: Ui.h(54)
+                width: parent.width
+                height: Math.min(dialog.vm.rows.length * rowHeight, resultsArea.height - (addRow.visible ? addRow.height : 0))
+                clip: true
+                model: dialog.vm.rows
+                delegate: Rectangle {
+                    id: row
+                    required property var modelData
+                    objectName: "ticketCustomerPickerRow-" + row.modelData.id
+                    width: results.width; height: results.rowHeight
                     color: Theme.clear
-                    Row {
+                    Column {
                         x: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
-                        spacing: Ui.w(8)
-                        AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; color: Theme.accentText; size: Ui.r(18) }
-                        Text { anchors.verticalCenter: parent.verticalCenter; width: results.width - Ui.w(50); elide: Text.ElideRight; text: dialog.vm.addText; textFormat: Text.PlainText; color: Theme.accentText; font: Theme.font("rowAction", Ui.sx) }
+                        width: parent.width - Ui.w(16)
+                        spacing: Ui.h(2)
+                        Text { width: parent.width; elide: Text.ElideRight; text: row.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
+                        Text { visible: text.length > 0; text: row.modelData.phone; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
                     }
-                    MouseArea { anchors.fill: parent; onClicked: dialog.vm.addNew() }
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+                    MouseArea { anchors.fill: parent; onClicked: dialog.vm.choose(row.modelData.id) }
                 }
             }
-            delegate: Rectangle {
-                required property var modelData
-                objectName: "ticketCustomerPickerRow-" + modelData.id
-                width: results.width; height: Ui.h(54)
+            Rectangle {
+                id: addRow
+                objectName: "ticketCustomerPickerAdd"
+                visible: dialog.vm.addText.length > 0
+                width: parent.width; height: Ui.h(48)
                 color: Theme.clear
-                Column {
+                Row {
                     x: Ui.w(8); anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - Ui.w(16)
-                    spacing: Ui.h(2)
-                    Text { width: parent.width; elide: Text.ElideRight; text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
-                    Text { visible: text.length > 0; text: modelData.phone; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
+                    spacing: Ui.w(8)
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "plus"; color: Theme.accentText; size: Ui.r(18) }
+                    Text { anchors.verticalCenter: parent.verticalCenter; width: addRow.width - Ui.w(50); elide: Text.ElideRight; text: dialog.vm.addText; textFormat: Text.PlainText; color: Theme.accentText; font: Theme.font("rowAction", Ui.sx) }
                 }
-                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
-                MouseArea { anchors.fill: parent; onClicked: dialog.vm.choose(modelData.id) }
+                MouseArea { anchors.fill: parent; onClicked: dialog.vm.addNew() }
             }
         }
     }
@@ -82,7 +90,7 @@ KitDialog {
     KitButton {
         objectName: "ticketCustomerPickerCancel"
         anchors.right: parent.right
-        text: dialog.vm.texts.cancel
+        text: dialog.texts.cancel
         onClicked: dialog.vm.cancel()
     }
 }

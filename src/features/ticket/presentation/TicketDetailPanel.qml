@@ -43,7 +43,7 @@ Rectangle {
         wrapMode: Text.Wrap
         text: panel.vm.errorText
         color: Theme.error
-        font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+        font: Theme.font("bodyCompact", Ui.sx)
     }
 
     Item {
@@ -66,7 +66,7 @@ Rectangle {
                         text: panel.header.customer || ""
                         textFormat: Text.PlainText
                         color: Theme.text
-                        font.pixelSize: Ui.font(18); font.weight: Font.Bold; font.family: Theme.sansFamily
+                        font: Theme.font("headingBold", Ui.sx)
                     }
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
@@ -78,7 +78,7 @@ Rectangle {
                             anchors.centerIn: parent
                             text: panel.header.statusLabel || ""
                             color: Theme.dark ? panel.header.pillTextDark || Theme.text : panel.header.pillText || Theme.text
-                            font.pixelSize: Ui.font(11); font.weight: Font.Bold; font.family: Theme.sansFamily
+                            font: Theme.font("chipBold", Ui.sx)
                         }
                     }
                 }
@@ -89,7 +89,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         text: (panel.header.number || "") + "  ·  " + (panel.header.created || "")
                         color: Theme.mutedText
-                        font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                        font: Theme.font("caption", Ui.sx)
                     }
                     Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
@@ -106,7 +106,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: panel.vm.elapsed
                                 color: Theme.mutedText
-                                font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                font: Theme.font("chipStrong", Ui.sx)
                             }
                         }
                     }
@@ -117,7 +117,7 @@ Rectangle {
                 anchors { right: parent.right; rightMargin: Ui.w(16); verticalCenter: parent.verticalCenter }
                 width: Ui.w(38); height: width; radius: width / 2
                 color: Theme.raisedFill
-                Text { anchors.centerIn: parent; text: "✕"; color: Theme.mutedText; font.pixelSize: Ui.font(14) }
+                Text { anchors.centerIn: parent; text: "✕"; color: Theme.mutedText; font: Theme.font("bodyCompact", Ui.sx) }
                 MouseArea { anchors.fill: parent; onClicked: panel.vm.close() }
             }
         }
@@ -140,7 +140,7 @@ Rectangle {
                 color: banner.tone === "success" ? Theme.success
                      : banner.tone === "warning" ? Theme.noticeWarningText
                      : banner.tone === "error" ? Theme.noticeErrorText : Theme.accentText
-                font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                font: Theme.font("captionStrong", Ui.sx)
             }
         }
 
@@ -184,7 +184,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: Theme.text
-                        font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                        font: Theme.font("labelStrong", Ui.sx)
                     }
                     Item {
                         id: relinkButton
@@ -196,7 +196,7 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: Ui.w(4)
                             AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "edit"; color: Theme.accentText; size: Ui.r(14) }
-                            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.relink.change || ""; color: Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            Text { anchors.verticalCenter: parent.verticalCenter; text: panel.relink.change || ""; color: Theme.accentText; font: Theme.font("captionStrong", Ui.sx) }
                         }
                         MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: panel.vm.changeCustomer() }
                     }
@@ -220,7 +220,7 @@ Rectangle {
                             text: guestNote.modelData.text
                             textFormat: Text.PlainText
                             color: Theme.text
-                            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                            font: Theme.font("caption", Ui.sx)
                         }
                         Text {
                             id: nameButton
@@ -228,7 +228,7 @@ Rectangle {
                             anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
                             text: guestNote.modelData.action
                             color: Theme.accentText
-                            font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            font: Theme.font("captionStrong", Ui.sx)
                             MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(8); onClicked: panel.vm.nameGuest(guestNote.modelData.index) }
                         }
                     }
@@ -239,8 +239,8 @@ Rectangle {
                     width: parent.width
                     spacing: Ui.h(8)
                     visible: panel.vm.services.length > 0 || panel.vm.isOpen
-                    Text { text: panel.texts.services; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
-                    Text { visible: panel.vm.services.length === 0; text: panel.texts.noLines; color: Theme.hintText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                    Text { text: panel.texts.services; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
+                    Text { visible: panel.vm.services.length === 0; text: panel.texts.noLines; color: Theme.hintText; font: Theme.font("bodyMedium", Ui.sx) }
                     Repeater {
                         model: panel.vm.services
                         Rectangle {
@@ -257,7 +257,7 @@ Rectangle {
                                 // What the line's controls leave; the marks under the name wrap.
                                 width: parent.width - x - lineControls.width - Ui.w(14) - Ui.w(12)
                                 spacing: Ui.h(4)
-                                Text { width: parent.width; text: serviceLine.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                Text { width: parent.width; text: serviceLine.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
                                 Flow {
                                     objectName: "ticketServiceMarks-" + serviceLine.line.id
                                     width: parent.width
@@ -279,7 +279,7 @@ Rectangle {
                                             id: resourceRow
                                             anchors.centerIn: parent
                                             spacing: Ui.w(2)
-                                            Text { text: serviceLine.line.resource || ""; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                            Text { text: serviceLine.line.resource || ""; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("chip", Ui.sx) }
                                             AppIcon { visible: serviceLine.line.resourceTappable === true; anchors.verticalCenter: parent.verticalCenter; name: "chevron-down"; color: Theme.mutedText; size: Ui.r(12) }
                                         }
                                         MouseArea { anchors.fill: parent; enabled: serviceLine.line.resourceTappable === true && !panel.vm.busy; onClicked: panel.vm.pickResource(serviceLine.line.id) }
@@ -333,7 +333,7 @@ Rectangle {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: actionText.implicitWidth + Ui.w(20); height: Ui.h(30); radius: Ui.r(8)
                                     color: Theme.softAccentFill
-                                    Text { id: actionText; anchors.centerIn: parent; text: serviceLine.modelData.canStart ? panel.texts.start : panel.texts.complete; color: Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    Text { id: actionText; anchors.centerIn: parent; text: serviceLine.modelData.canStart ? panel.texts.start : panel.texts.complete; color: Theme.accentText; font: Theme.font("captionStrong", Ui.sx) }
                                     MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: serviceLine.modelData.canStart ? panel.vm.startService(serviceLine.modelData.id) : panel.vm.completeService(serviceLine.modelData.id) }
                                 }
                                 Text {
@@ -345,7 +345,7 @@ Rectangle {
                                     text: serviceLine.modelData.price
                                     textFormat: Text.PlainText
                                     color: Theme.text
-                                    font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                    font: Theme.font("rowAction", Ui.sx)
                                 }
                                 EditablePrice {
                                     visible: serviceLine.modelData.priceEditable === true
@@ -353,7 +353,7 @@ Rectangle {
                                     iconKey: "ticketServiceEditPrice-" + serviceLine.modelData.id
                                     anchors.verticalCenter: parent.verticalCenter
                                     label: serviceLine.modelData.price
-                                    font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                    font: Theme.font("rowAction", Ui.sx)
                                     onTapped: if (!panel.vm.busy) panel.vm.editLinePrice("service", serviceLine.modelData.id)
                                 }
                                 // The package or certificate that pays for the line, or the package that could.
@@ -385,7 +385,7 @@ Rectangle {
                                             text: redeemChip.chip.label || ""
                                             textFormat: Text.PlainText
                                             color: redeemChip.chip.active ? Theme.onPrimary : Theme.text
-                                            font.pixelSize: Ui.font(11); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                            font: Theme.font("chipStrong", Ui.sx)
                                         }
                                         AppIcon {
                                             anchors.verticalCenter: parent.verticalCenter
@@ -442,7 +442,7 @@ Rectangle {
                             x: lineSection.framed ? Ui.w(14) : 0; y: lineSection.framed ? Ui.h(12) : 0
                             width: parent.width - 2 * x
                             spacing: Ui.h(8)
-                            Text { text: lineSection.modelData.title; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            Text { text: lineSection.modelData.title; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
                             Repeater {
                                 model: lineSection.modelData.rows
                                 Item {
@@ -456,16 +456,15 @@ Rectangle {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: parent.width - rowEnd.width - Ui.w(12)
                                         spacing: Ui.h(2)
-                                        Text { width: parent.width; text: lineRow.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                        Text { width: parent.width; text: lineRow.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font: Theme.font("labelStrong", Ui.sx) }
                                         Text {
                                             objectName: "ticketProductSeller-" + lineRow.modelData.id
                                             visible: text.length > 0
                                             width: Math.min(parent.width, implicitWidth)
                                             text: lineRow.modelData.seller || ""
                                             textFormat: Text.PlainText; elide: Text.ElideRight
-                                            font.underline: lineRow.modelData.sellerEditable === true
                                             color: lineRow.modelData.sellerEditable ? Theme.accentText : Theme.mutedText
-                                            font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                                            font: Theme.font(lineRow.modelData.sellerEditable === true ? "chipLink" : "chip", Ui.sx)
                                             MouseArea {
                                                 anchors.fill: parent
                                                 enabled: lineRow.modelData.sellerEditable === true && !panel.vm.busy
@@ -474,7 +473,7 @@ Rectangle {
                                         }
                                         Repeater {
                                             model: lineRow.modelData.details || []
-                                            Text { required property string modelData; visible: modelData.length > 0; width: rowTexts.width; text: modelData; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                            Text { required property string modelData; visible: modelData.length > 0; width: rowTexts.width; text: modelData; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                                         }
                                     }
                                     Row {
@@ -487,16 +486,16 @@ Rectangle {
                                             anchors.verticalCenter: parent.verticalCenter
                                             width: chipText.implicitWidth + Ui.w(14); height: Ui.h(20); radius: height / 2
                                             color: !chip ? Theme.clear : Theme.dark ? chip.fillColorDark : chip.fillColor
-                                            Text { id: chipText; anchors.centerIn: parent; text: parent.chip ? parent.chip.text : ""; textFormat: Text.PlainText; color: !parent.chip ? Theme.text : Theme.dark ? parent.chip.textColorDark : parent.chip.textColor; font.pixelSize: Ui.font(10); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                            Text { id: chipText; anchors.centerIn: parent; text: parent.chip ? parent.chip.text : ""; textFormat: Text.PlainText; color: !parent.chip ? Theme.text : Theme.dark ? parent.chip.textColorDark : parent.chip.textColor; font: Theme.font("badgeStrong", Ui.sx) }
                                         }
-                                        Text { visible: lineRow.modelData.priceEditable !== true; anchors.verticalCenter: parent.verticalCenter; text: lineRow.modelData.price; color: Theme.text; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+                                        Text { visible: lineRow.modelData.priceEditable !== true; anchors.verticalCenter: parent.verticalCenter; text: lineRow.modelData.price; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
                                         EditablePrice {
                                             visible: lineRow.modelData.priceEditable === true
                                             objectName: "ticketProductPrice-" + lineRow.modelData.id
                                             iconKey: "ticketProductEditPrice-" + lineRow.modelData.id
                                             anchors.verticalCenter: parent.verticalCenter
                                             label: lineRow.modelData.price
-                                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                                            font: Theme.font("bodyMedium", Ui.sx)
                                             onTapped: if (!panel.vm.busy) panel.vm.editLinePrice("product", lineRow.modelData.id)
                                         }
                                         LineOverflowMenu {
@@ -529,7 +528,7 @@ Rectangle {
                         x: Ui.w(14); y: Ui.h(12)
                         width: parent.width - Ui.w(28)
                         spacing: Ui.h(10)
-                        Text { text: panel.egift.title || ""; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { text: panel.egift.title || ""; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
                         Repeater {
                             model: panel.egift.rows || []
                             Column {
@@ -543,12 +542,12 @@ Rectangle {
                                     Row {
                                         spacing: Ui.w(6)
                                         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "tag"; color: Theme.accent; size: Ui.r(16) }
-                                        Text { anchors.verticalCenter: parent.verticalCenter; text: deduction.modelData.label; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                        Text { anchors.verticalCenter: parent.verticalCenter; text: deduction.modelData.label; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("labelStrong", Ui.sx) }
                                     }
-                                    Text { anchors.right: parent.right; text: deduction.modelData.amount; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                    Text { anchors.right: parent.right; text: deduction.modelData.amount; color: Theme.text; font: Theme.font("labelStrong", Ui.sx) }
                                 }
-                                Text { width: parent.width; wrapMode: Text.Wrap; text: deduction.modelData.state; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
-                                Text { visible: text.length > 0; width: parent.width; text: deduction.modelData.balance; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                Text { width: parent.width; wrapMode: Text.Wrap; text: deduction.modelData.state; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
+                                Text { visible: text.length > 0; width: parent.width; text: deduction.modelData.balance; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
                                 Flow {
                                     visible: deduction.modelData.actions.length > 0
                                     width: parent.width
@@ -563,7 +562,7 @@ Rectangle {
                                             color: deductionAction.modelData.primary ? Theme.accent : Theme.clear
                                             border.width: deductionAction.modelData.primary ? 0 : 1; border.color: Theme.accent
                                             opacity: panel.vm.egiftBusy ? 0.5 : 1
-                                            Text { id: egiftActionText; anchors.centerIn: parent; text: parent.modelData.label; color: parent.modelData.primary ? Theme.onPrimary : Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                            Text { id: egiftActionText; anchors.centerIn: parent; text: parent.modelData.label; color: parent.modelData.primary ? Theme.onPrimary : Theme.accentText; font: Theme.font("captionStrong", Ui.sx) }
                                             MouseArea { anchors.fill: parent; enabled: !panel.vm.egiftBusy; onClicked: panel.vm.egiftAction(parent.modelData.key, parent.modelData.deductionId, parent.modelData.returnId) }
                                         }
                                     }
@@ -577,16 +576,16 @@ Rectangle {
                                         x: Ui.w(16)
                                         width: deduction.width - Ui.w(16)
                                         spacing: Ui.h(3)
-                                        Text { text: giveBack.modelData.line; color: Theme.text; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+                                        Text { text: giveBack.modelData.line; color: Theme.text; font: Theme.font("caption", Ui.sx) }
                                         Text {
                                             width: parent.width; wrapMode: Text.Wrap
                                             text: giveBack.modelData.state
                                             color: giveBack.modelData.tone === "failed" ? Theme.error : giveBack.modelData.tone === "pending" ? Theme.warning : Theme.success
-                                            font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                            font: Theme.font("caption", Ui.sx)
                                         }
                                         Repeater {
                                             model: giveBack.modelData.notes
-                                            Text { required property string modelData; width: giveBack.width; wrapMode: Text.Wrap; text: modelData; color: Theme.mutedText; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                            Text { required property string modelData; width: giveBack.width; wrapMode: Text.Wrap; text: modelData; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                                         }
                                         Flow {
                                             visible: giveBack.modelData.actions.length > 0
@@ -602,7 +601,7 @@ Rectangle {
                                                     color: returnAction.modelData.primary ? Theme.accent : Theme.clear
                                                     border.width: returnAction.modelData.primary ? 0 : 1; border.color: Theme.accent
                                                     opacity: panel.vm.egiftBusy ? 0.5 : 1
-                                                    Text { id: returnActionText; anchors.centerIn: parent; text: parent.modelData.label; color: parent.modelData.primary ? Theme.onPrimary : Theme.accentText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                                    Text { id: returnActionText; anchors.centerIn: parent; text: parent.modelData.label; color: parent.modelData.primary ? Theme.onPrimary : Theme.accentText; font: Theme.font("captionStrong", Ui.sx) }
                                                     MouseArea { anchors.fill: parent; enabled: !panel.vm.egiftBusy; onClicked: panel.vm.egiftAction(parent.modelData.key, parent.modelData.deductionId, parent.modelData.returnId) }
                                                 }
                                             }
@@ -633,8 +632,8 @@ Rectangle {
                                 id: summaryRow
                                 required property var modelData
                                 width: summaryColumn.width; height: Ui.h(22)
-                                Text { text: summaryRow.modelData.label; textFormat: Text.PlainText; color: summaryRow.modelData.strong ? Theme.text : Theme.mutedText; font.pixelSize: Ui.font(summaryRow.modelData.strong ? 15 : 13); font.weight: summaryRow.modelData.strong ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
-                                Text { anchors.right: parent.right; text: summaryRow.modelData.value; color: Theme.text; font.pixelSize: Ui.font(summaryRow.modelData.strong ? 15 : 13); font.weight: summaryRow.modelData.strong ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
+                                Text { text: summaryRow.modelData.label; textFormat: Text.PlainText; color: summaryRow.modelData.strong ? Theme.text : Theme.mutedText; font: Theme.font(summaryRow.modelData.strong ? "toastTitle" : "bodyMedium", Ui.sx) }
+                                Text { anchors.right: parent.right; text: summaryRow.modelData.value; color: Theme.text; font: Theme.font(summaryRow.modelData.strong ? "toastTitle" : "bodyMedium", Ui.sx) }
                             }
                         }
                     }
@@ -647,7 +646,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                     text: panel.vm.gateNote
                     color: Theme.warning
-                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    font: Theme.font("caption", Ui.sx)
                 }
 
                 // Notes.
@@ -656,7 +655,7 @@ Rectangle {
                     visible: panel.vm.showNotes
                     width: parent.width
                     spacing: Ui.h(6)
-                    Text { text: panel.texts.notes; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                    Text { text: panel.texts.notes; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
                     Rectangle {
                         width: parent.width; height: Ui.h(70); radius: Ui.r(10)
                         color: Theme.inputFill
@@ -669,7 +668,7 @@ Rectangle {
                             textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.Wrap
                             color: Theme.text
-                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            font: Theme.font("bodyMedium", Ui.sx)
                             Text { anchors.fill: parent; visible: notesInput.text.length === 0; text: panel.texts.notesPlaceholder; color: Theme.hintText; font: notesInput.font }
                         }
                     }
@@ -678,7 +677,7 @@ Rectangle {
                         visible: notesInput.text !== panel.vm.notes
                         width: saveText.implicitWidth + Ui.w(24); height: Ui.h(32); radius: Ui.r(8)
                         color: Theme.accent
-                        Text { id: saveText; anchors.centerIn: parent; text: panel.texts.saveNotes; color: Theme.onPrimary; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                        Text { id: saveText; anchors.centerIn: parent; text: panel.texts.saveNotes; color: Theme.onPrimary; font: Theme.font("captionStrong", Ui.sx) }
                         MouseArea { anchors.fill: parent; onClicked: panel.vm.saveNotes(notesInput.text) }
                     }
                 }
@@ -697,12 +696,12 @@ Rectangle {
                         Row {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: Ui.w(8)
-                            Text { text: panel.texts.history; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                            Text { text: panel.texts.history; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
                             Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: Math.max(height, countText.implicitWidth + Ui.w(10)); height: Ui.h(18); radius: height / 2
                                 color: Theme.raisedFill
-                                Text { id: countText; anchors.centerIn: parent; text: panel.vm.audit.length; color: Theme.mutedText; font.pixelSize: Ui.font(10); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                Text { id: countText; anchors.centerIn: parent; text: panel.vm.audit.length; color: Theme.mutedText; font: Theme.font("badgeStrong", Ui.sx) }
                             }
                         }
                         AppIcon {
@@ -732,7 +731,7 @@ Rectangle {
                                 Text {
                                     text: "● "
                                     color: historyRow.modelData.tone === "error" ? Theme.error : historyRow.modelData.tone === "accent" ? Theme.accent : Theme.mutedText
-                                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                    font: Theme.font("caption", Ui.sx)
                                 }
                                 Text {
                                     objectName: "ticketHistoryRow-" + historyRow.modelData.id
@@ -741,7 +740,7 @@ Rectangle {
                                     textFormat: Text.PlainText
                                     text: historyRow.modelData.text
                                     color: Theme.text
-                                    font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                                    font: Theme.font("caption", Ui.sx)
                                 }
                             }
                         }
@@ -803,7 +802,7 @@ Rectangle {
                             anchors.centerIn: parent
                             text: actionButton.modelData.label
                             color: actionButton.modelData.primary ? Theme.onPrimary : (actionButton.modelData.key === "void" ? Theme.error : Theme.text)
-                            font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            font: Theme.font("labelStrong", Ui.sx)
                         }
                         MouseArea {
                             anchors.fill: parent
@@ -825,7 +824,7 @@ Rectangle {
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: Ui.h(80) }
         width: Math.min(parent.width - Ui.w(40), noticeText.implicitWidth + Ui.w(32)); height: noticeText.implicitHeight + Ui.h(20); radius: Ui.r(10)
         color: kind === "error" ? Theme.toastError : Theme.toastSuccess
-        Text { id: noticeText; anchors.centerIn: parent; width: parent.width - Ui.w(32); wrapMode: Text.Wrap; color: Theme.onPrimary; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily }
+        Text { id: noticeText; anchors.centerIn: parent; width: parent.width - Ui.w(32); wrapMode: Text.Wrap; color: Theme.onPrimary; font: Theme.font("bodyMedium", Ui.sx) }
         Timer { id: noticeTimer; interval: 4000 }
     }
 }

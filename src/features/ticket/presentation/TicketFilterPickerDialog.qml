@@ -27,7 +27,7 @@ KitDialog {
     Item {
         visible: dialog.vm.state === "loading"
         width: parent.width; height: Ui.h(120)
-        Text { anchors.centerIn: parent; text: "…"; color: Theme.mutedText; font.pixelSize: Ui.font(20) }
+        Text { anchors.centerIn: parent; text: "…"; color: Theme.mutedText; font: Theme.font("headline", Ui.sx) }
     }
     Text {
         objectName: "ticketFilterPickerError"
@@ -37,7 +37,7 @@ KitDialog {
         text: dialog.vm.errorText
         textFormat: Text.PlainText
         color: Theme.error
-        font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+        font: Theme.font("bodyMedium", Ui.sx)
     }
     Flickable {
         visible: dialog.vm.state === "ready"
@@ -60,10 +60,10 @@ KitDialog {
                         anchors.verticalCenter: parent.verticalCenter
                         text: dialog.texts.all
                         color: Theme.text
-                        font.pixelSize: Ui.font(14); font.weight: dialog.vm.allSelected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily
+                        font: Theme.font(dialog.vm.allSelected ? "bodyCompactBold" : "bodyCompact", Ui.sx)
                     }
                 }
-                Text { visible: dialog.vm.allSelected; anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font.pixelSize: Ui.font(16) }
+                Text { visible: dialog.vm.allSelected; anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter } text: "✓"; color: Theme.accent; font: Theme.font("lead", Ui.sx) }
                 MouseArea { anchors.fill: parent; onClicked: { AppHaptics.selectionClick(); dialog.vm.selectAll() } }
             }
             Repeater {
@@ -86,7 +86,7 @@ KitDialog {
                                 width: Ui.r(32); height: width; radius: width / 2
                                 color: Theme.raisedFill
                                 border.width: entry.modelData.selected ? 2 : 0; border.color: Theme.accent
-                                Text { anchors.centerIn: parent; text: entry.modelData.initial; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+                                Text { anchors.centerIn: parent; text: entry.modelData.initial; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("labelStrong", Ui.sx) }
                                 // Who can take a client now: working, busy, on leave or off.
                                 Rectangle {
                                     objectName: "ticketFilterPickerDot-" + entry.modelData.id
@@ -107,7 +107,7 @@ KitDialog {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: Theme.text
-                                font.pixelSize: Ui.font(14); font.weight: entry.modelData.selected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily
+                                font: Theme.font(entry.modelData.selected ? "bodyCompactBold" : "bodyCompact", Ui.sx)
                             }
                         }
                         Rectangle {
@@ -116,7 +116,7 @@ KitDialog {
                             width: Ui.r(20); height: width; radius: Ui.r(4)
                             color: entry.modelData.selected ? Theme.accent : Theme.clear
                             border.width: entry.modelData.selected ? 0 : 2; border.color: Theme.controlOutline
-                            Text { anchors.centerIn: parent; visible: entry.modelData.selected; text: "✓"; color: Theme.onPrimary; font.pixelSize: Ui.font(12) }
+                            Text { anchors.centerIn: parent; visible: entry.modelData.selected; text: "✓"; color: Theme.onPrimary; font: Theme.font("caption", Ui.sx) }
                         }
                         MouseArea { anchors.fill: parent; onClicked: { AppHaptics.selectionClick(); dialog.vm.toggle(entry.modelData.id) } }
                     }
@@ -132,7 +132,7 @@ KitDialog {
             anchors { left: parent.left; verticalCenter: parent.verticalCenter }
             text: dialog.texts.cancel
             color: Theme.accentText
-            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+            font: Theme.font("bodyCompact", Ui.sx)
             MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(8); onClicked: dialog.vm.cancel() }
         }
         Rectangle {
@@ -140,7 +140,7 @@ KitDialog {
             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
             width: doneText.implicitWidth + Ui.w(32); height: Ui.h(48); radius: Ui.r(10)
             color: Theme.accent
-            Text { id: doneText; anchors.centerIn: parent; text: dialog.texts.done; color: Theme.onPrimary; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily }
+            Text { id: doneText; anchors.centerIn: parent; text: dialog.texts.done; color: Theme.onPrimary; font: Theme.font("rowAction", Ui.sx) }
             MouseArea { anchors.fill: parent; onClicked: dialog.vm.confirm() }
         }
     }

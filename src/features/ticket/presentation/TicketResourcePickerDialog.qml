@@ -23,7 +23,7 @@ KitDialog {
         Column {
             anchors { left: seat.right; leftMargin: Ui.w(10); right: closeButton.left; rightMargin: Ui.w(10); verticalCenter: parent.verticalCenter }
             Text { text: dialog.texts.title; color: Theme.text; font: Theme.font("dialogTitle", Ui.sx) }
-            Text { width: parent.width; elide: Text.ElideRight; text: dialog.texts.subtitle; textFormat: Text.PlainText; color: Theme.mutedText; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily }
+            Text { width: parent.width; elide: Text.ElideRight; text: dialog.texts.subtitle; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
         }
         Rectangle {
             id: closeButton
@@ -49,7 +49,7 @@ KitDialog {
             wrapMode: Text.Wrap
             text: dialog.texts.failed
             color: Theme.error
-            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            font: Theme.font("bodyMedium", Ui.sx)
         }
         ListView {
             id: tiles
@@ -77,8 +77,8 @@ KitDialog {
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: tile.modelData.label; textFormat: Text.PlainText; color: tile.modelData.selected ? Theme.accentText : Theme.text; font.pixelSize: Ui.font(14); font.weight: tile.modelData.selected ? Font.Bold : Font.Normal; font.family: Theme.sansFamily }
-                        Text { visible: tile.modelData.inUse; text: dialog.texts.inUse; color: Theme.warning; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                        Text { text: tile.modelData.label; textFormat: Text.PlainText; color: tile.modelData.selected ? Theme.accentText : Theme.text; font: Theme.font(tile.modelData.selected ? "bodyCompactBold" : "bodyCompact", Ui.sx) }
+                        Text { visible: tile.modelData.inUse; text: dialog.texts.inUse; color: Theme.warning; font: Theme.font("chip", Ui.sx) }
                     }
                 }
                 AppIcon { visible: tile.modelData.selected; anchors { right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter } name: "check"; color: Theme.accent; size: Ui.r(18) }

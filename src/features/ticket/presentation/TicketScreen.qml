@@ -37,7 +37,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: screen.texts.title
                 color: Theme.text
-                font.pixelSize: Ui.font(22); font.weight: Font.Bold; font.family: Theme.sansFamily
+                font: Theme.font("brandName", Ui.sx)
             }
             Item { width: Ui.w(8); height: 1 }
             TicketChip {
@@ -86,14 +86,14 @@ Rectangle {
                 width: Ui.w(240); height: Ui.h(38); radius: height / 2
                 color: Theme.cardSurface
                 border.width: 1; border.color: Theme.controlOutline
-                Text { id: glass; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: "⌕"; color: Theme.mutedText; font.pixelSize: Ui.font(16) }
+                Text { id: glass; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: "⌕"; color: Theme.mutedText; font: Theme.font("lead", Ui.sx) }
                 TextInput {
                     id: searchInput
                     objectName: "ticketSearchField"
                     anchors { left: glass.right; leftMargin: Ui.w(6); right: parent.right; rightMargin: Ui.w(12); verticalCenter: parent.verticalCenter }
                     clip: true
                     color: Theme.text
-                    font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                    font: Theme.font("bodyMedium", Ui.sx)
                     onTextEdited: screen.vm.onSearchChanged(text)
                     Text {
                         anchors.fill: parent
@@ -210,7 +210,7 @@ Rectangle {
                         wrapMode: Text.Wrap
                         text: screen.texts.loadFailed
                         color: Theme.error
-                        font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                        font: Theme.font("bodyCompact", Ui.sx)
                     }
                     Column {
                         visible: screen.vm.listState === "empty"
@@ -236,7 +236,7 @@ Rectangle {
                             wrapMode: Text.Wrap
                             text: screen.emptyState.title || ""
                             color: Theme.text
-                            font.pixelSize: Ui.font(16); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                            font: Theme.font("leadStrong", Ui.sx)
                         }
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
@@ -246,7 +246,7 @@ Rectangle {
                             visible: text.length > 0
                             text: screen.emptyState.mode === "filters" ? screen.emptyState.caption : (screen.emptyState.message || "")
                             color: Theme.mutedText
-                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            font: Theme.font("bodyMedium", Ui.sx)
                         }
                         Row {
                             visible: screen.emptyState.mode === "filters"
@@ -259,7 +259,7 @@ Rectangle {
                                     required property var modelData
                                     width: chipText.implicitWidth + Ui.w(16); height: Ui.h(24); radius: height / 2
                                     color: Theme.raisedFill
-                                    Text { id: chipText; anchors.centerIn: parent; text: filterChip.modelData; textFormat: Text.PlainText; color: Theme.text; font.pixelSize: Ui.font(11); font.family: Theme.sansFamily }
+                                    Text { id: chipText; anchors.centerIn: parent; text: filterChip.modelData; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("chip", Ui.sx) }
                                 }
                             }
                         }
@@ -276,7 +276,7 @@ Rectangle {
                                 anchors.centerIn: parent
                                 text: (screen.emptyState.action === "walkIn" ? "+ " : "") + (screen.emptyState.button || "")
                                 color: screen.emptyState.action === "walkIn" ? Theme.onPrimary : Theme.accentText
-                                font.pixelSize: Ui.font(13); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                                font: Theme.font("labelStrong", Ui.sx)
                             }
                             MouseArea { anchors.fill: parent; onClicked: screen.vm.emptyAction() }
                         }
@@ -285,7 +285,7 @@ Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: "↓ " + screen.texts.pullHint
                         color: Theme.hintText
-                        font.pixelSize: Ui.font(11); font.family: Theme.sansFamily
+                        font: Theme.font("chip", Ui.sx)
                     }
                 }
             }
@@ -319,9 +319,9 @@ Rectangle {
                     width: Ui.w(64); height: width; radius: width / 2
                     color: Theme.softAccentFill
                     border.width: 1; border.color: Theme.accent
-                    Text { anchors.centerIn: parent; text: "☝"; color: Theme.accent; font.pixelSize: Ui.font(24) }
+                    Text { anchors.centerIn: parent; text: "☝"; color: Theme.accent; font: Theme.font("glyphMedium", Ui.sx) }
                 }
-                Text { text: screen.texts.selectTicket; color: Theme.mutedText; font.pixelSize: Ui.font(14); font.family: Theme.sansFamily }
+                Text { text: screen.texts.selectTicket; color: Theme.mutedText; font: Theme.font("bodyCompact", Ui.sx) }
             }
         }
     }
@@ -368,7 +368,7 @@ Rectangle {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: Theme.text
-                            font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+                            font: Theme.font("bodyMedium", Ui.sx)
                         }
                         MouseArea {
                             anchors.fill: parent

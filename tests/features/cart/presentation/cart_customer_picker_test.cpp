@@ -6,7 +6,6 @@
 #include "features/cart/data/cart_row_editor.h"
 #include "features/cart/presentation/cart_customer_picker.h"
 #include "features/cart/presentation/cart_panel_view_model.h"
-#include "features/cart/presentation/cart_shots.h"
 #include "features/cart/presentation/cart_staff_pick.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/staff/data/staff_schedule_cache.h"
@@ -121,7 +120,7 @@ TEST(CartCustomerPicker, TheGuestRowPicksACustomerWhoBecomesTheMemberRow) {
     QQuickItem* guest = s.item("cartGuestRow");
     ASSERT_TRUE(guest);
     EXPECT_TRUE(s.text().contains("Guest Checkout"));
-    shotCartLooks(s.harness, "cart_guest_row");
+    s.harness.shotEveryScript("cart_guest_row");
 
     s.harness.click(guest);
     ASSERT_TRUE(waitUntil([&] { return s.item("cartCustomerPickerSearch") != nullptr; }));
@@ -129,7 +128,7 @@ TEST(CartCustomerPicker, TheGuestRowPicksACustomerWhoBecomesTheMemberRow) {
     s.typeInPicker("Chl");
     ASSERT_TRUE(waitUntil([&] { return s.item("cartCustomerResult-0") != nullptr; }));
     EXPECT_TRUE(s.text().contains("Chloe"));
-    shotCartLooks(s.harness, "cart_customer_picker");
+    s.harness.shotEveryScript("cart_customer_picker");
 
     s.harness.click(s.item("cartCustomerResult-0"));
     ASSERT_TRUE(waitUntil([&] {
@@ -141,7 +140,7 @@ TEST(CartCustomerPicker, TheGuestRowPicksACustomerWhoBecomesTheMemberRow) {
     EXPECT_EQ(s.item("cartMemberName")->property("text").toString(), "Chloe");
     EXPECT_TRUE(s.text().contains("Member ID: " + QString::number(s.store.customerId)));
     EXPECT_EQ(s.item("cartGuestRow"), nullptr);
-    shotCartLooks(s.harness, "cart_member_row");
+    s.harness.shotEveryScript("cart_member_row");
 }
 
 // The names staff confirm keep their room: the member's name beside its VIP mark (which wraps under
@@ -170,7 +169,7 @@ TEST(CartCustomerPicker, ALongMemberNameAndStylistNameShowWhole) {
         EXPECT_FALSE(staffText->property("truncated").toBool()) << "the stylist's name is whole";
     }
     setActiveLanguage(AppLanguage::English);
-    shotCartLooks(s.harness, "cart_member_row_long_names");
+    s.harness.shotEveryScript("cart_member_row_long_names");
 }
 
 TEST(CartCustomerPicker, ACancelledWarningKeepsThePickerOpenAndATapOutsideChoosesNobody) {
@@ -231,7 +230,7 @@ TEST(CartRowStaff, TheStaffPillAssignsThePickedMemberAndAnyClearsIt) {
     setActiveLanguage(AppLanguage::English);
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.text().contains("Staff for Cut"));
-    shotCartLooks(s.harness, "cart_row_staff_picker");
+    s.harness.shotEveryScript("cart_row_staff_picker");
     s.harness.click(s.item(QString("staffPickerRow-%1").arg(s.store.ben)));
     ASSERT_TRUE(waitUntil([&] {
         const auto& items = s.store.cart.state()->items;
@@ -241,7 +240,7 @@ TEST(CartRowStaff, TheStaffPillAssignsThePickedMemberAndAnyClearsIt) {
     ASSERT_TRUE(waitUntil([&] { return s.item("staffPickerDialog") == nullptr; }));
     EXPECT_EQ(s.item("cartRowStaff-0")->findChild<QQuickItem*>("staffPickerFieldText")->property("text").toString(), "Ben");
     EXPECT_EQ(s.store.transport->count("/api/tickets"), 0) << "lines not on a ticket change in the cart only";
-    shotCartLooks(s.harness, "cart_row_staff");
+    s.harness.shotEveryScript("cart_row_staff");
 
     s.harness.click(s.item("cartRowStaff-0"));
     ASSERT_TRUE(waitUntil([&] { return s.item("staffPickerAny") != nullptr; }));

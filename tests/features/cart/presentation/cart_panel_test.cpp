@@ -5,7 +5,6 @@
 #include "features/cart/data/cart_fixture.h"
 #include "features/cart/data/cart_zero_due.h"
 #include "features/cart/presentation/cart_panel_view_model.h"
-#include "features/cart/presentation/cart_shots.h"
 #include "features/customers/data/customer_repository.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
@@ -122,7 +121,7 @@ TEST(CartPanel, ShowsTheEmptyStateThenAMixedCartRowByRow) {
     ASSERT_TRUE(s.load());
     EXPECT_TRUE(s.text().contains("The cart is empty"));
     EXPECT_FALSE(s.harness.findItem("cartCheckout")->isEnabled());
-    shotCartLooks(s.harness, "cart_panel_empty");
+    s.harness.shotEveryScript("cart_panel_empty");
 
     s.fillMixedCart();
     const QString shown = s.text();
@@ -134,7 +133,7 @@ TEST(CartPanel, ShowsTheEmptyStateThenAMixedCartRowByRow) {
     EXPECT_EQ(s.harness.findItem("cartRowCount-0")->property("text").toString(), "2");
     EXPECT_TRUE(s.harness.findItem("cartTotal")->property("value").toString().contains("142"));
     EXPECT_TRUE(s.harness.findItem("cartCheckout")->isEnabled());
-    shotCartLooks(s.harness, "cart_panel_mixed");
+    s.harness.shotEveryScript("cart_panel_mixed");
 
     // The stepper adds a line to the row without rebuilding the list, and the panel tells only the
     // values that moved: the total, not the customer.
@@ -209,7 +208,7 @@ TEST(CartPanel, ALineAddedToAPartyTicketIsForTheOwnerChosenOnItsRowUntilItIsWrit
         dana1 = findVisibleItem(s.harness.view().contentItem(), "cartLineOwner-1");
         return dana1 != nullptr;
     }));
-    shotCartLooks(s.harness, "cart_owner_picker_open");
+    s.harness.shotEveryScript("cart_owner_picker_open");
     s.harness.click(dana1);
     ASSERT_TRUE(waitUntil([&] { return s.store.cart.state()->items[0].ownerCustomerId == std::optional(dana); }));
     EXPECT_EQ(s.store.quotes(), quotes) << "an owner change without redemptions is not re-priced";
@@ -226,7 +225,7 @@ TEST(CartPanel, ALineAddedToAPartyTicketIsForTheOwnerChosenOnItsRowUntilItIsWrit
     s.vm.setOwner(0, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(s.store.cart.state()->items[0].ownerCustomerId, std::optional(dana)) << "a written line keeps its owner";
-    shotCartLooks(s.harness, "cart_owner_written");
+    s.harness.shotEveryScript("cart_owner_written");
 
     // An owner that is none of the entries, or owners read from another ticket, show nothing.
     s.lineOwners->owners.resize(1);
@@ -268,7 +267,7 @@ TEST(CartPanel, CheckoutHandsTheWrittenTicketToTheStandInThatCancelsOrCompletes)
     s.harness.click(s.harness.findItem("cartCheckout"));
     ASSERT_TRUE(waitUntil([&] { return s.vm.standInOpen(); }));
     EXPECT_TRUE(s.text().contains("Amount due: $142.00")) << s.text().toStdString();
-    shotCartLooks(s.harness, "cart_checkout_stand_in");
+    s.harness.shotEveryScript("cart_checkout_stand_in");
     s.harness.click(findVisibleItem(s.harness.view().contentItem(), "checkoutStandInCancel"));
     ASSERT_TRUE(waitUntil([&] { return !s.vm.busy(); }));
     EXPECT_EQ(s.store.cart.state()->items.size(), 4u) << "a cancelled checkout keeps the sale";
@@ -411,7 +410,7 @@ TEST(CartPanel, ACompletionWithNothingDueWhoseAnswerWasLostIsRetriedUnderItsKey)
     const QString shown = s.text();
     EXPECT_TRUE(shown.contains("Complete Ticket"));
     EXPECT_TRUE(shown.contains("Cut — Use package")) << shown.toStdString();
-    shotCartLooks(s.harness, "cart_zero_due_confirm");
+    s.harness.shotEveryScript("cart_zero_due_confirm");
     s.harness.click(findVisibleItem(s.harness.view().contentItem(), "zeroDueConfirmComplete"));
     ASSERT_TRUE(waitUntil([&] { return !s.vm.busy(); }));
 
@@ -485,7 +484,7 @@ TEST(CartPanel, AnUnwrittenServiceOffersItsAddOnsAndAddsTheTickedOnes) {
 
     s.harness.click(findVisibleItem(s.harness.view().contentItem(), "addOnRow-0"));
     EXPECT_EQ(main->property("text").toString(), "Add 1 add-on");
-    shotCartLooks(s.harness, "cart_add_on_select");
+    s.harness.shotEveryScript("cart_add_on_select");
     s.harness.click(main);
     ASSERT_TRUE(waitUntil([&] { return s.store.cart.state()->items.size() == 2 && !s.store.cart.busy(); }));
     const CartItem& gloss = s.store.cart.state()->items[1];
@@ -553,7 +552,7 @@ TEST(CartPanel, TheBlockFindsACustomerByNameAndTakesThemOffAgain) {
     ASSERT_TRUE(waitUntil([&] { return s.customerSearch.results().size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(s.text().contains("Chloe"));
-    shotCartLooks(s.harness, "cart_customer_search");
+    s.harness.shotEveryScript("cart_customer_search");
     s.harness.click(s.harness.findItem("cartCustomerResult-0"));
     ASSERT_TRUE(waitUntil([&] { return s.store.cart.state()->customerId() == s.store.customerId && !s.customerSearch.busy(); }));
     EXPECT_EQ(s.alerted, std::vector<std::int64_t>{s.store.customerId}) << "the alert chain ran on the chosen customer";

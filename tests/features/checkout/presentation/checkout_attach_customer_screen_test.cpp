@@ -2,7 +2,6 @@
 // customer's alerts are passed, and the customer chosen is handed to the opener to attach.
 
 #include "features/cart/presentation/cart_customer_picker.h"
-#include "features/cart/presentation/cart_shots.h"
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
 #include "shared/ui/kit_dialogs.h"
 #include "support/qml_harness.h"
@@ -108,7 +107,7 @@ TEST(CheckoutAttachCustomerScreen, AddCustomerPicksThroughTheSharedPickerAndAtta
     ASSERT_TRUE(waitUntil([&] { return s.item("cartCustomerResult-0") != nullptr; }));
     EXPECT_TRUE(s.text().contains("Dana Li"));
     EXPECT_FALSE(s.text().contains("Chloe Wu")) << "only the customers the search found are listed";
-    shotCartLooks(s.harness, "checkout_attach_customer_picker");
+    s.harness.shotEveryScript("checkout_attach_customer_picker");
 
     s.harness.click(s.item("cartCustomerResult-0"));
     ASSERT_TRUE(waitUntil([&] { return s.attached.size() == 1u && s.item("cartCustomerPickerSearch") == nullptr; }));
@@ -118,7 +117,7 @@ TEST(CheckoutAttachCustomerScreen, AddCustomerPicksThroughTheSharedPickerAndAtta
         const QQuickItem* name = s.item("checkoutCustomerName");
         return name && name->property("text").toString() == "Dana Li";
     }));
-    shotCartLooks(s.harness, "checkout_attach_customer_done");
+    s.harness.shotEveryScript("checkout_attach_customer_done");
 }
 
 TEST(CheckoutAttachCustomerScreen, ClosingThePickerWithoutAChoiceAttachesNobody) {

@@ -1,10 +1,10 @@
 // A whole sale at the desk over the primary's pipeline in process: the checkout prices the cart, its
 // payment writes the ticket, takes cash with a tip and completes it on the primary.
 
-#include "core/data/changed_domains_interceptor.h"
 #include "core/utils/ticket_status.h"
 #include "features/checkout/presentation/checkout_desk_rig.h"
 #include "features/ticket/data/ticket_repository.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
@@ -66,11 +66,9 @@ TEST(CheckoutEndToEnd, TheCompletedSaleMakesTheTicketsListReadOnce) {
     CartStore& store = rig.store;
     checkin::CartPanelViewModel& panel = *rig.panel;
     CheckoutLauncher& launcher = *rig.launcher;
-    data::DomainBus bus;
-    store.client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
-    ScreenServices screen;
-    screen.client = [c = store.client] { return c; };
-    screen.bus = &bus;
+    // The list's screen on the desk's client: the bus hears the domains each of its replies names.
+    test::ScreenRig screens{{.primary = [&store] { return test::ScreenRigPrimary{.client = store.client}; }}};
+    const ScreenServices screen = screens.services();
     ticket::TicketRepository repo(store.client);
     QueryOf<std::vector<models::TicketWithDetails>> completed(QStringLiteral("ticketsByStatus/completed"));
     completed.setFetch([&repo] {

@@ -1,7 +1,6 @@
 // Selling gift cards in a batch: swiped numbers, checks that run while staff go on, inactive cards.
 
 #include "features/cart/data/cart_notifier.h"
-#include "features/cart/presentation/cart_shots.h"
 #include "features/sales/presentation/gift_card_batch_view_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
@@ -107,7 +106,7 @@ TEST(GiftCardBatch, ParsesSwipesChecksWhileStaffGoOnAndRefusesInactiveCards) {
     EXPECT_EQ(s.vm.addLabel(), "Add to cart (2)");
     QTest::qWait(50);
     EXPECT_TRUE(s.item("giftCardAdd")->isEnabled());
-    shotCartLooks(s.harness, "gift_card_batch_dialog");
+    s.harness.shotEveryScript("gift_card_batch_dialog");
 
     s.harness.click(s.item("giftCardAdd"));
     ASSERT_TRUE(waitUntil([&] { return s.vm.closed(); }));

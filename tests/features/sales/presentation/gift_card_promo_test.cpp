@@ -1,6 +1,5 @@
 // The promotion picker of a gift card sale.
 
-#include "features/cart/presentation/cart_shots.h"
 #include "features/sales/presentation/gift_card_promo_view_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
@@ -46,7 +45,7 @@ Rectangle {
     file.close();
     ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(&vm)}}));
     QTest::qWait(50);
-    shotCartLooks(harness, "gift_card_promo_dialog");
+    harness.shotEveryScript("gift_card_promo_dialog");
     QQuickItem* big = findVisibleItem(harness.view().contentItem(), "giftCardPromo-2");
     ASSERT_TRUE(big);
     harness.click(big);

@@ -704,14 +704,7 @@ TEST(SessionCloseout, UnbookedCardActivityShowsItsMemoAndStopsTheCloseToBeResolv
     ASSERT_TRUE(settle(vm));
     ASSERT_TRUE(w.waitVisible("unbookedCardMemo"));
     EXPECT_TRUE(w.text().contains("$45.50")) << w.text().toStdString();
-    w.harness.shotEveryLook("session_closeout_unbooked_memo");
-    setActiveLanguage(AppLanguage::SimplifiedChinese);
-    for (bool dark : {false, true}) {
-        w.harness.theme().setDark(dark);
-        w.harness.look(QStringLiteral("session_closeout_unbooked_memo_zh_Hans_") + (dark ? "dark" : "light"), activeLanguage(), w.harness.theme().dark());
-    }
-    w.harness.theme().setDark(false);
-    setActiveLanguage(AppLanguage::English);
+    w.harness.shotEveryScript("session_closeout_unbooked_memo");
 
     ASSERT_TRUE(test::waitFor(vm.enterCloseModeNow()));
     std::optional<QCoro::Task<bool>> closing;

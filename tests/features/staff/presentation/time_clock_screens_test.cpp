@@ -209,16 +209,17 @@ TEST(TimeClockDomains, AnEditOnOneScreenReloadsAnotherScreensQuery_ARefusedOneRe
 
 TEST(TimeClockManage, NoActiveStaffShowsTheHint) {
     test::StaffStore store;
-    setActiveLanguage(AppLanguage::English);
-    store.addStaff("Mia", "2468", "Owner");
-    network::Headers headers;
-    headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
-    headers.set("X-Action-Token", store.tokenFor("2468"));
-    auto client = std::make_shared<network::ApiClient>(
-        std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
+    // The owner's device, signed in at the second device.
+    test::ScreenRig rig{{.primary = [&store] {
+        store.addStaff("Mia", "2468", "Owner");
+        test::ScreenRigPrimary link{store.pipeline, store.fx.cert.fingerprint, {}};
+        link.headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
+        link.headers.set("X-Action-Token", store.tokenFor("2468"));
+        return link;
+    }}};
     store.db->execute("UPDATE staff SET is_active = 0");
-    ScreenServices services;
-    services.client = [client] { return client; };
+    ScreenServices services = rig.services();
+    services.timers = {};
     TimeClockManageViewModel vm(services);
     test::QmlHarness harness;
     ASSERT_TRUE(

@@ -7,9 +7,8 @@
 #include "core/reversals/exchange_fixture.h"
 #include "fakes/loopback_receipts.h"
 #include "features/ticket/presentation/exchange_flow.h"
+#include "screen_rig.h"
 #include "wait.h"
-
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -20,21 +19,11 @@ namespace {
 
 struct PrintedExchange {
     test::ExchangeStore s;
-    std::shared_ptr<network::ApiClient> client;
-    std::shared_ptr<TicketRepository> repo;
-    std::unique_ptr<test::LoopbackReceipts> receipts;
+    // The exchanging clerk's device.
+    test::ScreenRig rig{{.primary = [this] { return test::signedInPrimary(s, s.exchanger); }}};
+    std::shared_ptr<TicketRepository> repo = std::make_shared<TicketRepository>(rig.client);
+    test::LoopbackReceipts receipts{rig.services().client, true};
     std::vector<bool> printed;   // cardSale of each automatic print asked for
-
-    PrintedExchange() {
-        auto transport = std::make_shared<network::InProcessTransport>(s.pipeline, s.fx.cert.fingerprint);
-        network::Headers headers;
-        headers.set("Content-Type", "application/json");
-        headers.set("Authorization", "Bearer " + s.lanToken);
-        headers.set("X-Action-Token", s.exchanger);
-        client = std::make_shared<network::ApiClient>(transport, headers);
-        repo = std::make_shared<TicketRepository>(client);
-        receipts = std::make_unique<test::LoopbackReceipts>([c = client] { return c; }, true);
-    }
 
     // Returns one gel of the ticket for `units` of the product, settled in cash.
     bool exchange(std::int64_t ticketId, std::int64_t productId, const char* name, std::int64_t priceCents,
@@ -63,7 +52,7 @@ struct PrintedExchange {
         p.terminalConfigured = [] { return false; };
         p.autoPrint = [this, ticketId](bool cardSale) {
             printed.push_back(cardSale);
-            printing::autoPrintCompletedTicket(*receipts->provider, cardSale, false, ticketId);
+            printing::autoPrintCompletedTicket(*receipts.provider, cardSale, false, ticketId);
         };
         ExchangeFlow flow(ticketId, std::move(p));
         return test::waitFor(flow.record(result));
@@ -79,19 +68,21 @@ TEST(ExchangePrint, ADifferencePaidInCashPrintsTheCustomerCopyAndNoDifferencePri
     const std::int64_t paid = x.s.sold(1, {{"cash", 10.0}});
     ASSERT_TRUE(x.exchange(paid, x.s.serum, "Serum", 2000, 1));
     EXPECT_EQ(x.printed, std::vector<bool>{false}) << "a cash difference prints as a sale not paid by card";
-    ASSERT_TRUE(test::waitUntil([&] { return x.receipts->printer.received().contains("Serum"); }))
-        << "the primary's receipt of the ticket, with the product taken, reached the printer";
-    EXPECT_TRUE(x.receipts->printer.received().startsWith("\x1b@")) << "an ESC/POS job";
+    test::FakePrinter& printer = x.receipts.printer;
+    ASSERT_TRUE(test::waitUntil([&] { return printer.received().contains("Serum") && printer.received().endsWith("\x1dV0"); }))
+        << "the primary's receipt of the ticket, with the product taken, reached the printer and was cut";
+    EXPECT_TRUE(printer.received().startsWith("\x1b@")) << "an ESC/POS job";
 
     // Gel back for two masks (5.00 each): even, nothing to print.
     const std::int64_t even = x.s.sold(1, {{"cash", 10.0}});
-    const QByteArray before = x.receipts->printer.received();
+    const QByteArray before = printer.received();
     ASSERT_TRUE(x.exchange(even, x.s.mask, "Mask", 500, 2));
     // Gel back for one mask: 5.00 goes back to the customer, nothing to print either.
     const std::int64_t back = x.s.sold(1, {{"cash", 10.0}});
     ASSERT_TRUE(x.exchange(back, x.s.mask, "Mask", 500, 1));
     EXPECT_EQ(x.printed.size(), 1u) << "only a difference the customer paid prints";
-    QTest::qWait(200);
-    EXPECT_EQ(x.receipts->printer.received(), before);
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_EQ(printer.connections(), 1) << "no second job reached the printer";
+    EXPECT_EQ(printer.received(), before);
     EXPECT_EQ(x.s.integer("SELECT COUNT(*) FROM exchanges"), 3);
 }

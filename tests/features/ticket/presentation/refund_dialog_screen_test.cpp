@@ -92,12 +92,6 @@ QQuickItem* refundVisible(test::QmlHarness& h, const char* name) {
     return test::findVisibleItem(h.view().contentItem(), QString::fromLatin1(name));
 }
 
-void refundShotSimplified(test::QmlHarness& h, const QString& name) {
-    setActiveLanguage(AppLanguage::SimplifiedChinese);
-    h.look(name + "_zh_Hans_light", AppLanguage::SimplifiedChinese, false);
-    setActiveLanguage(AppLanguage::English);
-}
-
 } // namespace
 
 TEST(RefundDialogScreen, PreviewBusyAndRefusedStates) {
@@ -128,13 +122,14 @@ TEST(RefundDialogScreen, PreviewBusyAndRefusedStates) {
 
         // A live language switch re-words the open dialog.
         setActiveLanguage(AppLanguage::TraditionalChinese);
-        QTest::qWait(50);
+        EXPECT_TRUE(test::waitUntil([&] {
+            return test::visibleText(harness.view().contentItem()).contains(QStringLiteral("辦理退款"));
+        }));
         text = test::visibleText(harness.view().contentItem());
         EXPECT_TRUE(text.contains(QStringLiteral("辦理退款"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("退款總額"))) << text.toStdString();
         setActiveLanguage(AppLanguage::English);
-        harness.shotEveryLook(QStringLiteral("refund_dialog_preview"));
-        refundShotSimplified(harness, QStringLiteral("refund_dialog_preview"));
+        harness.shotEveryScript(QStringLiteral("refund_dialog_preview"));
 
         harness.click(refundVisible(harness, "refundConfirm"));
         ASSERT_TRUE(vm.submitting());
@@ -158,7 +153,6 @@ TEST(RefundDialogScreen, PreviewBusyAndRefusedStates) {
         EXPECT_TRUE(text.contains("This is more than is left to refund on this order. Nothing was refunded.")) << text.toStdString();
         EXPECT_TRUE(refundVisible(harness, "refundPayoutPreviewRetry"));
         EXPECT_FALSE(refundVisible(harness, "refundConfirm")->isEnabled());
-        harness.shotEveryLook(QStringLiteral("refund_dialog_refused"));
-        refundShotSimplified(harness, QStringLiteral("refund_dialog_refused"));
+        harness.shotEveryScript(QStringLiteral("refund_dialog_refused"));
     }
 }

@@ -7,6 +7,7 @@
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
 #include "features/ticket/presentation/refund_flow.h"
+#include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
@@ -23,12 +24,9 @@ TEST(RefundEndToEnd, APartialCardRefundIsReversedOnTheTerminalAndBookedByTheRout
     s.rows.insert("card_transactions", {{"ticket_id", t}, {"payment_id", pay}, {"merchant_order_no", std::string("M-40")},
                                         {"trans_type", std::string("sale")}, {"amount", 40.0}, {"created_at", std::int64_t{0}}});
 
-    auto transport = std::make_shared<network::InProcessTransport>(s.pipeline, s.fx.cert.fingerprint);
-    network::Headers headers;
-    headers.set("Authorization", "Bearer " + s.lanToken);
-    headers.set("X-Action-Token", s.refunder);
-    auto client = std::make_shared<network::ApiClient>(transport, headers);
-    auto repo = std::make_shared<TicketRepository>(client);
+    // The refunding staff member's device.
+    test::ScreenRig rig{{.primary = [&s] { return test::signedInPrimary(s, s.refunder); }}};
+    auto repo = std::make_shared<TicketRepository>(rig.client);
     const models::TicketWithDetails ticket = test::waitFor(repo->fetchTicket(t));
 
     std::optional<Money> terminalAmount;
@@ -138,7 +136,6 @@ struct HeadlessTerminalHost : terminal::TerminalDialogHost {
 } // namespace
 
 TEST(RefundEndToEnd, TheTerminalRefundsUnderThePrimarysHoldAndTheRecordGivesItUp) {
-    setActiveLanguage(AppLanguage::English);
     test::RefundRouteStore s;
     const std::int64_t t = s.rows.ticket("completed", {{"subtotal", 40.0}, {"total", 40.0}});
     const std::int64_t pay = s.rows.payment(t, "credit_card", 40);
@@ -151,13 +148,10 @@ TEST(RefundEndToEnd, TheTerminalRefundsUnderThePrimarysHoldAndTheRecordGivesItUp
                                         {"trans_no", std::string("T-40")},
                                         {"created_at", std::int64_t{0}}});
 
-    auto transport = std::make_shared<network::InProcessTransport>(s.pipeline, s.fx.cert.fingerprint);
-    network::Headers headers;
-    headers.set("Authorization", "Bearer " + s.lanToken);
-    headers.set("X-Action-Token", s.refunder);
-    auto client = std::make_shared<network::ApiClient>(transport, headers);
-    auto repo = std::make_shared<TicketRepository>(client);
-    auto primary = std::make_shared<terminal::TerminalPrimaryRepository>([client] { return client; });
+    // The refunding staff member's device, in English.
+    test::ScreenRig rig{{.primary = [&s] { return test::signedInPrimary(s, s.refunder); }}};
+    auto repo = std::make_shared<TicketRepository>(rig.client);
+    auto primary = std::make_shared<terminal::TerminalPrimaryRepository>(rig.services().client);
 
     device::InMemoryDevicePreferences prefs;
     terminal::TerminalConfig::write(prefs, {terminal::TerminalTransport::lan, "10.0.0.8", terminal::TerminalBrand::dejavoo});

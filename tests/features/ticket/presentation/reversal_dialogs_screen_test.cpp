@@ -47,13 +47,6 @@ ScreenServices languageOf(AppLocalizations& catalogue) {
     return s;
 }
 
-void reversalShots(test::QmlHarness& h, const QString& name) {
-    h.shotEveryLook(name);
-    setActiveLanguage(AppLanguage::SimplifiedChinese);
-    h.look(name + "_zh_Hans_light", AppLanguage::SimplifiedChinese, false);
-    setActiveLanguage(AppLanguage::English);
-}
-
 } // namespace
 
 TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
@@ -99,7 +92,7 @@ TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
     EXPECT_TRUE(text.contains("Customer pays $12.36")) << text.toStdString();
     EXPECT_TRUE(text.contains("Includes $0.36 surcharge")) << text.toStdString();
     EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("exchangeConfirm"))->isEnabled());
-    reversalShots(harness, QStringLiteral("exchange_dialog_preview"));
+    harness.shotEveryScript(QStringLiteral("exchange_dialog_preview"));
 
     // Refused by the primary: its text under the figures, a retry, and no confirm.
     ExchangeDialogInputs refusedIn;
@@ -129,7 +122,7 @@ TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
     EXPECT_TRUE(refusedText.contains("Some of these items were already returned or refunded on another device."))
         << refusedText.toStdString();
     EXPECT_FALSE(test::findVisibleItem(second.view().contentItem(), QStringLiteral("exchangeConfirm"))->isEnabled());
-    reversalShots(second, QStringLiteral("exchange_dialog_refused"));
+    second.shotEveryScript(QStringLiteral("exchange_dialog_refused"));
 }
 
 TEST(ReversalDialogsScreen, TipResplitAndMerge) {
@@ -158,7 +151,7 @@ TEST(ReversalDialogsScreen, TipResplitAndMerge) {
         EXPECT_TRUE(chinese.contains(QString::fromUtf8("已分配 $14.00 / $15.00"))) << chinese.toStdString();
         EXPECT_FALSE(chinese.contains("Shared $14.00")) << chinese.toStdString();
         setActiveLanguage(AppLanguage::English);
-        reversalShots(harness, QStringLiteral("tip_resplit_dialog"));
+        harness.shotEveryScript(QStringLiteral("tip_resplit_dialog"));
     }
     {
         auto ticketNo = [](std::int64_t id, std::optional<std::int64_t> customer) {
@@ -181,11 +174,11 @@ TEST(ReversalDialogsScreen, TipResplitAndMerge) {
                                     {{"vm", QVariant::fromValue(&vm)}}));
         ASSERT_TRUE(openedIn(harness, "mergeTicketDialog"));
         harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("mergeCandidate_2")));
-        reversalShots(harness, QStringLiteral("merge_dialog_picker"));
+        harness.shotEveryScript(QStringLiteral("merge_dialog_picker"));
         harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("mergeNext")));
         const QString text = test::visibleText(harness.view().contentItem());
         EXPECT_TRUE(text.contains("#102: customer Mia Chen is removed from that ticket")) << text.toStdString();
-        reversalShots(harness, QStringLiteral("merge_dialog_review"));
+        harness.shotEveryScript(QStringLiteral("merge_dialog_review"));
     }
 }
 
@@ -210,5 +203,5 @@ TEST(ReversalDialogsScreen, SplitByGuest) {
     EXPECT_TRUE(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("splitGuestName")));
     const QString text = test::visibleText(harness.view().contentItem());
     EXPECT_TRUE(text.contains("Guest 3 · 1 items")) << text.toStdString();
-    reversalShots(harness, QStringLiteral("split_dialog"));
+    harness.shotEveryScript(QStringLiteral("split_dialog"));
 }

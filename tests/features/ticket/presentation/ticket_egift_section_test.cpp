@@ -388,10 +388,7 @@ TEST_F(TicketEgiftSection, ThePanelShowsEachDeductionWithItsReturnsAndButtons) {
     EXPECT_TRUE(text.contains("E-GIFT (2)"));
     EXPECT_TRUE(text.contains("Taken from the card and held for this ticket's payment."));
     EXPECT_TRUE(text.contains("The money may already be back on the card. Check the card balance before paying out cash."));
-    harness.shotEveryLook("ticket_detail_egift");
-    setActiveLanguage(AppLanguage::SimplifiedChinese);
-    harness.shot("ticket_detail_egift_zh_Hans_light");
-    setActiveLanguage(AppLanguage::English);
+    harness.shotEveryScript("ticket_detail_egift");
 }
 
 TEST_F(TicketEgiftSection, ALostRetryAnswerIsReadBackFromTheTicket) {

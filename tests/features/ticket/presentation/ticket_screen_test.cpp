@@ -1485,6 +1485,94 @@ TEST(TicketCustomerPicker, FollowsTheQueryAndAddsANewCustomerOnlyWhenOneWasSaved
     QTest::qWait(100);
 }
 
+namespace {
+
+// Two customers for a text, seven for one that starts with "Many"; named after the text.
+QCoro::Task<std::vector<TicketCustomerPickerViewModel::Row>> pickerMatches(QString query) {
+    std::vector<TicketCustomerPickerViewModel::Row> rows;
+    const int count = query.startsWith(QLatin1String("Many")) ? 7 : 2;
+    for (int i = 1; i <= count; ++i) {
+        TicketCustomerPickerViewModel::Row row;
+        row.id = i;
+        row.name = query.isEmpty() ? (i == 1 ? QStringLiteral("Ann Lee") : QStringLiteral("Bo Chan"))
+                                   : QStringLiteral("%1 %2").arg(query).arg(i);
+        if (i == 1)
+            row.phone = QStringLiteral("0912345678");
+        rows.push_back(row);
+    }
+    co_return rows;
+}
+
+QCoro::Task<std::optional<std::int64_t>> noNewCustomer() {
+    co_return std::nullopt;
+}
+
+} // namespace
+
+TEST(TicketCustomerPicker, TheDialogListsTheMatchesWithTheAddRowBelowThemAndAnswersWithTheOneTapped) {
+    setActiveLanguage(AppLanguage::English);
+    QStringList addAsked;
+    TicketCustomerPickerViewModel::Deps deps;
+    deps.search = [](QString query) { return pickerMatches(std::move(query)); };
+    deps.addCustomer = [&addAsked](QString name) {
+        addAsked << name;
+        return noNewCustomer();
+    };
+    TicketCustomerPickerViewModel picker(deps);
+    QSignalSpy finished(&picker, &TicketCustomerPickerViewModel::finished);
+    picker.load();
+    ASSERT_TRUE(test::waitUntil([&] { return picker.state() == "ready"; }));
+
+    test::TempDir dir;
+    test::QmlHarness harness;
+    ASSERT_TRUE(showDialog(harness, dir, "TicketCustomerPickerDialog", "TicketCustomerPickerViewModel", &picker));
+    QQuickItem* content = harness.view().contentItem();
+    QQuickItem* results = test::findVisibleItem(content, "ticketCustomerPickerResults");
+    ASSERT_TRUE(results);
+    EXPECT_EQ(test::visibleText(results).toStdString(), "Ann Lee\n(091) 234-5678\nBo Chan")
+        << "a customer without a phone shows the name alone";
+    EXPECT_FALSE(test::findVisibleItem(content, "ticketCustomerPickerAdd")) << "no text typed, nothing to add";
+    const QString dialogText = test::visibleText(content);
+    EXPECT_TRUE(dialogText.contains("Select customer")) << dialogText.toStdString();
+    EXPECT_TRUE(dialogText.contains("Search by name or phone")) << dialogText.toStdString();
+    harness.shotEveryScript("ticket_customer_picker");
+
+    QObject* query = harness.find("ticketCustomerPickerQuery");
+    ASSERT_TRUE(query);
+    const auto addRow = [&](const char* text) -> QQuickItem* {
+        query->setProperty("text", QString::fromLatin1(text));
+        const QString wanted = "Add \"" + QString::fromLatin1(text) + "\" as new customer";
+        if (!test::waitUntil([&] {
+                QQuickItem* add = test::findVisibleItem(content, "ticketCustomerPickerAdd");
+                return add && test::visibleText(add) == wanted;
+            }))
+            return nullptr;
+        return test::findVisibleItem(content, "ticketCustomerPickerAdd");
+    };
+    ASSERT_TRUE(addRow("Cy")) << "a typed text can be added as a new customer";
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(results) == "Cy 1\n(091) 234-5678\nCy 2"; }))
+        << test::visibleText(results).toStdString();
+    harness.shotEveryScript("ticket_customer_picker_add");
+
+    QQuickItem* add = addRow("Many");
+    ASSERT_TRUE(add);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(content, "ticketCustomerPickerRow-7") != nullptr; }));
+    const QRectF list = results->mapRectToScene(QRectF(0, 0, results->width(), results->height()));
+    const QRectF addRect = add->mapRectToScene(QRectF(0, 0, add->width(), add->height()));
+    EXPECT_GE(addRect.top(), list.bottom() - 1) << "the add row sits below the matches, however many there are";
+    harness.shotEveryScript("ticket_customer_picker_add_long");
+
+    harness.click(add);
+    ASSERT_TRUE(test::waitUntil([&] { return !addAsked.isEmpty(); }));
+    EXPECT_EQ(addAsked, QStringList{"Many"}) << "the add-customer dialog opens with the typed name";
+    test::drainEvents();
+    EXPECT_EQ(finished.count(), 0) << "no customer was saved: the picker stays open";
+
+    harness.click(test::findVisibleItem(content, "ticketCustomerPickerRow-1"));
+    ASSERT_TRUE(test::waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(finished[0][0].toLongLong(), 1) << "the tapped customer is the answer";
+}
+
 // The primary lists no resources yet: the picker reads them from a fake of the source.
 class FakeResources : public TicketResourceSource {
 public:
