@@ -165,6 +165,7 @@ const AppTextStyle* findAppTextStyle(const QString& name) {
         {QStringLiteral("priceLarge"), {sansFamily, 17, 700}},
         {QStringLiteral("heading"), {sansFamily, 18, 400}},
         {QStringLiteral("headingStrong"), {sansFamily, 18, 600}},
+        {QStringLiteral("headingBold"), {sansFamily, 18, 700}},
         {QStringLiteral("headline"), {sansFamily, 20, 400}},
         {QStringLiteral("figureBold"), {sansFamily, 24, 700}},
         {QStringLiteral("glyphLarge"), {sansFamily, 30, 400}},

@@ -96,8 +96,9 @@ struct AppTextStyle {
 // sheetTitle, countdown, dialogButton, dialogButtonQuiet, brandName, brandWelcome, lead, fineprint,
 // pinTitle, keypadDigit, numpadDigit, codeInput; and weights of those sizes: chipStrong, chipBold,
 // captionBold, bodyStrong, bodyCompactBold, leadStrong, leadBold, bodyBold, priceLarge, heading,
-// headingStrong, headline, figureBold, amountDisplay, linkStrong, badgeHeavy, vipLabel; glyphLarge and
-// glyphHuge for a symbol drawn as a picture. Unknown names answer the body style (bodyLarge).
+// headingStrong, headingBold, headline, figureBold, amountDisplay, linkStrong, badgeHeavy, vipLabel;
+// glyphLarge and glyphHuge for a symbol drawn as a picture. Unknown names answer the body style
+// (bodyLarge).
 AppTextStyle appTextStyle(const QString& name);
 // The named style, or null for a name the theme does not have.
 const AppTextStyle* findAppTextStyle(const QString& name);
