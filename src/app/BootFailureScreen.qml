@@ -2,7 +2,8 @@ import QtQuick
 import Glimmerpad
 
 // Shown instead of the application when start-up failed: what happened, the error's own text and
-// a Retry that runs the whole start-up again.
+// a Retry that runs the whole start-up again. Its text keeps the styles' design sizes at any window
+// size.
 Rectangle {
     id: screen
     objectName: "bootFailureScreen"
@@ -31,9 +32,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: Loc.tr3("Glimmerpad failed to start", "Glimmerpad 無法啟動", "Glimmerpad 无法启动")
             color: Theme.bootText
-            font.family: Theme.sansFamily
-            font.pixelSize: 20
-            font.bold: true
+            font: Theme.font("sheetTitle")
         }
         Text {
             objectName: "bootFailureMessage"
@@ -49,8 +48,7 @@ Rectangle {
                             "啟動時發生錯誤，已記錄此問題。請重試；若問題持續，請聯絡客服。",
                             "启动时发生错误，已记录此问题。请重试；若问题持续，请联系客服。")
             color: Theme.bootMutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: 15
+            font: Theme.font("bodyLarge")
         }
         Text {
             objectName: "bootFailureError"
@@ -60,8 +58,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: screen.errorText
             color: Theme.bootFaintText
-            font.family: Theme.sansFamily
-            font.pixelSize: 12
+            font: Theme.font("caption")
         }
         Item { width: 1; height: Ui.h(4) }
         Rectangle {
@@ -77,9 +74,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: Loc.tr3("Retry", "重試", "重试")
                 color: Theme.bootButtonText
-                font.family: Theme.sansFamily
-                font.pixelSize: 16
-                font.weight: Font.DemiBold
+                font: Theme.font("leadStrong")
             }
             MouseArea {
                 anchors.fill: parent

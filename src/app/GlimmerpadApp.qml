@@ -8,6 +8,8 @@ WindowsKeyboardAnchor {
     objectName: "glimmerpadApp"
     required property AppShell shell
     guard: shell.keyboardGuard
+    // The shell hands the features' staff session as a plain object.
+    readonly property StaffSessionModel staff: app.shell.staff as StaffSessionModel
 
     RouterView {
         id: routerView
@@ -15,21 +17,21 @@ WindowsKeyboardAnchor {
         router: app.shell.router
         scaffold: app.shell.scaffold
         screens: app.shell.screens
-        shiftBadge: app.shell.shiftBadge
+        shiftBadge: app.shell.shiftBadge as ShiftBadgeViewModel
     }
 
     // The idle warning covers the working screens, not the sign-in pages.
     IdleWarningOverlay {
         anchors.fill: parent
         z: 800
-        staff: app.shell.staff
+        staff: app.staff
         visible: staff !== null && staff.idleWarning && !(app.shell.router && app.shell.router.fullWindow)
     }
     // The takeover notice covers every screen, the PIN screen included.
     TakeoverNoticeOverlay {
         anchors.fill: parent
         z: 850
-        staff: app.shell.staff
+        staff: app.staff
     }
     // The checkout dialog of a sale covers every screen.
     CheckoutHost {
@@ -38,7 +40,7 @@ WindowsKeyboardAnchor {
         launcher: app.shell.checkout
     }
     PrivilegeDialog {
-        vm: app.shell.staff ? app.shell.staff.privilegeDialog : null
+        vm: app.staff ? app.staff.privilegeDialog : null
     }
 
     // The root navigator: dialogs and sheets of every screen open above this.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
@@ -120,10 +121,11 @@ AmbientBackground {
                 RefundPayoutChoice {
                     Layout.fillWidth: true
                     model: RefundPayoutChoiceModel {
+                        id: payoutChoice
                         amount: 12.5
                         cardState: RefundPayoutChoiceModel.RecordOnly
                         customMethods: ["custom:Check"]
-                        onMethodPicked: method => chosen = method
+                        onMethodPicked: method => payoutChoice.chosen = method
                     }
                 }
                 Caption { text: Loc.tr3("Dialogs", "對話框", "对话框") }

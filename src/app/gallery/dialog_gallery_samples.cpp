@@ -17,7 +17,7 @@ OpenPriceGateViewModel* DialogGallerySamples::openPriceGate() {
         [](QString) -> QCoro::Task<std::optional<Money>> { co_return Money::fromCents(4000); }, this);
 }
 
-QObject* DialogGallerySamples::addCustomer() {
+AddCustomerDialogModel* DialogGallerySamples::addCustomer() {
     return addCustomerSample(this);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/customers/presentation/customer_dialogs.h"
 #include "shared/ui/open_price_gate.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ public:
     using QObject::QObject;
     Q_INVOKABLE glimmerpad::OpenPriceGateViewModel* openPriceGate();
     // The features' own samples: the add-customer dialog's and the staff picker's view-models.
-    Q_INVOKABLE QObject* addCustomer();
+    Q_INVOKABLE glimmerpad::AddCustomerDialogModel* addCustomer();
     Q_INVOKABLE QObject* staffPicker();
 };
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -9,31 +10,38 @@ Item {
     property AppRouter router
     property MainScaffoldModel scaffold
     property ScreenFactory screens
-    property QtObject shiftBadge
+    property ShiftBadgeViewModel shiftBadge
 
     readonly property var pages: router ? router.pages : []
     readonly property var scaffoldPages: pages.filter(p => p.level !== "fullWindow")
     readonly property var topPage: pages.length > 0 ? pages[pages.length - 1] : null
+    readonly property bool fullWindow: topPage !== null && topPage.level === "fullWindow"
 
-    Loader {
-        anchors.fill: parent
-        active: view.topPage !== null && view.topPage.level === "fullWindow"
-        sourceComponent: PageHost {
-            page: view.topPage
+    // Repeaters of one rather than Loaders: Qt 6.4's Loader builds its item in a context of its
+    // own, which a bound component refuses. A dropped delegate runs its bindings until it is
+    // deleted, so each is handed no pages once the other one shows: it builds no screen meanwhile.
+    Repeater {
+        model: view.fullWindow ? 1 : 0
+        delegate: PageHost {
+            anchors.fill: parent
+            page: view.fullWindow ? view.topPage : null
             screens: view.screens
         }
     }
 
-    Loader {
-        anchors.fill: parent
-        active: view.topPage !== null && view.topPage.level !== "fullWindow"
-        sourceComponent: MainScaffold {
+    Repeater {
+        model: view.topPage !== null && !view.fullWindow ? 1 : 0
+        delegate: MainScaffold {
+            anchors.fill: parent
             model: view.scaffold
             screens: view.screens
-            pages: view.scaffoldPages
-            shiftBadge: Component {
-                ShiftBadge { vm: view.shiftBadge }
-            }
+            pages: view.fullWindow ? [] : view.scaffoldPages
+            shiftBadge: shiftBadgeSlot
         }
+    }
+
+    Component {
+        id: shiftBadgeSlot
+        ShiftBadge { vm: view.shiftBadge }
     }
 }

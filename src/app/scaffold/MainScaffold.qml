@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -52,7 +53,7 @@ Rectangle {
         }
         CloudUploadBanner {
             width: parent.width
-            vm: scaffold.model ? scaffold.model.cloudUploadBanner : null
+            vm: scaffold.model ? scaffold.model.cloudUploadBanner as CloudUploadBannerViewModel : null
         }
         Repeater {
             model: scaffold.banners

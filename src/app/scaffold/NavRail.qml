@@ -47,17 +47,14 @@ Rectangle {
             textFormat: Text.PlainText
             text: "Brimvale AI"
             color: Theme.text
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(16)
-            font.bold: true
+            font: Theme.font("leadBold", Ui.sx)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             textFormat: Text.PlainText
             text: Loc.tr3("Salon front desk", "沙龍櫃台", "沙龙柜台")
             color: Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(11)
+            font: Theme.font("fineprint", Ui.sx)
         }
     }
 
@@ -79,7 +76,9 @@ Rectangle {
                 delegate: NavRailItem {
                     required property var modelData
                     required property int index
-                    anchors.horizontalCenter: parent.horizontalCenter
+                    // Centred by the column's width, not by its parent: a dropped item runs its
+                    // bindings until it is deleted, without a parent.
+                    x: (itemColumn.width - width) / 2
                     visible: index !== rail.settingsIndex
                     height: visible ? implicitHeight : 0
                     item: modelData

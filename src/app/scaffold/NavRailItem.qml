@@ -41,9 +41,7 @@ Item {
             textFormat: Text.PlainText
             text: navItem.item ? Loc.tr3(navItem.item.label.en, navItem.item.label.hant, navItem.item.label.hans) : ""
             color: navItem.selected ? Theme.accent : Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(13)
-            font.weight: navItem.selected ? Font.DemiBold : Font.Normal
+            font: Theme.font(navItem.selected ? "bodyStrong" : "bodyMedium", Ui.sx)
         }
     }
     MouseArea {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -14,6 +15,22 @@ Rectangle {
     height: Ui.h(72)
     color: Theme.pageBackground
 
+    // One slot: what its feature gave, at that item's own size. A Repeater of one makes it, not a
+    // Loader: Qt 6.4's Loader refuses a component of a bound file.
+    component Slot: Item {
+        id: slot
+        property Component content: null
+        property Item shown: null
+        width: shown ? shown.width : 0
+        height: shown ? shown.height : 0
+        Repeater {
+            model: slot.content !== null ? 1 : 0
+            delegate: slot.content
+            onItemAdded: (index, item) => slot.shown = item
+            onItemRemoved: (index, item) => { if (slot.shown === item) slot.shown = null }
+        }
+    }
+
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
@@ -28,8 +45,8 @@ Rectangle {
         spacing: Ui.w(14)
         layoutDirection: Qt.LeftToRight
 
-        Loader { anchors.verticalCenter: parent.verticalCenter; active: bar.bell !== null; sourceComponent: bar.bell }
-        Loader { anchors.verticalCenter: parent.verticalCenter; active: bar.help !== null; sourceComponent: bar.help }
+        Slot { anchors.verticalCenter: parent.verticalCenter; content: bar.bell }
+        Slot { anchors.verticalCenter: parent.verticalCenter; content: bar.help }
         Text {
             objectName: "topBarClock"
             anchors.verticalCenter: parent.verticalCenter
@@ -39,17 +56,16 @@ Rectangle {
             textFormat: Text.PlainText
             text: bar.model ? bar.model.clockText(bar.model.now, Loc.language) : ""
             color: Theme.mutedText
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
+            font: Theme.font("bodyCompact", Ui.sx)
         }
         Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             // A badge that shows nothing (nobody signed in) needs no divider either.
-            visible: badgeSlot.item !== null && badgeSlot.item.implicitWidth > 0
+            visible: badgeSlot.shown !== null && badgeSlot.shown.implicitWidth > 0
             width: 1
             height: Ui.h(28)
             color: Theme.divider
         }
-        Loader { id: badgeSlot; anchors.verticalCenter: parent.verticalCenter; active: bar.shiftBadge !== null; sourceComponent: bar.shiftBadge }
+        Slot { id: badgeSlot; anchors.verticalCenter: parent.verticalCenter; content: bar.shiftBadge }
     }
 }

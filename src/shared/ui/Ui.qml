@@ -28,11 +28,4 @@ QtObject {
     function r(v) { return v * sr }
     // Font pixel size.
     function font(v) { return Math.max(1, Math.round(v * sx)) }
-
-    // Dialog insets that give way to the touch keyboard: 8 while it covers the bottom of the
-    // screen, otherwise the normal value.
-    function keyboardSafeInsetV(normal) {
-        const n = normal === undefined ? 24 : normal
-        return Qt.inputMethod.visible && Qt.inputMethod.keyboardRectangle.height > 0 ? 8 : n
-    }
 }

@@ -35,6 +35,23 @@ std::function<void()> endTextEditingThen(std::function<void()> action) {
     };
 }
 
+TextEditing::TextEditing(QObject* parent) : QObject(parent) {
+    if (auto* im = QGuiApplication::inputMethod()) {
+        connect(im, &QInputMethod::visibleChanged, this, &TextEditing::keyboardChanged);
+        connect(im, &QInputMethod::keyboardRectangleChanged, this, &TextEditing::keyboardChanged);
+    }
+}
+
+bool TextEditing::keyboardVisible() const {
+    auto* im = QGuiApplication::inputMethod();
+    return im && im->isVisible();
+}
+
+qreal TextEditing::keyboardHeight() const {
+    auto* im = QGuiApplication::inputMethod();
+    return im && im->isVisible() ? im->keyboardRectangle().height() : 0;
+}
+
 void TextEditing::endTextEditing() {
     ui::endTextEditing();
 }

@@ -11,8 +11,8 @@ KitDialog {
     required property AddCustomerDialogModel vm
     title: Loc.tr3("New Customer", "新客戶", "新客户")
     panelWidth: Ui.w(560)
-    topMargin: Qt.inputMethod.visible ? Ui.h(8) : Ui.h(24)
-    bottomMargin: Qt.inputMethod.visible ? Ui.h(8) : Ui.h(24)
+    topMargin: TextEditing.keyboardVisible ? Ui.h(8) : Ui.h(24)
+    bottomMargin: TextEditing.keyboardVisible ? Ui.h(8) : Ui.h(24)
     onDismissed: vm.cancel()
     Connections {
         target: dialog.vm

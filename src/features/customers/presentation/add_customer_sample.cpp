@@ -4,7 +4,7 @@
 
 namespace glimmerpad {
 
-QObject* addCustomerSample(QObject* parent) {
+AddCustomerDialogModel* addCustomerSample(QObject* parent) {
     auto* vm = new AddCustomerDialogModel(
         [](std::optional<QString>) -> QCoro::Task<std::optional<SamePhoneChoice>> {
             co_return SamePhoneChoice{KeepAsDifferentCustomer{}};

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QObject>
+class QObject;
 
 namespace glimmerpad {
 
+class AddCustomerDialogModel;
+
 // An add-customer dialog for the dialog gallery, filled in, whose checks answer at once and whose
 // save writes nowhere.
-QObject* addCustomerSample(QObject* parent);
+AddCustomerDialogModel* addCustomerSample(QObject* parent);
 
 } // namespace glimmerpad

@@ -21,7 +21,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: tab.label
             color: tab.selected ? Theme.accent : Theme.mutedText
-            font.pixelSize: Ui.font(14); font.weight: tab.selected ? Font.Bold : Font.Medium; font.family: Theme.sansFamily
+            font: Theme.font(tab.selected ? "bodyCompactBold" : "titleSmall", Ui.sx)
         }
         Rectangle {
             objectName: "bandTabCount"
@@ -34,7 +34,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: tab.count
                 color: tab.selected ? Theme.onPrimary : Theme.accent
-                font.pixelSize: Ui.font(11); font.weight: Font.Bold; font.family: Theme.sansFamily
+                font: Theme.font("chipBold", Ui.sx)
             }
         }
     }

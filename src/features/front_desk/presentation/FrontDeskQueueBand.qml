@@ -51,10 +51,10 @@ GlassPanel {
                 id: walkInRow
                 anchors.centerIn: parent
                 spacing: Ui.w(6)
-                Text { text: "+"; color: Theme.onPrimary; font.pixelSize: Ui.font(16); font.weight: Font.Bold; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: "+"; color: Theme.onPrimary; font: Theme.font("leadBold", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
                 Text {
                     text: Loc.tr3("New Walk-in", "新增上門", "新增上门")
-                    color: Theme.onPrimary; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+                    color: Theme.onPrimary; font: Theme.font("rowAction", Ui.sx)
                     anchors.verticalCenter: parent.verticalCenter
                 }
             }

@@ -21,14 +21,14 @@ GlassPanel {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: parent.title
-            color: Theme.primaryText; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold; font.letterSpacing: 0.4; font.family: Theme.sansFamily
+            color: Theme.primaryText; font: Theme.font("labelLarge", Ui.sx)
         }
         Rectangle {
             visible: parent.count > 0
             anchors.verticalCenter: parent.verticalCenter
             height: Ui.h(20); width: Math.max(height, n.implicitWidth + Ui.w(10)); radius: height / 2
             color: Theme.accent
-            Text { id: n; anchors.centerIn: parent; text: sectionHeader.count; color: Theme.onPrimary; font.pixelSize: Ui.font(11); font.weight: Font.Bold }
+            Text { id: n; anchors.centerIn: parent; text: sectionHeader.count; color: Theme.onPrimary; font: Theme.font("chipBold", Ui.sx) }
         }
     }
 
@@ -119,7 +119,7 @@ GlassPanel {
         Text {
             anchors.centerIn: parent
             text: "+  " + Loc.tr3("New Walk-in", "新增上門", "新增上门")
-            color: Theme.onPrimary; font.pixelSize: Ui.font(15); font.weight: Font.DemiBold; font.family: Theme.sansFamily
+            color: Theme.onPrimary; font: Theme.font("dialogButton", Ui.sx)
         }
         MouseArea { anchors.fill: parent; onClicked: qp.vm.newWalkIn() }
     }

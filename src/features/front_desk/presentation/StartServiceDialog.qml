@@ -18,7 +18,7 @@ KitDialog {
     Text {
         width: parent.width
         text: dialog.vm.customerName; textFormat: Text.PlainText; elide: Text.ElideRight
-        color: Theme.primaryText; font.pixelSize: Ui.font(17); font.weight: Font.Bold; font.family: Theme.sansFamily
+        color: Theme.primaryText; font: Theme.font("priceLarge", Ui.sx)
     }
     Row {
         spacing: Ui.w(6)
@@ -26,7 +26,7 @@ KitDialog {
         Text {
             objectName: "startServiceWaited"
             text: Loc.tr3("Elapsed", "已用時", "已用时") + "  " + dialog.vm.waited
-            color: Theme.mutedText; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+            color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx)
         }
     }
     Column {
@@ -56,7 +56,7 @@ KitDialog {
                         anchors.right: staffField.left; anchors.rightMargin: Ui.w(10)
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.modelData.service; textFormat: Text.PlainText; elide: Text.ElideRight
-                        color: Theme.primaryText; font.pixelSize: Ui.font(15); font.family: Theme.sansFamily
+                        color: Theme.primaryText; font: Theme.font("bodyLarge", Ui.sx)
                     }
                     MouseArea {
                         anchors.left: parent.left; anchors.right: staffField.left; height: parent.height
@@ -77,7 +77,7 @@ KitDialog {
                             text: row.modelData.hasStaff ? row.modelData.staff : Loc.tr3("Unassigned", "未指派", "未指派")
                             textFormat: Text.PlainText; elide: Text.ElideRight
                             color: row.modelData.hasStaff ? Theme.primaryText : Theme.hintText
-                            font.pixelSize: Ui.font(14); font.family: Theme.sansFamily
+                            font: Theme.font("bodyCompact", Ui.sx)
                         }
                         MouseArea { anchors.fill: parent; onClicked: dialog.vm.pickStaffFor(row.modelData.lineId) }
                     }
@@ -88,7 +88,7 @@ KitDialog {
                     wrapMode: Text.Wrap
                     text: Loc.tr3("Assigned staff has no shift today — confirm before starting",
                                   "已指派技師今天沒有排班 — 開始前請再確認", "已指派技师今天没有排班 — 开始前请再确认")
-                    color: Theme.warning; font.pixelSize: Ui.font(12); font.family: Theme.sansFamily
+                    color: Theme.warning; font: Theme.font("caption", Ui.sx)
                 }
             }
         }
@@ -98,7 +98,7 @@ KitDialog {
         visible: !dialog.vm.canStart && !dialog.vm.busy
         width: parent.width; wrapMode: Text.Wrap
         text: Loc.tr3("Select a staff member to start this service", "請選擇技師以開始此服務", "请选择技师以开始此服务")
-        color: Theme.warning; font.pixelSize: Ui.font(13); font.family: Theme.sansFamily
+        color: Theme.warning; font: Theme.font("bodyMedium", Ui.sx)
     }
     DialogActionsRow {
         width: parent.width

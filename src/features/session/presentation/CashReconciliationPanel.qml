@@ -35,8 +35,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: cashRow.modelData.value
                 color: panel.toneColor(cashRow.modelData.tone)
-                font.pixelSize: Ui.font(cashRow.modelData.strong ? 18 : 15)
-                font.weight: cashRow.modelData.strong ? Font.Bold : Font.Normal
+                font: Theme.font(cashRow.modelData.strong ? "headingBold" : "bodyLarge", Ui.sx)
             }
         }
     }
@@ -70,7 +69,7 @@ Column {
                     anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                     text: panel.vm.countedTotalText
                     color: Theme.text
-                    font.pixelSize: Ui.font(18); font.weight: Font.Bold
+                    font: Theme.font("headingBold", Ui.sx)
                 }
             }
             Item {
@@ -88,7 +87,7 @@ Column {
                     anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                     text: panel.vm.varianceText
                     color: panel.vm.varianceTone === "none" ? Theme.mutedText : panel.toneColor(panel.vm.varianceTone)
-                    font.pixelSize: Ui.font(18); font.weight: Font.Bold
+                    font: Theme.font("headingBold", Ui.sx)
                 }
             }
         }

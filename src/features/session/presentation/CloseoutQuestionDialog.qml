@@ -51,8 +51,7 @@ KitDialog {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: questionLine.modelData.strong ? Theme.danger : Theme.mutedText
-                    font.pixelSize: Ui.font(14)
-                    font.weight: questionLine.modelData.strong ? Font.Bold : Font.Medium
+                    font: Theme.font(questionLine.modelData.strong ? "bodyCompactBold" : "titleSmall", Ui.sx)
                 }
             }
         }

@@ -59,8 +59,7 @@ Rectangle {
             anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
             text: figure.row.value
             color: Theme.text
-            font.pixelSize: Ui.font(15)
-            font.weight: figure.row.strong ? Font.Bold : Font.Normal
+            font: Theme.font(figure.row.strong ? "toastTitle" : "bodyLarge", Ui.sx)
         }
     }
 
@@ -172,7 +171,7 @@ Rectangle {
                             readonly property var line: modelData
                             readonly property real unit: parent ? parent.width / 11 : 0
                             Text { width: staffLine.unit * 3; text: staffLine.line.name; textFormat: Text.PlainText; elide: Text.ElideRight
-                                   color: Theme.text; font.pixelSize: Ui.font(14); font.weight: Font.DemiBold }
+                                   color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
                             Repeater {
                                 model: ["sales", "commission", "tips", "total"]
                                 Text {
@@ -182,8 +181,8 @@ Rectangle {
                                     horizontalAlignment: Text.AlignRight
                                     text: staffLine.line[figureCell.modelData]
                                     color: staffLine.line.header ? Theme.mutedText : Theme.text
-                                    font.pixelSize: Ui.font(14)
-                                    font.weight: figureCell.modelData === "total" && !staffLine.line.header ? Font.Bold : Font.Normal
+                                    font: Theme.font(figureCell.modelData === "total" && !staffLine.line.header
+                                                     ? "bodyCompactBold" : "bodyCompact", Ui.sx)
                                 }
                             }
                         }

@@ -8,7 +8,7 @@ Flickable {
     id: card
     default property alias children: column.data
     property real cardWidth: Ui.w(440)
-    property real keyboardInset: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
+    property real keyboardInset: TextEditing.keyboardHeight
     Behavior on keyboardInset { enabled: Theme.animateChanges; NumberAnimation { duration: 100 } }
 
     contentWidth: width

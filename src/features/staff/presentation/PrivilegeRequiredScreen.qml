@@ -12,9 +12,12 @@ Rectangle {
 
     color: Theme.pageBackground
 
-    // The page asks once, as soon as it is on screen.
-    Component.onCompleted: Qt.callLater(() => screen.staff.privilegeDialog.askForRoute(screen.arguments.permission,
-                                                                                        screen.arguments["return"]))
+    // The page asks once, as soon as it is on screen: on the event loop's next turn after it is made.
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: screen.staff.privilegeDialog.askForRoute(screen.arguments.permission, screen.arguments["return"])
+    }
 
     Connections {
         target: screen.staff.privilegeDialog
