@@ -273,7 +273,7 @@ TEST_F(Boot, EveryCommittedBellChangeNudgesTheBellReaderOnce) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return nudges == 1; }, 5000));
     EXPECT_EQ(nudgedOn, QThread::currentThread());
     ASSERT_TRUE(raise("charge-7"));
-    QTest::qWait(200);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(nudges, 1);
 }
 

@@ -56,8 +56,9 @@ protected:
         QVariant dialog;
         QMetaObject::invokeMethod(h.root(), "openDialog", Q_RETURN_ARG(QVariant, dialog),
                                   Q_ARG(QVariant, QString::fromLatin1(name)));
-        QTest::qWait(30);
-        return dialog.value<QObject*>();
+        QObject* shown = dialog.value<QObject*>();
+        EXPECT_TRUE(shown && test::waitUntil([&] { return shown->property("opened").toBool(); })) << name << " opens";
+        return shown;
     }
     QQuickItem* find(QmlHarness& h, const QString& name) { return dialogScreenFind(h.view().contentItem(), name); }
 };
@@ -92,7 +93,7 @@ TEST_F(DialogScreens, EveryDialogInBothThemesAndLanguages) {
             EXPECT_TRUE(markup.isEmpty()) << markup.join(QLatin1Char('|')).toStdString();
             h.shot(QStringLiteral("dialog-%1-%2").arg(QLatin1String(name), QLatin1String(v.tag)));
             QMetaObject::invokeMethod(dialog, "close");
-            QTest::qWait(10);
+            EXPECT_TRUE(test::waitUntil([&] { return !dialog->property("visible").toBool(); })) << "it closes";
         }
     }
 }
@@ -117,11 +118,10 @@ TEST_F(DialogScreens, OpenPriceGateGroupButtonDecidesTheGroup) {
     ASSERT_TRUE(group);
     EXPECT_EQ(dialogScreenTexts(group), QStringLiteral("Same amount for all 2"));
     h.click(group);
-    QTest::qWait(20);
+    EXPECT_TRUE(test::waitUntil([&] { return dialogScreenTexts(find(h, QStringLiteral("openPriceResolved-1"))) == QStringLiteral("$40.00"); }));
     EXPECT_EQ(dialogScreenTexts(find(h, QStringLiteral("openPriceResolved-1"))), QStringLiteral("$40.00"));
     h.click(find(h, QStringLiteral("openPriceKeepZero-3")));
-    QTest::qWait(20);
-    EXPECT_TRUE(cont->isEnabled());
+    EXPECT_TRUE(test::waitUntil([&] { return cont->isEnabled(); }));
 }
 
 TEST_F(DialogScreens, ClearHoldNeedsTheTick) {
@@ -133,11 +133,9 @@ TEST_F(DialogScreens, ClearHoldNeedsTheTick) {
     ASSERT_TRUE(confirm && tick);
     EXPECT_FALSE(confirm->isEnabled());
     h.click(tick);
-    QTest::qWait(10);
-    EXPECT_TRUE(confirm->isEnabled());
+    EXPECT_TRUE(test::waitUntil([&] { return confirm->isEnabled(); }));
     h.click(tick);
-    QTest::qWait(10);
-    EXPECT_FALSE(confirm->isEnabled());
+    EXPECT_TRUE(test::waitUntil([&] { return !confirm->isEnabled(); }));
     EXPECT_TRUE(dialogScreenTexts(find(h, QStringLiteral("clearHoldWarning")))
                     .endsWith(QStringLiteral("Contact support with sale #57.")));
 }
@@ -148,15 +146,15 @@ TEST_F(DialogScreens, RetryQuestionIsNotClosedByATapOutside) {
     QObject* dialog = open(h, "retryRecording");
     ASSERT_TRUE(dialog);
     QTest::mouseClick(&h.view(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(20);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_TRUE(dialog->property("visible").toBool());
     EXPECT_TRUE(dialogScreenTexts(find(h, QStringLiteral("mayBeRecorded")))
                     .contains(QStringLiteral("may already be recorded")));
     QObject* lowStock = open(h, "lowStock");
     QMetaObject::invokeMethod(dialog, "close");
     QTest::mouseClick(&h.view(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(20);
-    EXPECT_FALSE(lowStock->property("visible").toBool()) << "the low-stock question is closed by a tap outside";
+    EXPECT_TRUE(test::waitUntil([&] { return !lowStock->property("visible").toBool(); }))
+        << "the low-stock question is closed by a tap outside";
 }
 
 // The marks on the page and an open dialog take the new language's words when it is switched.

@@ -435,7 +435,7 @@ TEST_F(HoldDepositPackages, PackagePanelChipsAndStates) {
     CustomerRedeemablePackagesPanelModel failed;
     failed.setLoader(panelLoader({}, true));
     failed.setCustomerId(4);
-    QTest::qWait(20);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_TRUE(failed.chips().isEmpty());
 }
 
@@ -507,7 +507,7 @@ TEST_F(HoldDepositPackages, CustomerCardShowsTwoRecentVisits) {
     fail = true;
     c.id = 4;
     card.setCustomer(c);
-    QTest::qWait(20);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(reads, 2);
     EXPECT_TRUE(card.recentVisits().isEmpty()) << "a failed summary leaves the section out";
 }

@@ -22,9 +22,15 @@ protected:
         ASSERT_TRUE(harness.loadBlank());
         dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
     }
+    // The item once it shows; null when it does not come.
     QQuickItem* find(const char* name) {
-        QTest::qWait(20);
-        return test::findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name));
+        QQuickItem* found = nullptr;
+        test::waitUntil([&] { return (found = test::findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name))); });
+        return found;
+    }
+    // True when, with what was set off handled, the item is not shown.
+    bool absent(const char* name) {
+        return test::drainEvents() && !test::findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name));
     }
     template <class T> T settle(QCoro::Task<T> task) { return test::waitFor(std::move(task), 5000); }
 
@@ -37,7 +43,7 @@ protected:
 TEST_F(KitDialogsScreen, LowStockAsksOnlyBeyondCountedStock) {
     EXPECT_TRUE(settle(dialogs->confirmOversell(0, "Cuticle oil", 0, false)));
     EXPECT_TRUE(settle(dialogs->confirmOversell(2, "Cuticle oil", 3, true)));
-    EXPECT_FALSE(find("lowStockDialog"));
+    EXPECT_TRUE(absent("lowStockDialog"));
 
     auto asked = dialogs->confirmOversell(3, "<b>Cuticle oil</b>", 3, true);
     QQuickItem* message = find("lowStockMessage");
@@ -56,7 +62,7 @@ TEST_F(KitDialogsScreen, RetryQuestionAnswersTheStaffChoice) {
     auto retry = dialogs->askRetryRecording("Checking the refund record.");
     ASSERT_TRUE(find("mayBeRecorded"));
     QTest::mouseClick(&harness.view(), Qt::LeftButton, {}, QPoint(4, 4));
-    ASSERT_TRUE(find("retryRecording")) << "a tap outside does not close the question";
+    ASSERT_TRUE(test::drainEvents() && find("retryRecording")) << "a tap outside does not close the question";
     harness.click(find("retryRecording"));
     EXPECT_TRUE(settle(std::move(retry)));
 
@@ -74,7 +80,7 @@ TEST_F(KitDialogsScreen, OpenPriceGateIsSkippedWhenEveryLineIsDecided) {
     };
     auto prompt = [](QString) -> QCoro::Task<std::optional<Money>> { co_return Money::fromCents(2500); };
     EXPECT_TRUE(settle(dialogs->confirmOpenPriceLines({{1, "Cut", 1, Money::fromCents(3000)}}, write, prompt)));
-    EXPECT_FALSE(find("openPriceEnter-0"));
+    EXPECT_TRUE(absent("openPriceEnter-0"));
 
     auto gate = dialogs->confirmOpenPriceLines({{1, "Cut", 1, std::nullopt}}, write, prompt);
     harness.click(find("openPriceEnter-0"));
@@ -110,7 +116,7 @@ TEST_F(KitDialogsScreen, ADialogGoesWithItsViewModelOrItsLayer) {
     ASSERT_TRUE(find("openPriceEnter-0"));
     delete vm;
     EXPECT_FALSE(settle(std::move(shown)).isValid()) << "it answers nothing";
-    EXPECT_FALSE(find("openPriceEnter-0")) << "and is gone from the overlay";
+    EXPECT_TRUE(absent("openPriceEnter-0")) << "and is gone from the overlay";
 
     // A layer closed with a dialog up (its window went) takes the dialog with it: the wait ends.
     QPointer<QQuickItem> layer = new QQuickItem(harness.view().contentItem());
@@ -119,5 +125,5 @@ TEST_F(KitDialogsScreen, ADialogGoesWithItsViewModelOrItsLayer) {
     ASSERT_TRUE(find("lowStockAdd"));
     delete layer.data();
     EXPECT_FALSE(settle(std::move(asked))) << "no answer, so no unit is added";
-    EXPECT_FALSE(find("lowStockAdd"));
+    EXPECT_TRUE(absent("lowStockAdd"));
 }

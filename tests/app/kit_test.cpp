@@ -14,6 +14,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace glimmerpad;
 using glimmerpad::test::QmlHarness;
 
@@ -46,6 +48,15 @@ QQuickItem* findInWindow(QQuickItem* from, const QString& name) {
     return nullptr;
 }
 
+QList<QQuickItem*> allNamed(QQuickItem* from, const QString& name) {
+    QList<QQuickItem*> found;
+    if (from->objectName() == name)
+        found << from;
+    for (QQuickItem* child : from->childItems())
+        found << allNamed(child, name);
+    return found;
+}
+
 QList<QQuickItem*> visibleCards(QQuickItem* host) {
     QList<QQuickItem*> cards;
     for (QQuickItem* child : host->childItems())
@@ -76,7 +87,7 @@ TEST_F(Kit, OneToastCardAtATimeAndItLeavesOnce) {
     ASSERT_EQ(cards.size(), 1) << "the first card disappears at once";
     EXPECT_EQ(test::visibleText(cards.first()), QStringLiteral("second"));
     EXPECT_TRUE(cards.first()->findChild<QQuickItem*>(QStringLiteral("appToastClose"))->isVisible());
-    QTest::qWait(320);  // entered
+    ASSERT_TRUE(test::waitUntil([&] { return cards.first()->opacity() == 1.0; })) << "the card has come in";
     const QRectF placed = cards.first()->mapRectToScene(QRectF(0, 0, cards.first()->width(), cards.first()->height()));
     EXPECT_NEAR(placed.top(), 16, 1) << "16 units below the top";
     EXPECT_NEAR(placed.center().x(), 640, 1) << "centred";
@@ -86,8 +97,8 @@ TEST_F(Kit, OneToastCardAtATimeAndItLeavesOnce) {
     QSignalSpy changed(&toast, &AppToast::currentChanged);
     harness.click(cards.first());
     harness.click(cards.first());
-    QTest::qWait(300);
-    EXPECT_FALSE(toast.showing());
+    EXPECT_TRUE(test::waitUntil([&] { return !toast.showing(); }));
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(visibleCards(host).isEmpty());
 
@@ -96,8 +107,7 @@ TEST_F(Kit, OneToastCardAtATimeAndItLeavesOnce) {
     ASSERT_EQ(visibleCards(host).size(), 1);
     EXPECT_FALSE(visibleCards(host).first()->findChild<QQuickItem*>(QStringLiteral("appToastClose"))->isVisible())
         << "success is never closable";
-    QTest::qWait(280 + 100 + 220 + 80);
-    EXPECT_FALSE(toast.showing());
+    EXPECT_TRUE(test::waitUntil([&] { return !toast.showing(); }));
     EXPECT_TRUE(visibleCards(host).isEmpty());
 }
 
@@ -235,7 +245,7 @@ TEST_F(Kit, SmallControlsKeepTheirRules) {
     ASSERT_TRUE(test::waitUntil([&] { return tile->scale() == 0.96; })) << tile->scale();
     const int changesWhilePressed = scaleChanges.count();
     QMetaObject::invokeMethod(tile, "setHighlight", Q_ARG(QVariant, true));
-    QTest::qWait(50);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(scaleChanges.count(), changesWhilePressed) << "a second highlight-on changes nothing";
 
     EXPECT_DOUBLE_EQ(s.item("bone")->property("radius").toDouble(), 4) << "a skeleton without a radius uses 4";
@@ -278,7 +288,10 @@ TEST_F(Kit, GalleryInBothThemesAndAllLanguages) {
         QmlHarness harness;
         harness.theme().setDark(c.dark);
         ASSERT_TRUE(harness.load(QStringLiteral("shared/ui/KitGallery.qml")));
-        QTest::qWait(350);  // toast cards entered
+        ASSERT_TRUE(test::waitUntil([&] {
+            const QList<QQuickItem*> cards = allNamed(harness.root(), QStringLiteral("appToastCard"));
+            return cards.size() == 3 && std::all_of(cards.begin(), cards.end(), [](QQuickItem* c) { return c->opacity() == 1.0; });
+        })) << "the gallery's toast cards have come in";
         const QString text = test::visibleText(harness.root());
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.expected))) << text.toStdString();
         EXPECT_TRUE(text.contains(c.language == AppLanguage::English ? QStringLiteral("OK")

@@ -176,7 +176,7 @@ TEST_F(Shell, TheRailGoesToItsScreensAndTheRefusedPinLeavesTheScreenAsItWas) {
     EXPECT_EQ(prompt.asked.back().permission, P::accessAppointments);
     EXPECT_EQ(prompt.asked.back().forRoute, QStringLiteral("/appointments"));
     prompt.answer(false);
-    QTest::qWait(50);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(router()->location(), QStringLiteral("/tickets"));
 
     // Activity: a pointer going down and a key going down keep the session alive; a repeat does not.
@@ -306,7 +306,7 @@ TEST_F(PinwireShell, ForgotPinResetsTheOwnersPinThroughTheCloudAndThePrimary) {
     // A tap outside does not close it; it is gone 3 s after it showed, and the screen is back at sign-in.
     harness.click(harness.root(), QPointF(8, 8));
     timers.advance(std::chrono::milliseconds(2999));
-    QTest::qWait(50);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_TRUE(shown(QStringLiteral("pinResetSuccessCard")));
     timers.advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(goes("pinResetSuccessCard"));
@@ -328,7 +328,7 @@ TEST_F(PinwireShell, CancelLeavesThePinScreenAsItWas) {
     harness.click(harness.findItem(QStringLiteral("pinForgotLink")));
     ASSERT_TRUE(appears("pinResetCard"));
     harness.click(harness.root(), QPointF(8, 8));
-    QTest::qWait(50);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_TRUE(shown(QStringLiteral("pinResetCard"))) << "a tap outside does not close it";
 
     harness.click(shown(QStringLiteral("pinResetCancel")));
@@ -362,7 +362,7 @@ TEST_F(PinwireShell, ASignInRunsThePendingSaleRecoveryThenTheWelcomeTour) {
     typePin("2468");
     ASSERT_TRUE(at("/dashboard"));
     ASSERT_TRUE(test::waitUntil([&] { return !ran.empty(); }));
-    QTest::qWait(50);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(ran, std::vector<std::string>{"recovery"}) << "the tour waits for the recovery prompt";
     *recoveryReleased = true;
     ASSERT_TRUE(test::waitUntil([&] { return ran.size() == 3; }));
@@ -414,7 +414,7 @@ TEST_F(Shell, ASecondaryWithoutItsPrimaryIsHeldOnTheSetupScreen) {
     EXPECT_EQ(prompt.asked.back().permission, P::switchDeviceRole);
     EXPECT_EQ(prompt.asked.back().forRoute, QStringLiteral("/settings/device-role"));
     prompt.answer(false);
-    QTest::qWait(50);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(router()->location(), QStringLiteral("/setup"));
 }
 

@@ -273,8 +273,7 @@ TEST_F(SigninScreens, ThePrivilegeDialogRefusesThenGrants) {
     auto asking = [](staff::PrivilegeDialogViewModel& vm, std::optional<bool>& out) -> QCoro::Task<> {
         out = co_await vm.ask(Permission::voidTicket);
     }(*dialog, answer);
-    ASSERT_TRUE(test::waitUntil([&] { return popup->property("visible").toBool(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return popup->property("opened").toBool(); }));
     EXPECT_EQ(anywhere("privilegeDialogTitle")->property("text").toString(), "Manager Required");
     EXPECT_EQ(anywhere("privilegeDialogCard")->property("color").value<QColor>().alpha(), 255)
         << "nothing behind the card shows through the PIN dots";
@@ -332,7 +331,7 @@ TEST_F(SigninScreens, ReconnectRefusesABadAddressAndTrimsAGoodOne) {
     test::QmlHarness popup;
     ASSERT_TRUE(loadPopup(popup, "ReconnectPrimaryDialog", {{"vm", QVariant::fromValue(&vm)}}));
     QMetaObject::invokeMethod(popup.find("popup"), "openWith", Q_ARG(QVariant, QVariant(QStringLiteral("192.168.1.100"))));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntil([&] { return popup.find("popup")->property("opened").toBool(); }));
     popup.shotEveryLook("reconnect_dialog");
 }
 

@@ -2,6 +2,7 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/money_failure_message.h"
 #include "shared/ui/ui_haptics.h"
+#include "wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -55,19 +56,20 @@ TEST_F(Toasts, KindsHaveTheirDurationsAndHaptics) {
 
 TEST_F(Toasts, ASecondToastReplacesTheFirstAtOnceAndRestartsTheTimer) {
     QSignalSpy leave(&toast(), &AppToast::leaveRequested);
-    toast().error(QStringLiteral("first"), false, 120);
+    toast().error(QStringLiteral("first"), false, 1000);
     const int first = toast().serial();
-    QTest::qWait(60);
-    toast().error(QStringLiteral("second"), false, 120);
+    ASSERT_TRUE(test::waitUntil([&] { return toast().remainingTime() >= 0 && toast().remainingTime() <= 700; }))
+        << "a part of the first toast's time has gone";
+    toast().error(QStringLiteral("second"), false, 1000);
     const int second = toast().serial();
     EXPECT_NE(first, second);
     EXPECT_EQ(toast().message(), QStringLiteral("second"));
-    EXPECT_GT(toast().remainingTime(), 90) << "the second toast is timed from its own start";
+    EXPECT_GT(toast().remainingTime(), 700) << "the second toast is timed from its own start";
 
     toast().cardFinished(first);  // a late callback of the replaced card
     EXPECT_TRUE(toast().showing()) << "never removes the newer toast";
 
-    ASSERT_TRUE(leave.wait(500));
+    ASSERT_TRUE(leave.wait(3000));
     EXPECT_EQ(leave.count(), 1) << "only the current toast is asked to leave";
     EXPECT_EQ(leave.first().at(0).toInt(), second);
     toast().cardFinished(second);

@@ -169,21 +169,29 @@ std::optional<quint16> servedPort(QProcess& program, QByteArray& log) {
 }
 
 // The server's own certificate is not what this test checks (the network tests pin it): any is accepted.
+// A request that fails (the server may still be taking its first connection) is sent again when it
+// has ended, until one answers or the start-up time is up.
 QJsonObject fetchHealth(quint16 port) {
     QNetworkAccessManager manager;
     QJsonObject result;
-    for (int attempt = 0; attempt < 20 && result.isEmpty(); ++attempt) {
-        QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/health").arg(port)));
-        request.setTransferTimeout(2000);
-        QNetworkReply* reply = manager.get(request);
-        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply] { reply->ignoreSslErrors(); });
-        waitUntil([&] { return reply->isFinished(); }, 3000);
+    QNetworkReply* reply = nullptr;
+    waitUntil([&] {
+        if (!reply) {
+            QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1/health").arg(port)));
+            request.setTransferTimeout(2000);
+            reply = manager.get(request);
+            QObject::connect(reply, &QNetworkReply::sslErrors, reply, [r = reply] { r->ignoreSslErrors(); });
+        }
+        if (!reply->isFinished())
+            return false;
         if (reply->error() == QNetworkReply::NoError)
             result = QJsonDocument::fromJson(reply->readAll()).object();
-        else
-            QTest::qWait(250);
         reply->deleteLater();
-    }
+        reply = nullptr;
+        return !result.isEmpty();
+    }, hostProgramStartMs);
+    if (reply)
+        reply->abort();
     return result;
 }
 

@@ -102,7 +102,7 @@ TEST(ReceiptService, WithoutAPrinterNothingIsFetchedOrSent) {
     test::waitFor(service->openDrawer());
     autoPrintCompletedTicket(f.receipts, true, true, 7);
     openCashDrawerOnCompletion(f.receipts);
-    QTest::qWait(50);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(f.primary.transport->calls(), 0);
     EXPECT_EQ(f.printer.connections(), 0);
 }
@@ -210,7 +210,7 @@ TEST(AutoPrint, CashSaleOpensTheDrawerEvenWithoutAutoPrint) {
     autoPrintCompletedTicket(f.receipts, false, true, 7);
     openCashDrawerOnCompletion(f.receipts);
     ASSERT_TRUE(f.printer.waitForBytes(5));
-    QTest::qWait(50);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(f.printer.jobs(), std::vector<QByteArray>{kPulse});
     EXPECT_EQ(f.primary.transport->calls(), 0);
 }
@@ -239,7 +239,7 @@ TEST(AutoPrint, NothingHappensDuringAGuidedTour) {
     autoPrintCompletedTicket(f.receipts, true, true, 7);
     openCashDrawerOnCompletion(f.receipts);
     test::waitFor(f.receipts.service()->print(7));
-    QTest::qWait(50);
+    EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(f.primary.transport->calls(), 0);
     EXPECT_EQ(f.printer.connections(), 0);
 }
