@@ -3,6 +3,7 @@
 #include "app/platform/windows_keyboard_guard.h"
 #include "manual_timers.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <QFuture>
@@ -18,6 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+QCoro::Task<> exitStepFinishing(QFuture<void> finished) {
+    co_await finished;
+}
+
 // A shutdown step the test finishes (or never finishes) by hand.
 struct ManualStep {
     std::string name;
@@ -27,8 +32,7 @@ struct ManualStep {
         done->start();
         return {name, [this]() -> QCoro::Task<> {
                     ++runs;
-                    QFuture<void> f = done->future();
-                    co_await f;
+                    return exitStepFinishing(done->future());
                 }};
     }
     void finish() { done->finish(); }
@@ -53,8 +57,8 @@ struct Exit : ::testing::Test {
             [this]() -> QCoro::Task<> {
                 ++exits;
                 if (exitFails)
-                    throw std::runtime_error("the host is gone");
-                co_return;
+                    return test::failed(std::make_exception_ptr(std::runtime_error("the host is gone")));
+                return test::ready();
             },
             timers.factory());
     }

@@ -1,4 +1,5 @@
 #include "core/network/client/api_client.h"
+#include "ready_task.h"
 #include "shared/ui/guarded_mutation.h"
 #include "wait.h"
 
@@ -22,7 +23,7 @@ struct GuardedScreen {
         m.mutation = [fail]() -> QCoro::Task<> {
             if (fail)
                 fail();
-            co_return;
+            return test::ready();
         };
         m.failureMessage = QStringLiteral("Couldn't save.");
         m.eventContext = {{"reason", "overridden"}, {"typeId", 4}};

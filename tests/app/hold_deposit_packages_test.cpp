@@ -4,6 +4,7 @@
 #include "features/customers/presentation/customer_info_card.h"
 #include "features/customers/presentation/customer_packages.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "wait.h"
@@ -64,19 +65,19 @@ struct HoldClearScript {
         p.confirm = [this](QString message, QString reference) -> QCoro::Task<bool> {
             confirmMessage = message;
             confirmReference = reference;
-            co_return attest;
+            return test::ready<bool>(attest);
         };
         p.mounted = [] { return true; };
         p.canSettleCardBatch = [this] { return canSettle; };
         p.elevate = [this]() -> QCoro::Task<bool> {
             ++elevations;
-            co_return grant;
+            return test::ready<bool>(grant);
         };
         p.clear = [this](std::int64_t) -> QCoro::Task<> {
             ++clears;
             if (refusal)
-                throw *refusal;
-            co_return;
+                return test::failed(std::make_exception_ptr(*refusal));
+            return test::ready();
         };
         p.holdsChanged = [this] { ++holdsChanged; };
         p.report = [this](obs::ObsEventDraft e) { events.push_back(std::move(e)); };
@@ -118,11 +119,14 @@ TEST_F(HoldDepositPackages, NoteShowsFailureHoldAndStaleHold) {
     int clears = 0;
     note.setPorts({[&]() -> QCoro::Task<std::optional<CardReversalHoldDto>> {
                        ++reads;
-                       co_return co_await answer();
+                       if (!answer)
+                           return test::failed<std::optional<CardReversalHoldDto>>(
+                               std::make_exception_ptr(std::bad_function_call()));
+                       return answer();
                    },
                    [&](CardReversalHoldDto) -> QCoro::Task<bool> {
                        ++clears;
-                       co_return true;
+                       return test::ready<bool>(true);
                    },
                    {},
                    {}});
@@ -240,15 +244,15 @@ struct DepositCheckScript {
         DepositRefundCheckPorts p;
         p.toast = toast;
         p.canRefundOrder = [this] { return canRefund; };
-        p.elevate = [this]() -> QCoro::Task<bool> { co_return grant; };
+        p.elevate = [this]() -> QCoro::Task<bool> { return test::ready<bool>(grant); };
         p.mounted = [] { return true; };
         p.resolveByBooking = [this](QString) -> QCoro::Task<booking::BookingDepositResolution> {
             ++calls;
-            co_return byBooking();
+            return test::ready<booking::BookingDepositResolution>(byBooking());
         };
         p.resolveTicketRefund = [this](std::int64_t) -> QCoro::Task<std::optional<booking::DepositRefundProof>> {
             ++calls;
-            co_return byTicket();
+            return test::ready<std::optional<booking::DepositRefundProof>>(byTicket());
         };
         p.refreshDepositViews = [this] { ++refreshes; };
         p.report = [this](obs::ObsEventDraft e) { events.push_back(std::move(e)); };
@@ -402,8 +406,9 @@ CustomerPackageDto panelPackage(std::int64_t id, const char* name, std::optional
 CustomerPackagesLoader panelLoader(std::vector<CustomerPackageDto> packages, bool fail = false) {
     return [packages, fail](std::int64_t) -> QCoro::Task<std::vector<CustomerPackageDto>> {
         if (fail)
-            throw std::runtime_error("offline");
-        co_return packages;
+            return test::failed<std::vector<CustomerPackageDto>>(
+                std::make_exception_ptr(std::runtime_error("offline")));
+        return test::ready<std::vector<CustomerPackageDto>>(packages);
     };
 }
 
@@ -488,8 +493,9 @@ TEST_F(HoldDepositPackages, CustomerCardShowsTwoRecentVisits) {
     card.setSpendLoader([&](std::int64_t) -> QCoro::Task<models::CustomerSpendSummaryDto> {
         ++reads;
         if (fail)
-            throw std::runtime_error("offline");
-        co_return summary;
+            return test::failed<models::CustomerSpendSummaryDto>(
+                std::make_exception_ptr(std::runtime_error("offline")));
+        return test::ready<models::CustomerSpendSummaryDto>(summary);
     });
     models::CustomerDto c;
     c.id = 3;

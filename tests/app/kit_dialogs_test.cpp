@@ -1,4 +1,5 @@
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
@@ -76,7 +77,7 @@ TEST_F(KitDialogsScreen, OpenPriceGateIsSkippedWhenEveryLineIsDecided) {
     int writes = 0;
     auto write = [&](OpenPriceGateLine, Money, std::shared_ptr<OpenPriceWriteRun>) -> QCoro::Task<bool> {
         ++writes;
-        co_return true;
+        return test::ready<bool>(true);
     };
     auto prompt = [](QString) -> QCoro::Task<std::optional<Money>> { co_return Money::fromCents(2500); };
     EXPECT_TRUE(settle(dialogs->confirmOpenPriceLines({{1, "Cut", 1, Money::fromCents(3000)}}, write, prompt)));

@@ -1,4 +1,5 @@
 #include "core/network/client/api_client.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/money_commit.h"
 #include "wait.h"
@@ -42,20 +43,22 @@ struct MoneyCommitScript {
             const Step step = steps.front();
             steps.pop_front();
             if (step.transport)
-                throw ApiError(*step.transport, {}, std::nullopt, "transport failure");
+                return test::failed<int>(
+                    std::make_exception_ptr(ApiError(*step.transport, {}, std::nullopt, "transport failure")));
             if (step.status >= 400) {
                 ApiReply reply;
                 reply.status = step.status;
                 reply.body = step.code.empty() ? std::string("{}") : "{\"error\":\"" + step.code + "\"}";
-                throw ApiError(ApiErrorKind::badResponse, {}, reply, "refused");
+                return test::failed<int>(
+                    std::make_exception_ptr(ApiError(ApiErrorKind::badResponse, {}, reply, "refused")));
             }
-            co_return 42;
+            return test::ready<int>(42);
         };
         s.ask = [this](std::exception_ptr) -> QCoro::Task<bool> {
             ++questions;
             const bool a = answers.front();
             answers.pop_front();
-            co_return a;
+            return test::ready<bool>(a);
         };
         s.mayContinue = [this] { return mayContinue; };
         return s;

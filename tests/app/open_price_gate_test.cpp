@@ -1,3 +1,4 @@
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/open_price_gate.h"
 #include "wait.h"
@@ -35,32 +36,42 @@ struct OpenPriceCaller {
     OpenPriceGateViewModel::Prompt prompt() {
         return [this](QString) -> QCoro::Task<std::optional<Money>> {
             ++prompts;
-            co_return typed;
+            return test::ready<std::optional<Money>>(typed);
         };
     }
     OpenPriceGateViewModel::Write write() {
         return
             [this](OpenPriceGateLine line, Money amount, std::shared_ptr<OpenPriceWriteRun> run) -> QCoro::Task<bool> {
-                OpenPriceApproval approval;
-                approval.holdsOverridePrice = [this] { return holdsPermission; };
-                approval.askOverridePrice = [this]() -> QCoro::Task<bool> {
-                    ++privilegePrompts;
-                    co_return true;
-                };
-                approval.takeHeldToken = [] { return std::optional<std::string>("elevation-token"); };
-                const bool approved = co_await approveOpenPriceWrite(run, approval);
-                if (!approved)
-                    co_return false;
-                if (holdWrites)
-                    co_await qCoro(holdWrites, &OpenPriceHold::released);
-                if (failingKeys.count(line.lineKey))
-                    co_return false;
-                written.emplace_back(line.lineKey, amount);
-                tokensSent.push_back(run->actionToken);
-                co_return true;
+                return writeLine(this, std::move(line), amount, std::move(run));
             };
     }
+    // The caller outlives every write the test starts.
+    static QCoro::Task<bool> writeLine(OpenPriceCaller* self, OpenPriceGateLine line, Money amount,
+                                       std::shared_ptr<OpenPriceWriteRun> run) {
+        OpenPriceApproval approval;
+        approval.holdsOverridePrice = [self] { return self->holdsPermission; };
+        approval.askOverridePrice = [self]() -> QCoro::Task<bool> {
+            ++self->privilegePrompts;
+            return test::ready<bool>(true);
+        };
+        approval.takeHeldToken = [] { return std::optional<std::string>("elevation-token"); };
+        const bool approved = co_await approveOpenPriceWrite(run, approval);
+        if (!approved)
+            co_return false;
+        if (self->holdWrites)
+            co_await qCoro(self->holdWrites, &OpenPriceHold::released);
+        if (self->failingKeys.count(line.lineKey))
+            co_return false;
+        self->written.emplace_back(line.lineKey, amount);
+        self->tokensSent.push_back(run->actionToken);
+        co_return true;
+    }
 };
+
+QCoro::Task<bool> openPriceReleased(OpenPriceHold* hold) {
+    co_await qCoro(hold, &OpenPriceHold::released);
+    co_return true;
+}
 
 QVariantMap openPriceRow(const OpenPriceGateViewModel& vm, int i) {
     return vm.rows().at(i).toMap();
@@ -174,10 +185,7 @@ TEST_F(OpenPriceGate, WhileAWriteRunsNothingElseStartsAndClosingStopsTheAction) 
     ASSERT_EQ(answers.size(), 1);
     EXPECT_FALSE(answers.front().isValid());
     QTimer::singleShot(0, &hold, [&hold] { emit hold.released(); });
-    test::waitFor([&]() -> QCoro::Task<bool> {
-        co_await qCoro(&hold, &OpenPriceHold::released);
-        co_return true;
-    }());
+    test::waitFor(openPriceReleased(&hold));
     EXPECT_EQ(caller.written.size(), 1u) << "the running write completes, no further line is written";
 }
 

@@ -13,6 +13,7 @@
 #include "features/staff/data/staff_session_service.h"
 #include "manual_timers.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "router_fakes.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
@@ -339,6 +340,16 @@ TEST_F(PinwireShell, CancelLeavesThePinScreenAsItWas) {
     EXPECT_TRUE(cloud.requests.empty());
 }
 
+namespace {
+// `ran` is the test's own list, which outlives the prompt: the test waits until the prompt is done.
+QCoro::Task<> shellRecoveryPromptHeld(std::vector<std::string>* ran, std::shared_ptr<bool> released) {
+    ran->push_back("recovery");
+    while (!*released)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    ran->push_back("recovery done");
+}
+} // namespace
+
 TEST_F(PinwireShell, ASignInRunsThePendingSaleRecoveryThenTheWelcomeTour) {
     open();
     ASSERT_TRUE(at("/pin"));
@@ -346,15 +357,11 @@ TEST_F(PinwireShell, ASignInRunsThePendingSaleRecoveryThenTheWelcomeTour) {
     std::vector<std::string> ran;
     // The recovery prompt stays open until the test lets it go.
     const auto recoveryReleased = std::make_shared<bool>(false);
-    shell.root()->onPendingSaleRecoveryPrompt([&ran, recoveryReleased]() -> QCoro::Task<> {
-        ran.push_back("recovery");
-        while (!*recoveryReleased)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        ran.push_back("recovery done");
-    });
+    shell.root()->onPendingSaleRecoveryPrompt(
+        [&ran, recoveryReleased]() -> QCoro::Task<> { return shellRecoveryPromptHeld(&ran, recoveryReleased); });
     shell.root()->onWelcomeTourPrompt([&ran]() -> QCoro::Task<> {
         ran.push_back("tour");
-        co_return;
+        return test::ready();
     });
     EXPECT_THROW(shell.root()->onWelcomeTourPrompt([]() -> QCoro::Task<> { co_return; }), std::logic_error);
 

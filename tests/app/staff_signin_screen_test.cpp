@@ -12,6 +12,7 @@
 #include "features/staff/presentation/staff_session_model.h"
 #include "manual_timers.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
@@ -315,7 +316,7 @@ TEST_F(SigninScreens, ReconnectRefusesABadAddressAndTrimsAGoodOne) {
     int scans = 0;
     model->hooks().scanForPrimary = [&]() -> QCoro::Task<std::optional<QString>> {
         ++scans;
-        co_return std::nullopt;
+        return test::ready<std::optional<QString>>(std::nullopt);
     };
     vm.scan();
     ASSERT_TRUE(test::waitUntil([&] { return !vm.scanning(); }));

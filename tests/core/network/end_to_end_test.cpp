@@ -2,6 +2,7 @@
 #include "core/network/server/https_listener.h"
 #include "core/network/lan/lan_session.h"
 #include "core/network/lan/primary_discovery.h"
+#include "ready_task.h"
 #include "server_fixture.h"
 #include "wait.h"
 
@@ -44,6 +45,19 @@ ApiError sendExpectingError(ApiClient& api, ApiRequest req) {
     return ApiError(ApiErrorKind::unknown, {}, std::nullopt, "");
 }
 
+} // namespace
+
+namespace {
+QCoro::Task<std::optional<nlohmann::json>> endToEndHealthOf(std::shared_ptr<ApiClient> client) {
+    try {
+        auto reply = co_await client->get("/health");
+        nlohmann::json j = reply.json();
+        j["storeId"] = "store-1";   // the fixtures' stores are unlinked; name the store here
+        co_return j;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
 } // namespace
 
 TEST(EndToEnd, SecondaryShakesHandsAndCallsAGuardedRouteOverPinnedTls) {
@@ -198,15 +212,8 @@ TEST(Discovery, RelayIsNotPinnedAndHighestRosterVersionWins) {
     HealthProbe probe = [&](std::string host) -> QCoro::Task<std::optional<nlohmann::json>> {
         probed.push_back(host);
         if (!ports.count(host))
-            co_return std::nullopt;   // nobody there
-        try {
-            auto reply = co_await clients(host)->get("/health");
-            nlohmann::json j = reply.json();
-            j["storeId"] = "store-1";   // the fixtures' stores are unlinked; name the store here
-            co_return j;
-        } catch (...) {
-            co_return std::nullopt;
-        }
+            return test::ready<std::optional<nlohmann::json>>(std::nullopt);   // nobody there
+        return endToEndHealthOf(clients(host));
     };
     auto scanner = std::make_shared<LanPrimaryScanner>([] { return std::optional<std::string>("127.0.0.20"); }, probe);
 

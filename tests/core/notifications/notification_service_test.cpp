@@ -166,6 +166,19 @@ TEST_F(Bells, ACustomerRequestBellNamesTheBookingAndNeedsTheAppointment) {
     EXPECT_EQ(count("app_notifications"), 1);
 }
 
+namespace {
+// The database is the test's own, which waits for the page to end.
+QCoro::Task<int> bellsAcrossAWait(db::AppDatabase* db, std::function<void()> bell) {
+    db->transaction([&] { bell(); });
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(5);
+    co_await timer;
+    db->transaction([&] { bell(); });
+    co_return 2;
+}
+} // namespace
+
 TEST(BellChangeStream, EventsFollowCommitsAndBatches) {
     auto store = db::AppDatabase::inMemory(false);
     db::AppDatabase& db = *store;
@@ -228,15 +241,7 @@ TEST(BellChangeStream, EventsFollowCommitsAndBatches) {
     EXPECT_EQ(BellWriteBatch::depth(), 0);
 
     // An asynchronous batch spanning a wait on the event loop.
-    auto page = [&]() -> QCoro::Task<int> {
-        db.transaction([&] { bell(); });
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(5);
-        co_await timer;
-        db.transaction([&] { bell(); });
-        co_return 2;
-    };
+    auto page = [&]() -> QCoro::Task<int> { return bellsAcrossAWait(&db, bell); };
     EXPECT_EQ(test::waitFor(BellWriteBatch::run(page)), 2);
     EXPECT_EQ(counter.events, 6);
 }

@@ -1,5 +1,6 @@
 #include "gunzip.h"
 #include "core/observability/log_bundle.h"
+#include "ready_task.h"
 
 #include "core/observability/obs_client.h"
 #include "core/observability/ring_buffer_store.h"
@@ -49,7 +50,7 @@ struct BundleUploaderFixture {
         in.attempts = attempts;
         in.delay = [this](std::chrono::milliseconds d) -> QCoro::Task<> {
             waits.push_back(d);
-            co_return;
+            return gt::ready();
         };
         return BundleUploader(std::move(in));
     }

@@ -48,15 +48,20 @@ struct FakePrimary {
     int polls = 0;
     QTimer* gate = nullptr;   // while set, the log-requests answer waits for it to fire
 
+    // The primary outlives every request the test sends it.
+    static QCoro::Task<network::HttpResponse> answerLogRequests(FakePrimary* self) {
+        if (self->gate)
+            co_await qCoro(self->gate).waitForTimeout();
+        if (self->requestsStatus != 200)
+            co_return network::HttpResponse::error(self->requestsStatus, "nope");
+        co_return network::HttpResponse::json(200, self->requestsBody);
+    }
+
     std::shared_ptr<const network::Pipeline> pipeline() {
         auto router = std::make_shared<network::Router>();
         network::getAsync(*router, "/api/obs/log-requests", [this](network::HttpRequest&) -> QCoro::Task<network::HttpResponse> {
             ++polls;
-            if (gate)
-                co_await qCoro(gate).waitForTimeout();
-            if (requestsStatus != 200)
-                co_return network::HttpResponse::error(requestsStatus, "nope");
-            co_return network::HttpResponse::json(200, requestsBody);
+            return answerLogRequests(this);
         });
         router->post("/api/obs/log-upload", [this](network::HttpRequest& r) {
             const QUrlQuery q(QString::fromStdString(r.query));

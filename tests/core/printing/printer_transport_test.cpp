@@ -6,6 +6,7 @@
 #include "core/printing/usb_transport.h"
 #include "fakes/fake_printer.h"
 #include "fakes/fake_usb_printer_plugin.h"
+#include "ready_task.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ struct RecordedWaits {
             waits.push_back(d);
             if (printer)
                 printer->attemptRefused();
-            co_return;
+            return test::ready();
         };
     }
 };

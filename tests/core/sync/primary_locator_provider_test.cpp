@@ -1,5 +1,6 @@
 #include "core/network/server_fixture.h"
 #include "core/sync/primary_locator_provider.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,13 @@ namespace {
 // What a primary's /health answers.
 nlohmann::json healthOf(const std::string& storeId, const std::string& deviceId) {
     return {{"storeId", storeId}, {"role", "primary"}, {"deviceId", deviceId}};
+}
+
+// The count is the test's own, which waits for every probe it starts.
+QCoro::Task<std::optional<nlohmann::json>> answersAfterAWhile(int* inFlight, std::optional<nlohmann::json> health) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    --*inFlight;
+    co_return health;
 }
 } // namespace
 
@@ -60,13 +68,12 @@ TEST(PrimaryLocatorProvider, FindsAndVerifiesThePrimaryOnTheOwnNetwork) {
     in.probe = [&](std::string host) -> QCoro::Task<std::optional<nlohmann::json>> {
         probed.push_back(host);
         mostInFlight = std::max(mostInFlight, ++inFlight);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-        --inFlight;
+        std::optional<nlohmann::json> health;
         if (host == "10.1.2.7")
-            co_return healthOf("s1", primary.primary.id);
+            health = healthOf("s1", primary.primary.id);
         if (host == "10.1.2.8")   // another store's primary
-            co_return healthOf("s2", "dev-other");
-        co_return std::nullopt;
+            health = healthOf("s2", "dev-other");
+        return answersAfterAWhile(&inFlight, std::move(health));
     };
     in.candidateClients = [&](const std::string& host) {
         EXPECT_EQ(host, "10.1.2.7");
@@ -98,8 +105,8 @@ TEST(PrimaryLocatorProvider, ACandidateThatFailsTheRosterReadIsFiled) {
     in.ownAddress = [] { return std::optional<std::string>("10.1.2.20"); };
     in.probe = [&](std::string host) -> QCoro::Task<std::optional<nlohmann::json>> {
         if (host == "10.1.2.7")
-            co_return healthOf("s1", primary.primary.id);
-        co_return std::nullopt;
+            return test::ready<std::optional<nlohmann::json>>(healthOf("s1", primary.primary.id));
+        return test::ready<std::optional<nlohmann::json>>(std::nullopt);
     };
     in.candidateClients = [&](const std::string&) {
         auto transport = std::make_shared<InProcessTransport>(pipeline, primary.cert.fingerprint);

@@ -2,6 +2,7 @@
 
 #include "core/network/client_stack_fixture.h"
 #include "core/sync/sync_buffer_service.h"
+#include "ready_task.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -72,15 +73,15 @@ struct ServiceLog {
         d.tickInterval = interval;
         d.onReconnected = [this]() -> QCoro::Task<> {
             ++reconnected;
-            co_return;
+            return test::ready();
         };
         d.locatePrimary = [this]() -> QCoro::Task<std::optional<network::VerifiedPrimary>> {
             ++locateCalls;
-            co_return locateAnswer;
+            return test::ready<std::optional<network::VerifiedPrimary>>(locateAnswer);
         };
         d.onPrimaryRelocated = [this](network::VerifiedPrimary p) -> QCoro::Task<> {
             relocatedTo.push_back(p.host);
-            co_return;
+            return test::ready();
         };
         d.onRowRejected = [this](const network::BufferedRowRejection& r) { rejected.push_back(r); };
         d.onEpochSeen = [this](const std::string& e) { epochs.push_back(e); };

@@ -1,3 +1,4 @@
+#include "ready_task.h"
 #include "sync_buffer_fixture.h"
 
 #include <gtest/gtest.h>
@@ -292,7 +293,7 @@ TEST(SyncBufferService, StopDuringASearchOrPassKeepsTheRoleAlone) {
     deps.locatePrimary = [&]() -> QCoro::Task<std::optional<VerifiedPrimary>> {
         ++p.log.locateCalls;
         self->stop();   // the device left the emergency buffer meanwhile
-        co_return p.log.locateAnswer;
+        return test::ready<std::optional<VerifiedPrimary>>(p.log.locateAnswer);
     };
     SyncBufferService service(std::move(deps));
     self = &service;

@@ -1,3 +1,4 @@
+#include "ready_task.h"
 #include "sync_buffer_fixture.h"
 #include "core/sync/sync_buffer_wiring.h"
 
@@ -33,14 +34,16 @@ struct WiredDevice {
         w.database = client.localDb.get();
         w.clientSource = [this] { return client.api; };
         w.pingClients = pings.source();
-        w.storeId = [this]() -> QCoro::Task<std::optional<std::string>> { co_return std::optional<std::string>("store-9"); };
+        w.storeId = [this]() -> QCoro::Task<std::optional<std::string>> {
+            return test::ready<std::optional<std::string>>(std::optional<std::string>("store-9"));
+        };
         w.roles = roles.get();
         w.storedPrimaryAddress = [this] { return prefs.get("primary_device_ip"); };
         w.refreshPrimaryAddress = [this] { calls.push_back("refresh address"); };
         w.epochs = &client.epochs;
         w.startRosterRefresher = [this]() -> QCoro::Task<> {
             calls.push_back("roster refresher");
-            co_return;
+            return test::ready();
         };
         w.startPresencePinger = [this] { calls.push_back("presence pinger"); };
         w.startLogRelay = [this] { calls.push_back("log relay"); };
@@ -57,8 +60,11 @@ std::shared_ptr<PrimaryLocator> locatorTo(WiredDevice&, const std::string& host)
     auto scanner = std::make_shared<LanPrimaryScanner>([] { return std::optional<std::string>("10.0.0.20"); },
                                                        [host](std::string h) -> QCoro::Task<std::optional<nlohmann::json>> {
                                                            if (h != host)
-                                                               co_return std::nullopt;
-                                                           co_return nlohmann::json::parse(R"({"storeId": "store-9", "role": "primary", "deviceId": "dev-primary"})");
+                                                               return test::ready<std::optional<nlohmann::json>>(
+                                                                   std::nullopt);
+                                                           return test::ready<
+                                                               std::optional<nlohmann::json>>(nlohmann::json::parse(
+                                                               R"({"storeId": "store-9", "role": "primary", "deviceId": "dev-primary"})"));
                                                        });
     return std::make_shared<PrimaryLocator>(scanner, [](PrimaryCandidate c) -> QCoro::Task<std::optional<VerifiedPrimary>> {
         co_return VerifiedPrimary{c.host, 5};

@@ -1,4 +1,5 @@
 #include "core/terminal/cloud_payment_client.h"
+#include "ready_task.h"
 
 #include "fakes/fake_codepay_cloud.h"
 #include "core/terminal/terminal_test_support.h"
@@ -31,7 +32,7 @@ struct CloudFixture {
         // A copy: the task library moves from an lvalue handed to co_return.
         o.merchantNoLookup = [this]() -> QCoro::Task<std::optional<std::string>> {
             std::optional<std::string> copy = merchant;
-            co_return copy;
+            return test::ready<std::optional<std::string>>(copy);
         };
         o.clock = [] { return std::int64_t{1700000000123}; };
         o.receiveTimeout = receive;

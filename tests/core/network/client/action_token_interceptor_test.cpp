@@ -1,4 +1,5 @@
 #include "core/network/client_stack_fixture.h"
+#include "ready_task.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -31,7 +32,7 @@ struct TokenClient {
         recovery.installPrompt([this, token](bool reauth, std::optional<Permission> p) -> QCoro::Task<std::optional<std::string>> {
             prompts.emplace_back(reauth, p ? std::optional<std::string>(permissionWire(*p)) : std::nullopt);
             std::optional<std::string> answer = token;
-            co_return answer;
+            return test::ready<std::optional<std::string>>(answer);
         });
     }
     // Refuses every request carrying `refused` (or none) with the given reply; accepts the rest.
@@ -135,6 +136,14 @@ TEST(ActionTokenInterceptor, RefusedSessionTokenReauthenticatesOnceAndRetries) {
     EXPECT_EQ(other.prompts.size(), 1u);
 }
 
+namespace {
+QCoro::Task<std::optional<std::string>> tokenPromptAnswered(QFuture<std::optional<std::string>> answered) {
+    co_await answered;
+    std::optional<std::string> token = answered.result();
+    co_return token;
+}
+} // namespace
+
 TEST(ActionTokenInterceptor, ConcurrentRefusalsShareOneReauthenticationPrompt) {
     TokenClient client;
     QPromise<std::optional<std::string>> pin;
@@ -143,10 +152,7 @@ TEST(ActionTokenInterceptor, ConcurrentRefusalsShareOneReauthenticationPrompt) {
     int prompts = 0;
     client.recovery.installPrompt([&](bool, std::optional<Permission>) -> QCoro::Task<std::optional<std::string>> {
         ++prompts;
-        QFuture<std::optional<std::string>> f = answered;
-        co_await f;
-        std::optional<std::string> token = f.result();
-        co_return token;
+        return tokenPromptAnswered(answered);
     });
     client.refuse("session-token", jsonReply(401, {{"error", "missing_action_token"}}));
     auto first = client.api->post("/api/a", {});
@@ -217,7 +223,7 @@ TEST(ActionTokenInterceptor, RecoversAgainstTheRealGuard) {
         std::optional<std::string> token;
         if (reauth)
             token = primary.staffToken;
-        co_return token;
+        return test::ready<std::optional<std::string>>(token);
     });
     const ApiReply reply = test::waitFor(
         client.api->send(ApiClient::make("POST", "/api/tickets/2/notes", nlohmann::ordered_json{{"text", "a"}})));

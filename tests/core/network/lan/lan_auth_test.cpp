@@ -1,4 +1,5 @@
 #include "core/network/server_fixture.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST(LanAuth, UnknownDeviceTriggersOneRosterPullPer15Seconds) {
         auto r = *fx.roster.load();
         r.devices.push_back({late.id, late.publicKey(), "Late", "secondary", nullptr});
         fx.roster.save(r);
-        co_return;
+        return test::ready();
     });
     const std::string n1 = fx.lanAuth.issuePrimaryNonce();
     EXPECT_TRUE(test::waitFor(fx.lanAuth.verifyDeviceSig(late.id, n1, late.keypair.signBase64(clientAuthBytes(n1)))));

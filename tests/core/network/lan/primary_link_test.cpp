@@ -2,6 +2,7 @@
 #include "core/network/lan/primary_link.h"
 #include "core/network/server_fixture.h"
 #include "held_transport.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <QCoroTimer>
@@ -34,7 +35,7 @@ struct Watch {
             const bool ok = answers.empty() ? true : answers.front();
             if (!answers.empty())
                 answers.pop_front();
-            co_return ok;
+            return test::ready<bool>(ok);
         };
         monitor = std::make_unique<PrimaryConnectionMonitor>([this] { return role; }, o, nullptr,
                                                              [this](const nlohmann::json& d) { crumbs.push_back(d["event"]); });

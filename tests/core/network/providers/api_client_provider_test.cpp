@@ -94,6 +94,21 @@ int statusOf(QCoro::Task<ApiReply> task) {
 
 } // namespace
 
+namespace {
+// The flags are the test's own, which outlive the request: the test waits for it to end.
+QCoro::Task<HttpResponse> slowUntilReleased(std::atomic<bool>* released, std::atomic<bool>* ended) {
+    // Held until the test has seen the client give up: only a cancel can end the request.
+    while (!*released) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(std::chrono::milliseconds(5));
+        co_await timer;
+    }
+    *ended = true;
+    co_return HttpResponse::json(200, [] { return nlohmann::ordered_json{{"late", true}}; }());
+}
+} // namespace
+
 TEST(ApiClientProvider, RebuildsOnEachWatchedChangeAndOnlyThen) {
     Providers p;
     struct Step {
@@ -234,15 +249,7 @@ TEST(ApiClientProvider, TheServingDeviceReachesItsOwnServerAndDropsItOnARoleChan
     options.extraRoutes.push_back([&slowStarted, &slowReleased, &slowEnded](Router& r) {
         getAsync(r, "/api/slow", [&slowStarted, &slowReleased, &slowEnded](HttpRequest&) -> QCoro::Task<HttpResponse> {
             slowStarted = true;
-            // Held until the test has seen the client give up: only a cancel can end the request.
-            while (!slowReleased) {
-                QTimer timer;
-                timer.setSingleShot(true);
-                timer.start(std::chrono::milliseconds(5));
-                co_await timer;
-            }
-            slowEnded = true;
-            co_return HttpResponse::json(200, [] { return nlohmann::ordered_json{{"late", true}}; }());
+            return slowUntilReleased(&slowReleased, &slowEnded);
         });
     });
     auto host = serveApiOnStart(database, options);

@@ -47,6 +47,13 @@ struct Gate {
 // A primary with a handful of writes of each shape: one transaction, a lone statement, a commit
 // followed by a failure, a refusal that rolls back, an idempotent write, and a route that waits for
 // the test before it writes.
+// The gate and the database are the store's, which outlives every request the test sends.
+QCoro::Task<HttpResponse> addsAnaAfterTheGate(Gate* gate, db::AppDatabase* db) {
+    co_await gate->wait();
+    db->transaction([&] { db->execute("INSERT INTO customers (name) VALUES ('Ana')"); });
+    co_return HttpResponse::json(201, {});
+}
+
 struct ChangeStore {
     std::unique_ptr<db::AppDatabase> db = db::AppDatabase::inMemory(false);
     test::PrimaryFixture fx;
@@ -95,9 +102,7 @@ struct ChangeStore {
                 });
             });
             postAsync(r, "/api/test/waits", [this](HttpRequest&) -> QCoro::Task<HttpResponse> {
-                co_await gate.wait();
-                db->transaction([&] { db->execute("INSERT INTO customers (name) VALUES ('Ana')"); });
-                co_return HttpResponse::json(201, {});
+                return addsAnaAfterTheGate(&gate, db.get());
             });
         });
         pipeline = fx.pipeline();

@@ -1,5 +1,6 @@
 #include "core/network/server/command_identity.h"
 #include "core/network/http/async_route.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,10 @@ TEST(CommandIdentity, SyncedCallsSyncNowOnlyAfterSuccess) {
     int status = 201;
     const Handler now = synced([&](HttpRequest&) { return HttpResponse::error(status, "x"); }, [&] { ++syncs; });
     const AsyncHandler later = synced(
-        [&](HttpRequest&) -> QCoro::Task<HttpResponse> { co_return HttpResponse::error(status, "x"); }, [&] { ++syncs; });
+        [&](HttpRequest&) -> QCoro::Task<HttpResponse> {
+            return glimmerpad::test::ready<HttpResponse>(HttpResponse::error(status, "x"));
+        },
+        [&] { ++syncs; });
     HttpRequest req;
     EXPECT_EQ(now(req).status, 201);
     EXPECT_EQ(glimmerpad::test::waitFor(later(req)).status, 201);

@@ -7,6 +7,7 @@
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server_fixture.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST(HandlerKit, ATableRefusalAnswers400WithTheFieldAndNoRowText) {
         postAsync(r, "/api/kit/customers-later", [&](HttpRequest& q) -> QCoro::Task<HttpResponse> {
             return guardedAsync(q, [&]() -> QCoro::Task<HttpResponse> {
                 refusedRow();
-                co_return HttpResponse::json(201, {});
+                return test::ready<HttpResponse>(HttpResponse::json(201, {}));
             });
         });
     });

@@ -1,4 +1,5 @@
 #include "core/network/server_fixture.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,9 @@ struct ReviverProbe {
             [this]() -> QCoro::Task<bool> {
                 ++restarts;
                 if (fail)
-                    throw std::runtime_error("bind failed: address in use");
-                co_return answer;
+                    return test::failed<bool>(
+                        std::make_exception_ptr(std::runtime_error("bind failed: address in use")));
+                return test::ready<bool>(answer);
             },
             [this] { ++revived; },
             [this](std::exception_ptr e) {
@@ -79,7 +81,7 @@ TEST(LocalServerReviver, RebindsTheServerThatStoppedAnswering) {
         [server, &probes]() {
             return server->restartIfUnresponsive([&probes](std::uint16_t) -> QCoro::Task<bool> {
                 ++probes;
-                co_return false;
+                return test::ready<bool>(false);
             });
         },
         [&revived] { ++revived; }, [](std::exception_ptr) { ADD_FAILURE() << "no error expected"; });

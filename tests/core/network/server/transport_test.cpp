@@ -1,6 +1,7 @@
 #include "core/network/http/async_route.h"
 #include "core/network/server_fixture.h"
 #include "core/network/tls_client.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -190,10 +191,25 @@ TEST(LocalServer, StartStopAndRestartWhenUnresponsive) {
     fx.server->stop();
     EXPECT_FALSE(fx.server->boundPort().has_value());
     bool probed = false;
-    auto probe = [&](std::uint16_t) -> QCoro::Task<bool> { probed = true; co_return false; };
+    auto probe = [&](std::uint16_t) -> QCoro::Task<bool> {
+        probed = true;
+        return test::ready<bool>(false);
+    };
     EXPECT_FALSE(test::waitFor(fx.server->restartIfUnresponsive(probe)));
     EXPECT_FALSE(probed);
 }
+
+namespace {
+// The flag is the test's own, which waits until the late answer is made.
+QCoro::Task<network::HttpResponse> answersLate(std::atomic<bool>* answered) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(400);
+    co_await timer;
+    *answered = true;
+    co_return network::HttpResponse::json(200, [] { return nlohmann::ordered_json{{"late", true}}; }());
+}
+} // namespace
 
 TEST(HttpsTransport, StopReleasesEveryConnection) {
     test::PrimaryFixture fx;
@@ -202,12 +218,7 @@ TEST(HttpsTransport, StopReleasesEveryConnection) {
     fx.extraMounts.push_back([&](network::Router& r) {
         network::getAsync(r, "/api/slow", [&](network::HttpRequest&) -> QCoro::Task<network::HttpResponse> {
             slowStarted = true;
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(400);
-            co_await timer;
-            slowAnswered = true;
-            co_return network::HttpResponse::json(200, [] { return nlohmann::ordered_json{{"late", true}}; }());
+            return answersLate(&slowAnswered);
         });
     });
     const int before = network::HttpsListener::liveSessions();

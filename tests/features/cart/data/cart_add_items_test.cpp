@@ -8,6 +8,7 @@
 #include "features/cart/data/cart_add_items.h"
 #include "features/cart/data/cart_fixture.h"
 #include "features/cart/data/cart_row_editor.h"
+#include "ready_task.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::checkin;
@@ -72,6 +73,13 @@ struct DeskStore : TicketEditStore {
         staff.signIn(anna, deskToken);
         return c;
     }
+    // The fixture outlives every read the test starts.
+    QCoro::Task<models::TicketWithDetails> fetchTicketWithParty(std::int64_t id) {
+        models::TicketWithDetails t = co_await lines.fetchTicket(id);
+        if (withParty)
+            withParty(t);
+        co_return t;
+    }
     CartAddItems::Deps makeAddItems() {
         CartAddItems::Deps d;
         d.cart = &cart;
@@ -80,15 +88,12 @@ struct DeskStore : TicketEditStore {
         d.askPrivilege = [this](Permission, PermissionSet, QString) -> QCoro::Task<std::optional<staff::PrivilegeGrant>> {
             ++asked;
             if (!approval)
-                co_return std::nullopt;
+                return test::ready<std::optional<staff::PrivilegeGrant>>(std::nullopt);
             staff.live.insert(*approval);
-            co_return staff::PrivilegeGrant(nullptr, approval);
+            return test::ready<std::optional<staff::PrivilegeGrant>>(staff::PrivilegeGrant(nullptr, approval));
         };
         d.fetchTicket = [this](std::int64_t id) -> QCoro::Task<models::TicketWithDetails> {
-            models::TicketWithDetails t = co_await lines.fetchTicket(id);
-            if (withParty)
-                withParty(t);
-            co_return t;
+            return fetchTicketWithParty(id);
         };
         d.setLineOwners = [this](AppendLineOwners o) { published.push_back(std::move(o)); };
         d.language = [this] { return language; };

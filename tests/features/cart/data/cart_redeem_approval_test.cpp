@@ -1,6 +1,7 @@
 // Who may redeem a certificate, and how long a manager's approval is used before asking again.
 
 #include "features/cart/data/cart_redeem_approval.h"
+#include "ready_task.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ struct Approvals {
         p.now = [this] { return now; };
         p.ask = [this]() -> QCoro::Task<std::optional<std::string>> {
             ++asked;
-            co_return answer;
+            return test::ready<std::optional<std::string>>(answer);
         };
         return p;
     }

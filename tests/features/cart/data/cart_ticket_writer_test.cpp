@@ -3,6 +3,7 @@
 #include "features/cart/data/cart_checkout.h"
 #include "features/cart/data/cart_customer_change.h"
 #include "features/cart/data/cart_fixture.h"
+#include "ready_task.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::checkin;
@@ -93,8 +94,8 @@ TEST(CartCustomerChange, WhenTheSecondOfThreeUnredeemsFailsTheThirdIsNotSent) {
     ports.unredeem = [&](std::int64_t, std::int64_t line) -> QCoro::Task<> {
         sent.push_back(line);
         if (line == 101)
-            throw std::runtime_error("refused");
-        co_return;
+            return test::failed(std::make_exception_ptr(std::runtime_error("refused")));
+        return test::ready();
     };
     ports.reportFailure = [&](const network::MoneyFailure& f) { failures.push_back(f); };
     models::CustomerDto next;
@@ -110,7 +111,7 @@ TEST(CartCustomerChange, WhenTheSecondOfThreeUnredeemsFailsTheThirdIsNotSent) {
     sent.clear();
     ports.unredeem = [&](std::int64_t, std::int64_t line) -> QCoro::Task<> {
         sent.push_back(line);
-        co_return;
+        return test::ready();
     };
     EXPECT_EQ(test::waitFor(changeCartCustomer(cart, next, ports)), CartCustomerChange::landed);
     EXPECT_EQ(sent, (std::vector<std::int64_t>{101, 102}));
@@ -193,7 +194,7 @@ TEST(CartTicketWriter, AnInUseRefusalOnTheSameTicketTakesOverTheLineTheLostWrite
                                      held.voucherCode = QString("ab-1");
                                      if (onTicket)
                                          t.services.push_back(held);
-                                     co_return t;
+                                     return test::ready<models::TicketWithDetails>(t);
                                  }});
         CartState s;
         CartItem line;

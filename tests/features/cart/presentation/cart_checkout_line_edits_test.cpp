@@ -32,6 +32,14 @@ struct EditStore : CartStore {
 
     EditStore() { setActiveLanguage(AppLanguage::English); }
 
+    // The store outlives every change the test starts.
+    QCoro::Task<CartCustomerChange> changeCustomerLanding(std::optional<models::CustomerDto> c) {
+        if (c)
+            co_await cart.selectCustomer(*c);
+        else
+            co_await cart.clearCustomer();
+        co_return CartCustomerChange::landed;
+    }
     checkout::CheckoutLineEdits edits() {
         auto run = std::make_shared<CartCheckoutRun>();
         run->initialLines = checkoutLinesOf(*cart.state());
@@ -45,11 +53,7 @@ struct EditStore : CartStore {
             return repo->setLineRedemption(t, l, p, std::move(code), clears, std::move(token));
         };
         run->deps.changeCustomer = [this](std::optional<models::CustomerDto> c) -> QCoro::Task<CartCustomerChange> {
-            if (c)
-                co_await cart.selectCustomer(*c);
-            else
-                co_await cart.clearCustomer();
-            co_return CartCustomerChange::landed;
+            return changeCustomerLanding(std::move(c));
         };
         run->deps.reportError = [this](const std::string& r) { reported.push_back(r); };
         return cartCheckoutLineEdits(run);

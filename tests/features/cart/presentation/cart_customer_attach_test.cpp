@@ -3,6 +3,7 @@
 #include "features/cart/data/cart_fixture.h"
 #include "features/cart/presentation/cart_customer_attach.h"
 #include "features/customers/data/customer_dialog_source.h"
+#include "ready_task.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::checkin;
@@ -24,11 +25,11 @@ TEST(CartCustomerAttach, AnExistingCustomerMatchedByPhoneRunsTheAlertChainOnThei
     alerts.loadCustomer = [&](std::int64_t id) { return source.loadCustomer(id); };
     alerts.blacklistWarning = [&](models::CustomerUiModel) -> QCoro::Task<bool> {
         ++blacklistAsked;
-        co_return true;
+        return test::ready<bool>(true);
     };
     alerts.allergyAlert = [&](models::CustomerUiModel c) -> QCoro::Task<> {
         allergyShown.push_back(c.allergyNotes);
-        co_return;
+        return test::ready();
     };
     alerts.notesAlert = [](models::CustomerUiModel) -> QCoro::Task<> { co_return; };
 
@@ -49,7 +50,7 @@ TEST(CartCustomerAttach, AnExistingCustomerMatchedByPhoneRunsTheAlertChainOnThei
                   {s.customerId});
     alerts.blacklistWarning = [&](models::CustomerUiModel) -> QCoro::Task<bool> {
         ++blacklistAsked;
-        co_return false;
+        return test::ready<bool>(false);
     };
     EXPECT_FALSE(test::waitFor(attachAddedCustomer(s.cart, AddedCustomer{s.customerId, true}, alerts, {})));
     EXPECT_EQ(blacklistAsked, 1);

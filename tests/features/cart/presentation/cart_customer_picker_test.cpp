@@ -10,6 +10,7 @@
 #include "features/customers/data/customer_repository.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 #include "temp_dir.h"
@@ -41,20 +42,23 @@ struct SalesCard {
 
     SalesCard() { setActiveLanguage(AppLanguage::English); }
 
+    // The store outlives every search the test starts.
+    QCoro::Task<std::vector<models::CustomerDto>> searchCustomers(QString text) {
+        customers::CustomerRepository repository(store.client);
+        co_return co_await repository.search(std::move(text));
+    }
     CartCustomerSearchViewModel::Deps searchDeps(bool forCart) {
         CartCustomerSearchViewModel::Deps d;
         d.search = [this](QString text) -> QCoro::Task<std::vector<models::CustomerDto>> {
-            customers::CustomerRepository repository(store.client);
-            co_return co_await repository.search(std::move(text));
+            return searchCustomers(std::move(text));
         };
         d.alerts = [this](std::int64_t id) -> QCoro::Task<bool> {
             alerted.push_back(id);
-            co_return passAlerts;
+            return test::ready<bool>(passAlerts);
         };
         if (forCart) {
             d.change = [this](std::optional<models::CustomerDto> c) -> QCoro::Task<CartCustomerChange> {
-                CartCustomerChangePorts none;
-                co_return co_await changeCartCustomer(store.cart, std::move(c), std::move(none));
+                return changeCartCustomer(store.cart, std::move(c), CartCustomerChangePorts());
             };
             d.pickFromDialog = [this] { return showCustomerPickerDialog(&dialogs, searchDeps(false)); };
         }

@@ -1,6 +1,7 @@
 // The open-price gate before checkout: which lines it asks about and when it needs approval.
 
 #include "features/cart/presentation/cart_open_price_gate.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,25 @@ CartService colour() {
     return {8, "Colour", Money(), "open", 1};
 }
 
+namespace {
+// One write run for the whole dialog, every line at the one price.
+QCoro::Task<bool> cartPricesEveryLine(std::vector<OpenPriceGateLine> lines, OpenPriceGateViewModel::Write apply,
+                                      Money price) {
+    auto run = std::make_shared<OpenPriceWriteRun>();
+    for (const auto& l : lines) {
+        const bool applied = co_await apply(l, price, run);
+        if (!applied)
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> cartPricesFirstLine(std::vector<OpenPriceGateLine> lines, OpenPriceGateViewModel::Write apply,
+                                      Money price) {
+    co_return co_await apply(lines[0], price, std::make_shared<OpenPriceWriteRun>());
+}
+} // namespace
+
 TEST(CartOpenPriceGate, PassesDecidedCartsAndAsksForOverridePriceOncePerDialog) {
     CartNotifier cart({std::make_shared<FreeGateQuotes>(), {}, {}, [] { return std::string("k"); }});
     int dialogs = 0, asked = 0;
@@ -27,19 +47,13 @@ TEST(CartOpenPriceGate, PassesDecidedCartsAndAsksForOverridePriceOncePerDialog) 
     ports.approval.holdsOverridePrice = [] { return false; };
     ports.approval.askOverridePrice = [&]() -> QCoro::Task<bool> {
         ++asked;
-        co_return true;
+        return test::ready<bool>(true);
     };
     ports.approval.takeHeldToken = [] { return std::optional<std::string>("approval"); };
     // The dialog: staff price every line at $25, one write run for the whole dialog.
     ports.confirm = [&](std::vector<OpenPriceGateLine> lines, OpenPriceGateViewModel::Write apply) -> QCoro::Task<bool> {
         ++dialogs;
-        auto run = std::make_shared<OpenPriceWriteRun>();
-        for (const auto& l : lines) {
-            const bool applied = co_await apply(l, Money::fromCents(2500), run);
-            if (!applied)
-                co_return false;
-        }
-        co_return true;
+        return cartPricesEveryLine(std::move(lines), std::move(apply), Money::fromCents(2500));
     };
 
     ASSERT_TRUE(test::waitFor(cart.addServiceWithCustomPrice(colour(), std::nullopt, Money::fromCents(4000))));
@@ -91,13 +105,13 @@ TEST(CartOpenPriceGate, AWrittenLineIsPricedOnTheTicketWithTheApprovalToken) {
                                          std::optional<std::string> token) -> QCoro::Task<> {
         writes.emplace_back(t, l, p, token);
         if (failWrite)
-            throw std::runtime_error("ticket_closed");
-        co_return;
+            return test::failed(std::make_exception_ptr(std::runtime_error("ticket_closed")));
+        return test::ready();
     };
     ports.priceWriteFailed = [&](const std::exception_ptr&) { ++failures; };
     ports.ticketsChanged = [&](const std::set<std::int64_t>& t) { changed = t; };
     ports.confirm = [&](std::vector<OpenPriceGateLine> lines, OpenPriceGateViewModel::Write apply) -> QCoro::Task<bool> {
-        co_return co_await apply(lines[0], Money::fromCents(1800), std::make_shared<OpenPriceWriteRun>());
+        return cartPricesFirstLine(std::move(lines), std::move(apply), Money::fromCents(1800));
     };
 
     EXPECT_FALSE(test::waitFor(passCartOpenPriceGate(cart, ports)));

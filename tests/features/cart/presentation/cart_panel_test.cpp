@@ -7,6 +7,7 @@
 #include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/customers/data/customer_repository.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
 
@@ -37,24 +38,27 @@ struct CartPanelScreen {
                      {store.cutId, id});
         return id;
     }
+    // The store outlives every search the test starts.
+    QCoro::Task<std::vector<models::CustomerDto>> searchCustomers(QString text) {
+        customers::CustomerRepository repository(store.client);
+        co_return co_await repository.search(std::move(text));
+    }
     // Customers found by the block's search pass an alert chain that lets everyone through.
     std::vector<std::int64_t> alerted;
     CartCustomerSearchViewModel customerSearch{CartCustomerSearchViewModel::Deps{
         [this](QString text) -> QCoro::Task<std::vector<models::CustomerDto>> {
-            customers::CustomerRepository repository(store.client);
-            co_return co_await repository.search(std::move(text));
+            return searchCustomers(std::move(text));
         },
         [this](std::int64_t id) -> QCoro::Task<bool> {
             alerted.push_back(id);
-            co_return true;
+            return test::ready<bool>(true);
         },
         [this](std::optional<models::CustomerDto> c) -> QCoro::Task<CartCustomerChange> {
-            CartCustomerChangePorts none;
-            co_return co_await changeCartCustomer(store.cart, std::move(c), std::move(none));
+            return changeCartCustomer(store.cart, std::move(c), CartCustomerChangePorts());
         },
         [this](std::optional<QString> name) -> QCoro::Task<std::optional<models::CustomerDto>> {
             addedNames.push_back(name);
-            co_return added;
+            return test::ready<std::optional<models::CustomerDto>>(added);
         },
         nullptr}};
     // The quick add's names as given, and the customer it settles on (none: cancelled).
@@ -67,7 +71,7 @@ struct CartPanelScreen {
                            [this](const QString& tab) { queueTabs.push_back(tab); },
                            [this](std::int64_t t) { openedTickets.push_back(t); },
                            [this](std::int64_t ticket, std::string key) -> QCoro::Task<> {
-                               co_await completer.complete(ticket, std::move(key), store.anna, false);
+                               return completer.complete(ticket, std::move(key), store.anna, false);
                            },
                            [this](const QString& text, bool) { toasts.push_back(text); },
                            nullptr,
@@ -330,17 +334,17 @@ TEST(CartPanel, ARedeemedSaleWithNothingDueUnderHalfACentCompletesWithoutTheDial
     deps.completeZeroDue = [&](std::int64_t ticket, std::string key) -> QCoro::Task<> {
         completions.emplace_back(ticket, key);
         if (loseAnswer)
-            throw std::runtime_error("receive time-out");
-        co_return;
+            return test::failed(std::make_exception_ptr(std::runtime_error("receive time-out")));
+        return test::ready();
     };
     deps.openPriceGate = [&]() -> QCoro::Task<bool> {
         ++gates;
-        co_return true;
+        return test::ready<bool>(true);
     };
     std::vector<QStringList> confirmations;
     deps.confirmZeroDue = [&](QStringList lines) -> QCoro::Task<bool> {
         confirmations.push_back(lines);
-        co_return true;
+        return test::ready<bool>(true);
     };
     CartPanelViewModel vm(deps);
     auto redeemedCut = [&] {
@@ -648,7 +652,7 @@ TEST(CartPanel, AHoldThatRedeemsACertificateAsksAManagerOnceAndKeepsTheApproval)
     deps.redeemApproval.now = [] { return QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC); };
     deps.redeemApproval.ask = [&]() -> QCoro::Task<std::optional<std::string>> {
         ++asked;
-        co_return answer;
+        return test::ready<std::optional<std::string>>(answer);
     };
     CartPanelViewModel vm(deps);
     auto redeemingCut = [&] {
@@ -746,7 +750,7 @@ TEST(CartPanel, AKeptRedeemApprovalGoesWithTheTicketWrite) {
     deps.redeemApproval.now = [] { return QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC); };
     deps.redeemApproval.ask = [&]() -> QCoro::Task<std::optional<std::string>> {
         ++asked;
-        co_return std::optional<std::string>("approval-1");
+        return test::ready<std::optional<std::string>>(std::optional<std::string>("approval-1"));
     };
     CartPanelViewModel vm(deps);
     CartState s;

@@ -1,4 +1,5 @@
 #include "features/check_in/data/appointment_check_in_flow.h"
+#include "ready_task.h"
 
 #include "support/wait.h"
 
@@ -42,7 +43,7 @@ struct Flow {
         p.askPrice = [this](const QueueAppointmentLine& l) -> QCoro::Task<std::optional<Money>> {
             asked.push_back(l.serviceName);
             auto answer = answers.at(asked.size() - 1);
-            co_return answer;
+            return test::ready<std::optional<Money>>(answer);
         };
         return p;
     }

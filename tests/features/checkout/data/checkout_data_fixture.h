@@ -53,12 +53,15 @@ struct GatedQuotes {
             auto call = std::make_shared<Call>();
             call->request = std::move(r);
             calls.push_back(call);
-            auto answer = call->answer;
-            auto value = co_await answer;
-            if (!value)
-                throw network::ApiError(network::ApiErrorKind::receiveTimeout, {}, std::nullopt, "receive time-out");
-            co_return *value;
+            return answered(call->answer);
         };
+    }
+    static QCoro::Task<checkout::CheckoutQuoteResult>
+    answered(std::shared_ptr<checkout::PendingAnswer<std::optional<checkout::CheckoutQuoteResult>>> answer) {
+        auto value = co_await answer;
+        if (!value)
+            throw network::ApiError(network::ApiErrorKind::receiveTimeout, {}, std::nullopt, "receive time-out");
+        co_return *value;
     }
     void answer(std::size_t i, std::int64_t totalCents) { calls.at(i)->answer->complete(quoteOf(totalCents)); }
     void fail(std::size_t i) { calls.at(i)->answer->complete(std::nullopt); }

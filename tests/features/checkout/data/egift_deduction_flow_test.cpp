@@ -1,4 +1,5 @@
 #include "features/checkout/data/egift_deduction_flow.h"
+#include "ready_task.h"
 
 #include "core/network/http/api_error.h"
 #include "features/checkout/data/egift_messages.h"
@@ -86,13 +87,15 @@ struct FlowRig {
             auto a = answers.empty() ? std::optional<bool>() : answers.front();
             if (!answers.empty())
                 answers.pop_front();
-            co_return a;
+            return test::ready<std::optional<bool>>(a);
         };
         h.askRefundPrivilege = [this]() -> QCoro::Task<bool> {
             ++privilegeAsks;
-            co_return grant;
+            return test::ready<bool>(grant);
         };
-        h.ticketCompleted = [this](std::int64_t) -> QCoro::Task<std::optional<bool>> { co_return completed; };
+        h.ticketCompleted = [this](std::int64_t) -> QCoro::Task<std::optional<bool>> {
+            return test::ready<std::optional<bool>>(completed);
+        };
         h.finishAsPaid = [this](QString t) { paid.push_back(t); };
         flow = std::make_shared<EgiftDeductionFlow>(port, std::move(h));
     }

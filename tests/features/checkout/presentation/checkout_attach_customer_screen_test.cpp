@@ -3,6 +3,7 @@
 
 #include "features/cart/presentation/cart_customer_picker.h"
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
+#include "ready_task.h"
 #include "shared/ui/kit_dialogs.h"
 #include "support/qml_harness.h"
 #include "support/temp_dir.h"
@@ -45,7 +46,8 @@ struct AttachScreen {
         in.initials = "G";
         in.edits.onAttachCustomer = [this](models::CustomerDto c) -> QCoro::Task<std::optional<CheckoutCustomerBundle>> {
             attached.push_back(c);
-            co_return CheckoutCustomerBundle{c.id, c.name, "DL", std::nullopt, {}};
+            return test::ready<std::optional<CheckoutCustomerBundle>>(
+                CheckoutCustomerBundle{c.id, c.name, "DL", std::nullopt, {}});
         };
         auto services = rig.services();
         services.pickCustomer = [this] { return checkin::showCustomerPickerDialog(&dialogs, pickerDeps()); };
@@ -60,11 +62,11 @@ struct AttachScreen {
             for (const auto& c : directory)
                 if (c.name.contains(text, Qt::CaseInsensitive))
                     found.push_back(c);
-            co_return found;
+            return test::ready<std::vector<models::CustomerDto>>(found);
         };
         d.alerts = [this](std::int64_t id) -> QCoro::Task<bool> {
             alerted.push_back(id);
-            co_return true;
+            return test::ready<bool>(true);
         };
         return d;
     }

@@ -64,18 +64,22 @@ struct CheckoutDeskRig {
             return s;
         });
         panel->setCheckoutOpener([this](checkin::CartCheckoutOpening opening) -> QCoro::Task<bool> {
-            auto completed = std::make_shared<bool>(false);
-            checkout::CheckoutDialogInputs in;
-            in.ensureTicket = opening.ensureTicket;
-            in.existingTicketId = opening.ticketId;
-            in.customerId = opening.sale->customerId();
-            in.customerName = "Guest";
-            in.initials = "G";
-            in.lines = checkin::checkoutLinesOf(*opening.sale);
-            in.onCompleted = [completed] { *completed = true; };
-            co_await launcher->show(std::move(in));
-            co_return *completed;
+            return showCheckout(std::move(opening));
         });
+    }
+    // The rig outlives every checkout the test opens.
+    QCoro::Task<bool> showCheckout(checkin::CartCheckoutOpening opening) {
+        auto completed = std::make_shared<bool>(false);
+        checkout::CheckoutDialogInputs in;
+        in.ensureTicket = opening.ensureTicket;
+        in.existingTicketId = opening.ticketId;
+        in.customerId = opening.sale->customerId();
+        in.customerName = "Guest";
+        in.initials = "G";
+        in.lines = checkin::checkoutLinesOf(*opening.sale);
+        in.onCompleted = [completed] { *completed = true; };
+        co_await launcher->show(std::move(in));
+        co_return *completed;
     }
 
     // The receipt job that reached the printer with the change on it, once it has.

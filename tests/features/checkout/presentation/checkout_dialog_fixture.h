@@ -8,6 +8,7 @@
 #include "features/checkout/data/checkout_data_fixture.h"
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
 #include "features/terminal/presentation/terminal_operations.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "support/wait.h"
 
@@ -354,9 +355,9 @@ struct CheckoutRig {
             if (!ensureFailures.empty()) {
                 auto f = ensureFailures.front();
                 ensureFailures.erase(ensureFailures.begin());
-                std::rethrow_exception(f);
+                return test::failed<std::int64_t>(f);
             }
-            co_return 77;
+            return test::ready<std::int64_t>(77);
         };
         in.customerName = "Chloe";
         in.initials = "C";
@@ -390,14 +391,14 @@ struct CheckoutRig {
         s.terminalSale = [this](Money charge, std::int64_t ticketId, Money tip, std::set<std::string>* reused,
                                 bool egift) -> QCoro::Task<std::optional<terminal::PaymentResult>> {
             // Every checkout card charge keeps its marker on approval.
-            co_return co_await terminalOps.runTerminalSale(host, charge, ticketId, egift, true, true, reused, tip);
+            return terminalOps.runTerminalSale(host, charge, ticketId, egift, true, true, reused, tip);
         };
         s.pendingSales = pendingSales;
         s.cardSaleRecorded = [this](std::int64_t ticketId, std::string mon) -> QCoro::Task<bool> {
             journalAsked.emplace_back(ticketId, mon);
             if (!journal)
-                throw std::runtime_error("journal unreachable");
-            co_return journal(mon);
+                return test::failed<bool>(std::make_exception_ptr(std::runtime_error("journal unreachable")));
+            return test::ready<bool>(journal(mon));
         };
         s.terminalTransport = [] { return QStringLiteral("lan"); };
         s.autoPrint = [this](std::int64_t t, bool card, bool drawer) { printed.emplace_back(t, card, drawer); };
@@ -406,7 +407,7 @@ struct CheckoutRig {
         s.can = [this](Permission p) { return p == Permission::overrideDiscount && mayOverride; };
         s.askApproval = [this](Permission p) -> QCoro::Task<std::optional<std::string>> {
             approvalsAsked.push_back(p);
-            co_return approvalAnswer;
+            return test::ready<std::optional<std::string>>(approvalAnswer);
         };
         s.clock = [this] { return now; };
         s.reportFailure = [this](const network::MoneyFailure& f) { failures.push_back(f); };

@@ -1,4 +1,5 @@
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
+#include "ready_task.h"
 
 namespace glimmerpad::test {
 namespace {
@@ -34,27 +35,32 @@ struct FakeOpener {
     std::exception_ptr failure;
     std::shared_ptr<PendingAnswer<bool>> gate;
 
+    // The opener outlives every edit the test starts.
+    QCoro::Task<CheckoutLines> toggledAfterTheGate() {
+        if (gate)
+            co_await gate;
+        co_return CheckoutLines(after);
+    }
+
     CheckoutLineEdits edits(bool withRemoveLines) {
         CheckoutLineEdits e;
         e.onRemoveLine = [this](QString key) -> QCoro::Task<CheckoutLines> {
             removed.push_back(key);
             if (failure)
-                std::rethrow_exception(failure);
-            co_return CheckoutLines(after);
+                return test::failed<CheckoutLines>(failure);
+            return test::ready<CheckoutLines>(CheckoutLines(after));
         };
         if (withRemoveLines)
             e.onRemoveLines = [this](std::vector<QString> keys) -> QCoro::Task<CheckoutLines> {
                 removedTogether.push_back(keys);
-                co_return CheckoutLines(after);
+                return test::ready<CheckoutLines>(CheckoutLines(after));
             };
         e.onToggleRedemption = [this](QString, std::optional<std::int64_t>) -> QCoro::Task<CheckoutLines> {
-            if (gate)
-                co_await gate;
-            co_return CheckoutLines(after);
+            return toggledAfterTheGate();
         };
         e.onRemoveVoucher = [this](QString key) -> QCoro::Task<CheckoutLines> {
             removed.push_back(key);
-            co_return CheckoutLines(after);
+            return test::ready<CheckoutLines>(CheckoutLines(after));
         };
         e.onDetachCustomer = []() -> QCoro::Task<bool> { co_return true; };
         e.onAttachCustomer = [](models::CustomerDto c) -> QCoro::Task<std::optional<CheckoutCustomerBundle>> {

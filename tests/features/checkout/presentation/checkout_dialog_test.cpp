@@ -1,4 +1,5 @@
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
+#include "ready_task.h"
 
 namespace glimmerpad::test {
 namespace {
@@ -131,8 +132,8 @@ TEST(CheckoutDialog, AnApprovedCardIsNeverChargedTwiceWhenTheTicketWriteFails) {
     auto inputs = rig.inputs();
     inputs.ensureTicket = [&calls]() -> QCoro::Task<std::int64_t> {
         if (++calls == 2)
-            throw std::runtime_error("write failed");
-        co_return 77;
+            return test::failed<std::int64_t>(std::make_exception_ptr(std::runtime_error("write failed")));
+        return test::ready<std::int64_t>(77);
     };
     auto vm = rig.open(std::move(inputs));
     ASSERT_TRUE(CheckoutRig::settle(*vm));

@@ -2,6 +2,7 @@
 // are worded in the active language (GLIMMERPAD_SHOTS).
 
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
+#include "ready_task.h"
 #include "support/qml_harness.h"
 #include "support/temp_dir.h"
 
@@ -45,19 +46,19 @@ struct EditScreen {
         lines = in.lines;
         in.edits.onSetLineQuantity = [this](QString key, int q) -> QCoro::Task<CheckoutLines> {
             quantities.emplace_back(key, q);
-            co_return CheckoutLines(lines);
+            return test::ready<CheckoutLines>(CheckoutLines(lines));
         };
         in.edits.onDuplicateLine = [this](QString key) -> QCoro::Task<CheckoutLines> {
             duplicated.push_back(key);
-            co_return CheckoutLines(lines);
+            return test::ready<CheckoutLines>(CheckoutLines(lines));
         };
         in.edits.onRemoveLine = [this](QString key) -> QCoro::Task<CheckoutLines> {
             removed.push_back(key);
-            co_return CheckoutLines(lines);
+            return test::ready<CheckoutLines>(CheckoutLines(lines));
         };
         in.edits.onRemoveVoucher = [this](QString key) -> QCoro::Task<CheckoutLines> {
             uncertified.push_back(key);
-            co_return CheckoutLines(lines);
+            return test::ready<CheckoutLines>(CheckoutLines(lines));
         };
         in.edits.onRedeemVoucher = [](QString) -> QCoro::Task<CheckoutLines> {
             throw CheckoutCallbackException("Gift Certificate #GC-77 is already on this sale.");

@@ -3,6 +3,7 @@
 
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
 #include "features/checkout/presentation/checkout_sheets_view_model.h"
+#include "ready_task.h"
 #include "support/qml_harness.h"
 #include "support/temp_dir.h"
 
@@ -62,11 +63,11 @@ struct SheetsScreen {
                 CheckoutLines now = lines;
                 now.services[0].customerPackageId = id;
                 now.services[0].price = id ? Money() : Money::fromCents(4999);
-                co_return now;
+                return test::ready<CheckoutLines>(now);
             };
         in.edits.onEditNotes = [this](QString text) -> QCoro::Task<bool> {
             notes.push_back(text);
-            co_return noteSaves;
+            return test::ready<bool>(noteSaves);
         };
         auto services = rig.services();
         services.serviceCategories = []() -> QCoro::Task<std::map<std::int64_t, std::int64_t>> {

@@ -1,5 +1,6 @@
 #include "features/customers/presentation/customer_dialogs.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
@@ -41,7 +42,9 @@ TEST_F(CustomerDialogsScreen, AlertChainShowsTheRecordsAlerts) {
     ann.isBlacklisted = true;
     ann.allergyNotes = {"Latex"};
     auto ports = CustomerDialogs(*dialogs).customerAlerts(
-        [ann](std::int64_t) -> QCoro::Task<std::optional<models::CustomerUiModel>> { co_return ann; });
+        [ann](std::int64_t) -> QCoro::Task<std::optional<models::CustomerUiModel>> {
+            return test::ready<std::optional<models::CustomerUiModel>>(ann);
+        });
     auto chain = runCustomerAlertChain(5, ports);
     QQuickItem* body = find("customerAlertBody");
     ASSERT_TRUE(body);

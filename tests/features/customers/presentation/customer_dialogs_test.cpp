@@ -1,4 +1,5 @@
 #include "features/customers/presentation/customer_dialogs.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
@@ -33,17 +34,17 @@ struct AddCustomerWorld {
             [this](std::optional<QString> phone) -> QCoro::Task<std::optional<SamePhoneChoice>> {
                 phonesChecked.push_back(phone);
                 if (!phone || samePhoneAnswers.empty())
-                    co_return SamePhoneChoice{KeepAsDifferentCustomer{}};
+                    return test::ready<std::optional<SamePhoneChoice>>(SamePhoneChoice{KeepAsDifferentCustomer{}});
                 auto answer = samePhoneAnswers.front();
                 samePhoneAnswers.pop_front();
-                co_return answer;
+                return test::ready<std::optional<SamePhoneChoice>>(answer);
             },
             [this](QString name, std::optional<QString> notes,
                    std::optional<QString> phone) -> QCoro::Task<std::int64_t> {
                 if (createFails)
-                    throw std::runtime_error("refused");
+                    return test::failed<std::int64_t>(std::make_exception_ptr(std::runtime_error("refused")));
                 created.push_back({name, notes, phone});
-                co_return 500;
+                return test::ready<std::int64_t>(500);
             },
             [this](const std::string& message, std::exception_ptr) { reports.push_back(message); });
     }
@@ -53,19 +54,20 @@ struct AddCustomerWorld {
         p.loadCustomer = [this](std::int64_t id) -> QCoro::Task<std::optional<models::CustomerUiModel>> {
             loadedIds.push_back(id);
             const auto it = records.find(id);
-            co_return it == records.end() ? std::nullopt : std::optional(it->second);
+            return test::ready<std::optional<models::CustomerUiModel>>(it == records.end() ? std::nullopt
+                                                                                           : std::optional(it->second));
         };
         p.blacklistWarning = [this](models::CustomerUiModel c) -> QCoro::Task<bool> {
             alertsShown.push_back("blacklist:" + c.name);
-            co_return proceedPastBlacklist;
+            return test::ready<bool>(proceedPastBlacklist);
         };
         p.allergyAlert = [this](models::CustomerUiModel c) -> QCoro::Task<> {
             alertsShown.push_back("allergy:" + c.allergyNotes.join(','));
-            co_return;
+            return test::ready();
         };
         p.notesAlert = [this](models::CustomerUiModel c) -> QCoro::Task<> {
             alertsShown.push_back("notes:" + c.alertNotes);
-            co_return;
+            return test::ready();
         };
         return p;
     }

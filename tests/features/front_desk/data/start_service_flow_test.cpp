@@ -1,4 +1,5 @@
 #include "features/front_desk/data/start_service_flow.h"
+#include "ready_task.h"
 
 #include "features/cart/data/cart_fixture.h"
 
@@ -33,7 +34,7 @@ struct StartStore : test::CartStore {
         p.canEditOrderItems = [can] { return can; };
         p.askEditOrderItems = [this, grant]() -> QCoro::Task<bool> {
             ++asked;
-            co_return grant;
+            return test::ready<bool>(grant);
         };
         return p;
     }

@@ -25,6 +25,7 @@
 #include "features/sales/presentation/catalogue_panel_screen.h"
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
@@ -621,6 +622,17 @@ TEST(CheckinScreen, OffersTheDemonstrationCustomersPackageFromThePrimary) {
     harness.shotEveryScript(QStringLiteral("walk_in_demo_package"));
 }
 
+namespace {
+// The cart is the test's store's, which outlives every pick the test starts.
+QCoro::Task<bool> frontDeskPicksCustomer(CartNotifier* cart, std::optional<models::CustomerDto> picked) {
+    if (picked) {
+        CartCustomerChangePorts none;
+        co_await changeCartCustomer(*cart, *picked, std::move(none));
+    }
+    co_return cart->state()->selectedCustomer.has_value();
+}
+} // namespace
+
 TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
     FrontDeskStore store;
     // One service prompts for its two add-ons.
@@ -646,25 +658,25 @@ TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
     d.chooseAddOns = [&](QString, std::vector<AddOnService> offered) -> QCoro::Task<std::vector<CartService>> {
         for (const auto& a : offered)
             addOnOffers.push_back(a.service.name);
-        co_return std::vector<CartService>{offered.at(1).service};
+        return test::ready<std::vector<CartService>>(std::vector<CartService>{offered.at(1).service});
     };
     d.pickCartCustomer = [&]() -> QCoro::Task<bool> {
         ++pickerOpened;
+        std::optional<models::CustomerDto> picked;
         if (pickerChooses) {
             models::CustomerDto c;
             c.id = store.customers.at(0);
             c.name = QStringLiteral("Picked");
-            CartCustomerChangePorts none;
-            co_await changeCartCustomer(*store.cart, c, std::move(none));
+            picked = c;
         }
-        co_return store.cart->state()->selectedCustomer.has_value();
+        return frontDeskPicksCustomer(store.cart.get(), std::move(picked));
     };
     d.itemAdded = [&](QString sentence, std::optional<std::int64_t> customer, std::optional<std::int64_t>) {
         crumbs.push_back(sentence.toStdString() + (customer ? " #" + std::to_string(*customer) : ""));
     };
     d.addCertificate = [&]() -> QCoro::Task<> {
         ++certificateDialogs;
-        co_return;
+        return test::ready();
     };
     d.primaryUnreachable = [&] { return unreachable; };
     auto services = std::make_shared<ScreenServices>(store.services_());

@@ -2,6 +2,7 @@
 // card refreshes that leave unchanged cards alone.
 
 #include "features/front_desk/presentation/front_desk_view_model.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
@@ -164,8 +165,9 @@ TEST(FrontDeskQueue, BookingRequestsHeaderNeedsPendingRequestsItCanShow) {
         desk.repo->storeSettings.appointmentsEnabled = c.appointments;
         desk.bookingRequests = [c]() -> QCoro::Task<PendingBookingRequests> {
             if (c.failed)
-                throw std::runtime_error("inbox unreachable");
-            co_return c.pending;
+                return test::failed<PendingBookingRequests>(
+                    std::make_exception_ptr(std::runtime_error("inbox unreachable")));
+            return test::ready<PendingBookingRequests>(c.pending);
         };
         const auto vm = desk.make();
         test::waitUntil([&] { return vm->bookingRequestCount() > 0; }, 300);

@@ -3,6 +3,7 @@
 #include "features/cart/data/cart_notifier.h"
 #include "features/sales/presentation/gift_card_batch_view_model.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
 #include "wait.h"
@@ -40,7 +41,7 @@ struct BatchScreen {
                                [](const QString& code) { return code == "7777666655554444"; }, &lookup,
                                [this](std::vector<QString> codes) -> QCoro::Task<bool> {
                                    added.push_back(codes);
-                                   co_return true;
+                                   return test::ready<bool>(true);
                                }}};
     TempDir dir;
     QmlHarness harness{QSize(1280, 800)};
@@ -131,8 +132,9 @@ TEST(GiftCardBatch, AnUncheckableCardStaysSellableAndNoNumberReachesTheLog) {
                                [&](std::vector<QString> codes) -> QCoro::Task<bool> {
                                    added = codes;
                                    if (refuse)
-                                       throw std::runtime_error("cart refused");
-                                   co_return true;
+                                       return test::failed<bool>(
+                                           std::make_exception_ptr(std::runtime_error("cart refused")));
+                                   return test::ready<bool>(true);
                                }});
     setActiveLanguage(AppLanguage::English);
     vm.setFieldText("60001234");

@@ -20,6 +20,7 @@
 #include "features/session/presentation/session_panel_view_model.h"
 #include "features/session/session_fixture.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "screen_rig.h"
 #include "support/temp_dir.h"
 #include "shared/l10n/app_localizations.h"
@@ -83,7 +84,7 @@ struct SessionDevice {
         s.elevate = [this](Permission, QString) -> QCoro::Task<std::optional<staff::PrivilegeGrant>> {
             ++elevations;
             checks.push_back("permission");
-            co_return std::nullopt;
+            return test::ready<std::optional<staff::PrivilegeGrant>>(std::nullopt);
         };
         s.current = store.get();
         s.receipts = [this] { return receipts; };
@@ -94,12 +95,12 @@ struct SessionDevice {
             checks.push_back("tickets");
             // A copy: GCC 12 moves from a member named by co_return.
             std::vector<models::TicketWithDetails> copy = openTickets;
-            co_return copy;
+            return test::ready<std::vector<models::TicketWithDetails>>(copy);
         };
         s.unsettledCards = [this]() -> QCoro::Task<UnsettledCards> {
             checks.push_back("cards");
             UnsettledCards copy = unsettled;
-            co_return copy;
+            return test::ready<UnsettledCards>(copy);
         };
         s.userAction = [this](const std::string& action, const std::string&, const QString& sentence,
                               std::optional<std::int64_t>) { crumbs.push_back(action + ": " + sentence.toStdString()); };
@@ -384,6 +385,13 @@ TEST(SessionCloseout, ViewModeOfAClosedSessionShowsItsCountAndNoCloseButton) {
     EXPECT_TRUE(w2.text().contains("Couldn't load the report"));
 }
 
+namespace {
+QCoro::Task<std::optional<staff::PrivilegeGrant>> sessionPinTypedMeanwhile() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(50)); // the PIN is typed meanwhile
+    co_return staff::PrivilegeGrant();
+}
+} // namespace
+
 TEST(SessionCloseout, ADoubleTapOnCloseOutAsksOnePin) {
     test::SessionPrimary p;
     SessionDevice d(p.client);
@@ -393,8 +401,7 @@ TEST(SessionCloseout, ADoubleTapOnCloseOutAsksOnePin) {
     int asked = 0;
     services.elevate = [&asked](Permission, QString) -> QCoro::Task<std::optional<staff::PrivilegeGrant>> {
         ++asked;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(50)); // the PIN is typed meanwhile
-        co_return staff::PrivilegeGrant();
+        return sessionPinTypedMeanwhile();
     };
     SessionCloseoutViewModel vm(services, s.id, false);
     auto first = vm.enterCloseModeNow();

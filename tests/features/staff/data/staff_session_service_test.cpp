@@ -7,6 +7,7 @@
 #include "core/staff/staff_fixture.h"
 #include "features/staff/data/staff_session_service.h"
 #include "manual_timers.h"
+#include "ready_task.h"
 
 using namespace glimmerpad;
 using namespace std::chrono_literals;
@@ -304,7 +305,7 @@ TEST(StaffSessionElevation, TheScopeTokenRidesOnlyOnItsActionsWritesWhileLive) {
     EXPECT_FALSE(d.session->canWithElevation(Permission::voidTicket));
 
     staff::PrivilegeAsk ask = [&d](Permission p, PermissionSet also, QString) -> QCoro::Task<bool> {
-        co_return co_await d.session->elevations().elevateAll("1357", p, also);
+        return d.session->elevations().elevateAll("1357", p, also);
     };
     const auto grant = test::waitFor(staff::askPrivilege(*d.session, ask, Permission::voidTicket));
     ASSERT_TRUE(grant && grant->token());
@@ -385,13 +386,13 @@ TEST(StaffSessionElevation, ATakenOverElevationEndsAloneAndWithPrivilegeEndsItsG
     int asked = 0;
     staff::PrivilegeAsk ask = [&](Permission p, PermissionSet, QString) -> QCoro::Task<bool> {
         ++asked;
-        co_return co_await d.session->elevations().elevate("1357", p);
+        return d.session->elevations().elevate("1357", p);
     };
     bool ran = false;
     EXPECT_TRUE(test::waitFor(staff::withPrivilege(*d.session, ask, Permission::accessAppointments,
                                                    [&](const staff::PrivilegeGrant& g) -> QCoro::Task<> {
                                                        ran = !g.token();
-                                                       co_return;
+                                                       return test::ready();
                                                    })));
     EXPECT_TRUE(ran);
     EXPECT_EQ(asked, 0) << "the role holds it: no PIN";
@@ -399,8 +400,8 @@ TEST(StaffSessionElevation, ATakenOverElevationEndsAloneAndWithPrivilegeEndsItsG
     EXPECT_THROW(test::waitFor(staff::withPrivilege(*d.session, ask, Permission::voidTicket,
                                                     [&](const staff::PrivilegeGrant& g) -> QCoro::Task<> {
                                                         used = g.token();
-                                                        throw std::runtime_error("the action failed");
-                                                        co_return;
+                                                        return test::failed(std::make_exception_ptr(
+                                                            std::runtime_error("the action failed")));
                                                     })),
                  std::runtime_error);
     ASSERT_TRUE(used);
@@ -409,7 +410,7 @@ TEST(StaffSessionElevation, ATakenOverElevationEndsAloneAndWithPrivilegeEndsItsG
     EXPECT_FALSE(test::waitFor(staff::withPrivilege(*d.session, refuse, Permission::voidTicket,
                                                     [&](const staff::PrivilegeGrant&) -> QCoro::Task<> {
                                                         ADD_FAILURE() << "a refused PIN runs nothing";
-                                                        co_return;
+                                                        return test::ready();
                                                     })));
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/device/device_preferences.h"
 #include "features/terminal/presentation/card_reversal_driver.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
@@ -165,7 +166,9 @@ TEST(CardReversalDriver, TheCardStepOfAVoidOrRefund) {
                     std::vector<std::string>* toasts) {
         rig.driver.setTerminalConfigured([] { return true; });
         rig.driver.setTransportName([] { return std::string("lan"); });
-        rig.driver.setSaleLookup([s](std::int64_t) -> QCoro::Task<std::optional<CardSaleRef>> { co_return s; });
+        rig.driver.setSaleLookup([s](std::int64_t) -> QCoro::Task<std::optional<CardSaleRef>> {
+            return test::ready<std::optional<CardSaleRef>>(s);
+        });
         return test::waitFor(rig.driver.driveCardReversal(
                                  rig.host, [toasts](const QString& t) { toasts->push_back(t.toStdString()); }, amount,
                                  "K1", "package_void", 3, type),

@@ -6,6 +6,7 @@
 #include "features/terminal/presentation/refund_payout_gate.h"
 #include "features/terminal/presentation/refund_payout_step.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
 #include "wait.h"
@@ -51,7 +52,7 @@ TEST(PayoutGateScreen, TheManagersThreeChoices) {
             "$25.00", "UR12T1700000000000",
             [&asked]() -> QCoro::Task<std::optional<std::int64_t>> {
                 ++asked;
-                co_return std::int64_t(4);
+                return test::ready<std::optional<std::int64_t>>(std::int64_t(4));
             },
             true, std::nullopt);
         test::QmlHarness harness(QSize(1280, 800));

@@ -5,6 +5,7 @@
 #include "core/network/http/api_error.h"
 #include "features/terminal/presentation/refund_payout_driver.h"
 #include "features/terminal/presentation/refund_payout_step.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
@@ -196,7 +197,7 @@ struct PayoutRig {
         s.holds = holds;
         s.clearHold = [this](std::int64_t ticketId, QString) -> QCoro::Task<> {
             clearedHolds.push_back(std::to_string(ticketId));
-            co_return;
+            return test::ready();
         };
         s.staff = staff;
         s.terminalConfigured = [selector] { return selector->config().transport != TerminalTransport::none; };
@@ -213,7 +214,9 @@ struct PayoutRig {
         o.op = std::move(kind);
         o.ticketId = 12;
         o.amount = Money::fromCents(amountCents);
-        o.fetchPreview = [this](std::string) -> QCoro::Task<std::optional<RefundPayoutPreview>> { co_return preview; };
+        o.fetchPreview = [this](std::string) -> QCoro::Task<std::optional<RefundPayoutPreview>> {
+            return test::ready<std::optional<RefundPayoutPreview>>(preview);
+        };
         o.buildBody = [](const Json& payout) { return Json{{"amount", 25.0}, {"refundPayout", payout}}; };
         o.onError = [this](std::exception_ptr) { ui->errors.push_back("onError"); };
         return o;
@@ -443,15 +446,22 @@ TEST(RefundPayoutDriver, PlainPayoutsAndRefusalsBeforeMoneyMoves) {
     }
 }
 
+namespace {
+// The flag and the rig are the test's own, which waits for the run to end.
+QCoro::Task<std::optional<RefundPayoutPreview>> previewOnceReleased(bool* release, PayoutRig* rig) {
+    while (!*release)
+        co_await QCoro::sleepFor(1ms);
+    co_return rig->preview;
+}
+} // namespace
+
 TEST(RefundPayoutDriver, OnePayoutPerTicketAtATime) {
     PayoutRig rig;
     // The first run waits in its preview until the second has been refused.
     bool release = false;
     RefundPayoutOp slow = rig.op();
     slow.fetchPreview = [&](std::string) -> QCoro::Task<std::optional<RefundPayoutPreview>> {
-        while (!release)
-            co_await QCoro::sleepFor(1ms);
-        co_return rig.preview;
+        return previewOnceReleased(&release, &rig);
     };
     auto first = rig.driver->driveRefundPayout(rig.ui, RefundPayoutMethod{"cash"}, slow);
     EXPECT_EQ(rig.drive("cash", rig.op()), RefundPayoutEnd::stay);

@@ -107,6 +107,14 @@ TEST(TerminalOperationDialog, OutcomesAreShownForTheirTimeThenTheDialogCloses) {
     EXPECT_EQ(skipUnknown.state(), State::Unknown);
 }
 
+namespace {
+QCoro::Task<PaymentResult> approvedLate(std::shared_ptr<bool> done) {
+    co_await QCoro::sleepFor(600ms);
+    *done = true;
+    co_return resultOf(PaymentOutcome::approved);
+}
+} // namespace
+
 TEST(TerminalOperationDialog, TheCeilingAnswersUnknownWhileTheOperationGoesOn) {
     test::ObsTestLogger log;
     TerminalOperationViewModel vm(saleTexts(), 150ms, false, log.logger);
@@ -114,11 +122,7 @@ TEST(TerminalOperationDialog, TheCeilingAnswersUnknownWhileTheOperationGoesOn) {
     bool gaveUp = false;
     vm.setOnGiveUp([&] { gaveUp = true; });
     auto operationDone = std::make_shared<bool>(false);
-    auto slow = [operationDone]() -> QCoro::Task<PaymentResult> {
-        co_await QCoro::sleepFor(600ms);
-        *operationDone = true;
-        co_return resultOf(PaymentOutcome::approved);
-    };
+    auto slow = [operationDone]() -> QCoro::Task<PaymentResult> { return approvedLate(operationDone); };
     auto r = test::waitFor(vm.run(slow));
     EXPECT_EQ(r.outcome, PaymentOutcome::unknown);
     EXPECT_EQ(r.message, "client_hard_ceiling_timeout");

@@ -1,6 +1,7 @@
 #include "core/network/http/api_error.h"
 #include "features/ticket/data/ticket_read_retry.h"
 #include "manual_timers.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -33,17 +34,26 @@ TEST(TicketReadRetry, OnlyReadsWithoutAReplyAreReadAgainThreeTimes) {
     EXPECT_EQ(ticketReadRetryDelay(0, std::make_exception_ptr(std::runtime_error("decode"))), std::nullopt);
 }
 
+namespace {
+// The value is the test's own, which waits for the read to end.
+QCoro::Task<> readRetriedInto(std::optional<int>* value, QCoro::Task<int> read) {
+    *value = co_await std::move(read);
+}
+} // namespace
+
 TEST(TicketReadRetry, ReadsAgainAfterEachWaitAndGivesUpWithTheLastFailure) {
     test::ManualTimers timers;
     int reads = 0;
     std::function<QCoro::Task<int>()> read = [&reads]() -> QCoro::Task<int> {
         if (++reads < 3)
-            std::rethrow_exception(noReply(network::ApiErrorKind::connectionError));
-        co_return 42;
+            return test::failed<int>(noReply(network::ApiErrorKind::connectionError));
+        return test::ready<int>(42);
     };
     std::optional<int> value;
     // The coroutine reads its captures through the closure, which must outlive it.
-    const auto body = [&]() -> QCoro::Task<> { value = co_await withTicketReadRetry<int>(read, timers.factory()); };
+    const auto body = [&]() -> QCoro::Task<> {
+        return readRetriedInto(&value, withTicketReadRetry<int>(read, timers.factory()));
+    };
     auto task = body();
     EXPECT_EQ(reads, 1);
     timers.advance(199ms);
@@ -58,8 +68,7 @@ TEST(TicketReadRetry, ReadsAgainAfterEachWaitAndGivesUpWithTheLastFailure) {
     reads = 0;
     read = [&reads]() -> QCoro::Task<int> {
         ++reads;
-        std::rethrow_exception(replied(409));
-        co_return 0;
+        return test::failed<int>(replied(409));
     };
     EXPECT_THROW(test::waitFor(withTicketReadRetry<int>(read, timers.factory())), network::ApiError);
     EXPECT_EQ(reads, 1) << "a refusal is not read again";

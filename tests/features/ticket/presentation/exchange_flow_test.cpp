@@ -2,6 +2,7 @@
 #include "features/ticket/presentation/exchange_dialog_view_model.h"
 #include "features/ticket/presentation/exchange_flow.h"
 #include "manual_timers.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <QCoro/QCoroTimer>
@@ -103,9 +104,11 @@ struct ExchangeFixture {
             ++sales;
             auto r = saleAnswer();
             showing = false;   // the panel closed while the terminal worked
-            co_return r;
+            return test::ready<std::optional<terminal::PaymentResult>>(r);
         };
-        p.confirmByHand = [this](QString, QString, QString) -> QCoro::Task<bool> { co_return confirmHand; };
+        p.confirmByHand = [this](QString, QString, QString) -> QCoro::Task<bool> {
+            return test::ready<bool>(confirmHand);
+        };
         return ExchangeFlow(7, std::move(p));
     }
     std::vector<ApiRequest> commits() const {
@@ -214,6 +217,11 @@ TEST(ExchangeFlow, StillPricedToTheCentAndTenderNames) {
 namespace {
 
 struct ExchangeDialogFixture {
+    static QCoro::Task<ExchangePreview> previewWhenAnswered(std::shared_ptr<std::optional<std::string>> answer) {
+        while (!*answer)
+            co_await QCoro::sleepFor(2ms);
+        co_return ExchangePreview::fromJson(OJson::parse(**answer));
+    }
     test::ManualTimers timers;
     std::vector<ExchangePreviewRequest> asked;
     std::vector<std::shared_ptr<std::optional<std::string>>> answers;
@@ -237,9 +245,7 @@ struct ExchangeDialogFixture {
             asked.push_back(r);
             auto answer = std::make_shared<std::optional<std::string>>();
             answers.push_back(answer);
-            while (!*answer)
-                co_await QCoro::sleepFor(2ms);
-            co_return ExchangePreview::fromJson(OJson::parse(**answer));
+            return previewWhenAnswered(answer);
         };
         in.products = []() -> QCoro::Task<std::vector<ExchangeProductOption>> {
             co_return std::vector<ExchangeProductOption>{{9, QStringLiteral("Hand cream"), Money::fromCents(2700)}};

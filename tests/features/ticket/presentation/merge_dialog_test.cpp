@@ -1,5 +1,6 @@
 #include "core/network/http/api_error.h"
 #include "features/ticket/presentation/merge_dialog_view_model.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <QSignalSpy>
@@ -66,7 +67,7 @@ TEST(MergeDialog, ReviewNamesDroppedCustomersAndConfirmClosesAfterTheCallback) {
     MergeDialogViewModel vm(openTicketNumbered(1, 7), {openTicketNumbered(2, 7), openTicketNumbered(3, 9)},
                             [&sent](std::vector<models::TicketWithDetails> sources) -> QCoro::Task<> {
                                 sent = std::move(sources);
-                                co_return;
+                                return test::ready();
                             });
     QSignalSpy closed(&vm, &MergeDialogViewModel::closed);
     vm.toggle(2);

@@ -3,6 +3,7 @@
 #include "core/network/http/api_error.h"
 #include "features/ticket/presentation/refund_dialog_view_model.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
 #include "wait.h"
@@ -60,6 +61,11 @@ models::TicketWithDetails refundScreenTicket() {
 }
 
 struct RefundScreen {
+    static QCoro::Task<terminal::RefundPayoutEnd> stayOnceLetGo(std::shared_ptr<bool> hold) {
+        while (*hold)
+            co_await QCoro::sleepFor(20ms);
+        co_return terminal::RefundPayoutEnd::stay;
+    }
     AppLocalizations catalogue{nullptr};
     std::shared_ptr<std::string> answer = std::make_shared<std::string>();
     std::shared_ptr<bool> holdPayout = std::make_shared<bool>(true);
@@ -70,17 +76,17 @@ struct RefundScreen {
         in.preview = [a, status](RefundPreviewRequest r) -> QCoro::Task<ReversalPreviewResult> {
             if (status != 200) {
                 network::ApiRequest req;
-                throw network::ApiError(network::ApiErrorKind::badResponse, req,
-                                        network::ApiReply{status, {}, R"({"error":"over_refund"})", {}}, "refused");
+                return test::failed<ReversalPreviewResult>(std::make_exception_ptr(
+                    network::ApiError(network::ApiErrorKind::badResponse, req,
+                                      network::ApiReply{status, {}, R"({"error":"over_refund"})", {}}, "refused")));
             }
             (void)r;
-            co_return ReversalPreviewResult::fromJson(nlohmann::ordered_json::parse(*a));
+            return test::ready<ReversalPreviewResult>(
+                ReversalPreviewResult::fromJson(nlohmann::ordered_json::parse(*a)));
         };
         auto hold = holdPayout;
         in.payout = [hold](RefundResult, RefundPayoutMethod, Money) -> QCoro::Task<terminal::RefundPayoutEnd> {
-            while (*hold)
-                co_await QCoro::sleepFor(20ms);
-            co_return terminal::RefundPayoutEnd::stay;
+            return stayOnceLetGo(hold);
         };
         in.cardState = [](const RefundPayoutPreview&) { return RefundPayoutCardState::available; };
         in.services.localizations = &catalogue;

@@ -60,14 +60,16 @@ struct RefundPreviews {
             Pending p;
             p.request = r;
             asked.push_back(p);
-            auto answer = p.answer;
-            auto fail = p.fail;
-            while (!*answer && !*fail)
-                co_await QCoro::sleepFor(2ms);
-            if (*fail)
-                throw std::runtime_error("offline");
-            co_return ReversalPreviewResult::fromJson(nlohmann::ordered_json::parse(**answer));
+            return answeredOrFailed(p.answer, p.fail);
         };
+    }
+    static QCoro::Task<ReversalPreviewResult> answeredOrFailed(std::shared_ptr<std::optional<std::string>> answer,
+                                                               std::shared_ptr<bool> fail) {
+        while (!*answer && !*fail)
+            co_await QCoro::sleepFor(2ms);
+        if (*fail)
+            throw std::runtime_error("offline");
+        co_return ReversalPreviewResult::fromJson(nlohmann::ordered_json::parse(**answer));
     }
     void answer(std::size_t i, std::string json) { *asked.at(i).answer = std::move(json); }
 };

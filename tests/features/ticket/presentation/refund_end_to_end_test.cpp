@@ -7,6 +7,7 @@
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
 #include "features/ticket/presentation/refund_flow.h"
+#include "ready_task.h"
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
@@ -47,7 +48,7 @@ TEST(RefundEndToEnd, APartialCardRefundIsReversedOnTheTerminalAndBookedByTheRout
         (*d.cardReversal)["origMerchantOrderNo"] = "M-40";
         (*d.cardReversal)["merchantOrderNo"] = "R-1";
         (*d.cardReversal)["authCode"] = "A1";
-        co_return d;
+        return test::ready<terminal::CardReversalDrive>(d);
     };
     ports.card.acknowledge = [](QString) -> QCoro::Task<> { co_return; };
     ports.card.errorToast = [](QString text) { ADD_FAILURE() << text.toStdString(); };

@@ -1,6 +1,7 @@
 #include "core/network/client/api_client.h"
 #include "features/ticket/presentation/refund_flow.h"
 #include "features/ticket/presentation/refund_rules.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -98,18 +99,18 @@ struct RefundFixture {
         p.card.terminalConfigured = [this] { return terminal; };
         p.card.runTerminal = [this](Money, QString, QString, terminal::ReversalType) -> QCoro::Task<terminal::CardReversalDrive> {
             ++terminalRuns;
-            co_return terminalAnswer();
+            return test::ready<terminal::CardReversalDrive>(terminalAnswer());
         };
         p.card.acknowledge = [this](QString text) -> QCoro::Task<> {
             acknowledged.push_back(text);
-            co_return;
+            return test::ready();
         };
         p.card.errorToast = [this](QString t) { toasts.emplace_back(QStringLiteral("error"), t); };
         p.actor = [this] { return actor; };
         p.newKey = [this] { return QStringLiteral("key-%1").arg(++keys); };
         p.askRetry = [this](QString) -> QCoro::Task<bool> {
             ++asks;
-            co_return onAskRetry();
+            return test::ready<bool>(onAskRetry());
         };
         p.toast = [this](QString kind, QString text) { toasts.emplace_back(kind, text); };
         p.report = [this](obs::ObsEventDraft d) { reports.push_back(std::move(d)); };
@@ -121,7 +122,7 @@ struct RefundFixture {
         p.operation = [this](std::string a, QString s, std::optional<std::int64_t> c) { operations.emplace_back(a, s, c); };
         p.payout = [this](RefundPayoutMethod, terminal::RefundPayoutOp op) -> QCoro::Task<terminal::RefundPayoutEnd> {
             payoutOp = std::move(op);
-            co_return payoutEnd;
+            return test::ready<terminal::RefundPayoutEnd>(payoutEnd);
         };
         return RefundFlow(std::move(ticket), std::move(p));
     }

@@ -1,4 +1,5 @@
 #include "features/ticket/presentation/split_dialog_view_model.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <QSignalSpy>
@@ -47,8 +48,7 @@ TEST(SplitDialog, ConfirmSendsTheGuestAndClosesAfterTheSplitWhateverItsOutcome) 
     SplitDialogViewModel vm({partyMember(1, QStringLiteral("Mia"), false, 2), partyMember(2, std::nullopt, true, 1)}, true,
                             [&split](models::TicketPartyGuest g, QString name) -> QCoro::Task<> {
                                 split.emplace_back(g.guestIndex, name);
-                                throw std::runtime_error("refused");
-                                co_return;
+                                return test::failed(std::make_exception_ptr(std::runtime_error("refused")));
                             },
                             {});
     QSignalSpy closed(&vm, &SplitDialogViewModel::closed);

@@ -92,18 +92,22 @@ struct SplitPanel {
         TicketDetailPorts ports;
         ports.can = [](Permission) { return true; };
         ports.openReversal = [this](std::int64_t ticketId, QString flow) -> QCoro::Task<bool> {
-            TicketReversalDeps deps;
-            deps.services = services();
-            // As the tickets screen does: the ticket split off takes the panel's place.
-            deps.openTicket = [this](std::int64_t id) {
-                opened.push_back(id);
-                vm->show(id);
-            };
-            const bool changed = co_await openTicketReversal(deps, ticketId, flow);
-            ++flowsEnded;
-            co_return changed;
+            return openReversalCounted(ticketId, std::move(flow));
         };
         vm->setPorts(std::move(ports));
+    }
+    // The fixture outlives every flow the test opens.
+    QCoro::Task<bool> openReversalCounted(std::int64_t ticketId, QString flow) {
+        TicketReversalDeps deps;
+        deps.services = services();
+        // As the tickets screen does: the ticket split off takes the panel's place.
+        deps.openTicket = [this](std::int64_t id) {
+            opened.push_back(id);
+            vm->show(id);
+        };
+        const bool changed = co_await openTicketReversal(deps, ticketId, flow);
+        ++flowsEnded;
+        co_return changed;
     }
     ScreenServices services() {
         ScreenServices s;

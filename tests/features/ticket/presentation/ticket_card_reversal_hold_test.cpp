@@ -5,6 +5,7 @@
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
 #include "wait.h"
@@ -75,6 +76,12 @@ nlohmann::json holdJson(std::int64_t ticketId, bool stale) {
                           {"stale", stale}};
 }
 
+QCoro::Task<std::optional<models::CardReversalHoldDto>>
+holdReadForTicket(std::shared_ptr<card_transactions::CardReversalHoldRepository> repository, std::int64_t ticketId) {
+    const auto holds = co_await repository->list();
+    co_return cardReversalHoldForTicket(holds, ticketId);
+}
+
 struct HoldPanel {
     std::shared_ptr<HoldTransport> transport = std::make_shared<HoldTransport>();
     std::shared_ptr<network::ApiClient> client = std::make_shared<network::ApiClient>(transport);
@@ -93,15 +100,15 @@ struct HoldPanel {
         if (holdPort) {
             // As the program reads it: the primary's list of holds, filtered to the ticket.
             auto repository = std::make_shared<card_transactions::CardReversalHoldRepository>(client);
-            ports.cardReversalHold = [repository](std::int64_t ticketId) -> QCoro::Task<std::optional<models::CardReversalHoldDto>> {
-                const auto holds = co_await repository->list();
-                co_return cardReversalHoldForTicket(holds, ticketId);
+            ports.cardReversalHold =
+                [repository](std::int64_t ticketId) -> QCoro::Task<std::optional<models::CardReversalHoldDto>> {
+                return holdReadForTicket(repository, ticketId);
             };
         }
         ports.clearCardReversalHold = [this](models::CardReversalHoldDto hold) -> QCoro::Task<bool> {
             cleared.push_back(hold.ticketId);
             transport->holds = nlohmann::json::array();
-            co_return true;
+            return test::ready<bool>(true);
         };
         ports.deviceName = [](const QString& id) -> std::optional<QString> {
             if (id == QLatin1String("front-desk-2"))

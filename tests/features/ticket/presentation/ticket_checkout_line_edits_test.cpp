@@ -3,6 +3,7 @@
 
 #include "features/cart/data/cart_fixture.h"
 #include "features/ticket/presentation/ticket_checkout_line_edits.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 
 namespace glimmerpad::test {
@@ -31,7 +32,7 @@ struct TicketEdits : CartStore {
         run->can = [](Permission) { return true; };
         run->certificates = [this](QString serial) -> QCoro::Task<std::optional<ticket::TicketCertificate>> {
             looked.push_back(serial);
-            co_return std::nullopt;
+            return test::ready<std::optional<ticket::TicketCertificate>>(std::nullopt);
         };
         run->reportError = [this](const std::string& reason, const char* severity) {
             reported.emplace_back(reason, severity);

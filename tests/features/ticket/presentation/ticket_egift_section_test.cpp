@@ -7,6 +7,7 @@
 #include "features/ticket/data/ticket_egift_client.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_egift_section.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "qml_harness.h"
 #include "wait.h"
@@ -147,7 +148,7 @@ struct EgiftPanel {
         ports.can = [](Permission p) { return p != Permission::refundOrder; };
         ports.privilegeToken = [this](Permission p) -> QCoro::Task<std::optional<std::string>> {
             asked.push_back(p);
-            co_return std::optional<std::string>("manager-token");
+            return test::ready<std::optional<std::string>>(std::optional<std::string>("manager-token"));
         };
         ports.pendingCardSale = [this](std::int64_t ticketId) -> std::optional<Money> {
             return ticketId == 41 ? pendingCardSale : std::nullopt;
@@ -155,7 +156,7 @@ struct EgiftPanel {
         ports.hasCardTerminal = [this] { return terminal; };
         ports.confirmDanger = [this](QString title, QString message, QString) -> QCoro::Task<bool> {
             confirms << title + "|" + message;
-            co_return confirmAnswer;
+            return test::ready<bool>(confirmAnswer);
         };
         vm->setPorts(ports);
         QObject::connect(vm.get(), &TicketDetailViewModel::notice, [this](QString kind, QString text) { notices << kind + ": " + text; });

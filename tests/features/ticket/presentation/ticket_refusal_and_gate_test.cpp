@@ -1,6 +1,7 @@
 #include "core/network/http/api_error.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/paid_void_gate.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
@@ -161,7 +162,7 @@ TEST(VoidPrompts, ApprovalsAndReasons) {
     int asked = 0;
     auto ask = [&](ticket::PermissionSet needed) -> QCoro::Task<bool> {
         ++asked;
-        co_return needed.count(Permission::refundOrder) == 1;
+        return test::ready<bool>(needed.count(Permission::refundOrder) == 1);
     };
     auto cannot = [](Permission) { return false; };
     auto onlyVoid = [](Permission p) { return p == Permission::voidTicket; };

@@ -5,6 +5,7 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_reversal_marks.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
 #include "wait.h"
@@ -69,7 +70,7 @@ struct MarksPanel {
             finishes.push_back(id);
             if (finishResolves)
                 pendingPayouts.erase(id);
-            co_return finishResolves;
+            return test::ready<bool>(finishResolves);
         };
         vm->setPorts(std::move(ports));
         vm->marks()->setOpenTicket([this](std::int64_t id) { opened.push_back(id); });

@@ -29,6 +29,7 @@
 #include "features/ticket/presentation/ticket_screen_view_model.h"
 #include "manual_timers.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
 #include "counted_transport.h"
@@ -167,6 +168,95 @@ std::int64_t firstTicketOf(TicketStore& store, const std::string& where) {
     return store.count("SELECT id FROM tickets WHERE " + where + " ORDER BY id DESC LIMIT 1");
 }
 
+// The flags, lists and maps these read are the test's own, which waits for every call it starts
+// (and for every picker it shows) before they go.
+QCoro::Task<> ticketPrintedThrough(printing::ReceiptServiceProvider* provider, std::int64_t ticketId) {
+    co_await provider->service()->print(ticketId);
+}
+
+template <class T>
+QCoro::Task<T> ticketAnswersOnceReleased(const bool* release, T answer, std::chrono::milliseconds poll) {
+    while (!*release)
+        co_await QCoro::sleepFor(poll);
+    co_return std::move(answer);
+}
+
+template <class T> QCoro::Task<T> ticketAnswersAfter(T answer, std::chrono::milliseconds delay) {
+    co_await QCoro::sleepFor(delay);
+    co_return std::move(answer);
+}
+
+QCoro::Task<std::optional<std::optional<std::int64_t>>>
+ticketPicksOnceReleased(const bool* release, const std::optional<std::optional<std::int64_t>>* pick) {
+    while (!*release)
+        co_await QCoro::sleepFor(10ms);
+    std::optional<std::optional<std::int64_t>> answer = *pick;
+    co_return answer;
+}
+
+QCoro::Task<std::vector<staff::StaffDto>> ticketStaffReadCounted(QCoro::Task<std::vector<staff::StaffDto>> read,
+                                                                 int* reads) {
+    auto list = co_await std::move(read);
+    ++*reads;
+    co_return list;
+}
+
+QCoro::Task<> ticketPickerConfirmsOnly(TicketFilterPickerViewModel* picker, std::int64_t member) {
+    while (picker->state() == "loading")
+        co_await QCoro::sleepFor(10ms);
+    EXPECT_TRUE(picker->allSelected());
+    picker->toggle(member);
+    picker->confirm();
+}
+
+QCoro::Task<> ticketPickerCancelsOnceLoaded(TicketFilterPickerViewModel* picker) {
+    while (picker->state() == "loading")
+        co_await QCoro::sleepFor(10ms);
+    co_await QCoro::sleepFor(30ms);
+    picker->cancel();
+}
+
+QCoro::Task<staff::AvailabilityState>
+ticketScheduleReadLate(const std::map<std::int64_t, staff::AvailabilityState>* schedule, std::int64_t id) {
+    co_await QCoro::sleepFor(5ms);
+    const auto it = schedule->find(id);
+    if (it == schedule->end())
+        throw std::runtime_error("no schedule");
+    co_return it->second;
+}
+
+struct TicketDotMembers {
+    std::int64_t working, busy, away, off, unread;
+};
+
+QCoro::Task<> ticketPickerDotsFollow(TicketFilterPickerViewModel* picker,
+                                     std::function<std::map<std::int64_t, QString>(TicketFilterPickerViewModel&)> dots,
+                                     TicketDotMembers m, std::map<std::int64_t, staff::AvailabilityState>* schedule,
+                                     const int* asked, const std::function<void()>* reread) {
+    while (picker->state() == "loading" || dots(*picker)[m.working] != "available")
+        co_await QCoro::sleepFor(10ms);
+    co_await QCoro::sleepFor(30ms);
+    auto seen = dots(*picker);
+    EXPECT_EQ(seen[m.working], "available");
+    EXPECT_EQ(seen[m.busy], "busy");
+    EXPECT_EQ(seen[m.away], "onLeave");
+    EXPECT_EQ(seen[m.off], "off");
+    EXPECT_EQ(seen[m.unread], "off") << "a failed read shows as off";
+    EXPECT_EQ(*asked, static_cast<int>(picker->rows().size())) << "one read per listed member";
+
+    // The schedules change while the dialog is open: the dots follow.
+    EXPECT_TRUE(*reread);
+    (*schedule)[m.working] = staff::AvailabilityState::onLeave;
+    (*schedule)[m.unread] = staff::AvailabilityState::busy;
+    (*reread)();
+    while (dots(*picker)[m.unread] != "busy")
+        co_await QCoro::sleepFor(10ms);
+    co_await QCoro::sleepFor(30ms);
+    seen = dots(*picker);
+    EXPECT_EQ(seen[m.working], "onLeave");
+    EXPECT_EQ(seen[m.busy], "busy");
+    picker->cancel();
+}
 } // namespace
 
 TEST(TicketScreen, TwoSessionsOnOneBusinessDateShowTheirTicketsApart) {
@@ -497,7 +587,7 @@ TEST(TicketPanel, AddsAServiceSavesPlainNotesAndReprintsToThePrinter) {
     ports.can = [](Permission) { return true; };
     // As the program does: the service over the printer settings of the moment.
     ports.printReceipt = [provider = receipts.provider.get()](std::int64_t ticketId) -> QCoro::Task<> {
-        co_await provider->service()->print(ticketId);
+        return ticketPrintedThrough(provider, ticketId);
     };
     detail->setPorts(ports);
     vm->select(id);
@@ -646,9 +736,7 @@ TEST(TicketPanel, ASwitchDuringThePrivilegePromptWritesNothingToTheEarlierTicket
     TicketDetailPorts ports;
     ports.can = [](Permission) { return false; };
     ports.privilegeToken = [&release](Permission) -> QCoro::Task<std::optional<std::string>> {
-        while (!release)
-            co_await QCoro::sleepFor(10ms);
-        co_return std::optional<std::string>(std::string());
+        return ticketAnswersOnceReleased(&release, std::optional<std::string>(std::string()), 10ms);
     };
     detail->setPorts(ports);
     vm->select(first);
@@ -683,9 +771,17 @@ TEST(TicketPanel, CheckoutHandOffGatesOpenPricesAndCompletesZeroDue) {
     int checkouts = 0, completions = 0;
     std::optional<Money> due;
     ports.openPrice = [](QString) -> QCoro::Task<std::optional<Money>> { co_return std::nullopt; };
-    ports.openCheckout = [&](std::int64_t) -> QCoro::Task<bool> { ++checkouts; co_return false; };
-    ports.zeroDueQuote = [&](std::int64_t) -> QCoro::Task<std::optional<Money>> { co_return due; };
-    ports.completeZeroDue = [&](std::int64_t) -> QCoro::Task<bool> { ++completions; co_return false; };
+    ports.openCheckout = [&](std::int64_t) -> QCoro::Task<bool> {
+        ++checkouts;
+        return test::ready<bool>(false);
+    };
+    ports.zeroDueQuote = [&](std::int64_t) -> QCoro::Task<std::optional<Money>> {
+        return test::ready<std::optional<Money>>(due);
+    };
+    ports.completeZeroDue = [&](std::int64_t) -> QCoro::Task<bool> {
+        ++completions;
+        return test::ready<bool>(false);
+    };
     detail->setPorts(ports);
     const auto version = store.count("SELECT version FROM tickets WHERE id = ?", {id});
     test::waitFor(detail->runCheckout());
@@ -705,7 +801,9 @@ TEST(TicketPanel, CheckoutHandOffGatesOpenPricesAndCompletesZeroDue) {
     // A manager approves the price; their token goes with the write.
     const std::string manager = store.primary.fx.tokens.mint({network::Permission::overridePrice}, true, 1, 43200s).token;
     ports.can = [](Permission p) { return p != Permission::overridePrice; };
-    ports.privilegeToken = [manager](Permission) -> QCoro::Task<std::optional<std::string>> { co_return manager; };
+    ports.privilegeToken = [manager](Permission) -> QCoro::Task<std::optional<std::string>> {
+        return test::ready<std::optional<std::string>>(manager);
+    };
     detail->setPorts(ports);
     test::waitFor(detail->runCheckout());
     EXPECT_EQ(checkouts, 1);
@@ -812,9 +910,11 @@ TEST(TicketPanel, ProductSellerAndLinePricesAreEditedOnAnOpenTicket) {
         asked.push_back(r);
         auto next = picks.front();
         picks.erase(picks.begin());
-        co_return next;
+        return test::ready<std::optional<std::optional<std::int64_t>>>(next);
     };
-    ports.askAmount = [&](QString, QString, Money) -> QCoro::Task<std::optional<Money>> { co_return amount; };
+    ports.askAmount = [&](QString, QString, Money) -> QCoro::Task<std::optional<Money>> {
+        return test::ready<std::optional<Money>>(amount);
+    };
     ports.operation = [&](QString op, QString text) { logged << op + ": " + text; };
     detail->setPorts(ports);
     vm->select(id);
@@ -870,7 +970,9 @@ TEST(TicketPanel, ProductSellerAndLinePricesAreEditedOnAnOpenTicket) {
     test::waitFor(detail->runEditLinePrice("product", line));
     EXPECT_EQ(store.transport->sent.size(), sent);
     const std::string manager = store.primary.fx.tokens.mint({network::Permission::overridePrice}, true, 1, 43200s).token;
-    ports.privilegeToken = [manager](Permission) -> QCoro::Task<std::optional<std::string>> { co_return manager; };
+    ports.privilegeToken = [manager](Permission) -> QCoro::Task<std::optional<std::string>> {
+        return test::ready<std::optional<std::string>>(manager);
+    };
     detail->setPorts(ports);
     amount.reset();
     test::waitFor(detail->runEditLinePrice("product", line));
@@ -929,8 +1031,12 @@ TEST(TicketPanel, AddServiceDialogWritesOneLinePerTapWithItsAddOns) {
     deps.ticketId = id;
     deps.repository = std::make_shared<TicketRepository>(store.client);
     deps.loadServices = [c = store.client] { return fetchServiceChoices(c); };
-    deps.promptOpenPrice = [&](QString) -> QCoro::Task<std::optional<Money>> { co_return openPrice; };
-    deps.offerAddOns = [&](std::int64_t, QString) -> QCoro::Task<std::vector<PickerChoice>> { co_return chosen; };
+    deps.promptOpenPrice = [&](QString) -> QCoro::Task<std::optional<Money>> {
+        return test::ready<std::optional<Money>>(openPrice);
+    };
+    deps.offerAddOns = [&](std::int64_t, QString) -> QCoro::Task<std::vector<PickerChoice>> {
+        return test::ready<std::vector<PickerChoice>>(chosen);
+    };
     deps.changed = [&] { ++changes; };
     deps.takeHeldToken = [&] { return std::exchange(held, std::nullopt); };
     deps.report = [&](obs::ObsEventDraft d) { store.events.push_back(std::move(d)); };
@@ -1045,7 +1151,7 @@ TEST(TicketPanel, RemovingTheLastLineAsksFirst) {
     ports.can = [](Permission) { return true; };
     ports.confirmDanger = [&](QString title, QString message, QString confirm) -> QCoro::Task<bool> {
         asked << title + "|" + message + "|" + confirm;
-        co_return answer;
+        return test::ready<bool>(answer);
     };
     detail->setPorts(ports);
     vm->select(id);
@@ -1094,8 +1200,8 @@ TEST(TicketPanel, AnEditTheStaffMayNotMakeAsksForAManagerPinAndGoesUnderTheirTok
     ports.privilegeToken = privilegeTokenPort([&](Permission p) -> QCoro::Task<std::optional<staff::PrivilegeGrant>> {
         asked.push_back(p);
         if (!approve)
-            co_return std::nullopt;
-        co_return staff::PrivilegeGrant({}, manager);
+            return test::ready<std::optional<staff::PrivilegeGrant>>(std::nullopt);
+        return test::ready<std::optional<staff::PrivilegeGrant>>(staff::PrivilegeGrant({}, manager));
     });
     detail->setPorts(ports);
     QSignalSpy notices(detail, &TicketDetailViewModel::notice);
@@ -1149,7 +1255,7 @@ TEST(TicketPanel, APackageGoesOnAServiceLineAndComesOffAgain) {
     ports.customerPackages = [=](std::int64_t id) -> QCoro::Task<std::vector<models::CustomerPackageDto>> {
         std::vector<models::CustomerPackageDto> out;
         if (id != customerId)
-            co_return out;
+            return test::ready<std::vector<models::CustomerPackageDto>>(out);
         models::CustomerPackageDto p;
         p.id = packageId;
         p.name = packageName;
@@ -1157,7 +1263,7 @@ TEST(TicketPanel, APackageGoesOnAServiceLineAndComesOffAgain) {
         p.status = "active";
         p.serviceId = serviceId;
         out.push_back(p);
-        co_return out;
+        return test::ready<std::vector<models::CustomerPackageDto>>(out);
     };
     ports.serviceCategories = [serviceId, category]() -> QCoro::Task<std::map<std::int64_t, std::int64_t>> {
         co_return std::map<std::int64_t, std::int64_t>{{serviceId, category}};
@@ -1360,7 +1466,7 @@ TEST(TicketPanel, ACompletedTicketChangesItsCustomerAndOnlyABookingNamesGuests) 
     ports.can = [](Permission) { return true; };
     ports.pickCustomer = [&]() -> QCoro::Task<std::optional<std::int64_t>> {
         ++picks;
-        co_return answer;
+        return test::ready<std::optional<std::int64_t>>(answer);
     };
     ports.linkGuest = [](std::int64_t, std::int64_t, std::int64_t) -> QCoro::Task<> { co_return; };
     ports.operation = [&](QString op, QString text) { logged << op + ": " + text; };
@@ -1420,9 +1526,7 @@ TEST(TicketPanel, AddItemsRunsOnceAndCertificatesAreRefusedClearly) {
     ports.addItems = [&](std::int64_t ticketId) -> QCoro::Task<bool> {
         EXPECT_EQ(ticketId, id);
         ++loads;
-        while (!release)
-            co_await QCoro::sleepFor(5ms);
-        co_return true;
+        return ticketAnswersOnceReleased(&release, true, 5ms);
     };
     detail->setPorts(ports);
     vm->select(id);
@@ -1449,15 +1553,17 @@ TEST(TicketCustomerPicker, FollowsTheQueryAndAddsANewCustomerOnlyWhenOneWasSaved
     TicketCustomerPickerViewModel::Deps deps;
     deps.search = [&](QString query) -> QCoro::Task<std::vector<TicketCustomerPickerViewModel::Row>> {
         asked.push_back(query);
-        // The first answer comes late, after a later query was answered.
-        if (query.isEmpty())
-            co_await QCoro::sleepFor(60ms);
         std::vector<TicketCustomerPickerViewModel::Row> rows;
         rows.push_back({7, query.isEmpty() ? "Everyone" : "<b>" + query + "</b>", QString("0912345678")});
-        co_return rows;
+        // The first answer comes late, after a later query was answered.
+        if (query.isEmpty())
+            return ticketAnswersAfter(std::move(rows), 60ms);
+        return test::ready<std::vector<TicketCustomerPickerViewModel::Row>>(std::move(rows));
     };
     std::optional<std::int64_t> added;
-    deps.addCustomer = [&](QString) -> QCoro::Task<std::optional<std::int64_t>> { co_return added; };
+    deps.addCustomer = [&](QString) -> QCoro::Task<std::optional<std::int64_t>> {
+        return test::ready<std::optional<std::int64_t>>(added);
+    };
     TicketCustomerPickerViewModel picker(deps);
     QSignalSpy finished(&picker, &TicketCustomerPickerViewModel::finished);
     picker.load();
@@ -1678,7 +1784,7 @@ TEST(TicketPanel, TheAddOnButtonLinksItsAddOnsToTheLine) {
     ports.can = [](Permission) { return true; };
     ports.offerAddOns = [&](std::int64_t, QString) -> QCoro::Task<std::vector<PickerChoice>> {
         ++offers;
-        co_return offer;
+        return test::ready<std::vector<PickerChoice>>(offer);
     };
     ports.activeStaff = [&store] { return staff::fetchActiveStaff(store.client); };
     detail->setPorts(ports);
@@ -1724,16 +1830,14 @@ TEST(TicketPanel, AnAddOnTakesTheLineStaffOnlyWhereTheyMayDoIt) {
     ports.can = [](Permission) { return true; };
     ports.offerAddOns = [&](std::int64_t, QString) -> QCoro::Task<std::vector<PickerChoice>> {
         ++offers;
-        co_return offer;
+        return test::ready<std::vector<PickerChoice>>(offer);
     };
     ports.activeStaff = [&]() -> QCoro::Task<std::vector<staff::StaffDto>> {
         if (staffReadFails) {
             ++staffReads;
-            throw std::runtime_error("offline");
+            return test::failed<std::vector<staff::StaffDto>>(std::make_exception_ptr(std::runtime_error("offline")));
         }
-        auto list = co_await staff::fetchActiveStaff(store.client);
-        ++staffReads;
-        co_return list;
+        return ticketStaffReadCounted(staff::fetchActiveStaff(store.client), &staffReads);
     };
     detail->setPorts(ports);
     vm->select(id);
@@ -1801,7 +1905,7 @@ TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {
             std::vector<PickerChoice> out;
             for (const auto& [id, name] : entries)
                 out.push_back(pickerChoice(id, name));
-            co_return out;
+            return test::ready<std::vector<PickerChoice>>(out);
         };
     };
     TicketFilterPickerViewModel picker("services", {3, 99}, list({{1, "beta"}, {2, "Bravo"}, {3, "alpha"}, {4, ""}}));
@@ -1841,12 +1945,7 @@ TEST(TicketScreen, FilterPickersChooseInListOrderAndCancelChangesNothing) {
     auto vm = store.screen();
     const auto staff = store.count("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1");
     test::waitFor(vm->runPicker("staff", [staff](QObject* p) -> QCoro::Task<> {
-        auto* picker = static_cast<TicketFilterPickerViewModel*>(p);
-        while (picker->state() == "loading")
-            co_await QCoro::sleepFor(10ms);
-        EXPECT_TRUE(picker->allSelected());
-        picker->toggle(staff);
-        picker->confirm();
+        return ticketPickerConfirmsOnly(static_cast<TicketFilterPickerViewModel*>(p), staff);
     }));
     ASSERT_EQ(vm->filters().staff.size(), 1u);
     EXPECT_EQ(vm->filters().staff.front().id, staff);
@@ -1895,11 +1994,7 @@ TEST(TicketScreen, StaffPickerDotsShowWhoIsWorkingBusyOnLeaveOrOff) {
     TicketScreenViewModel::StaffAvailabilityPort port;
     port.of = [&schedule, &asked](std::int64_t id) -> QCoro::Task<staff::AvailabilityState> {
         ++asked;
-        co_await QCoro::sleepFor(5ms);
-        const auto it = schedule.find(id);
-        if (it == schedule.end())
-            throw std::runtime_error("no schedule");
-        co_return it->second;
+        return ticketScheduleReadLate(&schedule, id);
     };
     port.onChange = [&reread](QObject*, std::function<void()> again) { reread = std::move(again); };
     vm->setStaffAvailability(port);
@@ -1911,40 +2006,14 @@ TEST(TicketScreen, StaffPickerDotsShowWhoIsWorkingBusyOnLeaveOrOff) {
         return out;
     };
     test::waitFor(vm->runPicker("staff", [&](QObject* p) -> QCoro::Task<> {
-        auto* picker = static_cast<TicketFilterPickerViewModel*>(p);
-        while (picker->state() == "loading" || dots(*picker)[working] != "available")
-            co_await QCoro::sleepFor(10ms);
-        co_await QCoro::sleepFor(30ms);
-        auto seen = dots(*picker);
-        EXPECT_EQ(seen[working], "available");
-        EXPECT_EQ(seen[busy], "busy");
-        EXPECT_EQ(seen[away], "onLeave");
-        EXPECT_EQ(seen[off], "off");
-        EXPECT_EQ(seen[unread], "off") << "a failed read shows as off";
-        EXPECT_EQ(asked, static_cast<int>(picker->rows().size())) << "one read per listed member";
-
-        // The schedules change while the dialog is open: the dots follow.
-        EXPECT_TRUE(reread);
-        schedule[working] = staff::AvailabilityState::onLeave;
-        schedule[unread] = staff::AvailabilityState::busy;
-        reread();
-        while (dots(*picker)[unread] != "busy")
-            co_await QCoro::sleepFor(10ms);
-        co_await QCoro::sleepFor(30ms);
-        seen = dots(*picker);
-        EXPECT_EQ(seen[working], "onLeave");
-        EXPECT_EQ(seen[busy], "busy");
-        picker->cancel();
+        return ticketPickerDotsFollow(static_cast<TicketFilterPickerViewModel*>(p), dots,
+                                      {working, busy, away, off, unread}, &schedule, &asked, &reread);
     }));
 
     // The service picker has no dots and asks for none.
     const int before = asked;
-    test::waitFor(vm->runPicker("services", [&](QObject* p) -> QCoro::Task<> {
-        auto* picker = static_cast<TicketFilterPickerViewModel*>(p);
-        while (picker->state() == "loading")
-            co_await QCoro::sleepFor(10ms);
-        co_await QCoro::sleepFor(30ms);
-        picker->cancel();
+    test::waitFor(vm->runPicker("services", [](QObject* p) -> QCoro::Task<> {
+        return ticketPickerCancelsOnceLoaded(static_cast<TicketFilterPickerViewModel*>(p));
     }));
     EXPECT_EQ(asked, before);
 
@@ -2046,9 +2115,7 @@ TEST(TicketPanel, AServiceLineGetsAnotherStaffMemberFromItsPill) {
     ports.pickStaff = [&](StaffPickRequest r) -> QCoro::Task<std::optional<std::optional<std::int64_t>>> {
         ++asked;
         request = r;
-        while (!release)
-            co_await QCoro::sleepFor(10ms);
-        co_return pick;
+        return ticketPicksOnceReleased(&release, &pick);
     };
     ports.staffName = [](std::int64_t) -> std::optional<QString> { return QString("Nina"); };
     ports.operation = [&](QString op, QString text) { logged << op + ": " + text; };

@@ -28,13 +28,17 @@ QString voidFrame(const test::TempDir& dir) {
     return path;
 }
 
+QCoro::Task<bool> refusedOnceLetGo(std::shared_ptr<bool> neverAnswer) {
+    while (*neverAnswer)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+    co_return false;
+}
+
 VoidDialogInputs inputs(bool depositFails, std::shared_ptr<bool> neverAnswer, AppLocalizations& catalogue) {
     VoidDialogInputs in;
     in.services.localizations = &catalogue;
     in.voidTicket = [neverAnswer](QString, std::optional<std::int64_t>) -> QCoro::Task<bool> {
-        while (*neverAnswer)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        co_return false;
+        return refusedOnceLetGo(neverAnswer);
     };
     if (depositFails)
         in.depositLookup = []() -> QCoro::Task<std::optional<VoidDepositDecisionPreview>> {

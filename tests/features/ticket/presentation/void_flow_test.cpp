@@ -1,6 +1,7 @@
 #include "core/network/client/api_client.h"
 #include "features/ticket/presentation/void_dialog_view_model.h"
 #include "features/ticket/presentation/void_flow.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -80,23 +81,23 @@ struct VoidFlowFixture {
         p.card.terminalConfigured = [this] { return terminal; };
         p.card.runTerminal = [this](Money, QString, QString, terminal::ReversalType) -> QCoro::Task<terminal::CardReversalDrive> {
             ++terminalRuns;
-            co_return terminalAnswer();
+            return test::ready<terminal::CardReversalDrive>(terminalAnswer());
         };
         p.card.acknowledge = [this](QString text) -> QCoro::Task<> {
             acknowledged.push_back(text);
             acknowledgedAfterRequests.push_back(transport->sent.size());
-            co_return;
+            return test::ready();
         };
         p.card.errorToast = [this](QString t) { toasts.emplace_back(QStringLiteral("error"), t); };
         p.actor = [this] { return actor; };
         p.newKey = [this] { return QStringLiteral("key-%1").arg(++keys); };
-        p.askRetry = [this](QString) -> QCoro::Task<bool> { co_return onAskRetry(); };
+        p.askRetry = [this](QString) -> QCoro::Task<bool> { return test::ready<bool>(onAskRetry()); };
         p.toast = [this](QString kind, QString text) { toasts.emplace_back(kind, text); };
         p.report = [this](obs::ObsEventDraft d) { reports.push_back(std::move(d)); };
         p.operation = [this](std::string a, QString s, std::optional<std::int64_t>) { operations.emplace_back(a, s); };
         p.approve = [this](std::optional<std::int64_t> cents) -> QCoro::Task<bool> {
             approvals.push_back(cents);
-            co_return approveAnswer;
+            return test::ready<bool>(approveAnswer);
         };
         return VoidFlow(std::move(ticket), std::move(p));
     }
@@ -294,24 +295,27 @@ struct DialogFixture {
         VoidDialogInputs in;
         in.voidTicket = [this](QString reason, std::optional<std::int64_t> cents) -> QCoro::Task<bool> {
             voids.emplace_back(reason, cents);
-            co_return voidAnswer;
+            return test::ready<bool>(voidAnswer);
         };
         if (withLookup)
             in.depositLookup = [this]() -> QCoro::Task<std::optional<VoidDepositDecisionPreview>> {
                 ++lookups;
                 if (lookupFails)
-                    throw std::runtime_error("offline");
-                co_return deposit;
+                    return test::failed<std::optional<VoidDepositDecisionPreview>>(
+                        std::make_exception_ptr(std::runtime_error("offline")));
+                return test::ready<std::optional<VoidDepositDecisionPreview>>(deposit);
             };
         in.depositPrompt = [this](VoidDepositDecisionPreview) -> QCoro::Task<std::optional<std::int64_t>> {
-            co_return promptAnswer;
+            return test::ready<std::optional<std::int64_t>>(promptAnswer);
         };
         in.giveBack = []() -> QCoro::Task<std::vector<models::CustomTotal>> {
             co_return std::vector<models::CustomTotal>{{Money::fromCents(1200), QStringLiteral("custom:Voucher book")},
                                                         {Money::fromCents(500), QStringLiteral("cash")}};
         };
         if (!reasons.empty())
-            in.reasons = [reasons]() -> QCoro::Task<std::vector<QString>> { co_return reasons; };
+            in.reasons = [reasons]() -> QCoro::Task<std::vector<QString>> {
+                return test::ready<std::vector<QString>>(reasons);
+            };
         in.toast = [this](QString, QString text) { toasts.push_back(text); };
         auto vm = std::make_unique<VoidDialogViewModel>(std::move(in));
         vm->start();
@@ -349,7 +353,7 @@ TEST(VoidDialog, StoreWithoutReasonsAsksForATypedOne) {
     VoidDialogInputs none;
     none.voidTicket = [&d](QString r, std::optional<std::int64_t> c) -> QCoro::Task<bool> {
         d.voids.emplace_back(r, c);
-        co_return true;
+        return test::ready<bool>(true);
     };
     none.reasons = []() -> QCoro::Task<std::vector<QString>> { co_return std::vector<QString>{}; };
     none.toast = [&d](QString, QString t) { d.toasts.push_back(t); };
@@ -441,7 +445,7 @@ TEST(VoidFlow, EachMissingRightIsAskedOnceAndADepositRefundAddsRefundOrder) {
     rights.can = [](Permission) { return false; };
     rights.ask = [&asked](Permission p) -> QCoro::Task<bool> {
         asked.push_back(p);
-        co_return true;
+        return test::ready<bool>(true);
     };
     EXPECT_TRUE(test::waitFor(rights.approve(std::nullopt)));
     EXPECT_TRUE(test::waitFor(rights.approve(0))) << "keeping the deposit needs no refund right";
