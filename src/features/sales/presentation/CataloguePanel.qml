@@ -268,10 +268,7 @@ Item {
                         color: Theme.primaryText; textStyle: "listTitle"
                     }
                     Repeater {
-                        model: rowItem.kind === "quickHeader"
-                               ? [{ key: "all", label: Loc.tr3("All", "全部", "全部") }, { key: "hair", label: "Hair" },
-                                  { key: "nail", label: "Nail" }, { key: "spa", label: "Spa" }, { key: "makeup", label: "Makeup" }]
-                               : []
+                        model: rowItem.kind === "quickHeader" ? panel.vm.quickChips : []
                         delegate: Rectangle {
                             id: quickChip
                             required property var modelData

@@ -390,6 +390,41 @@ TEST(CataloguePanel, RowsHoldTheQuickServicesThenTheCardsAndACartLineTouchesOnly
     EXPECT_EQ(kinds(), expected);
 }
 
+// The quick services' category chips read in the screen's language, and follow it when it changes.
+TEST(CataloguePanel, TheQuickServiceChipsReadInEachLanguage) {
+    FrontDeskStore store;
+    std::unique_ptr<CataloguePanelViewModel> catalogue(makeCataloguePanelViewModel(store.cataloguePanel(), nullptr));
+    ASSERT_TRUE(test::waitUntil([&] { return catalogue->contentState() == CataloguePanelViewModel::Cards; }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/sales/presentation/CataloguePanel.qml"),
+                             {{"vm", QVariant::fromValue(catalogue.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    struct Case {
+        AppLanguage language;
+        const char* chips;
+    };
+    const Case cases[] = {
+        {AppLanguage::English, "All Hair Nail Spa Makeup"},
+        {AppLanguage::TraditionalChinese, "全部 美髮 美甲 水療 彩妝"},
+        {AppLanguage::SimplifiedChinese, "全部 美发 美甲 水疗 彩妆"},
+    };
+    const auto chips = [&] {
+        QStringList out;
+        for (const char* key : {"all", "hair", "nail", "spa", "makeup"})
+            out << test::visibleText(test::findVisibleItem(root, QStringLiteral("quickChip-") + QLatin1String(key)));
+        return out.join(u' ');
+    };
+    for (const Case& c : cases) {
+        setActiveLanguage(c.language);
+        EXPECT_TRUE(test::waitUntil([&] { return chips() == QString::fromUtf8(c.chips); })) << chips().toStdString();
+    }
+    setActiveLanguage(AppLanguage::English);
+    // A chip still narrows the quick services to its category.
+    harness.click(test::findVisibleItem(root, QStringLiteral("quickChip-nail")));
+    EXPECT_EQ(catalogue->quickCategory(), QStringLiteral("nail"));
+    harness.shotEveryScript(QStringLiteral("catalogue_quick_chips"));
+}
+
 TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
     FrontDeskStore store;
     auto deps = store.walkIn();
