@@ -326,6 +326,35 @@ TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
     ASSERT_TRUE(test::waitUntil([&] { return !store.cart->state()->items.empty() && !store.cart->busy(); }));
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("✓")); }))
         << "the card is marked as in the cart";
+    // Every card of the right-most column shows its right border as its left one: at the card's
+    // middle height, a pixel at each edge differs both from the card's fill and from what lies
+    // beside the card.
+    ASSERT_TRUE(harness.waitForFrame());
+    const QImage drawn = harness.view().grabWindow();
+    const qreal scale = drawn.devicePixelRatio();
+    const auto edgeShows = [&](const QRectF& box, bool right) {
+        const int y = qRound(box.center().y() * scale);
+        const qreal side = right ? 1 : -1;
+        const QRgb fill = drawn.pixel(qRound(((right ? box.right() : box.left()) - 6 * side) * scale), y);
+        const QRgb beside = drawn.pixel(qRound(((right ? box.right() : box.left()) + 5 * side) * scale), y);
+        const int edge = qRound((right ? box.right() : box.left()) * scale);
+        for (int x = edge - 3; x <= edge + 2; ++x)
+            if (drawn.pixel(x, y) != fill && drawn.pixel(x, y) != beside)
+                return true;
+        return false;
+    };
+    const QVariantList shownCards = catalogue->items();
+    ASSERT_GE(shownCards.size(), 8);
+    for (int at = 3; at < shownCards.size(); at += 4) {
+        const qint64 id = shownCards.at(at).toMap().value("id").toLongLong();
+        QQuickItem* card = test::findVisibleItem(root, QStringLiteral("catalogueCard-service-%1").arg(id));
+        ASSERT_TRUE(card) << id;
+        const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        if (box.bottom() > root->height())
+            break;
+        EXPECT_TRUE(edgeShows(box, false)) << "card " << id << " shows its left border";
+        EXPECT_TRUE(edgeShows(box, true)) << "card " << id << " shows its right border at the panel's edge";
+    }
     harness.shotEveryScript(QStringLiteral("sales_page"));
 
     // The packages tab shows the store's package catalogue.
