@@ -269,6 +269,7 @@ TEST(DateTimeText, EachPatternReadsInItsLanguagesForm) {
         const char* simplified;
     };
     const Case cases[] = {
+        {DateTimePattern::Month, "Mar", "3月", "3月"},
         {DateTimePattern::MonthDay, "Mar 5", "3月5日", "3月5日"},
         {DateTimePattern::Date, "Mar 5, 2025", "2025年3月5日", "2025年3月5日"},
         {DateTimePattern::WeekdayDate, "Wed, Mar 5, 2025", "2025年3月5日 週三", "2025年3月5日 周三"},

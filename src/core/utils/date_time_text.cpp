@@ -29,6 +29,8 @@ QLocale localeOf(AppLanguage language) {
 QString dateTimePattern(DateTimePattern pattern, AppLanguage language) {
     const bool zh = chinese(language);
     switch (pattern) {
+    case DateTimePattern::Month:
+        return zh ? QStringLiteral("M月") : QStringLiteral("MMM");
     case DateTimePattern::MonthDay:
         return zh ? QStringLiteral("M月d日") : QStringLiteral("MMM d");
     case DateTimePattern::Date:

@@ -13,6 +13,7 @@ namespace glimmerpad {
 // screens read (the same in both scripts; the weekday and the half of the day in the script's words).
 // A screen whose design fixes the English form passes AppLanguage::English whatever the language.
 enum class DateTimePattern {
+    Month,         // Mar                  | 3月
     MonthDay,      // Mar 5                | 3月5日
     Date,          // Mar 5, 2025          | 2025年3月5日
     WeekdayDate,   // Wed, Mar 5, 2025     | 2025年3月5日 週三

@@ -7,7 +7,6 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <typeinfo>
@@ -124,7 +123,9 @@ void CustomerProfileViewModel::removeTag(const QString& tag) {
     emit changed();
 }
 
-QString CustomerProfileViewModel::pickerMonth() const { return QLocale().toString(picked_, QStringLiteral("MMM")); }
+QString CustomerProfileViewModel::pickerMonth() const {
+    return dateText(picked_, DateTimePattern::Month, activeLanguage());
+}
 
 void CustomerProfileViewModel::startBirthdayPicker() {
     picked_ = birthdayPickerStart();

@@ -236,22 +236,28 @@ Item {
             objectName: "catalogueContent"
             anchors.top: divider.bottom; anchors.topMargin: panel.solidCards ? Ui.h(12) : Ui.h(24)
             anchors.left: parent.left; anchors.right: parent.right; anchors.bottom: parent.bottom
+            // The clip reaches a little past the rows: a card of the last column that ends between
+            // two pixels keeps its right border.
+            anchors.rightMargin: -content.edgeRoom
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: panel.vm.rows
             // Room after the last row.
             bottomMargin: Ui.h(16)
+            readonly property real edgeRoom: Ui.w(2)
+            // The rows' width: the catalogue's, without the room past them.
+            readonly property real rowWidth: width - edgeRoom
             readonly property int columns: panel.solidCards ? 4 : 3
             readonly property real columnSpacing: panel.solidCards ? Ui.w(10) : Ui.w(12)
             readonly property real rowSpacing: panel.solidCards ? Ui.h(16) : Ui.h(12)
-            readonly property real cardWidth: (width - columnSpacing * (columns - 1)) / columns
-            readonly property real quickWidth: (width - Ui.w(30)) / 4
+            readonly property real cardWidth: (rowWidth - columnSpacing * (columns - 1)) / columns
+            readonly property real quickWidth: (rowWidth - Ui.w(30)) / 4
 
             delegate: Item {
                 id: rowItem
                 required property var card
                 readonly property string kind: card.kind
-                width: ListView.view.width
+                width: content.rowWidth
                 height: kind === "quickHeader" ? Ui.h(28) + Ui.h(10)
                         : kind === "quick" ? Ui.h(44) + (card.last ? Ui.h(16) : Ui.h(10))
                         : kind === "cards" ? (panel.solidCards ? Ui.h(112) : Ui.h(72)) + content.rowSpacing
@@ -268,10 +274,7 @@ Item {
                         color: Theme.primaryText; textStyle: "listTitle"
                     }
                     Repeater {
-                        model: rowItem.kind === "quickHeader"
-                               ? [{ key: "all", label: Loc.tr3("All", "全部", "全部") }, { key: "hair", label: "Hair" },
-                                  { key: "nail", label: "Nail" }, { key: "spa", label: "Spa" }, { key: "makeup", label: "Makeup" }]
-                               : []
+                        model: rowItem.kind === "quickHeader" ? panel.vm.quickChips : []
                         delegate: Rectangle {
                             id: quickChip
                             required property var modelData
@@ -348,7 +351,7 @@ Item {
                     columns: 3; columnSpacing: Ui.w(12); rowSpacing: Ui.h(12)
                     Repeater {
                         model: rowItem.kind === "loading" ? 6 : 0
-                        Skeleton { width: (content.width - Ui.w(24)) / 3; height: Ui.h(72) }
+                        Skeleton { width: (content.rowWidth - Ui.w(24)) / 3; height: Ui.h(72) }
                     }
                 }
 

@@ -358,6 +358,15 @@ QVariantList CataloguePanelViewModel::quickItems() const {
     return out;
 }
 
+QVariantList CataloguePanelViewModel::quickChips() const {
+    const auto chip = [](const char* key, QString label) {
+        return QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)}, {QStringLiteral("label"), std::move(label)}};
+    };
+    return {chip("all", tr3("All", "全部", "全部")), chip("hair", tr3("Hair", "美髮", "美发")),
+            chip("nail", tr3("Nail", "美甲", "美甲")), chip("spa", tr3("Spa", "水療", "水疗")),
+            chip("makeup", tr3("Makeup", "彩妝", "彩妆"))};
+}
+
 bool CataloguePanelViewModel::showQuick() const {
     if (shownTab() != Services || !search_.isEmpty() || !serviceList_->value())
         return false;

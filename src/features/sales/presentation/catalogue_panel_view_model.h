@@ -38,6 +38,9 @@ class CataloguePanelViewModel : public QObject {
     Q_PROPERTY(QVariantList quickItems READ quickItems NOTIFY changed)
     Q_PROPERTY(bool showQuick READ showQuick NOTIFY changed)
     Q_PROPERTY(QString quickCategory READ quickCategory NOTIFY changed)
+    // The quick services' category chips: {key, label}, "all" first. The keys are the program's own
+    // categories, matched against the store's category names; the labels are in the screen's language.
+    Q_PROPERTY(QVariantList quickChips READ quickChips NOTIFY changed)
     Q_PROPERTY(bool giftCardSaleEnabled READ giftCardSaleEnabled NOTIFY changed)
     Q_PROPERTY(bool cartEmpty READ cartEmpty NOTIFY changed)
     // "Gift Certificate": shown while a certificate can be sold; the reason when it cannot be tapped.
@@ -100,6 +103,7 @@ public:
     QVariantList quickItems() const;
     bool showQuick() const;
     QString quickCategory() const { return quickCategory_; }
+    QVariantList quickChips() const;
     bool giftCardSaleEnabled() const;
     bool cartEmpty() const;
     bool certificateChipShown() const;

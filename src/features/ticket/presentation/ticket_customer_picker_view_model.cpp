@@ -5,8 +5,10 @@
 
 namespace glimmerpad::ticket {
 
-TicketCustomerPickerViewModel::TicketCustomerPickerViewModel(Deps deps, QObject* parent)
-    : QObject(parent), deps_(std::move(deps)) {}
+TicketCustomerPickerViewModel::TicketCustomerPickerViewModel(Deps deps, const ScreenServices& services, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)) {
+    services.onLanguageChange(this, [this] { emit changed(); });
+}
 
 void TicketCustomerPickerViewModel::load() {
     read(query_, ++generation_);

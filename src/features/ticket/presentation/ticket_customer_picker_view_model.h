@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ui/screen_services.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QVariantList>
@@ -40,7 +42,8 @@ public:
         // The add-customer dialog with the name filled in: the new customer's id, none when cancelled.
         std::function<QCoro::Task<std::optional<std::int64_t>>(QString name)> addCustomer;
     };
-    explicit TicketCustomerPickerViewModel(Deps deps, QObject* parent = nullptr);
+    // Its words follow the language of `services` while it is open.
+    TicketCustomerPickerViewModel(Deps deps, const ScreenServices& services, QObject* parent = nullptr);
     ~TicketCustomerPickerViewModel() override { *alive_ = false; }
 
     QString query() const { return query_; }

@@ -140,10 +140,11 @@ QCoro::Task<std::vector<TicketCustomerPickerViewModel::Row>> searchCustomers(Scr
     co_return rows;
 }
 
-QCoro::Task<std::optional<std::int64_t>> pickCustomer(KitDialogs* dialogs, TicketCustomerPickerViewModel::Deps deps) {
+QCoro::Task<std::optional<std::int64_t>> pickCustomer(ScreenServices services, TicketCustomerPickerViewModel::Deps deps) {
+    KitDialogs* dialogs = services.dialogs;
     if (!dialogs)
         co_return std::nullopt;
-    auto* vm = new TicketCustomerPickerViewModel(std::move(deps));
+    auto* vm = new TicketCustomerPickerViewModel(std::move(deps), services);
     vm->load();
     const QUrl url = dialogUrl("TicketCustomerPickerDialog.qml");
     const QVariantMap properties = dialogVmProperties(vm);
@@ -184,7 +185,7 @@ void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& serv
     TicketCustomerPickerViewModel::Deps picker;
     picker.search = [services](QString query) { return searchCustomers(services, std::move(query)); };
     picker.addCustomer = std::move(addCustomer);
-    ports.pickCustomer = [dialogs = services.dialogs, picker] { return pickCustomer(dialogs, picker); };
+    ports.pickCustomer = [services, picker] { return pickCustomer(services, picker); };
     ports.showResourcePicker = [dialogs = services.dialogs](TicketResourcePickerViewModel* vm) {
         return showResourcePicker(dialogs, vm);
     };

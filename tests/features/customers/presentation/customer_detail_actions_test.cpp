@@ -23,6 +23,8 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <utility>
+
 using namespace glimmerpad;
 using namespace glimmerpad::customers;
 
@@ -664,6 +666,15 @@ TEST(CustomerDetailActions, TheBirthdayChooserStepsMonthDayAndYearAndTakesNoDayA
     };
     EXPECT_TRUE(shown("profileBirthdayMonth").contains(QStringLiteral("Jan"))) << "it opens on the birthday";
     EXPECT_TRUE(shown("profileBirthdayDay").contains(QStringLiteral("31")));
+    // The month reads in the screen's language, and follows it while the chooser is open.
+    for (const auto& [language, month] : {std::pair{AppLanguage::TraditionalChinese, "1月"},
+                                          std::pair{AppLanguage::SimplifiedChinese, "1月"},
+                                          std::pair{AppLanguage::English, "Jan"}}) {
+        setActiveLanguage(language);
+        const QString wanted = QString::fromUtf8("‹\n%1\n›").arg(QString::fromUtf8(month));
+        EXPECT_TRUE(test::waitUntil([&] { return shown("profileBirthdayMonth") == wanted; }))
+            << shown("profileBirthdayMonth").toStdString();
+    }
     const auto tap = [&](const char* arrow) { harness.click(test::findVisibleItem(root, QString::fromLatin1(arrow))); };
     tap("profileBirthdayMonth-on");
     EXPECT_TRUE(shown("profileBirthdayMonth").contains(QStringLiteral("Feb")));

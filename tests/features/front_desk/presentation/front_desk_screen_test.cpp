@@ -327,6 +327,35 @@ TEST(SalesScreen, ShowsTheMenuCardBesideTheCart) {
     ASSERT_TRUE(test::waitUntil([&] { return !store.cart->state()->items.empty() && !store.cart->busy(); }));
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("✓")); }))
         << "the card is marked as in the cart";
+    // Every card of the right-most column shows its right border as its left one: at the card's
+    // middle height, a pixel at each edge differs both from the card's fill and from what lies
+    // beside the card.
+    ASSERT_TRUE(harness.waitForFrame());
+    const QImage drawn = harness.view().grabWindow();
+    const qreal scale = drawn.devicePixelRatio();
+    const auto edgeShows = [&](const QRectF& box, bool right) {
+        const int y = qRound(box.center().y() * scale);
+        const qreal side = right ? 1 : -1;
+        const QRgb fill = drawn.pixel(qRound(((right ? box.right() : box.left()) - 6 * side) * scale), y);
+        const QRgb beside = drawn.pixel(qRound(((right ? box.right() : box.left()) + 5 * side) * scale), y);
+        const int edge = qRound((right ? box.right() : box.left()) * scale);
+        for (int x = edge - 3; x <= edge + 2; ++x)
+            if (drawn.pixel(x, y) != fill && drawn.pixel(x, y) != beside)
+                return true;
+        return false;
+    };
+    const QVariantList shownCards = catalogue->items();
+    ASSERT_GE(shownCards.size(), 8);
+    for (int at = 3; at < shownCards.size(); at += 4) {
+        const qint64 id = shownCards.at(at).toMap().value("id").toLongLong();
+        QQuickItem* card = test::findVisibleItem(root, QStringLiteral("catalogueCard-service-%1").arg(id));
+        ASSERT_TRUE(card) << id;
+        const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        if (box.bottom() > root->height())
+            break;
+        EXPECT_TRUE(edgeShows(box, false)) << "card " << id << " shows its left border";
+        EXPECT_TRUE(edgeShows(box, true)) << "card " << id << " shows its right border at the panel's edge";
+    }
     harness.shotEveryScript(QStringLiteral("sales_page"));
 
     // The packages tab shows the store's package catalogue.
@@ -389,6 +418,41 @@ TEST(CataloguePanel, RowsHoldTheQuickServicesThenTheCardsAndACartLineTouchesOnly
     for (int at = 0; at < cards; at += 4)
         expected << QStringLiteral("cards/%1").arg(std::min(4, cards - at));
     EXPECT_EQ(kinds(), expected);
+}
+
+// The quick services' category chips read in the screen's language, and follow it when it changes.
+TEST(CataloguePanel, TheQuickServiceChipsReadInEachLanguage) {
+    FrontDeskStore store;
+    std::unique_ptr<CataloguePanelViewModel> catalogue(makeCataloguePanelViewModel(store.cataloguePanel(), nullptr));
+    ASSERT_TRUE(test::waitUntil([&] { return catalogue->contentState() == CataloguePanelViewModel::Cards; }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/sales/presentation/CataloguePanel.qml"),
+                             {{"vm", QVariant::fromValue(catalogue.get())}}));
+    QQuickItem* root = harness.view().contentItem();
+    struct Case {
+        AppLanguage language;
+        const char* chips;
+    };
+    const Case cases[] = {
+        {AppLanguage::English, "All Hair Nail Spa Makeup"},
+        {AppLanguage::TraditionalChinese, "全部 美髮 美甲 水療 彩妝"},
+        {AppLanguage::SimplifiedChinese, "全部 美发 美甲 水疗 彩妆"},
+    };
+    const auto chips = [&] {
+        QStringList out;
+        for (const char* key : {"all", "hair", "nail", "spa", "makeup"})
+            out << test::visibleText(test::findVisibleItem(root, QStringLiteral("quickChip-") + QLatin1String(key)));
+        return out.join(u' ');
+    };
+    for (const Case& c : cases) {
+        setActiveLanguage(c.language);
+        EXPECT_TRUE(test::waitUntil([&] { return chips() == QString::fromUtf8(c.chips); })) << chips().toStdString();
+    }
+    setActiveLanguage(AppLanguage::English);
+    // A chip still narrows the quick services to its category.
+    harness.click(test::findVisibleItem(root, QStringLiteral("quickChip-nail")));
+    EXPECT_EQ(catalogue->quickCategory(), QStringLiteral("nail"));
+    harness.shotEveryScript(QStringLiteral("catalogue_quick_chips"));
 }
 
 TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {

@@ -1564,7 +1564,7 @@ TEST(TicketCustomerPicker, FollowsTheQueryAndAddsANewCustomerOnlyWhenOneWasSaved
     deps.addCustomer = [&](QString) -> QCoro::Task<std::optional<std::int64_t>> {
         return test::ready<std::optional<std::int64_t>>(added);
     };
-    TicketCustomerPickerViewModel picker(deps);
+    TicketCustomerPickerViewModel picker(deps, ScreenServices{});
     QSignalSpy finished(&picker, &TicketCustomerPickerViewModel::finished);
     picker.load();
     picker.setQuery("  Ann ");
@@ -1624,7 +1624,10 @@ TEST(TicketCustomerPicker, TheDialogListsTheMatchesWithTheAddRowBelowThemAndAnsw
         addAsked << name;
         return noNewCustomer();
     };
-    TicketCustomerPickerViewModel picker(deps);
+    AppLocalizations catalogue(nullptr);
+    ScreenServices services;
+    services.localizations = &catalogue;
+    TicketCustomerPickerViewModel picker(deps, services);
     QSignalSpy finished(&picker, &TicketCustomerPickerViewModel::finished);
     picker.load();
     ASSERT_TRUE(test::waitUntil([&] { return picker.state() == "ready"; }));
@@ -1674,6 +1677,20 @@ TEST(TicketCustomerPicker, TheDialogListsTheMatchesWithTheAddRowBelowThemAndAnsw
     test::drainEvents();
     EXPECT_EQ(finished.count(), 0) << "no customer was saved: the picker stays open";
 
+    // The language changes while the picker is open: its words follow.
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QString text = test::visibleText(content);
+        return text.contains(QString::fromUtf8("選擇客戶")) && text.contains(QString::fromUtf8("取消")) &&
+               test::visibleText(add) == QString::fromUtf8("將「Many」新增為新客戶");
+    })) << test::visibleText(content).toStdString();
+    EXPECT_FALSE(test::visibleText(content).contains("Select customer"));
+    query->setProperty("text", QString());
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(content).contains(QString::fromUtf8("以姓名或電話搜尋")); }))
+        << "the empty search reads its hint in the new language";
+    setActiveLanguage(AppLanguage::English);
+
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(content, "ticketCustomerPickerRow-1") != nullptr; }));
     harness.click(test::findVisibleItem(content, "ticketCustomerPickerRow-1"));
     ASSERT_TRUE(test::waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(finished[0][0].toLongLong(), 1) << "the tapped customer is the answer";
