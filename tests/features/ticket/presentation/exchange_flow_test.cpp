@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 using namespace glimmerpad;
@@ -217,6 +218,7 @@ struct ExchangeDialogFixture {
     test::ManualTimers timers;
     std::vector<ExchangePreviewRequest> asked;
     std::vector<std::shared_ptr<std::optional<std::string>>> answers;
+    std::ptrdiff_t returned = 0;
     std::function<QCoro::Task<terminal::RefundPayoutEnd>()> payout;
     std::vector<QString> toasts;
     std::unique_ptr<ExchangeDialogViewModel> vm;
@@ -239,6 +241,7 @@ struct ExchangeDialogFixture {
             answers.push_back(answer);
             while (!*answer)
                 co_await QCoro::sleepFor(2ms);
+            ++returned;
             co_return ExchangePreview::fromJson(OJson::parse(**answer));
         };
         in.products = []() -> QCoro::Task<std::vector<ExchangeProductOption>> {
@@ -251,7 +254,12 @@ struct ExchangeDialogFixture {
         vm->start();
         settle();
     }
-    void settle() { test::detail::runEventsUntil([] { return false; }, 30); }
+    // The previews answered so far come back and the dialog has taken them in.
+    void settle() {
+        EXPECT_TRUE(test::settle([this] {
+            return returned == std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a->has_value(); });
+        }));
+    }
 };
 
 constexpr const char* kExchangeGiveBackPayout = R"({"billSpaceAmount":-8.0,"netAmount":-8.0,"returnedValue":35.0,"addedValue":27.0,
