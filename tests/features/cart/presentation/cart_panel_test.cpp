@@ -479,7 +479,7 @@ TEST(CartPanel, AnUnwrittenServiceOffersItsAddOnsAndAddsTheTickedOnes) {
                                        s.harness.findItem("cartAddOns-" + QString::number(cutLine))->isVisible(); }));
     s.harness.click(s.harness.findItem("cartAddOns-" + QString::number(cutLine)));
     ASSERT_TRUE(waitUntil([&] { return s.vm.addOnSelect() != nullptr; }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return findVisibleItem(s.harness.view().contentItem(), "addOnSelectMain") != nullptr; }));
     QQuickItem* main = findVisibleItem(s.harness.view().contentItem(), "addOnSelectMain");
     ASSERT_TRUE(main);
     EXPECT_EQ(main->property("text").toString(), "Close") << "on demand with nothing ticked";

@@ -146,7 +146,8 @@ TEST(CheckoutSheets, WithoutARedemptionCallbackThereIsNoPackageBlock) {
     SheetsScreen s(false);
     ASSERT_TRUE(s.load());
     s.sheets().openBenefits();
-    detail::runEventsUntil([] { return false; }, 100);
+    ASSERT_TRUE(waitUntil([&] { return s.text().contains(QStringLiteral("Stored Value (usable on this order)")); }));
+    ASSERT_TRUE(drainEvents());
     EXPECT_FALSE(s.sheets().packageBlockShown());
     EXPECT_FALSE(s.text().contains(QStringLiteral("Package credits")));
     EXPECT_TRUE(s.text().contains(QStringLiteral("Stored Value (usable on this order)")));

@@ -67,7 +67,7 @@ TEST(SplitPaymentDialog, EditsArePricedTogetherAndOnlyTheNewestAnswerCounts) {
     split->addTender("cash");
     split->setRowAmount(1, 4000);
     ASSERT_TRUE(rig.calls(2)) << "quick edits send one request";
-    QTest::qWait(SplitPaymentViewModel::kDebounceMs + 100);
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(rig.previews->calls.size(), 2u);
     ASSERT_EQ(rig.previews->calls[1]->request.legs.size(), 2u);
 

@@ -23,9 +23,11 @@ protected:
         ASSERT_TRUE(harness.loadBlank());
         dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
     }
+    // The item once the dialog shows it; null when it did not come in time.
     QQuickItem* find(const char* name) {
-        QTest::qWait(20);
-        return test::findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name));
+        QQuickItem* item = nullptr;
+        test::waitUntil([&] { return (item = test::findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name))) != nullptr; });
+        return item;
     }
     template <class T> T settle(QCoro::Task<T> task) { return test::waitFor(std::move(task), 5000); }
 

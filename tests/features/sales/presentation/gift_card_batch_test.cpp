@@ -79,7 +79,7 @@ Rectangle {
 TEST(GiftCardBatch, ParsesSwipesChecksWhileStaffGoOnAndRefusesInactiveCards) {
     BatchScreen s;
     ASSERT_TRUE(s.load());
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return s.item("giftCardAdd") != nullptr; }));
 
     s.enter(";4111222233334444=2512101?5");
     ASSERT_EQ(s.lookup.asked, std::vector<QString>{"4111222233334444"}) << "only the number between sentinel and =";
@@ -105,8 +105,7 @@ TEST(GiftCardBatch, ParsesSwipesChecksWhileStaffGoOnAndRefusesInactiveCards) {
               QString::fromUtf8("Gift Card •••0 already exists and is inactive. Please reactivate it before adding funds."));
     EXPECT_EQ(s.vm.countLine(), "2 cards · Total $100.00");
     EXPECT_EQ(s.vm.addLabel(), "Add to cart (2)");
-    QTest::qWait(50);
-    EXPECT_TRUE(s.item("giftCardAdd")->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return s.item("giftCardAdd")->isEnabled(); }));
     s.harness.shotEveryScript("gift_card_batch_dialog");
 
     s.harness.click(s.item("giftCardAdd"));

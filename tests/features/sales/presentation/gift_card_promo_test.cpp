@@ -44,7 +44,7 @@ Rectangle {
 )");
     file.close();
     ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path), {{"vm", QVariant::fromValue(&vm)}}));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return findVisibleItem(harness.view().contentItem(), "giftCardPromo-2") != nullptr; }));
     harness.shotEveryScript("gift_card_promo_dialog");
     QQuickItem* big = findVisibleItem(harness.view().contentItem(), "giftCardPromo-2");
     ASSERT_TRUE(big);

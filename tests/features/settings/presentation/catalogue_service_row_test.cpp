@@ -86,7 +86,7 @@ Rectangle {
     }
     void show(const QVariantList& rows) {
         harness.root()->setProperty("rows", rows);
-        QTest::qWait(20);
+        EXPECT_TRUE(harness.waitForFrame()) << "the list was not drawn with its new rows";
     }
     // The rows in each language and theme; the list words its rows anew on a language switch, as
     // the category screen does.
@@ -221,7 +221,7 @@ TEST_F(CatalogueServiceRowTest, ReorderModeShowsTheHandleAndNoButtonsAndTapsDoNo
     ASSERT_TRUE(list.loaded);
     list.show(rowsOf(services, true));
     list.harness.root()->setProperty("reorder", true);
-    QTest::qWait(20);
+    ASSERT_TRUE(list.harness.waitForFrame());
     const QString cut = id(store.cut), hidden = id(store.balayage);
 
     for (const auto& s : services) {

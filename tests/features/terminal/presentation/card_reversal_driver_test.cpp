@@ -130,7 +130,8 @@ TEST(CardReversalDriver, RefusedHoldsMoveNoMoney) {
         DriverRig rig;
         rig.holds->refuse = [&] { throw CardReversalHoldUnavailable(c.status, c.body); };
         auto r = rig.reverse();
-        test::detail::runEventsUntil([] { return false; }, 20);
+        test::waitUntil([&] { return rig.holds->calls.size() == (c.backgroundRelease ? 2u : 1u); });
+        ASSERT_TRUE(test::drainEvents());
         ASSERT_TRUE(r.refusal);
         EXPECT_EQ(*r.refusal, QString::fromUtf8(c.text));
         EXPECT_FALSE(r.result);

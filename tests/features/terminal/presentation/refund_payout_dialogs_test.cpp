@@ -63,7 +63,7 @@ TEST(PayoutGateScreen, TheManagersThreeChoices) {
         EXPECT_TRUE(text.contains("for order UR12T1700000000000")) << text.toStdString();
         harness.shotEveryLook(QStringLiteral("payout_gate_unconfirmed"));
         harness.click(harness.root(), QPointF(8, 8));
-        QTest::qWait(50);
+        ASSERT_TRUE(test::drainEvents());
         EXPECT_FALSE(vm.answer()) << "a tap outside does not close it";
         harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("refundPayoutGuestReceived")));
         ASSERT_TRUE(test::detail::runEventsUntil([&] { return vm.answer().has_value(); }, 2000));

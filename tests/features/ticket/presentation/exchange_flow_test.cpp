@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 using namespace glimmerpad;
@@ -217,14 +218,18 @@ TEST(ExchangeFlow, StillPricedToTheCentAndTenderNames) {
 namespace {
 
 struct ExchangeDialogFixture {
-    static QCoro::Task<ExchangePreview> previewWhenAnswered(std::shared_ptr<std::optional<std::string>> answer) {
+    // `returned` is the fixture's, which outlives every preview the test starts.
+    static QCoro::Task<ExchangePreview> previewWhenAnswered(std::shared_ptr<std::optional<std::string>> answer,
+                                                            std::ptrdiff_t* returned) {
         while (!*answer)
             co_await QCoro::sleepFor(2ms);
+        ++*returned;
         co_return ExchangePreview::fromJson(OJson::parse(**answer));
     }
     test::ManualTimers timers;
     std::vector<ExchangePreviewRequest> asked;
     std::vector<std::shared_ptr<std::optional<std::string>>> answers;
+    std::ptrdiff_t returned = 0;
     std::function<QCoro::Task<terminal::RefundPayoutEnd>()> payout;
     std::vector<QString> toasts;
     std::unique_ptr<ExchangeDialogViewModel> vm;
@@ -245,7 +250,7 @@ struct ExchangeDialogFixture {
             asked.push_back(r);
             auto answer = std::make_shared<std::optional<std::string>>();
             answers.push_back(answer);
-            return previewWhenAnswered(answer);
+            return previewWhenAnswered(answer, &returned);
         };
         in.products = []() -> QCoro::Task<std::vector<ExchangeProductOption>> {
             co_return std::vector<ExchangeProductOption>{{9, QStringLiteral("Hand cream"), Money::fromCents(2700)}};
@@ -257,7 +262,12 @@ struct ExchangeDialogFixture {
         vm->start();
         settle();
     }
-    void settle() { test::detail::runEventsUntil([] { return false; }, 30); }
+    // The previews answered so far come back and the dialog has taken them in.
+    void settle() {
+        EXPECT_TRUE(test::settle([this] {
+            return returned == std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a->has_value(); });
+        }));
+    }
 };
 
 constexpr const char* kExchangeGiveBackPayout = R"({"billSpaceAmount":-8.0,"netAmount":-8.0,"returnedValue":35.0,"addedValue":27.0,

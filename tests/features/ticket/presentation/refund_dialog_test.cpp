@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 using namespace glimmerpad;
@@ -53,6 +54,8 @@ struct RefundPreviews {
         RefundPreviewRequest request;
         std::shared_ptr<std::optional<std::string>> answer = std::make_shared<std::optional<std::string>>();
         std::shared_ptr<bool> fail = std::make_shared<bool>(false);
+        // Set once the port has come back, with its answer or its failure.
+        std::shared_ptr<bool> back = std::make_shared<bool>(false);
     };
     std::vector<Pending> asked;
     std::function<QCoro::Task<ReversalPreviewResult>(RefundPreviewRequest)> port() {
@@ -60,11 +63,16 @@ struct RefundPreviews {
             Pending p;
             p.request = r;
             asked.push_back(p);
-            return answeredOrFailed(p.answer, p.fail);
+            return answeredOrFailed(p.answer, p.fail, p.back);
         };
     }
     static QCoro::Task<ReversalPreviewResult> answeredOrFailed(std::shared_ptr<std::optional<std::string>> answer,
-                                                               std::shared_ptr<bool> fail) {
+                                                               std::shared_ptr<bool> fail, std::shared_ptr<bool> back) {
+        // Marks the preview as come back however it ends, with its answer or its failure.
+        struct Back {
+            std::shared_ptr<bool> back;
+            ~Back() { *back = true; }
+        } mark{std::move(back)};
         while (!*answer && !*fail)
             co_await QCoro::sleepFor(2ms);
         if (*fail)
@@ -72,6 +80,10 @@ struct RefundPreviews {
         co_return ReversalPreviewResult::fromJson(nlohmann::ordered_json::parse(**answer));
     }
     void answer(std::size_t i, std::string json) { *asked.at(i).answer = std::move(json); }
+    // Every preview the test answered or failed has come back.
+    bool idle() const {
+        return std::all_of(asked.begin(), asked.end(), [](const Pending& p) { return *p.back || (!*p.answer && !*p.fail); });
+    }
 };
 
 struct RefundDialogFixture {
@@ -98,7 +110,8 @@ struct RefundDialogFixture {
             *p.fail = true;
         settle();
     }
-    void settle() { test::detail::runEventsUntil([] { return false; }, 30); }
+    // The previews answered so far come back and the dialog has taken them in.
+    void settle() { EXPECT_TRUE(test::settle([this] { return previews.idle(); })); }
     QVariantMap rowOf(const QString& key) const {
         for (const auto& r : vm->rows())
             if (r.toMap().value("key").toString() == key)

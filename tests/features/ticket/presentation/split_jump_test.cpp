@@ -147,7 +147,7 @@ TEST(TicketSplitJump, TheGuestTicketSplitOffOpensInThePanel) {
     EXPECT_EQ(p.transport->splitBodies.front(), (nlohmann::json{{"guestIndex", 1}}));
     EXPECT_EQ(p.opened, (std::vector<std::int64_t>{11}));
     ASSERT_TRUE(test::waitUntil([&] { return p.vm->state() == "ready" && p.vm->ticketId() == 11; }));
-    QTest::qWait(50);
+    test::waitUntil([&] { return test::visibleText(p.harness.view().contentItem()).contains("Split from #1007"); });
     EXPECT_TRUE(test::visibleText(p.harness.view().contentItem()).contains("Split from #1007"))
         << "the panel shows the new ticket, which links back to the party's";
 }
@@ -174,7 +174,7 @@ TEST(TicketSplitJump, ARefusedSplitStaysOnThePartysTicket) {
     ASSERT_TRUE(test::waitUntil([&] { return p.flowsEnded == 1; }));
     EXPECT_EQ(p.transport->splitBodies.size(), 1u);
     EXPECT_TRUE(p.opened.empty());
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(p.vm->ticketId(), 7);
     EXPECT_EQ(p.vm->state(), "ready");
 }

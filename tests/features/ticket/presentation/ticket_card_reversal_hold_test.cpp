@@ -4,6 +4,7 @@
 #include "core/network/client/api_client.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/ticket/presentation/ticket_detail_view_model.h"
+#include "counted_transport.h"
 #include "qml_harness.h"
 #include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
@@ -84,7 +85,8 @@ holdReadForTicket(std::shared_ptr<card_transactions::CardReversalHoldRepository>
 
 struct HoldPanel {
     std::shared_ptr<HoldTransport> transport = std::make_shared<HoldTransport>();
-    std::shared_ptr<network::ApiClient> client = std::make_shared<network::ApiClient>(transport);
+    std::shared_ptr<test::CountedTransport> counted = std::make_shared<test::CountedTransport>(transport);
+    std::shared_ptr<network::ApiClient> client = std::make_shared<network::ApiClient>(counted);
     AppLocalizations catalogue{nullptr};
     std::unique_ptr<TicketDetailViewModel> vm;
     std::vector<std::int64_t> cleared;
@@ -154,7 +156,7 @@ TEST(TicketCardReversalHold, AHoldOnTheCardSaleHidesRefundExchangeAndVoidAndShow
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketDetailPanel.qml", {{"vm", QVariant::fromValue(p.vm.get())}}));
     ASSERT_TRUE(p.show(8));
     ASSERT_TRUE(p.settled());
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.root(), "cardReversalHoldNoteText") != nullptr; }));
     EXPECT_TRUE(p.actionKeys().contains("reprint"));
     EXPECT_FALSE(p.actionKeys().contains("refund"));
     EXPECT_FALSE(p.actionKeys().contains("exchange"));
@@ -165,17 +167,17 @@ TEST(TicketCardReversalHold, AHoldOnTheCardSaleHidesRefundExchangeAndVoidAndShow
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "cardReversalHoldNoteClear")) << "a fresh hold offers no clear";
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "cardReversalHoldNoteRetry"));
     setActiveLanguage(AppLanguage::TraditionalChinese);
-    QTest::qWait(50);
+    test::waitUntil([&] { return holdTextOf(harness.root(), "cardReversalHoldNoteText") != note; });
     EXPECT_TRUE(holdTextOf(harness.root(), "cardReversalHoldNoteText").startsWith(QString::fromUtf8("這筆刷卡交易已有一筆刷卡退款於 ")))
         << "the note re-words with the panel";
     setActiveLanguage(AppLanguage::English);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return holdTextOf(harness.root(), "cardReversalHoldNoteText") == note; }));
     harness.shotEveryScript("ticket_card_reversal_hold_closed");
 
     // An open ticket with a card payment: no void while the payment may be being reversed.
     ASSERT_TRUE(p.show(9));
     ASSERT_TRUE(p.settled());
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_FALSE(p.actionKeys().contains("void"));
     EXPECT_TRUE(p.actionKeys().contains("checkout"));
     EXPECT_TRUE(holdTextOf(harness.root(), "cardReversalHoldNoteText").startsWith("A card refund for this sale"));
@@ -186,7 +188,7 @@ TEST(TicketCardReversalHold, AHoldOnTheCardSaleHidesRefundExchangeAndVoidAndShow
     ASSERT_TRUE(p.show(8));
     ASSERT_TRUE(test::waitUntil([&] { return p.actionKeys().contains("refund"); }));
     EXPECT_TRUE(p.actionKeys().contains("exchange"));
-    QTest::qWait(50);
+    test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketHoldNoteBand") == nullptr; });
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketHoldNoteBand")) << "no hold, no note";
 }
 
@@ -199,7 +201,7 @@ TEST(TicketCardReversalHold, AStaleHoldIsClearedByAManagerFromTheNote) {
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketDetailPanel.qml", {{"vm", QVariant::fromValue(p.vm.get())}}));
     ASSERT_TRUE(p.show(8));
     ASSERT_TRUE(p.settled());
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.root(), "cardReversalHoldNoteClear") != nullptr; }));
     auto* clear = test::findVisibleItem(harness.root(), "cardReversalHoldNoteClear");
     ASSERT_TRUE(clear);
     EXPECT_EQ(clear->property("label").toString(), "Clear (manager)");
@@ -207,7 +209,7 @@ TEST(TicketCardReversalHold, AStaleHoldIsClearedByAManagerFromTheNote) {
     harness.click(clear);
     ASSERT_TRUE(test::waitUntil([&] { return p.actionKeys().contains("refund"); })) << "a clear reads the hold again";
     EXPECT_EQ(p.cleared, (std::vector<std::int64_t>{8}));
-    QTest::qWait(50);
+    test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketHoldNoteBand") == nullptr; });
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketHoldNoteBand"));
 }
 
@@ -220,7 +222,7 @@ TEST(TicketCardReversalHold, AHoldThatCannotBeReadHidesRefundAndVoidUntilARetryR
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketDetailPanel.qml", {{"vm", QVariant::fromValue(p.vm.get())}}));
     ASSERT_TRUE(p.show(8));
     ASSERT_TRUE(p.settled());
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.root(), "cardReversalHoldNoteText") != nullptr; }));
     EXPECT_TRUE(p.vm->blockValue().failed);
     EXPECT_FALSE(p.actionKeys().contains("refund"));
     EXPECT_FALSE(p.actionKeys().contains("exchange"));
@@ -236,7 +238,7 @@ TEST(TicketCardReversalHold, AHoldThatCannotBeReadHidesRefundAndVoidUntilARetryR
     harness.click(retry);
     ASSERT_TRUE(test::waitUntil([&] { return p.actionKeys().contains("refund"); }));
     EXPECT_EQ(p.transport->holdReads, readsBefore + 1);
-    QTest::qWait(50);
+    test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketHoldNoteBand") == nullptr; });
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketHoldNoteBand"));
 
     // A panel given no way to ask the primary cannot tell either.
@@ -261,12 +263,12 @@ TEST(TicketCardReversalHold, ATicketPaidOtherwiseNeverAsksThePrimary) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(p.show(id));
         ASSERT_TRUE(p.settled());
-        QTest::qWait(50);
+        ASSERT_TRUE(test::drainEvents());
         EXPECT_TRUE(p.actionKeys().contains("refund"));
         EXPECT_TRUE(p.actionKeys().contains("exchange"));
         EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketHoldNoteBand"));
     }
     p.vm->reload();
-    QTest::qWait(100);
+    ASSERT_TRUE(test::settle([&] { return p.counted->inFlight() == 0; }));
     EXPECT_EQ(p.transport->holdReads, 0);
 }

@@ -380,7 +380,7 @@ TEST_F(TicketEgiftSection, ThePanelShowsEachDeductionWithItsReturnsAndButtons) {
                             {giveBack(8, "release", "failed", QString("reversal_limit"), true), giveBack(9, "refund", "pending")})});
     test::QmlHarness harness(QSize(1000, 800));
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketDetailPanel.qml", {{"vm", QVariant::fromValue(p.vm.get())}}));
-    QTest::qWait(50);
+    test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketEgiftAction-retry-4-9") != nullptr; });
     ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketEgiftSection"));
     EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketEgiftAction-release-3"));
     EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketEgiftAction-payOut-4-8"));

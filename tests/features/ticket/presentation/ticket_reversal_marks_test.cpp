@@ -198,7 +198,7 @@ TEST(TicketReversalMarks, ThePanelShowsTheMarksAndItsLinksOpenTheirTickets) {
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketDetailPanel.qml", {{"vm", QVariant::fromValue(p.vm.get())}}));
     ASSERT_TRUE(p.show(7));
-    QTest::qWait(50);
+    test::waitUntil([&] { return marksTextOf(harness.root(), "ticketSplitLink-8Label") != "<hidden>"; });
     EXPECT_EQ(marksTextOf(harness.root(), "ticketRefundBadgeText"), "Partially refunded $12.50");
     EXPECT_EQ(marksTextOf(harness.root(), "ticketExchangeBadgeText"), "Exchanged (net $-5.00)");
     EXPECT_EQ(marksTextOf(harness.root(), "ticketSplitLink-5Label"), "Split from #1005");
@@ -206,11 +206,11 @@ TEST(TicketReversalMarks, ThePanelShowsTheMarksAndItsLinksOpenTheirTickets) {
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketMergedBanner"));
     // A language switch while the panel shows words the marks again.
     setActiveLanguage(AppLanguage::TraditionalChinese);
-    QTest::qWait(50);
+    test::waitUntil([&] { return marksTextOf(harness.root(), "ticketSplitLink-8Label") != "#1008 · Guest 2"; });
     EXPECT_EQ(marksTextOf(harness.root(), "ticketRefundBadgeText"), QString::fromUtf8("部分退款 $12.50"));
     EXPECT_EQ(marksTextOf(harness.root(), "ticketSplitLink-8Label"), QString::fromUtf8("#1008 · 客人 2"));
     setActiveLanguage(AppLanguage::English);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitUntil([&] { return marksTextOf(harness.root(), "ticketSplitLink-8Label") == "#1008 · Guest 2"; }));
     harness.shotEveryScript("ticket_marks_split_refunded_exchanged");
 
     auto* link = test::findVisibleItem(harness.root(), "ticketSplitLink-8");
@@ -219,7 +219,7 @@ TEST(TicketReversalMarks, ThePanelShowsTheMarksAndItsLinksOpenTheirTickets) {
     EXPECT_EQ(p.opened, (std::vector<std::int64_t>{8})) << "a split row opens its ticket";
 
     ASSERT_TRUE(p.show(9));
-    QTest::qWait(50);
+    test::waitUntil([&] { return marksTextOf(harness.root(), "ticketMergedBannerLabel") != "<hidden>"; });
     EXPECT_EQ(marksTextOf(harness.root(), "ticketMergedBannerLabel"), "Merged into #1003");
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketRefundBadge"));
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketSplitLinks"));
@@ -246,8 +246,7 @@ TEST(TicketReversalMarks, AnUnfinishedCardRefundPayoutIsFinishedFromThePanel) {
 
     // An open ticket: the note over the footer, payment held back, no void.
     ASSERT_TRUE(p.show(7));
-    QTest::qWait(50);
-    ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketPendingRefundNote"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketPendingRefundNote") != nullptr; }));
     EXPECT_FALSE(p.actionEnabled("checkout")) << "the ticket is not paid while its payout waits";
     EXPECT_FALSE(p.actionKeys().contains("void"));
     EXPECT_FALSE(p.actionKeys().contains("finishPendingRefund")) << "an open ticket finishes from its note";
@@ -267,7 +266,7 @@ TEST(TicketReversalMarks, AnUnfinishedCardRefundPayoutIsFinishedFromThePanel) {
 
     // A closed ticket: the action bar's own Finish pending refund, and no refund or exchange meanwhile.
     ASSERT_TRUE(p.show(8));
-    QTest::qWait(50);
+    test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketPendingRefundNote") == nullptr; });
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketPendingRefundNote"));
     EXPECT_TRUE(p.actionKeys().contains("finishPendingRefund"));
     EXPECT_FALSE(p.actionKeys().contains("refund"));

@@ -349,7 +349,7 @@ TEST(TicketScreen, ListsTodaysActiveTicketsAndPollsOnlyOnActiveTabs) {
     store.transport->delayFor = [](const network::ApiRequest& r) { return r.path == "/api/tickets" ? 6000 : 0; };
     vm->selectTab("completed");
     EXPECT_EQ(vm->listState(), "loading") << "a new key shows the placeholder";
-    QTest::qWait(50);
+    test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketSkeletonList") != nullptr; });
     EXPECT_TRUE(test::findVisibleItem(harness.root(), "ticketSkeletonList"));
     harness.shotEveryScript("tickets_list_loading");
     EXPECT_EQ(vm->listState(), "loading");
@@ -443,12 +443,18 @@ TEST(TicketPanel, AMinuteRedrawsOnlyTheElapsedTimesOfAnActiveTicket) {
     store.timers.advance(60s);
     EXPECT_EQ(ticked.size(), 1);
     EXPECT_EQ(rebuilt.size(), 0) << "the sections are not rebuilt for a minute";
-    QTest::qWait(20);
+    test::waitUntil([&] {
+        auto* elapsed = test::findVisibleItem(harness.root(), "ticketDetailElapsed");
+        return elapsed && elapsed->property("text").toString() == "1h 0m";
+    });
     EXPECT_EQ(test::findVisibleItem(harness.root(), "ticketDetailElapsed")->property("text").toString(), "1h 0m");
     EXPECT_EQ(test::findVisibleItem(harness.root(), "ticketServiceProgress-" + key)->property("text").toString(),
               "In Progress · Started 50m ago");
     setActiveLanguage(AppLanguage::TraditionalChinese);
-    QTest::qWait(20);
+    test::waitUntil([&] {
+        auto* progress = test::findVisibleItem(harness.root(), "ticketServiceProgress-" + key);
+        return progress && progress->property("text").toString() != "In Progress · Started 50m ago";
+    });
     EXPECT_EQ(test::findVisibleItem(harness.root(), "ticketServiceProgress-" + key)->property("text").toString(),
               QString::fromUtf8("服務中 · 50 分鐘前開始"));
     setActiveLanguage(AppLanguage::English);
@@ -569,7 +575,7 @@ TEST(TicketPanel, LayoutByStatus) {
         for (const auto& k : c.absent)
             EXPECT_FALSE(keys.contains(k)) << k.toStdString();
         EXPECT_EQ(vm->detail()->showNotes(), c.notes);
-        QTest::qWait(50);
+        ASSERT_TRUE(harness.waitForFrame());
         auto* notes = test::findVisibleItem(harness.root(), "ticketNotesEditor");
         EXPECT_EQ(notes != nullptr, c.notes);
         harness.shotEveryScript(c.shot);
@@ -857,8 +863,7 @@ TEST(TicketPanel, SoldLinesShowInTheirSectionsAndOnlyAnOpenTicketRemovesThem) {
 
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
-    QTest::qWait(50);
-    ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketRemove_product_" + row.value("id").toString()));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketRemove_product_" + row.value("id").toString()) != nullptr; }));
     harness.shotEveryScript("ticket_detail_products_open");
 
     test::waitFor(detail->runRemoveLine("product", row.value("id").toLongLong()));
@@ -881,7 +886,7 @@ TEST(TicketPanel, SoldLinesShowInTheirSectionsAndOnlyAnOpenTicketRemovesThem) {
     test::waitFor(detail->runRemoveLine(first.value("kind").toString(),
                                         first.value("rows").toList().front().toMap().value("id").toLongLong()));
     EXPECT_EQ(store.transport->sent.size(), sent);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::settle([&] { return store.counted->inFlight() == 0; }));
     harness.shotEveryScript("ticket_detail_sold_lines_closed");
 }
 
@@ -1507,7 +1512,7 @@ TEST(TicketPanel, ACompletedTicketChangesItsCustomerAndOnlyABookingNamesGuests) 
     EXPECT_TRUE(detail->unnamedGuests().isEmpty());
     test::waitFor(detail->runNameGuest(0));
     EXPECT_EQ(picks, 2);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::settle([&] { return store.counted->inFlight() == 0; }));
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
     ASSERT_TRUE(test::findVisibleItem(harness.root(), "ticketChangeCustomer"));
@@ -1560,6 +1565,14 @@ TEST(TicketCustomerPicker, FollowsTheQueryAndAddsANewCustomerOnlyWhenOneWasSaved
             return ticketAnswersAfter(std::move(rows), 60ms);
         return test::ready<std::vector<TicketCustomerPickerViewModel::Row>>(std::move(rows));
     };
+    // Counts the answers that came back, the late ones too, for the test to wait for.
+    std::size_t answered = 0;
+    deps.search = [search = deps.search, &answered](QString query) {
+        return search(std::move(query)).then([&answered](std::vector<TicketCustomerPickerViewModel::Row> rows) {
+            ++answered;
+            return rows;
+        });
+    };
     std::optional<std::int64_t> added;
     deps.addCustomer = [&](QString) -> QCoro::Task<std::optional<std::int64_t>> {
         return test::ready<std::optional<std::int64_t>>(added);
@@ -1570,7 +1583,7 @@ TEST(TicketCustomerPicker, FollowsTheQueryAndAddsANewCustomerOnlyWhenOneWasSaved
     picker.setQuery("  Ann ");
     EXPECT_EQ(picker.query(), "Ann");
     ASSERT_TRUE(test::waitUntil([&] { return picker.state() == "ready"; }));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntil([&] { return answered == 2; })) << "the empty query's late answer came back";
     ASSERT_EQ(picker.rows().size(), 1);
     EXPECT_EQ(picker.rows()[0].toMap().value("name").toString(), "<b>Ann</b>") << "the late answer for the empty query is dropped";
     EXPECT_EQ(picker.addText(), "Add \"Ann\" as new customer");
@@ -1588,7 +1601,7 @@ TEST(TicketCustomerPicker, FollowsTheQueryAndAddsANewCustomerOnlyWhenOneWasSaved
     picker.cancel();
     EXPECT_FALSE(finished[1][0].isValid());
     // The blank query's read answers late: let it end before the picker and its search go.
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntil([&] { return answered == asked.size(); }));
 }
 
 namespace {
@@ -2098,7 +2111,7 @@ TEST(TicketPanel, HistoryListsTheAuditRowsOnATap) {
     EXPECT_EQ(detail->audit().back().toMap().value("tone").toString(), "muted");
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
-    QTest::qWait(50);
+    test::waitUntil([&] { return harness.find("ticketHistoryRows") && harness.find("ticketDetailBody"); });
     auto* historyRows = qobject_cast<QQuickItem*>(harness.find("ticketHistoryRows"));
     ASSERT_TRUE(historyRows);
     EXPECT_FALSE(historyRows->isVisible()) << "collapsed at first";
@@ -2107,7 +2120,7 @@ TEST(TicketPanel, HistoryListsTheAuditRowsOnATap) {
     auto* body = qobject_cast<QQuickItem*>(harness.find("ticketDetailBody"));
     ASSERT_TRUE(body);
     body->setProperty("contentY", std::max(0.0, body->property("contentHeight").toDouble() - body->height()));
-    QTest::qWait(50);
+    ASSERT_TRUE(harness.waitForFrame());
     harness.click(header);
     ASSERT_TRUE(test::waitUntil([&] { return historyRows->isVisible(); }));
     harness.shotEveryScript("ticket_detail_history");

@@ -72,7 +72,7 @@ TEST(VoidDialogScreen, ReasonsGiveBackBusyAndDepositStates) {
         EXPECT_TRUE(text.contains("Give back $12.00 by Voucher book.")) << text.toStdString();
         // A live language switch re-words the open dialog, its give-back line too.
         setActiveLanguage(AppLanguage::TraditionalChinese);
-        QTest::qWait(50);
+        test::waitUntil([&] { return test::visibleText(harness.view().contentItem()).contains(QStringLiteral("作廢工單")); });
         const QString chinese = test::visibleText(harness.view().contentItem());
         EXPECT_TRUE(chinese.contains(QStringLiteral("作廢工單"))) << chinese.toStdString();
         EXPECT_TRUE(chinese.contains(QStringLiteral("以 Voucher book 退還 $12.00"))) << chinese.toStdString();
