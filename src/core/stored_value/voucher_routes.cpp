@@ -1,6 +1,7 @@
 #include "core/stored_value/voucher_routes.h"
 
 #include "core/database/app_database.h"
+#include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/voucher_transactions_table.h"
 #include "core/database/tables/vouchers_table.h"
 #include "core/models/json_read.h"
