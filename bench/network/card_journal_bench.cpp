@@ -3,7 +3,8 @@
 // some with a tip), and the refunds and voids of some of them, each naming its sale.
 //
 // BM_CardJournalList: the whole journal; BM_CardJournalYear: the same rows asked for by a from/to
-// range, so the reply carries its range summary too. Each reports "p50_ms" and "p99_ms".
+// range, so the reply carries its range summary too; BM_CardJournalFloor: the bare read and copy of the same
+// rows and bytes, what the listing cannot go below. Each reports "p50_ms" and "p99_ms".
 
 #include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -141,7 +143,36 @@ void BM_CardJournalYear(benchmark::State& state) {
     runCardJournal(state, "from=2024-12-31&to=2026-01-01");
 }
 
+// The floor under BM_CardJournalList: the same rows read by one bare SELECT of every column in the
+// same order, and a reply of the same bytes copied out, with no derived figure and no JSON writing.
+void BM_CardJournalFloor(benchmark::State& state) {
+    CardJournalBenchServer s;
+    fillCardJournal(s);
+    s.start();
+    HttpRequest first = s.journalRequest("");
+    const std::string reply = glimmerpad::bench::handleThroughPipeline(*s.pipeline, first).body;
+    std::vector<double> millis;
+    std::size_t read = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto rows = s.database.select("SELECT * FROM card_transactions ORDER BY created_at DESC, id DESC");
+        std::string body(reply.size(), '\0');
+        std::copy(reply.begin(), reply.end(), body.begin());
+        benchmark::DoNotOptimize(body.data());
+        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        read = rows.size();
+    }
+    if (read != static_cast<std::size_t>(kCardJournalRows)) {
+        state.SkipWithError("the bare read did not return the whole journal");
+        return;
+    }
+    state.counters["rows"] = kCardJournalRows;
+    state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(millis, 50);
+    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
+}
+
 } // namespace
 
+BENCHMARK(BM_CardJournalFloor)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(20));
 BENCHMARK(BM_CardJournalList)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(20));
 BENCHMARK(BM_CardJournalYear)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(20));

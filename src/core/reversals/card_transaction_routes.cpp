@@ -73,8 +73,23 @@ Money signedAmount(const db::CardTransaction& row) {
 
 // What the journal's derived figures need of the rows' tickets and sales, read in a fixed number of
 // set queries whatever the number of rows.
+// What a journal row shows of its ticket.
+struct JournalTicket {
+    std::optional<std::int64_t> orderNumber;
+    Money tip;
+};
+
+// An integer column as the typed rows read it: a real cut toward zero; NULL (or a text) none.
+std::optional<std::int64_t> journalInteger(const db::SqlValue& value) {
+    if (const auto* n = std::get_if<std::int64_t>(&value))
+        return *n;
+    if (const auto* d = std::get_if<double>(&value))
+        return static_cast<std::int64_t>(*d);
+    return std::nullopt;
+}
+
 struct JournalFacts {
-    std::map<std::int64_t, db::Ticket> tickets;
+    std::map<std::int64_t, JournalTicket> tickets;
     std::map<std::string, pricing::CardReversal> reversals;
     std::map<std::int64_t, bool> otherPaidLeg;   // by sale row id
 
@@ -91,12 +106,20 @@ struct JournalFacts {
         facts.reversals = sales::reversalsBySale(db, saleOrders);
         if (ticketIds.empty())
             return facts;
+        // Only the columns the rows show: a journal reads thousands of tickets and payments, and whole
+        // rows of them cost more than the rest of its reads.
         const std::vector<std::int64_t> ids(ticketIds.begin(), ticketIds.end());
-        for (auto& ticket : db.tickets().select(inIds("id", ids)))
-            facts.tickets.emplace(ticket.id, std::move(ticket));
+        const db::Where ofTickets = inIds("id", ids);
+        for (const auto& row : db.select("SELECT id, order_number, tip FROM tickets" + ofTickets.clause(),
+                                         ofTickets.binds()))
+            if (const auto id = journalInteger(row.at(0)))
+                facts.tickets.emplace(*id, JournalTicket{journalInteger(row.at(1)), db::moneyOf(row.at(2)).value_or(Money())});
         std::map<std::int64_t, std::vector<pricing::PaymentLeg>> legs;
-        for (const auto& payment : db.payments().select(inIds("ticket_id", ids)))
-            legs[payment.ticketId].push_back({payment.amount, payment.id});
+        const db::Where ofPayments = inIds("ticket_id", ids);
+        for (const auto& row : db.select("SELECT ticket_id, amount, id FROM payments" + ofPayments.clause(),
+                                         ofPayments.binds()))
+            if (const auto ticket = journalInteger(row.at(0)))
+                legs[*ticket].push_back({db::moneyOf(row.at(1)).value_or(Money()), journalInteger(row.at(2)).value_or(0)});
         for (const auto& row : rows)
             if (row.transType == "sale" && row.ticketId)
                 facts.otherPaidLeg[row.id] = pricing::cardSaleHasOtherPaidLeg(legs[*row.ticketId], row.paymentId);

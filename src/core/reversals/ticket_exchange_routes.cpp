@@ -8,6 +8,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
+#include "core/observability/obs_logger.h"
 #include "core/reversals/card_reversal_holds.h"
 #include "core/sales/catalog_line_lookup.h"
 #include "core/sales/unbooked_charges.h"

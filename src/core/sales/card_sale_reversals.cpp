@@ -32,10 +32,13 @@ std::map<std::string, pricing::CardReversal> reversalsBySale(db::AppDatabase& db
         return entries;
     const std::set<std::string> asked(orderNumbers.begin(), orderNumbers.end());
 
+    // Only the tickets of the asked sales: a journal asks for thousands, and their whole rows are not needed.
     std::set<std::int64_t> tickets;
-    for (const auto& sale : db.cardTransactions().select(
-             db::Where("trans_type = 'sale' AND ticket_id IS NOT NULL") && inTexts("merchant_order_no", listOf(asked))))
-        tickets.insert(*sale.ticketId);
+    const db::Where askedSales =
+        db::Where("trans_type = 'sale' AND ticket_id IS NOT NULL") && inTexts("merchant_order_no", listOf(asked));
+    for (const auto& row : db.select("SELECT ticket_id FROM card_transactions" + askedSales.clause(), askedSales.binds()))
+        if (const auto* ticket = std::get_if<std::int64_t>(&row.at(0)))
+            tickets.insert(*ticket);
 
     std::map<std::int64_t, Money> pools;
     std::vector<db::CardTransaction> candidates;

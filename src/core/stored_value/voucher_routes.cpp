@@ -1,6 +1,7 @@
 #include "core/stored_value/voucher_routes.h"
 
 #include "core/database/app_database.h"
+#include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/voucher_transactions_table.h"
 #include "core/database/tables/vouchers_table.h"
 #include "core/models/json_read.h"
@@ -13,9 +14,9 @@
 #include "core/network/server/request_values.h"
 #include "core/network/server/route_deps.h"
 #include "core/reversals/card_reversal_holds.h"
-#include "core/reversals/reversal_plan.h"
 #include "core/reversals/reversal_steps.h"
 #include "core/reversals/terminal_refund_check.h"
+#include "core/sales/card_sale_reversals.h"
 #include "core/sales/idempotent_command.h"
 #include "core/sales/ticket_vouchers.h"
 #include "core/stored_value/voucher_lines.h"
@@ -280,18 +281,12 @@ HttpResponse VoucherHandler::refundPreview(HttpRequest& request) {
         hold && !hold->isHeldBy(network::cardReversalHoldKeyOf(request)))
         return network::CardReversalInProgressException(*hold, network::toLocalDateTime(clock_())).toResponse();
     const Money card = voucherRefundTotalBy(allowed.legs, "credit_card");
-    const auto sales = network::ticketCardSales(db_, saleId);
-    Money remaining;
-    for (const auto& left : sales.left)
-        remaining += left.amount;
-    if (!sales.all.empty() && card.isPositive() && card > remaining)
+    const sales::CardSaleRemaining sales = sales::cardSaleRemaining(db_, saleId);
+    if (sales.hasSales() && card.isPositive() && card > sales.total())
         return HttpResponse::json(409, ojson{{"error", "card_reversal_exceeds_sale"},
                                              {"cardAmount", card.dollars()},
-                                             {"saleRemaining", remaining.dollars()}});
-    const auto latest = db_.cardTransactions().selectOne(
-        db::Where("ticket_id = ? AND trans_type = 'sale'", {saleId}), "ORDER BY created_at DESC, id DESC LIMIT 1");
-    const bool reversible = card.isPositive() && latest &&
-                            network::cardSaleRemainingFor(db_, saleId, latest->merchantOrderNo) >= card;
+                                             {"saleRemaining", sales.total().dollars()}});
+    const bool reversible = sales.coversOneTerminalRefund(card);
     return HttpResponse::json(
         200, ojson{{"ticketId", saleId},
                    {"orderNumber", allowed.saleTicket.orderNumber ? ojson(*allowed.saleTicket.orderNumber) : ojson(nullptr)},

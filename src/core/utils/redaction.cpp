@@ -257,7 +257,8 @@ const std::vector<std::string>& contextAllowList() {
         "statusCode", "tipAmountCents", "action", "outcome", "responseCode", "cloudFailure", "batchNo",
         "cardTransactionId", "maxSeq", "ip", "deviceId", "event", "appointmentId", "customerId",
         "customerPackageId", "giftCardId", "voucherId", "tierId", "idempotencyKey", "residueStoreId",
-        "outboxCleared", "attempts", "ageMinutes", "unbookedChargeId", "exchangeId", "state"};
+        "outboxCleared", "attempts", "ageMinutes", "unbookedChargeId", "exchangeId", "state", "dedupKey", "dropped",
+        "sourceDeviceId"};
     return keys;
 }
 

@@ -1,4 +1,6 @@
+#include "core/checkout/tip_fixture.h"
 #include "core/customers/customer_fixture.h"
+#include "core/observability/obs_test_logger.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +192,35 @@ TEST_F(Unbooked, AStoredChargeRecordsTheCloudStoreItBelongsToWhenOneIsKnown) {
     EXPECT_EQ(settingOf(), "none") << "nothing new was stored";
     ASSERT_EQ(reportItems(json::array({sale("W-2")})).body["results"][0]["outcome"], "stored");
     EXPECT_EQ(settingOf(), "store-9");
+}
+
+// What the event log files about a report: the charge's key, the members left out and the reporting
+// device, both when a charge is stored without its malformed members and when one cannot be stored.
+TEST(UnbookedEvents, AReportsEventsNameTheChargeTheDroppedMembersAndTheDevice) {
+    ObsTestLogger log;
+    PaidTicketStore s{[&](network::ServerDeps& deps) { deps.obsLogger = log.logger; }};
+    const auto post = [&](const json& item) {
+        return s.call("POST", kCharges, json{{"items", json::array({item})}}.dump());
+    };
+    json malformed = sale("E-1");
+    malformed["ticketId"] = "x";
+    malformed["card"]["cardLast4"] = std::string(65, '4');
+    ASSERT_EQ(post(malformed).body["results"][0]["outcome"], "stored");
+
+    s.exec("CREATE TRIGGER refuse_charges BEFORE INSERT ON unbooked_card_charges BEGIN SELECT RAISE(ABORT, 'full'); END");
+    json tip{{"kind", "tip_adjust"}, {"merchantOrderNo", "E-2"}, {"newTipCents", 300}, {"sourceIdempotencyKey", "k-9"}};
+    ASSERT_EQ(post(tip).body["results"][0]["code"], "store_failed");
+
+    std::vector<json> contexts;
+    for (const auto& event : log.events())
+        if (event.value("message", "").find("unbooked card charge") != std::string::npos)
+            contexts.push_back(event["context"]);
+    ASSERT_EQ(contexts.size(), 2u);
+    EXPECT_EQ(contexts[0].value("dedupKey", ""), "sale:E-1");
+    EXPECT_EQ(contexts[0].value("dropped", ""), "ticketId,card.cardLast4");
+    EXPECT_EQ(contexts[0].value("sourceDeviceId", ""), "dev-secondary");
+    EXPECT_EQ(contexts[1].value("dedupKey", ""), "tip:E-2:k-9");
+    EXPECT_EQ(contexts[1].value("kind", ""), "tip_adjust");
+    EXPECT_EQ(contexts[1].value("merchantOrderNo", ""), "E-2");
+    EXPECT_EQ(contexts[1].value("sourceDeviceId", ""), "dev-secondary");
 }

@@ -31,6 +31,50 @@ TEST(CertificateRefund, LegsFollowTheSaleTendersLargestFirst) {
     EXPECT_EQ(c.voucherStatus(v), "unused");
 }
 
+// A card refund that names no sale comes off the ticket's newest card sale first, then the older ones:
+// the preview's room on the card and whether the terminal can take the refund in one go follow it.
+TEST(CertificateRefund, ThePreviewCountsACardRefundThatNamesNoSale) {
+    struct Case {
+        const char* name;
+        double unnamedRefund; // 0: none
+        int status;
+        bool reversible;
+        double saleRemaining;
+    };
+    const Case cases[] = {
+        {"nothing refunded", 0, 200, true, 0},
+        {"part of the newest sale gone", 5, 200, false, 0},
+        {"the newest sale and part of the older gone", 30, 409, false, 10},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::CertificateStore c;
+        const std::string tag = std::to_string(++n);
+        const std::int64_t t = c.s.ticket(0, 20, c.session);
+        const std::int64_t payment = c.s.payment(t, "credit_card", 20, 400, c.session);
+        c.s.cardSale(t, payment, "OLD-" + tag, 20, std::nullopt);
+        const std::int64_t newer = c.s.cardSale(t, payment, "NEW-" + tag, 20, std::nullopt);
+        c.s.exec("UPDATE card_transactions SET created_at = 400 WHERE id = ?", {newer});
+        if (k.unnamedRefund > 0)
+            c.s.exec("INSERT INTO card_transactions (ticket_id, merchant_order_no, trans_type, amount, created_at) "
+                     "VALUES (?, ?, 'refund', ?, 500)",
+                     {t, "RF-" + tag, k.unnamedRefund});
+        const std::int64_t v = c.soldCertificate(t, "UN-" + tag, 20);
+
+        const Reply r = c.preview(v);
+        ASSERT_EQ(r.status, k.status) << r.raw;
+        if (k.status == 200) {
+            EXPECT_EQ(r.body["creditCardAmount"], 20.0);
+            EXPECT_EQ(r.body["terminalReversible"], k.reversible);
+        } else {
+            EXPECT_EQ(r.body["error"], "card_reversal_exceeds_sale");
+            EXPECT_EQ(r.body["cardAmount"], 20.0);
+            EXPECT_EQ(r.body["saleRemaining"], k.saleRemaining);
+        }
+    }
+}
+
 TEST(CertificateRefund, TheSalesSurchargeIsSharedOverItsPrepaidLinesInCents) {
     test::CertificateStore c;
     const std::int64_t t = c.s.ticket(0, 30.10, c.session);
