@@ -20,7 +20,6 @@
 #include "core/reversals/exchange_steps.h"
 #include "core/sales/request_readers.h"
 #include "core/network/server/route_deps.h"
-#include "core/observability/obs_logger.h"
 #include "core/sales/idempotent_command.h"
 #include "core/reversals/refund_payout.h"
 #include "core/reversals/refund_tender_capacities.h"
