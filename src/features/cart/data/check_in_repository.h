@@ -179,8 +179,8 @@ struct CertificateSale {
     std::optional<std::int64_t> staffId;
 };
 
-// Gift certificate writes and reads. Until the certificate routes exist, the unavailable one
-// refuses every call.
+// Gift certificate writes and reads. The primary serves them; until the device's certificate client
+// comes with the certificate screens, the unavailable one refuses every call.
 class CertificatePort {
 public:
     virtual ~CertificatePort() = default;

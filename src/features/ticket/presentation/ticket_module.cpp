@@ -88,7 +88,8 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
     run->can = [session](Permission p) { return session && session->can(p); };
     router::PrivilegePrompt* prompt = deps.prompt;
     run->approve = [session, prompt](Permission p) { return storedTicketApproval(session, prompt, p); };
-    // No area of the primary serves gift certificates yet: every serial is refused plainly.
+    // The device has no certificate client yet (it comes with the certificate screens): every serial is
+    // refused plainly.
     run->certificates = [](QString) -> QCoro::Task<std::optional<TicketCertificate>> {
         throw checkout::CheckoutCallbackException(tr3("Gift Certificates can't be redeemed on this device yet.",
                                                       "此裝置暫時無法核銷服務券。", "此设备暂时无法核销服务券。"));
