@@ -6,14 +6,20 @@
 // BM_PackageRefundWithCardAndCash: the refund of a package sold on a ticket paid by card and in cash
 // (a card reversal reported), on a store of 100,000 tickets; each iteration refunds a fresh package.
 // Reports "p99_ms" and its ratio to one durable one-row commit on the same store in the same run as
-// "p99_per_commit" (goal: at most 8); "commit_p99_ms" is the commit's own 99th percentile.
+// "p99_per_commit" (goal: at most 8); "commit_p99_ms" is the commit's own 99th percentile, and
+// "p99_per_commit_p99" reads the refund's tail against the disk's. "rows_p50_ms"/"rows_p99_ms" are the
+// floor of the same work: one transaction writing the rows a refund writes (the package, its ledger
+// row, two refund rows, two payment legs, the card reversal, the audit row and the idempotency record,
+// with their outbox rows) through prepared statements, and one commit.
 
 #include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
+#include "core/database/ops/row_operations.h"
 #include "core/device/device_preferences.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
 #include "core/observability/obs_logger.h"
+#include "core/till/session_service.h"
 #include "support/durable_commit.h"
 #include "support/smoke.h"
 
@@ -111,6 +117,63 @@ void BM_CustomerPackages(benchmark::State& state) {
     state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
 }
 
+// The day's session is open already, so that no refund closes a day and opens the next.
+std::string todaysBusinessDate(glimmerpad::db::AppDatabase& store) {
+    return glimmerpad::till::SessionService::businessDate(QDateTime::currentDateTime(),
+                                                          glimmerpad::db::readStoreSettings(store).sessionCutoffTime);
+}
+
+// One transaction per refunded package writing what its refund wrote, timed to its commit.
+std::vector<double> sameRowsMillis(glimmerpad::db::AppDatabase& store, const std::vector<std::int64_t>& refunded,
+                                   std::size_t count) {
+    using glimmerpad::db::SqlValue;
+    const std::int64_t at = QDateTime::currentSecsSinceEpoch();
+    std::vector<double> millis;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t id = refunded[i];
+        const auto ticket = std::get<std::int64_t>(
+            *store.selectValue("SELECT ticket_id FROM customer_packages WHERE id = ?", {id}));
+        const std::string key = "bench-same-rows-" + std::to_string(id);
+        const auto start = std::chrono::steady_clock::now();
+        store.transaction([&] {
+            store.execute("UPDATE customer_packages SET remaining_sessions = 0, status = 'refunded', updated_at = ?, "
+                          "device_id = 'bench-device', version = version + 1, synced_to_cloud = 0 WHERE id = ?",
+                          {at, id});
+            store.execute("INSERT INTO customer_package_transactions (customer_package_id, type, sessions_delta, "
+                          "sessions_after, refund_amount, clawback_amount, staff_id, session_id, note, created_at, "
+                          "device_id) VALUES (?, 'refund', -10, 0, 100.0, 0.0, 1, 2, NULL, ?, 'bench-device')",
+                          {id, at});
+            for (const auto& [method, amount] : {std::pair{"credit_card", 60.0}, std::pair{"cash", 40.0}}) {
+                store.execute("INSERT INTO refunds (order_id, kind, target, method, amount, actor_staff_id, "
+                              "created_at, device_id, session_id) VALUES (?, 'package', 'original', ?, ?, 1, ?, "
+                              "'bench-device', 2)",
+                              {ticket, std::string(method), amount, at});
+                store.execute("INSERT INTO payments (ticket_id, method, amount, paid_at, session_id, adjustment) "
+                              "VALUES (?, ?, ?, ?, 2, 0.0)",
+                              {ticket, std::string(method), -amount, at});
+                if (amount == 60.0)
+                    store.execute("INSERT INTO card_transactions (ticket_id, merchant_order_no, trans_type, amount, "
+                                  "created_at) VALUES (?, ?, 'refund', 60.0, ?)",
+                                  {ticket, key, at});
+            }
+            store.execute("INSERT INTO audit_log (entity_type, entity_id, action, actor_staff_id, reason, before_json, "
+                          "after_json, created_at, device_id) VALUES ('servicePackage', ?, 'package_refunded', 1, "
+                          "NULL, '{\"status\":\"active\",\"remainingSessions\":10,\"remainingValue\":null}', "
+                          "'{\"status\":\"refunded\",\"refundAmount\":100.0,\"clawbackAmount\":0.0,"
+                          "\"bookOnly\":false,\"reversalMerchantOrderNo\":\"R-1\"}', ?, 'bench-device')",
+                          {id, at});
+            store.execute("INSERT INTO idempotency_keys (key, response_json, status_code, created_at, store_id, "
+                          "command_hash, mutation_epoch, actor_staff_id, required_permission, target_ids_json, "
+                          "outcome) VALUES (?, '{\"ok\":true}', 200, ?, 'local', "
+                          "'094abeef6cb05ee224c7436afc5f93ce6d4543bff7f5003f675b0d477dc2c39c', "
+                          "'0a93098d-31a3-48da-832f-bf04baddfe9d', 1, 'adjustPackage', ?, 'applied')",
+                          {key, at, "[\"customer_package:" + std::to_string(id) + "\"]"});
+        });
+        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return millis;
+}
+
 void BM_PackageRefundWithCardAndCash(benchmark::State& state) {
     PackageBenchServer s;
     std::vector<std::int64_t> targets;
@@ -118,7 +181,8 @@ void BM_PackageRefundWithCardAndCash(benchmark::State& state) {
         s.database.execute("INSERT INTO service_packages (name, type, price) VALUES ('Ten facials', 'sessions', 100)");
         s.database.execute("INSERT INTO customers (name, total_spend) VALUES ('Cara', 100000)");
         s.database.execute("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) "
-                           "VALUES ('open', '2026-12-17', 0, 'manual')");
+                           "VALUES ('open', ?, 0, 'manual')",
+                           {todaysBusinessDate(s.database)});
         for (int i = 0; i < kPackageStoreTickets; ++i) {
             const bool target = i >= kPackageStoreTickets - kPackageRuns;
             s.database.execute("INSERT INTO tickets (status, created_at, subtotal, total, package_subtotal) "
@@ -170,11 +234,17 @@ void BM_PackageRefundWithCardAndCash(benchmark::State& state) {
         state.SkipWithError("a refund was not answered 200");
         return;
     }
+    const std::vector<double> rows = sameRowsMillis(s.database, targets, next);
+    const double p50 = glimmerpad::bench::percentileMillis(millis, 50);
     const double p99 = glimmerpad::bench::percentileMillis(millis, 99);
+    state.counters["p50_ms"] = p50;
     state.counters["p99_ms"] = p99;
     state.counters["commit_ms"] = commit.median;
     state.counters["commit_p99_ms"] = commit.p99;
     state.counters["p99_per_commit"] = p99 / commit.median;
+    state.counters["p99_per_commit_p99"] = p99 / commit.p99;
+    state.counters["rows_p50_ms"] = glimmerpad::bench::percentileMillis(rows, 50);
+    state.counters["rows_p99_ms"] = glimmerpad::bench::percentileMillis(rows, 99);
 }
 
 } // namespace
