@@ -220,7 +220,7 @@ TEST(CheckoutLineEdits, ARedemptionAnswerAfterTheDialogClosedIsDropped) {
     waitFor(vm->runCloseWithConfirm());
     ASSERT_FALSE(vm->isOpen());
     opener.gate->complete(true);
-    detail::runEventsUntil([] { return false; }, 50);
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(vm->lines().services[0].price, Money::fromCents(4999)) << "the answer came too late to apply";
 }
 

@@ -126,7 +126,7 @@ TEST(CheckoutEgiftBanner, ACardChargeThatStartedIsReleasedOnlyAfterAsking) {
         QStringLiteral("The card may already have been charged on the card machine")))
         << "no terminal on this device";
     s.vm->answerPrompt(false);
-    detail::runEventsUntil([] { return false; }, 100);
+    ASSERT_TRUE(drainEvents());
     EXPECT_EQ(s.egift->releases, 0) << "declining releases nothing";
     EXPECT_TRUE(s.banner().shown());
 }

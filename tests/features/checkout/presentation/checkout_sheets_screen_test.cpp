@@ -146,7 +146,8 @@ TEST(CheckoutSheets, WithoutARedemptionCallbackThereIsNoPackageBlock) {
     SheetsScreen s(false);
     ASSERT_TRUE(s.load());
     s.sheets().openBenefits();
-    detail::runEventsUntil([] { return false; }, 100);
+    ASSERT_TRUE(waitUntil([&] { return s.item(QStringLiteral("checkoutBenefitsSheet")) != nullptr; }));
+    ASSERT_TRUE(drainEvents()) << "the categories the sheet reads have come";
     EXPECT_FALSE(s.sheets().packageBlockShown());
     EXPECT_FALSE(s.text().contains(QStringLiteral("Package credits")));
     EXPECT_TRUE(s.text().contains(QStringLiteral("Stored Value (usable on this order)")));

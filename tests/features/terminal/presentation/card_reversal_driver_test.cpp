@@ -130,7 +130,7 @@ TEST(CardReversalDriver, RefusedHoldsMoveNoMoney) {
         DriverRig rig;
         rig.holds->refuse = [&] { throw CardReversalHoldUnavailable(c.status, c.body); };
         auto r = rig.reverse();
-        test::detail::runEventsUntil([] { return false; }, 20);
+        ASSERT_TRUE(test::drainEvents()) << "a background release has had its chance to run";
         ASSERT_TRUE(r.refusal);
         EXPECT_EQ(*r.refusal, QString::fromUtf8(c.text));
         EXPECT_FALSE(r.result);
