@@ -319,7 +319,7 @@ struct DialogFixture {
         in.toast = [this](QString, QString text) { toasts.push_back(text); };
         auto vm = std::make_unique<VoidDialogViewModel>(std::move(in));
         vm->start();
-        test::detail::runEventsUntil([] { return false; }, 20);
+        EXPECT_TRUE(test::drainEvents()) << "the dialog's reads come";
         return vm;
     }
 };
