@@ -240,7 +240,11 @@ TEST(HttpsTransport, StopReleasesEveryConnection) {
     EXPECT_FALSE(fx.server->boundPort());
     // The late reply finds the listener gone and is dropped.
     ASSERT_TRUE(test::waitUntil([&] { return slowAnswered.load(); }));
-    QThread::msleep(50);
+    // The store thread hands the answer on in the event that set the flag: an event posted behind it
+    // runs once the reply has reached the stopped listener.
+    std::atomic<bool> replyHandedOn{false};
+    QMetaObject::invokeMethod(fx.storeContext, [&] { replyHandedOn = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(test::waitUntil([&] { return replyHandedOn.load(); }));
     EXPECT_EQ(network::HttpsListener::liveSessions(), before);
 
     // Serving again works.

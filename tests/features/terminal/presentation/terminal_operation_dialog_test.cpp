@@ -2,6 +2,7 @@
 // the wait while the operation goes on, and the dialog as drawn.
 
 #include "core/observability/obs_test_logger.h"
+#include "features/checkout/data/pending_answer.h"
 #include "features/terminal/presentation/terminal_messages.h"
 #include "features/terminal/presentation/terminal_operation_view_model.h"
 #include "qml_harness.h"
@@ -108,8 +109,10 @@ TEST(TerminalOperationDialog, OutcomesAreShownForTheirTimeThenTheDialogCloses) {
 }
 
 namespace {
-QCoro::Task<PaymentResult> approvedLate(std::shared_ptr<bool> done) {
-    co_await QCoro::sleepFor(600ms);
+// The terminal answers when the test lets it, after the dialog gave up on it.
+QCoro::Task<PaymentResult> approvedWhenLetThrough(std::shared_ptr<checkout::PendingAnswer<bool>> gate,
+                                                  std::shared_ptr<bool> done) {
+    co_await gate;
     *done = true;
     co_return resultOf(PaymentOutcome::approved);
 }
@@ -122,14 +125,18 @@ TEST(TerminalOperationDialog, TheCeilingAnswersUnknownWhileTheOperationGoesOn) {
     bool gaveUp = false;
     vm.setOnGiveUp([&] { gaveUp = true; });
     auto operationDone = std::make_shared<bool>(false);
-    auto slow = [operationDone]() -> QCoro::Task<PaymentResult> { return approvedLate(operationDone); };
+    auto terminalAnswers = std::make_shared<checkout::PendingAnswer<bool>>();
+    auto slow = [terminalAnswers, operationDone]() -> QCoro::Task<PaymentResult> {
+        return approvedWhenLetThrough(terminalAnswers, operationDone);
+    };
     auto r = test::waitFor(vm.run(slow));
     EXPECT_EQ(r.outcome, PaymentOutcome::unknown);
     EXPECT_EQ(r.message, "client_hard_ceiling_timeout");
     EXPECT_EQ(r.merchantOrderNo, "");
     EXPECT_TRUE(gaveUp);
     EXPECT_FALSE(*operationDone);
-    test::detail::runEventsUntil([&] { return *operationDone; }, 3000);
+    terminalAnswers->complete(true);
+    ASSERT_TRUE(test::drainEvents());
     EXPECT_TRUE(*operationDone) << "the operation was not stopped";
     const auto events = log.events();
     ASSERT_EQ(events.size(), 1u);
