@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     glimmerpad::test::failTestsOnQmlWarnings();
     const int failed = RUN_ALL_TESTS();
+    // What the last test handed to deleteLater goes before the application does: no event loop runs
+    // after the tests, and a deferred delete left in the queue would outlive the program's objects.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     glimmerpad::test::awaitNetworkThreadsEnded();
     return failed;
 }
