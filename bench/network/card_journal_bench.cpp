@@ -11,6 +11,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
 #include "core/observability/obs_logger.h"
+#include "support/file_store_server.h"
 #include "support/pipeline_driver.h"
 #include "support/smoke.h"
 
@@ -29,37 +30,13 @@ namespace {
 const int kCardJournalRows = glimmerpad::bench::sized(20000, 60);
 constexpr std::int64_t kCardJournalYearStart = 1735689600; // 2025-01-01 UTC
 
-struct CardJournalBenchServer {
-    QTemporaryDir dir;
-    glimmerpad::db::AppDatabase database{{dir.filePath("glimmerpad.db"), false}};
-    glimmerpad::device::InMemoryDevicePreferences prefs;
-    std::unique_ptr<ApiServerHost> host;
-    std::shared_ptr<Pipeline> pipeline;
-    std::string lan;
-    std::string token;
+using CardJournalBenchServer = glimmerpad::bench::FileStoreServer;
 
-    void start() {
-        ApiServerOptions options;
-        options.dataDirectory = dir.path();
-        options.obsLogger = glimmerpad::obs::ObsLogger::open(dir.path(), prefs, "dev-bench");
-        host = std::make_unique<ApiServerHost>(database, options);
-        auto deps = host->server().deps();
-        pipeline = buildPipeline(deps);
-        lan = host->lanAuth().mintSession("bench-device").token;
-        token = deps.actionTokens->mint({glimmerpad::Permission::accessCCtransaction}, true, 1, std::chrono::hours(12))
-                    .token;
-    }
-    HttpRequest journalRequest(const std::string& query) const {
-        HttpRequest r;
-        r.method = "GET";
-        r.path = "/api/card-transactions";
-        r.query = query;
-        r.headers.set("Authorization", "Bearer " + lan);
-        r.headers.set("X-Action-Token", token);
-        return r;
-    }
-    std::int64_t lastId() { return std::get<std::int64_t>(*database.selectValue("SELECT last_insert_rowid()")); }
-};
+HttpRequest journalRequest(const CardJournalBenchServer& s, const std::string& query) {
+    HttpRequest r = s.request("GET", "/api/card-transactions");
+    r.query = query;
+    return r;
+}
 
 // Every tenth sale is refunded in part and every twenty-fifth voided, each a row of its own an hour
 // later; every third ticket also took cash and every seventh sale carries a tip. Rows are spread over
@@ -112,12 +89,12 @@ void fillCardJournal(CardJournalBenchServer& s) {
 void runCardJournal(benchmark::State& state, const std::string& query) {
     CardJournalBenchServer s;
     fillCardJournal(s);
-    s.start();
+    s.start(glimmerpad::Permission::accessCCtransaction);
     std::vector<double> millis;
     int answered = 0;
     std::string body;
     for (auto _ : state) {
-        HttpRequest r = s.journalRequest(query);
+        HttpRequest r = journalRequest(s, query);
         const auto start = std::chrono::steady_clock::now();
         auto reply = glimmerpad::bench::handleThroughPipeline(*s.pipeline, r);
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -148,8 +125,8 @@ void BM_CardJournalYear(benchmark::State& state) {
 void BM_CardJournalFloor(benchmark::State& state) {
     CardJournalBenchServer s;
     fillCardJournal(s);
-    s.start();
-    HttpRequest first = s.journalRequest("");
+    s.start(glimmerpad::Permission::accessCCtransaction);
+    HttpRequest first = journalRequest(s, "");
     const std::string reply = glimmerpad::bench::handleThroughPipeline(*s.pipeline, first).body;
     std::vector<double> millis;
     std::size_t read = 0;

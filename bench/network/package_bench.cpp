@@ -21,6 +21,7 @@
 #include "core/observability/obs_logger.h"
 #include "core/till/session_service.h"
 #include "support/durable_commit.h"
+#include "support/file_store_server.h"
 #include "support/smoke.h"
 
 #include <QDateTime>
@@ -40,36 +41,7 @@ const int kPackageRuns = static_cast<int>(glimmerpad::bench::runs(100));
 constexpr int kCustomerPackages = 30;
 constexpr int kOtherPackages = 270;
 
-struct PackageBenchServer {
-    QTemporaryDir dir;
-    glimmerpad::db::AppDatabase database{{dir.filePath("glimmerpad.db"), false}};
-    glimmerpad::device::InMemoryDevicePreferences prefs;
-    std::unique_ptr<ApiServerHost> host;
-    std::shared_ptr<Pipeline> pipeline;
-    std::string lan;
-    std::string token;
-
-    void start() {
-        ApiServerOptions options;
-        options.dataDirectory = dir.path();
-        options.obsLogger = glimmerpad::obs::ObsLogger::open(dir.path(), prefs, "dev-bench");
-        host = std::make_unique<ApiServerHost>(database, options);
-        auto deps = host->server().deps();
-        pipeline = buildPipeline(deps);
-        lan = host->lanAuth().mintSession("bench-device").token;
-        token = deps.actionTokens->mint({glimmerpad::Permission::adjustPackage}, true, 1, std::chrono::hours(12)).token;
-    }
-    HttpRequest request(const std::string& method, const std::string& path, const std::string& body = {}) const {
-        HttpRequest r;
-        r.method = method;
-        r.path = path;
-        r.body = body;
-        r.headers.set("Authorization", "Bearer " + lan);
-        r.headers.set("X-Action-Token", token);
-        return r;
-    }
-    std::int64_t lastId() { return std::get<std::int64_t>(*database.selectValue("SELECT last_insert_rowid()")); }
-};
+using PackageBenchServer = glimmerpad::bench::FileStoreServer;
 
 void BM_CustomerPackages(benchmark::State& state) {
     PackageBenchServer s;
@@ -98,7 +70,7 @@ void BM_CustomerPackages(benchmark::State& state) {
                                 std::string(i % 7 == 0 ? "redeem_reversal" : "redeem"),
                                 i % 10 == 0 ? now - 3600 * (i % 150) : now - 86400 * (8 + i % 400)});
     });
-    s.start();
+    s.start(glimmerpad::Permission::adjustPackage);
     std::vector<double> millis;
     int answered = 0;
     for (auto _ : state) {
@@ -210,7 +182,7 @@ void BM_PackageRefundWithCardAndCash(benchmark::State& state) {
             targets.push_back(s.lastId());
         }
     });
-    s.start();
+    s.start(glimmerpad::Permission::adjustPackage);
     const auto commit = glimmerpad::bench::durableCommitMillis(s.database);
     std::vector<double> millis;
     int answered = 0;
