@@ -53,7 +53,9 @@ QCoro::Task<ApiReply> ApiClient::send(ApiRequest request) {
     std::optional<ApiError> error;
     try {
         ApiReply r = co_await transport_->send(request);
-        if (r.status >= 200 && r.status < 300)
+        // A conditional read takes 304 as its answer "unchanged" when it says so; every other
+        // request raises it as any status outside 2xx.
+        if ((r.status >= 200 && r.status < 300) || (r.status == 304 && request.flag("acceptNotModified")))
             reply = std::move(r);
         else
             error.emplace(ApiErrorKind::badResponse, request, std::move(r), "HTTP error reply");

@@ -110,7 +110,8 @@ public:
     void close() { transport_->close(); }
 
     void addInterceptor(std::shared_ptr<Interceptor> interceptor) { interceptors_.push_back(std::move(interceptor)); }
-    // A 2xx reply, or ApiError (kind badResponse for other statuses) after every interceptor saw it.
+    // A 2xx reply (or a 304 for a request with the option "acceptNotModified"), or ApiError (kind
+    // badResponse for other statuses) after every interceptor saw it.
     QCoro::Task<ApiReply> send(ApiRequest request);
 
     QCoro::Task<ApiReply> get(std::string path) { return send(make("GET", std::move(path), std::nullopt)); }
