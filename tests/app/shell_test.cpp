@@ -10,6 +10,9 @@
 #include "core/terminal/pending_sale_store.h"
 #include "core/observability/fake_http_server_fixture.h"
 #include "features/session/presentation/session_navigation.h"
+#include "features/settings/data/settings_providers.h"
+#include "features/settings/data/settings_repository.h"
+#include "features/settings/presentation/settings_module.h"
 #include "features/staff/data/staff_session_service.h"
 #include "manual_timers.h"
 #include "qml_harness.h"
@@ -153,6 +156,27 @@ TEST_F(Shell, TheMainScaffoldInBothThemesAndAllLanguages) {
         EXPECT_TRUE(clock->property("text").toString().contains(QStringLiteral(" \u2022 ")));
         harness.shot(QString::fromLatin1(c.shot));
     }
+}
+
+TEST_F(Shell, TheStoresLanguageOpensTheProgramAndAChangeSwitchesItWhileItRuns) {
+    test::FakeStaffSession session;
+    session.signIn({});
+    env.staffSession = &session;
+    env.appSettings["onboarding_complete"] = "true";
+    env.appSettings["locale_code"] = "zh-Hans";
+    open();
+    ASSERT_TRUE(at("/dashboard"));
+    EXPECT_TRUE(showsText(QString::fromUtf8("仪表板"))) << "the primary's language from the first screen on";
+    EXPECT_EQ(activeLanguage(), AppLanguage::SimplifiedChinese);
+
+    settings::LocaleNotifier* locale = shell.root()->localeNotifier();
+    ASSERT_TRUE(locale);
+    test::waitFor(locale->setLocale(settings::parseLocaleTag("zh")));
+    EXPECT_TRUE(showsText(QString::fromUtf8("儀表板")));
+    test::waitFor(locale->setLocale(settings::parseLocaleTag("en")));
+    EXPECT_TRUE(showsText(QStringLiteral("Dashboard")));
+    EXPECT_EQ(test::waitFor(shell.root()->context().read(boot::providers::settingsRepository)()->getLocaleCode()), "en")
+        << "stored on the primary for the next start";
 }
 
 TEST_F(Shell, TheRailGoesToItsScreensAndTheRefusedPinLeavesTheScreenAsItWas) {

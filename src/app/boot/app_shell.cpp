@@ -1,5 +1,7 @@
 #include "app/boot/app_shell.h"
 
+#include "features/settings/data/settings_providers.h"
+
 #include "app/boot/startup_clock.h"
 #include "shared/boot/staff_session_gate.h"
 #include "app/theme/theme_controller.h"
@@ -201,7 +203,15 @@ QCoro::Task<> AppShell::start() {
             fail(root_->bootError(), true);
         } else {
             installGlobalErrorHooks(root_->logger(), qmlEngine(this));
-            setActiveLanguageTag(QString::fromStdString(root_->localeSetting().value_or("en")));
+            // The store's language, as the primary has it; it switches the program again whenever
+            // it changes. Without it the platform's languages decide.
+            if (settings::LocaleNotifier* locale = root_->localeNotifier()) {
+                co_await locale->settled();
+                if (!*alive)
+                    co_return;
+                if (locale->status() != settings::LocaleNotifier::Status::data)
+                    usePlatformLocales(QLocale::system().uiLanguages());
+            }
             if (QQmlEngine* engine = qmlEngine(this))
                 ThemeController::of(*engine)->setMode(ThemeMode::Light);
             QStringList steps;

@@ -28,6 +28,7 @@
 #include "features/front_desk/presentation/front_desk_module.h"
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
+#include "features/settings/presentation/settings_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
 #include "features/ticket/presentation/ticket_module.h"
@@ -234,6 +235,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     shell_->registerScreens(screenNeeds_);
     // The features, from the bottom up as their modules read each other: each is built, publishes and
     // registers its screens before the next.
+    addFeature<settings::SettingsModule>();
     addFeature<customers::CustomersModule>();
     addFeature<staff::StaffModule>();
     addFeature<session::SessionModule>();
@@ -363,6 +365,10 @@ scaffold::MainScaffoldModel* CompositionRoot::scaffold() const {
 
 platform::ExitProgramService* CompositionRoot::exitService() const {
     return server_ ? server_->exitService() : nullptr;
+}
+
+settings::LocaleNotifier* CompositionRoot::localeNotifier() const {
+    return context_.readOr(providers::localeNotifier, static_cast<settings::LocaleNotifier*>(nullptr));
 }
 
 std::optional<std::string> CompositionRoot::localeSetting() const {

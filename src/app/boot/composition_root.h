@@ -62,6 +62,9 @@ class StaffSessionGate;
 namespace glimmerpad::scaffold {
 class MainScaffoldModel;
 }
+namespace glimmerpad::settings {
+class LocaleNotifier;
+}
 namespace glimmerpad::staff {
 class StaffSessionService;
 }
@@ -162,6 +165,9 @@ public:
     router::OnboardingState* onboarding() const;
     scaffold::MainScaffoldModel* scaffold() const;
     platform::ExitProgramService* exitService() const;
+    // The store's display language, read from the primary (the settings feature's).
+    settings::LocaleNotifier* localeNotifier() const;
+    // The language setting as the store file held it at start-up: only for the boot-failure screen.
     std::optional<std::string> localeSetting() const;
     network::AuthorizationRecovery* authorizationRecovery() const;
     staff::StaffSessionService* staffSessionService() const;

@@ -16,7 +16,6 @@ class ActionTokenService;
 class ApiServerHost;
 class DeviceCertService;
 class DeviceKeypair;
-class PrimaryConnectionMonitor;
 }
 namespace glimmerpad::obs {
 class ObsServices;
@@ -43,8 +42,6 @@ inline constexpr Provider<router::AppRouter*> appRouter{"appRouterProvider"};
 inline constexpr Provider<router::DialogHost*> dialogHost{"dialogHostProvider"};
 // The navigation the features were given, which the router module lends the router once built.
 inline constexpr Provider<LateShellNavigation*> lateNavigation{"lateNavigationProvider"};
-// The watch on the link to the primary, which the main scaffold's banner follows.
-inline constexpr Provider<network::PrimaryConnectionMonitor*> primaryLink{"primaryLinkProvider"};
 
 // What the device's modules read of each other, each published by the module that builds it before
 // the next one builds: the device's keys and certificate and the staff action tokens (identity),

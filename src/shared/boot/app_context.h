@@ -37,6 +37,7 @@ class AuthorizationRecovery;
 class LanAuthService;
 class MoneyFailureNotifier;
 class NetworkProviders;
+class PrimaryConnectionMonitor;
 class PrimaryLocator;
 class RosterStore;
 class SessionSafety;
@@ -183,6 +184,9 @@ inline constexpr Provider<network::CloudTlsTrust> cloudTrust{"cloudTrustProvider
 inline constexpr Provider<storage::SecureCredentialStore*> secureStore{"secureStoreProvider"};
 inline constexpr Provider<std::shared_ptr<terminal::PendingSaleStore>> pendingSaleStore{"pendingSaleStoreProvider"};
 inline constexpr Provider<network::MoneyFailureNotifier*> moneyFailures{"moneyFailuresProvider"};
+// The watch on the link to the primary (the main scaffold's banner and the store settings freshness
+// follow it), with the health summaries its probes read.
+inline constexpr Provider<network::PrimaryConnectionMonitor*> primaryLink{"primaryLinkProvider"};
 inline constexpr Provider<std::function<std::shared_ptr<network::PrimaryLocator>()>> primaryLocator{"primaryLocatorProvider"};
 inline constexpr Provider<AppSettingReader> appSetting{"appSettingProvider"};
 // What the shell shows of the features above every screen and in its frame, as the plain objects

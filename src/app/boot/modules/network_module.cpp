@@ -64,8 +64,10 @@ void NetworkModule::build(const AppContext& c, const Inputs& in) {
     link.apiPort = in.apiPort;
     network::NetworkProviders* providers = providers_;
     link.probeClient = [providers] { return providers->lanProbeClient(); };
-    linkWatch_ = objects_.keep(
-        std::make_unique<network::PrimaryConnectionMonitor>([roles] { return roles->role(); }, std::move(link)));
+    // Every successful probe's health summary is kept and told to its listeners (the store
+    // settings freshness compares the announced revision).
+    linkWatch_ = objects_.keep(std::make_unique<network::PrimaryConnectionMonitor>(
+        [roles] { return roles->role(); }, std::move(link), std::make_shared<network::PrimaryHealthLog>()));
     network::PrimaryConnectionMonitor* watch = linkWatch_;
     roleWatch_ = roles->onChanged([watch](device::DeviceRole) { watch->start(); });
     moneyFailures_ = objects_.keep(std::make_unique<network::MoneyFailureNotifier>([watch] { watch->markUnreachable(); },

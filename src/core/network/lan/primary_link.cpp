@@ -144,6 +144,7 @@ void PrimaryConnectionMonitor::setLink(PrimaryLink link) {
         breadcrumb_({{"kind", "lan"}, {"event", std::string("primary_link_") + primaryLinkName(link)}});
     if (onChanged)
         onChanged(link);
+    linkListeners_.notify(link);
 }
 
 } // namespace glimmerpad::network

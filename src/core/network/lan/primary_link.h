@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/device/change_listeners.h"
 #include "core/device/device_role.h"
 #include "core/network/client/api_client.h"
 #include "core/network/lan/api_address.h"
@@ -23,14 +24,22 @@ struct PrimaryHealth {
     std::optional<std::string> settingsRevision;
 };
 
-// The last health summary the link watch read from the primary.
+// The last health summary the link watch read from the primary; its listeners hear of each new one.
 class PrimaryHealthLog {
 public:
-    void record(PrimaryHealth health) { last_ = std::move(health); }
+    void record(PrimaryHealth health) {
+        last_ = std::move(health);
+        const PrimaryHealth recorded = *last_;
+        recorded_.notify(recorded);
+    }
     const std::optional<PrimaryHealth>& last() const { return last_; }
+    [[nodiscard]] device::Subscription onRecorded(std::function<void(const PrimaryHealth&)> listener) {
+        return recorded_.add(std::move(listener));
+    }
 
 private:
     std::optional<PrimaryHealth> last_;
+    device::ChangeListeners<const PrimaryHealth&> recorded_;
 };
 
 // A /health reply read as a health summary: any 2xx reply is one; its revision only when the body
@@ -73,6 +82,11 @@ public:
     PrimaryLink link() const { return state_->link; }
     int failures() const { return state_->failures; }
     std::function<void(PrimaryLink)> onChanged;
+    // Further listeners of the link state, after onChanged.
+    [[nodiscard]] device::Subscription onLinkChanged(std::function<void(PrimaryLink)> listener) {
+        return linkListeners_.add(std::move(listener));
+    }
+    const std::shared_ptr<PrimaryHealthLog>& healthLog() const { return healthLog_; }
 
 private:
     struct State {
@@ -91,6 +105,7 @@ private:
     std::function<void(const nlohmann::json&)> breadcrumb_;
     std::shared_ptr<State> state_ = std::make_shared<State>();
     std::unique_ptr<QTimer> timer_;
+    device::ChangeListeners<PrimaryLink> linkListeners_;
 };
 
 } // namespace glimmerpad::network

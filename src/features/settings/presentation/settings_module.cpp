@@ -1,0 +1,104 @@
+#include "features/settings/presentation/settings_module.h"
+
+#include "core/network/lan/primary_link.h"
+#include "core/network/providers/api_client_provider.h"
+#include "features/settings/data/settings_providers.h"
+#include "features/settings/data/settings_repository.h"
+#include "features/settings/data/store_settings_store.h"
+#include "shared/boot/root_objects.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/screen_services.h"
+
+#include <QPointer>
+
+namespace glimmerpad::settings {
+
+SettingsModule::SettingsModule(boot::RootObjects& objects) : objects_(objects) {}
+
+SettingsModule::~SettingsModule() = default;
+
+void SettingsModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    const std::shared_ptr<const ScreenServices> screens = c.read(providers::screenServices);
+    network::NetworkProviders* network = c.read(providers::networkProviders);
+    device::DeviceRoleNotifier* roles = c.read(providers::deviceRole);
+    network::PrimaryConnectionMonitor* link = c.read(providers::primaryLink);
+
+    // The store is looked up at each call, never kept by the repository.
+    auto storeOf = [this] { return store_; };
+    repositoryOf_ = [this, network, storeOf]() -> std::shared_ptr<SettingsRepository> {
+        const std::shared_ptr<network::ApiClient> client = network->apiClientProvider().client();
+        if (!repository_ || repository_->client() != client)
+            repository_ = std::make_shared<SettingsRepository>(client, storeOf);
+        return repository_;
+    };
+
+    StoreSettingsStore::Deps deps;
+    deps.repository = repositoryOf_;
+    deps.report = screens->report;
+    deps.timers = screens->timers;
+    store_ = objects_.keep(std::make_unique<StoreSettingsStore>(std::move(deps)));
+    providers_ = objects_.keep(std::make_unique<SettingsProviders>(*store_, screens->timers));
+    locale_ = objects_.keep(std::make_unique<LocaleNotifier>(repositoryOf_));
+
+    StoreSettingsFreshness::Inputs in;
+    in.store = storeOf;
+    in.role = [roles] { return roles->role(); };
+    const std::shared_ptr<network::PrimaryHealthLog> health = link->healthLog();
+    in.lastHealth = [health]() -> std::optional<network::PrimaryHealth> {
+        return health ? health->last() : std::nullopt;
+    };
+    in.timers = screens->timers;
+    freshness_ = objects_.keep(std::make_unique<StoreSettingsFreshness>(std::move(in)));
+
+    // The whole program speaks the store's language, from the first read on.
+    QObject::connect(locale_, &LocaleNotifier::changed, locale_, [locale = locale_] {
+        if (locale->status() == LocaleNotifier::Status::data && locale->locale())
+            setActiveLanguageTag(QString::fromStdString(locale->locale()->tag()));
+    });
+
+    // A new client (another primary, another role, a tour's sandbox) reads both afresh.
+    StoreSettingsStore* store = store_;
+    LocaleNotifier* locale = locale_;
+    // Read on the next turn of the event loop: the client is rebuilt on its first use after this.
+    clientWatch_ = network->apiClientProvider().onInvalidated([store, locale] {
+        QMetaObject::invokeMethod(
+            store,
+            [store, locale] {
+                store->build();
+                locale->build();
+            },
+            Qt::QueuedConnection);
+    });
+    StoreSettingsFreshness* freshness = freshness_;
+    roleWatch_ = roles->onChanged([freshness](device::DeviceRole) { freshness->build(); });
+    if (health)
+        healthWatch_ = health->onRecorded([freshness](const network::PrimaryHealth& h) { freshness->onHealth(h); });
+    linkWatch_ = link->onLinkChanged([freshness](network::PrimaryLink l) { freshness->onLink(l); });
+
+    store_->build();
+    locale_->build();
+    freshness_->build();
+}
+
+void SettingsModule::publish(boot::AppContext& c) {
+    namespace providers = boot::providers;
+    c.override(providers::settingsRepository, repositoryOf_);
+    c.override(providers::storeSettingsStore, store_);
+    c.override(providers::storeSettingsFreshness, freshness_);
+    c.override(providers::settingsProviders, providers_);
+    c.override(providers::localeNotifier, locale_);
+}
+
+void SettingsModule::stop() {
+    clientWatch_.reset();
+    roleWatch_.reset();
+    healthWatch_.reset();
+    linkWatch_.reset();
+    if (freshness_)
+        freshness_->dispose();
+    if (store_)
+        store_->dispose();
+}
+
+} // namespace glimmerpad::settings

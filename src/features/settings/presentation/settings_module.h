@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/device/change_listeners.h"
+#include "shared/boot/app_context.h"
+#include "shared/boot/root_module.h"
+
+#include <functional>
+#include <memory>
+
+namespace glimmerpad::boot {
+class RootObjects;
+}
+
+namespace glimmerpad::settings {
+
+class LocaleNotifier;
+class SettingsProviders;
+class SettingsRepository;
+class StoreSettingsFreshness;
+class StoreSettingsStore;
+
+// The device's settings: the settings repository over the current API client (a new one, and a
+// fresh load of the store settings and the language, whenever the client is rebuilt), the one
+// StoreSettingsStore, the freshness service that keeps it current (rebuilt when the device role
+// changes), the store settings providers, and the display language, which switches the running
+// program's texts whenever it changes.
+class SettingsModule final : public boot::FeatureModule {
+public:
+    explicit SettingsModule(boot::RootObjects& objects);
+    ~SettingsModule() override;
+
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
+    // Stops the freshness timers and lets every answer still on its way go unapplied.
+    void stop() override;
+
+private:
+    boot::RootObjects& objects_;
+    std::shared_ptr<SettingsRepository> repository_;
+    std::function<std::shared_ptr<SettingsRepository>()> repositoryOf_;
+    StoreSettingsStore* store_ = nullptr;
+    StoreSettingsFreshness* freshness_ = nullptr;
+    SettingsProviders* providers_ = nullptr;
+    LocaleNotifier* locale_ = nullptr;
+    device::Subscription clientWatch_, roleWatch_, healthWatch_, linkWatch_;
+};
+
+} // namespace glimmerpad::settings
+
+// What the settings feature publishes.
+namespace glimmerpad::boot::providers {
+// The repository of the current API client (a new one after each rebuild of the client).
+inline constexpr Provider<std::function<std::shared_ptr<settings::SettingsRepository>()>> settingsRepository{
+    "settingsRepositoryProvider"};
+inline constexpr Provider<settings::StoreSettingsStore*> storeSettingsStore{"storeSettingsStoreProvider"};
+inline constexpr Provider<settings::StoreSettingsFreshness*> storeSettingsFreshness{"storeSettingsFreshnessProvider"};
+inline constexpr Provider<settings::SettingsProviders*> settingsProviders{"settingsProviders"};
+inline constexpr Provider<settings::LocaleNotifier*> localeNotifier{"localeProvider"};
+} // namespace glimmerpad::boot::providers
