@@ -49,4 +49,16 @@ std::optional<DayHours> StoreHours::forDate(QDate date) const {
     return hours;
 }
 
+bool StoreHours::isOpenAt(QDate date, int minute) const {
+    if (!constrains(date))
+        return true;
+    const auto hours = forDate(date);
+    return hours && hours->open <= minute && minute < hours->close;
+}
+
+bool StoreHours::isWeekdayClosed(int weekday) const {
+    const auto day = weekly_.find(weekday);
+    return day == weekly_.end() || day->second.open == day->second.close;
+}
+
 } // namespace glimmerpad::booking

@@ -28,6 +28,12 @@ public:
     // The hours that apply to the date (a holiday entry before the weekly hours); none when closed or
     // when open equals close.
     std::optional<DayHours> forDate(QDate date) const;
+    // Open at that minute of the date (open <= minute < close of its hours); always open on a date
+    // nothing constrains.
+    bool isOpenAt(QDate date, int minute) const;
+    // The weekly hours alone (holidays aside): no entry for the weekday (1 to 7), or one whose open
+    // equals its close.
+    bool isWeekdayClosed(int weekday) const;
 
 private:
     bool unconfigured_ = true;
