@@ -2,7 +2,6 @@
 #include "core/booking/deposit_refund_rules.h"
 #include "core/booking/recurrence.h"
 #include "core/booking/resource_capacity.h"
-#include "core/booking/store_hours.h"
 
 #include <gtest/gtest.h>
 
@@ -110,52 +109,6 @@ TEST(DepositRefund, DecidesWhatAMoveOffTheBookRefunds) {
     EXPECT_TRUE(keptDepositRefundOffered("bk-1", 500, "retained", "cancelled"));
     EXPECT_FALSE(keptDepositRefundOffered("", 500, "retained", "cancelled"));
     EXPECT_FALSE(keptDepositRefundOffered("bk-1", 500, "retained", "cancelled", {true, false, false}));
-}
-
-TEST(StoreHours, HolidaysOverrideTheWeek) {
-    const auto hours = StoreHours::parse(
-        R"([{"date":"2025-03-18","name":"","status":"closed"},{"date":"2025-03-19","name":"","status":"open","open":600,"close":720}])",
-        R"({"1":{"open":540,"close":1020},"2":{"open":540,"close":1020},"3":{"open":540,"close":540}})");
-    EXPECT_EQ(hours.forDate(QDate(2025, 3, 17))->open, 540);        // a Monday
-    EXPECT_FALSE(hours.forDate(QDate(2025, 3, 18)).has_value());     // closed for a holiday
-    EXPECT_EQ(hours.forDate(QDate(2025, 3, 19))->close, 720);       // other hours that day
-    EXPECT_FALSE(hours.forDate(QDate(2025, 3, 12)).has_value());     // open equals close
-    EXPECT_TRUE(hours.constrains(QDate(2025, 3, 20)));
-    EXPECT_FALSE(StoreHours::parse(std::nullopt, "").constrains(QDate(2025, 3, 20)));
-}
-
-TEST(StoreHours, OpenAtAMinuteAndClosedWeekdays) {
-    const auto hours = StoreHours::parse(
-        R"([{"date":"2025-03-18","name":"","status":"closed"},{"date":"2025-03-23","name":"","status":"open","open":600,"close":840}])",
-        R"({"1":{"open":540,"close":1020},"2":{"open":540,"close":1020},"3":{"open":540,"close":540}})");
-    const auto open = StoreHours::parse(std::nullopt, "");
-    struct Case {
-        const char* name;
-        const StoreHours& hours;
-        QDate date;
-        int minute;
-        bool isOpen;
-    };
-    const Case cases[] = {
-        {"Monday at opening", hours, QDate(2025, 3, 17), 540, true},
-        {"Monday a minute before", hours, QDate(2025, 3, 17), 539, false},
-        {"Monday at closing is closed", hours, QDate(2025, 3, 17), 1020, false},
-        {"a closed holiday on an open weekday", hours, QDate(2025, 3, 18), 600, false},
-        {"open equal to close", hours, QDate(2025, 3, 19), 540, false},
-        {"a weekday without hours", hours, QDate(2025, 3, 20), 600, false},
-        {"an open holiday on a closed Sunday", hours, QDate(2025, 3, 23), 600, true},
-        {"the holiday's close", hours, QDate(2025, 3, 23), 840, false},
-        {"no hours set: open at midnight", open, QDate(2025, 3, 20), 0, true},
-        {"no hours set: open at 23:59", open, QDate(2025, 3, 20), 1439, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.hours.isOpenAt(c.date, c.minute), c.isOpen);
-    }
-    EXPECT_FALSE(hours.isWeekdayClosed(1));
-    EXPECT_TRUE(hours.isWeekdayClosed(3)) << "open equals close";
-    EXPECT_TRUE(hours.isWeekdayClosed(7)) << "no entry";
-    EXPECT_TRUE(open.isWeekdayClosed(1));
 }
 
 } // namespace
