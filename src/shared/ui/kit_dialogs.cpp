@@ -2,6 +2,7 @@
 
 #include "shared/ui/date_range_picker.h"
 #include "shared/ui/sale_marks.h"
+#include "shared/ui/text_editing.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -115,13 +116,41 @@ QCoro::Task<bool> KitDialogs::confirmOpenPriceLines(std::vector<OpenPriceGateLin
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<bool> KitDialogs::confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel) {
+QCoro::Task<bool> KitDialogs::confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel,
+                                              bool danger, QString iconName) {
     QVariantMap properties = {{QStringLiteral("heading"), title},
                               {QStringLiteral("message"), message},
                               {QStringLiteral("confirmLabel"), confirmLabel},
-                              {QStringLiteral("cancelLabel"), cancelLabel}};
-    const QVariant answer = co_await show(QStringLiteral("SettingsConfirmDialog.qml"), properties);
+                              {QStringLiteral("cancelLabel"), cancelLabel},
+                              {QStringLiteral("danger"), danger},
+                              {QStringLiteral("iconName"), iconName}};
+    const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/SettingsConfirmDialog.qml")),
+                                                  properties);
     co_return answer.isValid() && answer.toBool();
+}
+
+QCoro::Task<QVariant> KitDialogs::showSettings(QUrl url, QVariantMap properties) {
+    ui::endTextEditing();
+    co_return co_await showAt(std::move(url), std::move(properties));
+}
+
+QCoro::Task<std::optional<QString>> KitDialogs::pickSettingsOption(std::vector<PickerOption> options, QString title) {
+    QVariantList list;
+    for (const PickerOption& o : options) {
+        QVariantMap option;
+        option.insert(QStringLiteral("label"), o.label);
+        option.insert(QStringLiteral("value"), o.value);
+        option.insert(QStringLiteral("detail"), o.detail);
+        list << option;
+    }
+    QVariantMap properties;
+    properties.insert(QStringLiteral("heading"), title);
+    properties.insert(QStringLiteral("options"), list);
+    const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/SettingsPickerDialog.qml")),
+                                                  std::move(properties));
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return answer.toString();
 }
 
 QCoro::Task<std::optional<std::pair<QDate, QDate>>>
