@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QTime>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -68,6 +69,15 @@ public:
     // The picked range of days, or none.
     QCoro::Task<std::optional<std::pair<QDate, QDate>>>
     pickDateRange(QDate firstSelectable, QDate lastSelectable, std::optional<std::pair<QDate, QDate>> initial = {});
+
+    // The kit's date picker: opens on `initial` (kept between the first and the last day); a day
+    // outside them or refused by `selectable` cannot be picked. The picked day, or none.
+    QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
+                                               std::function<bool(const QDate&)> selectable = {});
+    // The kit's time picker at `initial`: on the device's clock (ClockFormat), or forced to the
+    // 12-hour or the 24-hour clock. The picked time, or none.
+    enum class Clock { Device, Force12Hour, Force24Hour };
+    QCoro::Task<std::optional<QTime>> pickTime(QTime initial, Clock clock = Clock::Device);
 
 private:
     QQmlEngine* engine_;
