@@ -359,11 +359,11 @@ TEST_F(SettingsKit, ADropdownShowsItsChoiceAndReportsTheValue) {
 }
 
 TEST_F(SettingsKit, GalleryInEveryLookAndScript) {
-    struct Case { AppLanguage language; const char* tag; const char* title; const char* error; };
+    struct Case { AppLanguage language; const char* tag; const char* title; const char* error; const char* form; };
     const Case cases[] = {
-        {AppLanguage::English, "en", "General Settings", "Load failed: Can't reach the main device."},
-        {AppLanguage::TraditionalChinese, "zh_Hant", "一般設定", "載入失敗：連不上主機。"},
-        {AppLanguage::SimplifiedChinese, "zh_Hans", "一般设置", "载入失败：连不上主机。"},
+        {AppLanguage::English, "en", "General Settings", "Load failed: Can't reach the main device.", "Amount is entered when the item is sold"},
+        {AppLanguage::TraditionalChinese, "zh_Hant", "一般設定", "載入失敗：連不上主機。", "售出時再輸入金額"},
+        {AppLanguage::SimplifiedChinese, "zh_Hans", "一般设置", "载入失败：连不上主机。", "售出时再输入金额"},
     };
     for (const Case& c : cases) {
         for (const bool dark : {false, true}) {
@@ -375,6 +375,7 @@ TEST_F(SettingsKit, GalleryInEveryLookAndScript) {
             const QString text = test::visibleText(harness.root());
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.title))) << text.toStdString();
             EXPECT_TRUE(text.contains(QString::fromUtf8(c.error))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.form))) << text.toStdString();
             ASSERT_TRUE(harness.waitForFrame());
             const QImage image = harness.shot(QStringLiteral("settings-kit-gallery_%1_%2").arg(QLatin1String(c.tag), dark ? "dark" : "light"));
             EXPECT_EQ(image.pixelColor(image.width() - 2, image.height() - 2).lightness() < 100, dark) << "the page follows the theme";

@@ -32,8 +32,10 @@ Rectangle {
     }
     ColumnLayout {
         id: inner
-        anchors.fill: parent
-        anchors.margins: card.padding
+        // Placed, not anchored: its height follows its content, and the card's follows it.
+        x: card.padding
+        y: card.padding
+        width: parent.width - 2 * card.padding
         spacing: Ui.h(Theme.spaceSm)
     }
 }

@@ -6,7 +6,7 @@ import Glimmerpad
 // A choice among values as chips, in the given order and wrapped onto further lines; the chip equal
 // to `selected` is highlighted (none when no value equals it). A tap reports its value through
 // `chosen`, also for the chip already selected; the group never changes the selection itself.
-Flow {
+Item {
     id: group
     property var values: []
     property var selected
@@ -15,7 +15,9 @@ Flow {
     signal chosen(var value)
 
     Layout.fillWidth: true
-    spacing: Ui.w(Theme.spaceXs)
+    // A width of its own that does not follow the wrapping, so a layout can size it without looping.
+    implicitWidth: Ui.w(240)
+    implicitHeight: flow.implicitHeight
 
     function labelFor(value) {
         const label = labelOf
@@ -29,6 +31,10 @@ Flow {
         return JSON.stringify(a) === JSON.stringify(b)
     }
 
+    Flow {
+    id: flow
+    width: parent.width
+    spacing: Ui.w(Theme.spaceXs)
     Repeater {
         model: group.values
         delegate: Rectangle {
@@ -57,4 +63,5 @@ Flow {
             }
         }
     }
+}
 }

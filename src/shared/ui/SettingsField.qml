@@ -25,6 +25,8 @@ ColumnLayout {
     signal edited(string text)
 
     Layout.fillWidth: true
+    // A width of its own, not its texts': fields side by side share a row without looping.
+    Layout.preferredWidth: Ui.w(200)
     spacing: Ui.h(Theme.space2xs)
 
     function validate() {

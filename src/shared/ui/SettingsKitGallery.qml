@@ -16,7 +16,7 @@ SettingsScaffold {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: Ui.w(Theme.space2xl)
+        spacing: Ui.w(Theme.spaceXl)
         ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
@@ -115,16 +115,30 @@ SettingsScaffold {
                 objectName: "settingsGalleryError"
                 error: Loc.tr3("Can't reach the main device.", "連不上主機。", "连不上主机。")
             }
+            Row {
+                spacing: Ui.w(Theme.spaceSm)
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: Loc.tr3("Cutoff", "切換時間", "切换时间")
+                    textFormat: Text.PlainText
+                    color: Theme.mutedText
+                    font: Theme.font("bodyMedium", Ui.sx)
+                }
+                TimePickerChip { hour: 4; minute: 0; cycle: TimePickerModel.Force24Hour }
+                TimePickerChip { hour: 9; minute: 30; cycle: TimePickerModel.Force12Hour; hasError: true }
+                MenuReorderToggleChip { reorder: true }
+            }
             SettingsState {
                 iconName: "calendar"
                 title: Loc.tr3("No holidays yet", "尚無假日", "尚无假日")
                 hint: Loc.tr3("Add the days the store is closed", "新增店休日期", "新增店休日期")
             }
-            Loader {
-                objectName: "settingsGalleryMore"
-                Layout.fillWidth: true
-                source: Qt.resolvedUrl("KitFormsGallerySection.qml")
-            }
+        }
+        KitFormsGallerySection {
+            objectName: "settingsGalleryForms"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            Layout.alignment: Qt.AlignTop
         }
     }
 }

@@ -5,7 +5,8 @@ import Glimmerpad
 // A time of day in an outlined box: the label when given, else the time on the device's clock. A
 // tap opens the time picker at that time; a picked time is reported through `picked(hour, minute)`
 // (the owner redraws the chip with it); a dismissed picker reports nothing. `hasError` draws the
-// border in the error colour. `cycle` forces the 12- or 24-hour clock when the screen needs one.
+// border in the error colour. `cycle` forces the 12- or 24-hour clock (chip and picker) when the
+// screen needs one.
 Rectangle {
     id: chip
     property int hour: 9
@@ -26,7 +27,9 @@ Rectangle {
         id: text
         objectName: "timePickerChipText"
         anchors.centerIn: parent
-        text: chip.label.length > 0 ? chip.label : ClockFormat.format(chip.hour, chip.minute, ClockFormat.revision)
+        text: chip.label.length > 0 ? chip.label
+              : chip.cycle === TimePickerModel.Device ? ClockFormat.format(chip.hour, chip.minute, ClockFormat.revision)
+              : ClockFormat.formatOn(chip.hour, chip.minute, chip.cycle === TimePickerModel.Force24Hour, ClockFormat.revision)
         textFormat: Text.PlainText
         color: Theme.text
         font: Theme.font("bodyCompact", Ui.sx)

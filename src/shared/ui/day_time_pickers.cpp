@@ -60,6 +60,10 @@ QString ClockFormat::format(int hour, int minute, int) const {
     return formatWith(hour, minute, uses24Hour());
 }
 
+QString ClockFormat::formatOn(int hour, int minute, bool use24Hour, int) const {
+    return formatWith(hour, minute, use24Hour);
+}
+
 QString ClockFormat::formatWith(int hour, int minute, bool use24Hour) {
     hour = ((hour % 24) + 24) % 24;
     if (use24Hour)

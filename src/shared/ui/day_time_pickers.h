@@ -44,6 +44,8 @@ public:
     bool uses24Hour() const { return source_ ? source_() : systemUses24Hour(); }
     // "09:30" on a 24-hour clock; "9:30 AM" / "上午9:30" on a 12-hour one, in the active language.
     Q_INVOKABLE QString format(int hour, int minute, int revision = 0) const;
+    // The same on the given clock.
+    Q_INVOKABLE QString formatOn(int hour, int minute, bool use24Hour, int revision = 0) const;
     int revision() const { return revision_; }
     static QString formatWith(int hour, int minute, bool use24Hour);
 
