@@ -119,6 +119,8 @@ const AppTextStyle* findAppTextStyle(const QString& name) {
         {QStringLiteral("labelLarge"), {sansFamily, 14, 600, 0.5}},
         {QStringLiteral("appBarTitle"), {displayFamily, 22, 600}},
         {QStringLiteral("dialogTitle"), {displayFamily, 20, 600}},
+        // A settings page title: its size is the page's, 26 unless it asks for another.
+        {QStringLiteral("settingsTitle"), {displayFamily, 26, 700}},
         {QStringLiteral("navigationLabel"), {sansFamily, 11, 400}},
         {QStringLiteral("filledButton"), {sansFamily, 14, 700, 0.5}},
         {QStringLiteral("textButton"), {sansFamily, 14, 500, 0, true}},

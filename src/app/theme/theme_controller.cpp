@@ -146,6 +146,10 @@ Table buildTable(bool dark) {
     set(Role::bootButtonText, QColor(Qt::black));
     // The catalogue lists: services and their rows, and the price of every catalogue row.
     set(Role::menuServiceAccent, dark ? QColor(0xC9A96E) : QColor(0x7066E0));
+    set(Role::menuProductAccent, dark ? QColor(0x6BAF7A) : QColor(0x2E7D52));
+    set(Role::stockHealthy, dark ? QColor(0x6BAF7A) : QColor(0x3E8465));
+    set(Role::stockLow, dark ? QColor(0xD4854A) : QColor(0xD69A57));
+    set(Role::stockOut, dark ? QColor(0xBF6B6B) : QColor(0xD1584F));
     return c;
 }
 

@@ -137,9 +137,13 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor bootButton READ bootButton NOTIFY colorsChanged)
     Q_PROPERTY(QColor bootButtonText READ bootButtonText NOTIFY colorsChanged)
     Q_PROPERTY(QColor menuServiceAccent READ menuServiceAccent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor menuProductAccent READ menuProductAccent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stockHealthy READ stockHealthy NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stockLow READ stockLow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor stockOut READ stockOut NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -281,6 +285,10 @@ public:
     QColor bootButton() const { return color(Role::bootButton); }
     QColor bootButtonText() const { return color(Role::bootButtonText); }
     QColor menuServiceAccent() const { return color(Role::menuServiceAccent); }
+    QColor menuProductAccent() const { return color(Role::menuProductAccent); }
+    QColor stockHealthy() const { return color(Role::stockHealthy); }
+    QColor stockLow() const { return color(Role::stockLow); }
+    QColor stockOut() const { return color(Role::stockOut); }
 
 signals:
     void darkChanged();

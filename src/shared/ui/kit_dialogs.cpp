@@ -1,7 +1,9 @@
 #include "shared/ui/kit_dialogs.h"
 
 #include "shared/ui/date_range_picker.h"
+#include "shared/ui/day_time_pickers.h"
 #include "shared/ui/sale_marks.h"
+#include "shared/ui/text_editing.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -115,13 +117,41 @@ QCoro::Task<bool> KitDialogs::confirmOpenPriceLines(std::vector<OpenPriceGateLin
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<bool> KitDialogs::confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel) {
+QCoro::Task<bool> KitDialogs::confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel,
+                                              bool danger, QString iconName) {
     QVariantMap properties = {{QStringLiteral("heading"), title},
                               {QStringLiteral("message"), message},
                               {QStringLiteral("confirmLabel"), confirmLabel},
-                              {QStringLiteral("cancelLabel"), cancelLabel}};
-    const QVariant answer = co_await show(QStringLiteral("SettingsConfirmDialog.qml"), properties);
+                              {QStringLiteral("cancelLabel"), cancelLabel},
+                              {QStringLiteral("danger"), danger},
+                              {QStringLiteral("iconName"), iconName}};
+    const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/SettingsConfirmDialog.qml")),
+                                                  properties);
     co_return answer.isValid() && answer.toBool();
+}
+
+QCoro::Task<QVariant> KitDialogs::showSettings(QUrl url, QVariantMap properties) {
+    ui::endTextEditing();
+    co_return co_await showAt(std::move(url), std::move(properties));
+}
+
+QCoro::Task<std::optional<QString>> KitDialogs::pickSettingsOption(std::vector<PickerOption> options, QString title) {
+    QVariantList list;
+    for (const PickerOption& o : options) {
+        QVariantMap option;
+        option.insert(QStringLiteral("label"), o.label);
+        option.insert(QStringLiteral("value"), o.value);
+        option.insert(QStringLiteral("detail"), o.detail);
+        list << option;
+    }
+    QVariantMap properties;
+    properties.insert(QStringLiteral("heading"), title);
+    properties.insert(QStringLiteral("options"), list);
+    const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/SettingsPickerDialog.qml")),
+                                                  std::move(properties));
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return answer.toString();
 }
 
 QCoro::Task<std::optional<std::pair<QDate, QDate>>>
@@ -143,6 +173,48 @@ KitDialogs::pickDateRange(QDate firstSelectable, QDate lastSelectable, std::opti
         co_return std::nullopt;
     co_return std::make_pair(range.value(QStringLiteral("start")).toDate(),
                              range.value(QStringLiteral("end")).toDate());
+}
+
+QCoro::Task<std::optional<QDate>> KitDialogs::pickDate(QDate initial, QDate first, QDate last,
+                                                       std::function<bool(const QDate&)> selectable) {
+    auto* vm = new DatePickerModel();
+    vm->setFirstDate(first);
+    vm->setLastDate(last);
+    vm->setSelectable(std::move(selectable));
+    vm->open(initial);
+    QPointer<DatePickerModel> guard(vm);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+    const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/DatePicker.qml")),
+                                                  std::move(properties));
+    if (guard)
+        guard->deleteLater();
+    const QDate day = answer.toDate();
+    if (!answer.isValid() || !day.isValid())
+        co_return std::nullopt;
+    co_return day;
+}
+
+QCoro::Task<std::optional<QTime>> KitDialogs::pickTime(QTime initial, Clock clock) {
+    auto* vm = new TimePickerModel();
+    vm->setCycle(clock == Clock::Force12Hour   ? TimePickerModel::Cycle::Force12Hour
+                 : clock == Clock::Force24Hour ? TimePickerModel::Cycle::Force24Hour
+                                               : TimePickerModel::Cycle::Device);
+    QQuickItem* overlay = overlay_ ? overlay_() : nullptr;
+    if (QQmlEngine* engine = engine_ ? engine_ : (overlay ? qmlEngine(overlay) : nullptr))
+        vm->setDeviceUses24Hour(ClockFormat::of(*engine)->uses24Hour());
+    vm->open(initial.isValid() ? initial.hour() : 0, initial.isValid() ? initial.minute() : 0);
+    QPointer<TimePickerModel> guard(vm);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+    const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/TimePicker.qml")),
+                                                  std::move(properties));
+    if (guard)
+        guard->deleteLater();
+    const QVariantMap time = answer.toMap();
+    if (time.isEmpty())
+        co_return std::nullopt;
+    co_return QTime(time.value(QStringLiteral("hour")).toInt(), time.value(QStringLiteral("minute")).toInt());
 }
 
 } // namespace glimmerpad

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QTime>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QQmlEngine;
 
@@ -49,12 +51,33 @@ public:
     // True at once when every line has a price; else the gate dialog's answer (no answer is false).
     QCoro::Task<bool> confirmOpenPriceLines(std::vector<OpenPriceGateLine> lines, OpenPriceGateViewModel::Write write,
                                             OpenPriceGateViewModel::Prompt prompt);
-    // A settings confirmation that a tap outside does not dismiss: true only for the confirm button,
-    // which is drawn as destructive. The cancel button reads "Cancel" unless another label is given.
-    QCoro::Task<bool> confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel = {});
+    // A settings confirmation that neither a tap outside nor Escape dismisses: true only for the
+    // confirm button. The cancel button reads "Cancel" unless another label is given; `danger` draws
+    // the icon and the confirm button in the error colour, else in the accent colour.
+    QCoro::Task<bool> confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel = {},
+                                      bool danger = true, QString iconName = QStringLiteral("warning"));
+    // Any dialog of a settings page: text editing ends first, so no keyboard stays open behind it.
+    QCoro::Task<QVariant> showSettings(QUrl url, QVariantMap properties);
+    // One option of a settings picker.
+    struct PickerOption {
+        QString label;
+        QString value;
+        QString detail;
+    };
+    // The value of the option tapped, or none ("Cancel", a tap outside).
+    QCoro::Task<std::optional<QString>> pickSettingsOption(std::vector<PickerOption> options, QString title);
     // The picked range of days, or none.
     QCoro::Task<std::optional<std::pair<QDate, QDate>>>
     pickDateRange(QDate firstSelectable, QDate lastSelectable, std::optional<std::pair<QDate, QDate>> initial = {});
+
+    // The kit's date picker: opens on `initial` (kept between the first and the last day); a day
+    // outside them or refused by `selectable` cannot be picked. The picked day, or none.
+    QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
+                                               std::function<bool(const QDate&)> selectable = {});
+    // The kit's time picker at `initial`: on the device's clock (ClockFormat), or forced to the
+    // 12-hour or the 24-hour clock. The picked time, or none.
+    enum class Clock { Device, Force12Hour, Force24Hour };
+    QCoro::Task<std::optional<QTime>> pickTime(QTime initial, Clock clock = Clock::Device);
 
 private:
     QQmlEngine* engine_;

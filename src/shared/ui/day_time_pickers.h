@@ -1,0 +1,217 @@
+#pragma once
+
+#include <QDate>
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace glimmerpad {
+
+// How the kit writes a time of day: the device's own choice of the 12- or 24-hour clock. The device
+// answers through a source the settings feature may set (the store's clock setting, once it reads
+// one); until then it follows the system locale's short time format. Each engine has its own.
+class ClockFormat : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool uses24Hour READ uses24Hour NOTIFY changed)
+    // Raised at every change (of the clock or of the language): a binding that passes it to
+    // format() is written again then.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+
+public:
+    explicit ClockFormat(QObject* parent = nullptr);
+    static ClockFormat* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+    static ClockFormat* of(QQmlEngine& engine);
+
+    // Whether the system locale writes times with a 24-hour clock.
+    static bool systemUses24Hour();
+    // Where the device's choice comes from; empty: the system locale.
+    void setSource(std::function<bool()> uses24Hour);
+    // The source's answer changed (the settings feature tells it).
+    void refresh() { bump(); }
+
+    bool uses24Hour() const { return source_ ? source_() : systemUses24Hour(); }
+    // "09:30" on a 24-hour clock; "9:30 AM" / "上午9:30" on a 12-hour one, in the active language.
+    Q_INVOKABLE QString format(int hour, int minute, int revision = 0) const;
+    // The same on the given clock.
+    Q_INVOKABLE QString formatOn(int hour, int minute, bool use24Hour, int revision = 0) const;
+    int revision() const { return revision_; }
+    static QString formatWith(int hour, int minute, bool use24Hour);
+
+signals:
+    void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void bump() {
+        ++revision_;
+        emit changed();
+    }
+
+    std::function<bool()> source_;
+    int revision_ = 0;
+};
+
+// One month of the kit's date picker: a first and a last day, the day it opens on, and an optional
+// rule of which days can be picked; every other day is shown and cannot be tapped. Weeks run Sunday
+// to Saturday.
+class DatePickerModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QDate firstDate READ firstDate WRITE setFirstDate NOTIFY changed)
+    Q_PROPERTY(QDate lastDate READ lastDate WRITE setLastDate NOTIFY changed)
+    Q_PROPERTY(QDate today READ today WRITE setToday NOTIFY changed)
+    Q_PROPERTY(QDate month READ month NOTIFY changed)
+    Q_PROPERTY(QString monthTitle READ monthTitle NOTIFY changed)
+    Q_PROPERTY(QString pickedTitle READ pickedTitle NOTIFY changed)
+    Q_PROPERTY(QStringList weekdayInitials READ weekdayInitials NOTIFY changed)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY changed)
+    Q_PROPERTY(bool canApply READ canApply NOTIFY changed)
+    Q_PROPERTY(QVariant picked READ pickedValue NOTIFY changed)
+    Q_PROPERTY(int cellCount READ cellCount NOTIFY changed)
+    // A rule from QML: a function of a date that answers whether it can be picked.
+    Q_PROPERTY(QJSValue selectableRule READ selectableRule WRITE setSelectableRule NOTIFY changed)
+
+public:
+    explicit DatePickerModel(QObject* parent = nullptr);
+
+    QDate firstDate() const { return first_; }
+    void setFirstDate(const QDate& d);
+    QDate lastDate() const { return last_; }
+    void setLastDate(const QDate& d);
+    QDate today() const { return today_; }
+    void setToday(const QDate& d);
+    void setSelectable(std::function<bool(const QDate&)> rule);
+    QJSValue selectableRule() const { return jsRule_; }
+    void setSelectableRule(const QJSValue& rule);
+
+    // Opens on the month of `initial` (kept between the first and the last day), with that day
+    // picked when it can be picked.
+    Q_INVOKABLE void open(const QDate& initial);
+
+    QDate month() const { return month_; }
+    QString monthTitle() const;
+    // The picked day written out ("Wed, Mar 5, 2025"), or "Select date" while none is.
+    QString pickedTitle() const;
+    QStringList weekdayInitials() const;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool canApply() const { return picked_.isValid(); }
+    QVariant pickedValue() const { return picked_.isValid() ? QVariant(picked_) : QVariant(); }
+    QDate picked() const { return picked_; }
+    bool selectable(const QDate& day) const;
+
+    int cellCount() const;
+    // A cell of the month grid, row by row: day (0 for an empty cell), date, disabled, today, picked.
+    Q_INVOKABLE QVariantMap cellAt(int index) const;
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void forward();
+    // A tap on a day; true when it was picked.
+    Q_INVOKABLE bool tap(const QDate& day);
+    Q_INVOKABLE void apply();
+    Q_INVOKABLE void cancel();
+
+signals:
+    void changed();
+    // The day, or an invalid value when the picker was cancelled.
+    void finished(const QVariant& day);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QDate clamp(const QDate& day) const;
+
+    QDate first_;
+    QDate last_;
+    QDate today_;
+    QDate month_;
+    QDate picked_;
+    std::function<bool(const QDate&)> rule_;
+    QJSValue jsRule_;
+};
+
+// The kit's time picker: an hour and a minute, on the device's clock, or always on the 12-hour
+// clock (with AM and PM), or always on the 24-hour clock.
+class TimePickerModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int hour READ hour NOTIFY changed)
+    Q_PROPERTY(int minute READ minute NOTIFY changed)
+    Q_PROPERTY(Cycle cycle READ cycle WRITE setCycle NOTIFY changed)
+    Q_PROPERTY(bool uses24Hour READ uses24Hour NOTIFY changed)
+    Q_PROPERTY(bool pm READ pm NOTIFY changed)
+    Q_PROPERTY(QString hourText READ hourText NOTIFY changed)
+    Q_PROPERTY(QString minuteText READ minuteText NOTIFY changed)
+    // The time as the clock writes it ("23:05", "9:30 PM", "下午9:30").
+    Q_PROPERTY(QString shownText READ shownText NOTIFY changed)
+    Q_PROPERTY(QString amText READ amText NOTIFY changed)
+    Q_PROPERTY(QString pmText READ pmText NOTIFY changed)
+    // The hours offered, in order: 1 to 12 on the 12-hour clock (12 first), 0 to 23 on the 24-hour one.
+    Q_PROPERTY(QVariantList hourChoices READ hourChoices NOTIFY changed)
+
+public:
+    enum class Cycle { Device, Force12Hour, Force24Hour };
+    Q_ENUM(Cycle)
+
+    explicit TimePickerModel(QObject* parent = nullptr);
+
+    // Opens at the time; an hour of 24 (a day's end, minute 1440) opens at midnight.
+    Q_INVOKABLE void open(int hour, int minute);
+    // The device's clock, when the cycle asks for it.
+    void setDeviceUses24Hour(bool value);
+    Q_INVOKABLE void setDeviceClock(bool uses24Hour) { setDeviceUses24Hour(uses24Hour); }
+
+    int hour() const { return hour_; }
+    int minute() const { return minute_; }
+    Cycle cycle() const { return cycle_; }
+    void setCycle(Cycle c);
+    bool uses24Hour() const;
+    bool pm() const { return hour_ >= 12; }
+    QString hourText() const;
+    QString minuteText() const;
+    QString shownText() const;
+    QString amText() const;
+    QString pmText() const;
+    QVariantList hourChoices() const;
+
+    // An hour as offered (1 to 12 keeps the half of the day; 0 to 23 is taken as it is).
+    Q_INVOKABLE void pickHour(int shown);
+    Q_INVOKABLE void pickMinute(int minute);
+    // One minute up or down, across the hour and the day.
+    Q_INVOKABLE void stepMinute(int delta);
+    Q_INVOKABLE void setPm(bool pm);
+    Q_INVOKABLE bool hourShown(int shown) const;
+    Q_INVOKABLE void apply();
+    Q_INVOKABLE void cancel();
+
+signals:
+    void changed();
+    // {hour, minute}, or an invalid value when the picker was cancelled.
+    void finished(const QVariant& time);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int hour_ = 0;
+    int minute_ = 0;
+    Cycle cycle_ = Cycle::Device;
+    bool device24_ = false;
+};
+
+} // namespace glimmerpad

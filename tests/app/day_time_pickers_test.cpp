@@ -1,0 +1,260 @@
+#include "app/theme/theme_controller.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/day_time_pickers.h"
+#include "shared/ui/kit_dialogs.h"
+#include "wait.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace glimmerpad;
+using glimmerpad::test::QmlHarness;
+
+namespace {
+
+// The first visible item of that name anywhere in the window (dialogs sit on its overlay).
+QQuickItem* shownItem(QmlHarness& harness, const QString& name) {
+    return test::findVisibleItem(harness.view().contentItem(), name);
+}
+
+QString dialogText(QmlHarness& harness) {
+    for (QQuickItem* child : harness.view().contentItem()->childItems())
+        if (QByteArray(child->metaObject()->className()).startsWith("QQuickOverlay"))
+            return test::visibleText(child);
+    return {};
+}
+
+template <class T>
+struct PickerAnswer {
+    std::optional<T> value;
+    bool done = false;
+};
+template <class T>
+QCoro::Task<> keepPicked(QCoro::Task<std::optional<T>> task, std::shared_ptr<PickerAnswer<T>> into) {
+    into->value = co_await std::move(task);
+    into->done = true;
+}
+
+// A blank window with the kit's dialogs on it.
+struct PickerWindow {
+    QmlHarness harness{QSize(1000, 760)};
+    std::unique_ptr<KitDialogs> dialogs;
+    PickerWindow() {
+        EXPECT_TRUE(harness.loadBlank());
+        dialogs = std::make_unique<KitDialogs>([this] { return harness.root(); });
+    }
+    QQuickItem* item(const char* name) { return shownItem(harness, QString::fromLatin1(name)); }
+    bool shows(const char* name) {
+        return test::waitUntil([&] { return item(name) != nullptr; });
+    }
+    void tap(const char* name) {
+        QQuickItem* target = item(name);
+        ASSERT_TRUE(target) << name;
+        harness.click(target);
+    }
+    QString text(const char* name) {
+        QQuickItem* target = item(name);
+        return target ? target->property("text").toString() : QString();
+    }
+    bool dayEnabled(int day) {
+        QQuickItem* cell = item(QStringLiteral("datePickerDay-%1").arg(day).toLatin1().constData());
+        if (!cell)
+            return false;
+        // A day that cannot be picked is drawn faint.
+        for (QQuickItem* child : cell->childItems())
+            if (child->property("text").toString() == QString::number(day))
+                return child->property("color").value<QColor>().alphaF() > 0.5;
+        return false;
+    }
+};
+
+class DayTimePickers : public ::testing::Test {
+protected:
+    void SetUp() override { setActiveLanguage(AppLanguage::English); }
+    void TearDown() override { setActiveLanguage(AppLanguage::English); }
+};
+
+} // namespace
+
+TEST_F(DayTimePickers, TheDatePickerKeepsToItsBoundsAndItsRule) {
+    PickerWindow w;
+    // Today and later, and one earlier day of its own: the shape of a holiday being edited.
+    const QDate own(2025, 3, 1);
+    const QDate today(2025, 3, 10);
+    auto answer = std::make_shared<PickerAnswer<QDate>>();
+    auto flow = keepPicked(w.dialogs->pickDate(own, own, QDate(2025, 4, 20),
+                                               [&](const QDate& d) { return d >= today || d == own; }),
+                           answer);
+    ASSERT_TRUE(w.shows("datePickerDay-1"));
+    EXPECT_EQ(w.text("datePickerMonth"), QStringLiteral("March 2025"));
+    EXPECT_EQ(w.text("datePickerTitle"), QStringLiteral("Sat, Mar 1, 2025")) << "opens on its own day, picked";
+    EXPECT_TRUE(w.dayEnabled(1));
+    for (int refused : {2, 5, 9})
+        EXPECT_FALSE(w.dayEnabled(refused)) << "March " << refused;
+    EXPECT_TRUE(w.dayEnabled(10));
+    EXPECT_FALSE(w.item("datePickerBack")->property("allowed").toBool()) << "nothing before the first month";
+    w.harness.shot(QStringLiteral("date-picker_en_light"));
+
+    w.tap("datePickerDay-5");
+    EXPECT_EQ(w.text("datePickerTitle"), QStringLiteral("Sat, Mar 1, 2025")) << "a refused day cannot be tapped";
+    w.tap("datePickerForward");
+    EXPECT_EQ(w.text("datePickerMonth"), QStringLiteral("April 2025"));
+    EXPECT_FALSE(w.item("datePickerForward")->property("allowed").toBool()) << "nothing after the last month";
+    EXPECT_TRUE(w.dayEnabled(20));
+    EXPECT_FALSE(w.dayEnabled(21)) << test::visibleText(w.item("datePickerMonth")).toStdString();
+    w.tap("datePickerDay-15");
+    EXPECT_EQ(w.text("datePickerTitle"), QStringLiteral("Tue, Apr 15, 2025"));
+
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(w.text("datePickerMonth"), QString::fromUtf8("2025年4月"));
+    EXPECT_TRUE(dialogText(w.harness).contains(QString::fromUtf8("取消"))) << dialogText(w.harness).toStdString();
+    w.harness.look(QStringLiteral("date-picker_zh_Hant_dark"), AppLanguage::TraditionalChinese, true);
+    w.harness.look(QStringLiteral("date-picker_zh_Hans_light"), AppLanguage::SimplifiedChinese, false);
+    setActiveLanguage(AppLanguage::English);
+    w.tap("datePickerOk");
+    ASSERT_TRUE(test::waitUntil([&] { return answer->done; }));
+    EXPECT_EQ(answer->value, std::optional<QDate>(QDate(2025, 4, 15)));
+}
+
+TEST_F(DayTimePickers, ADateOutsideTheBoundsOpensOnTheNearestAndCancelAnswersNothing) {
+    PickerWindow w;
+    auto later = std::make_shared<PickerAnswer<QDate>>();
+    auto flow = keepPicked(w.dialogs->pickDate(QDate(2031, 6, 1), QDate(2025, 1, 1), QDate(2030, 12, 31)), later);
+    ASSERT_TRUE(w.shows("datePickerDay-31"));
+    EXPECT_EQ(w.text("datePickerTitle"), QStringLiteral("Tue, Dec 31, 2030"));
+    w.tap("datePickerCancel");
+    ASSERT_TRUE(test::waitUntil([&] { return later->done; }));
+    EXPECT_FALSE(later->value.has_value());
+
+    // A first day the rule refuses: nothing is picked and OK waits for a day.
+    auto refused = std::make_shared<PickerAnswer<QDate>>();
+    auto second = keepPicked(w.dialogs->pickDate(QDate(2025, 3, 2), QDate(2025, 3, 1), QDate(2025, 3, 31),
+                                                 [](const QDate& d) { return d.dayOfWeek() != 7; }),
+                             refused);
+    ASSERT_TRUE(w.shows("datePickerDay-3"));
+    EXPECT_EQ(w.text("datePickerTitle"), QStringLiteral("Select date"));
+    EXPECT_FALSE(w.item("datePickerOk")->isEnabled());
+    w.harness.click(w.harness.root(), QPointF(8, 8));
+    ASSERT_TRUE(test::waitUntil([&] { return refused->done; }));
+    EXPECT_FALSE(refused->value.has_value()) << "a tap outside answers nothing";
+}
+
+TEST_F(DayTimePickers, TheTimePickerOnEachClock) {
+    PickerWindow w;
+    struct Case {
+        KitDialogs::Clock clock;
+        bool device24;
+        QTime initial;
+        const char* shownFirst;
+        std::vector<const char*> taps;
+        const char* shownLast;
+        QTime picked;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {KitDialogs::Clock::Force24Hour, false, QTime(4, 0), "04:00", {"timePickerHour-23", "timePickerMinute-5"}, "23:05",
+         QTime(23, 5), "time-picker-24h_en_light"},
+        {KitDialogs::Clock::Force12Hour, true, QTime(9, 30), "9:30 AM", {"timePickerPm", "timePickerHour-12"}, "12:30 PM",
+         QTime(12, 30), "time-picker-12h_en_light"},
+        {KitDialogs::Clock::Force12Hour, false, QTime(12, 15), "12:15 PM", {"timePickerAm", "timePickerMinuteDown"}, "12:14 AM",
+         QTime(0, 14), nullptr},
+        {KitDialogs::Clock::Device, true, QTime(0, 0), "00:00", {"timePickerMinuteDown"}, "23:59", QTime(23, 59), nullptr},
+        {KitDialogs::Clock::Device, false, QTime(18, 45), "6:45 PM", {"timePickerHour-7"}, "7:45 PM", QTime(19, 45), nullptr},
+    };
+    ClockFormat* clock = ClockFormat::of(*w.harness.view().engine());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shownLast);
+        clock->setSource([&] { return c.device24; });
+        auto answer = std::make_shared<PickerAnswer<QTime>>();
+        auto flow = keepPicked(w.dialogs->pickTime(c.initial, c.clock), answer);
+        ASSERT_TRUE(w.shows("timePickerOk"));
+        EXPECT_EQ(w.text("timePickerShown"), QString::fromLatin1(c.shownFirst));
+        const bool twelve = QString::fromLatin1(c.shownFirst).endsWith(QLatin1String("M"));
+        EXPECT_EQ(w.item("timePickerAm") != nullptr, twelve) << "AM and PM only on the 12-hour clock";
+        EXPECT_EQ(w.item("timePickerHour-0") != nullptr, !twelve) << "hour 0 only on the 24-hour clock";
+        EXPECT_EQ(w.item("timePickerHour-13") != nullptr, !twelve);
+        for (const char* key : c.taps)
+            w.tap(key);
+        EXPECT_EQ(w.text("timePickerShown"), QString::fromLatin1(c.shownLast));
+        if (c.shot)
+            w.harness.shot(QString::fromLatin1(c.shot));
+        w.tap("timePickerOk");
+        ASSERT_TRUE(test::waitUntil([&] { return answer->done; }));
+        EXPECT_EQ(answer->value, std::optional<QTime>(c.picked));
+    }
+
+    // Chinese words for the halves of the day; cancelling answers nothing.
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    auto cancelled = std::make_shared<PickerAnswer<QTime>>();
+    auto flow = keepPicked(w.dialogs->pickTime(QTime(21, 0), KitDialogs::Clock::Force12Hour), cancelled);
+    ASSERT_TRUE(w.shows("timePickerOk"));
+    EXPECT_EQ(w.text("timePickerShown"), QString::fromUtf8("下午9:00"));
+    EXPECT_TRUE(dialogText(w.harness).contains(QString::fromUtf8("上午"))) << dialogText(w.harness).toStdString();
+    w.harness.look(QStringLiteral("time-picker-12h_zh_Hans_dark"), AppLanguage::SimplifiedChinese, true);
+    w.harness.look(QStringLiteral("time-picker-12h_zh_Hant_light"), AppLanguage::TraditionalChinese, false);
+    w.tap("timePickerCancel");
+    ASSERT_TRUE(test::waitUntil([&] { return cancelled->done; }));
+    EXPECT_FALSE(cancelled->value.has_value());
+}
+
+TEST_F(DayTimePickers, TheTimeChipShowsItsLabelOrTheTimeAndReportsOnlyAPick) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("Chips.qml")));
+    file.open(QIODevice::WriteOnly);
+    file.write(R"(import QtQuick
+import Glimmerpad
+Column {
+    property var picks: []
+    spacing: 8
+    TimePickerChip { objectName: "opens"; hour: 9; minute: 30; onPicked: (h, m) => parent.picks = parent.picks.concat([h * 60 + m]) }
+    TimePickerChip { objectName: "labelled"; hour: 9; minute: 30; label: "Peak start"; hasError: true }
+    TimePickerChip { objectName: "evening"; hour: 24; minute: 0; cycle: TimePickerModel.Force12Hour }
+}
+)");
+    file.close();
+    QmlHarness harness(QSize(900, 700));
+    ClockFormat* clock = ClockFormat::of(*harness.view().engine());
+    bool device24 = false;
+    clock->setSource([&] { return device24; });
+    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
+    const auto chipText = [&](const char* chip) { return test::visibleText(harness.findItem(QString::fromLatin1(chip))); };
+    EXPECT_EQ(chipText("opens"), QStringLiteral("9:30 AM"));
+    EXPECT_EQ(chipText("labelled"), QStringLiteral("Peak start"));
+    EXPECT_EQ(chipText("evening"), QStringLiteral("12:00 AM")) << "the day's end reads as midnight";
+    EXPECT_EQ(harness.findItem(QStringLiteral("labelled"))->property("border").value<QObject*>()->property("color").value<QColor>(),
+              harness.theme().error());
+    EXPECT_GE(harness.findItem(QStringLiteral("opens"))->height(), 48);
+    device24 = true;
+    clock->refresh();
+    EXPECT_EQ(chipText("opens"), QStringLiteral("09:30")) << "the device's 24-hour clock";
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    device24 = false;
+    clock->refresh();
+    EXPECT_EQ(chipText("opens"), QString::fromUtf8("上午9:30"));
+    setActiveLanguage(AppLanguage::English);
+
+    // Dismissed: nothing reported; picked: the time the owner then shows.
+    harness.click(harness.findItem(QStringLiteral("opens")));
+    ASSERT_TRUE(test::waitUntil([&] { return shownItem(harness, QStringLiteral("timePickerCancel")); }));
+    harness.click(shownItem(harness, QStringLiteral("timePickerCancel")));
+    ASSERT_TRUE(test::waitUntil([&] { return !shownItem(harness, QStringLiteral("timePickerCancel")); }));
+    EXPECT_TRUE(test::drainEvents());
+    EXPECT_TRUE(harness.root()->property("picks").toList().isEmpty());
+    harness.click(harness.findItem(QStringLiteral("opens")));
+    ASSERT_TRUE(test::waitUntil([&] { return shownItem(harness, QStringLiteral("timePickerHour-11")); }));
+    EXPECT_EQ(shownItem(harness, QStringLiteral("timePickerShown"))->property("text").toString(), QStringLiteral("9:30 AM"))
+        << "the picker opens at the chip's time";
+    harness.click(shownItem(harness, QStringLiteral("timePickerHour-11")));
+    harness.click(shownItem(harness, QStringLiteral("timePickerOk")));
+    ASSERT_TRUE(test::waitUntil([&] { return harness.root()->property("picks").toList().size() == 1; }));
+    EXPECT_EQ(harness.root()->property("picks").toList().first().toInt(), 11 * 60 + 30);
+    EXPECT_EQ(chipText("opens"), QStringLiteral("9:30 AM")) << "the chip keeps no state: the owner redraws it";
+}
