@@ -21,6 +21,7 @@
 #include "core/storage/app_paths.h"
 #include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/appointment/presentation/appointment_module.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
 #include "features/checkout/presentation/checkout_module.h"
@@ -239,6 +240,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<session::SessionModule>();
     addFeature<terminal::TerminalModule>();
     addFeature<checkout::CheckoutModule>();
+    addFeature<appointment::AppointmentModule>();
     addFeature<checkin::CartModule>();
     addFeature<ticket::TicketModule>();
     addFeature<checkin::SalesModule>();
