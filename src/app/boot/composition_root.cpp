@@ -27,6 +27,7 @@
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/front_desk/presentation/front_desk_module.h"
+#include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
 #include "features/staff/presentation/staff_module.h"
@@ -235,6 +236,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     shell_->registerScreens(screenNeeds_);
     // The features, from the bottom up as their modules read each other: each is built, publishes and
     // registers its screens before the next.
+    addFeature<resources::ResourcesModule>();
     addFeature<customers::CustomersModule>();
     addFeature<staff::StaffModule>();
     addFeature<session::SessionModule>();
