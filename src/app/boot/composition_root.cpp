@@ -21,11 +21,13 @@
 #include "core/storage/app_paths.h"
 #include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/appointment/presentation/appointment_module.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/front_desk/presentation/front_desk_module.h"
+#include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
 #include "features/settings/presentation/settings_module.h"
@@ -236,11 +238,13 @@ QCoro::Task<bool> CompositionRoot::start() {
     // The features, from the bottom up as their modules read each other: each is built, publishes and
     // registers its screens before the next.
     addFeature<settings::SettingsModule>();
+    addFeature<resources::ResourcesModule>();
     addFeature<customers::CustomersModule>();
     addFeature<staff::StaffModule>();
     addFeature<session::SessionModule>();
     addFeature<terminal::TerminalModule>();
     addFeature<checkout::CheckoutModule>();
+    addFeature<appointment::AppointmentModule>();
     addFeature<checkin::CartModule>();
     addFeature<ticket::TicketModule>();
     addFeature<checkin::SalesModule>();

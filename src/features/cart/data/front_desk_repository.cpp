@@ -1,5 +1,7 @@
 #include "features/cart/data/front_desk_repository.h"
 
+#include "features/appointment/data/customer_risk_reading.h"
+
 #include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
 #include "core/utils/ticket_status.h"
@@ -257,15 +259,9 @@ QCoro::Task<std::vector<models::CustomerDto>> FrontDeskRepository::searchCustome
     co_return out;
 }
 
-QCoro::Task<CustomerRisk> FrontDeskRepository::customerRisk(std::int64_t customerId) {
+QCoro::Task<network::CustomerRisk> FrontDeskRepository::customerRisk(std::int64_t customerId) {
     const auto reply = co_await client()->get("/api/customers/" + std::to_string(customerId) + "/risk");
-    const Json json = Json::parse(reply.body, nullptr, false);
-    js::requireObject(json, "risk");
-    CustomerRisk risk;
-    risk.noShowCount = js::optWhole(json, "noShowCount").value_or(0);
-    risk.lateCancelCount = js::optWhole(json, "lateCancelCount").value_or(0);
-    risk.level = js::optText(json, "riskLevel").value_or(QStringLiteral("low"));
-    co_return risk;
+    co_return appointment::customerRiskFromJson(Json::parse(reply.body, nullptr, false));
 }
 
 QCoro::Task<CheckInReply> FrontDeskRepository::checkInAppointment(std::int64_t appointmentId,

@@ -4,6 +4,7 @@
 // the staff with their duty sets, the catalogue and the store settings the desk follows; and the
 // appointment check-in write.
 
+#include "core/customers/customer_risk.h"
 #include "core/models/ticket_with_details.h"
 #include "core/utils/money.h"
 #include "features/staff/data/staff_dto.h"
@@ -120,12 +121,6 @@ struct PendingBookingRequests {
     int reschedules = 0;
 };
 
-struct CustomerRisk {
-    std::int64_t noShowCount = 0;
-    std::int64_t lateCancelCount = 0;
-    QString level; // low, medium, high
-};
-
 struct CheckInReply {
     std::optional<std::int64_t> ticketId;
     // (service name, reason) of each booked package that could not be used.
@@ -158,7 +153,7 @@ public:
     // GET /api/customers, with "q" the trimmed text when it is not empty.
     virtual QCoro::Task<std::vector<models::CustomerDto>> searchCustomers(QString text);
     // GET /api/customers/<id>/risk
-    virtual QCoro::Task<CustomerRisk> customerRisk(std::int64_t customerId);
+    virtual QCoro::Task<network::CustomerRisk> customerRisk(std::int64_t customerId);
     // PATCH /api/appointments/<id> {"status":"checked_in"} with "linePrices" only when any.
     virtual QCoro::Task<CheckInReply> checkInAppointment(std::int64_t appointmentId,
                                                          std::map<std::int64_t, Money> linePrices);

@@ -454,10 +454,10 @@ QCoro::Task<> WalkInCheckInViewModel::runSelectCustomer(std::int64_t customerId)
         if (alive.expired())
             co_return;
         if (appointmentsOn) {
-            const CustomerRisk risk = co_await deps_.repository->customerRisk(customerId);
+            const network::CustomerRisk risk = co_await deps_.repository->customerRisk(customerId);
             if (alive.expired())
                 co_return;
-            if (risk.level == QLatin1String("high") && services_->dialogs) {
+            if (risk.level == network::RiskLevel::high && services_->dialogs) {
                 QVariantMap properties{{QStringLiteral("noShows"), static_cast<int>(risk.noShowCount)},
                                        {QStringLiteral("lateCancels"), static_cast<int>(risk.lateCancelCount)}};
                 const QVariant answer = co_await services_->dialogs->showAt(

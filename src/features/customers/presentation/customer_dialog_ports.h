@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/customers/data/customer_booking_handoff.h"
+#include "features/customers/data/customer_overview.h"
 #include "features/customers/presentation/customer_dialogs.h"
 
 #include <QCoro/QCoroTask>
@@ -55,11 +56,23 @@ public:
         };
     }
 
+    // Where the customer screens open one of the customer's appointments (the appointment and the
+    // customer's guest index in it). Until the appointment detail fills it, opening shows nothing.
+    using OpenAppointment = std::function<void(const CustomerAppointment&, std::optional<std::int64_t> focusGuestIndex)>;
+    void setOpenAppointment(OpenAppointment open) { *appointment_ = std::move(open); }
+    OpenAppointment openAppointment() const {
+        return [slot = appointment_](const CustomerAppointment& appointment, std::optional<std::int64_t> focusGuestIndex) {
+            if (*slot)
+                (*slot)(appointment, focusGuestIndex);
+        };
+    }
+
 private:
     KitDialogs& dialogs_;
     CustomerDialogSource& source_;
     ReportFailure report_;
     std::shared_ptr<OpenBooking> booking_ = std::make_shared<OpenBooking>();
+    std::shared_ptr<OpenAppointment> appointment_ = std::make_shared<OpenAppointment>();
 };
 
 } // namespace glimmerpad::customers

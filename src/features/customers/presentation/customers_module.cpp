@@ -55,6 +55,7 @@ QVariantMap makeCustomersScreen(CustomersScreenNeeds n, const boot::ScreenScope&
         return keepEditedPhone(ports, std::move(phone), excludeId);
     });
     vm->setOpenBooking(ports->bookingForm());
+    vm->overview()->setOpenAppointment(ports->openAppointment());
     const ScreenServices services = *n.services;
     vm->setCartAlertSync([cart = n.cart, services](qint64 id) { syncCartCustomerAlerts(cart, services, id); });
     printing::ReceiptServiceProvider* receipts = n.receipts;

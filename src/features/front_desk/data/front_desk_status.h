@@ -5,6 +5,7 @@
 // primary or keeps state.
 
 #include "core/models/ticket_with_details.h"
+#include "features/resources/data/resource_repository.h"
 #include "features/staff/data/staff_dto.h"
 
 #include <QDateTime>
@@ -35,12 +36,7 @@ struct StaffStatusEntry {
     bool releasedForProcessing(const QDateTime& now) const { return strictEndAt && *strictEndAt <= now; }
 };
 
-struct ResourceDto {
-    std::int64_t id = 0;
-    QString name;
-    QString type; // room, chair, equipment
-    std::int64_t capacity = 1;
-};
+using resources::ResourceDto;
 
 enum class ResourceUseState { free, inUse, full };
 

@@ -1,33 +1,13 @@
 #include "features/front_desk/data/resource_busy_warning.h"
 
-#include "core/models/json_read.h"
-#include "core/network/client/api_client.h"
+#include <QStringList>
 
 namespace glimmerpad::checkin {
 
-QCoro::Task<std::vector<BusyResource>> ApiResourceAvailability::fetchBusyResources(std::int64_t serviceId) {
-    const std::shared_ptr<network::ApiClient> client = client_ ? client_() : nullptr;
-    if (!client)
-        throw std::runtime_error("no primary");
-    network::ApiReply reply;
-    try {
-        reply = co_await client->send(network::ApiClient::make(
-            "GET", "/api/resources/availability?serviceId=" + std::to_string(serviceId), std::nullopt));
-    } catch (const network::ApiError& e) {
-        // A refusal of the route itself carries an error code; an unserved route does not.
-        if (e.reply && e.reply->status == 404 && e.errorCode().empty())
-            throw ResourceAvailabilityUnavailable();
-        throw;
-    }
-    const models::Json body = models::Json::parse(reply.body);
-    models::json::requireObject(body, "resource availability");
-    std::vector<BusyResource> out;
-    if (const models::Json* busy = models::json::member(body, "busy"); busy && busy->is_array())
-        for (const auto& item : *busy)
-            if (item.is_object())
-                out.push_back({models::json::optText(item, "name").value_or(QString()),
-                               models::json::flag(item, "hasAppointment")});
-    co_return out;
+QCoro::Task<std::vector<BusyResource>> ResourceClientAvailability::fetchBusyResources(std::int64_t serviceId) {
+    const std::shared_ptr<resources::ResourceRepository> repository = repository_;
+    std::vector<BusyResource> busy = co_await repository->fetchBusyResources(serviceId);
+    co_return busy;
 }
 
 std::optional<ResourceBusyNotice> resourceBusyNotice(const std::vector<BusyResource>& busy) {
@@ -47,12 +27,7 @@ std::optional<ResourceBusyNotice> resourceBusyNotice(const std::vector<BusyResou
 QCoro::Task<> warnIfResourceBusy(ResourceAvailabilitySource& source, std::int64_t serviceId,
                                  std::function<bool()> stillShown,
                                  std::function<void(const ResourceBusyNotice&)> warn) {
-    std::vector<BusyResource> busy;
-    try {
-        busy = co_await source.fetchBusyResources(serviceId);
-    } catch (const ResourceAvailabilityUnavailable&) {
-        co_return;
-    }
+    const std::vector<BusyResource> busy = co_await source.fetchBusyResources(serviceId);
     const auto notice = resourceBusyNotice(busy);
     if (!notice || (stillShown && !stillShown()))
         co_return;

@@ -3,6 +3,8 @@
 // Before a service starts, the desk is warned when a resource it needs (a room, a chair) is in use
 // or booked for an appointment soon. The warning never stops the start.
 
+#include "features/resources/data/resource_repository.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -10,43 +12,28 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <vector>
-
-namespace glimmerpad::network {
-class ApiClient;
-}
 
 namespace glimmerpad::checkin {
 
-struct BusyResource {
-    QString name;
-    bool hasAppointment = false; // booked ahead only, not in use now
-};
-
-// The primary does not serve resource availability: there is nothing to warn about.
-class ResourceAvailabilityUnavailable : public std::runtime_error {
-public:
-    ResourceAvailabilityUnavailable() : std::runtime_error("the primary does not serve resource availability") {}
-};
+using resources::BusyResource;
 
 class ResourceAvailabilitySource {
 public:
     virtual ~ResourceAvailabilitySource() = default;
-    // The busy resources the service needs, in the order served. Fails with the client's error, or
-    // ResourceAvailabilityUnavailable when the route is not served.
+    // The busy resources the service needs, in the order served. Fails with the client's error.
     virtual QCoro::Task<std::vector<BusyResource>> fetchBusyResources(std::int64_t serviceId) = 0;
 };
 
-// GET /api/resources/availability?serviceId=<id>, reading the list "busy".
-class ApiResourceAvailability : public ResourceAvailabilitySource {
+// The resource client's availability read: nothing busy from a primary that does not serve it.
+class ResourceClientAvailability : public ResourceAvailabilitySource {
 public:
-    explicit ApiResourceAvailability(std::function<std::shared_ptr<network::ApiClient>()> client)
-        : client_(std::move(client)) {}
+    explicit ResourceClientAvailability(std::shared_ptr<resources::ResourceRepository> repository)
+        : repository_(std::move(repository)) {}
     QCoro::Task<std::vector<BusyResource>> fetchBusyResources(std::int64_t serviceId) override;
 
 private:
-    std::function<std::shared_ptr<network::ApiClient>()> client_;
+    std::shared_ptr<resources::ResourceRepository> repository_;
 };
 
 struct ResourceBusyNotice {
@@ -58,7 +45,7 @@ struct ResourceBusyNotice {
 std::optional<ResourceBusyNotice> resourceBusyNotice(const std::vector<BusyResource>& busy);
 
 // Fetches and, when a resource is busy and the asking screen is still shown, hands the notice to
-// `warn`. Any failure but an unserved route fails the call: the caller decides what it means.
+// `warn`. A failed read fails the call: the caller decides what it means.
 QCoro::Task<> warnIfResourceBusy(ResourceAvailabilitySource& source, std::int64_t serviceId,
                                  std::function<bool()> stillShown,
                                  std::function<void(const ResourceBusyNotice&)> warn);

@@ -7,9 +7,9 @@
 #include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/front_desk/data/cloud_upload_notice.h"
-#include "features/front_desk/data/resource_busy_warning.h"
 #include "features/front_desk/presentation/cloud_upload_banner_view_model.h"
 #include "features/front_desk/presentation/front_desk_view_model.h"
+#include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
@@ -68,8 +68,7 @@ FrontDeskScreenDeps frontDeskScreenDeps(const boot::AppContext& c) {
             g.end();
         grants->clear();
     };
-    const auto services = d.services;
-    d.resourceAvailability = std::make_shared<ApiResourceAvailability>([services] { return services->requireClient(); });
+    d.resources = c.read(providers::resourceRepository);
     return d;
 }
 

@@ -44,6 +44,14 @@ std::shared_ptr<FrontDeskRepository> frontDeskRepositoryOf(const FrontDeskScreen
     return std::make_shared<FrontDeskRepository>([services] { return services->requireClient(); });
 }
 
+// The container's resource client; a desk made by hand without one reads through its own.
+std::shared_ptr<resources::ResourceRepository> resourceClientOf(const FrontDeskScreenDeps& deps) {
+    if (deps.resources)
+        return deps.resources;
+    auto services = deps.services;
+    return std::make_shared<resources::ResourceRepository>([services] { return services->requireClient(); });
+}
+
 QCoro::Task<std::optional<Money>> frontDeskAskAmount(KitDialogs* dialogs, QString title, QString subtitle) {
     if (!dialogs)
         co_return std::nullopt;
@@ -96,9 +104,8 @@ QCoro::Task<> openStartService(FrontDeskScreenDeps deps, std::shared_ptr<FrontDe
     d.ports.tickets = port.get();
     d.ports.canEditOrderItems = deps.canEditOrderItems;
     d.ports.askEditOrderItems = deps.askEditOrderItems;
-    std::shared_ptr<ResourceAvailabilitySource> resources = deps.resourceAvailability;
-    if (!resources)
-        resources = std::make_shared<ApiResourceAvailability>([services] { return services->requireClient(); });
+    std::shared_ptr<ResourceAvailabilitySource> resources =
+        std::make_shared<ResourceClientAvailability>(resourceClientOf(deps));
     auto shownDialog = std::make_shared<QPointer<QObject>>();
     d.ports.warnIfResourceBusy = [resources, services, shownDialog](std::int64_t serviceId) {
         return warnStartServiceResourceBusy(resources, services, shownDialog, serviceId);
@@ -226,6 +233,9 @@ FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObj
     d.go = deps.go;
     d.resetCartForNewSale = deps.resetCartForNewSale;
     d.openStartService = [deps, repo](const models::TicketWithDetails& t) { openStartService(deps, repo, t); };
+    const std::shared_ptr<resources::ResourceRepository> resources = resourceClientOf(deps);
+    d.resources = [resources] { return resources->fetchAll(); };
+    d.serviceResources = [resources] { return resources->fetchAllServiceLinks(); };
     auto* vm = new FrontDeskViewModel(deps.services, std::move(d), owner);
     QPointer<QObject> screen = vm;
     vm->setCheckIn([deps, repo, screen](const QueueAppointment& a) { runAppointmentCheckIn(deps, repo, a, screen); });

@@ -19,6 +19,9 @@
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
 }
+namespace glimmerpad::resources {
+class ResourceRepository;
+}
 namespace glimmerpad::staff {
 class StaffScheduleCache;
 }
@@ -26,7 +29,6 @@ class StaffScheduleCache;
 namespace glimmerpad::checkin {
 
 class CartNotifier;
-class ResourceAvailabilitySource;
 struct ResourceBusyNotice;
 class FrontDeskViewModel;
 
@@ -46,8 +48,8 @@ struct FrontDeskScreenDeps {
     std::function<QCoro::Task<bool>()> askEditOrderItems;
     // Ends what askEditOrderItems granted; called when the dialog that asked closes.
     std::function<void()> endEditOrderItems;
-    // Busy resources before a service starts; the primary's availability route when none.
-    std::shared_ptr<ResourceAvailabilitySource> resourceAvailability;
+    // The resource client: the resource strip's lists and the busy warning before a service starts.
+    std::shared_ptr<resources::ResourceRepository> resources;
 };
 
 FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObject* owner);

@@ -1,16 +1,20 @@
 #pragma once
 
-// The rooms, chairs and equipment a service line can take, and which of them active tickets hold.
-// The primary serves no resource lists yet: until it does, the source refuses with
-// ResourcesUnavailable and the picker says it cannot load them.
+// The rooms, chairs and equipment a service line can take, and which of them active tickets hold,
+// read through the device's resource client.
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <vector>
+
+namespace glimmerpad::resources {
+class ResourceRepository;
+}
 
 namespace glimmerpad::ticket {
 
@@ -19,9 +23,10 @@ struct TicketResource {
     QString name;
 };
 
+// The picker was made without a source of resources.
 class ResourcesUnavailable : public std::runtime_error {
 public:
-    ResourcesUnavailable() : std::runtime_error("the primary does not serve resource lists") {}
+    ResourcesUnavailable() : std::runtime_error("no source of resource lists") {}
 };
 
 class TicketResourceSource {
@@ -33,11 +38,17 @@ public:
     virtual QCoro::Task<std::set<std::int64_t>> activeAssignments() = 0;
 };
 
-// What the device has while the primary serves no resource lists.
-class UnservedResourceSource : public TicketResourceSource {
+// The service's active resources and the open tickets' assignments from the resource client; both
+// empty from a primary that does not serve the resource routes.
+class ResourceClientTicketSource : public TicketResourceSource {
 public:
+    explicit ResourceClientTicketSource(std::shared_ptr<resources::ResourceRepository> repository)
+        : repository_(std::move(repository)) {}
     QCoro::Task<std::vector<TicketResource>> serviceResources(std::int64_t serviceId) override;
     QCoro::Task<std::set<std::int64_t>> activeAssignments() override;
+
+private:
+    std::shared_ptr<resources::ResourceRepository> repository_;
 };
 
 } // namespace glimmerpad::ticket

@@ -189,8 +189,6 @@ void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& serv
     ports.showResourcePicker = [dialogs = services.dialogs](TicketResourcePickerViewModel* vm) {
         return showResourcePicker(dialogs, vm);
     };
-    // The primary serves no resource lists yet: the picker says it cannot load them.
-    ports.resources = std::make_shared<UnservedResourceSource>();
     auto names = std::make_shared<StaffNames>();
     ports.pickStaff = [services, names](StaffPickRequest request) { return pickStaff(services, names, std::move(request)); };
     ports.staffName = [names](std::int64_t staffId) -> std::optional<QString> {

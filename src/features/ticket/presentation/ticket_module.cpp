@@ -16,6 +16,7 @@
 #include "features/customers/data/customer_package_repository.h"
 #include "features/customers/presentation/customer_quick_add.h"
 #include "features/customers/presentation/customers_module.h"
+#include "features/resources/presentation/resources_module.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/data/time_clock_repository.h"
@@ -298,6 +299,7 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     addTicketDetailDialogs(ports, screen, [customerDialogs, dialogs](QString name) {
         return ticketPickerQuickAdd(customerDialogs, dialogs, std::move(name));
     });
+    ports.resources = std::make_shared<ResourceClientTicketSource>(c.read(providers::resourceRepository));
     ports.operation = [logger](QString operation, QString text) {
         logger->breadcrumb("user_action", {{"action", operation.toStdString()}, {"screen", "ticket_detail"}},
                            text.toStdString());

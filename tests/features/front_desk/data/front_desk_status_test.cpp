@@ -110,8 +110,10 @@ TEST(StaffStatusRules, ProcessingReleasesOnlyWithTheSettingOn) {
 }
 
 TEST(ResourceStatusRules, CountsLinkedResourcesOfLinesInService) {
-    const std::vector<ResourceDto> resources = {{1, "Room A", "room", 3}, {2, "Chair", "chair", 1},
-                                                {3, "Steamer", "equipment", 4}, {4, "Room B", "room", 2}};
+    const std::vector<ResourceDto> resources = {{1, "Room A", "room", 3, true, std::nullopt},
+                                                {2, "Chair", "chair", 1, true, std::nullopt},
+                                                {3, "Steamer", "equipment", 4, true, std::nullopt},
+                                                {4, "Room B", "room", 2, true, std::nullopt}};
     const std::map<std::int64_t, std::vector<std::int64_t>> links = {{10, {1, 2}}, {11, {1}}};
     const std::vector<models::TicketWithDetails> tickets = {
         ticket("Mia", 7, {line(10, "in_service"), line(11, "in_service"), line(10, "completed")}),

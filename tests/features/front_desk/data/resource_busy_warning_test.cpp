@@ -58,8 +58,6 @@ TEST(ResourceBusyWarning, WarnsOnlyWhileShownAndPassesFailuresOn) {
     test::waitFor(warnIfResourceBusy(source, 7, [] { return false; }, warn));
     EXPECT_EQ(warned.size(), 1u) << "a screen that went away gets no toast";
 
-    source.failure = std::make_exception_ptr(ResourceAvailabilityUnavailable());
-    EXPECT_NO_THROW(test::waitFor(warnIfResourceBusy(source, 7, {}, warn))) << "an unserved route warns of nothing";
     source.failure = std::make_exception_ptr(std::runtime_error("lost"));
     EXPECT_THROW(test::waitFor(warnIfResourceBusy(source, 7, {}, warn)), std::runtime_error)
         << "any other failure fails the start";
@@ -81,7 +79,7 @@ TEST(ResourceBusyWarning, ThePrimaryNamesTheResourcesInUseForTheService) {
     headers.set("Authorization", "Bearer " + primary.lanToken);
     auto client = std::make_shared<network::ApiClient>(
         std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
-    ApiResourceAvailability source([client] { return client; });
+    ResourceClientAvailability source(std::make_shared<resources::ResourceRepository>([client] { return client; }));
 
     const auto busy = test::waitFor(source.fetchBusyResources(1));
     ASSERT_EQ(busy.size(), 1u) << "the lamp takes three at once";
@@ -91,6 +89,16 @@ TEST(ResourceBusyWarning, ThePrimaryNamesTheResourcesInUseForTheService) {
     ASSERT_TRUE(notice.has_value());
     EXPECT_EQ(notice->names, QStringLiteral("Pedicure chair"));
     EXPECT_TRUE(test::waitFor(source.fetchBusyResources(2)).empty()) << "a service that needs no resource";
+}
+
+TEST(ResourceBusyWarning, APrimaryWithoutTheAvailabilityRouteWarnsOfNothing) {
+    auto pipeline = std::make_shared<network::Pipeline>(std::vector<network::Middleware>{},
+                                                        std::make_shared<network::Router>());
+    auto client = std::make_shared<network::ApiClient>(std::make_shared<network::InProcessTransport>(pipeline, "sha256:x"));
+    ResourceClientAvailability source(std::make_shared<resources::ResourceRepository>([client] { return client; }));
+    int warned = 0;
+    EXPECT_NO_THROW(test::waitFor(warnIfResourceBusy(source, 7, {}, [&](const ResourceBusyNotice&) { ++warned; })));
+    EXPECT_EQ(warned, 0);
 }
 
 } // namespace

@@ -184,6 +184,16 @@ TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
     // Beside the two in service, the demonstration store's ticket whose services are done waits to be paid.
     EXPECT_EQ(vm->inServiceCount(), 3);
     EXPECT_EQ(vm->waitingCount(), 3);
+    // The resource strip lists the primary's active resources, read through the resource client.
+    QStringList stored;
+    for (const auto& row : store.primary.db->select("SELECT name FROM resources WHERE is_active = 1 ORDER BY sort_order, name, id"))
+        stored << QString::fromStdString(std::get<std::string>(row.at(0)));
+    ASSERT_FALSE(stored.isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return vm->resourcePills().size() == stored.size(); }));
+    QStringList shown;
+    for (const auto& pill : vm->resourcePills())
+        shown << pill.toMap().value("name").toString();
+    EXPECT_EQ(shown, stored);
 
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load(QStringLiteral("features/front_desk/presentation/DashboardScreen.qml"),

@@ -16,6 +16,7 @@
 #include "core/utils/money_format.h"
 #include "fakes/loopback_receipts.h"
 #include "features/cart/data/check_in_repository.h"
+#include "features/resources/data/resource_repository.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 #include "features/ticket/presentation/refund_flow.h"
@@ -1785,11 +1786,30 @@ TEST(TicketResourcePicker, TilesPicksAndFailures) {
     EXPECT_EQ(store.transport->sent[sent], "PATCH /api/tickets/" + std::to_string(ticketId) + "/services/" + std::to_string(line.id) + "/resource");
     EXPECT_EQ(store.count("SELECT COUNT(*) FROM ticket_services WHERE id = ? AND resource_id IS NULL", {line.id}), 1);
 
+    // Through the resource client, from the primary itself.
+    auto served = make(std::nullopt, std::make_shared<ResourceClientTicketSource>(std::make_shared<resources::ResourceRepository>(
+                                         [client = store.client] { return client; })));
+    ASSERT_EQ(served->state(), "ready");
+    ASSERT_EQ(served->tiles().size(), 2) << "the resource the service is linked to";
+    EXPECT_EQ(tile(*served, 1).value("label").toString(), "Chair <1>");
+
+    // A primary that serves no resource routes: nothing to pick besides no resource, nothing filed.
     reported.clear();
-    auto unserved = make(std::nullopt, std::make_shared<UnservedResourceSource>());
-    EXPECT_EQ(unserved->state(), "failed");
-    EXPECT_TRUE(unserved->tiles().isEmpty());
-    EXPECT_EQ(unserved->texts().value("failed").toString(), "Couldn't load resources. Please try again.");
+    auto pipeline = std::make_shared<network::Pipeline>(std::vector<network::Middleware>{},
+                                                        std::make_shared<network::Router>());
+    auto bare = std::make_shared<network::ApiClient>(std::make_shared<network::InProcessTransport>(pipeline, "sha256:x"));
+    auto unserved = make(std::nullopt, std::make_shared<ResourceClientTicketSource>(
+                                           std::make_shared<resources::ResourceRepository>([bare] { return bare; })));
+    EXPECT_EQ(unserved->state(), "ready");
+    ASSERT_EQ(unserved->tiles().size(), 1);
+    EXPECT_EQ(tile(*unserved, 0).value("label").toString(), "No Resource");
+    EXPECT_TRUE(reported.empty());
+    EXPECT_TRUE(toasts.size() == 1) << "no toast beyond the failed pick's";
+
+    // A picker made without a source says it cannot load them.
+    auto without = make(std::nullopt, nullptr);
+    EXPECT_EQ(without->state(), "failed");
+    EXPECT_EQ(without->texts().value("failed").toString(), "Couldn't load resources. Please try again.");
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].context.value("kind", ""), "ResourcesUnavailable");
 

@@ -1,0 +1,97 @@
+#pragma once
+
+// The appointment feature's module: the device's one appointment client and series client, the
+// appointment reads every screen shares (by window, by check-in window, by customer), the
+// calendar's focus request, and the slots through which the screens open the booking form, the
+// appointment detail and the booking request detail. Each slot does nothing until the feature that
+// shows that dialog fills it; the customer screens open the booking form and an appointment
+// through them.
+
+#include "core/models/customer_dto.h"
+#include "features/appointment/data/appointment_dto.h"
+#include "shared/boot/app_context.h"
+#include "shared/boot/late_slot.h"
+#include "shared/boot/root_module.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QTime>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace glimmerpad::boot {
+class RootObjects;
+}
+
+namespace glimmerpad::appointment {
+
+class AppointmentFocusNotifier;
+class AppointmentQueries;
+class AppointmentRepository;
+class RecurringAppointmentRepository;
+
+// How the booking form opens: a walk-in ticket now, or an appointment (the calendar's way).
+enum class BookingMode { walkin, appointment };
+
+// The booking form's presets.
+struct BookingModalRequest {
+    BookingMode mode = BookingMode::appointment;
+    std::optional<models::CustomerDto> initialCustomer;
+    std::optional<QDate> initialDate;
+    std::optional<std::int64_t> initialPackageCardId;
+    std::optional<std::int64_t> initialStaffId;
+    std::optional<QTime> initialTime;
+};
+
+// One appointment's detail, opened on a guest's lines when given.
+struct ApptDetailRequest {
+    std::int64_t appointmentId = 0;
+    std::optional<std::int64_t> focusGuestIndex;
+};
+
+// Each finishes when its dialog closed.
+using ShowBookingModal = boot::LateSlot<QCoro::Task<>(BookingModalRequest)>;
+using ShowApptDetail = boot::LateSlot<QCoro::Task<>(ApptDetailRequest)>;
+using ShowApptDetailFromDto = boot::LateSlot<QCoro::Task<>(AppointmentDto, std::optional<std::int64_t> focusGuestIndex)>;
+using ShowBookingRequestDetail = boot::LateSlot<QCoro::Task<>(std::int64_t requestId)>;
+
+class AppointmentModule final : public boot::FeatureModule {
+public:
+    explicit AppointmentModule(boot::RootObjects& objects);
+
+    // The clients over the device's API client, the shared reads on the domain bus, the focus, and
+    // the customer screens' booking form and appointment opener pointed at the slots.
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
+
+private:
+    boot::RootObjects& objects_;
+    std::shared_ptr<AppointmentRepository> repository_;
+    std::shared_ptr<RecurringAppointmentRepository> series_;
+    AppointmentQueries* queries_ = nullptr;
+    AppointmentFocusNotifier* focus_ = nullptr;
+    ShowBookingModal bookingModal_;
+    ShowApptDetail detail_;
+    ShowApptDetailFromDto detailFromDto_;
+    ShowBookingRequestDetail requestDetail_;
+};
+
+} // namespace glimmerpad::appointment
+
+// What the appointment feature publishes.
+namespace glimmerpad::boot::providers {
+inline constexpr Provider<std::shared_ptr<appointment::AppointmentRepository>> appointmentRepository{
+    "appointmentRepositoryProvider"};
+inline constexpr Provider<std::shared_ptr<appointment::RecurringAppointmentRepository>> recurringAppointmentRepository{
+    "recurringAppointmentRepositoryProvider"};
+// The appointment reads by window, check-in window and customer.
+inline constexpr Provider<appointment::AppointmentQueries*> appointmentQueries{"appointmentQueriesProvider"};
+inline constexpr Provider<appointment::AppointmentFocusNotifier*> appointmentFocus{"appointmentFocusProvider"};
+inline constexpr Provider<appointment::ShowBookingModal> showBookingModal{"showBookingModalProvider"};
+inline constexpr Provider<appointment::ShowApptDetail> showApptDetailDialog{"showApptDetailDialogProvider"};
+inline constexpr Provider<appointment::ShowApptDetailFromDto> showApptDetailFromDto{"showApptDetailFromDtoProvider"};
+inline constexpr Provider<appointment::ShowBookingRequestDetail> showBookingRequestDetailDialog{
+    "showBookingRequestDetailDialogProvider"};
+} // namespace glimmerpad::boot::providers

@@ -1,0 +1,39 @@
+#pragma once
+
+// The resources feature: the device's one client of the store's rooms, chairs and equipment. Built
+// before the features that show resources (the ticket panel's picker, the front desk's strip and
+// busy warning), which read it from the container.
+
+#include "shared/boot/app_context.h"
+#include "shared/boot/root_module.h"
+
+#include <memory>
+
+namespace glimmerpad::boot {
+class RootObjects;
+}
+
+namespace glimmerpad::resources {
+
+class ResourceRepository;
+
+class ResourcesModule final : public boot::FeatureModule {
+public:
+    explicit ResourcesModule(boot::RootObjects& objects) : objects_(objects) {}
+
+    // The repository over the screen services' client, so it follows a client rebuilt for a new
+    // primary.
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
+
+private:
+    boot::RootObjects& objects_;
+    std::shared_ptr<ResourceRepository> repository_;
+};
+
+} // namespace glimmerpad::resources
+
+// What the resources feature publishes.
+namespace glimmerpad::boot::providers {
+inline constexpr Provider<std::shared_ptr<resources::ResourceRepository>> resourceRepository{"resourceRepositoryProvider"};
+} // namespace glimmerpad::boot::providers

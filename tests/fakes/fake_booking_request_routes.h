@@ -1,0 +1,103 @@
+#pragma once
+
+// The booking request and customer reschedule routes the online booking intake will serve, scripted
+// for the device's tests and mounted beside the in-process primary's own routes (the primary does
+// not serve them yet). A test fills the lists with the primary's JSON objects and reads what the
+// device decided. Path ids are decoded as the primary's later routes decode them.
+
+#include "core/network/http/http_types.h"
+#include "core/network/http/router.h"
+#include "core/network/server/request_values.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::test {
+
+struct FakeBookingRequestState {
+    std::vector<nlohmann::ordered_json> pending;
+    std::vector<nlohmann::ordered_json> closed;
+    std::vector<nlohmann::ordered_json> reschedules;
+    // The next reads of the reschedule list that fail with 500 before one answers.
+    int failReschedules = 0;
+    // Every request the routes took, as "<METHOD> <path>", and the decisions with their bodies.
+    std::vector<std::string> requests;
+    struct Decision {
+        std::string what;      // "accept" or "reject"
+        std::string requestId; // as decoded from the path
+        std::string body;
+    };
+    std::vector<Decision> bookingDecisions;
+    std::vector<Decision> rescheduleDecisions;
+};
+
+class FakeBookingRequestRoutes {
+public:
+    explicit FakeBookingRequestRoutes(std::shared_ptr<FakeBookingRequestState> state) : state_(std::move(state)) {}
+
+    void mount(network::Router& r) {
+        const auto state = state_;
+        r.get("/api/booking-requests", [state](network::HttpRequest& q) {
+            state->requests.push_back("GET " + q.path);
+            const std::string status = network::queryValue(q, "status").value_or("pending");
+            const auto& list = status == "closed" ? state->closed : state->pending;
+            return network::HttpResponse::json(200, nlohmann::ordered_json(list));
+        });
+        r.get("/api/booking-requests/<id>", [state](network::HttpRequest& q) {
+            state->requests.push_back("GET " + q.path);
+            const auto id = network::parseDecimal(q.params.at(0));
+            if (!id)
+                return network::HttpResponse::error(400, "invalid_id");
+            for (const auto* list : {&state->pending, &state->closed})
+                for (const auto& request : *list)
+                    if (request.value("id", std::int64_t{0}) == *id)
+                        return network::HttpResponse::json(200, request);
+            return network::HttpResponse::text(404, "");
+        });
+        for (const char* what : {"accept", "reject"}) {
+            r.post(std::string("/api/booking-requests/<id>/") + what, [state, what](network::HttpRequest& q) {
+                state->requests.push_back("POST " + q.path);
+                const auto id = network::parseDecimal(q.params.at(0));
+                if (!id)
+                    return network::HttpResponse::error(400, "invalid_id");
+                for (auto it = state->pending.begin(); it != state->pending.end(); ++it)
+                    if (it->value("id", std::int64_t{0}) == *id) {
+                        state->bookingDecisions.push_back({what, q.params.at(0), q.body});
+                        state->pending.erase(it);
+                        return network::HttpResponse::json(200, {{"ok", true}});
+                    }
+                return network::HttpResponse::error(409, "not_pending");
+            });
+            r.post(std::string("/api/customer-reschedules/<requestId>/") + what, [state, what](network::HttpRequest& q) {
+                state->requests.push_back("POST " + q.path);
+                const std::string id = network::percentDecoded(q.params.at(0));
+                for (auto it = state->reschedules.begin(); it != state->reschedules.end(); ++it)
+                    if (it->value("requestId", std::string()) == id) {
+                        state->rescheduleDecisions.push_back({what, id, q.body});
+                        state->reschedules.erase(it);
+                        return network::HttpResponse::json(200, {{"ok", true}});
+                    }
+                return network::HttpResponse::error(409, "not_pending");
+            });
+        }
+        r.get("/api/customer-reschedules", [state](network::HttpRequest& q) {
+            state->requests.push_back("GET " + q.path);
+            if (state->failReschedules > 0) {
+                --state->failReschedules;
+                return network::HttpResponse::error(500, "internal");
+            }
+            return network::HttpResponse::json(200, nlohmann::ordered_json(state->reschedules));
+        });
+    }
+
+private:
+    std::shared_ptr<FakeBookingRequestState> state_;
+};
+
+} // namespace glimmerpad::test
