@@ -323,7 +323,7 @@ std::vector<std::string> AppointmentBook::freeStartsNear(const db::Appointment& 
     constexpr int kMaxChecked = 40;
     const db::StoreSetting settings = db::readStoreSettings(db_);
     const std::int64_t step = settings.apptSlotIntervalMinutes > 0 ? settings.apptSlotIntervalMinutes : 15;
-    const booking::StoreHours hours = booking::StoreHours::parse(settings.holidaysJson, settings.storeHoursJson);
+    const booking::StoreHours hours = booking::StoreHours::parseStored(settings.storeHoursJson, settings.holidaysJson);
     const QDateTime requested = requestedIn.toLocalTime();
     const QDate day = requested.date();
     const QDateTime current = now();
@@ -341,12 +341,8 @@ std::vector<std::string> AppointmentBook::freeStartsNear(const db::Appointment& 
             if (candidate.date() != day || candidate < current ||
                 apptInstant(candidate).storedSeconds() == appt.scheduledAt.storedSeconds())
                 continue;
-            if (hours.constrains(day)) {
-                const auto open = hours.forDate(day);
-                const int minute = candidate.time().hour() * 60 + candidate.time().minute();
-                if (!open || minute < open->open || minute >= open->close)
-                    continue;
-            }
+            if (!hours.isOpenAt(day, candidate.time().hour() * 60 + candidate.time().minute()))
+                continue;
             ++checked;
             if (!checkReschedule(appt, apptInstant(candidate)).refusal)
                 out.push_back(apptLocalIso(candidate));

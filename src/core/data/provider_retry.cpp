@@ -1,5 +1,7 @@
 #include "core/data/provider_retry.h"
 
+#include "core/network/http/api_error.h"
+
 #include <algorithm>
 #include <any>
 #include <optional>
@@ -27,6 +29,20 @@ bool isRetryableTransportFailure(const std::exception_ptr& error) {
         case HttpFailureKind::connectTimeout:
         case HttpFailureKind::sendTimeout:
         case HttpFailureKind::receiveTimeout:
+            return true;
+        default:
+            return false;
+        }
+    } catch (const network::ApiError& e) {
+        // The device's API client: a failure without a reply.
+        if (e.reply)
+            return false;
+        switch (e.kind) {
+        case network::ApiErrorKind::connectionError:
+        case network::ApiErrorKind::connectionTimeout:
+        case network::ApiErrorKind::sendTimeout:
+        case network::ApiErrorKind::receiveTimeout:
+        case network::ApiErrorKind::badCertificate:
             return true;
         default:
             return false;

@@ -51,7 +51,9 @@ private:
 };
 
 // A failure of the HTTP client without a response whose cause is a TLS handshake failure, a connection
-// error or a connect, send or receive time-out. A reply of any status is never retryable.
+// error or a connect, send or receive time-out; the same of the API client (network::ApiError without
+// a reply: a connection error, a time-out or a refused certificate). A reply of any status is never
+// retryable.
 bool isRetryableTransportFailure(const std::exception_ptr& error);
 
 // A programming error (logic error, bad cast, bad optional or variant access) rather than one raised by

@@ -11,7 +11,7 @@ ExtraTimeKind extraTimeKindNamed(const std::string& name) {
         return ExtraTimeKind::processing;
     if (name == "extraServicing")
         return ExtraTimeKind::extraServicing;
-    json::fail("kind", "is not a kind of extra time");
+    throw JsonDecodeError("kind", "Unknown ExtraTimeKind: " + name);
 }
 
 struct ExtraTimeRecord {
@@ -24,7 +24,20 @@ struct ExtraTimeRecord {
     }
 };
 
+bool optionalBooleanOf(const Json& o, const char* key, bool fallback) {
+    return json::member(o, key) ? json::boolean(o, key) : fallback;
+}
+
 } // namespace
+
+ExtraTimeSegment extraTimeSegmentFromJson(const Json& object) { return ExtraTimeRecord::fromJson(object).segment; }
+
+Json extraTimeSegmentJson(const ExtraTimeSegment& segment) {
+    Json out = Json::object();
+    out["kind"] = extraTimeKindName(segment.kind);
+    out["durationMinutes"] = segment.durationMinutes;
+    return out;
+}
 
 ServiceDto ServiceDto::fromJson(const Json& o) {
     json::requireObject(o, "service");
@@ -32,20 +45,24 @@ ServiceDto ServiceDto::fromJson(const Json& o) {
     s.id = json::integer(o, "id");
     s.name = json::text(o, "name");
     s.nameAlt = json::optText(o, "nameAlt");
-    s.price = json::optMoney(o, "price").value_or(Money());
-    s.categoryId = json::optInteger(o, "categoryId").value_or(0);
+    s.price = json::money(o, "price");
+    s.categoryId = json::integer(o, "categoryId");
     s.categoryName = json::optText(o, "categoryName");
-    s.estimatedMinutes = json::optWhole(o, "estimatedMinutes").value_or(0);
-    // Only an explicit false hides a service.
-    if (json::member(o, "isActive"))
-        s.isActive = json::boolean(o, "isActive");
-    s.priceType = json::optText(o, "priceType").value_or(QStringLiteral("fixed"));
-    s.addOnAutoPrompt = json::flag(o, "addOnAutoPrompt");
-    s.defaultCommissionRate = json::optDecimal(o, "defaultCommissionRate").value_or(0);
+    s.categoryNameAlt = json::optText(o, "categoryNameAlt");
+    s.estimatedMinutes = json::optInteger(o, "estimatedMinutes").value_or(45);
+    s.durationMinutes = json::optInteger(o, "durationMinutes").value_or(0);
+    s.defaultCommissionRate = json::optDecimal(o, "defaultCommissionRate").value_or(0.4);
     s.commissionType = json::optText(o, "commissionType").value_or(QStringLiteral("percent"));
     s.commissionFlat = json::optMoney(o, "commissionFlat");
+    s.isActive = optionalBooleanOf(o, "isActive", true);
+    s.sortOrder = json::optInteger(o, "sortOrder").value_or(0);
     for (auto& r : json::list<ExtraTimeRecord>(o, "extraTimes"))
         s.extraTimes.push_back(r.segment);
+    s.priceType = json::optText(o, "priceType").value_or(QStringLiteral("fixed"));
+    s.bookingDepositRequired = optionalBooleanOf(o, "bookingDepositRequired", false);
+    s.bookingDepositMode = json::optText(o, "bookingDepositMode");
+    s.bookingDepositValue = json::optWhole(o, "bookingDepositValue");
+    s.addOnAutoPrompt = optionalBooleanOf(o, "addOnAutoPrompt", false);
     return s;
 }
 

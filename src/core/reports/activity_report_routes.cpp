@@ -1,6 +1,7 @@
 // The reports of ReportHandler on stored value, deposits, voids, customers, appointments and
 // resources.
 
+#include "core/booking/store_hours.h"
 #include "core/database/app_database.h"
 #include "core/sales/ticket_hydration.h"
 #include "core/database/ops/row_operations.h"
@@ -22,7 +23,6 @@
 #include "core/reports/adjustment_loaders.h"
 #include "core/reports/report_handler.h"
 #include "core/reports/report_json.h"
-#include "core/reports/store_hours.h"
 #include "core/reports/summary_calcs.h"
 
 #include <algorithm>
@@ -314,7 +314,7 @@ HttpResponse ReportHandler::resourceUtilization(HttpRequest& q) {
     const ReportWindow window = reportWindowOf(q, false);
     return answer([&] {
         const db::StoreSetting settings = db::readStoreSettings(db_);
-        const StoreHours hours = StoreHours::parse(settings.holidaysJson, settings.storeHoursJson);
+        const booking::StoreHours hours = booking::StoreHours::parseStored(settings.storeHoursJson, settings.holidaysJson);
         std::map<std::int64_t, std::vector<Booking>> bookings;
         for (const auto& b : db_.appointmentResources().select(
                  db::Where("start_at < ? AND end_at > ?", {window.toSeconds(), window.fromSeconds()}), "ORDER BY id"))

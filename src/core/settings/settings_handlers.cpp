@@ -3,7 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/app_settings_table.h"
-#include "core/database/upgrade/settings_move.h"
+#include "core/models/store_holiday.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
@@ -225,7 +225,7 @@ std::optional<std::string> malformedStoreSetting(const db::StoreSettingsCompanio
         return "sessionCutoffTime";
     if (patch.storeHoursJson.hasValue() && !storeHoursReadable(patch.storeHoursJson.value()))
         return "storeHoursJson";
-    if (patch.holidaysJson.hasValue() && !db::upgrade::StoreHoliday::parseListStrict(patch.holidaysJson.value()))
+    if (patch.holidaysJson.hasValue() && !models::StoreHoliday::parseListStrict(patch.holidaysJson.value()))
         return "holidaysJson";
     return std::nullopt;
 }

@@ -1,23 +1,18 @@
 #include "core/settings/store_settings_repository.h"
 
+#include "core/booking/store_hours.h"
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/time_clocks_table.h"
-#include "core/database/upgrade/settings_move.h"
 #include "core/settings/deposit_rules.h"
 
-#include <QDate>
-
 #include <nlohmann/json.hpp>
+
+#include <variant>
 
 namespace glimmerpad::network {
 
 namespace {
-
-using db::upgrade::isCalendarDate;
-using db::upgrade::StoreHoliday;
-
-constexpr int kMaxHolidayRangeDays = 90;
 
 template <class T> std::optional<T> effective(const db::Value<T>& patch, const std::optional<T>& stored) {
     return patch.present() ? patch.optional() : stored;
@@ -41,38 +36,7 @@ bool anyDepositValue(const db::StoreSettingsCompanion& p) {
            p.bookingDepositStaffScope.present();
 }
 
-QDate dateOf(const std::string& text) {
-    return QDate::fromString(QString::fromStdString(text), Qt::ISODate);
-}
-
 } // namespace
-
-HolidayMerge mergeClosedRange(const std::string& holidaysJson, const std::string& startDate, const std::string& endDate,
-                              const std::optional<std::string>& today) {
-    HolidayMerge out;
-    if (!isCalendarDate(startDate) || !isCalendarDate(endDate) || endDate < startDate) {
-        out.outcome.refusal = "invalid_range";
-        return out;
-    }
-    if (today && startDate < *today) {
-        out.outcome.refusal = "past_date";
-        return out;
-    }
-    const QDate start = dateOf(startDate), end = dateOf(endDate);
-    if (start.daysTo(end) + 1 > kMaxHolidayRangeDays) {
-        out.outcome.refusal = "range_too_large";
-        return out;
-    }
-    std::vector<std::string> days;
-    for (QDate d = start; d <= end; d = d.addDays(1))
-        days.push_back(d.toString(Qt::ISODate).toStdString());
-    auto list = StoreHoliday::parseListStrict(holidaysJson).value_or(std::vector<StoreHoliday>{});
-    auto merged = db::upgrade::mergeClosedDates(std::move(list), days);
-    out.outcome.created = merged.created;
-    out.outcome.skipped = std::move(merged.skipped);
-    out.holidaysJson = StoreHoliday::encodeList(std::move(merged.holidays));
-    return out;
-}
 
 db::StoreSetting StoreSettingsRepository::read() {
     return db::readStoreSettings(db_);
@@ -142,18 +106,25 @@ HolidayRangeOutcome StoreSettingsRepository::addClosedHolidayRange(const std::st
                                                                    const std::string& endDate) {
     return db_.transaction([&] {
         const db::StoreSetting current = read();
-        const bool readable = StoreHoliday::parseListStrict(current.holidaysJson).has_value();
-        HolidayMerge merge = mergeClosedRange(current.holidaysJson, startDate, endDate);
-        if (merge.outcome.refusal)
-            return merge.outcome;
-        if (!readable)
+        const auto stored = booking::StoreHoliday::parseListStrict(current.holidaysJson);
+        const auto outcome = booking::mergeClosedRange(stored.value_or(std::vector<booking::StoreHoliday>{}),
+                                                       startDate, endDate);
+        HolidayRangeOutcome out;
+        if (const auto* refused = std::get_if<booking::HolidayBatchError>(&outcome)) {
+            out.refusal = booking::holidayBatchErrorCode(*refused);
+            return out;
+        }
+        if (!stored)
             throw HolidaysJsonMalformedException();
-        if (merge.outcome.created > 0) {
+        const auto& merged = std::get<booking::HolidayBatchMerged>(outcome);
+        out.created = merged.created;
+        out.skipped = merged.skipped;
+        if (merged.created > 0) {
             db::StoreSettingsCompanion patch;
-            patch.holidaysJson = merge.holidaysJson;
+            patch.holidaysJson = booking::StoreHoliday::encodeList(merged.holidays);
             update(patch);
         }
-        return merge.outcome;
+        return out;
     });
 }
 

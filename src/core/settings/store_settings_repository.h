@@ -34,17 +34,6 @@ struct HolidayRangeOutcome {
     std::vector<std::string> skipped;
 };
 
-// The days from start to end (YYYY-MM-DD, both included) as closed holidays merged into `holidaysJson`
-// (a list that parses): refused when a date is not a real date or the end comes first
-// ("invalid_range"), when the start is before `today` ("past_date", only when given), or when the
-// range is longer than 90 days ("range_too_large"). Pure.
-struct HolidayMerge {
-    HolidayRangeOutcome outcome;
-    std::string holidaysJson; // the merged list, sorted by date
-};
-HolidayMerge mergeClosedRange(const std::string& holidaysJson, const std::string& startDate, const std::string& endDate,
-                              const std::optional<std::string>& today = std::nullopt);
-
 class StoreSettingsRepository {
 public:
     explicit StoreSettingsRepository(db::AppDatabase& db, std::function<db::DateTime()> now = db::DateTime::now)
@@ -62,9 +51,10 @@ public:
     // a refund intent or a ticket refund proof.
     bool depositsPresent();
 
-    // Merges the closed days into the holiday list in one transaction; writes only when a day was
-    // added. Throws HolidaysJsonMalformedException (writing nothing) when the stored list does not
-    // parse and the range is acceptable.
+    // Merges the days from start to end (date keys, both included) into the holiday list as closed
+    // days, in one transaction (booking::mergeClosedRange, without a today: past days are not
+    // refused here); writes only when a day was added. Throws HolidaysJsonMalformedException (writing
+    // nothing) when the stored list does not read strictly and the range is acceptable.
     HolidayRangeOutcome addClosedHolidayRange(const std::string& startDate, const std::string& endDate);
 
 private:

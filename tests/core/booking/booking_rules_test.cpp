@@ -2,7 +2,6 @@
 #include "core/booking/deposit_refund_rules.h"
 #include "core/booking/recurrence.h"
 #include "core/booking/resource_capacity.h"
-#include "core/booking/store_hours.h"
 
 #include <gtest/gtest.h>
 
@@ -110,18 +109,6 @@ TEST(DepositRefund, DecidesWhatAMoveOffTheBookRefunds) {
     EXPECT_TRUE(keptDepositRefundOffered("bk-1", 500, "retained", "cancelled"));
     EXPECT_FALSE(keptDepositRefundOffered("", 500, "retained", "cancelled"));
     EXPECT_FALSE(keptDepositRefundOffered("bk-1", 500, "retained", "cancelled", {true, false, false}));
-}
-
-TEST(StoreHours, HolidaysOverrideTheWeek) {
-    const auto hours = StoreHours::parse(
-        R"([{"date":"2025-03-18","name":"","status":"closed"},{"date":"2025-03-19","name":"","status":"open","open":600,"close":720}])",
-        R"({"1":{"open":540,"close":1020},"2":{"open":540,"close":1020},"3":{"open":540,"close":540}})");
-    EXPECT_EQ(hours.forDate(QDate(2025, 3, 17))->open, 540);        // a Monday
-    EXPECT_FALSE(hours.forDate(QDate(2025, 3, 18)).has_value());     // closed for a holiday
-    EXPECT_EQ(hours.forDate(QDate(2025, 3, 19))->close, 720);       // other hours that day
-    EXPECT_FALSE(hours.forDate(QDate(2025, 3, 12)).has_value());     // open equals close
-    EXPECT_TRUE(hours.constrains(QDate(2025, 3, 20)));
-    EXPECT_FALSE(StoreHours::parse(std::nullopt, "").constrains(QDate(2025, 3, 20)));
 }
 
 } // namespace

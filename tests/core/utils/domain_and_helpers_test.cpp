@@ -1,5 +1,6 @@
 #include "core/data/domain_bus.h"
 #include "core/data/provider_retry.h"
+#include "core/network/http/api_error.h"
 #include "core/models/payment_method_label.h"
 #include "core/models/ticket_fixture.h"
 #include "core/models/ticket_staff_names.h"
@@ -150,6 +151,15 @@ TEST(ProviderRetry, OnlyTransportFailuresAreRetried) {
         {"decode failure", ptr(models::JsonDecodeError("id", "must be an integer")), false},
         {"programming error", ptr(std::out_of_range("index")), false},
         {"none", std::exception_ptr{}, false},
+        {"the API client's time-out",
+         ptr(network::ApiError(network::ApiErrorKind::receiveTimeout, {}, std::nullopt, "slow")), true},
+        {"the API client's refused connection",
+         ptr(network::ApiError(network::ApiErrorKind::connectionError, {}, std::nullopt, "refused")), true},
+        {"the API client's 500",
+         ptr(network::ApiError(network::ApiErrorKind::badResponse, {}, network::ApiReply{500, {}, "{}", {}}, "500")),
+         false},
+        {"the API client closed", ptr(network::ApiError(network::ApiErrorKind::cancel, {}, std::nullopt, "closed")),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,17 +2,19 @@
 
 #include "core/database/app_database.h"
 #include "core/database/upgrade/schema_upgrade.h"
+#include "core/models/store_holiday.h"
 
-#include <QDate>
 #include <QLoggingCategory>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 #include <cmath>
 #include <map>
-#include <set>
 
 namespace glimmerpad::db::upgrade {
 
@@ -158,103 +160,6 @@ void deleteMigratedAppSettingsKeys(AppDatabase& db) {
 
 // ---- store holidays ----
 
-bool isCalendarDate(const std::string& t) {
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
-        return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (t[i] < '0' || t[i] > '9')
-            return false;
-    const int y = std::stoi(t.substr(0, 4)), m = std::stoi(t.substr(5, 2)), d = std::stoi(t.substr(8, 2));
-    return QDate::isValid(y, m, d);
-}
-
-std::optional<std::vector<StoreHoliday>> StoreHoliday::parseListStrict(const std::optional<std::string>& text) {
-    if (!text || QString::fromStdString(*text).trimmed().isEmpty())
-        return std::vector<StoreHoliday>{};
-    nlohmann::json parsed;
-    try {
-        parsed = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error&) {
-        return std::nullopt;
-    }
-    if (!parsed.is_array())
-        return std::nullopt;
-    std::vector<StoreHoliday> out;
-    std::set<std::string> dates;
-    for (const auto& e : parsed) {
-        if (!e.is_object())
-            return std::nullopt;
-        auto date = e.find("date");
-        if (date == e.end() || !date->is_string() || !isCalendarDate(date->get<std::string>()))
-            return std::nullopt;
-        StoreHoliday h;
-        h.date = date->get<std::string>();
-        if (auto name = e.find("name"); name != e.end() && name->is_string())
-            h.name = name->get<std::string>();
-        auto status = e.find("status");
-        if (status == e.end() || !status->is_string())
-            return std::nullopt;
-        if (*status == "closed") {
-            h.closed = true;
-        } else if (*status == "open") {
-            auto open = e.find("open");
-            auto close = e.find("close");
-            if (open == e.end() || close == e.end() || !open->is_number_integer() || !close->is_number_integer())
-                return std::nullopt;
-            const auto o = open->get<std::int64_t>(), c = close->get<std::int64_t>();
-            if (!(0 <= o && o < c && c <= 1440))
-                return std::nullopt;
-            h.closed = false;
-            h.openMinute = int(o);
-            h.closeMinute = int(c);
-        } else {
-            return std::nullopt;
-        }
-        if (dates.insert(h.date).second)
-            out.push_back(std::move(h));
-    }
-    return out;
-}
-
-std::string StoreHoliday::encodeList(std::vector<StoreHoliday> holidays) {
-    if (holidays.empty())
-        return {};
-    std::stable_sort(holidays.begin(), holidays.end(), [](auto& a, auto& b) { return a.date < b.date; });
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const auto& h : holidays) {
-        nlohmann::ordered_json e;
-        e["date"] = h.date;
-        e["name"] = h.name;
-        e["status"] = h.closed ? "closed" : "open";
-        if (!h.closed) {
-            e["open"] = h.openMinute;
-            e["close"] = h.closeMinute;
-        }
-        list.push_back(std::move(e));
-    }
-    return list.dump();
-}
-
-HolidayBatchMerged mergeClosedDates(std::vector<StoreHoliday> holidays, const std::vector<std::string>& dates) {
-    HolidayBatchMerged out;
-    std::set<std::string> listed;
-    for (const auto& h : holidays)
-        listed.insert(h.date);
-    for (const auto& d : dates) {
-        if (!isCalendarDate(d))
-            continue;
-        if (!listed.insert(d).second) {
-            out.skipped.push_back(d);
-            continue;
-        }
-        holidays.push_back(StoreHoliday{d, {}, true, 0, 0});
-        ++out.created;
-    }
-    std::stable_sort(holidays.begin(), holidays.end(), [](auto& a, auto& b) { return a.date < b.date; });
-    out.holidays = std::move(holidays);
-    return out;
-}
-
 void reconcileStoreHolidaysIntoSettings(AppDatabase& db) {
     auto rows = db.select("SELECT holidays_json FROM store_settings WHERE id = 1");
     if (rows.empty())
@@ -262,7 +167,7 @@ void reconcileStoreHolidaysIntoSettings(AppDatabase& db) {
     std::optional<std::string> stored;
     if (!std::holds_alternative<std::nullptr_t>(rows[0][0]))
         stored = text(rows[0][0]);
-    auto list = StoreHoliday::parseListStrict(stored);
+    auto list = models::StoreHoliday::parseListStrict(stored);
     if (!list) {
         qCDebug(lcUpgrade) << "v124: store_settings.holidays_json is unreadable; store_holidays was NOT merged into it";
         return;
@@ -271,11 +176,11 @@ void reconcileStoreHolidaysIntoSettings(AppDatabase& db) {
     for (auto& row : db.select("SELECT closed_date FROM store_holidays"))
         if (!std::holds_alternative<std::nullptr_t>(row[0]))
             dates.push_back(text(row[0]));
-    auto merged = mergeClosedDates(std::move(*list), dates);
+    auto merged = models::mergeClosedDates(std::move(*list), dates);
     if (merged.created == 0)
         return;
     db.execute("UPDATE store_settings SET holidays_json = ?, version = version + 1, synced_to_cloud = 0 WHERE id = 1",
-               {StoreHoliday::encodeList(std::move(merged.holidays))});
+               {models::StoreHoliday::encodeList(std::move(merged.holidays))});
 }
 
 } // namespace glimmerpad::db::upgrade
