@@ -12,6 +12,14 @@ constexpr std::chrono::seconds kPreviewLimit{5};
 
 bool notFound(const network::ApiError& e) { return e.reply && e.reply->status == 404; }
 
+void limit(network::ApiRequest& request, const std::optional<std::chrono::milliseconds>& within) {
+    if (!within)
+        return;
+    request.connectTimeout = *within;
+    request.sendTimeout = *within;
+    request.receiveTimeout = *within;
+}
+
 Json objectOf(const std::string& body, const char* what) {
     Json value = Json::parse(body, nullptr, false);
     if (value.is_discarded())
@@ -92,19 +100,23 @@ QCoro::Task<BatchCloseResult> CardTransactionRepository::closeBatch(std::optiona
     co_return BatchCloseResult::fromJson(objectOf(reply.body, "batch close"));
 }
 
-QCoro::Task<std::optional<std::string>> CardTransactionRepository::latestMerchantNo() {
-    const network::ApiReply reply = co_await client()->get("/api/card-transactions/merchant-no");
+QCoro::Task<std::optional<std::string>> CardTransactionRepository::latestMerchantNo(
+    std::optional<std::chrono::milliseconds> within) {
+    auto request = network::ApiClient::make("GET", "/api/card-transactions/merchant-no", std::nullopt);
+    limit(request, within);
+    const network::ApiReply reply = co_await client()->send(std::move(request));
     const Json body = objectOf(reply.body, "merchant number");
     const auto no = models::json::optText(body, "merchantNo");
     co_return no ? std::optional<std::string>(no->toStdString()) : std::nullopt;
 }
 
-QCoro::Task<std::optional<CardTransactionDto>> CardTransactionRepository::saleForTicket(std::int64_t ticketId,
-                                                                                        std::optional<QString> mon) {
+QCoro::Task<std::optional<CardTransactionDto>> CardTransactionRepository::saleForTicket(
+    std::int64_t ticketId, std::optional<QString> mon, std::optional<std::chrono::milliseconds> within) {
     auto request = network::ApiClient::make("GET", "/api/tickets/" + std::to_string(ticketId) + "/card-transaction",
                                             std::nullopt);
     if (mon)
         request.queryParameters["merchantOrderNo"] = mon->toStdString();
+    limit(request, within);
     std::optional<network::ApiReply> reply;
     try {
         reply = co_await client()->send(std::move(request));
@@ -117,9 +129,11 @@ QCoro::Task<std::optional<CardTransactionDto>> CardTransactionRepository::saleFo
     co_return CardTransactionDto::fromJson(objectOf(reply->body, "card sale"));
 }
 
-QCoro::Task<std::optional<UnbookedChargeState>> CardTransactionRepository::unbookedSaleState(QString mon) {
+QCoro::Task<std::optional<UnbookedChargeState>> CardTransactionRepository::unbookedSaleState(
+    QString mon, std::optional<std::chrono::milliseconds> within) {
     auto request = network::ApiClient::make("GET", "/api/unbooked-card-charges/sale-state", std::nullopt);
     request.queryParameters["merchantOrderNo"] = mon.toStdString();
+    limit(request, within);
     std::optional<network::ApiReply> reply;
     try {
         reply = co_await client()->send(std::move(request));

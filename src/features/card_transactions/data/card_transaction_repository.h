@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,14 +50,18 @@ public:
                                                  const std::optional<QString>& batchNo,
                                                  const std::optional<QString>& terminalIp,
                                                  const std::optional<QDateTime>& cutoffAt, bool onlyTerminal);
+    // The lookups below take the client's limits, or `within` each way when given (the card
+    // terminal's recovery waits no longer than that).
     // The merchant number of the newest journal row that has one.
-    QCoro::Task<std::optional<std::string>> latestMerchantNo();
+    QCoro::Task<std::optional<std::string>> latestMerchantNo(std::optional<std::chrono::milliseconds> within = std::nullopt);
     // The ticket's newest card sale (of that order number when given); none on 404.
     QCoro::Task<std::optional<CardTransactionDto>> saleForTicket(std::int64_t ticketId,
-                                                                 std::optional<QString> merchantOrderNo);
+                                                                 std::optional<QString> merchantOrderNo,
+                                                                 std::optional<std::chrono::milliseconds> within = std::nullopt);
     // The state of the unbooked card sale of that order number; none on 404, for null or a state
     // not known here.
-    QCoro::Task<std::optional<UnbookedChargeState>> unbookedSaleState(QString merchantOrderNo);
+    QCoro::Task<std::optional<UnbookedChargeState>> unbookedSaleState(
+        QString merchantOrderNo, std::optional<std::chrono::milliseconds> within = std::nullopt);
 
     static std::string adjustTipPath(std::int64_t ticketId);
     static nlohmann::ordered_json adjustTipBody(std::int64_t actorStaffId, std::optional<nlohmann::ordered_json> cardAdjust,
