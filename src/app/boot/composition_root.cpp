@@ -22,6 +22,7 @@
 #include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/appointment/presentation/appointment_module.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
 #include "features/checkout/presentation/checkout_module.h"
@@ -239,6 +240,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     // registers its screens before the next.
     addFeature<settings::SettingsModule>();
     addFeature<resources::ResourcesModule>();
+    addFeature<card_transactions::CardTransactionsModule>();
     addFeature<customers::CustomersModule>();
     addFeature<staff::StaffModule>();
     addFeature<session::SessionModule>();

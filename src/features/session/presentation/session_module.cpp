@@ -5,6 +5,8 @@
 #include "core/printing/receipt_service.h"
 #include "features/session/data/cash_session_source.h"
 #include "features/session/data/current_session_store.h"
+#include "features/card_transactions/data/card_transaction_repository.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/session/data/session_repository.h"
 #include "features/session/presentation/session_closeout_view_model.h"
 #include "features/session/presentation/session_panel_view_model.h"
@@ -22,6 +24,21 @@
 #include <QStandardPaths>
 
 namespace glimmerpad::session {
+
+QCoro::Task<UnsettledCards> unsettledCardsOf(std::shared_ptr<card_transactions::CardTransactionRepository> journal) {
+    const card_transactions::AllUnsettledCards all = co_await journal->allUnsettled();
+    UnsettledCards out;
+    out.count = all.count;
+    out.total = all.total;
+    for (const auto& line : all.byTerminal) {
+        UnsettledCardLine mine;
+        mine.terminalIp = line.terminalIp;
+        mine.count = line.count;
+        mine.total = line.total;
+        out.byTerminal.push_back(mine);
+    }
+    co_return out;
+}
 
 namespace {
 
@@ -82,6 +99,8 @@ void SessionModule::build(const boot::AppContext& c) {
     s->leave = [navigation] { leaveCurrent(*navigation); };
     const ScreenServices screen = s->screen;
     s->activeTickets = [screen] { return closeoutActiveTickets(screen); };
+    auto cards = c.read(providers::cardTransactionRepository);
+    s->unsettledCards = [cards] { return unsettledCardsOf(cards); };
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     s->userAction = [logger](const std::string& action, const std::string& screenName, const QString& sentence,
                              std::optional<std::int64_t> amountCents) {

@@ -16,6 +16,9 @@
 #include <memory>
 #include <vector>
 
+namespace glimmerpad::card_transactions {
+class CardTransactionRepository;
+}
 namespace glimmerpad::printing {
 class ReceiptService;
 }
@@ -35,6 +38,8 @@ struct UnsettledCards {
     Money total;
     std::vector<UnsettledCardLine> byTerminal;
 };
+// Every unsettled card row of the store, as the card journal's client reads them.
+QCoro::Task<UnsettledCards> unsettledCardsOf(std::shared_ptr<card_transactions::CardTransactionRepository> journal);
 
 // What the cash session screens are given besides every screen's services. The session module
 // fills it (every port is required save the optional ones); a test fills one over an in-process
@@ -58,9 +63,8 @@ struct SessionScreenServices {
     std::function<void()> leave;
     // Close-out pre-checks; none reads as nothing to warn about.
     std::function<QCoro::Task<std::vector<models::TicketWithDetails>>()> activeTickets;
-    boot::OptionalPort<QCoro::Task<UnsettledCards>()> unsettledCards{
-        "the card batch's unsettled summary comes with the card transactions screen: until then there is "
-        "nothing to settle"};
+    // Every unsettled card row of the store, with its totals per terminal address.
+    std::function<QCoro::Task<UnsettledCards>()> unsettledCards;
     // The user-action breadcrumb: action, screen, sentence, amount in cents; dropped when empty.
     std::function<void(const std::string&, const std::string&, const QString&, std::optional<std::int64_t>)> userAction;
     // Where the close-out PDF is written where no print dialog exists.

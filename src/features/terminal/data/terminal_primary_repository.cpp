@@ -3,7 +3,6 @@
 #include "core/network/client/api_client.h"
 
 #include <QLoggingCategory>
-#include <QUrl>
 
 #include <chrono>
 #include <stdexcept>
@@ -24,12 +23,6 @@ void limit(network::ApiRequest& request, std::chrono::milliseconds within) {
     request.receiveTimeout = within;
 }
 
-std::string encoded(const std::string& value) {
-    return QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(value))).toStdString();
-}
-
-bool notFound(const network::ApiError& e) { return e.reply && e.reply->status == 404; }
-
 } // namespace
 
 std::shared_ptr<network::ApiClient> TerminalPrimaryRepository::client() const {
@@ -39,55 +32,38 @@ std::shared_ptr<network::ApiClient> TerminalPrimaryRepository::client() const {
     return c;
 }
 
-QCoro::Task<std::optional<Json>> TerminalPrimaryRepository::saleForTicket(std::int64_t ticketId,
-                                                                          std::optional<std::string> mon) {
-    std::string path = "/api/tickets/" + std::to_string(ticketId) + "/card-transaction";
+std::shared_ptr<card_transactions::CardTransactionRepository> TerminalPrimaryRepository::journal() const {
+    return std::make_shared<card_transactions::CardTransactionRepository>(client_);
+}
+
+std::shared_ptr<card_transactions::CardReversalHoldRepository> TerminalPrimaryRepository::holds() const {
+    return std::make_shared<card_transactions::CardReversalHoldRepository>(client());
+}
+
+QCoro::Task<std::optional<card_transactions::CardTransactionDto>>
+TerminalPrimaryRepository::saleForTicket(std::int64_t ticketId, std::optional<std::string> mon) {
+    std::optional<QString> number;
     if (mon)
-        path += "?merchantOrderNo=" + encoded(*mon);
-    auto request = network::ApiClient::make("GET", path, std::nullopt);
-    limit(request, kShortLimit);
-    try {
-        const auto reply = co_await client()->send(std::move(request));
-        co_return Json::parse(reply.body);
-    } catch (const network::ApiError& e) {
-        if (notFound(e))
-            co_return std::nullopt;
-        throw;
-    }
+        number = QString::fromStdString(*mon);
+    const auto cards = journal();
+    co_return co_await cards->saleForTicket(ticketId, number, kShortLimit);
 }
 
 QCoro::Task<std::optional<UnbookedChargeState>> TerminalPrimaryRepository::unbookedSaleState(std::string mon) {
-    auto request = network::ApiClient::make("GET", "/api/unbooked-card-charges/sale-state?merchantOrderNo=" + encoded(mon),
-                                            std::nullopt);
-    limit(request, kShortLimit);
-    try {
-        const auto reply = co_await client()->send(std::move(request));
-        const Json body = Json::parse(reply.body);
-        const std::string state = body.is_object() && body.contains("state") && body["state"].is_string()
-                                      ? body["state"].get<std::string>()
-                                      : "";
-        if (state == "applied")
-            co_return UnbookedChargeState::applied;
-        if (state == "refunded")
-            co_return UnbookedChargeState::refunded;
-        if (state == "resolved")
-            co_return UnbookedChargeState::resolved;
-        co_return std::nullopt;
-    } catch (const network::ApiError& e) {
-        if (notFound(e))
-            co_return std::nullopt;
-        throw;
-    }
+    const auto cards = journal();
+    const auto state = co_await cards->unbookedSaleState(QString::fromStdString(mon), kShortLimit);
+    if (state == card_transactions::UnbookedChargeState::applied)
+        co_return UnbookedChargeState::applied;
+    if (state == card_transactions::UnbookedChargeState::refunded)
+        co_return UnbookedChargeState::refunded;
+    if (state == card_transactions::UnbookedChargeState::resolved)
+        co_return UnbookedChargeState::resolved;
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<std::string>> TerminalPrimaryRepository::latestMerchantNo() {
-    auto request = network::ApiClient::make("GET", "/api/card-transactions/merchant-no", std::nullopt);
-    limit(request, kShortLimit);
-    const auto reply = co_await client()->send(std::move(request));
-    const Json body = Json::parse(reply.body, nullptr, false);
-    if (body.is_object() && body.contains("merchantNo") && body["merchantNo"].is_string())
-        co_return body["merchantNo"].get<std::string>();
-    co_return std::nullopt;
+    const auto cards = journal();
+    co_return co_await cards->latestMerchantNo(kShortLimit);
 }
 
 QCoro::Task<std::optional<std::int64_t>> TerminalPrimaryRepository::ticketOrderNumber(std::int64_t ticketId) {
@@ -99,37 +75,6 @@ QCoro::Task<std::optional<std::int64_t>> TerminalPrimaryRepository::ticketOrderN
     if (ticket->is_object() && ticket->contains("orderNumber") && (*ticket)["orderNumber"].is_number_integer())
         co_return (*ticket)["orderNumber"].get<std::int64_t>();
     co_return std::nullopt;
-}
-
-QCoro::Task<> TerminalPrimaryRepository::acquireHold(std::string key, std::int64_t ticketId, Json body) {
-    auto request = network::ApiClient::make("POST", "/api/tickets/" + std::to_string(ticketId) + "/card-reversal-hold",
-                                            std::move(body));
-    request.headers.set("X-Card-Reversal-Hold", key);
-    request.setFlag("noEmergencyBuffer");
-    request.setFlag("skipElevationToken");
-    limit(request, kShortLimit);
-    co_await client()->send(std::move(request));
-}
-
-QCoro::Task<> TerminalPrimaryRepository::releaseHold(std::string key, std::int64_t ticketId) {
-    auto request =
-        network::ApiClient::make("DELETE", "/api/tickets/" + std::to_string(ticketId) + "/card-reversal-hold", std::nullopt);
-    request.headers.set("X-Card-Reversal-Hold", key);
-    request.setFlag("noEmergencyBuffer");
-    request.setFlag("skipElevationToken");
-    limit(request, kShortLimit);
-    co_await client()->send(std::move(request));
-}
-
-QCoro::Task<> TerminalPrimaryRepository::clearHold(std::int64_t ticketId, std::string reason) {
-    Json body = Json::object();
-    body["attestation"] = "terminal_shows_no_reversal";
-    body["reason"] = reason;
-    auto request = network::ApiClient::make("POST", "/api/tickets/" + std::to_string(ticketId) + "/card-reversal-hold/clear",
-                                            body);
-    request.setFlag("noEmergencyBuffer");
-    limit(request, kShortLimit);
-    co_await client()->send(std::move(request));
 }
 
 QCoro::Task<> TerminalPrimaryRepository::commitPayout(std::string op, std::int64_t ticketId,
@@ -164,8 +109,7 @@ QCoro::Task<> TerminalPrimaryRepository::commitPayout(std::string op, std::int64
 QCoro::Task<bool> ApiPrimarySaleLookup::cardSaleRecorded(PendingSale sale) {
     try {
         const auto found = co_await repository_->saleForTicket(sale.ticketId, sale.mon);
-        co_return found && found->is_object() && found->contains("merchantOrderNo") &&
-            (*found)["merchantOrderNo"].is_string() && (*found)["merchantOrderNo"].get<std::string>() == sale.mon;
+        co_return found && found->merchantOrderNo == QString::fromStdString(sale.mon);
     } catch (const std::exception& e) {
         qCDebug(lcTerminalPrimary).noquote() << "[cardSaleRecorded] lookup failed:" << typeid(e).name();
         co_return false;

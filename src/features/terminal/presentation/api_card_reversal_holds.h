@@ -1,8 +1,10 @@
 #pragma once
 
-// The card reversal driver's view of the primary: its hold routes and the ticket's card sale, read
-// through the terminal features' repository of primary routes.
+// The card reversal driver's view of the primary: the card transactions feature's hold client and
+// the ticket's card sale from the card journal's client, over the terminal features' repository of
+// primary routes.
 
+#include "features/card_transactions/data/card_transaction_dto.h"
 #include "features/terminal/presentation/card_reversal_driver.h"
 
 #include <functional>
@@ -12,7 +14,7 @@ namespace glimmerpad::terminal {
 
 class TerminalPrimaryRepository;
 
-// Another device's hold and every other refusal become the driver's two exceptions.
+// Another device's hold and every other refusal are the hold client's two exceptions.
 class ApiCardReversalHolds final : public CardReversalHolds {
 public:
     explicit ApiCardReversalHolds(std::shared_ptr<TerminalPrimaryRepository> repo) : repo_(std::move(repo)) {}
@@ -26,5 +28,8 @@ private:
 // The ticket's newest card sale on the primary; none when it has none.
 std::function<QCoro::Task<std::optional<CardSaleRef>>(std::int64_t ticketId)>
 primaryCardSaleLookup(std::shared_ptr<TerminalPrimaryRepository> repo);
+
+// The card sale a journal row describes.
+CardSaleRef cardSaleRefOf(const card_transactions::CardTransactionDto& sale);
 
 } // namespace glimmerpad::terminal

@@ -5,6 +5,7 @@
 // by the caller's record on the primary under the same key.
 
 #include "core/models/card_reversal_hold_dto.h"
+#include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/terminal/presentation/terminal_operations.h"
 
 #include <QString>
@@ -16,20 +17,9 @@
 
 namespace glimmerpad::terminal {
 
-// Another device holds the ticket's reversal.
-struct CardReversalInProgress : std::runtime_error {
-    explicit CardReversalInProgress(models::CardReversalHoldDto hold)
-        : std::runtime_error("card reversal in progress"), hold(std::move(hold)) {}
-    models::CardReversalHoldDto hold;
-};
-
-// The hold was not granted for another reason; `status` and `body` when the primary answered.
-struct CardReversalHoldUnavailable : std::runtime_error {
-    CardReversalHoldUnavailable(std::optional<int> status, std::string body)
-        : std::runtime_error("card reversal hold unavailable"), status(status), body(std::move(body)) {}
-    std::optional<int> status;
-    std::string body;
-};
+// Another device holds the ticket's reversal; the hold was not granted for another reason.
+using card_transactions::CardReversalHoldUnavailable;
+using card_transactions::CardReversalInProgress;
 
 struct HoldRequest {
     QString key;

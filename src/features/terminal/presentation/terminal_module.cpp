@@ -97,7 +97,7 @@ QCoro::Task<> promptTerminalRecovery(std::shared_ptr<const TerminalServices> ser
 QCoro::Task<bool> checkoutSaleRecorded(std::shared_ptr<TerminalPrimaryRepository> repo, std::int64_t ticketId,
                                        std::string merchantOrderNo) {
     const auto sale = co_await repo->saleForTicket(ticketId, merchantOrderNo);
-    co_return sale && sale->is_object() && sale->value("merchantOrderNo", std::string()) == merchantOrderNo;
+    co_return sale && sale->merchantOrderNo == QString::fromStdString(merchantOrderNo);
 }
 
 } // namespace
@@ -171,7 +171,8 @@ void TerminalModule::build(const boot::AppContext& c) {
     ps.holds = holds;
     ps.clearHold = [repo](std::int64_t ticketId, QString reason) {
         return [](std::decay_t<decltype(repo)> repo, std::int64_t ticketId, QString reason) -> QCoro::Task<> {
-            co_await repo->clearHold(ticketId, reason.toStdString());
+            const auto holds = repo->holds();
+            co_await holds->clear(ticketId, reason);
         }(repo, std::move(ticketId), std::move(reason));
     };
     ps.staff = payoutStaff;

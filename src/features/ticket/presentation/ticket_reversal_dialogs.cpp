@@ -7,7 +7,9 @@
 #include "features/cart/data/front_desk_repository.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/staff/data/staff_dto.h"
+#include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/terminal/data/terminal_primary_repository.h"
+#include "features/terminal/presentation/api_card_reversal_holds.h"
 #include "features/ticket/data/guest_name_repository.h"
 #include "features/ticket/data/tip_allocation_repository.h"
 #include "features/ticket/presentation/exchange_dialog_view_model.h"
@@ -327,19 +329,11 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
             ports.saleForTicket = [clientOf, ticketId](QString merchantOrderNo) {
                 return [](std::decay_t<decltype(clientOf)> clientOf, std::decay_t<decltype(ticketId)> ticketId,
                           QString merchantOrderNo) -> QCoro::Task<std::optional<terminal::CardSaleRef>> {
-                    terminal::TerminalPrimaryRepository primary(clientOf);
-                    const auto found = co_await primary.saleForTicket(ticketId, merchantOrderNo.toStdString());
-                    if (!found || !found->is_object() || !found->contains("merchantOrderNo") ||
-                        !(*found)["merchantOrderNo"].is_string() ||
-                        (*found)["merchantOrderNo"].get<std::string>() != merchantOrderNo.toStdString())
+                    card_transactions::CardTransactionRepository journal(clientOf);
+                    const auto found = co_await journal.saleForTicket(ticketId, merchantOrderNo, std::chrono::seconds(5));
+                    if (!found || found->merchantOrderNo != merchantOrderNo)
                         co_return std::nullopt;
-                    terminal::CardSaleRef sale;
-                    sale.merchantOrderNo = merchantOrderNo.toStdString();
-                    if (found->contains("transNo") && (*found)["transNo"].is_string())
-                        sale.transNo = (*found)["transNo"].get<std::string>();
-                    if (found->contains("terminalIp") && (*found)["terminalIp"].is_string())
-                        sale.terminalIp = (*found)["terminalIp"].get<std::string>();
-                    co_return sale;
+                    co_return terminal::cardSaleRefOf(*found);
                 }(clientOf, ticketId, std::move(merchantOrderNo));
             };
             if (terminal && terminal->reversals && terminal->host)
