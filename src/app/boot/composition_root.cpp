@@ -23,6 +23,7 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/card_transactions/presentation/card_transactions_screen_module.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
 #include "features/checkout/presentation/checkout_module.h"
@@ -252,6 +253,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<checkin::SalesModule>();
     addFeature<checkin::CheckInModule>();
     addFeature<checkin::FrontDeskModule>();
+    addFeature<card_transactions::CardTransactionsScreenModule>();
     // The router, once everything it shows is there.
     router_ = &add<RouterModule>();
     router_->build(context_, screenNeeds_);

@@ -6,12 +6,14 @@
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
 #include "core/terminal/terminal_factories.h"
+#include "features/card_transactions/presentation/card_batch_terminal.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
+#include "features/terminal/presentation/terminal_messages.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "shared/boot/privilege_prompt.h"
 #include "shared/boot/root_objects.h"
@@ -228,6 +230,13 @@ void TerminalModule::publish(boot::AppContext& c) {
         return checkoutSaleRecorded(repo, ticketId, std::move(merchantOrderNo));
     };
     c.override(providers::checkoutTerminal, port);
+
+    // The card transactions screen's batch close.
+    card_transactions::CardBatchTerminal batch;
+    batch.close = [ops = services_->operations, host = services_->host] { return ops->runTerminalBatchClose(host); };
+    batch.scope = [selector] { return QString::fromStdString(selector->cardBatchScope()); };
+    batch.failureMessage = [](const PaymentResult& result) { return terminalFailureMessage(result); };
+    c.override(providers::cardBatchTerminal, batch);
 }
 
 } // namespace glimmerpad::terminal
