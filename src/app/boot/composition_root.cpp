@@ -21,6 +21,7 @@
 #include "core/storage/app_paths.h"
 #include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
 #include "features/checkout/presentation/checkout_module.h"
@@ -234,6 +235,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     shell_->registerScreens(screenNeeds_);
     // The features, from the bottom up as their modules read each other: each is built, publishes and
     // registers its screens before the next.
+    addFeature<card_transactions::CardTransactionsModule>();
     addFeature<customers::CustomersModule>();
     addFeature<staff::StaffModule>();
     addFeature<session::SessionModule>();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shared/boot/app_context.h"
+#include "shared/boot/root_module.h"
+
+#include <memory>
+
+namespace glimmerpad::boot {
+class RootObjects;
+}
+
+namespace glimmerpad::card_transactions {
+
+class CardTransactionRepository;
+struct CardJournal;
+
+// The card journal of the primary and its four reads, for the card screens, the batch close and the
+// cash session's close-out.
+class CardTransactionsModule final : public boot::FeatureModule {
+public:
+    explicit CardTransactionsModule(boot::RootObjects& objects) : objects_(objects) {}
+
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
+
+private:
+    boot::RootObjects& objects_;
+    std::shared_ptr<CardTransactionRepository> repository_;
+    std::shared_ptr<const CardJournal> journal_;
+};
+
+} // namespace glimmerpad::card_transactions
+
+// What the card transactions feature publishes.
+namespace glimmerpad::boot::providers {
+// The one client of the card journal routes, over the current primary.
+inline constexpr Provider<std::shared_ptr<card_transactions::CardTransactionRepository>> cardTransactionRepository{
+    "cardTransactionRepositoryProvider"};
+// The four journal reads: the open batch, a date range, every open row, this device's open batch.
+inline constexpr Provider<std::shared_ptr<const card_transactions::CardJournal>> cardJournal{"cardJournalProvider"};
+} // namespace glimmerpad::boot::providers
