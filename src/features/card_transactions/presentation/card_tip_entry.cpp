@@ -1,6 +1,7 @@
 #include "features/card_transactions/presentation/card_tip_entry.h"
 
 #include "core/utils/detach.h"
+#include "features/card_transactions/presentation/card_tip_adjust.h"
 #include "core/utils/money_format.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
@@ -14,20 +15,6 @@ namespace {
 
 const QString kTipDash = QStringLiteral("—");
 
-QString tipDepositRefundText() {
-    return tr3("A deposit refund for this bill is still being finished — use Check deposit refund in Online "
-               "Transactions",
-               "這張帳單的定金退款仍在處理中 — 請到「線上交易」按「查看定金退款」",
-               "这张账单的定金退款仍在处理中 — 请到「线上交易」按「查看定金退款」");
-}
-
-QString tipSplitTenderText() {
-    return tr3("Tip can’t be adjusted here — this order was split across tenders, so the POS can’t tell how "
-               "much of the tip was paid on this card",
-               "此筆無法調整小費 — 該訂單由多種付款方式分開支付，系統無法判斷小費中有多少是刷在這張卡上",
-               "此笔无法调整小费 — 该订单由多种付款方式分开支付，系统无法判断小费中有多少是刷在这张卡上");
-}
-
 QVariantMap unsavedTipProperties(QObject* entry) {
     QVariantMap properties;
     properties.insert(QStringLiteral("vm"), QVariant::fromValue(entry));
@@ -39,13 +26,6 @@ QString tipMoney(Money amount) {
 }
 
 } // namespace
-
-QString cardLabel(const CardTipRow& row) {
-    QString label = row.cardBrand && !row.cardBrand->isEmpty() ? *row.cardBrand : kTipDash;
-    if (row.cardLast4 && !row.cardLast4->isEmpty())
-        label += QStringLiteral(" · ") + *row.cardLast4;
-    return label;
-}
 
 QCoro::Task<QVariant> askUnsavedTip(KitDialogs* dialogs, QObject* entry) {
     if (!dialogs)
@@ -67,12 +47,12 @@ CardTipEntry::~CardTipEntry() {
     ++seq_;
 }
 
-void CardTipEntry::show(std::optional<CardTipRow> row) {
+void CardTipEntry::show(std::optional<CardTransactionDto> row) {
     shown_ = std::move(row);
     emit changed();
 }
 
-void CardTipEntry::select(const CardTipRow& row) {
+void CardTipEntry::select(const CardTransactionDto& row) {
     clearTipPreview();
     failureShown_ = false;
     entry_ = AmountEntry::fromValue(row.effectiveTip ? std::optional(row.effectiveTip->dollars()) : std::nullopt,
@@ -89,7 +69,7 @@ Money CardTipEntry::entryMoney() const {
     return Money::fromDollars(entry_.value()).value_or(Money());
 }
 
-void CardTipEntry::onTipKey(const QString& label, const CardTipRow& row) {
+void CardTipEntry::onTipKey(const QString& label, const CardTransactionDto& row) {
     const bool first = !edited_;
     edited_ = true;
     if (label == QStringLiteral("⌫")) {
@@ -120,7 +100,7 @@ void CardTipEntry::save() {
     utils::detach(saveTip(*shown_), {});
 }
 
-QCoro::Task<> CardTipEntry::saveTip(CardTipRow row, std::optional<Money> shownCardAmount) {
+QCoro::Task<> CardTipEntry::saveTip(CardTransactionDto row, std::optional<Money> shownCardAmount) {
     if (entry_.text().isEmpty()) {
         if (ports_.errorToast)
             ports_.errorToast(tr3("Enter a tip amount first (key 0 to remove the tip).",
@@ -133,7 +113,7 @@ QCoro::Task<> CardTipEntry::saveTip(CardTipRow row, std::optional<Money> shownCa
     co_await ports_.withAdjustTip(std::move(action));
 }
 
-QCoro::Task<> CardTipEntry::saveInside(CardTipEntry* self, std::shared_ptr<bool> alive, CardTipRow row,
+QCoro::Task<> CardTipEntry::saveInside(CardTipEntry* self, std::shared_ptr<bool> alive, CardTransactionDto row,
                                        std::optional<Money> shownCardAmount) {
     if (!*alive)
         co_return;
@@ -161,7 +141,7 @@ QCoro::Task<> CardTipEntry::saveInside(CardTipEntry* self, std::shared_ptr<bool>
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<bool> CardTipEntry::confirmUnsavedTip(CardTipRow row) {
+QCoro::Task<bool> CardTipEntry::confirmUnsavedTip(CardTransactionDto row) {
     const bool mayPreview = canPreviewTip(row);
     const bool fresh = snapshot_ && snapshot_->rowId == row.id && snapshot_->entry == entry_.text() &&
                        !snapshot_->failed;
@@ -192,7 +172,7 @@ void CardTipEntry::takeShownTotal() {
     confirmedTotal_ = asked_ ? tipPreviewFor(*asked_) : std::nullopt;
 }
 
-void CardTipEntry::askTipPreviewSoon(const CardTipRow& row, bool immediately) {
+void CardTipEntry::askTipPreviewSoon(const CardTransactionDto& row, bool immediately) {
     clearTipPreview();
     if (entry_.text().isEmpty() || !canPreviewTip(row))
         return;
@@ -210,7 +190,7 @@ void CardTipEntry::askTipPreviewSoon(const CardTipRow& row, bool immediately) {
     });
 }
 
-QCoro::Task<> CardTipEntry::askTipPreview(CardTipRow row, QString entry, int seq, Money value) {
+QCoro::Task<> CardTipEntry::askTipPreview(CardTransactionDto row, QString entry, int seq, Money value) {
     const auto alive = alive_;
     std::optional<Money> newCardAmount;
     std::exception_ptr failure;
@@ -245,19 +225,19 @@ void CardTipEntry::clearTipPreview() {
     }
 }
 
-bool CardTipEntry::canPreviewTip(const CardTipRow& row) const {
-    return row.reversableSale && !row.settled && row.tipAdjustable && !row.tipBlockedByDepositRefund &&
+bool CardTipEntry::canPreviewTip(const CardTransactionDto& row) const {
+    return row.isReversableSale() && !row.settled && row.tipAdjustable && !row.tipBlockedByDepositRefund &&
            ports_.mayAdjustTip && ports_.mayAdjustTip();
 }
 
-std::optional<Money> CardTipEntry::tipPreviewFor(const CardTipRow& row) const {
+std::optional<Money> CardTipEntry::tipPreviewFor(const CardTransactionDto& row) const {
     if (!snapshot_ || snapshot_->rowId != row.id || snapshot_->entry != entry_.text())
         return std::nullopt;
     return snapshot_->newCardAmount;
 }
 
 CardTipEntry::Section CardTipEntry::section() const {
-    if (!shown_ || !shown_->reversableSale || shown_->settled)
+    if (!shown_ || !shown_->isReversableSale() || shown_->settled)
         return Section::Hidden;
     if (shown_->tipAdjustable && !shown_->tipBlockedByDepositRefund)
         return Section::Numpad;
@@ -267,7 +247,7 @@ CardTipEntry::Section CardTipEntry::section() const {
 QString CardTipEntry::noteText() const {
     if (section() != Section::Note)
         return {};
-    return shown_->tipBlockedByDepositRefund ? tipDepositRefundText() : tipSplitTenderText();
+    return shown_->tipBlockedByDepositRefund ? cardTipDepositRefundText() : cardTipSplitTenderText();
 }
 
 QString CardTipEntry::caption() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/money.h"
+#include "features/card_transactions/data/card_transaction_dto.h"
 #include "core/utils/timer.h"
 #include "shared/ui/amount_entry.h"
 
@@ -24,26 +25,7 @@ namespace glimmerpad {
 class AppLocalizations;
 class KitDialogs;
 
-// What the tip entry and the tip adjustment read of the selected card sale.
-struct CardTipRow {
-    std::int64_t id = 0;
-    std::optional<std::int64_t> ticketId;
-    std::optional<std::string> merchantOrderNo;
-    std::optional<std::string> transNo;
-    std::optional<std::string> terminalIp;
-    std::optional<std::int64_t> orderNumber;
-    std::optional<QString> cardBrand;
-    std::optional<QString> cardLast4;
-    std::optional<Money> effectiveTip;
-    // A sale of a ticket with its merchant order number that is not fully reversed.
-    bool reversableSale = false;
-    bool settled = false;
-    bool tipAdjustable = false;
-    bool tipBlockedByDepositRefund = false;
-};
-
-// The card brand ("—" without one), then " · " and the last four digits when they are known.
-QString cardLabel(const CardTipRow& row);
+using card_transactions::CardTransactionDto;
 
 // The live preview of the entry: asked for the entry text `entry` of row `rowId`; pending until it
 // either holds the primary's new card total or failed.
@@ -57,16 +39,16 @@ struct TipPreviewSnapshot {
 // What the tip entry needs from its screen.
 struct CardTipEntryPorts {
     // The primary's new card total for the row with the tip; fails as the preview request fails.
-    std::function<QCoro::Task<Money>(CardTipRow row, Money tip)> preview;
+    std::function<QCoro::Task<Money>(CardTransactionDto row, Money tip)> preview;
     // Shows and files a failed live preview.
-    std::function<void(std::exception_ptr failure, Money tip, CardTipRow row)> previewFailed;
+    std::function<void(std::exception_ptr failure, Money tip, CardTransactionDto row)> previewFailed;
     // The signed-in staff may adjust tips without asking for a PIN.
     std::function<bool()> mayAdjustTip;
     // Runs the action under the adjustTip privilege, asking for a PIN when needed; false when refused.
     std::function<QCoro::Task<bool>(std::function<QCoro::Task<>()> action)> withAdjustTip;
     // The adjustment itself, with the privilege already held: true when the tip was changed (or
     // there was nothing to change).
-    std::function<QCoro::Task<bool>(CardTipRow row, Money tip, std::optional<Money> shownCardAmount)> adjust;
+    std::function<QCoro::Task<bool>(CardTransactionDto row, Money tip, std::optional<Money> shownCardAmount)> adjust;
     // Opens the unsaved-tip question over the entry; answers "discard", "save", or nothing when it
     // was closed without a choice.
     std::function<QCoro::Task<QVariant>(QObject* entry)> askUnsaved;
@@ -111,9 +93,9 @@ public:
     ~CardTipEntry() override;
 
     // The row the panel shows now (none: no section). It changes nothing of the entry.
-    void show(std::optional<CardTipRow> row);
+    void show(std::optional<CardTransactionDto> row);
     // A row was selected: the entry starts from its current tip, the preview is dropped.
-    void select(const CardTipRow& row);
+    void select(const CardTransactionDto& row);
     // A tip key was pressed since the last selection or save.
     bool edited() const { return edited_; }
     // Leaving the row asks first.
@@ -121,15 +103,15 @@ public:
     // The typed tip the list shows on the selected row while it is edited.
     std::optional<QString> liveTip() const;
 
-    void onTipKey(const QString& label, const CardTipRow& row);
-    QCoro::Task<> saveTip(CardTipRow row, std::optional<Money> shownCardAmount = std::nullopt);
+    void onTipKey(const QString& label, const CardTransactionDto& row);
+    QCoro::Task<> saveTip(CardTransactionDto row, std::optional<Money> shownCardAmount = std::nullopt);
     // Whether the selection may leave the row: asks to save or discard the unsaved tip.
-    QCoro::Task<bool> confirmUnsavedTip(CardTipRow row);
+    QCoro::Task<bool> confirmUnsavedTip(CardTransactionDto row);
 
-    void askTipPreviewSoon(const CardTipRow& row, bool immediately = false);
+    void askTipPreviewSoon(const CardTransactionDto& row, bool immediately = false);
     void clearTipPreview();
-    bool canPreviewTip(const CardTipRow& row) const;
-    std::optional<Money> tipPreviewFor(const CardTipRow& row) const;
+    bool canPreviewTip(const CardTransactionDto& row) const;
+    std::optional<Money> tipPreviewFor(const CardTransactionDto& row) const;
     const std::optional<TipPreviewSnapshot>& snapshot() const { return snapshot_; }
 
     Section section() const;
@@ -159,15 +141,15 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<> askTipPreview(CardTipRow row, QString entry, int seq, Money value);
-    static QCoro::Task<> saveInside(CardTipEntry* self, std::shared_ptr<bool> alive, CardTipRow row,
+    QCoro::Task<> askTipPreview(CardTransactionDto row, QString entry, int seq, Money value);
+    static QCoro::Task<> saveInside(CardTipEntry* self, std::shared_ptr<bool> alive, CardTransactionDto row,
                                     std::optional<Money> shownCardAmount);
     Money entryMoney() const;
 
     CardTipEntryPorts ports_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::optional<CardTipRow> shown_;
-    std::optional<CardTipRow> asked_; // the row of the open unsaved-tip question
+    std::optional<CardTransactionDto> shown_;
+    std::optional<CardTransactionDto> asked_; // the row of the open unsaved-tip question
     std::optional<Money> confirmedTotal_;
     AmountEntry entry_ = AmountEntry::fromValue(std::nullopt, true);
     bool edited_ = false;

@@ -6,12 +6,14 @@
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
 #include "core/terminal/terminal_factories.h"
+#include "features/card_transactions/presentation/card_tip_terminal.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
+#include "features/terminal/presentation/terminal_messages.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "shared/boot/privilege_prompt.h"
 #include "shared/boot/root_objects.h"
@@ -227,6 +229,19 @@ void TerminalModule::publish(boot::AppContext& c) {
         return checkoutSaleRecorded(repo, ticketId, std::move(merchantOrderNo));
     };
     c.override(providers::checkoutTerminal, port);
+
+    // The card transactions screen's tip adjustment.
+    CardTipTerminalPort tip;
+    tip.hasTerminal = port.hasTerminal;
+    tip.transport = [selector] { return std::string(transportName(selector->config().transport)); };
+    tip.tipAdjust = [ops = services_->operations, host = services_->host](
+                        std::string merchantOrderNo, std::optional<std::string> saleTerminalIp, Money cardAmount,
+                        Money tipAmount, std::optional<std::string> transNo) {
+        return ops->runTerminalTipAdjust(host, std::move(merchantOrderNo), std::move(saleTerminalIp), cardAmount,
+                                         tipAmount, std::move(transNo));
+    };
+    tip.failureMessage = [](const PaymentResult& result) { return terminalFailureMessage(result); };
+    c.override(providers::cardTipTerminal, tip);
 }
 
 } // namespace glimmerpad::terminal

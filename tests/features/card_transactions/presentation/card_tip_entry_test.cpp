@@ -21,17 +21,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-CardTipRow tipSale(std::int64_t id, std::optional<std::int64_t> tipCents = std::nullopt) {
-    CardTipRow row;
+CardTransactionDto tipSale(std::int64_t id, std::optional<std::int64_t> tipCents = std::nullopt) {
+    CardTransactionDto row;
     row.id = id;
+    row.amount = Money::fromCents(5000);
     row.ticketId = 100 + id;
-    row.merchantOrderNo = "M" + std::to_string(id);
+    row.merchantOrderNo = QStringLiteral("M%1").arg(id);
     row.orderNumber = 40 + id;
     row.cardBrand = QStringLiteral("VISA");
     row.cardLast4 = QStringLiteral("4242");
     if (tipCents)
         row.effectiveTip = Money::fromCents(*tipCents);
-    row.reversableSale = true;
     row.tipAdjustable = true;
     return row;
 }
@@ -69,19 +69,19 @@ struct TipScreen {
 
     TipScreen() {
         CardTipEntryPorts ports;
-        ports.preview = [this](CardTipRow row, Money tip) {
+        ports.preview = [this](CardTransactionDto row, Money tip) {
             auto promise = std::make_shared<QPromise<qint64>>();
             promise->start();
             previews.push_back({row.id, tip, promise});
             return heldCents(promise->future());
         };
-        ports.previewFailed = [this](std::exception_ptr, Money, CardTipRow) { ++previewFailures; };
+        ports.previewFailed = [this](std::exception_ptr, Money, CardTransactionDto) { ++previewFailures; };
         ports.mayAdjustTip = [this] { return mayAdjust; };
         ports.withAdjustTip = [this](std::function<QCoro::Task<>()> action) {
             ++privilegeAsks;
             return runAction(std::move(action));
         };
-        ports.adjust = [this](CardTipRow, Money tip, std::optional<Money> shown) {
+        ports.adjust = [this](CardTransactionDto, Money tip, std::optional<Money> shown) {
             adjusts.push_back({tip, shown});
             return test::ready(adjustAnswer);
         };
@@ -98,12 +98,23 @@ struct TipScreen {
         entry = std::make_unique<CardTipEntry>(std::move(ports));
     }
 
+    // Previews still unanswered fail when the screen goes, as a request of a closed client does.
+    ~TipScreen() {
+        entry.reset();
+        for (auto& p : previews)
+            if (!p.answer->future().isFinished()) {
+                p.answer->setException(std::make_exception_ptr(std::runtime_error("closed")));
+                p.answer->finish();
+            }
+        test::drainEvents();
+    }
+
     static QCoro::Task<bool> runAction(std::function<QCoro::Task<>()> action) {
         co_await action();
         co_return true;
     }
 
-    void keys(const CardTipRow& row, const QString& labels) {
+    void keys(const CardTransactionDto& row, const QString& labels) {
         for (const QChar c : labels)
             entry->onTipKey(c == QLatin1Char('<') ? QStringLiteral("⌫") : QString(c), row);
     }
@@ -119,7 +130,7 @@ struct TipScreen {
     }
 };
 
-QCoro::Task<> leaveRow(CardTipEntry& entry, CardTipRow row, std::optional<bool>* leave) {
+QCoro::Task<> leaveRow(CardTipEntry& entry, CardTransactionDto row, std::optional<bool>* leave) {
     const bool answer = co_await entry.confirmUnsavedTip(row);
     *leave = answer;
 }
@@ -169,17 +180,18 @@ TEST(CardTipEntry, SectionShowsTheKeypadOrWhyTheTipCannotChange) {
     auto row = tipSale(1);
     struct Case {
         const char* name;
-        std::function<void(CardTipRow&)> change;
+        std::function<void(CardTransactionDto&)> change;
         CardTipEntry::Section section;
         const char* noteStart;
     };
     const Case cases[] = {
-        {"adjustable", [](CardTipRow&) {}, CardTipEntry::Section::Numpad, ""},
-        {"split tender", [](CardTipRow& r) { r.tipAdjustable = false; }, CardTipEntry::Section::Note, "Tip can’t be"},
-        {"deposit refund", [](CardTipRow& r) { r.tipBlockedByDepositRefund = true; }, CardTipEntry::Section::Note,
+        {"adjustable", [](CardTransactionDto&) {}, CardTipEntry::Section::Numpad, ""},
+        {"split tender", [](CardTransactionDto& r) { r.tipAdjustable = false; }, CardTipEntry::Section::Note, "Tip can’t be"},
+        {"deposit refund", [](CardTransactionDto& r) { r.tipBlockedByDepositRefund = true; }, CardTipEntry::Section::Note,
          "A deposit refund"},
-        {"settled", [](CardTipRow& r) { r.settled = true; }, CardTipEntry::Section::Hidden, ""},
-        {"not a sale of a ticket", [](CardTipRow& r) { r.reversableSale = false; }, CardTipEntry::Section::Hidden, ""},
+        {"settled", [](CardTransactionDto& r) { r.settled = true; }, CardTipEntry::Section::Hidden, ""},
+        {"not a sale of a ticket", [](CardTransactionDto& r) { r.ticketId.reset(); }, CardTipEntry::Section::Hidden, ""},
+        {"fully reversed", [](CardTransactionDto& r) { r.fullyReversed = true; }, CardTipEntry::Section::Hidden, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
