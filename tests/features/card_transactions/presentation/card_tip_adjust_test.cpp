@@ -3,6 +3,8 @@
 // preview, and what the record's failures leave behind.
 
 #include "core/network/client/money_failure.h"
+#include "core/sync/sync_buffer_fixture.h"
+#include "core/utils/detach.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/presentation/card_tip_adjust.h"
 #include "ready_task.h"
@@ -89,6 +91,13 @@ struct TipRig {
     std::vector<TerminalCall> terminalCalls;
     terminal::PaymentOutcome outcome = terminal::PaymentOutcome::approved;
     std::vector<sync::RefusedCardWriteRecord> refusedWrites;
+    // The device's own write buffer, where a refused card write is kept.
+    std::unique_ptr<db::AppDatabase> deviceDb = db::AppDatabase::inMemory(false);
+    test::ServiceLog bufferLog;
+    sync::SyncBufferService buffer{bufferLog.deps(
+        *deviceDb, [] { return std::shared_ptr<network::ApiClient>(); },
+        [](const std::string&) { return std::shared_ptr<network::ApiClient>(); })};
+    int keptWrites = 0;
     std::vector<QString> errors;
     std::vector<QString> successes;
     std::vector<QString> retryQuestions;
@@ -129,7 +138,10 @@ struct TipRig {
             r.responseCode = outcome == terminal::PaymentOutcome::approved ? "00" : "05";
             return test::ready(std::optional(r));
         };
-        d.recordRefusedCardWrite = [this](sync::RefusedCardWriteRecord r) { refusedWrites.push_back(std::move(r)); };
+        d.recordRefusedCardWrite = [this](sync::RefusedCardWriteRecord r) {
+            refusedWrites.push_back(r);
+            utils::detach(keep(&buffer, std::move(r), &keptWrites), {});
+        };
         d.moneyFailure = [](const network::MoneyFailure&) {};
         d.report = [this](obs::ObsEventDraft e) { rig.events.push_back(std::move(e)); };
         d.invalidate = [] {};
@@ -142,6 +154,15 @@ struct TipRig {
         d.openRetryDialog = [this](TerminalRetry, std::function<void()>) { ++retryDialogs; };
         d.makeKey = [this] { return keys.at(nextKey++); };
         return d;
+    }
+
+    static QCoro::Task<> keep(sync::SyncBufferService* buffer, sync::RefusedCardWriteRecord record, int* kept) {
+        co_await buffer->recordRefusedCardWrite(std::move(record));
+        ++*kept;
+    }
+    std::vector<sync::RefusedCardWrite> keptRefusedWrites() {
+        EXPECT_TRUE(test::waitUntil([&] { return keptWrites == static_cast<int>(refusedWrites.size()); }));
+        return test::waitFor(buffer.refusedCardWrites());
     }
 
     static QCoro::Task<bool> granted(std::function<QCoro::Task<>()> action) {
@@ -254,6 +275,13 @@ TEST(CardTipAdjust, ARefusedRecordAfterApprovalIsKeptOnceAsARefusedCardWrite) {
     EXPECT_EQ(write.body["newTipCents"], newTip.cents());
     EXPECT_EQ(write.body["actorStaffId"], 1);
     EXPECT_EQ(write.body["cardAdjust"]["responseCode"], "00");
+    const auto kept = t.keptRefusedWrites();
+    ASSERT_EQ(kept.size(), 1u) << "the device's write buffer keeps it once";
+    EXPECT_EQ(kept[0].idempotencyKey, "tip-key-1");
+    EXPECT_EQ(kept[0].kind(), sync::RefusedCardWriteKind::tipAdjust);
+    EXPECT_EQ(kept[0].ticketId(), sale.ticketId);
+    EXPECT_EQ(kept[0].status, 409);
+    EXPECT_EQ(kept[0].error, "deposit_refund_in_progress");
     EXPECT_EQ(t.reasons(), std::vector<std::string>{"deposit_refund_in_progress"});
     EXPECT_EQ(t.rig.events.back().context.value("moneyRisk", false), true);
     ASSERT_EQ(t.errors.size(), 1u);
@@ -267,6 +295,7 @@ TEST(CardTipAdjust, ARefusedRecordAfterApprovalIsKeptOnceAsARefusedCardWrite) {
     t.transport->refuseRecord = refusal;
     EXPECT_FALSE(test::waitFor(runCardTipAdjust(t.deps(), sale, newTip)));
     EXPECT_EQ(t.refusedWrites.size(), 1u);
+    EXPECT_EQ(t.keptRefusedWrites().size(), 1u);
     EXPECT_EQ(t.reasons().back(), "record_failed");
     EXPECT_EQ(t.errors.back(), "Tip adjusted on the terminal but recording failed — contact support.");
 }
