@@ -103,6 +103,8 @@ struct TipRig {
     std::vector<QString> retryQuestions;
     bool retryAnswer = true;
     int retryDialogs = 0;
+    std::function<void()> retry;
+    int privilegeAsks = 0;
     std::vector<std::string> keys{"tip-key-1", "tip-key-2", "tip-key-3"};
     std::size_t nextKey = 0;
 
@@ -124,7 +126,10 @@ struct TipRig {
         CardTipAdjustDeps d;
         d.repository = [this] { return repository; };
         d.signedInStaff = [] { return std::optional<std::int64_t>(1); };
-        d.withAdjustTip = [](std::function<QCoro::Task<>()> action) { return granted(std::move(action)); };
+        d.withAdjustTip = [this](std::function<QCoro::Task<>()> action) {
+            ++privilegeAsks;
+            return granted(std::move(action));
+        };
         d.mounted = [] { return true; };
         d.hasTerminal = [] { return true; };
         d.terminalTransport = [] { return std::string("lan"); };
@@ -151,7 +156,12 @@ struct TipRig {
             retryQuestions.push_back(m);
             return test::ready(retryAnswer);
         };
-        d.openRetryDialog = [this](TerminalRetry, std::function<void()>) { ++retryDialogs; };
+        d.openRetryDialog = [this](TerminalRetry texts, std::function<void()> again) {
+            ++retryDialogs;
+            EXPECT_EQ(texts.title, "Tip couldn't be adjusted");
+            EXPECT_EQ(texts.retryLabel, "Retry Tip Adjustment");
+            retry = std::move(again);
+        };
         d.makeKey = [this] { return keys.at(nextKey++); };
         return d;
     }
@@ -338,14 +348,25 @@ TEST(CardTipAdjust, ADeclineOffersARetryAndAnUnknownOutcomeSaysCheckThePortal) {
     t.outcome = terminal::PaymentOutcome::declined;
     EXPECT_FALSE(test::waitFor(runCardTipAdjust(t.deps(), sale, currentTip(sale) + Money::fromCents(100))));
     EXPECT_EQ(t.retryDialogs, 1);
+    EXPECT_EQ(t.privilegeAsks, 1);
+    // Its retry is a new attempt: the PIN is asked again and a new key goes with a new preview.
+    t.outcome = terminal::PaymentOutcome::approved;
+    ASSERT_TRUE(t.retry);
+    t.retry();
+    ASSERT_TRUE(test::waitUntil([&] { return t.transport->records().size() == 1; }));
+    EXPECT_EQ(t.privilegeAsks, 2);
+    EXPECT_EQ(t.transport->previews().back().body.value("replayKey", std::string()), "tip-key-2");
+    EXPECT_EQ(t.transport->records().back().idempotencyKey, "tip-key-2");
+    ASSERT_TRUE(test::waitUntil([&] { return t.successes.size() == 1; }));
+    EXPECT_EQ(t.tipChanges(*sale.ticketId), changes + 1);
     t.outcome = terminal::PaymentOutcome::unknown;
-    EXPECT_FALSE(test::waitFor(runCardTipAdjust(t.deps(), sale, currentTip(sale) + Money::fromCents(100))));
+    EXPECT_FALSE(test::waitFor(runCardTipAdjust(t.deps(), sale, currentTip(sale) + Money::fromCents(200))));
     EXPECT_EQ(t.retryDialogs, 1);
     EXPECT_EQ(t.reasons(), (std::vector<std::string>{"declined", "unconfirmed"}));
     ASSERT_EQ(t.errors.size(), 1u);
     EXPECT_TRUE(t.errors[0].startsWith("Tip adjustment unconfirmed"));
-    EXPECT_TRUE(t.transport->records().empty()) << "nothing is recorded without an approval";
-    EXPECT_EQ(t.tipChanges(*sale.ticketId), changes);
+    EXPECT_EQ(t.transport->records().size(), 1u) << "nothing is recorded without an approval";
+    EXPECT_EQ(t.tipChanges(*sale.ticketId), changes + 1);
 }
 
 TEST(CardTipAdjust, RowsThatCannotTakeATipStopBeforeThePrimary) {
