@@ -63,6 +63,7 @@ class SecureCredentialStore;
 }
 namespace glimmerpad::sync {
 class UnbookedCardReporter;
+struct RefusedCardWriteRecord;
 }
 namespace glimmerpad::terminal {
 class PendingSaleStore;
@@ -167,6 +168,10 @@ inline constexpr Provider<network::NetworkProviders*> networkProviders{"networkP
 inline constexpr Provider<network::SessionSafety*> sessionSafety{"sessionSafetyProvider"};
 inline constexpr Provider<network::AuthorizationRecovery*> authorizationRecovery{"authorizationRecoveryProvider"};
 inline constexpr Provider<std::shared_ptr<sync::UnbookedCardReporter>> unbookedCardReporter{"unbookedCardReporterProvider"};
+// Keeps a card write the primary refused for good in the device's write buffer, without waiting; once
+// it is kept, the unbooked card charges are reported to the primary.
+inline constexpr Provider<std::function<void(sync::RefusedCardWriteRecord)>> recordRefusedCardWrite{
+    "recordRefusedCardWriteProvider"};
 inline constexpr Provider<printing::PrinterConfigProvider*> printerConfig{"printerConfigProvider"};
 inline constexpr Provider<printing::ReceiptServiceProvider*> receiptService{"receiptServiceProvider"};
 inline constexpr Provider<KitDialogs*> kitDialogs{"kitDialogsProvider"};

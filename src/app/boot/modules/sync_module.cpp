@@ -10,7 +10,9 @@
 #include "core/sync/primary_locator_provider.h"
 #include "core/sync/roster_workers.h"
 #include "core/sync/sync_buffer_wiring.h"
+#include "core/sync/sync_buffer_service.h"
 #include "core/sync/unbooked_card_reporter.h"
+#include "core/utils/detach.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
 
@@ -107,6 +109,19 @@ void SyncModule::startRole(RoleStart role) {
     }
 }
 
+namespace {
+
+// Stores the refused write and, when it was new, reports the unbooked card charges.
+QCoro::Task<> keepRefusedCardWrite(std::shared_ptr<sync::SyncBufferService> buffer,
+                                   std::shared_ptr<sync::UnbookedCardReporter> reporter,
+                                   sync::RefusedCardWriteRecord record) {
+    const bool stored = co_await buffer->recordRefusedCardWrite(std::move(record));
+    if (stored)
+        sync::triggerUnbookedCardReport([reporter] { return reporter; });
+}
+
+} // namespace
+
 void SyncModule::reportUnbookedCharges() {
     std::shared_ptr<sync::UnbookedCardReporter> reporter = unbookedReporter_;
     sync::triggerUnbookedCardReport([reporter] { return reporter; });
@@ -115,6 +130,13 @@ void SyncModule::reportUnbookedCharges() {
 void SyncModule::publish(AppContext& c) {
     c.override(providers::unbookedCardReporter, unbookedReporter_);
     c.override(providers::pendingSaleStore, pendingSales_);
+    const std::weak_ptr<sync::SyncBufferService> buffer = buffer_;
+    const std::shared_ptr<sync::UnbookedCardReporter> reporter = unbookedReporter_;
+    c.override(providers::recordRefusedCardWrite,
+               std::function<void(sync::RefusedCardWriteRecord)>([buffer, reporter](sync::RefusedCardWriteRecord r) {
+                   if (const auto service = buffer.lock())
+                       utils::detach(keepRefusedCardWrite(service, reporter, std::move(r)), {});
+               }));
     const auto locators = locatorFactory_;
     c.override(providers::primaryLocator, std::function<std::shared_ptr<network::PrimaryLocator>()>(
                                                [locators]() -> std::shared_ptr<network::PrimaryLocator> {

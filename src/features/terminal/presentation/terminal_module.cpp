@@ -7,6 +7,7 @@
 #include "core/observability/obs_logger.h"
 #include "core/terminal/terminal_factories.h"
 #include "features/card_transactions/presentation/card_batch_terminal.h"
+#include "features/card_transactions/presentation/card_tip_terminal.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
@@ -237,6 +238,19 @@ void TerminalModule::publish(boot::AppContext& c) {
     batch.scope = [selector] { return QString::fromStdString(selector->cardBatchScope()); };
     batch.failureMessage = [](const PaymentResult& result) { return terminalFailureMessage(result); };
     c.override(providers::cardBatchTerminal, batch);
+
+    // The card transactions screen's tip adjustment.
+    CardTipTerminalPort tip;
+    tip.hasTerminal = port.hasTerminal;
+    tip.transport = [selector] { return std::string(transportName(selector->config().transport)); };
+    tip.tipAdjust = [ops = services_->operations, host = services_->host](
+                        std::string merchantOrderNo, std::optional<std::string> saleTerminalIp, Money cardAmount,
+                        Money tipAmount, std::optional<std::string> transNo) {
+        return ops->runTerminalTipAdjust(host, std::move(merchantOrderNo), std::move(saleTerminalIp), cardAmount,
+                                         tipAmount, std::move(transNo));
+    };
+    tip.failureMessage = [](const PaymentResult& result) { return terminalFailureMessage(result); };
+    c.override(providers::cardTipTerminal, tip);
 }
 
 } // namespace glimmerpad::terminal
