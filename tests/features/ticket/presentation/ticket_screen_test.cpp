@@ -422,7 +422,14 @@ TEST(TicketPanel, AMinuteRedrawsOnlyTheElapsedTimesOfAnActiveTicket) {
     TicketStore store;
     const std::int64_t id = store.count("SELECT MAX(id) FROM tickets");
     const auto line = store.count("SELECT MIN(id) FROM ticket_services WHERE ticket_id = ?", {id});
-    const auto created = store.count("SELECT created_at FROM tickets WHERE id = ?", {id});
+    auto created = store.count("SELECT created_at FROM tickets WHERE id = ?", {id});
+    // The hour and a half this test walks through stays inside the ticket's own day, whenever the suite
+    // runs: the screen lists the clock's day.
+    const QDateTime made = QDateTime::fromSecsSinceEpoch(created);
+    if (made.time() > QTime(20, 0)) {
+        created = QDateTime(made.date(), QTime(20, 0), Qt::LocalTime).toSecsSinceEpoch();
+        store.primary.db->execute("UPDATE tickets SET created_at = ? WHERE id = ?", {created, id});
+    }
     store.primary.db->execute("UPDATE tickets SET status = 'in_service' WHERE id = ?", {id});
     store.primary.db->execute("UPDATE ticket_services SET status = 'in_service', started_at = ? WHERE id = ?",
                               {created + 600, line});
