@@ -94,12 +94,12 @@ Json categoryUpdateBody(const std::optional<QString>& name, const FieldUpdate<QS
     return body;
 }
 
-std::optional<std::string> textOf(const std::optional<QString>& v) {
+std::optional<std::string> wireText(const std::optional<QString>& v) {
     return v ? std::optional<std::string>(v->toStdString()) : std::nullopt;
 }
 
-FieldUpdate<std::string> textOf(const FieldUpdate<QString>& v) {
-    return {v.given, textOf(v.value)};
+FieldUpdate<std::string> wireText(const FieldUpdate<QString>& v) {
+    return {v.given, wireText(v.value)};
 }
 
 } // namespace
@@ -161,7 +161,7 @@ QCoro::Task<> CategoryRepository::reorder(std::vector<SortEntry> entries) {
 Json serviceCreateBody(const ServiceCreate& in) {
     Json body = Json::object();
     body["name"] = in.name.toStdString();
-    putGiven(body, "nameAlt", textOf(in.nameAlt));
+    putGiven(body, "nameAlt", wireText(in.nameAlt));
     body["price"] = in.price;
     body["categoryId"] = in.categoryId;
     body["estimatedMinutes"] = in.estimatedMinutes;
@@ -171,7 +171,7 @@ Json serviceCreateBody(const ServiceCreate& in) {
     body["extraTimes"] = segmentsBody(in.extraTimes);
     body["priceType"] = in.priceType.toStdString();
     body["bookingDepositRequired"] = in.bookingDepositRequired;
-    putGiven(body, "bookingDepositMode", textOf(in.bookingDepositMode));
+    putGiven(body, "bookingDepositMode", wireText(in.bookingDepositMode));
     putGiven(body, "bookingDepositValue", in.bookingDepositValue);
     body["addOnAutoPrompt"] = in.addOnAutoPrompt;
     return body;
@@ -180,7 +180,7 @@ Json serviceCreateBody(const ServiceCreate& in) {
 Json serviceUpdateBody(const ServiceUpdate& in) {
     Json body = Json::object();
     body["name"] = in.name.toStdString();
-    putGiven(body, "nameAlt", textOf(in.nameAlt));
+    putGiven(body, "nameAlt", wireText(in.nameAlt));
     body["price"] = in.price;
     body["categoryId"] = in.categoryId;
     body["estimatedMinutes"] = in.estimatedMinutes;
@@ -188,9 +188,9 @@ Json serviceUpdateBody(const ServiceUpdate& in) {
     body["commissionType"] = in.commissionType.toStdString();
     putNullable(body, "commissionFlat", in.commissionFlat);
     body["extraTimes"] = segmentsBody(in.extraTimes);
-    putGiven(body, "priceType", textOf(in.priceType));
+    putGiven(body, "priceType", wireText(in.priceType));
     putGiven(body, "bookingDepositRequired", in.bookingDepositRequired);
-    putNullable(body, "bookingDepositMode", textOf(in.bookingDepositMode));
+    putNullable(body, "bookingDepositMode", wireText(in.bookingDepositMode));
     putNullable(body, "bookingDepositValue", in.bookingDepositValue);
     putGiven(body, "addOnAutoPrompt", in.addOnAutoPrompt);
     return body;
@@ -250,10 +250,10 @@ QCoro::Task<> ServiceRepository::reorder(std::vector<SortEntry> entries) {
 Json productCreateBody(const ProductCreate& in) {
     Json body = Json::object();
     body["name"] = in.name.toStdString();
-    putGiven(body, "nameAlt", textOf(in.nameAlt));
+    putGiven(body, "nameAlt", wireText(in.nameAlt));
     body["categoryId"] = in.categoryId;
     body["price"] = in.price;
-    putGiven(body, "sku", textOf(in.sku));
+    putGiven(body, "sku", wireText(in.sku));
     body["stock"] = in.stock;
     putGiven(body, "costPrice", in.costPrice);
     body["trackInventory"] = in.trackInventory;
@@ -264,14 +264,14 @@ Json productCreateBody(const ProductCreate& in) {
 Json productUpdateBody(const ProductUpdate& in) {
     Json body = Json::object();
     body["name"] = in.name.toStdString();
-    putNullable(body, "nameAlt", textOf(in.nameAlt));
+    putNullable(body, "nameAlt", wireText(in.nameAlt));
     body["categoryId"] = in.categoryId;
     body["price"] = in.price;
-    putNullable(body, "sku", textOf(in.sku));
+    putNullable(body, "sku", wireText(in.sku));
     putGiven(body, "stock", in.stock);
     putNullable(body, "costPrice", in.costPrice);
     putGiven(body, "trackInventory", in.trackInventory);
-    putGiven(body, "priceType", textOf(in.priceType));
+    putGiven(body, "priceType", wireText(in.priceType));
     return body;
 }
 
