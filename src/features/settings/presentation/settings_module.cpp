@@ -2,16 +2,23 @@
 
 #include "core/network/lan/primary_link.h"
 #include "core/network/providers/api_client_provider.h"
+#include "core/terminal/pending_sale_store.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
+#include "features/settings/data/store_info.h"
 #include "features/settings/data/store_settings_store.h"
 #include "shared/boot/root_objects.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/screen_services.h"
 
+#include <QDebug>
 #include <QPointer>
 
 namespace glimmerpad::settings {
+
+namespace {
+QCoro::Task<> readyTask() { co_return; }
+} // namespace
 
 SettingsModule::SettingsModule(boot::RootObjects& objects) : objects_(objects) {}
 
@@ -40,6 +47,25 @@ void SettingsModule::build(const boot::AppContext& c) {
     store_ = objects_.keep(std::make_unique<StoreSettingsStore>(std::move(deps)));
     providers_ = objects_.keep(std::make_unique<SettingsProviders>(*store_, screens->timers));
     locale_ = objects_.keep(std::make_unique<LocaleNotifier>(repositoryOf_));
+
+    // The profile's writes of the cloud identity tell the card sale records the store they belong to.
+    const std::shared_ptr<terminal::PendingSaleStore> sales = c.read(providers::pendingSaleStore);
+    const StoreInfoRepository::StoreIdChanged storeIdChanged = [sales](std::string storeId) -> QCoro::Task<> {
+        try {
+            if (sales)
+                sales->rememberStoreId(storeId);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[storeInfoRepository] marker store not updated:" << e.what();
+        }
+        return readyTask();
+    };
+    storeInfoRepositoryOf_ = [this, network, storeOf, storeIdChanged]() -> std::shared_ptr<StoreInfoRepository> {
+        const std::shared_ptr<network::ApiClient> client = network->apiClientProvider().client();
+        if (!storeInfoRepository_ || storeInfoRepository_->client() != client)
+            storeInfoRepository_ = std::make_shared<StoreInfoRepository>(client, storeOf, storeIdChanged);
+        return storeInfoRepository_;
+    };
+    storeInfo_ = objects_.keep(std::make_unique<StoreInfoProvider>(*store_, storeInfoRepositoryOf_));
 
     StoreSettingsFreshness::Inputs in;
     in.store = storeOf;
@@ -88,6 +114,8 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::storeSettingsFreshness, freshness_);
     c.override(providers::settingsProviders, providers_);
     c.override(providers::localeNotifier, locale_);
+    c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
+    c.override(providers::storeInfo, storeInfo_);
 }
 
 void SettingsModule::stop() {
