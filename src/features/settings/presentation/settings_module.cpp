@@ -2,7 +2,9 @@
 
 #include "core/network/lan/primary_link.h"
 #include "core/network/providers/api_client_provider.h"
+#include "core/utils/detach.h"
 #include "core/terminal/pending_sale_store.h"
+#include "features/settings/data/booking_url_provider.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/data/store_info.h"
@@ -12,6 +14,7 @@
 #include "shared/ui/screen_services.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace glimmerpad::settings {
@@ -67,6 +70,11 @@ void SettingsModule::build(const boot::AppContext& c) {
     };
     storeInfo_ = objects_.keep(std::make_unique<StoreInfoProvider>(*store_, storeInfoRepositoryOf_));
 
+    BookingUrlProvider::Deps urls;
+    urls.client = [network] { return network->apiClientProvider().client(); };
+    urls.report = screens->report;
+    bookingUrl_ = objects_.keep(std::make_unique<BookingUrlProvider>(std::move(urls)));
+
     StoreSettingsFreshness::Inputs in;
     in.store = storeOf;
     in.role = [roles] { return roles->role(); };
@@ -102,6 +110,15 @@ void SettingsModule::build(const boot::AppContext& c) {
         healthWatch_ = health->onRecorded([freshness](const network::PrimaryHealth& h) { freshness->onHealth(h); });
     linkWatch_ = link->onLinkChanged([freshness](network::PrimaryLink l) { freshness->onLink(l); });
 
+    // Back in the foreground, the row is read again.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        resumeWatch_ = QObject::connect(app, &QGuiApplication::applicationStateChanged, store_,
+                                        [store](Qt::ApplicationState state) {
+                                            if (state == Qt::ApplicationActive &&
+                                                store->status() != StoreSettingsStore::Status::loading)
+                                                utils::detach(store->refreshInBackground(false), {});
+                                        });
+
     store_->build();
     locale_->build();
     freshness_->build();
@@ -116,9 +133,11 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::localeNotifier, locale_);
     c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
     c.override(providers::storeInfo, storeInfo_);
+    c.override(providers::bookingUrl, bookingUrl_);
 }
 
 void SettingsModule::stop() {
+    QObject::disconnect(resumeWatch_);
     clientWatch_.reset();
     roleWatch_.reset();
     healthWatch_.reset();

@@ -4,6 +4,8 @@
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
 
+#include <QMetaObject>
+
 #include <functional>
 #include <memory>
 
@@ -13,6 +15,7 @@ class RootObjects;
 
 namespace glimmerpad::settings {
 
+class BookingUrlProvider;
 class LocaleNotifier;
 class SettingsProviders;
 class SettingsRepository;
@@ -47,6 +50,8 @@ private:
     std::shared_ptr<StoreInfoRepository> storeInfoRepository_;
     std::function<std::shared_ptr<StoreInfoRepository>()> storeInfoRepositoryOf_;
     StoreInfoProvider* storeInfo_ = nullptr;
+    BookingUrlProvider* bookingUrl_ = nullptr;
+    QMetaObject::Connection resumeWatch_;
     device::Subscription clientWatch_, roleWatch_, healthWatch_, linkWatch_;
 };
 
@@ -65,4 +70,6 @@ inline constexpr Provider<settings::LocaleNotifier*> localeNotifier{"localeProvi
 inline constexpr Provider<std::function<std::shared_ptr<settings::StoreInfoRepository>()>> storeInfoRepository{
     "storeInfoRepositoryProvider"};
 inline constexpr Provider<settings::StoreInfoProvider*> storeInfo{"storeInfoProvider"};
+// The store's online booking page address, read once and kept.
+inline constexpr Provider<settings::BookingUrlProvider*> bookingUrl{"bookingUrlProvider"};
 } // namespace glimmerpad::boot::providers
