@@ -28,6 +28,7 @@
 #include "features/front_desk/presentation/front_desk_module.h"
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
+#include "features/settings/presentation/catalogue_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
 #include "features/ticket/presentation/ticket_module.h"
@@ -239,6 +240,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<session::SessionModule>();
     addFeature<terminal::TerminalModule>();
     addFeature<checkout::CheckoutModule>();
+    addFeature<settings::CatalogueModule>();
     addFeature<checkin::CartModule>();
     addFeature<ticket::TicketModule>();
     addFeature<checkin::SalesModule>();
