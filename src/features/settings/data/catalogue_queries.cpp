@@ -2,7 +2,10 @@
 
 #include "core/utils/detach.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QFuture>
+#include <QPromise>
 
 #include <set>
 #include <stdexcept>
@@ -308,7 +311,8 @@ std::shared_ptr<void> CatalogueQueries::watchPickableServices() {
 
 std::optional<ServiceList> CatalogueQueries::loadedAddOnsFor(std::int64_t serviceId) const {
     const auto& links = addOnLinksRead_->value();
-    if (!links)
+    // Links a catalogue write made stale while nobody watched them need a read first.
+    if (!links || addOnLinksRead_->stale())
         return std::nullopt;
     if (links->of(serviceId).empty())
         return ServiceList{};

@@ -296,9 +296,10 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     // with the name typed in it.
     KitDialogs* dialogs = c.read(providers::kitDialogs);
     customers::CustomerDialogPorts* customerDialogs = c.read(providers::customerDialogs);
-    addTicketDetailDialogs(ports, screen, [customerDialogs, dialogs](QString name) {
-        return ticketPickerQuickAdd(customerDialogs, dialogs, std::move(name));
-    });
+    addTicketDetailDialogs(
+        ports, screen,
+        [customerDialogs, dialogs](QString name) { return ticketPickerQuickAdd(customerDialogs, dialogs, std::move(name)); },
+        c.read(providers::cartAddOns));
     ports.resources = std::make_shared<ResourceClientTicketSource>(c.read(providers::resourceRepository));
     ports.operation = [logger](QString operation, QString text) {
         logger->breadcrumb("user_action", {{"action", operation.toStdString()}, {"screen", "ticket_detail"}},
