@@ -9,7 +9,9 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPointingDevice>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -257,4 +259,38 @@ Column {
     ASSERT_TRUE(test::waitUntil([&] { return harness.root()->property("picks").toList().size() == 1; }));
     EXPECT_EQ(harness.root()->property("picks").toList().first().toInt(), 11 * 60 + 30);
     EXPECT_EQ(chipText("opens"), QStringLiteral("9:30 AM")) << "the chip keeps no state: the owner redraws it";
+}
+
+TEST_F(DayTimePickers, FingersPickADayAndATime) {
+    PickerWindow w;
+    QPointingDevice* finger = QTest::createTouchDevice();
+    const auto touchTap = [&](const char* name) {
+        QQuickItem* target = w.item(name);
+        ASSERT_TRUE(target) << name;
+        QQuickTest::qWaitForPolish(&w.harness.view(), 5000);
+        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::touchEvent(&w.harness.view(), finger).press(0, at);
+        QTest::touchEvent(&w.harness.view(), finger).release(0, at);
+    };
+
+    auto day = std::make_shared<PickerAnswer<QDate>>();
+    auto first = keepPicked(w.dialogs->pickDate(QDate(2025, 6, 2), QDate(2025, 6, 1), QDate(2025, 6, 30)), day);
+    ASSERT_TRUE(w.shows("datePickerDay-18"));
+    touchTap("datePickerDay-18");
+    EXPECT_EQ(w.text("datePickerTitle"), QStringLiteral("Wed, Jun 18, 2025"));
+    touchTap("datePickerOk");
+    ASSERT_TRUE(test::waitUntil([&] { return day->done; }));
+    EXPECT_EQ(day->value, std::optional<QDate>(QDate(2025, 6, 18)));
+
+    auto time = std::make_shared<PickerAnswer<QTime>>();
+    auto second = keepPicked(w.dialogs->pickTime(QTime(8, 0), KitDialogs::Clock::Force12Hour), time);
+    ASSERT_TRUE(w.shows("timePickerPm"));
+    touchTap("timePickerPm");
+    touchTap("timePickerHour-3");
+    touchTap("timePickerMinute-45");
+    touchTap("timePickerMinuteUp");
+    EXPECT_EQ(w.text("timePickerShown"), QStringLiteral("3:46 PM"));
+    touchTap("timePickerOk");
+    ASSERT_TRUE(test::waitUntil([&] { return time->done; }));
+    EXPECT_EQ(time->value, std::optional<QTime>(QTime(15, 46)));
 }
