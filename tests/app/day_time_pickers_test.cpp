@@ -294,3 +294,32 @@ TEST_F(DayTimePickers, FingersPickADayAndATime) {
     ASSERT_TRUE(test::waitUntil([&] { return time->done; }));
     EXPECT_EQ(time->value, std::optional<QTime>(QTime(15, 46)));
 }
+
+TEST_F(DayTimePickers, AChipThatGoesTakesItsOpenPickerWithIt) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("GoingChip.qml")));
+    file.open(QIODevice::WriteOnly);
+    file.write(R"(import QtQuick
+import Glimmerpad
+Item {
+    property int picks: 0
+    property bool rowShown: true
+    Loader {
+        active: parent.rowShown
+        sourceComponent: TimePickerChip { objectName: "going"; hour: 10; minute: 0; onPicked: (h, m) => picks++ }
+    }
+}
+)");
+    file.close();
+    QmlHarness harness(QSize(900, 700));
+    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
+    QQuickItem* chip = test::findVisibleItem(harness.root(), QStringLiteral("going"));
+    ASSERT_TRUE(chip);
+    harness.click(chip);
+    ASSERT_TRUE(test::waitUntil([&] { return shownItem(harness, QStringLiteral("timePickerOk")); }));
+    harness.root()->setProperty("rowShown", false);
+    ASSERT_TRUE(test::waitUntil([&] { return !shownItem(harness, QStringLiteral("timePickerOk")); }))
+        << "the picker goes with its chip";
+    EXPECT_TRUE(test::drainEvents());
+    EXPECT_EQ(harness.root()->property("picks").toInt(), 0);
+}

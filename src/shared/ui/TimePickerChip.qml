@@ -49,17 +49,31 @@ Rectangle {
         id: pickerComponent
         TimePicker {}
     }
+    // The open picker and its model: they go with the chip (its row removed), reporting nothing.
+    property var shownPicker: null
+    property var shownModel: null
+    function closePicker() {
+        if (shownPicker) {
+            shownPicker.destroy()
+            shownModel.destroy()
+        }
+        shownPicker = null
+        shownModel = null
+    }
+    Component.onDestruction: closePicker()
     function openPicker() {
         TextEditing.endTextEditing()
-        const model = modelComponent.createObject(chip, { cycle: chip.cycle })
+        closePicker()
+        const model = modelComponent.createObject(Overlay.overlay, { cycle: chip.cycle })
         model.setDeviceClock(ClockFormat.uses24Hour)
         model.open(chip.hour, chip.minute)
         const picker = pickerComponent.createObject(Overlay.overlay, { vm: model })
+        shownPicker = picker
+        shownModel = model
         picker.result.connect(value => {
             if (value !== undefined && value !== null)
                 chip.picked(value.hour, value.minute)
-            picker.destroy()
-            model.destroy()
+            chip.closePicker()
         })
         picker.open()
     }
