@@ -50,8 +50,8 @@ Rectangle {
         TimePicker {}
     }
     // The open picker and its model: they go with the chip (its row removed), reporting nothing.
-    property var shownPicker: null
-    property var shownModel: null
+    property TimePicker shownPicker: null
+    property TimePickerModel shownModel: null
     function closePicker() {
         if (shownPicker) {
             shownPicker.destroy()
@@ -64,17 +64,16 @@ Rectangle {
     function openPicker() {
         TextEditing.endTextEditing()
         closePicker()
-        const model = modelComponent.createObject(Overlay.overlay, { cycle: chip.cycle })
-        model.setDeviceClock(ClockFormat.uses24Hour)
-        model.open(chip.hour, chip.minute)
-        const picker = pickerComponent.createObject(Overlay.overlay, { vm: model })
-        shownPicker = picker
+        const model = modelComponent.createObject(Overlay.overlay, {
+            cycle: chip.cycle, deviceUses24Hour: ClockFormat.uses24Hour, hour: chip.hour, minute: chip.minute
+        })
         shownModel = model
-        picker.result.connect(value => {
+        shownPicker = pickerComponent.createObject(Overlay.overlay, { vm: model })
+        shownPicker.result.connect(value => {
             if (value !== undefined && value !== null)
                 chip.picked(value.hour, value.minute)
             chip.closePicker()
         })
-        picker.open()
+        shownPicker.open()
     }
 }
