@@ -323,3 +323,32 @@ Item {
     EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(harness.root()->property("picks").toInt(), 0);
 }
+
+TEST_F(DayTimePickers, AScreenInQmlGivesTheDayRuleAsAFunction) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("RulePicker.qml")));
+    file.open(QIODevice::WriteOnly);
+    file.write(R"(import QtQuick
+import Glimmerpad
+Item {
+    DatePickerModel {
+        objectName: "model"
+        firstDate: new Date(2025, 2, 1)
+        lastDate: new Date(2025, 2, 31)
+        // Closed on Sundays.
+        selectableRule: function(day) { return day.getDay() !== 0 }
+    }
+}
+)");
+    file.close();
+    QmlHarness harness(QSize(400, 300));
+    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
+    auto* model = harness.root()->findChild<DatePickerModel*>(QStringLiteral("model"));
+    ASSERT_TRUE(model);
+    model->open(QDate(2025, 3, 2));
+    EXPECT_EQ(model->pickedTitle(), QStringLiteral("Select date")) << "a Sunday is not picked";
+    EXPECT_FALSE(model->tap(QDate(2025, 3, 9)));
+    EXPECT_TRUE(model->tap(QDate(2025, 3, 10)));
+    EXPECT_FALSE(model->tap(QDate(2025, 4, 1))) << "after the last day";
+    EXPECT_EQ(model->picked(), QDate(2025, 3, 10));
+}
