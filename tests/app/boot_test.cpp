@@ -9,6 +9,7 @@
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
+#include "core/device/notification_sound_service.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/server/api_server.h"
 #include "core/notifications/notification_service.h"
@@ -204,6 +205,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
             filledInOrder << name;
     EXPECT_EQ(filledInOrder, filled) << "the overrides are filled in the designed order";
     EXPECT_EQ(root->context().read(providers::deviceModelSync), "Test desk");
+    EXPECT_TRUE(root->context().read(providers::notificationSoundService)->enabled()) << "on until it is set";
     EXPECT_TRUE(root->context().read(providers::screenServices)) << "the screens' services are published";
     EXPECT_TRUE(root->context().read(providers::staffScreenServices));
 }
