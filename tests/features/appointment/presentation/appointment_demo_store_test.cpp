@@ -3,6 +3,10 @@
 // what changed.
 
 #include "features/appointment/data/appointment_queries.h"
+#include "features/appointment/data/appt_item.h"
+#include "features/appointment/data/calendar_layout.h"
+#include "features/appointment/data/calendar_staff.h"
+#include "features/staff/data/staff_dto.h"
 #include "features/appointment/data/appointment_repository.h"
 #include "features/staff/data/active_tickets.h"
 #include "screen_rig.h"
@@ -10,6 +14,8 @@
 #include "wait.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace glimmerpad;
 using appointment::AppointmentQueries;
@@ -126,6 +132,52 @@ TEST(AppointmentsOverTheDemoStore, ACheckInOpensItsTicketAndTheWindowAndTheTicke
     ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(demo.sent("GET /api/appointments"), windowReads + 1);
     EXPECT_EQ(demo.sent("GET /api/tickets"), ticketReads + 1);
+}
+
+TEST(AppointmentsOverTheDemoStore, TodaysWindowLaysOutInEveryStaffColumn) {
+    DemoApptRig demo;
+    const QString today = demo.dayKey(0);
+    auto watch = demo.queries->window().watch(today);
+    std::vector<appointment::ApptItemPtr> items;
+    for (const auto& dto : demo.settled(today))
+        items.push_back(appointment::ApptItem::fromDto(dto));
+    ASSERT_GE(items.size(), 3u) << "the demonstration store books today";
+
+    std::vector<appointment::StaffColumn> roster;
+    for (const auto& member : test::waitFor(staff::fetchActiveStaff(demo.rig.client)))
+        roster.push_back({member.id, member.name, QString()});
+    const auto columns = appointment::calendarStaffColumns(roster, items);
+    std::set<std::int64_t> shown;
+    int busyColumns = 0;
+    for (const auto& column : columns) {
+        SCOPED_TRACE(column.name.toStdString());
+        std::vector<appointment::ApptItemPtr> theirs;
+        for (const auto& item : items) {
+            bool serves = false;
+            for (const auto& line : item->services)
+                serves = serves || line.staffId == column.id;
+            if (serves)
+                theirs.push_back(item);
+        }
+        const auto layout = appointment::layoutDayColumn(theirs, 8 * 60, column.id);
+        std::set<std::int64_t> inColumn;
+        for (const auto& block : layout.blocks) {
+            inColumn.insert(block.item->appointmentId);
+            EXPECT_GE(block.height, appointment::kCalendarMinBlockHeight);
+            EXPECT_EQ(block.forStaffId, column.id);
+        }
+        for (const auto& hidden : layout.hiddenItems)
+            inColumn.insert(hidden->appointmentId);
+        EXPECT_EQ(inColumn.size(), theirs.size()) << "each of the column's bookings shows or waits behind a marker";
+        busyColumns += theirs.empty() ? 0 : 1;
+        shown.insert(inColumn.begin(), inColumn.end());
+    }
+    for (const auto& item : items) {
+        if (!item->services.empty()) {
+            EXPECT_TRUE(shown.count(item->appointmentId)) << item->appointmentId;
+        }
+    }
+    EXPECT_GE(busyColumns, 2) << "today's bookings spread over the staff";
 }
 
 } // namespace
