@@ -114,6 +114,35 @@ TEST(AppointmentQueries, AWatcherLetGoWhileAReadEndsIsNotToldOfIt) {
     EXPECT_TRUE(window.isLive(day)) << "the first watcher still holds it";
 }
 
+QCoro::Task<> apptReadInto(appointment::KeyedReadCache<appointment::AppointmentList>* cache, QString key,
+                           std::optional<appointment::AppointmentList>* out) {
+    appointment::AppointmentList read = co_await cache->read(key);
+    *out = std::move(read);
+}
+
+TEST(AppointmentQueries, AWriteDuringAReadReadsAgainAndOnlyTheNewerReadCounts) {
+    ApptQueriesRig rig;
+    auto& s = rig.store;
+    const std::int64_t id = s.book(s.chloe, test::apptAt(12, 10), s.line(s.cut, s.anna));
+    auto& window = rig.queries->window();
+    const QString day = appointmentWindowKey(apptLocal(12, 0), apptLocal(13, 0));
+    int told = 0;
+    rig.held->hold = [](const network::ApiRequest& r) { return r.method == "GET"; };
+    auto watch = window.watch(day, [&] { ++told; });
+    std::optional<appointment::AppointmentList> read;
+    apptReadInto(&window, day, &read);
+    ASSERT_EQ(rig.held->waiting(), 1);
+    test::waitFor(rig.shared->reschedule(id, apptLocal(12, 11)));
+    EXPECT_EQ(rig.held->waiting(), 2) << "the write named the appointments domain: a new read";
+    rig.held->hold = nullptr;
+    rig.held->release();
+    ASSERT_TRUE(test::waitUntil([&] { return read.has_value() && !window.loading(day); }));
+    EXPECT_EQ(told, 1) << "the overtaken read counts for nothing";
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ(read->at(0).scheduledAt, apptLocal(12, 11));
+    EXPECT_EQ(window.value(day)->at(0).scheduledAt, apptLocal(12, 11));
+}
+
 TEST(AppointmentQueries, CustomersAndTodayComeInTheirOrder) {
     ApptQueriesRig rig;
     auto& s = rig.store;
