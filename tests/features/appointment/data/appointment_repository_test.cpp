@@ -160,6 +160,8 @@ TEST(AppointmentRepository, SendsTheBodiesThePrimaryReads) {
     rig.answer("/api/appointments/" + std::to_string(id), 200, R"({"ok":true})");
     test::waitFor(rig.repo->checkIn(id, {}));
     EXPECT_EQ(rig.front->sent.back().body->dump(), R"({"status":"checked_in"})");
+    test::waitFor(rig.repo->checkIn(id, {{5, Money::fromCents(4250)}}));
+    EXPECT_EQ(rig.front->sent.back().body->dump(), R"({"status":"checked_in","linePrices":{"5":42.5}})");
     test::waitFor(rig.repo->setTiming(id, std::nullopt));
     EXPECT_EQ(rig.front->sent.back().body->dump(), R"({"timing":null})");
     const auto refused = apptFailureOf(rig.repo->editLine(id, apptEditOf(5)));
