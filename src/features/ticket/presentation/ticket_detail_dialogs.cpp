@@ -8,7 +8,6 @@
 #include "features/staff/presentation/staff_picker.h"
 #include "features/staff/presentation/staff_picker_dialogs.h"
 #include "features/ticket/data/ticket_picker_source.h"
-#include "features/ticket/data/ticket_resource_source.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 #include "features/ticket/presentation/ticket_customer_picker_view_model.h"
 #include "features/ticket/presentation/ticket_resource_picker_view_model.h"
