@@ -6,8 +6,10 @@
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
 #include "core/terminal/terminal_factories.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/card_transactions/presentation/card_batch_terminal.h"
 #include "features/card_transactions/presentation/card_tip_terminal.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
@@ -130,7 +132,8 @@ void TerminalModule::build(const boot::AppContext& c) {
             logger, [] { return false; }),
         logger));
     auto markers = objects_.keep(pendingSaleStoreProvider(prefs, logger));
-    auto records = objects_.keep(std::make_shared<PendingRefundPayoutStore>(prefs, logger));
+    // The payout records are the card transactions feature's, with the counter of all pending records.
+    auto records = c.read(providers::pendingCardReversalStores)->refundPayouts;
     auto primary = objects_.keep(std::shared_ptr<PrimarySaleLookup>(std::make_shared<ApiPrimarySaleLookup>(repo)));
 
     auto operations = objects_.keep(std::make_shared<TerminalOperations>(
