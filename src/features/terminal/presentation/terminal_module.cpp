@@ -1,11 +1,13 @@
 #include "features/terminal/presentation/terminal_module.h"
 
 #include "core/device/device_preferences.h"
+#include "core/models/demo_store_mark.h"
 #include "core/network/client/api_client.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
 #include "core/terminal/terminal_factories.h"
+#include "core/utils/detach.h"
 #include "features/card_transactions/presentation/card_batch_terminal.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/staff/data/session_elevations.h"
@@ -102,6 +104,11 @@ QCoro::Task<bool> checkoutSaleRecorded(std::shared_ptr<TerminalPrimaryRepository
     co_return sale && sale->is_object() && sale->value("merchantOrderNo", std::string()) == merchantOrderNo;
 }
 
+QCoro::Task<> readDemonstrationFlag(boot::AppSettingReader read, std::shared_ptr<bool> demonstration) {
+    const std::optional<std::string> value = co_await read(models::kDemoStoreSetting);
+    *demonstration = value == std::optional<std::string>("true");
+}
+
 } // namespace
 
 void TerminalModule::build(const boot::AppContext& c) {
@@ -113,9 +120,7 @@ void TerminalModule::build(const boot::AppContext& c) {
 
     TerminalEndpoints endpoints;
     endpoints.cloudBaseUrl = prefs.get(kCloudBaseUrlKey).value_or("");
-    auto selector = objects_.keep(std::make_shared<TerminalSelector>(
-        prefs,
-        makeTerminalFactories(
+    TerminalFactories factories = makeTerminalFactories(
             endpoints, *c.read(providers::secureStore),
             [repo]() {
                 return [](std::decay_t<decltype(repo)> repo) -> QCoro::Task<std::optional<std::string>> {
@@ -126,8 +131,12 @@ void TerminalModule::build(const boot::AppContext& c) {
                     }
                 }(repo);
             },
-            logger, [] { return false; }),
-        logger));
+            logger, [] { return false; });
+    auto selector = objects_.keep(std::make_shared<TerminalSelector>(prefs, std::move(factories), logger));
+    // The demonstration store takes cards on the sandbox terminal while no terminal is set up.
+    auto demonstration = std::make_shared<bool>(false);
+    selector->setDemonstrationStore([demonstration] { return *demonstration; });
+    utils::detach(readDemonstrationFlag(c.read(providers::appSetting), demonstration), {});
     auto markers = objects_.keep(pendingSaleStoreProvider(prefs, logger));
     auto records = objects_.keep(std::make_shared<PendingRefundPayoutStore>(prefs, logger));
     auto primary = objects_.keep(std::shared_ptr<PrimarySaleLookup>(std::make_shared<ApiPrimarySaleLookup>(repo)));
