@@ -1,4 +1,7 @@
 #include "core/device/device_preferences.h"
+#include "core/receipt/escpos_text_fixture.h"
+#include "core/terminal/terminal_config.h"
+#include "fakes/loopback_receipts.h"
 #include "core/terminal/pending_sale_store.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/presentation/card_transactions_view_model.h"
@@ -406,4 +409,49 @@ TEST_F(CardScreen, TheScreenShowsTheBatchTheListAndThePanel) {
     EXPECT_EQ(terminalCalls, 0) << "Cancel settles nothing";
     // The screen goes before its view-model, as the page host lets them go.
     ASSERT_TRUE(harness.loadBlank());
+}
+
+namespace {
+QCoro::Task<std::optional<terminal::PaymentResult>> closeOn(std::shared_ptr<terminal::TerminalSelector> selector) {
+    const auto terminal = selector->paymentTerminal();
+    if (!terminal)
+        co_return std::nullopt;
+    co_return co_await terminal->batchClose();
+}
+} // namespace
+
+// The demonstration store with no terminal set up: the card steps run on the sandbox terminal.
+TEST_F(CardScreen, TheDemonstrationStoreSettlesOnTheSandboxAndReprintsToThePrinter) {
+    device::InMemoryDevicePreferences terminalPrefs;
+    auto selector = std::make_shared<terminal::TerminalSelector>(terminalPrefs, terminal::TerminalFactories{});
+    selector->setDemonstrationStore([] { return true; });
+    test::LoopbackReceipts receipts([c = rig->client] { return c; });
+    CardTransactionsPorts p = ports();
+    p.terminalBatchClose = [selector] { return closeOn(selector); };
+    p.receipts = [provider = receipts.provider.get()] { return provider->service(); };
+    CardTransactionsViewModel vm(std::move(p));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == "rows" && vm.settleEnabled(); }));
+
+    const auto sale = vm.selected();
+    ASSERT_TRUE(sale && sale->isReversableSale());
+    ASSERT_TRUE(vm.reprintShown());
+    run(vm.reprintNow());
+    ASSERT_TRUE(test::waitUntil([&] { return receipts.printer.received().size() > 32; }));
+    const QString printed = test::renderEscPos(receipts.printer.received());
+    EXPECT_TRUE(printed.contains("****" + sale->cardLast4.value_or(""))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("X_____")) << "the merchant copy carries the signature line";
+    EXPECT_FALSE(vm.reprintBusy());
+
+    const std::int64_t open = rig->count("SELECT COUNT(*) FROM card_transactions WHERE settled = 0");
+    auto settling = vm.settleBatchNow();
+    confirm();
+    run(std::move(settling));
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    ASSERT_EQ(records.size(), 1u);
+    const std::string batchNo = records[0].body->value("batchNo", "");
+    ASSERT_TRUE(batchNo.starts_with("B")) << batchNo;
+    EXPECT_EQ(QString::fromStdString(batchNo.substr(1)).toLongLong(), rig->clock.toMSecsSinceEpoch());
+    EXPECT_EQ(rig->count("SELECT COUNT(*) FROM card_transactions WHERE batch_no = ?", {batchNo}), open);
+    EXPECT_FALSE(marker->read());
+    EXPECT_FALSE(vm.pendingRecord());
 }
