@@ -22,6 +22,7 @@
 #include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/card_transactions/presentation/card_transactions_screen_module.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
 #include "features/checkout/presentation/checkout_module.h"
@@ -246,6 +247,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<checkin::SalesModule>();
     addFeature<checkin::CheckInModule>();
     addFeature<checkin::FrontDeskModule>();
+    addFeature<card_transactions::CardTransactionsScreenModule>();
     // The router, once everything it shows is there.
     router_ = &add<RouterModule>();
     router_->build(context_, screenNeeds_);

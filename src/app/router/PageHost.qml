@@ -4,7 +4,9 @@ import Glimmerpad
 // One page of the router: its screen when the screen is built, the roadmap page of a planned
 // settings page, or a plain page that says the screen is not available yet. A built screen gets
 // its required properties from the screen factory, which makes them from the container as the
-// route table's row says; a new location or new arguments make the screen anew.
+// route table's row says; a new location or new arguments make the screen anew, unless the screen
+// on show takes new arguments itself (`takesArguments` and `takeArguments(args)`): it then keeps
+// what it shows and is handed them.
 Item {
     id: host
     required property var page
@@ -15,11 +17,23 @@ Item {
     // What the screen on show was made for.
     property string shownFor: ""
 
+    // What the screen on show was made for, without its arguments.
+    property string shownPlace: ""
+
     function show() {
+        // The stack level and the route, whatever the location's query says.
+        const place = host.source + "|" + (page ? String(page.key).split("|")[0] + "|" + page.route : "")
         const key = host.source + "|" + (page ? page.key + "|" + JSON.stringify(page.arguments) : "")
         if (key === shownFor)
             return
+        const screen = screenLoader.item
+        if (place === shownPlace && host.source.length > 0 && screen && screen.takesArguments === true) {
+            shownFor = key
+            screen.takeArguments(page.arguments)
+            return
+        }
         shownFor = key
+        shownPlace = place
         if (host.source.length === 0) {
             screenLoader.source = ""
             host.screens.release(screenLoader)

@@ -6,6 +6,7 @@
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
 #include "core/terminal/terminal_factories.h"
+#include "features/card_transactions/presentation/card_batch_terminal.h"
 #include "features/card_transactions/presentation/card_tip_terminal.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/staff/data/session_elevations.h"
@@ -229,6 +230,13 @@ void TerminalModule::publish(boot::AppContext& c) {
         return checkoutSaleRecorded(repo, ticketId, std::move(merchantOrderNo));
     };
     c.override(providers::checkoutTerminal, port);
+
+    // The card transactions screen's batch close.
+    card_transactions::CardBatchTerminal batch;
+    batch.close = [ops = services_->operations, host = services_->host] { return ops->runTerminalBatchClose(host); };
+    batch.scope = [selector] { return QString::fromStdString(selector->cardBatchScope()); };
+    batch.failureMessage = [](const PaymentResult& result) { return terminalFailureMessage(result); };
+    c.override(providers::cardBatchTerminal, batch);
 
     // The card transactions screen's tip adjustment.
     CardTipTerminalPort tip;

@@ -1,0 +1,346 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Glimmerpad
+
+// The card journal: the open batch or a date range, searched and filtered, with the batch figures
+// above the list and the selected row's panel beside it.
+Rectangle {
+    id: screen
+    objectName: "cardTransactionsScreen"
+    required property CardTransactionsViewModel vm
+    color: Theme.pageBackground
+
+    // New arguments of the route reach the screen on show (a second deep link keeps the view,
+    // the filters and the selection).
+    readonly property bool takesArguments: true
+    function takeArguments(args) { screen.vm.setUnbookedRequest(args.unbookedRequest) }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: Ui.r(Theme.spaceXl)
+        spacing: Ui.h(Theme.spaceMd)
+
+        // A batch the terminal closed that the primary never recorded.
+        Rectangle {
+            objectName: "pendingBatchCloseBanner"
+            visible: screen.vm.pendingRecord
+            Layout.fillWidth: true
+            implicitHeight: Ui.h(64)
+            radius: Ui.r(Theme.radiusLg)
+            color: Theme.withAlpha(Theme.danger, 0.10)
+            border.width: 1
+            border.color: Theme.withAlpha(Theme.danger, 0.45)
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: Ui.w(Theme.spaceLg)
+                anchors.rightMargin: Ui.w(Theme.spaceSm)
+                Text {
+                    Layout.fillWidth: true
+                    text: Loc.tr3("A batch closed on the terminal but was never recorded.",
+                                  "有一筆批次已在終端機結算，但尚未記錄。", "有一笔批次已在终端机结算，但尚未记录。")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.danger
+                    font: Theme.font("labelStrong", Ui.sx)
+                }
+                Rectangle {
+                    objectName: "retryPendingRecord"
+                    implicitWidth: retryRow.implicitWidth + Ui.w(32)
+                    implicitHeight: Ui.h(48)
+                    radius: Ui.r(Theme.radiusLg)
+                    color: Theme.accent
+                    Row {
+                        id: retryRow
+                        anchors.centerIn: parent
+                        spacing: Ui.w(Theme.spaceXs)
+                        AppIcon { name: "refresh"; size: Ui.r(18); color: Theme.onPrimary; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: Loc.tr3("Retry recording", "重試記錄", "重试记录")
+                            textFormat: Text.PlainText
+                            color: Theme.onPrimary
+                            font: Theme.font("filledButton", Ui.sx)
+                        }
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: screen.vm.retryPendingRecord() }
+                }
+            }
+        }
+        // The unrecorded card operations and unbooked charges banners stand here once they are built.
+
+        CardBatchSummaryBar {
+            Layout.fillWidth: true
+            vm: screen.vm
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: Ui.w(Theme.spaceLg)
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: Ui.h(Theme.spaceSm)
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Ui.w(Theme.spaceSm)
+                    // The view switch.
+                    Rectangle {
+                        implicitWidth: switchRow.implicitWidth + Ui.w(8)
+                        implicitHeight: Ui.h(48) + Ui.h(8)
+                        radius: Ui.r(Theme.radiusLg)
+                        color: Theme.raisedFill
+                        border.width: 1
+                        border.color: Theme.border
+                        Row {
+                            id: switchRow
+                            anchors.centerIn: parent
+                            ViewChoice {
+                                objectName: "viewCurrentBatch"
+                                label: Loc.tr3("Current Batch", "當前批次", "当前批次")
+                                chosen: screen.vm.tab === CardTransactionsViewModel.OpenBatch
+                                onTapped: screen.vm.showCurrentBatch()
+                            }
+                            ViewChoice {
+                                objectName: "viewHistory"
+                                label: Loc.tr3("History", "歷史記錄", "历史记录")
+                                chosen: screen.vm.tab === CardTransactionsViewModel.ByDate
+                                onTapped: screen.vm.pickHistory()
+                            }
+                        }
+                    }
+                    // The date badge: when the open batch opened, or the History range.
+                    Rectangle {
+                        objectName: "batchDateBadge"
+                        visible: screen.vm.dateBadgeShown
+                        implicitWidth: badgeRow.implicitWidth + Ui.w(24)
+                        implicitHeight: Ui.h(48)
+                        radius: Ui.r(Theme.radiusLg)
+                        color: Theme.surface
+                        border.width: 1
+                        border.color: Theme.border
+                        Row {
+                            id: badgeRow
+                            anchors.centerIn: parent
+                            spacing: Ui.w(Theme.spaceXs)
+                            AppIcon { name: "calendar"; size: Ui.r(18); color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
+                            Text {
+                                objectName: "batchDateBadgeText"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: screen.vm.dateBadgeText
+                                textFormat: Text.PlainText
+                                color: Theme.text
+                                font: Theme.font("bodyLarge", Ui.sx)
+                            }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            enabled: screen.vm.tab !== CardTransactionsViewModel.OpenBatch
+                            onClicked: screen.vm.pickHistory()
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Ui.w(Theme.spaceSm)
+                    Rectangle {
+                        id: statusButton
+                        objectName: "statusFilterButton"
+                        implicitWidth: statusRow.implicitWidth + Ui.w(24)
+                        implicitHeight: Ui.h(48)
+                        radius: Ui.r(Theme.radiusLg)
+                        color: Theme.surface
+                        border.width: 1
+                        border.color: screen.vm.statusFilter >= 0 ? Theme.accent : Theme.border
+                        Row {
+                            id: statusRow
+                            anchors.centerIn: parent
+                            spacing: Ui.w(Theme.spaceXs)
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: Loc.tr3("Status", "狀態", "状态")
+                                textFormat: Text.PlainText
+                                color: Theme.text
+                                font: Theme.font("bodyLarge", Ui.sx)
+                            }
+                            AppIcon { name: "chevron-down"; size: Ui.r(16); color: Theme.mutedText; anchors.verticalCenter: parent.verticalCenter }
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: statusMenu.visible ? statusMenu.close() : statusMenu.open()
+                        }
+                        KitMenu {
+                            id: statusMenu
+                            opener: statusButton
+                            width: Ui.w(220)
+                            StatusChoice { objectName: "statusAll"; value: -1; label: Loc.tr3("All statuses", "全部狀態", "全部状态") }
+                            StatusChoice { objectName: "statusUnsettled"; value: 0; label: Loc.tr3("Unsettled", "未結算", "未结算"); dot: Theme.warning }
+                            StatusChoice { objectName: "statusSettled"; value: 1; label: Loc.tr3("Settled", "已結算", "已结算"); dot: Theme.success }
+                        }
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: Ui.h(48)
+                        radius: Ui.r(Theme.radiusLg)
+                        color: Theme.inputFill
+                        border.width: 1
+                        border.color: Theme.border
+                        AppIcon {
+                            id: searchIcon
+                            anchors.left: parent.left
+                            anchors.leftMargin: Ui.w(Theme.spaceMd)
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "search"; size: Ui.r(18); color: Theme.mutedText
+                        }
+                        TextField {
+                            id: searchField
+                            objectName: "cardTxSearch"
+                            anchors.left: searchIcon.right
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            background: null
+                            placeholderText: Loc.tr3("Search last4 / auth / order #", "搜尋 末四碼／授權碼／訂單編號",
+                                                     "搜寻 末四码／授权码／订单编号")
+                            color: Theme.text
+                            placeholderTextColor: Theme.hintText
+                            font: Theme.font("bodyLarge", Ui.sx)
+                            text: screen.vm.searchText
+                            onTextEdited: screen.vm.editSearch(text)
+                        }
+                    }
+                }
+
+                // The list area.
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    ListHeader {
+                        id: header
+                        visible: screen.vm.listState === "rows" || screen.vm.listState === "loading"
+                        anchors { left: parent.left; right: parent.right; top: parent.top }
+                    }
+                    Column {
+                        objectName: "cardTxSkeleton"
+                        visible: screen.vm.listState === "loading"
+                        anchors { left: parent.left; right: parent.right; top: header.bottom; topMargin: Ui.h(4) }
+                        spacing: Ui.h(4)
+                        Repeater {
+                            model: 6
+                            delegate: Skeleton { width: parent ? parent.width : 0; height: Ui.h(48); radius: Ui.r(12) }
+                        }
+                    }
+                    Text {
+                        objectName: "cardTxLoadFailed"
+                        anchors.centerIn: parent
+                        visible: screen.vm.listState === "failed"
+                        text: Loc.tr3("Couldn't load card transactions", "無法載入信用卡交易", "无法载入信用卡交易")
+                        textFormat: Text.PlainText
+                        color: Theme.error
+                        font: Theme.font("bodyLarge", Ui.sx)
+                    }
+                    ListView {
+                        id: list
+                        objectName: "cardTxList"
+                        visible: screen.vm.listState === "rows"
+                        anchors { left: parent.left; right: parent.right; top: header.bottom; bottom: parent.bottom; topMargin: Ui.h(4) }
+                        clip: true
+                        model: screen.vm.rows
+                        reuseItems: true
+                        delegate: CardTransactionTile {
+                            width: ListView.view ? ListView.view.width : 0
+                            onTapped: screen.vm.selectRow(model.rowId)
+                        }
+                    }
+                    Column {
+                        anchors.centerIn: parent
+                        width: parent.width
+                        visible: screen.vm.listState === "empty"
+                        spacing: Ui.h(Theme.spaceSm)
+                        EmptyPanelState {
+                            objectName: "cardTxEmpty"
+                            width: parent.width
+                            icon: screen.vm.emptyIcon
+                            title: screen.vm.emptyTitle
+                            message: screen.vm.emptyMessage
+                        }
+                        KitButton {
+                            objectName: "clearCardTxFilters"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: screen.vm.filtersActive
+                            text: Loc.tr3("Clear filters", "清除篩選", "清除筛选")
+                            onClicked: screen.vm.clearFilters()
+                        }
+                    }
+                }
+            }
+
+            CardBatchPanel {
+                Layout.preferredWidth: Ui.w(300)
+                Layout.fillHeight: true
+                vm: screen.vm
+            }
+        }
+    }
+
+    component ViewChoice: Rectangle {
+        id: choice
+        property string label
+        property bool chosen: false
+        signal tapped()
+        implicitWidth: choiceText.implicitWidth + Ui.w(32)
+        implicitHeight: Ui.h(48)
+        radius: Ui.r(Theme.radiusMd)
+        color: chosen ? Theme.cardSurface : Theme.clear
+        Text {
+            id: choiceText
+            anchors.centerIn: parent
+            text: choice.label
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            color: choice.chosen ? Theme.text : Theme.mutedText
+            font: Theme.font(choice.chosen ? "labelStrong" : "bodyLarge", Ui.sx)
+        }
+        MouseArea { anchors.fill: parent; onClicked: choice.tapped() }
+    }
+
+    component StatusChoice: KitMenuRow {
+        id: status
+        property int value: -1
+        property string label
+        property color dot: Theme.clear
+        implicitHeight: Ui.h(48)
+        text: (screen.vm.statusFilter === value ? "✓ " : (value >= 0 ? "●  " : "")) + label
+        onTriggered: screen.vm.setStatusFilter(value)
+    }
+
+    component ListHeader: RowLayout {
+        height: Ui.h(28)
+        spacing: Ui.w(Theme.spaceSm)
+        Item { Layout.preferredWidth: Ui.w(4) + Ui.w(Theme.spaceMd) - Ui.w(Theme.spaceSm) }
+        HeaderCell { weight: 9; text: Loc.tr3("Date", "日期", "日期") }
+        HeaderCell { weight: 8; text: Loc.tr3("Type", "類型", "类型") }
+        HeaderCell { weight: 7; text: Loc.tr3("Order #", "訂單號", "订单号") }
+        HeaderCell { weight: 10; text: Loc.tr3("Card", "卡片", "卡片") }
+        HeaderCell { weight: 8; text: Loc.tr3("Amount", "金額", "金额") }
+        HeaderCell { weight: 8; text: Loc.tr3("Tip", "小費", "小费"); horizontalAlignment: Text.AlignRight }
+        HeaderCell { weight: 9; text: Loc.tr3("Total", "總額", "总额"); horizontalAlignment: Text.AlignRight }
+        HeaderCell { weight: 11; text: Loc.tr3("Status", "狀態", "状态"); horizontalAlignment: Text.AlignHCenter }
+        Item { Layout.preferredWidth: Ui.w(Theme.spaceMd) - Ui.w(Theme.spaceSm) }
+    }
+
+    component HeaderCell: Text {
+        property real weight: 1
+        Layout.fillWidth: true
+        Layout.preferredWidth: weight
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: Theme.mutedText
+        font: Theme.font("bodyBold", Ui.sx * 0.9)
+    }
+}

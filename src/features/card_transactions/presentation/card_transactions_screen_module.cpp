@@ -1,0 +1,67 @@
+#include "features/card_transactions/presentation/card_transactions_screen_module.h"
+
+#include "core/printing/receipt_service.h"
+#include "core/terminal/pending_sale_store.h"
+#include "features/card_transactions/presentation/card_batch_terminal.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/card_transactions/presentation/card_transactions_view_model.h"
+#include "features/staff/presentation/privilege_elevation.h"
+#include "features/staff/presentation/staff_module.h"
+#include "shared/boot/root_objects.h"
+#include "shared/boot/screen_needs.h"
+
+#include <QPointer>
+
+namespace glimmerpad::card_transactions {
+
+namespace {
+
+struct CardTransactionsNeeds {
+    CardTransactionsPorts ports;
+};
+
+CardTransactionsNeeds gatherNeeds(const boot::ScreenScope& s, std::shared_ptr<terminal::PendingBatchCloseStore> marker) {
+    namespace providers = boot::providers;
+    CardTransactionsPorts p;
+    p.screen = *s.context.read(providers::screenServices);
+    p.journal = s.context.read(providers::cardJournal);
+    const CardBatchTerminal terminal = s.context.read(providers::cardBatchTerminal);
+    p.batchScope = terminal.scope;
+    p.batchMarker = std::move(marker);
+    p.terminalBatchClose = terminal.close;
+    p.terminalFailureText = terminal.failureMessage;
+    QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
+    p.signedInStaff = [who]() -> std::optional<std::int64_t> {
+        if (who && who->signedIn())
+            return who->session()->staff().id;
+        return std::nullopt;
+    };
+    p.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
+    p.elevate = s.context.read(providers::privilegeElevation);
+    printing::ReceiptServiceProvider* receipts = s.context.read(providers::receiptService);
+    p.receipts = [receipts] { return receipts->service(); };
+    return {std::move(p)};
+}
+
+QVariantMap makeScreen(CardTransactionsNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new CardTransactionsViewModel(std::move(n.ports), s.owner);
+    vm->setUnbookedRequest(s.arguments.value(QStringLiteral("unbookedRequest")));
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+}
+
+} // namespace
+
+void CardTransactionsScreenModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    batchMarker_ = objects_.keep(
+        terminal::pendingBatchCloseStoreProvider(*c.read(providers::sharedPreferences), c.read(providers::obsLogger)));
+}
+
+void CardTransactionsScreenModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
+    const std::shared_ptr<terminal::PendingBatchCloseStore> marker = batchMarker_;
+    screens.add(
+        QStringLiteral("cardTransactions"), [marker](const boot::ScreenScope& s) { return gatherNeeds(s, marker); },
+        makeScreen);
+}
+
+} // namespace glimmerpad::card_transactions
