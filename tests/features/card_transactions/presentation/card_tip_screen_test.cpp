@@ -212,3 +212,42 @@ TEST(CardTipScreen, LeavingASaleWithAnUnsavedTipAsksFirst) {
     EXPECT_FALSE(entry.unsaved());
     EXPECT_EQ(t.terminalCalls, 0) << "nothing was saved";
 }
+
+TEST(CardTipScreen, ThePanelsKeypadAndTheQuestionOnTheScreen) {
+    TipScreenRig t;
+    auto vm = t.screen();
+    ASSERT_TRUE(t.harness.load("features/card_transactions/presentation/CardTransactionsScreen.qml",
+                               {{"vm", QVariant::fromValue(vm.get())}}));
+    t.dialogs.emplace([&t] { return t.harness.view().contentItem(); }, t.harness.view().engine());
+    const auto sales = tippableSales(*vm);
+    ASSERT_GE(sales.size(), 2u);
+    const auto find = [&t](const QString& name) {
+        QQuickItem* found = nullptr;
+        test::waitUntil([&] { return (found = test::findVisibleItem(t.harness.view().contentItem(), name)); });
+        return found;
+    };
+    t.harness.click(find(QStringLiteral("cardTxRow-%1").arg(sales[0].id)));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->selected() && vm->selected()->id == sales[0].id; }));
+    ASSERT_TRUE(find("embeddedTipNumpad"));
+    for (const char* key : {"tipKey_7", "tipKey_5", "tipKey_0"})
+        t.harness.click(find(key));
+    EXPECT_EQ(find("tipNumpadAmount")->property("text").toString(), "$7.50");
+    t.rig.timers.advance(150ms);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->tipEntry()->tipPreviewFor(sales[0]).has_value(); }));
+    t.harness.shotEveryScript(QStringLiteral("card_tip_panel"));
+
+    t.harness.click(find(QStringLiteral("cardTxRow-%1").arg(sales[1].id)));
+    ASSERT_TRUE(find("unsavedTipSave"));
+    ASSERT_TRUE(t.harness.waitForFrame());
+    const QString text = test::visibleText(t.harness.view().contentItem());
+    EXPECT_TRUE(text.contains("Unsaved tip $7.50")) << text.toStdString();
+    EXPECT_TRUE(text.contains(cardLabel(sales[0]) + " · New total $")) << text.toStdString();
+    t.harness.shotEveryScript(QStringLiteral("card_tip_panel_unsaved_question"));
+    t.harness.click(find("unsavedTipSave"));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->selected() && vm->selected()->id == sales[1].id; }))
+        << "Save Tip saves, then the selection moves";
+    EXPECT_EQ(t.successes, std::vector<QString>{"Tip adjusted"});
+    EXPECT_EQ(t.ticketTipCents(*sales[0].ticketId), 750);
+    // The screen goes before its view-model does.
+    ASSERT_TRUE(t.harness.loadBlank());
+}
