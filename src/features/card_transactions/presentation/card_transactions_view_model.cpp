@@ -157,6 +157,8 @@ void CardTransactionListModel::setLiveTip(std::optional<QString> liveTip) {
 
 CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports, QObject* parent)
     : QObject(parent), ports_(std::move(ports)), list_(new CardTransactionListModel(this)),
+      tip_(new CardTipEntry(ports_.tipEntry ? ports_.tipEntry([alive = alive_] { return *alive; }) : CardTipEntryPorts(),
+                            this)),
       openBatch_(ports_.journal->openBatch(this, ports_.screen)), history_(ports_.journal->range(this, ports_.screen)),
       allUnsettled_(ports_.journal->allUnsettled(this, ports_.screen)),
       summary_(ports_.journal->unsettledSummary(this, ports_.screen)), range_(DateRange::today(ports_.screen.now())),
@@ -168,6 +170,8 @@ CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports
     summary_->setScope(ports_.batchScope ? ports_.batchScope() : QString());
     openBatch_->setSearch(search_);
     ports_.screen.onLanguageChange(this, [this] { rebuild(); });
+    // The selected row's tip cell shows the tip being keyed.
+    connect(tip_, &CardTipEntry::changed, this, [this] { list_->setLiveTip(tip_->liveTip()); });
     rebuild();
 }
 
@@ -192,6 +196,7 @@ void CardTransactionsViewModel::refreshList() {
 void CardTransactionsViewModel::rebuild() {
     const std::optional<CardTransactionDto> chosen = selected();
     list_->setRows(visibleRows(), chosen ? std::optional<std::int64_t>(chosen->id) : std::nullopt);
+    tip_->show(chosen);
     emit changed();
 }
 
@@ -455,10 +460,27 @@ void CardTransactionsViewModel::clearFilters() {
 }
 
 void CardTransactionsViewModel::selectRow(qint64 id) {
+    startAction(selectRowNow(id));
+}
+
+QCoro::Task<> CardTransactionsViewModel::selectRowNow(qint64 id) {
     if (selectedId_ == id)
-        return;
+        co_return;
+    const auto alive = alive_;
+    // A tip keyed and not saved is asked about before the selection leaves its sale.
+    if (tip_->unsaved()) {
+        if (const std::optional<CardTransactionDto> current = selected()) {
+            const bool leave = co_await tip_->confirmUnsavedTip(*current);
+            if (!*alive || !leave)
+                co_return;
+        }
+    }
     selectedId_ = id;
-    list_->setSelected(selected() ? std::optional<std::int64_t>(selected()->id) : std::nullopt);
+    const std::optional<CardTransactionDto> chosen = selected();
+    if (chosen)
+        tip_->select(*chosen);
+    list_->setSelected(chosen ? std::optional<std::int64_t>(chosen->id) : std::nullopt);
+    tip_->show(chosen);
     emit selectionChanged();
     emit changed();
 }

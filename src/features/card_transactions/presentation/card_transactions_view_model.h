@@ -11,6 +11,7 @@
 #include "features/card_transactions/data/card_transaction_dto.h"
 #include "features/card_transactions/presentation/card_action_failure.h"
 #include "features/card_transactions/presentation/card_journal_queries.h"
+#include "features/card_transactions/presentation/card_tip_entry.h"
 #include "features/staff/data/staff_session_service.h"
 #include "shared/ui/screen_services.h"
 
@@ -84,6 +85,9 @@ struct CardTransactionsPorts {
     std::function<QCoro::Task<std::optional<staff::PrivilegeGrant>>(Permission, QString)> elevate;
     // The receipt service over the configured printer.
     std::function<std::shared_ptr<printing::ReceiptService>()> receipts;
+    // The tip entry's services; `mounted` tells whether the screen is still shown. None: the
+    // entry previews and saves nothing.
+    std::function<CardTipEntryPorts(std::function<bool()> mounted)> tipEntry;
 };
 
 class CardTransactionsViewModel : public QObject {
@@ -116,6 +120,8 @@ class CardTransactionsViewModel : public QObject {
     Q_PROPERTY(bool settleEnabled READ settleEnabled NOTIFY changed)
     Q_PROPERTY(int barHeight READ barHeight NOTIFY changed)
     Q_PROPERTY(bool pendingRecord READ pendingRecord NOTIFY changed)
+    // The selected sale's tip: its keypad, live preview and save.
+    Q_PROPERTY(glimmerpad::CardTipEntry* tipEntry READ tipEntry CONSTANT)
 
 public:
     enum Tab { OpenBatch = 0, ByDate = 1, Online = 2 };
@@ -143,6 +149,7 @@ public:
     QString panelState() const;
     QString selectedCard() const;
     QString selectedTotal() const;
+    CardTipEntry* tipEntry() const { return tip_; }
     bool reprintShown() const;
     bool reprintBusy() const { return reprintBusy_; }
     // "loading", "failed" or "data".
@@ -174,6 +181,8 @@ public:
     Q_INVOKABLE void editSearch(const QString& text);
     Q_INVOKABLE void clearFilters();
     Q_INVOKABLE void selectRow(qint64 id);
+    // The same, awaitable: an unsaved tip of the selected sale is asked about first.
+    QCoro::Task<> selectRowNow(qint64 id);
     Q_INVOKABLE void settleBatch();
     Q_INVOKABLE void settleOtherTerminal();
     Q_INVOKABLE void retryPendingRecord();
@@ -223,6 +232,7 @@ private:
     CardTransactionsPorts ports_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     CardTransactionListModel* list_;
+    CardTipEntry* tip_;
     OpenBatchTransactionsQuery* openBatch_;
     CardTransactionsRangeQuery* history_;
     AllUnsettledCardsQuery* allUnsettled_;
