@@ -500,9 +500,9 @@ void CardTransactionsViewModel::reloadJournal() {
             q->reload();
 }
 
-QCoro::Task<bool> CardTransactionsViewModel::withSettlePrivilege(std::function<QCoro::Task<>()> action) {
+QCoro::Task<bool> CardTransactionsViewModel::withSettlePrivilege(SettleAction action) {
     if (ports_.holds && ports_.holds(Permission::settleCardBatch)) {
-        co_await action();
+        co_await action(std::nullopt);
         co_return true;
     }
     const auto elevate = ports_.elevate;
@@ -512,7 +512,7 @@ QCoro::Task<bool> CardTransactionsViewModel::withSettlePrivilege(std::function<Q
     if (!grant)
         co_return false;
     try {
-        co_await action();
+        co_await action(grant->token());
     } catch (...) {
         grant->end();
         throw;
@@ -525,8 +525,8 @@ void CardTransactionsViewModel::settleBatch() { startAction(settleBatchNow()); }
 
 QCoro::Task<> CardTransactionsViewModel::settleBatchNow() {
     const QPointer<CardTransactionsViewModel> self(this);
-    const std::function<QCoro::Task<>()> confirmAndDrive = [self]() -> QCoro::Task<> {
-        return [](QPointer<CardTransactionsViewModel> self) -> QCoro::Task<> {
+    const SettleAction confirmAndDrive = [self](std::optional<std::string> actionScope) -> QCoro::Task<> {
+        return [](QPointer<CardTransactionsViewModel> self, std::optional<std::string> actionScope) -> QCoro::Task<> {
             if (!self)
                 co_return;
             const std::shared_ptr<bool> alive = self->alive_;
@@ -554,13 +554,13 @@ QCoro::Task<> CardTransactionsViewModel::settleBatchNow() {
             const bool confirmed = co_await showTransactionConfirmDialog(*self->ports_.screen.dialogs, confirm);
             if (!confirmed || !*alive)
                 co_return;
-            co_await self->driveBatchClose();
-        }(self);
+            co_await self->driveBatchClose(actionScope);
+        }(self, std::move(actionScope));
     };
     co_await withSettlePrivilege(confirmAndDrive);
 }
 
-QCoro::Task<> CardTransactionsViewModel::driveBatchClose() {
+QCoro::Task<> CardTransactionsViewModel::driveBatchClose(std::optional<std::string> actionScope) {
     const std::shared_ptr<bool> alive = alive_;
     const auto marker = ports_.batchMarker;
     const auto report = ports_.screen.report;
@@ -578,7 +578,7 @@ QCoro::Task<> CardTransactionsViewModel::driveBatchClose() {
     if (result && result->approved()) {
         if (!*alive)
             co_return;
-        co_await recordBatchClose(batchNo, start, scope);
+        co_await recordBatchClose(batchNo, start, scope, actionScope);
         co_return;
     }
     CardActionFailure failure;
@@ -624,14 +624,15 @@ QCoro::Task<> CardTransactionsViewModel::driveBatchClose() {
 
 QCoro::Task<> CardTransactionsViewModel::retryBatchClose() {
     const QPointer<CardTransactionsViewModel> self(this);
-    const std::function<QCoro::Task<>()> drive = [self]() -> QCoro::Task<> {
-        return self ? self->driveBatchClose() : nothingToDo();
+    const SettleAction drive = [self](std::optional<std::string> actionScope) -> QCoro::Task<> {
+        return self ? self->driveBatchClose(std::move(actionScope)) : nothingToDo();
     };
     co_await withSettlePrivilege(drive);
 }
 
 QCoro::Task<> CardTransactionsViewModel::recordBatchClose(std::optional<QString> batchNo, QDateTime cutoff,
-                                                          std::optional<QString> scope) {
+                                                          std::optional<QString> scope,
+                                                          std::optional<std::string> actionScope) {
     const std::shared_ptr<bool> alive = alive_;
     const auto marker = ports_.batchMarker;
     const auto report = ports_.screen.report;
@@ -640,7 +641,7 @@ QCoro::Task<> CardTransactionsViewModel::recordBatchClose(std::optional<QString>
     std::optional<BatchCloseResult> recorded;
     std::exception_ptr failed;
     try {
-        recorded = co_await repository->closeBatch(actor, batchNo, scope, cutoff);
+        recorded = co_await repository->closeBatch(actor, batchNo, scope, cutoff, false, actionScope);
     } catch (...) {
         failed = std::current_exception();
     }
@@ -700,15 +701,16 @@ QCoro::Task<> CardTransactionsViewModel::retryPendingRecordNow() {
         batchNo = QString::fromStdString(*pending.batchNo);
     if (pending.terminalIp)
         scope = QString::fromStdString(*pending.terminalIp);
-    co_await recordBatchClose(batchNo, *cutoff, scope);
+    // No PIN of its own: the signed-in staff member's token.
+    co_await recordBatchClose(batchNo, *cutoff, scope, std::nullopt);
 }
 
 void CardTransactionsViewModel::settleOtherTerminal() { startAction(settleOtherTerminalNow()); }
 
 QCoro::Task<> CardTransactionsViewModel::settleOtherTerminalNow() {
     const QPointer<CardTransactionsViewModel> self(this);
-    const std::function<QCoro::Task<>()> pickAndMark = [self]() -> QCoro::Task<> {
-        return [](QPointer<CardTransactionsViewModel> self) -> QCoro::Task<> {
+    const SettleAction pickAndMark = [self](std::optional<std::string> actionScope) -> QCoro::Task<> {
+        return [](QPointer<CardTransactionsViewModel> self, std::optional<std::string> actionScope) -> QCoro::Task<> {
             if (!self)
                 co_return;
             const std::shared_ptr<bool> alive = self->alive_;
@@ -762,7 +764,7 @@ QCoro::Task<> CardTransactionsViewModel::settleOtherTerminalNow() {
                 const bool confirmed = co_await showTransactionConfirmDialog(*self->ports_.screen.dialogs, confirm);
                 if (!confirmed || !*alive)
                     co_return;
-                co_await repository->closeBatch(actor, batchNo, chosen.terminalIp, std::nullopt, true);
+                co_await repository->closeBatch(actor, batchNo, chosen.terminalIp, std::nullopt, true, actionScope);
                 marked = true;
             } catch (...) {
                 failed = std::current_exception();
@@ -783,7 +785,7 @@ QCoro::Task<> CardTransactionsViewModel::settleOtherTerminalNow() {
                 co_return;
             self->reloadJournal();
             self->toastSuccess(tr3("Marked as settled", "已標為已結清", "已标为已结清"));
-        }(self);
+        }(self, std::move(actionScope));
     };
     co_await withSettlePrivilege(pickAndMark);
 }

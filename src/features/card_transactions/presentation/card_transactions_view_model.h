@@ -190,7 +190,7 @@ public:
     QCoro::Task<> retryPendingRecordNow();
     QCoro::Task<> reprintNow();
     // Marker, terminal close and the outcome; run again by the retry of a declined close.
-    QCoro::Task<> driveBatchClose();
+    QCoro::Task<> driveBatchClose(std::optional<std::string> actionScope = std::nullopt);
     // The retry of a declined close: the privilege again, no confirmation.
     QCoro::Task<> retryBatchClose();
 
@@ -212,8 +212,11 @@ private:
         Money total;
     };
     OtherTerminals otherTerminals() const;
-    QCoro::Task<bool> withSettlePrivilege(std::function<QCoro::Task<>()> action);
-    QCoro::Task<> recordBatchClose(std::optional<QString> batchNo, QDateTime cutoff, std::optional<QString> scope);
+    // The action is given the elevation's token when a PIN was asked for (none when the role holds it).
+    using SettleAction = std::function<QCoro::Task<>(std::optional<std::string>)>;
+    QCoro::Task<bool> withSettlePrivilege(SettleAction action);
+    QCoro::Task<> recordBatchClose(std::optional<QString> batchNo, QDateTime cutoff, std::optional<QString> scope,
+                                   std::optional<std::string> actionScope);
     void reloadJournal();
     void toastSuccess(const QString& text, int ms = 1800) const;
     void toastError(const QString& text) const;

@@ -455,3 +455,31 @@ TEST_F(CardScreen, TheDemonstrationStoreSettlesOnTheSandboxAndReprintsToThePrint
     EXPECT_FALSE(marker->read());
     EXPECT_FALSE(vm.pendingRecord());
 }
+
+namespace {
+QCoro::Task<std::optional<staff::PrivilegeGrant>> grantWith(int* asked) {
+    ++*asked;
+    co_return staff::PrivilegeGrant(nullptr, std::string("elevated-token"));
+}
+} // namespace
+
+// A role without the settling permission: a PIN first, and the record carries that elevation.
+TEST_F(CardScreen, ASettleBehindAPinRecordsUnderThatElevation) {
+    int asked = 0;
+    CardTransactionsPorts p = ports();
+    p.holds = [](Permission) { return false; };
+    p.elevate = [&asked](Permission permission, QString) {
+        EXPECT_EQ(permission, Permission::settleCardBatch);
+        return grantWith(&asked);
+    };
+    CardTransactionsViewModel vm(std::move(p));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.settleEnabled(); }));
+    terminalAnswer = terminalResult(terminal::PaymentOutcome::approved);
+    auto settling = vm.settleBatchNow();
+    confirm();
+    run(std::move(settling));
+    EXPECT_EQ(asked, 1);
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].actionScopeToken, std::optional<std::string>("elevated-token"));
+}
