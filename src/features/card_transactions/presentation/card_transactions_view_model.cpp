@@ -190,36 +190,40 @@ void CardTransactionsViewModel::refreshList() {
 }
 
 void CardTransactionsViewModel::rebuild() {
-    const std::optional<CardTransactionDto> chosen = selected();
-    list_->setRows(visibleRows(), chosen ? std::optional<std::int64_t>(chosen->id) : std::nullopt);
+    std::vector<CardTransactionDto> rows;
+    if (const auto& answer = listQuery()->value()) {
+        rows = listedCardTxRows(answer->transactions);
+        if (statusFilter_) {
+            const bool settled = *statusFilter_;
+            std::erase_if(rows, [settled](const CardTransactionDto& r) { return r.settled != settled; });
+        }
+    }
+    list_->setRows(std::move(rows), std::nullopt);
+    resolveSelection();
     emit changed();
 }
 
-std::vector<CardTransactionDto> CardTransactionsViewModel::visibleRows() const {
-    const auto& answer = listQuery()->value();
-    if (!answer)
-        return {};
-    std::vector<CardTransactionDto> rows = listedCardTxRows(answer->transactions);
-    if (statusFilter_) {
-        const bool settled = *statusFilter_;
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [settled](const auto& r) { return r.settled != settled; }),
-                   rows.end());
+void CardTransactionsViewModel::resolveSelection() {
+    const std::vector<CardTransactionDto>& rows = list_->rows();
+    selectedIndex_.reset();
+    if (!rows.empty()) {
+        if (!selectedId_) {
+            selectedIndex_ = 0;
+        } else {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (rows[i].id == *selectedId_) {
+                    selectedIndex_ = i;
+                    break;
+                }
+        }
     }
-    return rows;
+    list_->setSelected(selectedIndex_ ? std::optional<std::int64_t>(rows[*selectedIndex_].id) : std::nullopt);
 }
 
 std::optional<CardTransactionDto> CardTransactionsViewModel::selected() const {
-    if (listQuery()->failed() && !listQuery()->value())
+    if (!selectedIndex_ || *selectedIndex_ >= list_->rows().size())
         return std::nullopt;
-    const std::vector<CardTransactionDto> rows = visibleRows();
-    if (rows.empty())
-        return std::nullopt;
-    if (!selectedId_)
-        return rows.front();
-    for (const auto& r : rows)
-        if (r.id == *selectedId_)
-            return r;
-    return std::nullopt;
+    return list_->rows()[*selectedIndex_];
 }
 
 std::optional<QDateTime> CardTransactionsViewModel::earliestOpenBatchSaleAt() const {
@@ -458,7 +462,7 @@ void CardTransactionsViewModel::selectRow(qint64 id) {
     if (selectedId_ == id)
         return;
     selectedId_ = id;
-    list_->setSelected(selected() ? std::optional<std::int64_t>(selected()->id) : std::nullopt);
+    resolveSelection();
     emit selectionChanged();
     emit changed();
 }

@@ -63,6 +63,8 @@ signals:
 private:
     std::vector<CardTransactionDto> rows_;
     std::optional<std::int64_t> selectedId_;
+    // The selected row among the visible ones, resolved at each rebuild and tap.
+    std::optional<std::size_t> selectedIndex_;
     std::optional<QString> liveTip_;
 };
 
@@ -160,7 +162,7 @@ public:
     const utils::date_range::DateRange& range() const { return range_; }
     QString rangeLabel() const;
     // The rows the list shows and the one selected among them.
-    std::vector<CardTransactionDto> visibleRows() const;
+    const std::vector<CardTransactionDto>& visibleRows() const { return list_->rows(); }
     std::optional<CardTransactionDto> selected() const;
     CardTxCounts counts() const { return countListedCardTx(visibleRows()); }
     // The earliest sale of the current answer (before buckets and filters).
@@ -205,6 +207,7 @@ signals:
 private:
     QueryOf<CardTransactionsResult>* listQuery() const;
     void rebuild();
+    void resolveSelection();
     void refreshList();
     QString listKey() const;
     struct OtherTerminals {
@@ -238,6 +241,8 @@ private:
     std::unique_ptr<utils::Timer> searchDebounce_;
     std::optional<bool> statusFilter_;
     std::optional<std::int64_t> selectedId_;
+    // The selected row among the visible ones, resolved at each rebuild and tap.
+    std::optional<std::size_t> selectedIndex_;
     std::optional<terminal::PendingBatchClose> pendingBatchClose_;
     bool reprintBusy_ = false;
     std::optional<QString> unbookedRequest_;
