@@ -483,3 +483,22 @@ TEST_F(CardScreen, ASettleBehindAPinRecordsUnderThatElevation) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].actionScopeToken, std::optional<std::string>("elevated-token"));
 }
+
+TEST_F(CardScreen, TheStatusMenuFiltersWithoutARead) {
+    auto vm = screen();
+    ASSERT_TRUE(harness.load("features/card_transactions/presentation/CardTransactionsScreen.qml",
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    const size_t reads = requestsTo("/api/card-transactions").size();
+    harness.click(find("statusFilterButton"));
+    ASSERT_TRUE(find("statusSettled"));
+    harness.shotEveryLook("card_transactions_status_menu");
+    harness.click(find("statusSettled"));
+    EXPECT_EQ(vm->statusFilter(), 1);
+    EXPECT_EQ(find("emptyPanelTitle")->property("text").toString(), "No transactions match these filters");
+    harness.click(find("statusFilterButton"));
+    harness.click(find("statusAll"));
+    EXPECT_EQ(vm->statusFilter(), -1);
+    EXPECT_TRUE(test::drainEvents());
+    EXPECT_EQ(requestsTo("/api/card-transactions").size(), reads);
+    ASSERT_TRUE(harness.loadBlank());
+}
