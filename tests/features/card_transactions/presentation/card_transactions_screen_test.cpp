@@ -502,3 +502,41 @@ TEST_F(CardScreen, TheStatusMenuFiltersWithoutARead) {
     EXPECT_EQ(requestsTo("/api/card-transactions").size(), reads);
     ASSERT_TRUE(harness.loadBlank());
 }
+
+TEST_F(CardScreen, RetrySettlementRunsTheTerminalAgainWithoutTheConfirmation) {
+    auto vm = screen();
+    terminalAnswer = terminalResult(terminal::PaymentOutcome::declined);
+    auto settling = vm->settleBatchNow();
+    confirm();
+    run(std::move(settling));
+    ASSERT_TRUE(find("terminalRetryRetry"));
+    terminalAnswer = terminalResult(terminal::PaymentOutcome::approved);
+    rig->clock = rig->clock.addSecs(5);
+    harness.click(find("terminalRetryRetry"));
+    ASSERT_TRUE(test::waitUntil([&] { return !requestsTo("/api/card-transactions/close-batch").empty(); }));
+    EXPECT_EQ(terminalCalls, 2);
+    EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), "transactionConfirmDialog")) << "no second question";
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    EXPECT_EQ(records[0].body->value("batchNo", ""), "B" + std::to_string(rig->clock.toMSecsSinceEpoch()))
+        << "a new batch number for the new attempt";
+    ASSERT_TRUE(test::waitUntil([&] { return !marker->read(); }));
+}
+
+TEST_F(CardScreen, ThePendingRecordBannerRecordsTheLeftOverClose) {
+    const QDateTime cutoff = rig->clock.addSecs(-60);
+    marker->mark(std::string("B42"), cutoff, std::string(""));
+    auto vm = screen();
+    ASSERT_TRUE(vm->pendingRecord());
+    ASSERT_TRUE(harness.load("features/card_transactions/presentation/CardTransactionsScreen.qml",
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(find("pendingBatchCloseBanner"));
+    harness.shotEveryScript("card_transactions_pending_record");
+    harness.click(find("retryPendingRecord"));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->pendingRecord(); }));
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].body->value("batchNo", ""), "B42");
+    EXPECT_EQ(terminalCalls, 0) << "the terminal is never asked again";
+    EXPECT_FALSE(marker->read());
+    ASSERT_TRUE(harness.loadBlank());
+}
