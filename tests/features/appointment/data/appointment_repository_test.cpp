@@ -109,6 +109,24 @@ TEST(AppointmentRepository, MapsEachRefusalToWhatTheScreensTellApart) {
     EXPECT_TRUE(checkedIn.resourceConflicts.empty());
 }
 
+TEST(AppointmentRepository, AFullRoomIsToldByTheBookingAndRefusesTheMove) {
+    ApptClientRig rig;
+    auto& s = rig.store;
+    s.needs(s.cut, s.room);
+    s.book(s.chloe, test::apptAt(12, 10), s.line(s.cut, s.anna));
+    // The primary books the second one anyway and names the room it could not hold.
+    const auto made = test::waitFor(rig.repo->create(rig.booking(s.dan, 10, s.cut, s.ben)));
+    EXPECT_EQ(made.resourceConflicts, (std::vector<std::int64_t>{s.room}));
+    // A move into the full room is refused with the room named.
+    const std::int64_t later = s.book(s.dan, test::apptAt(12, 14), s.line(s.cut, s.cara));
+    appointment::ResourceConflictException full({});
+    const auto refused = apptFailureOf(rig.repo->moveWithStaff(
+        later, QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::LocalTime), {{s.lineIds(later).at(0), s.cara}}));
+    ASSERT_TRUE(apptAs(refused, full)) << obs::failureText(refused);
+    EXPECT_EQ(full.resourceIds, (std::vector<std::int64_t>{s.room}));
+    EXPECT_EQ(s.appointment(later)["scheduledAt"], test::apptAt(12, 14));
+}
+
 TEST(AppointmentRepository, AMoveThePrimaryCannotServeSaysSoAndChangesNothing) {
     ApptClientRig rig;
     auto& s = rig.store;
