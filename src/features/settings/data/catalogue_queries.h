@@ -159,9 +159,11 @@ public:
 
 protected:
     void startLoad() override {
+        // Before the state says loading: a watcher told of it may ask for the value at once.
+        auto load = std::make_shared<CatalogueLoad<T>>();
+        pending_ = load;
         beginLoad();
-        pending_ = std::make_shared<CatalogueLoad<T>>();
-        attempt(generation(), pending_);
+        attempt(generation(), std::move(load));
     }
     void dropValue() override { value_.reset(); }
 
