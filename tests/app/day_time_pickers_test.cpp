@@ -263,7 +263,8 @@ Column {
 
 TEST_F(DayTimePickers, FingersPickADayAndATime) {
     PickerWindow w;
-    QPointingDevice* finger = QTest::createTouchDevice();
+    // One touch screen for the program, as Qt registers it for good.
+    static QPointingDevice* const finger = QTest::createTouchDevice();
     const auto touchTap = [&](const char* name) {
         QQuickItem* target = w.item(name);
         ASSERT_TRUE(target) << name;

@@ -100,7 +100,8 @@ TEST(CatalogueOnPrimary, WritesAreStoredAsSentAndClearedOnlyWhenSentAsNull) {
 
     test::waitFor(services.deactivate(created.id));
     EXPECT_FALSE(serviceNamed(test::waitFor(services.getAll()), "Cut & Style"));
-    const ServiceDto* hidden = serviceNamed(test::waitFor(services.getAll(true)), "Cut & Style");
+    const auto withHidden = test::waitFor(services.getAll(true));
+    const ServiceDto* hidden = serviceNamed(withHidden, "Cut & Style");
     ASSERT_TRUE(hidden);
     EXPECT_FALSE(hidden->isActive);
     test::waitFor(services.activate(created.id));

@@ -92,6 +92,8 @@ TEST(SettingsProviders, The24HourReadWaitsASecondAtMost) {
     p.rig.timers.advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
+    p.rig.primary->release(); // the held load ends before the rig goes
+    drainEvents();
 
     ProviderRig failed;
     failed.rig.primary->failing = [](const network::ApiRequest&) { return true; };
