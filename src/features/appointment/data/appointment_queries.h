@@ -7,7 +7,7 @@
 
 #include "features/appointment/data/appointment_dto.h"
 #include "features/appointment/data/appointment_repository.h"
-#include "features/appointment/data/keyed_read_cache.h"
+#include "core/data/keyed_read_cache.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -24,6 +24,8 @@ class DomainBus;
 }
 
 namespace glimmerpad::appointment {
+
+using data::KeyedReadCache;
 
 using AppointmentList = std::vector<AppointmentDto>;
 

@@ -6,7 +6,7 @@
 
 #include "features/appointment/data/booking_request_dto.h"
 #include "features/appointment/data/booking_request_repository.h"
-#include "features/appointment/data/keyed_read_cache.h"
+#include "core/data/keyed_read_cache.h"
 
 #include <QObject>
 #include <QString>
@@ -20,6 +20,8 @@ class DomainBus;
 }
 
 namespace glimmerpad::appointment {
+
+using data::KeyedReadCache;
 
 using BookingRequestList = std::vector<BookingRequestDto>;
 using CustomerRescheduleList = std::vector<CustomerRescheduleDto>;

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-namespace glimmerpad::appointment {
+namespace glimmerpad::data {
 
 template <class T>
 class KeyedReadCache {
@@ -53,8 +53,8 @@ class KeyedReadCache {
     struct Shared {
         QString name;
         std::function<QCoro::Task<T>(QString key)> fetch;
-        QPointer<data::DomainBus> bus;
-        data::DataDomainSet domains;
+        QPointer<DomainBus> bus;
+        DataDomainSet domains;
         std::map<QString, std::shared_ptr<Entry>> entries;
         int reads = 0;
     };
@@ -63,7 +63,7 @@ public:
     using Fetch = std::function<QCoro::Task<T>(QString key)>;
 
     // `name` prefixes the keys' subscriptions on the bus ("appointmentsWindow/<key>").
-    KeyedReadCache(QString name, Fetch fetch, data::DomainBus* bus, data::DataDomainSet domains)
+    KeyedReadCache(QString name, Fetch fetch, DomainBus* bus, DataDomainSet domains)
         : shared_(std::make_shared<Shared>()) {
         shared_->name = std::move(name);
         shared_->fetch = std::move(fetch);
@@ -235,4 +235,4 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
-} // namespace glimmerpad::appointment
+} // namespace glimmerpad::data
