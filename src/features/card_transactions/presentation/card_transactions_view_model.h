@@ -64,6 +64,8 @@ signals:
 private:
     std::vector<CardTransactionDto> rows_;
     std::optional<std::int64_t> selectedId_;
+    // The selected row among the visible ones, resolved at each rebuild and tap.
+    std::optional<std::size_t> selectedIndex_;
     std::optional<QString> liveTip_;
 };
 
@@ -167,7 +169,7 @@ public:
     const utils::date_range::DateRange& range() const { return range_; }
     QString rangeLabel() const;
     // The rows the list shows and the one selected among them.
-    std::vector<CardTransactionDto> visibleRows() const;
+    const std::vector<CardTransactionDto>& visibleRows() const { return list_->rows(); }
     std::optional<CardTransactionDto> selected() const;
     CardTxCounts counts() const { return countListedCardTx(visibleRows()); }
     // The earliest sale of the current answer (before buckets and filters).
@@ -199,7 +201,7 @@ public:
     QCoro::Task<> retryPendingRecordNow();
     QCoro::Task<> reprintNow();
     // Marker, terminal close and the outcome; run again by the retry of a declined close.
-    QCoro::Task<> driveBatchClose();
+    QCoro::Task<> driveBatchClose(std::optional<std::string> actionScope = std::nullopt);
     // The retry of a declined close: the privilege again, no confirmation.
     QCoro::Task<> retryBatchClose();
 
@@ -214,6 +216,7 @@ signals:
 private:
     QueryOf<CardTransactionsResult>* listQuery() const;
     void rebuild();
+    void resolveSelection();
     void refreshList();
     QString listKey() const;
     struct OtherTerminals {
@@ -221,8 +224,11 @@ private:
         Money total;
     };
     OtherTerminals otherTerminals() const;
-    QCoro::Task<bool> withSettlePrivilege(std::function<QCoro::Task<>()> action);
-    QCoro::Task<> recordBatchClose(std::optional<QString> batchNo, QDateTime cutoff, std::optional<QString> scope);
+    // The action is given the elevation's token when a PIN was asked for (none when the role holds it).
+    using SettleAction = std::function<QCoro::Task<>(std::optional<std::string>)>;
+    QCoro::Task<bool> withSettlePrivilege(SettleAction action);
+    QCoro::Task<> recordBatchClose(std::optional<QString> batchNo, QDateTime cutoff, std::optional<QString> scope,
+                                   std::optional<std::string> actionScope);
     void reloadJournal();
     void toastSuccess(const QString& text, int ms = 1800) const;
     void toastError(const QString& text) const;
@@ -245,6 +251,8 @@ private:
     std::unique_ptr<utils::Timer> searchDebounce_;
     std::optional<bool> statusFilter_;
     std::optional<std::int64_t> selectedId_;
+    // The selected row among the visible ones, resolved at each rebuild and tap.
+    std::optional<std::size_t> selectedIndex_;
     std::optional<terminal::PendingBatchClose> pendingBatchClose_;
     bool reprintBusy_ = false;
     std::optional<QString> unbookedRequest_;

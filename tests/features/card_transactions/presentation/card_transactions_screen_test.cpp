@@ -455,3 +455,88 @@ TEST_F(CardScreen, TheDemonstrationStoreSettlesOnTheSandboxAndReprintsToThePrint
     EXPECT_FALSE(marker->read());
     EXPECT_FALSE(vm.pendingRecord());
 }
+
+namespace {
+QCoro::Task<std::optional<staff::PrivilegeGrant>> grantWith(int* asked) {
+    ++*asked;
+    co_return staff::PrivilegeGrant(nullptr, std::string("elevated-token"));
+}
+} // namespace
+
+// A role without the settling permission: a PIN first, and the record carries that elevation.
+TEST_F(CardScreen, ASettleBehindAPinRecordsUnderThatElevation) {
+    int asked = 0;
+    CardTransactionsPorts p = ports();
+    p.holds = [](Permission) { return false; };
+    p.elevate = [&asked](Permission permission, QString) {
+        EXPECT_EQ(permission, Permission::settleCardBatch);
+        return grantWith(&asked);
+    };
+    CardTransactionsViewModel vm(std::move(p));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.settleEnabled(); }));
+    terminalAnswer = terminalResult(terminal::PaymentOutcome::approved);
+    auto settling = vm.settleBatchNow();
+    confirm();
+    run(std::move(settling));
+    EXPECT_EQ(asked, 1);
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].actionScopeToken, std::optional<std::string>("elevated-token"));
+}
+
+TEST_F(CardScreen, TheStatusMenuFiltersWithoutARead) {
+    auto vm = screen();
+    ASSERT_TRUE(harness.load("features/card_transactions/presentation/CardTransactionsScreen.qml",
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    const size_t reads = requestsTo("/api/card-transactions").size();
+    harness.click(find("statusFilterButton"));
+    ASSERT_TRUE(find("statusSettled"));
+    harness.shotEveryLook("card_transactions_status_menu");
+    harness.click(find("statusSettled"));
+    EXPECT_EQ(vm->statusFilter(), 1);
+    EXPECT_EQ(find("emptyPanelTitle")->property("text").toString(), "No transactions match these filters");
+    harness.click(find("statusFilterButton"));
+    harness.click(find("statusAll"));
+    EXPECT_EQ(vm->statusFilter(), -1);
+    EXPECT_TRUE(test::drainEvents());
+    EXPECT_EQ(requestsTo("/api/card-transactions").size(), reads);
+    ASSERT_TRUE(harness.loadBlank());
+}
+
+TEST_F(CardScreen, RetrySettlementRunsTheTerminalAgainWithoutTheConfirmation) {
+    auto vm = screen();
+    terminalAnswer = terminalResult(terminal::PaymentOutcome::declined);
+    auto settling = vm->settleBatchNow();
+    confirm();
+    run(std::move(settling));
+    ASSERT_TRUE(find("terminalRetryRetry"));
+    terminalAnswer = terminalResult(terminal::PaymentOutcome::approved);
+    rig->clock = rig->clock.addSecs(5);
+    harness.click(find("terminalRetryRetry"));
+    ASSERT_TRUE(test::waitUntil([&] { return !requestsTo("/api/card-transactions/close-batch").empty(); }));
+    EXPECT_EQ(terminalCalls, 2);
+    EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), "transactionConfirmDialog")) << "no second question";
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    EXPECT_EQ(records[0].body->value("batchNo", ""), "B" + std::to_string(rig->clock.toMSecsSinceEpoch()))
+        << "a new batch number for the new attempt";
+    ASSERT_TRUE(test::waitUntil([&] { return !marker->read(); }));
+}
+
+TEST_F(CardScreen, ThePendingRecordBannerRecordsTheLeftOverClose) {
+    const QDateTime cutoff = rig->clock.addSecs(-60);
+    marker->mark(std::string("B42"), cutoff, std::string(""));
+    auto vm = screen();
+    ASSERT_TRUE(vm->pendingRecord());
+    ASSERT_TRUE(harness.load("features/card_transactions/presentation/CardTransactionsScreen.qml",
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(find("pendingBatchCloseBanner"));
+    harness.shotEveryScript("card_transactions_pending_record");
+    harness.click(find("retryPendingRecord"));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->pendingRecord(); }));
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].body->value("batchNo", ""), "B42");
+    EXPECT_EQ(terminalCalls, 0) << "the terminal is never asked again";
+    EXPECT_FALSE(marker->read());
+    ASSERT_TRUE(harness.loadBlank());
+}
