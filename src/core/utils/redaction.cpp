@@ -258,7 +258,7 @@ const std::vector<std::string>& contextAllowList() {
         "cardTransactionId", "maxSeq", "ip", "deviceId", "event", "appointmentId", "customerId",
         "customerPackageId", "giftCardId", "voucherId", "tierId", "idempotencyKey", "residueStoreId",
         "outboxCleared", "attempts", "ageMinutes", "unbookedChargeId", "exchangeId", "state", "dedupKey", "dropped",
-        "sourceDeviceId"};
+        "sourceDeviceId", "cardAmount"};
     return keys;
 }
 

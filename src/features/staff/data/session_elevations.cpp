@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace glimmerpad::staff {
 
 namespace {
@@ -31,6 +33,8 @@ void SessionElevations::reset() {
     lastElevationToken_.reset();
     openScopes_.clear();
     elevationTimes_.clear();
+    displaced_.clear();
+    lastVacated_.reset();
 }
 
 QDateTime SessionElevations::elevationNow() const {
@@ -38,10 +42,52 @@ QDateTime SessionElevations::elevationNow() const {
 }
 
 void SessionElevations::clearHeldElevationToken() {
+    if (vacateHeld())
+        emit s_.flagsChanged();
+}
+
+bool SessionElevations::isLiveRouteElevation(const std::string& token) const {
+    if (openScopes_.contains(token) || !elevationTimes_.contains(token) || isExpiredElevation(token))
+        return false;
+    return std::any_of(routeElevations_.begin(), routeElevations_.end(),
+                       [&](const RouteElevation& e) { return e.token == token; });
+}
+
+bool SessionElevations::vacateHeld() {
     if (!held_)
-        return;
+        return false;
+    const std::string leaving = *held_;
     held_.reset();
-    emit s_.flagsChanged();
+    lastVacated_.reset();
+    // Back along the chain of displaced tokens to the newest screen elevation still in force.
+    std::optional<std::string> back;
+    std::set<std::string> seen{leaving};
+    for (auto it = displaced_.find(leaving); it != displaced_.end(); it = displaced_.find(it->second)) {
+        if (!seen.insert(it->second).second)
+            break;
+        if (isLiveRouteElevation(it->second)) {
+            back = it->second;
+            break;
+        }
+    }
+    displaced_.erase(leaving);
+    if (back) {
+        held_ = *back;
+        lastVacated_ = std::pair{leaving, *back};
+    }
+    return true;
+}
+
+void SessionElevations::restoreHeldElevationToken(const std::string& token) {
+    if (!held_) {
+        held_ = token;
+        return;
+    }
+    if (lastVacated_ && lastVacated_->first == token && held_ == lastVacated_->second) {
+        displaced_[token] = *held_;
+        held_ = token;
+        lastVacated_.reset();
+    }
 }
 
 
@@ -108,12 +154,16 @@ QCoro::Task<bool> SessionElevations::elevateAll(QString pin, Permission permissi
     }
 
     const std::string token = reply->actionToken.toStdString();
+    if (held_ && *held_ != token)
+        displaced_[token] = *held_;
     held_ = token;
+    lastVacated_.reset();
     lastElevatedStaffId_ = reply->staff.id;
     const QDateTime at = elevationNow();
     std::erase_if(elevationTimes_, [&](const auto& entry) { return expired(entry.second, at); });
     elevationTimes_[token] = at;
     std::erase_if(openScopes_, [&](const std::string& t) { return !elevationTimes_.contains(t); });
+    std::erase_if(displaced_, [&](const auto& entry) { return !elevationTimes_.contains(entry.first); });
     const QDateTime expiry = s_.now().addSecs(kLifetime.count());
     StaffSession::Grants grants;
     if (s_.session_) {
@@ -189,10 +239,8 @@ void SessionElevations::end(const std::vector<RouteElevation>& ended) {
     bool heldCleared = false;
     for (const RouteElevation& e : ended) {
         openScopes_.erase(e.token);
-        if (held_ == e.token) {
-            held_.reset();
-            heldCleared = true;
-        }
+        if (held_ == e.token)
+            heldCleared = vacateHeld() || heldCleared;
         if (working)
             working = working->withoutElevatedGrants(e.grants);
     }
@@ -211,10 +259,8 @@ void SessionElevations::end(const std::vector<RouteElevation>& ended) {
 
 void SessionElevations::openActionScope(const std::string& token) {
     openScopes_.insert(token);
-    if (held_ == token) {
-        held_.reset();
+    if (held_ == token && vacateHeld())
         emit s_.flagsChanged();
-    }
 }
 
 } // namespace glimmerpad::staff

@@ -22,6 +22,8 @@ class StaffSessionService;
 // member for 300 s. Its token is held for the next request that asks for one, opened as the scope
 // of the action that asked, or bound to the area of the screens it was asked for; it ends with its
 // action, when the screens leave its area, or at sign-out, and its grants leave the session then.
+// An action's elevation asked for on a screen that holds its own only borrows the holder: once the
+// action takes its token (or it ends), the screen's token is held again for the screen's requests.
 class SessionElevations {
 public:
     static constexpr std::chrono::seconds kLifetime{300};
@@ -40,11 +42,9 @@ public:
     bool isLiveActionScope(const std::string& token) const;
     const std::optional<std::string>& heldElevationToken() const { return held_; }
     void clearHeldElevationToken();
-    // Puts back a token that was taken for a request that never went out; an empty holder only.
-    void restoreHeldElevationToken(const std::string& token) {
-        if (!held_)
-            held_ = token;
-    }
+    // Puts back a token that was taken for a request that never went out: into an empty holder, or
+    // in front of the screen's token that came back when it was taken.
+    void restoreHeldElevationToken(const std::string& token);
     std::optional<std::int64_t> lastElevatedStaffId() const { return lastElevatedStaffId_; }
     std::optional<std::string> lastElevationToken() const { return lastElevationToken_; }
 
@@ -66,6 +66,10 @@ private:
     QDateTime elevationNow() const;
     bool expired(const QDateTime& grantedAt, const QDateTime& at) const;
     void end(const std::vector<RouteElevation>& ended);
+    // The held token leaves; the screen's elevation it took the place of is held again while it lives.
+    // True when the holder changed.
+    bool vacateHeld();
+    bool isLiveRouteElevation(const std::string& token) const;
 
     StaffSessionService& s_;
     std::optional<std::string> held_;
@@ -75,6 +79,10 @@ private:
     std::optional<std::string> lastElevationToken_;
     std::set<std::string> openScopes_;
     std::map<std::string, QDateTime> elevationTimes_;
+    // The held token each elevation took the place of.
+    std::map<std::string, std::string> displaced_;
+    // The last token that left the holder and the one held again in its place.
+    std::optional<std::pair<std::string, std::string>> lastVacated_;
 };
 
 } // namespace glimmerpad::staff

@@ -66,6 +66,8 @@ QCoro::Task<std::optional<StaffAuthResult>> StaffAuthRepository::findByPin(QStri
     network::ApiRequest request = staffAuthRequest(pin, requiredPermission, alsoRequired, reauthStaffId);
     // A refused PIN is an answer here, not a reason to ask for another PIN.
     request.setFlag("authRecoveryDisabled");
+    // Asking a PIN is no protected write: an elevation held for the screen's requests stays held.
+    request.setFlag("skipElevationToken");
     const std::shared_ptr<network::ApiClient> c = client();
     std::optional<network::ApiReply> reply;
     try {

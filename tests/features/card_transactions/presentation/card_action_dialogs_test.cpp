@@ -1,4 +1,5 @@
 #include "app/theme/theme_controller.h"
+#include "core/observability/obs_test_logger.h"
 #include "features/card_transactions/presentation/card_action_dialogs.h"
 #include "features/card_transactions/presentation/card_action_failure.h"
 #include "qml_harness.h"
@@ -253,6 +254,35 @@ TEST(CardActionFailureReport, ContextKeysInOrderAndNullsWhereNotGiven) {
     EXPECT_EQ(d.context.value("outcome", ""), "declined");
     EXPECT_EQ(d.context.value("responseCode", ""), "05");
     EXPECT_FALSE(d.context.value("unknown", true));
+}
+
+TEST(CardActionFailureReport, TheLoggerFilesEveryKeyOfTheReport) {
+    test::ObsTestLogger log;
+    terminal::PaymentResult declined;
+    declined.outcome = terminal::PaymentOutcome::declined;
+    declined.responseCode = "05";
+    declined.cloudFailure = terminal::CloudFailure::unreachable;
+    declined.transNo = "T9";
+    CardActionFailure f = failure("tip_adjust", "declined");
+    f.moneyRisk = true;
+    f.result = declined;
+    f.ticketId = 12;
+    f.cardTransactionId = 40;
+    f.merchantOrderNo = "M-77";
+    f.batchNo = "B1700000000000";
+    f.tipAmountCents = 500;
+    f.cardAmount = 42.75;
+    const nlohmann::ordered_json built = cardActionFailureEvent(f).context;
+    reportCardActionFailure([&](obs::ObsEventDraft d) { log.logger->reportError(std::move(d)); }, f);
+
+    const auto events = log.events();
+    ASSERT_EQ(events.size(), 1u);
+    const nlohmann::ordered_json& filed = events[0]["context"];
+    EXPECT_EQ(filed.value("cardAmount", 0.0), 42.75);
+    for (const auto& [key, value] : built.items()) {
+        ASSERT_TRUE(filed.contains(key)) << key << " is dropped";
+        EXPECT_EQ(filed.at(key), value) << key << " is filed as built";
+    }
 }
 
 namespace {

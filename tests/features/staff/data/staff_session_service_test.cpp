@@ -363,6 +363,77 @@ TEST(StaffSessionElevation, RouteElevationsEndWhenTheirPlaceIsLeft) {
     EXPECT_FALSE(d.session->canWithElevation(Permission::manageStaff));
 }
 
+// What the PIN dialog does for an action asked for on a page: the grant is kept to that page too.
+QCoro::Task<bool> elevateOnPage(staff::StaffSessionService* session, Permission p, PermissionSet also, QString page) {
+    const bool granted = co_await session->elevations().elevateAll("1357", p, also);
+    if (granted)
+        session->elevations().scopeLastElevationTo(page, true);
+    co_return granted;
+}
+
+TEST(StaffSessionElevation, AnActionsElevationOnAScreenLeavesTheScreensOwnInForce) {
+    SessionDevice d;
+    ASSERT_TRUE(d.login("1122"));
+    const std::string own = d.session->session()->actionToken().toStdString();
+    const std::int64_t leo = d.store.count("SELECT id FROM staff WHERE name = 'Leo'");
+    // The screen's read, asking the manager's permission; the status the primary answers.
+    const auto readClocks = [&] {
+        network::ApiRequest r =
+            network::ApiClient::make("GET", "/api/staff/" + std::to_string(leo) + "/time-clocks", std::nullopt);
+        r.queryParameters["from"] = "2026-03-01T00:00:00";
+        r.queryParameters["to"] = "2026-03-02T00:00:00";
+        try {
+            return d.write(std::move(r)).status;
+        } catch (const network::ApiError& e) {
+            return e.reply ? e.reply->status : 0;
+        }
+    };
+    EXPECT_EQ(readClocks(), 403) << "the stylist's own role";
+
+    // The screen's PIN, bound to its area.
+    ASSERT_TRUE(test::waitFor(d.session->elevations().elevate("1357", Permission::manageStaff)));
+    d.session->elevations().scopeLastElevationTo("/settings/staff");
+    const std::string screen = *d.session->elevations().lastElevationToken();
+    EXPECT_EQ(readClocks(), 200);
+
+    // Actions on that screen, each asking the PIN again: one kept to its page as the PIN dialog does,
+    // one taken as a scope alone, one whose token a request took for itself.
+    staff::PrivilegeAsk onPage = [&d](Permission p, PermissionSet also, QString) -> QCoro::Task<bool> {
+        return elevateOnPage(d.session.get(), p, also, QStringLiteral("/settings/staff"));
+    };
+    staff::PrivilegeAsk plain = [&d](Permission p, PermissionSet also, QString) -> QCoro::Task<bool> {
+        return d.session->elevations().elevateAll("1357", p, also);
+    };
+    for (const staff::PrivilegeAsk* ask : {&onPage, &plain}) {
+        bool ran = false;
+        EXPECT_TRUE(test::waitFor(staff::withPrivilege(*d.session, *ask, Permission::voidTicket,
+                                                       [&](const staff::PrivilegeGrant& g) -> QCoro::Task<> {
+                                                           ran = g.token() && *g.token() != screen;
+                                                           EXPECT_EQ(readClocks(), 200) << "while the action runs";
+                                                           return test::ready();
+                                                       })));
+        EXPECT_TRUE(ran);
+        EXPECT_FALSE(d.session->canWithElevation(Permission::voidTicket)) << "the action's grant ended";
+        EXPECT_EQ(readClocks(), 200) << "after the action";
+        EXPECT_EQ(d.sent.back().headers.value("X-Action-Token"), screen);
+    }
+    ASSERT_TRUE(test::waitFor(d.session->elevations().elevate("1357", Permission::voidTicket)));
+    const std::string taken = *d.session->heldElevationToken();
+    d.session->clearHeldElevationToken();
+    EXPECT_EQ(readClocks(), 200);
+    EXPECT_EQ(d.sent.back().headers.value("X-Action-Token"), screen);
+    d.session->elevations().restoreHeldElevationToken(taken); // its request never went out
+    EXPECT_EQ(d.session->heldElevationToken(), taken);
+    d.session->endElevation(taken);
+    EXPECT_EQ(d.session->heldElevationToken(), screen);
+
+    // The screen's elevation ends when its area is left, and nothing comes back in its place.
+    EXPECT_TRUE(d.session->elevations().leaveRoutesOutside({"/dashboard"}));
+    EXPECT_FALSE(d.session->heldElevationToken());
+    EXPECT_EQ(readClocks(), 403);
+    EXPECT_EQ(d.sent.back().headers.value("X-Action-Token"), own);
+}
+
 TEST(StaffSessionElevation, TwoPermissionsNeedOneTokenCarryingBoth) {
     SessionDevice d;
     ASSERT_TRUE(d.login("1122"));
