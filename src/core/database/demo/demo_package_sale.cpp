@@ -27,7 +27,7 @@ constexpr std::int64_t kPackageSaleCashCents = 4000;
 
 // A completed ticket of a closed day's session that a package sale may join without touching a
 // discount, surcharge, refund, certificate or package: paid once, in cash, by one customer on the books.
-bool isPackageSaleCandidate(AppDatabase& db, const Ticket& ticket) {
+bool isPackageSaleCandidate(AppDatabase& db, const Ticket& ticket, Money cashBelow) {
     if (!ticket.sessionId || ticket.surcharge.isPositive() || ticket.discountAmount || ticket.packageSubtotal)
         return false;
     if (db.refunds().countWhere(Where("order_id = ?", {ticket.id})) > 0 ||
@@ -45,7 +45,7 @@ bool isPackageSaleCandidate(AppDatabase& db, const Ticket& ticket) {
     if (!customer || customer->isGuest)
         return false;
     const auto payments = db.payments().select(Where("ticket_id = ?", {ticket.id}));
-    return payments.size() == 1 && payments[0].method == "cash";
+    return payments.size() == 1 && payments[0].method == "cash" && payments[0].amount < cashBelow;
 }
 
 // The ticket grows by the package's price and tax, and so do its customer's spend and its session's
@@ -118,13 +118,16 @@ void seedDemoPackageSaleIfEmpty(AppDatabase& db, const QDateTime& nowIn) {
         }
     if (!definition)
         return;
+    // A refund of the whole package goes back over the ticket's cash first: the ticket's own cash stays
+    // below the card part, so such a refund reaches the card whichever ticket is chosen.
+    const Money cashBelow = definition->price + definition->price.mulDiv(8, 100) - Money::fromCents(kPackageSaleCashCents);
     // The latest such sale before today.
     const auto tickets =
         db.tickets().select(Where("status = 'completed' AND created_at < ?", {sqlTime(midnightOf(localTime(nowIn)))}),
                             "ORDER BY created_at DESC, id DESC");
     const Ticket* sale = nullptr;
     for (const auto& ticket : tickets)
-        if (isPackageSaleCandidate(db, ticket)) {
+        if (isPackageSaleCandidate(db, ticket, cashBelow)) {
             sale = &ticket;
             break;
         }
