@@ -3,6 +3,7 @@
 #include "core/network/client/api_client.h"
 #include "core/staff/staff_fixture.h"
 #include "features/staff/data/role_repository.h"
+#include "features/staff/data/staff_auth_repository.h"
 #include "features/staff/data/staff_repository.h"
 
 using namespace glimmerpad;
@@ -152,6 +153,24 @@ TEST(StaffRepository, AnEditWithItsOwnTokenSendsThatToken) {
     changes.actionTokenIsElevation = false;
     test::waitFor(repo.update(1, changes));
     EXPECT_FALSE(rig.transport->sent.back().flag("explicitActionToken"));
+}
+
+TEST(StaffAuthRepository, AnApprovalForOtherPermissionsAloneIsNoSignIn) {
+    DirectoryRig rig;
+    staff::StaffAuthRepository auth([client = rig.client] { return client; });
+    const auto approval = test::waitFor(auth.findByPin("2468", std::nullopt, PermissionSet{Permission::manageStaff}));
+    ASSERT_TRUE(approval);
+    EXPECT_EQ(rig.lastBody(), R"({"pin":"2468","requiredPermissions":["manageStaff"]})");
+    EXPECT_EQ(approval->tokenPermissions, PermissionSet{Permission::manageStaff}) << "an elevation's token";
+    // The owner's own session goes on.
+    EXPECT_EQ(test::waitFor(staff::StaffRepository(rig.client).getAll()).size(), 1u);
+    staff::StaffChanges rename;
+    rename.name = "Mia Chen";
+    test::waitFor(staff::StaffRepository(rig.client).update(1, rename));
+    EXPECT_EQ(rig.row(1).at("name"), "Mia Chen");
+
+    test::waitFor(auth.findByPin("2468", Permission::manageStaff, PermissionSet{Permission::manageStaff}));
+    EXPECT_EQ(rig.lastBody(), R"({"pin":"2468","requiredPermission":"manageStaff"})");
 }
 
 // A whole staff answer; `change` edits it before it is read.
