@@ -12,7 +12,7 @@ namespace {
 
 std::string typePath(std::int64_t id) { return "/api/time-off-types/" + std::to_string(id); }
 
-ordered_json createBody(const QString& name, const QString& color, const QString& effect) {
+ordered_json timeOffTypeBody(const QString& name, const QString& color, const QString& effect) {
     ordered_json body = ordered_json::object();
     body["name"] = name.toStdString();
     body["color"] = color.toStdString();
@@ -101,7 +101,7 @@ QCoro::Task<std::vector<TimeOffTypeDto>> TimeOffTypeRepository::list() {
 }
 
 QCoro::Task<TimeOffTypeDto> TimeOffTypeRepository::create(QString name, QString color, QString effect) {
-    const network::ApiReply reply = co_await client_->post("/api/time-off-types", createBody(name, color, effect));
+    const network::ApiReply reply = co_await client_->post("/api/time-off-types", timeOffTypeBody(name, color, effect));
     co_return TimeOffTypeDto::fromJson(models::Json::parse(reply.body, nullptr, false));
 }
 
