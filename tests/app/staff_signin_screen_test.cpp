@@ -70,7 +70,8 @@ public:
 
     static std::string staffJson(int id, const char* name, const char* permissions, const char* token) {
         return "{\"id\":" + std::to_string(id) + ",\"name\":\"" + name +
-               "\",\"roleName\":\"R\",\"isOwnerRole\":false," + "\"permissions\":" + permissions +
+               "\",\"roleName\":\"R\",\"isOwnerRole\":false,\"defaultCommissionRate\":0.4,\"isActive\":true,"
+               "\"createdAt\":\"2026-01-05T09:00:00\"," + "\"permissions\":" + permissions +
                ",\"actionToken\":\"" + token +
                "\",\"actionTokenExpiresAt\":\"2026-03-03T09:00:00.000\",\"actionTokenPermissions\":" + permissions +
                "}";

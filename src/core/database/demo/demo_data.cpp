@@ -36,6 +36,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoResourcesIfEmpty(db, now);
     seedDemoServiceAvailabilityIfEmpty(db);
     seedDemoStaffSchedulesIfEmpty(db, now);
+    seedDemoStaffAdministrationIfMissing(db, now);
     seedDemoStaffServiceCategoriesIfEmpty(db);
     seedDemoStaffTimeOffIfEmpty(db, now, random);
     seedDemoWaitlistIfEmpty(db, now, random);

@@ -32,6 +32,9 @@ void seedDemoResourcesIfEmpty(AppDatabase& db, const QDateTime& now);
 void seedDemoServiceAvailabilityIfEmpty(AppDatabase& db);
 // Weekly 09:00-20:00 rows for every staff member, by the default staff names.
 void seedDemoStaffSchedulesIfEmpty(AppDatabase& db, const QDateTime& now);
+// A custom role that no one holds, and a lunch break from 13:00 to 14:00 on each working day of the
+// first stylist (two weekly rows a day), when the store has no custom role yet.
+void seedDemoStaffAdministrationIfMissing(AppDatabase& db, const QDateTime& now);
 // The service categories of the default staff names.
 void seedDemoStaffServiceCategoriesIfEmpty(AppDatabase& db);
 void seedDemoStaffTimeOffIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);

@@ -1,5 +1,7 @@
 #include "features/staff/data/role_dto.h"
 
+#include <algorithm>
+
 namespace glimmerpad::staff {
 
 namespace {
@@ -22,9 +24,14 @@ RoleDto RoleDto::fromJson(const models::Json& object) {
     role.isOwner = requiredBoolean(object, "isOwner");
     if (const auto it = object.find("permissions"); it != object.end() && it->is_array())
         for (const auto& entry : *it)
-            if (entry.is_string())
-                if (auto p = permissionFromWire(entry.get_ref<const std::string&>()))
+            if (entry.is_string()) {
+                const std::string& name = entry.get_ref<const std::string&>();
+                if (auto p = permissionFromWire(name))
                     role.permissions.insert(*p);
+                else if (std::find(role.unknownPermissions.begin(), role.unknownPermissions.end(), name) ==
+                         role.unknownPermissions.end())
+                    role.unknownPermissions.push_back(name);
+            }
     return role;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace glimmerpad::staff {
 
@@ -17,9 +19,12 @@ struct RoleDto {
     bool isSystem = false; // a built-in role
     bool isOwner = false;  // the owner role
     PermissionSet permissions;
+    // The names in "permissions" that this device does not know (a newer primary's), in the order
+    // read: a save sends them back, so an older device never takes them from a role.
+    std::vector<std::string> unknownPermissions;
 
     // "id" an integer, "name" a text, "isSystem" and "isOwner" booleans (missing or mistyped:
-    // models::JsonDecodeError); "permissions" an array or absent, of which only known wire names count.
+    // models::JsonDecodeError); "permissions" an array or absent, of which text entries count.
     static RoleDto fromJson(const models::Json& object);
 
     // A role is its id: a renamed role or one with other permissions is still the same role.

@@ -8,10 +8,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json roleBody(const QString& name, const PermissionSet& permissions) {
+ordered_json roleBody(const QString& name, const PermissionSet& permissions,
+                      const std::vector<std::string>& unknownPermissions = {}) {
     ordered_json names = ordered_json::array();
     for (Permission p : permissions)
         names.push_back(permissionWire(p));
+    for (const std::string& other : unknownPermissions)
+        names.push_back(other);
     return ordered_json{{"name", name.toStdString()}, {"permissions", names}};
 }
 
@@ -35,9 +38,10 @@ QCoro::Task<std::int64_t> RoleRepository::create(QString name, PermissionSet per
     co_return models::json::integer(models::Json::parse(reply.body), "id");
 }
 
-QCoro::Task<> RoleRepository::update(std::int64_t id, QString name, PermissionSet permissions) {
-    co_await client_->send(
-        network::ApiClient::make("PATCH", "/api/roles/" + std::to_string(id), roleBody(name, permissions)));
+QCoro::Task<> RoleRepository::update(std::int64_t id, QString name, PermissionSet permissions,
+                                     std::vector<std::string> unknownPermissions) {
+    co_await client_->send(network::ApiClient::make("PATCH", "/api/roles/" + std::to_string(id),
+                                                    roleBody(name, permissions, unknownPermissions)));
 }
 
 QCoro::Task<> RoleRepository::remove(std::int64_t id) {

@@ -24,7 +24,9 @@ public:
     QCoro::Task<std::vector<RoleDto>> getAll();
     // The new role's id.
     QCoro::Task<std::int64_t> create(QString name, PermissionSet permissions);
-    QCoro::Task<> update(std::int64_t id, QString name, PermissionSet permissions);
+    // `unknownPermissions`: the names of the role this device does not know (RoleDto), sent back as read.
+    QCoro::Task<> update(std::int64_t id, QString name, PermissionSet permissions,
+                         std::vector<std::string> unknownPermissions = {});
     QCoro::Task<> remove(std::int64_t id);
 
 private:

@@ -14,18 +14,21 @@ network::ApiRequest staffAuthRequest(const QString& pin, std::optional<Permissio
                                      const PermissionSet& alsoRequired, std::optional<std::int64_t> reauthStaffId) {
     ordered_json body = ordered_json::object();
     body["pin"] = pin.toStdString();
-    if (requiredPermission) {
+    // Only the asked permissions go in the list; without any the request is a sign-in, which ends
+    // the member's other sessions.
+    ordered_json others = ordered_json::array();
+    for (Permission p : alsoRequired)
+        if (p != requiredPermission)
+            others.push_back(permissionWire(p));
+    if (requiredPermission)
         body["requiredPermission"] = permissionWire(*requiredPermission);
-        bool others = false;
-        for (Permission p : alsoRequired)
-            others = others || p != *requiredPermission;
-        if (others) {
-            ordered_json list = ordered_json::array({permissionWire(*requiredPermission)});
-            for (Permission p : alsoRequired)
-                if (p != *requiredPermission)
-                    list.push_back(permissionWire(p));
-            body["requiredPermissions"] = list;
-        }
+    if (!others.empty()) {
+        ordered_json list = ordered_json::array();
+        if (requiredPermission)
+            list.push_back(permissionWire(*requiredPermission));
+        for (const auto& name : others)
+            list.push_back(name);
+        body["requiredPermissions"] = list;
     }
     if (reauthStaffId)
         body["reauthStaffId"] = *reauthStaffId;

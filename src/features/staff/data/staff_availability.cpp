@@ -8,21 +8,25 @@
 
 namespace glimmerpad::staff {
 
+QString dateKey(QDate date) {
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
 std::vector<WeeklyShift> shiftsForDate(const QDateTime& at, const std::vector<WeeklyShift>& shifts) {
-    const QDateTime local = at.toLocalTime();
-    const QString dateKey = local.date().toString(QStringLiteral("yyyy-MM-dd"));
-    const int weekday = local.date().dayOfWeek();
-    std::vector<WeeklyShift> dated;
-    for (const auto& s : shifts)
-        if (s.effectiveDate && *s.effectiveDate == dateKey)
-            dated.push_back(s);
-    if (dated.empty())
-        for (const auto& s : shifts)
-            if (!s.effectiveDate)
-                dated.push_back(s);
+    const QDate local = at.toLocalTime().date();
+    const QString key = dateKey(local);
     std::vector<WeeklyShift> out;
-    for (const auto& s : dated)
-        if (s.weekday == weekday)
+    for (const auto& s : shifts)
+        if (s.effectiveDate && *s.effectiveDate == key)
+            out.push_back(s);
+    if (!out.empty())
+        return out;
+    const int weekday = local.dayOfWeek();
+    for (const auto& s : shifts)
+        if (!s.effectiveDate && s.weekday == weekday)
             out.push_back(s);
     return out;
 }

@@ -20,9 +20,11 @@ namespace glimmerpad::staff {
 
 enum class AvailabilityState { available, busy, off, onLeave };
 
-// The rows that apply on the date of `at`: that date's dated rows when it has any, else the weekly
-// rows; either way only those on the weekday of `at`.
+// The rows that apply on the local date of `at`, in their order: that date's dated rows when it has
+// any (whatever weekday they carry), else the weekly rows of its weekday.
 std::vector<WeeklyShift> shiftsForDate(const QDateTime& at, const std::vector<WeeklyShift>& shifts);
+// "yyyy-MM-dd" with the year padded to four digits: what a dated row's effective date holds.
+QString dateKey(QDate date);
 
 // A time off running at `at` (both bounds excluded) decides first; then a shift covering `at`.
 AvailabilityState resolveAvailability(bool busy, const QDateTime& at, const std::vector<WeeklyShift>& shifts,

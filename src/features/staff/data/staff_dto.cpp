@@ -4,18 +4,42 @@ namespace glimmerpad::staff {
 
 namespace json = models::json;
 
+namespace {
+
+bool requiredFlag(const models::Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_boolean())
+        json::fail(key, "must be a boolean");
+    return it->get<bool>();
+}
+
+bool flagOr(const models::Json& object, const char* key, bool absent) {
+    return json::member(object, key) ? json::boolean(object, key) : absent;
+}
+
+} // namespace
+
 StaffDto StaffDto::fromJson(const models::Json& object) {
     json::requireObject(object, "staff");
     StaffDto s;
     s.id = json::integer(object, "id");
     s.name = json::text(object, "name");
+    s.roleId = json::optInteger(object, "roleId");
     s.roleName = json::optText(object, "roleName").value_or(QString());
-    s.isOwnerRole = json::flag(object, "isOwnerRole");
-    if (const models::Json* list = json::member(object, "permissions"); list && list->is_array())
+    s.isOwnerRole = json::boolean(object, "isOwnerRole");
+    if (const models::Json* list = json::member(object, "permissions")) {
+        if (!list->is_array())
+            json::fail("permissions", "must be a list");
         s.permissions = permissionsFromJson(list->dump());
+    }
+    s.defaultCommissionRate = json::decimal(object, "defaultCommissionRate");
+    s.hourlyRate = json::optDecimal(object, "hourlyRate").value_or(0);
+    s.commissionType = json::optText(object, "commissionType").value_or(QStringLiteral("percent"));
+    s.commissionFlat = json::optDecimal(object, "commissionFlat");
+    s.isActive = requiredFlag(object, "isActive");
+    json::checkDateTime(object, "createdAt");
+    s.phone = json::optText(object, "phone");
     s.email = json::optText(object, "email");
-    s.isActive = json::member(object, "isActive") ? json::boolean(object, "isActive") : true;
-    s.providesServices = json::member(object, "providesServices") ? json::boolean(object, "providesServices") : true;
     if (const models::Json* ids = json::member(object, "serviceCategoryIds")) {
         if (!ids->is_array())
             json::fail("serviceCategoryIds", "must be a list");
@@ -25,6 +49,9 @@ StaffDto StaffDto::fromJson(const models::Json& object) {
             s.serviceCategoryIds.push_back(id.get<std::int64_t>());
         }
     }
+    json::checkOptInteger(object, "displayOrder");
+    s.bookingDepositRequired = flagOr(object, "bookingDepositRequired", false);
+    s.providesServices = flagOr(object, "providesServices", true);
     return s;
 }
 

@@ -174,7 +174,8 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
         SCOPED_TRACE(kDefaultStaff[row].name);
         const std::vector<SqlValue> name{std::string(kDefaultStaff[row].name)};
         EXPECT_EQ(text("SELECT group_concat(weekday, ',') FROM (SELECT weekday FROM staff_schedules s JOIN staff m "
-                       "ON m.id = s.staff_id WHERE m.name = ? AND start_minute = 540 AND end_minute = 1200 AND "
+                       "ON m.id = s.staff_id WHERE m.name = ? AND start_minute = 540 AND "
+                       "end_minute = CASE m.name WHEN 'Leo Marchetti' THEN 780 ELSE 1200 END AND "
                        "effective_date IS NULL AND s.device_id = '' ORDER BY weekday)",
                        name)
                       .value_or(""),
@@ -186,7 +187,17 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
                       .value_or(""),
                   skills[row]);
     }
-    EXPECT_EQ(count("staff_schedules"), 31);
+    // The first stylist breaks for lunch: two segments each working day, as a schedule save stores them.
+    EXPECT_EQ(text("SELECT group_concat(d, ' ') FROM (SELECT weekday || ':' || start_minute || '-' || end_minute d "
+                   "FROM staff_schedules s JOIN staff m ON m.id = s.staff_id WHERE m.name = 'Leo Marchetti' "
+                   "ORDER BY weekday, start_minute)")
+                  .value_or(""),
+              "1:540-780 1:840-1200 2:540-780 2:840-1200 3:540-780 3:840-1200 4:540-780 4:840-1200 5:540-780 5:840-1200");
+    EXPECT_EQ(count("staff_schedules"), 36);
+    // A custom role beside the seeded ones, held by nobody, its permissions stored as the role routes store them.
+    EXPECT_EQ(text("SELECT name || ' ' || permissions_json FROM roles WHERE is_system = 0 AND is_owner = 0").value_or(""),
+              R"(Colorist ["accessAppointments","adjustTip","viewOwnReports","viewStaffStatus"])");
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM staff m JOIN roles r ON r.id = m.role_id WHERE r.name = 'Colorist'"), 0);
 
     // The store settings patch, written as a settings update.
     const auto settings = db().select("SELECT store_name, store_hours_json, timezone, dashboard_layout, version, "

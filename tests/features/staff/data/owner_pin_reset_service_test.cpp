@@ -72,9 +72,12 @@ TEST(OwnerPinResetService, EachAnswerOfThePrimaryGivesItsOutcome) {
 TEST(OwnerPinResetService, OwnersAreTheActiveOwnerRoleStaffInTheirOrder) {
     auto transport = std::make_shared<OwnerResetStatusTransport>();
     transport->status = 200;
-    transport->body = R"([{"id":1,"name":"Mia","isOwnerRole":true,"isActive":true,"email":"mia@example.com"},
-                          {"id":2,"name":"Lena","isOwnerRole":false,"isActive":true},
-                          {"id":3,"name":"Ola","isOwnerRole":true,"isActive":true}])";
+    transport->body = R"([{"id":1,"name":"Mia","isOwnerRole":true,"isActive":true,"email":"mia@example.com",
+                           "defaultCommissionRate":0,"createdAt":"2026-01-05T09:00:00"},
+                          {"id":2,"name":"Lena","isOwnerRole":false,"isActive":true,"defaultCommissionRate":0.4,
+                           "createdAt":"2026-01-05T09:00:00"},
+                          {"id":3,"name":"Ola","isOwnerRole":true,"isActive":true,"defaultCommissionRate":0,
+                           "createdAt":"2026-01-05T09:00:00"}])";
     staff::OwnerPinResetService service(std::make_shared<network::AccountsClient>(), {},
                                         std::make_shared<network::ApiClient>(transport));
     const auto owners = test::waitFor(service.owners());
