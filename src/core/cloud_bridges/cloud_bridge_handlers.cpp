@@ -156,6 +156,7 @@ StoreMediaHandler::StoreMediaHandler(const RouteDeps& deps, const CloudBridgeDep
       client_(std::make_unique<StoreMediaClient>(cloud.mediaIdleLimit)) {}
 
 void StoreMediaHandler::mount(Router& r) {
+    r.limitBody("/api/store-settings/media", kStoreMediaBodyLimit);
     postAsync(r, "/api/store-settings/media", [this](HttpRequest& q) {
         return guardedAsync(q, [this, &q] { return post(q); });
     });
