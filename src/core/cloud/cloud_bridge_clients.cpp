@@ -1,5 +1,10 @@
 #include "core/cloud/cloud_bridge_clients.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
 #include <QUuid>
 
 namespace glimmerpad::network {
@@ -27,6 +32,25 @@ QByteArray formField(const QByteArray& boundary, const char* name, const std::st
 }
 
 } // namespace
+
+QCoro::Task<StoreMediaResult> DemoStoreMediaClient::uploadMedia(StoreMediaUpload upload) {
+    StoreMediaResult result;
+    // The handler names the file from the kind and the media type; only a plain name is taken.
+    const QString name = QString::fromStdString(upload.fileName);
+    static const QRegularExpression plain(QStringLiteral("^[a-z]+\\.[a-z]+$"));
+    if (!plain.match(name).hasMatch() || !QDir().mkpath(directory_)) {
+        result.error = "the demonstration cloud cannot keep the image";
+        co_return result;
+    }
+    const QString path = QDir(directory_).filePath(name);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(upload.bytes) != upload.bytes.size() || !file.commit()) {
+        result.error = "the demonstration cloud cannot keep the image";
+        co_return result;
+    }
+    result.url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString().toStdString();
+    co_return result;
+}
 
 QCoro::Task<StoreMediaResult> StoreMediaClient::uploadMedia(StoreMediaUpload upload) {
     const QByteArray boundary = "----glimmerpad" + QUuid::createUuid().toByteArray(QUuid::Id128);

@@ -6,6 +6,7 @@
 #include "core/cloud/cloud_http.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QCoro/QCoroTask>
 
 #include <nlohmann/json.hpp>
@@ -36,15 +37,34 @@ struct StoreMediaUpload {
     std::string storeId;
 };
 
-class StoreMediaClient {
+// Where the media bridge hands a store image: the store's cloud, or the demonstration cloud.
+class StoreMediaUploader {
+public:
+    virtual ~StoreMediaUploader() = default;
+    virtual QCoro::Task<StoreMediaResult> uploadMedia(StoreMediaUpload upload) = 0;
+};
+
+class StoreMediaClient final : public StoreMediaUploader {
 public:
     explicit StoreMediaClient(std::chrono::milliseconds idleLimit = std::chrono::seconds(25)) : idleLimit_(idleLimit) {}
     // A multipart POST to <endpoint>/v1/stores/<store id>/media.
-    QCoro::Task<StoreMediaResult> uploadMedia(StoreMediaUpload upload);
+    QCoro::Task<StoreMediaResult> uploadMedia(StoreMediaUpload upload) override;
 
 private:
     CloudHttpClient http_;
     std::chrono::milliseconds idleLimit_;
+};
+
+// The demonstration cloud of a store that has none: keeps each image as a file of `directory` (its
+// upload's file name, "logo.png" or "cover.jpg", replacing the one before) and answers that file's
+// address. A file it cannot write is answered upload_failed.
+class DemoStoreMediaClient final : public StoreMediaUploader {
+public:
+    explicit DemoStoreMediaClient(QString directory) : directory_(std::move(directory)) {}
+    QCoro::Task<StoreMediaResult> uploadMedia(StoreMediaUpload upload) override;
+
+private:
+    QString directory_;
 };
 
 enum class MenuVisionFailureKind { unauthorized, forbidden, quotaExceeded, recognitionFailed, network, unknown };

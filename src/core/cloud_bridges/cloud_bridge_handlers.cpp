@@ -8,6 +8,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/route_support.h"
 #include "core/network/server/request_values.h"
+#include "core/settings/store_logo_copy.h"
 #include "core/settings/store_settings_repository.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/utils/redaction.h"
@@ -49,6 +50,9 @@ std::optional<std::string> lookedUp(const CloudBridgeDeps::Lookup& lookup) {
         return std::nullopt;
     return value;
 }
+
+constexpr const char* kDemoCloudEndpoint = "https://demo-cloud.invalid";
+constexpr const char* kDemoCloudStoreId = "demo-store";
 
 std::optional<std::string> mediaKind(const HttpRequest& q) {
     const auto kind = queryValue(q, "kind");
@@ -156,6 +160,7 @@ StoreMediaHandler::StoreMediaHandler(const RouteDeps& deps, const CloudBridgeDep
       client_(std::make_unique<StoreMediaClient>(cloud.mediaIdleLimit)) {}
 
 void StoreMediaHandler::mount(Router& r) {
+    r.limitBody("/api/store-settings/media", kStoreMediaBodyLimit);
     postAsync(r, "/api/store-settings/media", [this](HttpRequest& q) {
         return guardedAsync(q, [this, &q] { return post(q); });
     });
@@ -167,10 +172,21 @@ QCoro::Task<HttpResponse> StoreMediaHandler::post(HttpRequest& q) {
     const auto kind = mediaKind(q);
     if (!kind)
         co_return codeReply(400, "bad_kind");
-    const auto endpoint = lookedUp(cloud_.endpoint);
-    const auto storeId = lookedUp(cloud_.storeId);
-    if (!endpoint || !storeId)
+    // The store's own link always wins; without one a demonstration store uploads to its
+    // demonstration cloud.
+    auto endpoint = lookedUp(cloud_.endpoint);
+    auto storeId = lookedUp(cloud_.storeId);
+    std::optional<std::string> deviceToken;
+    StoreMediaUploader* client = client_.get();
+    if (endpoint && storeId) {
+        deviceToken = lookedUp(cloud_.deviceToken);
+    } else if (cloud_.demoMedia) {
+        endpoint = std::string(kDemoCloudEndpoint);
+        storeId = std::string(kDemoCloudStoreId);
+        client = cloud_.demoMedia.get();
+    } else {
         co_return codeReply(409, "not_onboarded");
+    }
     if (q.body.empty())
         co_return codeReply(400, "empty_body");
     const std::string contentType = q.headers.get("content-type").value_or("application/octet-stream");
@@ -179,15 +195,16 @@ QCoro::Task<HttpResponse> StoreMediaHandler::post(HttpRequest& q) {
         : contentType.find("jpeg") != std::string::npos || contentType.find("jpg") != std::string::npos ? "jpg"
                                                                                                         : "bin";
     StoreMediaUpload upload;
-    upload.bytes = QByteArray::fromStdString(q.body);
+    const QByteArray bytes = QByteArray::fromStdString(q.body);
+    upload.bytes = bytes;
     upload.contentType = contentType;
     upload.deviceId = deviceId_;
-    upload.deviceToken = lookedUp(cloud_.deviceToken);
+    upload.deviceToken = std::move(deviceToken);
     upload.endpoint = *endpoint;
     upload.fileName = *kind + "." + extension;
     upload.kind = *kind;
     upload.storeId = *storeId;
-    const StoreMediaResult result = co_await client_->uploadMedia(std::move(upload));
+    const StoreMediaResult result = co_await client->uploadMedia(std::move(upload));
 
     if (!result.url) {
         const std::string code = result.unauthorized ? "unauthorized" : result.offline ? "offline" : "upload_failed";
@@ -202,6 +219,9 @@ QCoro::Task<HttpResponse> StoreMediaHandler::post(HttpRequest& q) {
             extra["error"] = *result.error;
         co_return codeReply(502, code, std::move(extra));
     }
+    // The receipts print the primary's own copy of the logo the cloud accepted.
+    if (*kind == "logo" && !keepStoreLogoCopy(db_, bytes))
+        qCWarning(lcCloudBridges) << "[StoreMedia] the logo is not kept for the receipts: no image, or not writable";
     db::StoreSettingsCompanion patch;
     if (*kind == "logo")
         patch.logoUrl = *result.url;

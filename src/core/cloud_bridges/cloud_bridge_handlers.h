@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroFwd>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +32,11 @@ class ActionTokenService;
 // cloud upload switch (on unless a value other than "true" is stored). Read on the store thread.
 CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentialStore* secrets);
 
-// POST and DELETE /api/store-settings/media?kind=logo|cover. Needs `accessSettings`.
+// The largest image the media route takes: the bound of the store info screen's image tiles.
+inline constexpr std::size_t kStoreMediaBodyLimit = 2 * 1024 * 1024;
+
+// POST and DELETE /api/store-settings/media?kind=logo|cover, the upload's body up to
+// kStoreMediaBodyLimit (413 above). Needs `accessSettings`.
 class StoreMediaHandler {
 public:
     StoreMediaHandler(const RouteDeps& deps, const CloudBridgeDeps& cloud);

@@ -6,6 +6,7 @@
 #include "core/sales/card_sale_reversals.h"
 #include "core/sales/ticket_json.h"
 #include "core/sales/ticket_totals.h"
+#include "core/settings/store_logo_copy.h"
 #include "core/receipt/receipt_encoder.h"
 #include "core/receipt/receipt_method_labels.h"
 #include "core/receipt/receipt_strings.h"
@@ -559,8 +560,8 @@ receipt::ReceiptData toReceiptData(const HydratedTicket& h, const ReceiptGathere
     data.storeName = rcptQ(rcptSetting(s, "store_name").value_or(std::string()));
     data.storeAddress = rcptQ(rcptSetting(s, "store_address").value_or(std::string()));
     data.storePhone = rcptQ(rcptSetting(s, "store_phone").value_or(std::string()));
-    if (const auto logo = rcptSetting(s, "store_logo_path"); logo && !logo->empty())
-        data.logoPath = rcptQ(*logo);
+    if (g.logoPath)
+        data.logoPath = *g.logoPath;
     data.orderLabel = QLatin1Char('#') + QString::number(t.orderNumber.value_or(t.id));
     data.dateText = rcptDateTime(t.createdAt);
     data.cashierName = rcptCashierName(h, g);
@@ -663,6 +664,7 @@ ReceiptGathered gatherReceiptInputs(db::AppDatabase& db, const HydratedTicket& h
     const auto& t = h.ticket;
     ReceiptGathered g;
     g.settings = receiptSettingsMap(db);
+    g.logoPath = receiptLogoPath(db, rcptSetting(g.settings, "store_logo_path"));
     const auto stored = rcptSetting(g.settings, "receipt_language").value_or(std::string());
     g.language = stored == "zh" ? ReceiptLanguage::zh : stored == "both" ? ReceiptLanguage::both : ReceiptLanguage::en;
     g.checkoutStaffName = rcptStaffName(db, t.checkoutStaffId);

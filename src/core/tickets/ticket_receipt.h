@@ -42,6 +42,7 @@ struct ReceiptGathered {
     std::optional<std::map<std::int64_t, std::int64_t>> ownerGuestIndexes;
     std::optional<std::string> productSellerName;
     std::optional<Money> remainingRefundable;
+    std::optional<QString> logoPath; // the primary's logo copy, while the store has a logo
 };
 
 // The receipt record of a hydrated ticket. Reads no database.

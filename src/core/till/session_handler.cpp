@@ -4,6 +4,7 @@
 #include "core/database/ops/app_settings_store.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/business_sessions_table.h"
+#include "core/settings/store_logo_copy.h"
 #include "core/database/tables/cash_movements_table.h"
 #include "core/database/tables/egift_returns_table.h"
 #include "core/database/tables/staff_table.h"
@@ -271,7 +272,7 @@ HttpResponse SessionHandler::receipt(HttpRequest& q) {
             receipt::ZReportReceiptStrings::forLanguage(receipt::receiptLanguageName(language)),
             tillReceiptTime(report.openedAt),
             report.closedAt ? std::optional<QString>(tillReceiptTime(*report.closedAt)) : std::nullopt, full,
-            logo ? std::optional<QString>(QString::fromStdString(*logo)) : std::nullopt,
+            receiptLogoPath(db_, logo),
             QString::fromStdString(settings.storeName), QString::fromStdString(settings.storeAddress),
             QString::fromStdString(settings.storePhone),
             [language](const QString& method) { return receipt::receiptPaymentLabel(method, language); });

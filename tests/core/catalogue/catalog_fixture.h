@@ -36,7 +36,15 @@ struct CatalogServer {
     std::string settingsToken; // a manager: accessSettings and accessReports
     std::string cashierToken;  // a signed-in staff member without them
 
-    explicit CatalogServer(const std::function<void(network::ServerDeps&)>& adjust = {}) {
+    explicit CatalogServer(const std::function<void(network::ServerDeps&)>& adjust = {}) { build(adjust); }
+    // Over a store of the test's own (a store file in a directory, for what the primary keeps beside it).
+    explicit CatalogServer(std::unique_ptr<db::AppDatabase> store,
+                           const std::function<void(network::ServerDeps&)>& adjust = {})
+        : db(std::move(store)) {
+        build(adjust);
+    }
+
+    void build(const std::function<void(network::ServerDeps&)>& adjust) {
         fx.database = db.get();
         network::ServerDeps deps = fx.deps();
         deps.syncNow = [this] { ++syncs; };

@@ -5,8 +5,13 @@
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
 #include "core/observability/fake_http_server_fixture.h"
 #include "core/storage/secure_credential_store.h"
+#include "support/temp_dir.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QTcpServer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -28,12 +33,18 @@ std::string closedPortAddress() {
 
 // A primary whose cloud link points at the fake cloud; each lookup can be changed by the test.
 struct BridgeServer {
+    explicit BridgeServer(bool demoCloud = false)
+        : demo(demoCloud ? std::make_shared<network::DemoStoreMediaClient>(dataDir.file("demo_cloud")) : nullptr) {}
     FakeHttpServer cloud;
     std::optional<std::string> endpoint = cloud.base();
     std::optional<std::string> storeId = std::string("s1");
     std::optional<std::string> token = std::string("tok-1");
     bool uploadEnabled = true;
-    CatalogServer s{[this](network::ServerDeps& deps) {
+    TempDir dataDir;
+    std::shared_ptr<network::StoreMediaUploader> demo; // the demonstration cloud, when asked for
+    // A store file, so that the primary keeps its logo copy beside it.
+    CatalogServer s{std::make_unique<db::AppDatabase>(db::AppDatabase::Options{dataDir.file("glimmerpad.db"), false}),
+                    [this](network::ServerDeps& deps) {
         network::CloudBridgeDeps link;
         link.endpoint = [this] { return endpoint; };
         link.storeId = [this] { return storeId; };
@@ -44,6 +55,7 @@ struct BridgeServer {
         link.menuScanLimit = 1000ms;
         link.reportIdleLimit = 1000ms;
         link.reportOverallLimit = 1200ms;
+        link.demoMedia = demo;
         deps.cloudBridges = link;
     }};
 
@@ -117,6 +129,91 @@ TEST(StoreMediaBridge, CloudFailuresKeepTheSettings) {
     EXPECT_EQ(b.upload("logo", "x").body, (ojson{{"code", "not_onboarded"}}));
     EXPECT_EQ(b.s.call("POST", "/api/store-settings/media?kind=logo", "x", b.s.cashierToken).status, 403);
     EXPECT_EQ(b.cloud.requests.size(), calls) << "no call to the cloud";
+}
+
+TEST(StoreMediaBridge, ADemonstrationStoreWithoutACloudKeepsItsImagesUntilItLinksOne) {
+    BridgeServer b(true);
+    b.endpoint.reset();
+    b.storeId.reset();
+    const auto kept = [&](const char* name) {
+        QFile file(b.dataDir.file("demo_cloud/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(none)");
+    };
+    const std::string logoUrl = QUrl::fromLocalFile(b.dataDir.file("demo_cloud/logo.png")).toString().toStdString();
+
+    const Reply logo = b.upload("logo", "PNG-1");
+    ASSERT_EQ(logo.status, 200) << logo.raw;
+    EXPECT_EQ(logo.body, (ojson{{"url", logoUrl}}));
+    EXPECT_EQ(kept("logo.png"), "PNG-1");
+    EXPECT_EQ(b.upload("logo", "PNG-2").body, (ojson{{"url", logoUrl}}));
+    EXPECT_EQ(kept("logo.png"), "PNG-2") << "a new logo replaces the one before";
+    ASSERT_EQ(b.upload("cover", "JPG", "image/jpeg").status, 200);
+    EXPECT_EQ(kept("cover.jpg"), "JPG");
+    const auto settings = b.s.get("/api/store-settings").body;
+    EXPECT_EQ(settings["logoUrl"], logoUrl);
+    EXPECT_EQ(settings["coverImageUrl"],
+              QUrl::fromLocalFile(b.dataDir.file("demo_cloud/cover.jpg")).toString().toStdString());
+    EXPECT_TRUE(b.cloud.requests.empty());
+    EXPECT_EQ(b.s.integer("SELECT COUNT(*) FROM app_settings WHERE key IN "
+                          "('cloud_sync_endpoint', 'store_id', 'cloud_sync_token', 'cloud_sync_enabled')"),
+              0)
+        << "the store's link settings are not touched";
+
+    b.endpoint = b.cloud.base();
+    b.storeId = std::string("s1");
+    b.answer(200, R"({"url":"https://cdn.example.com/logo-9.png"})");
+    EXPECT_EQ(b.upload("logo", "PNG-3").body, (ojson{{"url", "https://cdn.example.com/logo-9.png"}}))
+        << "the store's own link wins";
+    ASSERT_EQ(b.cloud.requests.size(), 1u);
+    EXPECT_EQ(b.cloud.requests[0].header("authorization"), "Bearer tok-1");
+    EXPECT_EQ(kept("logo.png"), "PNG-2");
+    EXPECT_EQ(b.s.get("/api/store-settings").body["logoUrl"], "https://cdn.example.com/logo-9.png");
+}
+
+TEST(StoreMediaBridge, KeepsTheLogoTheCloudAcceptedAsThePrimarysCopy) {
+    BridgeServer b;
+    const auto png = [](int side) {
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toStdString();
+    };
+    const auto copy = [&] {
+        QFile file(b.dataDir.file("store_logo.png"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(none)");
+    };
+    b.answer(200, R"({"url":"https://cdn.example.com/logo-1.png"})");
+
+    EXPECT_EQ(b.upload("logo", "not an image").status, 200);
+    EXPECT_EQ(copy(), "(none)") << "bytes that are no image are not kept";
+    const std::string first = png(32);
+    ASSERT_EQ(b.upload("logo", first).status, 200);
+    EXPECT_EQ(copy(), first);
+
+    struct Case {
+        const char* name;
+        int cloudStatus;
+        const char* kind;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"no image", 200, "logo", "GIF89a but not really"},
+        {"the cloud refused", 500, "logo", png(40)},
+        {"a cover", 200, "cover", png(48)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.answer(c.cloudStatus, R"({"url":"https://cdn.example.com/other.png"})");
+        b.upload(c.kind, c.bytes);
+        EXPECT_EQ(copy(), first) << "the copy before stays";
+    }
+    b.answer(200, R"({"url":"https://cdn.example.com/logo-2.png"})");
+    const std::string second = png(64);
+    ASSERT_EQ(b.upload("logo", second).status, 200);
+    EXPECT_EQ(copy(), second);
 }
 
 TEST(MenuScanBridge, RecognitionAndItsFailures) {

@@ -84,6 +84,7 @@ struct PrimaryFixture {
     std::atomic<int> handlerCalls{0};
     std::vector<std::function<void(network::Router&)>> extraMounts;
     db::AppDatabase* database = nullptr;   // when set, /health reads it
+    std::optional<network::CloudBridgeDeps> cloudBridges; // when set (with a database), the cloud bridge routes
 
     // A second primary in one test takes an id of its own, and with it keys of its own.
     explicit PrimaryFixture(std::string primaryId = "dev-primary") : primary(std::move(primaryId)) {
@@ -98,6 +99,7 @@ struct PrimaryFixture {
     network::ServerDeps deps() {
         network::ServerDeps d;
         d.database = database;
+        d.cloudBridges = cloudBridges;
         d.actionTokens = &tokens;
         d.lanAuth = &lanAuth;
         d.roster = &roster;

@@ -5,6 +5,9 @@
 #include "core/tickets/ticket_receipt.h"
 #include "core/receipt/escpos_text_fixture.h"
 #include "support/money_testing.h"
+#include "support/temp_dir.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,9 @@ struct TicketReceiptStore : CatalogServer {
     TicketRows rows{*db};
 
     TicketReceiptStore() { network::StoreSettingsRepository(*db).read(); }
+    explicit TicketReceiptStore(std::unique_ptr<db::AppDatabase> store) : CatalogServer(std::move(store)) {
+        network::StoreSettingsRepository(*db).read();
+    }
 
     void storeSetting(const std::string& column, db::SqlValue value) {
         db->execute("UPDATE store_settings SET " + column + " = ?", {std::move(value)});
@@ -65,6 +71,33 @@ TEST(TicketReceiptRoute, AnswersBytesOrNotFound) {
     ASSERT_EQ(r.status, 200) << r.raw;
     EXPECT_EQ(r.headers.value("Content-Type"), "application/octet-stream");
     EXPECT_TRUE(renderEscPos(QByteArray::fromStdString(r.raw)).contains(QStringLiteral("#12")));
+}
+
+TEST(TicketReceiptRoute, PrintsOnlyThePrimarysOwnLogoCopyWhileTheStoreHasALogo) {
+    TempDir dir;
+    TicketReceiptStore s(std::make_unique<db::AppDatabase>(db::AppDatabase::Options{dir.file("glimmerpad.db"), false}));
+    const std::int64_t id = s.rows.ticket("completed", {{"order_number", std::int64_t{12}}, {"total", 40.0}});
+    QImage copy(96, 48, QImage::Format_RGB32);
+    copy.fill(Qt::black);
+    ASSERT_TRUE(copy.save(dir.file("store_logo.png")));
+    QImage elsewhere(200, 96, QImage::Format_RGB32);
+    elsewhere.fill(Qt::black);
+    ASSERT_TRUE(elsewhere.save(dir.file("elsewhere.png")));
+    const auto printedWith = [&](std::optional<std::string> setting) {
+        if (setting) {
+            EXPECT_EQ(s.send("PUT", "/api/settings/store_logo_path", {{"value", *setting}}).status, 200);
+        }
+        const Reply r = s.call("POST", "/api/tickets/" + std::to_string(id) + "/receipt", {}, std::string());
+        EXPECT_EQ(r.status, 200) << r.raw;
+        return renderEscPos(QByteArray::fromStdString(r.raw));
+    };
+
+    EXPECT_FALSE(printedWith(std::nullopt).contains(QStringLiteral("[logo"))) << "no logo set";
+    const QString named = printedWith(dir.file("elsewhere.png").toStdString());
+    EXPECT_TRUE(named.contains(QStringLiteral("[logo 96x"))) << named.toStdString();
+    EXPECT_FALSE(named.contains(QStringLiteral("[logo 200x"))) << "the file the setting names is never opened";
+    EXPECT_TRUE(printedWith("/data/devices/other/store_logo.png").contains(QStringLiteral("[logo 96x")));
+    EXPECT_FALSE(printedWith("").contains(QStringLiteral("[logo"))) << "an empty setting prints no logo";
 }
 
 TEST(TicketReceiptRoute, PrintsAFullTicketAsTheGoldenReceipt) {

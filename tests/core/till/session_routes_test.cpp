@@ -1,5 +1,8 @@
 #include "core/receipt/escpos_text_fixture.h"
 #include "core/till/till_fixture.h"
+#include "support/temp_dir.h"
+
+#include <QImage>
 
 namespace glimmerpad::test {
 namespace {
@@ -301,6 +304,28 @@ TEST(SessionList, NewestOpeningFirstWithinTheLimit) {
     EXPECT_EQ(s.getAs("/api/sessions?limit=2", s.managerToken).body.size(), 2u);
     EXPECT_EQ(s.getAs("/api/sessions", s.cashierToken2).status, 403);
     EXPECT_EQ(s.getAs("/api/sessions/previous-float", s.managerToken).raw, R"({"countedCash":null})");
+}
+
+TEST(SessionReceipt, PrintsOnlyThePrimarysOwnLogoCopyWhileTheStoreHasALogo) {
+    TempDir dir;
+    TillStore s(std::make_unique<db::AppDatabase>(db::AppDatabase::Options{dir.file("glimmerpad.db"), false}));
+    const TwoSessions f(s);
+    QImage copy(96, 48, QImage::Format_RGB32);
+    copy.fill(Qt::black);
+    ASSERT_TRUE(copy.save(dir.file("store_logo.png")));
+    QImage elsewhere(200, 96, QImage::Format_RGB32);
+    elsewhere.fill(Qt::black);
+    ASSERT_TRUE(elsewhere.save(dir.file("elsewhere.png")));
+    const auto printedWith = [&](const std::string& setting) {
+        EXPECT_EQ(s.send("PUT", "/api/settings/store_logo_path", {{"value", setting}}).status, 200);
+        const Reply r = s.postAs(sessionPath(f.b, "/receipt"), json::object(), s.managerToken);
+        EXPECT_EQ(r.status, 200) << r.raw;
+        return renderEscPos(QByteArray::fromStdString(r.raw));
+    };
+    const QString named = printedWith(dir.file("elsewhere.png").toStdString());
+    EXPECT_TRUE(named.contains(QStringLiteral("[logo 96x"))) << named.toStdString();
+    EXPECT_FALSE(named.contains(QStringLiteral("[logo 200x"))) << "the file the setting names is never opened";
+    EXPECT_FALSE(printedWith("").contains(QStringLiteral("[logo"))) << "an empty setting prints no logo";
 }
 
 TEST(SessionReceipt, PrintsTheStoresLanguageAndTheStaffBlockOnlyWhenAskedInFull) {

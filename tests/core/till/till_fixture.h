@@ -15,7 +15,8 @@ struct TillStore : CatalogServer {
     std::string cashierToken2; // staff `cashier`: signed in, no session or report permission
     std::int64_t manager = 0, cashier = 0;
 
-    TillStore() {
+    TillStore() : TillStore(db::AppDatabase::inMemory(false)) {}
+    explicit TillStore(std::unique_ptr<db::AppDatabase> store) : CatalogServer(std::move(store)) {
         manager = insert("INSERT INTO staff (name, pin, hourly_rate) VALUES ('Mona', 'p1', 20)");
         cashier = insert("INSERT INTO staff (name, pin) VALUES ('Cal', 'p2')");
         using network::Permission;

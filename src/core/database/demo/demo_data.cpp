@@ -29,7 +29,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDefaultMenuIfEmpty(db);
 
     seedDemoCustomersIfEmpty(db, now);
-    seedDemoSettingsIfEmpty(db);
+    seedDemoSettingsIfEmpty(db, now);
     seedDemoMembershipTiersIfEmpty(db);
     seedDemoCouponsIfEmpty(db);
     seedDemoServicePackagesIfEmpty(db, now);

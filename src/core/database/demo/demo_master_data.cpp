@@ -19,6 +19,7 @@
 #include "core/database/tables/staff_time_off_table.h"
 #include "core/database/tables/store_settings_table.h"
 #include "core/database/tables/waitlist_table.h"
+#include "core/models/store_holiday.h"
 #include "core/utils/contact_normalize.h"
 
 #include <nlohmann/json.hpp>
@@ -75,6 +76,7 @@ constexpr DemoCustomerSeed kDemoCustomers[] = {
 constexpr const char* kDemoStoreName = "Glimmer & Grace Salon";
 constexpr const char* kDemoStoreAddress = "1200 Larkspur Avenue, Suite 4, San Francisco, CA 94110";
 constexpr const char* kDemoStorePhone = "4155550188";
+constexpr const char* kDemoStoreEmail = "hello@glimmergrace.example";
 
 struct DemoTierSeed {
     const char* name;
@@ -198,7 +200,7 @@ void seedDemoCustomerSinceDates(AppDatabase& db) {
     }
 }
 
-void seedDemoSettingsIfEmpty(AppDatabase& db) {
+void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now) {
     if (!readStoreSettings(db).storeName.empty())
         return;
     nlohmann::ordered_json hours = nlohmann::ordered_json::object();
@@ -209,7 +211,9 @@ void seedDemoSettingsIfEmpty(AppDatabase& db) {
     patch.value("storeName", std::string(kDemoStoreName))
         .value("storeAddress", std::string(kDemoStoreAddress))
         .value("storePhone", std::string(kDemoStorePhone))
+        .value("storeEmail", std::string(kDemoStoreEmail))
         .value("storeHoursJson", hours.dump())
+        .value("holidaysJson", demoHolidaysJson(now.date()))
         .value("timezone", std::string("America/New_York"))
         .value("dashboardLayout", std::string("vertical"))
         // One rate for services and products, the one the history's tickets were taxed at.
@@ -219,6 +223,17 @@ void seedDemoSettingsIfEmpty(AppDatabase& db) {
         .value("syncedToCloud", std::int64_t{0})
         .expression("version", "version + 1");
     db.storeSettings().update(patch, Where("id = ?", {std::int64_t{1}}));
+}
+
+std::string demoHolidaysJson(const QDate& today) {
+    // Before the history and beyond the week of bookings ahead, so that no ticket or booking of the
+    // first run falls on a day they change.
+    const std::vector<models::StoreHoliday> holidays = {
+        models::StoreHoliday::closedOn(models::StoreHoliday::dateKeyOf(today.addDays(-90)), "Inventory day"),
+        models::StoreHoliday::openOn(models::StoreHoliday::dateKeyOf(today.addDays(10)), "Community fair", 600, 900),
+        models::StoreHoliday::closedOn(models::StoreHoliday::dateKeyOf(today.addDays(21)), "Team training day"),
+    };
+    return models::StoreHoliday::encodeList(holidays);
 }
 
 void seedDemoMembershipTiersIfEmpty(AppDatabase& db) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::db {
@@ -20,8 +21,12 @@ class DemoRandom;
 
 // 25 customers with their notes, when customers has no row (guests and soft-deleted rows count).
 void seedDemoCustomersIfEmpty(AppDatabase& db, const QDateTime& now);
-// Name, address, phone, hours, time zone and dashboard layout, when the store has no name.
-void seedDemoSettingsIfEmpty(AppDatabase& db);
+// Name, address, phone, e-mail, hours, holidays, time zone and dashboard layout, when the store has
+// no name.
+void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now);
+// The holidays of the demonstration store: a closed day 90 days before `today`, a day of short
+// hours (10:00 to 15:00) ten days ahead and a named closed day three weeks ahead.
+std::string demoHolidaysJson(const QDate& today);
 void seedDemoMembershipTiersIfEmpty(AppDatabase& db);
 void seedDemoCouponsIfEmpty(AppDatabase& db);
 // A sessions, a value and a period package, when service_packages has no row (certificates count).

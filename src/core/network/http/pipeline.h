@@ -21,6 +21,7 @@ public:
         : stages_(std::move(stages)), router_(std::move(router)) {}
 
     QCoro::Task<HttpResponse> handle(HttpRequest& request) const;
+    const Router& router() const { return *router_; }
 
 private:
     QCoro::Task<HttpResponse> run(size_t index, HttpRequest& request) const;

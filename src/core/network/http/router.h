@@ -4,7 +4,9 @@
 
 #include <QCoro/QCoroFwd>
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +57,11 @@ public:
         return h;
     }
 
+    // A body limit of its own for requests to `path` (exact, without the query), in place of the
+    // transport's general one; the later declaration of a path wins.
+    void limitBody(std::string path, std::size_t bytes) { bodyLimits_[std::move(path)] = bytes; }
+    const std::map<std::string, std::size_t>& bodyLimits() const { return bodyLimits_; }
+
     // Every route in registration order, as registered (the HEAD answer of a GET route is not listed).
     std::vector<RouteEntry> routes() const;
 
@@ -78,6 +85,7 @@ private:
     static bool match(const Route& route, const std::vector<std::string>& parts, std::vector<std::string>& params);
     std::vector<Route> routes_;
     std::vector<std::shared_ptr<void>> owned_;
+    std::map<std::string, std::size_t> bodyLimits_;
 };
 
 } // namespace glimmerpad::network

@@ -9,6 +9,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -105,10 +106,20 @@ private:
     void readRequest() {
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(state_->limits.headerLimit));
-        parser_->body_limit(state_->limits.bodyLimit);
+        // The header first, under the largest limit of any route; then the body under the limit of
+        // the route the header names.
+        parser_->body_limit(state_->limits.largestBodyLimit());
         beast::get_lowest_layer(stream_).expires_after(state_->limits.readTimeout);
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->onRead(ec);
+        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec)
+                return self->onRead(ec);
+            const size_t limit = self->state_->limits.bodyLimitFor(self->parser_->get().target());
+            const auto declared = self->parser_->content_length();
+            if (declared && *declared > limit)
+                return self->onRead(http::error::body_limit);
+            self->parser_->body_limit(limit);
+            http::async_read(self->stream_, self->buffer_, *self->parser_,
+                             [self](beast::error_code ec, size_t) { self->onRead(ec); });
         });
     }
 
@@ -246,6 +257,19 @@ void acceptLoop(const std::shared_ptr<HttpsListener::State>& state) {
 }
 
 } // namespace
+
+size_t ServerLimits::bodyLimitFor(std::string_view target) const {
+    const auto path = target.substr(0, target.find('?'));
+    const auto it = routeBodyLimits.find(std::string(path));
+    return it == routeBodyLimits.end() ? bodyLimit : it->second;
+}
+
+size_t ServerLimits::largestBodyLimit() const {
+    size_t largest = bodyLimit;
+    for (const auto& [path, limit] : routeBodyLimits)
+        largest = std::max(largest, limit);
+    return largest;
+}
 
 HttpsListener::HttpsListener(ServerLimits limits, Dispatch dispatch)
     : limits_(limits), dispatch_(std::move(dispatch)) {}

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace glimmerpad::network {
 
@@ -16,12 +18,18 @@ namespace glimmerpad::network {
 struct ServerLimits {
     size_t headerLimit = 16 * 1024;
     size_t bodyLimit = 1024 * 1024;
+    // Request paths (the target without its query) whose bodies may be of another size than bodyLimit.
+    std::map<std::string, size_t> routeBodyLimits;
     std::chrono::milliseconds handshakeTimeout{10'000};
     std::chrono::milliseconds readTimeout{15'000};     // from the first byte of a request to its end
     std::chrono::milliseconds idleTimeout{60'000};     // keep-alive wait for the next request
     std::chrono::milliseconds writeTimeout{15'000};
     int maxConnections = 128;
     int ioThreads = 2;
+
+    // The body limit of a request target ("/path?query").
+    size_t bodyLimitFor(std::string_view target) const;
+    size_t largestBodyLimit() const;
 };
 
 // Hands a parsed request to the pipeline; the pipeline calls `reply` exactly once, from any thread.

@@ -61,7 +61,11 @@ void LocalServer::start() {
             },
             Qt::QueuedConnection);
     };
-    auto listener = std::make_unique<HttpsListener>(settings_.limits, std::move(dispatch));
+    // A route's own body limit wins over one the settings give for the same path.
+    ServerLimits limits = settings_.limits;
+    for (const auto& [path, bytes] : pipeline->router().bodyLimits())
+        limits.routeBodyLimits[path] = bytes;
+    auto listener = std::make_unique<HttpsListener>(limits, std::move(dispatch));
     listener->start(deps_.cert.certPem, deps_.cert.keyPem, settings_.bindAddress, settings_.port);
     listener_ = std::move(listener);
 }

@@ -24,6 +24,7 @@ class RemoteLogRequestStore;
 namespace glimmerpad::network {
 
 class ActionTokenService;
+class StoreMediaUploader;
 
 // What most routes need. Each object outlives the routes built over it.
 struct RouteDeps {
@@ -51,6 +52,10 @@ struct CloudBridgeDeps {
     std::chrono::milliseconds menuScanLimit{115000};
     std::chrono::milliseconds reportIdleLimit{12000};
     std::chrono::milliseconds reportOverallLimit{14000};
+    // The demonstration cloud of a demonstration store: while the store has no cloud address and
+    // store id of its own, the media bridge hands its images here under a link of the demonstration
+    // cloud's own (nothing is written to the store's link settings). None: no such fallback.
+    std::shared_ptr<StoreMediaUploader> demoMedia;
 };
 
 // What the intake of events and log files from secondaries needs.

@@ -2,6 +2,7 @@
 // runs that only fill the days since the last one, and a failure anywhere leaving the store untouched.
 
 #include "core/catalogue/catalog_fixture.h"
+#include "core/booking/store_hours.h"
 #include "core/database/demo/demo_seeds.h"
 #include "core/database/ops/first_run_defaults.h"
 #include "core/database/tables/staff_table.h"
@@ -490,6 +491,41 @@ TEST_F(DemoData, AStoreWithItsOwnNameAndOneStaffMemberKeepsThemAndStillGetsAHist
     EXPECT_GT(count("tickets"), 100);
     EXPECT_EQ(integer("SELECT COUNT(*) FROM staff_assignments WHERE ratio <> 1.0"), 0)
         << "one service staff member always takes the whole line";
+}
+
+TEST_F(DemoData, TheStoreHasAnEmailAndHolidaysNoBookingFallsOn) {
+    seed();
+    const auto row = db().select("SELECT store_email, store_hours_json, holidays_json FROM store_settings WHERE id = 1");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(textOf(row[0][0]), "hello@glimmergrace.example");
+    const auto hours = glimmerpad::booking::StoreHours::parse(textOf(row[0][1]), textOf(row[0][2]));
+    const auto& holidays = hours.holidaysByDate();
+    ASSERT_EQ(holidays.size(), 3u) << textOf(row[0][2]);
+
+    // kDemoNow is 12 March 2025.
+    const auto past = hours.holidayOn(QDate(2024, 12, 12));
+    ASSERT_TRUE(past);
+    EXPECT_TRUE(past->closed);
+    EXPECT_TRUE(glimmerpad::booking::StoreHoliday::isPast(past->date, kDemoNow));
+    const auto shortDay = hours.holidayOn(QDate(2025, 3, 22));
+    ASSERT_TRUE(shortDay);
+    EXPECT_FALSE(shortDay->closed);
+    EXPECT_EQ(hours.forDate(QDate(2025, 3, 22)), (glimmerpad::booking::DayHours{600, 900})) << "its own hours, not the Saturday's";
+    const auto closed = hours.holidayOn(QDate(2025, 4, 2));
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(closed->closed);
+    EXPECT_EQ(closed->name, "Team training day");
+    EXPECT_FALSE(hours.forDate(QDate(2025, 4, 2)));
+    EXPECT_TRUE(hours.forDate(QDate(2025, 4, 1))) << "the day before keeps its weekday's hours";
+
+    for (const auto& booked : db().select("SELECT scheduled_at FROM appointments")) {
+        const QDateTime start = instantOf(booked[0]);
+        const auto holiday = hours.holidayOn(start.date());
+        EXPECT_TRUE(!holiday || !holiday->closed) << start.toString(Qt::ISODate).toStdString();
+        if (holiday && !holiday->closed) {
+            EXPECT_TRUE(hours.isOpenAt(start.date(), start.time().hour() * 60 + start.time().minute()));
+        }
+    }
 }
 
 TEST(DemoDataKeys, BusinessDatesAndGapStarts) {

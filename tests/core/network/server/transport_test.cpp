@@ -124,6 +124,46 @@ TEST(HttpsTransport, RefusesOversizedRequestsBeforeAnyHandler) {
     EXPECT_NE(ok.readReplies(1).find(R"({"length":1024})"), std::string::npos) << "a body at the limit passes";
 }
 
+TEST(HttpsTransport, TheMediaRouteTakesTwiceTheBodyOfEveryOtherRoute) {
+    auto database = db::AppDatabase::inMemory();
+    test::PrimaryFixture fx;
+    fx.database = database.get();
+    fx.cloudBridges.emplace(); // no cloud link: an upload that passes the transport is answered not_onboarded
+    const auto port = fx.serve();
+    const std::string token = fx.sessionFor("dev-secondary").token;
+    const std::string manager = fx.tokens.mint({network::Permission::accessSettings}, true, 7, 3600s).token;
+    const auto upload = [&](size_t bytes) {
+        return "POST /api/store-settings/media?kind=logo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+               "\r\nX-Action-Token: " + manager + "\r\nContent-Type: image/png\r\nContent-Length: " +
+               std::to_string(bytes) + "\r\n\r\n" + std::string(bytes, 'p');
+    };
+    constexpr size_t MiB = 1024 * 1024;
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"1 MiB to another route", post("/api/echo", std::string(MiB, 'x'), token), R"({"length":1048576})"},
+        {"one byte more to another route", post("/api/echo", std::string(MiB + 1, 'x'), token),
+         R"({"error":"body_too_large"})"},
+        {"2 MiB to the media route", upload(2 * MiB), R"({"code":"not_onboarded"})"},
+        {"one byte more to the media route", upload(2 * MiB + 1), R"({"error":"body_too_large"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::RawTlsClient client;
+        ASSERT_TRUE(client.connect(port));
+        client.send(c.bytes);
+        const std::string reply = client.readReplies(1);
+        EXPECT_NE(reply.find(c.answer), std::string::npos) << reply.substr(0, 300);
+        if (std::string(c.answer).find("body_too_large") != std::string::npos) {
+            EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply.substr(0, 300);
+        }
+    }
+}
+
 TEST(HttpsTransport, ClosesSlowIdleAndSilentConnections) {
     test::PrimaryFixture fx;
     network::ServerLimits limits;
