@@ -125,42 +125,14 @@ ExportTable buildCustomerExportTable(const std::map<std::int64_t, std::int64_t>&
     return table;
 }
 
-QString csvSafe(const QString& text) {
-    if (text.isEmpty())
-        return text;
-    const QChar first = text.front();
-    if (first == u'=' || first == u'@' || first == u'\t' || first == u'\r')
-        return u'\'' + text;
-    if (first == u'+' || first == u'-') {
-        bool numberish = text.size() > 1;
-        for (qsizetype i = 1; i < text.size() && numberish; ++i) {
-            const QChar ch = text[i];
-            numberish = (ch >= u'0' && ch <= u'9') || ch.isSpace() || ch == u'(' || ch == u')' || ch == u'.' || ch == u'-';
-        }
-        // A lone sign is the sign followed by nothing; a lone "-" is read as [-]+ below.
-        if (text == QStringLiteral("-"))
-            numberish = true;
-        if (!numberish)
-            return u'\'' + text;
-    }
-    return text;
-}
-
 namespace {
 
-QString csvEscape(const QString& cell) {
-    if (!cell.contains(u',') && !cell.contains(u'"') && !cell.contains(u'\n'))
-        return cell;
-    QString quoted = cell;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
+// Texts as they are (the writer guards them), integers plainly, dollars with two decimals.
 QString csvCell(const ExportCell& cell) {
     if (std::holds_alternative<std::monostate>(cell))
         return {};
     if (const auto* text = std::get_if<QString>(&cell))
-        return csvSafe(*text);
+        return *text;
     if (const auto* n = std::get_if<std::int64_t>(&cell))
         return QString::number(*n);
     return twoDecimals(std::get<double>(cell));
@@ -169,28 +141,20 @@ QString csvCell(const ExportCell& cell) {
 } // namespace
 
 QString buildCustomerCsv(const ExportTable& table) {
-    QString out;
-    const auto line = [&out](const QStringList& cells) {
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                out += u',';
-            out += csvEscape(cells[i]);
-        }
-        out += u'\n';
-    };
-    line(table.header);
+    std::vector<QStringList> rows;
+    rows.reserve(table.rows.size());
     for (const auto& row : table.rows) {
         QStringList cells;
         cells.reserve(static_cast<qsizetype>(row.size()));
         for (const auto& cell : row)
             cells << csvCell(cell);
-        line(cells);
+        rows.push_back(std::move(cells));
     }
-    return out;
+    return reporting::buildCsv(table.header, rows);
 }
 
 QByteArray customerCsvBytes(const ExportTable& table) {
-    return QByteArray("\xEF\xBB\xBF") + buildCustomerCsv(table).toUtf8();
+    return reporting::csvBytes(buildCustomerCsv(table));
 }
 
 QString xlsxColumnLetters(int index) {

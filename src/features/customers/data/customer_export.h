@@ -2,6 +2,7 @@
 
 #include "core/utils/app_language.h"
 #include "features/customers/data/customer_membership_repository.h"
+#include "features/reporting/data/report_csv.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -47,10 +48,9 @@ ExportTable buildCustomerExportTable(const std::map<std::int64_t, std::int64_t>&
                                      const std::set<CustomerExportColumn>& columns,
                                      const std::vector<const CustomerMembershipDto*>& customers, AppLanguage language);
 
-// A text cell that a spreadsheet would read as a formula gets an apostrophe in front; phone-like
-// texts ("+1 (555) 010-0100", "-") stay as they are.
-QString csvSafe(const QString& text);
-// Header and rows, every line ended by a line feed; no byte-order mark.
+// The guard every CSV cell passes (see reporting::csvSafe).
+using reporting::csvSafe;
+// Header and rows through the one CSV writer, every line ended by a line feed; no byte-order mark.
 QString buildCustomerCsv(const ExportTable& table);
 // The CSV file's bytes: the UTF-8 byte-order mark, then the text.
 QByteArray customerCsvBytes(const ExportTable& table);
