@@ -16,7 +16,7 @@
 #include <vector>
 
 // The customer export: which columns exist, the table built from directory rows, and its CSV (with
-// a guard against spreadsheet formulas) and minimal XLSX forms.
+// a guard against spreadsheet formulas) and XLSX forms.
 namespace glimmerpad::customers {
 
 // Column groups, in file order.
@@ -57,7 +57,8 @@ QByteArray customerCsvBytes(const ExportTable& table);
 
 // "A" for 0, "Z" for 25, "AA" for 26.
 QString xlsxColumnLetters(int index);
-QString xlsxEscape(const QString& text);
+// The text without the control characters a sheet cannot hold (tab, line feed and carriage return stay).
+QString xlsxText(const QString& text);
 QByteArray buildCustomerXlsx(const ExportTable& table);
 
 // "customers_" + the local date + "." + the extension.
