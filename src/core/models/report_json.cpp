@@ -18,9 +18,6 @@ OrderedJson rjMoney(Money m) {
 OrderedJson rjMoney(const std::optional<Money>& m) {
     return m ? OrderedJson(m->dollars()) : OrderedJson(nullptr);
 }
-OrderedJson rjFine(FineMoney m) {
-    return m.dollars();
-}
 template <class T> OrderedJson rjNullable(const std::optional<T>& v) {
     return v ? OrderedJson(*v) : OrderedJson(nullptr);
 }
@@ -461,22 +458,6 @@ OrderedJson toJson(const SessionZReport& v) {
     o["unbookedCardSalesCents"] = v.unbooked.unbookedCardSalesCents;
     o["unbookedCardOtherCount"] = v.unbooked.unbookedCardOtherCount;
     return o;
-}
-
-OrderedJson toJson(const TicketTotalMismatch& v) {
-    return OrderedJson{{"ticketId", v.ticketId},
-                       {"orderNumber", rjNullable(v.orderNumber)},
-                       {"total", rjFine(v.total)},
-                       {"expectedTotal", rjMoney(v.expectedTotal)},
-                       {"subtotal", rjFine(v.subtotal)},
-                       {"productsSubtotal", rjFine(v.productsSubtotal)},
-                       {"giftCardSubtotal", rjFine(v.giftCardSubtotal)},
-                       {"packageSubtotal", rjFine(v.packageSubtotal)},
-                       {"packageTax", rjFine(v.packageTax)},
-                       {"tax", rjFine(v.tax)},
-                       {"surcharge", rjFine(v.surcharge)},
-                       {"tip", rjFine(v.tip)},
-                       {"pointsValue", rjFine(v.pointsValue)}};
 }
 
 RevenueSummary readRevenueSummary(const Json& b) {

@@ -6,7 +6,6 @@
 
 #include "core/models/json_read.h"
 #include "core/models/report_types.h"
-#include "core/reports/revenue_calc.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,7 +37,6 @@ OrderedJson toJson(const AppointmentStats& v);
 OrderedJson toJson(const ResourceUtilizationRow& v);
 OrderedJson toJson(const VoidedTicketsSummary& v);
 OrderedJson toJson(const SessionZReport& v);
-OrderedJson toJson(const TicketTotalMismatch& v);
 
 template <class T> OrderedJson toJsonArray(const std::vector<T>& rows) {
     OrderedJson out = OrderedJson::array();

@@ -22,6 +22,7 @@
 #include "core/reports/figures_out_of_range.h"
 #include "core/reports/receipt_mapping.h"
 #include "core/models/report_json.h"
+#include "core/reports/ticket_total_mismatch_json.h"
 #include "core/reports/report_reads.h"
 #include "core/reports/session_report_service.h"
 #include "core/sales/idempotent_command.h"
