@@ -29,6 +29,10 @@ template <class T, class Read> std::vector<T> rowsOf(const std::string& body, Re
     return readRows<T>(parsedBody(body), read);
 }
 
+std::optional<std::pair<QString, QString>> rangeOf(QString from, QString to) {
+    return std::make_pair(std::move(from), std::move(to));
+}
+
 std::string staffPath(const char* base, std::int64_t staffId) {
     return std::string(base) + std::to_string(staffId);
 }
@@ -47,63 +51,74 @@ QCoro::Task<std::string> ReportRepository::get(std::string path, std::optional<s
 }
 
 QCoro::Task<RevenueSummary> ReportRepository::revenueSummary(QString from, QString to) {
-    co_return objectOf(co_await get("/api/reports/revenue-summary", std::pair{from, to}), readRevenueSummary);
+    const std::string body = co_await get("/api/reports/revenue-summary", rangeOf(from, to));
+    co_return objectOf(body, readRevenueSummary);
 }
 QCoro::Task<std::vector<PaymentMethodRow>> ReportRepository::paymentMethods(QString from, QString to) {
-    co_return rowsOf<PaymentMethodRow>(co_await get("/api/reports/payment-methods", std::pair{from, to}),
-                                       readPaymentMethodRow);
+    const std::string body = co_await get("/api/reports/payment-methods", rangeOf(from, to));
+    co_return rowsOf<PaymentMethodRow>(body, readPaymentMethodRow);
 }
 QCoro::Task<std::vector<StaffEarningsRow>> ReportRepository::staffEarnings(QString from, QString to) {
-    co_return rowsOf<StaffEarningsRow>(co_await get("/api/reports/staff-earnings", std::pair{from, to}),
-                                       readStaffEarningsRow);
+    const std::string body = co_await get("/api/reports/staff-earnings", rangeOf(from, to));
+    co_return rowsOf<StaffEarningsRow>(body, readStaffEarningsRow);
 }
 QCoro::Task<StaffEarningsDetail> ReportRepository::staffEarningsDetail(std::int64_t staffId, QString from, QString to) {
-    co_return objectOf(co_await get(staffPath("/api/reports/staff-earnings/", staffId), std::pair{from, to}),
-                       readStaffEarningsDetail);
+    const std::string body = co_await get(staffPath("/api/reports/staff-earnings/", staffId), rangeOf(from, to));
+    co_return objectOf(body, readStaffEarningsDetail);
 }
 QCoro::Task<SalesDetail> ReportRepository::salesDetail(QString from, QString to) {
-    co_return objectOf(co_await get("/api/reports/sales-detail", std::pair{from, to}), readSalesDetail);
+    const std::string body = co_await get("/api/reports/sales-detail", rangeOf(from, to));
+    co_return objectOf(body, readSalesDetail);
 }
 QCoro::Task<AppointmentStats> ReportRepository::appointmentStats(QString from, QString to) {
-    co_return objectOf(co_await get("/api/reports/appointment-stats", std::pair{from, to}), readAppointmentStats);
+    const std::string body = co_await get("/api/reports/appointment-stats", rangeOf(from, to));
+    co_return objectOf(body, readAppointmentStats);
 }
 QCoro::Task<std::vector<ResourceUtilizationRow>> ReportRepository::resourceUtilization(QString from, QString to) {
-    const std::pair range{from + QStringLiteral("T00:00:00"), to + QStringLiteral("T23:59:59")};
-    co_return rowsOf<ResourceUtilizationRow>(co_await get("/api/reports/resource-utilization", range),
-                                             readResourceUtilizationRow);
+    const auto range = rangeOf(from + QStringLiteral("T00:00:00"), to + QStringLiteral("T23:59:59"));
+    const std::string body = co_await get("/api/reports/resource-utilization", range);
+    co_return rowsOf<ResourceUtilizationRow>(body, readResourceUtilizationRow);
 }
 QCoro::Task<CustomerAnalytics> ReportRepository::customerAnalytics(QString from, QString to) {
-    co_return objectOf(co_await get("/api/reports/customer-analytics", std::pair{from, to}), readCustomerAnalytics);
+    const std::string body = co_await get("/api/reports/customer-analytics", rangeOf(from, to));
+    co_return objectOf(body, readCustomerAnalytics);
 }
 QCoro::Task<DiscountSummary> ReportRepository::discountSummary(QString from, QString to) {
-    co_return objectOf(co_await get("/api/reports/discounts", std::pair{from, to}), readDiscountSummary);
+    const std::string body = co_await get("/api/reports/discounts", rangeOf(from, to));
+    co_return objectOf(body, readDiscountSummary);
 }
 QCoro::Task<GiftCardSummary> ReportRepository::giftCardSummary(QString from, QString to) {
-    co_return objectOf(co_await get("/api/reports/gift-cards", std::pair{from, to}), readGiftCardSummary);
+    const std::string body = co_await get("/api/reports/gift-cards", rangeOf(from, to));
+    co_return objectOf(body, readGiftCardSummary);
 }
 QCoro::Task<LoyaltySummary> ReportRepository::loyaltySummary(QString from, QString to) {
-    co_return objectOf(co_await get("/api/reports/loyalty", std::pair{from, to}), readLoyaltySummary);
+    const std::string body = co_await get("/api/reports/loyalty", rangeOf(from, to));
+    co_return objectOf(body, readLoyaltySummary);
 }
 QCoro::Task<VoidedTicketsSummary> ReportRepository::voidedTickets(QString from, QString to) {
-    co_return objectOf(co_await get("/api/reports/voided-tickets", std::pair{from, to}), readVoidedTicketsSummary);
+    const std::string body = co_await get("/api/reports/voided-tickets", rangeOf(from, to));
+    co_return objectOf(body, readVoidedTicketsSummary);
 }
 QCoro::Task<std::vector<ForfeitedDepositRow>> ReportRepository::forfeitedDeposits(QString from, QString to) {
-    co_return rowsOf<ForfeitedDepositRow>(co_await get("/api/reports/forfeited-deposits", std::pair{from, to}),
-                                          readForfeitedDepositRow);
+    const std::string body = co_await get("/api/reports/forfeited-deposits", rangeOf(from, to));
+    co_return rowsOf<ForfeitedDepositRow>(body, readForfeitedDepositRow);
 }
 QCoro::Task<std::vector<AttendanceRow>> ReportRepository::attendance(QString from, QString to) {
-    co_return rowsOf<AttendanceRow>(co_await get("/api/reports/attendance", std::pair{from, to}), readAttendanceRow);
+    const std::string body = co_await get("/api/reports/attendance", rangeOf(from, to));
+    co_return rowsOf<AttendanceRow>(body, readAttendanceRow);
 }
 QCoro::Task<std::vector<AttendanceEntry>> ReportRepository::attendanceDetail(std::int64_t staffId, QString from,
                                                                              QString to) {
-    co_return rowsOf<AttendanceEntry>(co_await get(staffPath("/api/reports/attendance/", staffId), std::pair{from, to}),
-                                      readAttendanceEntry);
+    const std::string body = co_await get(staffPath("/api/reports/attendance/", staffId), rangeOf(from, to));
+    co_return rowsOf<AttendanceEntry>(body, readAttendanceEntry);
 }
 QCoro::Task<std::vector<LaborCostRow>> ReportRepository::laborCost(QString from, QString to) {
-    co_return rowsOf<LaborCostRow>(co_await get("/api/reports/labor-cost", std::pair{from, to}), readLaborCostRow);
+    const std::string body = co_await get("/api/reports/labor-cost", rangeOf(from, to));
+    co_return rowsOf<LaborCostRow>(body, readLaborCostRow);
 }
 QCoro::Task<PackageLiabilitySummary> ReportRepository::packageLiability() {
-    co_return objectOf(co_await get("/api/reports/package-liability", std::nullopt), readPackageLiabilitySummary);
+    const std::string body = co_await get("/api/reports/package-liability", std::nullopt);
+    co_return objectOf(body, readPackageLiabilitySummary);
 }
 
 } // namespace glimmerpad::reporting
