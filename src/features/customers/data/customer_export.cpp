@@ -136,11 +136,11 @@ QString buildCustomerCsv(const ExportTable& table) {
             cells << csvCell(cell);
         rows.push_back(std::move(cells));
     }
-    return reporting::buildCsv(table.header, rows);
+    return utils::buildCsv(table.header, rows);
 }
 
 QByteArray customerCsvBytes(const ExportTable& table) {
-    return reporting::csvBytes(buildCustomerCsv(table));
+    return utils::csvBytes(buildCustomerCsv(table));
 }
 
 QString xlsxColumnLetters(int index) {

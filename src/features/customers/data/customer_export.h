@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/utils/app_language.h"
+#include "core/utils/csv_text.h"
 #include "features/customers/data/customer_membership_repository.h"
-#include "features/reporting/data/report_csv.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -48,8 +48,8 @@ ExportTable buildCustomerExportTable(const std::map<std::int64_t, std::int64_t>&
                                      const std::set<CustomerExportColumn>& columns,
                                      const std::vector<const CustomerMembershipDto*>& customers, AppLanguage language);
 
-// The guard every CSV cell passes (see reporting::csvSafe).
-using reporting::csvSafe;
+// The guard every CSV cell passes (see utils::csvSafe).
+using utils::csvSafe;
 // Header and rows through the one CSV writer, every line ended by a line feed; no byte-order mark.
 QString buildCustomerCsv(const ExportTable& table);
 // The CSV file's bytes: the UTF-8 byte-order mark, then the text.

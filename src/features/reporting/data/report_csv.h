@@ -1,15 +1,13 @@
 #pragma once
 
-// The CSV files of the report screens and the customer export: UTF-8 with a byte-order mark, comma
-// separated, a line feed after every line. Every cell passes csvSafe, so a text a spreadsheet would
-// run as a formula is written as text; a cell holding a comma, a double quote, a line feed or a
-// carriage return is quoted, its quotes doubled.
+// The report screens' CSV files, written with the one CSV writer (core/utils/csv_text.h): UTF-8 with
+// a byte-order mark; their names and the ready-made exports.
 
 #include "core/models/report_types.h"
 #include "core/utils/app_language.h"
+#include "core/utils/csv_text.h"
 #include "core/utils/date_range.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,15 +15,10 @@
 
 namespace glimmerpad::reporting {
 
-// A text a spreadsheet would read as a formula ("=…", "@…", "+cmd", "-Bob", a leading tab or carriage
-// return) gets an apostrophe in front; numbers and phone-like texts ("-12.50", "+1 (555) 010-0100",
-// "-") stay as they are.
-QString csvSafe(const QString& text);
+using utils::buildCsv;
+using utils::csvBytes;
+using utils::csvSafe;
 
-// The header line, then one line per row; a row may have fewer cells than the header.
-QString buildCsv(const QStringList& header, const std::vector<QStringList>& rows);
-// EF BB BF, then the text in UTF-8.
-QByteArray csvBytes(const QString& text);
 // name_MM-dd-yyyy_MM-dd-yyyy.csv over the range's first and last day.
 QString reportFilename(const QString& name, const utils::date_range::DateRange& range);
 
