@@ -1,3 +1,4 @@
+#include "core/utils/date_range.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/date_range_picker.h"
 #include "shared/ui/sale_marks.h"
@@ -102,18 +103,21 @@ TEST(DateRangePicker, ItsMonthTitlesFollowALanguageChange) {
 }
 
 TEST(DateRanges, PresetsAndLabels) {
-    using date_range::DateRange;
-    const QDate sunday(2025, 3, 2);
-    const QDate saturday(2025, 3, 8);
-    EXPECT_EQ(DateRange::thisWeek(sunday).from.date(), sunday);
-    EXPECT_EQ(DateRange::thisWeek(saturday).from.date(), sunday);
-    EXPECT_EQ(DateRange::thisWeek(saturday).to.date(), saturday);
-    EXPECT_EQ(DateRange::thisMonth(QDate(2025, 3, 31)).label(), QString::fromUtf8("03/01/2025 – 03/31/2025"));
-    EXPECT_EQ(DateRange::today(QDate(2025, 3, 5)).label(), QString::fromUtf8("03/05/2025 – 03/05/2025"));
+    using utils::date_range::DateRange;
+    const QDateTime sunday(QDate(2025, 3, 2), QTime(14, 0));
+    const QDateTime saturday(QDate(2025, 3, 8), QTime(9, 0));
+    EXPECT_EQ(DateRange::thisWeek(sunday).from().date(), sunday.date());
+    EXPECT_EQ(DateRange::thisWeek(saturday).from().date(), sunday.date());
+    EXPECT_EQ(DateRange::thisWeek(saturday).to().date(), saturday.date());
+    EXPECT_EQ(DateRange::thisMonth(QDateTime(QDate(2025, 3, 31), QTime(12, 0))).label(),
+              QString::fromUtf8("03/01/2025 – 03/31/2025"));
+    EXPECT_EQ(DateRange::today(QDateTime(QDate(2025, 3, 5), QTime(8, 0))).label(),
+              QString::fromUtf8("03/05/2025 – 03/05/2025"));
     const auto custom =
         DateRange::custom(QDateTime(QDate(2025, 3, 1), QTime(10, 0)), QDateTime(QDate(2025, 3, 3), QTime(1, 0)));
     EXPECT_EQ(custom.key(), "2025-03-01|2025-03-03");
-    EXPECT_EQ(custom.previousPeriod().key(), "2025-02-26|2025-02-28") << "equally many days, across the end of a month";
+    EXPECT_EQ(utils::date_range::previousPeriod(custom).key(), "2025-02-26|2025-02-28")
+        << "equally many days, across the end of a month";
     const QDate monday(2025, 3, 3);
     EXPECT_EQ(date_ranges::dateRangeThisWeek(monday).start, monday);
     EXPECT_EQ(date_ranges::dateRangeThisWeek(QDate(2025, 3, 9)).start, monday);

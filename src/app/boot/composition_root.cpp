@@ -29,6 +29,7 @@
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/front_desk/presentation/front_desk_module.h"
+#include "features/reporting/presentation/reporting_module.h"
 #include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
@@ -250,6 +251,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<checkout::CheckoutModule>();
     addFeature<settings::CatalogueModule>();
     addFeature<appointment::AppointmentModule>();
+    addFeature<reporting::ReportingModule>();
     addFeature<checkin::CartModule>();
     addFeature<ticket::TicketModule>();
     addFeature<checkin::SalesModule>();

@@ -22,7 +22,7 @@
 #include "core/network/server/request_values.h"
 #include "core/reports/adjustment_loaders.h"
 #include "core/reports/report_handler.h"
-#include "core/reports/report_json.h"
+#include "core/models/report_json.h"
 #include "core/reports/summary_calcs.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // through these interfaces; until those services land, every figure is none (zero, or empty).
 
 #include "core/reports/report_reads.h"
-#include "core/reports/report_types.h"
+#include "core/models/report_types.h"
 #include "core/reports/staff_earnings_calc.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // The report figures as the receipt layouts take them (Qt text and times; money stays in cents).
 
 #include "core/receipt/report_data.h"
-#include "core/reports/report_types.h"
+#include "core/models/report_types.h"
 
 #include <vector>
 

@@ -15,7 +15,7 @@
 #include "core/network/server/route_deps.h"
 #include "core/reports/adjustment_loaders.h"
 #include "core/reports/figures_out_of_range.h"
-#include "core/reports/report_json.h"
+#include "core/models/report_json.h"
 #include "core/reports/revenue_calc.h"
 #include "core/reports/sales_detail_calc.h"
 #include "core/reports/summary_calcs.h"

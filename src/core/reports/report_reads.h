@@ -6,7 +6,7 @@
 
 #include "core/database/app_database.h"
 #include "core/reports/fine_money.h"
-#include "core/reports/report_types.h"
+#include "core/models/report_types.h"
 
 #include <algorithm>
 #include <cstdint>

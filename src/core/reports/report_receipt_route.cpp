@@ -5,6 +5,7 @@
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/store_settings_table.h"
 #include "core/models/json_read.h"
+#include "core/models/report_json.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
@@ -13,7 +14,6 @@
 #include "core/receipt/report_receipt_builder.h"
 #include "core/reports/receipt_mapping.h"
 #include "core/reports/report_handler.h"
-#include "core/reports/report_json.h"
 
 #include <QLocale>
 
@@ -39,8 +39,8 @@ QString receiptDateText(QDate date) {
 HttpResponse ReportHandler::receipt(HttpRequest& q) {
     const ActorPermissions actor =
         requireAnyPermission(q, {Permission::accessReports, Permission::viewOwnReports}, tokens_);
-    const bool ownOnly =
-        !actor.permissions.contains(Permission::accessReports) && actor.permissions.contains(Permission::viewOwnReports);
+    const bool ownOnly = !actor.permissions.contains(Permission::accessReports) &&
+                         actor.permissions.contains(Permission::viewOwnReports);
     const JsonBody body = JsonBody::parseObject(q.body);
     const auto section = body.optionalText("section");
     if (!section)
@@ -49,7 +49,8 @@ HttpResponse ReportHandler::receipt(HttpRequest& q) {
         throw PermissionDeniedException(403, "permission_denied", std::nullopt);
     const QDate from = receiptRangeDate(body, "from");
     const QDate to = receiptRangeDate(body, "to");
-    const QString range = from == to ? receiptDateText(from) : receiptDateText(from) + QStringLiteral(" - ") + receiptDateText(to);
+    const QString range =
+        from == to ? receiptDateText(from) : receiptDateText(from) + QStringLiteral(" - ") + receiptDateText(to);
 
     const db::StoreSetting settings = db_.transaction([&] { return db::readStoreSettings(db_); });
     const auto language = receipt::receiptLanguageFrom(QString::fromStdString(settings.receiptLanguage));
@@ -58,45 +59,59 @@ HttpResponse ReportHandler::receipt(HttpRequest& q) {
     const QString address = QString::fromStdString(settings.storeAddress);
     const QString phone = QString::fromStdString(settings.storePhone);
     using B = receipt::ReportReceiptBuilder;
-    auto object = [&] { return body.requiredObject("data"); };
-    auto rows = [&](auto read) { return toReceiptRows(readRows<std::decay_t<decltype(read(object()))>>(body.requiredArray("data"), read)); };
+    // The figures come back as the device read them; a member that does not read is refused with its
+    // path under "data".
+    auto data = [&](bool list) {
+        if (!body.has("data") || body.json().at("data").is_array() != list ||
+            (!list && !body.json().at("data").is_object()))
+            body.refuse("data");
+        return models::Json(body.json().at("data"));
+    };
+    auto object = [&] { return data(false); };
+    auto rows = [&](auto read) {
+        return toReceiptRows(readRows<std::decay_t<decltype(read(models::Json::object()))>>(data(true), read));
+    };
 
     receipt::ReceiptOps ops;
-    if (*section == "revenue") {
-        ops = B::revenue(toReceipt(readRevenueSummary(object())), labels, range, name, address, phone);
-    } else if (*section == "payments") {
-        ops = B::payments(rows(readPaymentMethodRow), labels, range, name, address, phone);
-    } else if (*section == "sales-detail") {
-        ops = B::salesDetail(toReceipt(readSalesDetail(object())), labels, range, name, address, phone);
-    } else if (*section == "staff-earnings") {
-        ops = B::staffEarnings(rows(readStaffEarningsRow), labels, range, name, address, phone);
-    } else if (*section == "discounts") {
-        ops = B::discounts(toReceipt(readDiscountSummary(object())), labels, range, name, address, phone);
-    } else if (*section == "voids") {
-        ops = B::voids(toReceipt(readVoidedTicketsSummary(object())), labels, range, name, address, phone);
-    } else if (*section == "attendance") {
-        ops = B::attendance(rows(readAttendanceRow), labels, range, name, address, phone);
-    } else if (*section == "labor-cost") {
-        ops = B::laborCost(rows(readLaborCostRow), labels, range, name, address, phone);
-    } else if (*section == "appointments") {
-        ops = B::appointments(toReceipt(readAppointmentStats(object())), labels, range, name, address, phone);
-    } else if (*section == "resource-utilization") {
-        ops = B::resourceUtilization(rows(readResourceUtilizationRow), labels, range, name, address, phone);
-    } else if (*section == "customers") {
-        const JsonBody data = object();
-        const QString tab = QString::fromStdString(data.optionalText("activeTab").value_or("period"));
-        ops = B::customers(toReceipt(readCustomerAnalytics(data)), tab, labels, range, name, address, phone);
-    } else if (*section == "gift-cards") {
-        ops = B::giftCards(toReceipt(readGiftCardSummary(object())), labels, range, name, address, phone);
-    } else if (*section == "loyalty") {
-        ops = B::loyalty(toReceipt(readLoyaltySummary(object())), labels, range, name, address, phone);
-    } else if (*section == "staff-earnings-detail") {
-        const StaffEarningsDetail detail = readStaffEarningsDetail(object());
-        if (ownOnly && detail.staffId != actor.staffId)
-            throw PermissionDeniedException(403, "permission_denied", std::nullopt);
-        ops = B::staffEarningsDetail(toReceipt(detail), labels, range, name, address, phone);
-    } else {
-        throw HttpError(400, "unknown_section");
+    try {
+        if (*section == "revenue") {
+            ops = B::revenue(toReceipt(readRevenueSummary(object())), labels, range, name, address, phone);
+        } else if (*section == "payments") {
+            ops = B::payments(rows(readPaymentMethodRow), labels, range, name, address, phone);
+        } else if (*section == "sales-detail") {
+            ops = B::salesDetail(toReceipt(readSalesDetail(object())), labels, range, name, address, phone);
+        } else if (*section == "staff-earnings") {
+            ops = B::staffEarnings(rows(readStaffEarningsRow), labels, range, name, address, phone);
+        } else if (*section == "discounts") {
+            ops = B::discounts(toReceipt(readDiscountSummary(object())), labels, range, name, address, phone);
+        } else if (*section == "voids") {
+            ops = B::voids(toReceipt(readVoidedTicketsSummary(object())), labels, range, name, address, phone);
+        } else if (*section == "attendance") {
+            ops = B::attendance(rows(readAttendanceRow), labels, range, name, address, phone);
+        } else if (*section == "labor-cost") {
+            ops = B::laborCost(rows(readLaborCostRow), labels, range, name, address, phone);
+        } else if (*section == "appointments") {
+            ops = B::appointments(toReceipt(readAppointmentStats(object())), labels, range, name, address, phone);
+        } else if (*section == "resource-utilization") {
+            ops = B::resourceUtilization(rows(readResourceUtilizationRow), labels, range, name, address, phone);
+        } else if (*section == "customers") {
+            const models::Json figures = object();
+            const QString tab = models::json::optText(figures, "activeTab").value_or(QStringLiteral("period"));
+            ops = B::customers(toReceipt(readCustomerAnalytics(figures)), tab, labels, range, name, address, phone);
+        } else if (*section == "gift-cards") {
+            ops = B::giftCards(toReceipt(readGiftCardSummary(object())), labels, range, name, address, phone);
+        } else if (*section == "loyalty") {
+            ops = B::loyalty(toReceipt(readLoyaltySummary(object())), labels, range, name, address, phone);
+        } else if (*section == "staff-earnings-detail") {
+            const StaffEarningsDetail detail = readStaffEarningsDetail(object());
+            if (ownOnly && detail.staffId != actor.staffId)
+                throw PermissionDeniedException(403, "permission_denied", std::nullopt);
+            ops = B::staffEarningsDetail(toReceipt(detail), labels, range, name, address, phone);
+        } else {
+            throw HttpError(400, "unknown_section");
+        }
+    } catch (const models::JsonDecodeError& e) {
+        throw HttpError(400, "invalid_body", {{"field", e.within("data").path()}});
     }
     const QByteArray bytes = receipt::ReceiptEncoder::encode(ops);
     HttpResponse out;

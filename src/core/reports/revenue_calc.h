@@ -4,7 +4,7 @@
 // against their parts. Pure functions over rows already read.
 
 #include "core/reports/fine_money.h"
-#include "core/reports/report_types.h"
+#include "core/models/report_types.h"
 
 #include <cstdint>
 #include <optional>

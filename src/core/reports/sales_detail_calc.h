@@ -4,7 +4,7 @@
 // period folded in and product margins where costs are known. Pure.
 
 #include "core/reports/fine_money.h"
-#include "core/reports/report_types.h"
+#include "core/models/report_types.h"
 #include "core/reports/revenue_calc.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "core/database/tables/tickets_table.h"
 #include "core/reports/outside_figures.h"
-#include "core/reports/report_types.h"
+#include "core/models/report_types.h"
 #include "core/reports/revenue_calc.h"
 
 #include <cstdint>

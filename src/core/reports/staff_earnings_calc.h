@@ -5,7 +5,7 @@
 // the ticket-by-ticket detail of one staff member. Pure functions over lines already read.
 
 #include "core/reports/fine_money.h"
-#include "core/reports/report_types.h"
+#include "core/models/report_types.h"
 
 #include <cstdint>
 #include <map>

@@ -8,7 +8,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/request_values.h"
 #include "core/reports/report_handler.h"
-#include "core/reports/report_json.h"
+#include "core/models/report_json.h"
 #include "core/reports/staff_lines.h"
 #include "core/reports/summary_calcs.h"
 #include "core/sales/ticket_hydration.h"

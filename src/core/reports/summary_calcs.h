@@ -4,7 +4,7 @@
 // liability, customers, appointments, resource use and discounts. Pure.
 
 #include "core/reports/fine_money.h"
-#include "core/reports/report_types.h"
+#include "core/models/report_types.h"
 
 #include <QDate>
 #include <QDateTime>

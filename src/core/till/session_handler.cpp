@@ -22,7 +22,8 @@
 #include "core/receipt/session_receipt_builder.h"
 #include "core/reports/figures_out_of_range.h"
 #include "core/reports/receipt_mapping.h"
-#include "core/reports/report_json.h"
+#include "core/models/report_json.h"
+#include "core/reports/ticket_total_mismatch_json.h"
 #include "core/reports/report_reads.h"
 #include "core/reports/session_report_service.h"
 #include "core/sales/idempotent_command.h"
@@ -257,8 +258,8 @@ HttpResponse SessionHandler::receipt(HttpRequest& q) {
         reports::SessionZReport report;
         if (session->status == "closed" && session->zReportJson) {
             try {
-                report = reports::readSessionZReport(JsonBody::parseObject(*session->zReportJson));
-            } catch (const HttpError&) {
+                report = reports::readSessionZReport(models::Json::parse(*session->zReportJson));
+            } catch (const std::exception&) {
                 throw std::runtime_error("the stored Z report of the session does not read");
             }
         } else {

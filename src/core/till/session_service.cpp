@@ -4,7 +4,7 @@
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/store_settings_table.h"
 #include "core/reports/figures_out_of_range.h"
-#include "core/reports/report_json.h"
+#include "core/models/report_json.h"
 #include "core/reports/session_report_service.h"
 #include "core/utils/calendar_days.h"
 

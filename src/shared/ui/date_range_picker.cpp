@@ -11,52 +11,6 @@
 
 namespace glimmerpad {
 
-namespace date_range {
-
-namespace {
-QDateTime dateRangeMidnight(const QDate& d) {
-    return QDateTime(d, QTime(0, 0));
-}
-} // namespace
-
-DateRange DateRange::today(const QDate& today) {
-    return {dateRangeMidnight(today), dateRangeMidnight(today)};
-}
-
-DateRange DateRange::thisWeek(const QDate& today) {
-    const QDate sunday = today.addDays(-(today.dayOfWeek() % 7));
-    return {dateRangeMidnight(sunday), dateRangeMidnight(sunday.addDays(6))};
-}
-
-DateRange DateRange::thisMonth(const QDate& today) {
-    return {dateRangeMidnight(QDate(today.year(), today.month(), 1)), dateRangeMidnight(today)};
-}
-
-DateRange DateRange::custom(const QDateTime& from, const QDateTime& to) {
-    return {dateRangeMidnight(from.date()), dateRangeMidnight(to.date())};
-}
-
-QString DateRange::label() const {
-    const QString pattern = dateTimePattern(DateTimePattern::Numeric, AppLanguage::English);
-    return from.date().toString(pattern) + QStringLiteral(" \u2013 ") + to.date().toString(pattern);
-}
-
-QString DateRange::fromIso() const {
-    return from.date().toString(Qt::ISODate);
-}
-
-QString DateRange::toIso() const {
-    return to.date().toString(Qt::ISODate);
-}
-
-DateRange DateRange::previousPeriod() const {
-    const qint64 days = from.date().daysTo(to.date()) + 1;
-    const QDate end = from.date().addDays(-1);
-    return {dateRangeMidnight(end.addDays(-(days - 1))), dateRangeMidnight(end)};
-}
-
-} // namespace date_range
-
 namespace date_ranges {
 
 DateRange dateRangeToday(const QDate& today) {

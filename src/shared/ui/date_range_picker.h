@@ -11,24 +11,6 @@
 
 namespace glimmerpad {
 
-// The from-to range of the reports and time screens; its weeks run Sunday to Saturday.
-namespace date_range {
-struct DateRange {
-    QDateTime from;
-    QDateTime to;
-
-    static DateRange today(const QDate& today);
-    static DateRange thisWeek(const QDate& today);
-    static DateRange thisMonth(const QDate& today);
-    static DateRange custom(const QDateTime& from, const QDateTime& to);
-    QString label() const; // "MM/dd/yyyy – MM/dd/yyyy"
-    QString fromIso() const;
-    QString toIso() const;
-    QString key() const { return fromIso() + QLatin1Char('|') + toIso(); }
-    DateRange previousPeriod() const;
-};
-} // namespace date_range
-
 // The start-end range with a preset name of the ticket list's date menu; its week runs Monday to today.
 namespace date_ranges {
 struct DateRange {

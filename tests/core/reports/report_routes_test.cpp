@@ -316,6 +316,17 @@ TEST(ReportReceipt, PrintsTheFiguresSentBackInTheStoresLanguage) {
         }
     }
 
+    json badRow = json::array({{{"method", "cash"}, {"count", 1}, {"amount", "five"}, {"fraction", 1}}});
+    const Reply refused = s.postAs(
+        "/api/reports/receipt", {{"section", "payments"}, {"from", "2024-05-01"}, {"to", "2024-05-01"}, {"data", badRow}},
+        s.managerToken);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.body, json({{"error", "invalid_body"}, {"field", "data[0].amount"}}));
+    const Reply tooBigRefused = s.postAs(
+        "/api/reports/receipt", {{"section", "revenue"}, {"from", "2024-05-01"}, {"to", "2024-05-01"}, {"data", tooBig}},
+        s.managerToken);
+    EXPECT_EQ(tooBigRefused.body, json({{"error", "invalid_body"}, {"field", "data.tips"}}));
+
     const json analytics{{"newCount", 1},
                          {"activeCount", 1},
                          {"returningCount", 0},

@@ -1,12 +1,10 @@
 #include "features/customers/data/customer_export.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
+#include <xlsxwriter.h>
 
-#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 
-#include <charconv>
 #include <functional>
 #include <stdexcept>
 
@@ -29,18 +27,6 @@ ExportCell optDate(const std::optional<QDateTime>& t) {
 }
 
 QString twoDecimals(double value) { return QString::number(value, 'f', 2); }
-
-// The shortest text that reads back as the same double; a whole value keeps ".0".
-QString shortestNumber(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
-    if (text.find_first_of(".eEn") == std::string::npos)
-        text += ".0";
-    return QString::fromStdString(text);
-}
-
-const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 } // namespace
 
@@ -125,42 +111,14 @@ ExportTable buildCustomerExportTable(const std::map<std::int64_t, std::int64_t>&
     return table;
 }
 
-QString csvSafe(const QString& text) {
-    if (text.isEmpty())
-        return text;
-    const QChar first = text.front();
-    if (first == u'=' || first == u'@' || first == u'\t' || first == u'\r')
-        return u'\'' + text;
-    if (first == u'+' || first == u'-') {
-        bool numberish = text.size() > 1;
-        for (qsizetype i = 1; i < text.size() && numberish; ++i) {
-            const QChar ch = text[i];
-            numberish = (ch >= u'0' && ch <= u'9') || ch.isSpace() || ch == u'(' || ch == u')' || ch == u'.' || ch == u'-';
-        }
-        // A lone sign is the sign followed by nothing; a lone "-" is read as [-]+ below.
-        if (text == QStringLiteral("-"))
-            numberish = true;
-        if (!numberish)
-            return u'\'' + text;
-    }
-    return text;
-}
-
 namespace {
 
-QString csvEscape(const QString& cell) {
-    if (!cell.contains(u',') && !cell.contains(u'"') && !cell.contains(u'\n'))
-        return cell;
-    QString quoted = cell;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return u'"' + quoted + u'"';
-}
-
+// Texts as they are (the writer guards them), integers plainly, dollars with two decimals.
 QString csvCell(const ExportCell& cell) {
     if (std::holds_alternative<std::monostate>(cell))
         return {};
     if (const auto* text = std::get_if<QString>(&cell))
-        return csvSafe(*text);
+        return *text;
     if (const auto* n = std::get_if<std::int64_t>(&cell))
         return QString::number(*n);
     return twoDecimals(std::get<double>(cell));
@@ -169,28 +127,20 @@ QString csvCell(const ExportCell& cell) {
 } // namespace
 
 QString buildCustomerCsv(const ExportTable& table) {
-    QString out;
-    const auto line = [&out](const QStringList& cells) {
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                out += u',';
-            out += csvEscape(cells[i]);
-        }
-        out += u'\n';
-    };
-    line(table.header);
+    std::vector<QStringList> rows;
+    rows.reserve(table.rows.size());
     for (const auto& row : table.rows) {
         QStringList cells;
         cells.reserve(static_cast<qsizetype>(row.size()));
         for (const auto& cell : row)
             cells << csvCell(cell);
-        line(cells);
+        rows.push_back(std::move(cells));
     }
-    return out;
+    return utils::buildCsv(table.header, rows);
 }
 
 QByteArray customerCsvBytes(const ExportTable& table) {
-    return QByteArray("\xEF\xBB\xBF") + buildCustomerCsv(table).toUtf8();
+    return utils::csvBytes(buildCustomerCsv(table));
 }
 
 QString xlsxColumnLetters(int index) {
@@ -200,136 +150,90 @@ QString xlsxColumnLetters(int index) {
     return letters;
 }
 
-QString xlsxEscape(const QString& text) {
+QString xlsxText(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u == u'&')
-            out += QStringLiteral("&amp;");
-        else if (u == u'<')
-            out += QStringLiteral("&lt;");
-        else if (u == u'>')
-            out += QStringLiteral("&gt;");
-        else if (u == u'"')
-            out += QStringLiteral("&quot;");
-        else if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
+        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
             continue;
-        else
-            out += ch;
+        out += ch;
     }
     return out;
 }
 
 namespace {
 
-QString sheetXml(const ExportTable& table) {
-    QString xml = QString::fromLatin1(kXmlHead);
-    xml += QStringLiteral("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>");
-    const auto cell = [&xml](const QString& ref, const ExportCell& value, bool header) {
-        if (std::holds_alternative<std::monostate>(value))
-            return;
-        const bool isDouble = std::holds_alternative<double>(value);
-        const QString style = header ? QStringLiteral(" s=\"1\"") : isDouble ? QStringLiteral(" s=\"2\"") : QString();
-        if (const auto* n = std::get_if<std::int64_t>(&value)) {
-            xml += QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>").arg(ref, style, QString::number(*n));
-        } else if (isDouble) {
-            xml += QStringLiteral("<c r=\"%1\"%2><v>%3</v></c>").arg(ref, style, shortestNumber(std::get<double>(value)));
-        } else {
-            xml += QStringLiteral("<c r=\"%1\"%2 t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>")
-                       .arg(ref, style, xlsxEscape(std::get<QString>(value)));
-        }
-    };
-    xml += QStringLiteral("<row r=\"1\">");
-    for (qsizetype i = 0; i < table.header.size(); ++i)
-        cell(xlsxColumnLetters(static_cast<int>(i)) + u'1', ExportCell(table.header[i]), true);
-    xml += QStringLiteral("</row>");
-    int r = 2;
-    for (const auto& row : table.rows) {
-        const QString number = QString::number(r++);
-        xml += QStringLiteral("<row r=\"%1\">").arg(number);
-        for (std::size_t i = 0; i < row.size(); ++i)
-            cell(xlsxColumnLetters(static_cast<int>(i)) + number, row[i], false);
-        xml += QStringLiteral("</row>");
-    }
-    xml += QStringLiteral("</sheetData></worksheet>");
-    return xml;
+void check(lxw_error error, const char* what) {
+    if (error != LXW_NO_ERROR)
+        throw std::runtime_error(std::string("xlsx: cannot ") + what + ": " + lxw_strerror(error));
 }
+
+// Owns the workbook until it is closed, so a failure on the way leaves no open file behind.
+struct Workbook {
+    lxw_workbook* book = nullptr;
+    ~Workbook() {
+        if (book != nullptr)
+            workbook_close(book);
+    }
+    lxw_error close() {
+        lxw_error error = workbook_close(book);
+        book = nullptr;
+        return error;
+    }
+};
 
 } // namespace
 
 QByteArray buildCustomerXlsx(const ExportTable& table) {
-    const QString head = QString::fromLatin1(kXmlHead);
-    const std::pair<const char*, QString> entries[] = {
-        {"[Content_Types].xml",
-         head + QStringLiteral(
-                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                    "<Override PartName=\"/xl/workbook.xml\" "
-                    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                    "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-                    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                    "<Override PartName=\"/xl/styles.xml\" "
-                    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-                    "</Types>")},
-        {"_rels/.rels",
-         head + QStringLiteral(
-                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    "<Relationship Id=\"rId1\" "
-                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                    "Target=\"xl/workbook.xml\"/></Relationships>")},
-        {"xl/workbook.xml",
-         head + QStringLiteral(
-                    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                    "<sheets><sheet name=\"%1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
-                    .arg(xlsxEscape(QStringLiteral("Customers")))},
-        {"xl/_rels/workbook.xml.rels",
-         head + QStringLiteral(
-                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    "<Relationship Id=\"rId1\" "
-                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-                    "Target=\"worksheets/sheet1.xml\"/>"
-                    "<Relationship Id=\"rId2\" "
-                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-                    "Target=\"styles.xml\"/></Relationships>")},
-        {"xl/styles.xml",
-         head + QStringLiteral(
-                    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                    "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
-                    "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-                    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-                    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-                    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-                    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-                    "<cellXfs count=\"3\">"
-                    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-                    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
-                    "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
-                    "</cellXfs></styleSheet>")},
-        {"xl/worksheets/sheet1.xml", sheetXml(table)},
+    // The library writes only to a path and keeps its temporary files in a folder: both in a folder
+    // of this export's own, readable by this user alone, removed with everything in it.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw std::runtime_error("xlsx: cannot make a private folder");
+    const QByteArray tmp = QFile::encodeName(folder.path());
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("customers.xlsx")));
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_FALSE;
+    options.tmpdir = const_cast<char*>(tmp.constData());
+    options.use_zip64 = LXW_FALSE;
+    Workbook wb;
+    wb.book = workbook_new_opt(path.constData(), &options);
+    if (wb.book == nullptr)
+        throw std::runtime_error("xlsx: cannot start the workbook");
+    lxw_worksheet* sheet = workbook_add_worksheet(wb.book, "Customers");
+    lxw_format* bold = workbook_add_format(wb.book);
+    lxw_format* dollars = workbook_add_format(wb.book);
+    if (sheet == nullptr || bold == nullptr || dollars == nullptr)
+        throw std::runtime_error("xlsx: cannot start the sheet");
+    format_set_bold(bold);
+    format_set_num_format_index(dollars, 2);
+
+    const auto write = [sheet](lxw_row_t row, lxw_col_t col, const ExportCell& cell, lxw_format* format) {
+        if (std::holds_alternative<std::monostate>(cell))
+            return;
+        if (const auto* text = std::get_if<QString>(&cell)) {
+            check(worksheet_write_string(sheet, row, col, xlsxText(*text).toUtf8().constData(), format),
+                  "write a text");
+        } else if (const auto* n = std::get_if<std::int64_t>(&cell)) {
+            check(worksheet_write_number(sheet, row, col, static_cast<double>(*n), format), "write a number");
+        } else {
+            check(worksheet_write_number(sheet, row, col, std::get<double>(cell), format), "write an amount");
+        }
     };
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        throw std::runtime_error("xlsx: cannot start the archive");
-    for (const auto& [name, xml] : entries) {
-        QuaZipFile file(&zip);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(QString::fromLatin1(name))))
-            throw std::runtime_error(std::string("xlsx: cannot add ") + name);
-        const QByteArray data = xml.toUtf8();
-        if (file.write(data) != data.size())
-            throw std::runtime_error(std::string("xlsx: cannot write ") + name);
-        file.close();
-        if (file.getZipError() != 0)
-            throw std::runtime_error(std::string("xlsx: cannot finish ") + name);
+    for (qsizetype i = 0; i < table.header.size(); ++i)
+        write(0, static_cast<lxw_col_t>(i), ExportCell(table.header[i]), bold);
+    lxw_row_t r = 1;
+    for (const auto& row : table.rows) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            write(r, static_cast<lxw_col_t>(i), row[i], std::holds_alternative<double>(row[i]) ? dollars : nullptr);
+        ++r;
     }
-    zip.close();
-    if (zip.getZipError() != 0)
-        throw std::runtime_error("xlsx: cannot close the archive");
-    return bytes;
+    check(wb.close(), "finish the workbook");
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("xlsx: cannot read the workbook back");
+    return file.readAll();
 }
 
 QString customerExportFilename(CustomerExportFormat format, const QDateTime& now) {

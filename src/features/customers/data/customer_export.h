@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/app_language.h"
+#include "core/utils/csv_text.h"
 #include "features/customers/data/customer_membership_repository.h"
 
 #include <QByteArray>
@@ -15,7 +16,7 @@
 #include <vector>
 
 // The customer export: which columns exist, the table built from directory rows, and its CSV (with
-// a guard against spreadsheet formulas) and minimal XLSX forms.
+// a guard against spreadsheet formulas) and XLSX forms.
 namespace glimmerpad::customers {
 
 // Column groups, in file order.
@@ -47,17 +48,17 @@ ExportTable buildCustomerExportTable(const std::map<std::int64_t, std::int64_t>&
                                      const std::set<CustomerExportColumn>& columns,
                                      const std::vector<const CustomerMembershipDto*>& customers, AppLanguage language);
 
-// A text cell that a spreadsheet would read as a formula gets an apostrophe in front; phone-like
-// texts ("+1 (555) 010-0100", "-") stay as they are.
-QString csvSafe(const QString& text);
-// Header and rows, every line ended by a line feed; no byte-order mark.
+// The guard every CSV cell passes (see utils::csvSafe).
+using utils::csvSafe;
+// Header and rows through the one CSV writer, every line ended by a line feed; no byte-order mark.
 QString buildCustomerCsv(const ExportTable& table);
 // The CSV file's bytes: the UTF-8 byte-order mark, then the text.
 QByteArray customerCsvBytes(const ExportTable& table);
 
 // "A" for 0, "Z" for 25, "AA" for 26.
 QString xlsxColumnLetters(int index);
-QString xlsxEscape(const QString& text);
+// The text without the control characters a sheet cannot hold (tab, line feed and carriage return stay).
+QString xlsxText(const QString& text);
 QByteArray buildCustomerXlsx(const ExportTable& table);
 
 // "customers_" + the local date + "." + the extension.

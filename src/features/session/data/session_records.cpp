@@ -1,4 +1,5 @@
 #include "features/session/data/session_records.h"
+#include "core/models/report_json.h"
 
 namespace glimmerpad::session {
 
@@ -61,38 +62,6 @@ UnbookedCardTotals UnbookedCardTotals::fromJson(const models::Json& o) {
             sessionCountOr0(o, "unbookedCardOtherCount")};
 }
 
-PaymentMethodLine PaymentMethodLine::fromJson(const models::Json& o) {
-    return {j::text(o, "method"), sessionCountOr0(o, "count"), sessionMoneyOr0(o, "netAmount")};
-}
-
-StaffEarningsLine StaffEarningsLine::fromJson(const models::Json& o) {
-    StaffEarningsLine l;
-    l.staffName = j::text(o, "staffName");
-    l.sales = sessionMoneyOr0(o, "revenue") + sessionMoneyOr0(o, "productRevenue") + sessionMoneyOr0(o, "packageRevenue");
-    l.commission = sessionMoneyOr0(o, "commission") + sessionMoneyOr0(o, "productCommission") +
-                   sessionMoneyOr0(o, "packageCommission");
-    l.tips = sessionMoneyOr0(o, "tips");
-    l.total = sessionMoneyOr0(o, "total");
-    return l;
-}
-
-RevenueFigures RevenueFigures::fromJson(const models::Json& o) {
-    RevenueFigures r;
-    r.grossSales = sessionMoneyOr0(o, "grossSales");
-    r.discounts = sessionMoneyOr0(o, "discounts");
-    r.netSales = sessionMoneyOr0(o, "netSales");
-    r.tax = sessionMoneyOr0(o, "tax");
-    r.tips = sessionMoneyOr0(o, "tips");
-    r.totalCollected = sessionMoneyOr0(o, "totalCollected");
-    r.refundsInPeriod = sessionMoneyOr0(o, "refundsInPeriod");
-    r.netRevenue = sessionMoneyOr0(o, "netRevenue");
-    r.ticketCount = sessionCountOr0(o, "ticketCount");
-    r.vouchersSoldCount = sessionCountOr0(o, "vouchersSoldCount");
-    r.vouchersSoldAmount = sessionMoneyOr0(o, "vouchersSoldAmount");
-    r.vouchersRedeemedCount = sessionCountOr0(o, "vouchersRedeemedCount");
-    return r;
-}
-
 SessionZReportDto SessionZReportDto::fromJson(const models::Json& o) {
     j::requireObject(o, "z-report");
     SessionZReportDto z;
@@ -112,12 +81,23 @@ SessionZReportDto SessionZReportDto::fromJson(const models::Json& o) {
         if (const models::Json* v = j::member(o, key))
             revenue[key] = *v;
     try {
-        z.revenue = RevenueFigures::fromJson(revenue);
+        z.revenue = reports::readRevenueSummary(revenue);
     } catch (const models::JsonDecodeError& e) {
         throw e.within("revenue");
     }
-    z.paymentMethods = j::list<PaymentMethodLine>(o, "paymentMethods");
-    z.staffEarnings = j::list<StaffEarningsLine>(o, "staffEarnings");
+    auto rows = [&o](const char* key, auto read) {
+        using Row = std::decay_t<decltype(read(o))>;
+        const models::Json* list = j::member(o, key);
+        if (list == nullptr)
+            return std::vector<Row>{};
+        try {
+            return reports::readRows<Row>(*list, read);
+        } catch (const models::JsonDecodeError& e) {
+            throw e.within(key);
+        }
+    };
+    z.paymentMethods = rows("paymentMethods", reports::readPaymentMethodRow);
+    z.staffEarnings = rows("staffEarnings", reports::readStaffEarningsRow);
     const models::Json* cash = j::member(o, "cash");
     if (!cash || !cash->is_object())
         throw models::JsonDecodeError("cash", "must be an object");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/json_read.h"
+#include "core/models/report_types.h"
 #include "core/utils/money.h"
 
 #include <QDateTime>
@@ -62,41 +63,15 @@ struct UnbookedCardTotals {
     static UnbookedCardTotals fromJson(const models::Json& object);
 };
 
-struct PaymentMethodLine {
-    QString method;
-    std::int64_t count = 0;
-    Money netAmount;
-    static PaymentMethodLine fromJson(const models::Json& object);
-};
-
-struct StaffEarningsLine {
-    QString staffName;
-    Money sales;      // service, product and package revenue together
-    Money commission; // service, product and package commission together
-    Money tips;
-    Money total;
-    static StaffEarningsLine fromJson(const models::Json& object);
-};
-
-// The revenue figures the close-out shows.
-struct RevenueFigures {
-    Money grossSales, discounts, netSales, tax, tips, totalCollected, refundsInPeriod, netRevenue;
-    std::int64_t ticketCount = 0;
-    std::int64_t vouchersSoldCount = 0;
-    Money vouchersSoldAmount;
-    std::int64_t vouchersRedeemedCount = 0;
-    static RevenueFigures fromJson(const models::Json& object);
-};
-
 struct SessionZReportDto {
     std::int64_t sessionId = 0;
     QString status;
     QString businessDate;
     QDateTime openedAt;
     std::optional<QDateTime> closedAt;
-    RevenueFigures revenue;
-    std::vector<PaymentMethodLine> paymentMethods;
-    std::vector<StaffEarningsLine> staffEarnings;
+    reports::RevenueSummary revenue;
+    std::vector<reports::PaymentMethodRow> paymentMethods;
+    std::vector<reports::StaffEarningsRow> staffEarnings;
     std::optional<Money> startingFloat;
     Money expectedCash;
     std::optional<Money> countedCash;

@@ -64,10 +64,14 @@ QString closeoutTypeName(const std::exception_ptr& failure) {
 QVariantMap warningProperties(const QString& heading, const QString& message, const QVariantList& lines,
                               const QString& primaryLabel, const QString& primaryValue, const QString& secondaryLabel,
                               const QString& secondaryValue, const QString& name) {
-    return {{QStringLiteral("heading"), heading},         {QStringLiteral("message"), message},
-            {QStringLiteral("lines"), lines},             {QStringLiteral("primaryLabel"), primaryLabel},
-            {QStringLiteral("primaryValue"), primaryValue}, {QStringLiteral("secondaryLabel"), secondaryLabel},
-            {QStringLiteral("secondaryValue"), secondaryValue}, {QStringLiteral("dialogName"), name}};
+    return {{QStringLiteral("heading"), heading},
+            {QStringLiteral("message"), message},
+            {QStringLiteral("lines"), lines},
+            {QStringLiteral("primaryLabel"), primaryLabel},
+            {QStringLiteral("primaryValue"), primaryValue},
+            {QStringLiteral("secondaryLabel"), secondaryLabel},
+            {QStringLiteral("secondaryValue"), secondaryValue},
+            {QStringLiteral("dialogName"), name}};
 }
 
 QString ticketStatusLabel(const QString& status) {
@@ -147,7 +151,8 @@ SessionCloseoutViewModel::~SessionCloseoutViewModel() {
     // A grant held by a screen that goes ends after its teardown.
     if (grant_) {
         const staff::PrivilegeGrant grant = *grant_;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [grant] { grant.end(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [grant] { grant.end(); }, Qt::QueuedConnection);
     }
 }
 
@@ -178,7 +183,8 @@ void SessionCloseoutViewModel::reload() {
 }
 
 QString SessionCloseoutViewModel::title() const {
-    const QString date = report_->value() ? formatBusinessDate(report_->value()->businessDate, activeLanguage()) : QString();
+    const QString date =
+        report_->value() ? formatBusinessDate(report_->value()->businessDate, activeLanguage()) : QString();
     return (closeMode_ ? tr3("Close-out — Session #", "結班 — 班次 #", "结班 — 班次 #")
                        : tr3("Close-out report — Session #", "結班報表 — 班次 #", "结班报表 — 班次 #")) +
            QString::number(sessionId_) + QStringLiteral(" · ") + date;
@@ -205,7 +211,7 @@ QVariantList SessionCloseoutViewModel::revenueRows() const {
     QVariantList rows;
     if (!report_->value())
         return rows;
-    const RevenueFigures& r = report_->value()->revenue;
+    const reports::RevenueSummary& r = report_->value()->revenue;
     rows << closeoutRow(tr3("Gross sales", "總銷售額", "总销售额"), cents(r.grossSales));
     rows << closeoutRow(tr3("Discounts", "折扣", "折扣"), cents(-r.discounts));
     rows << closeoutRow(tr3("Net sales", "淨銷售額", "净销售额"), cents(r.netSales), true);
@@ -223,9 +229,9 @@ QVariantList SessionCloseoutViewModel::paymentRows() const {
     QVariantList rows;
     if (!report_->value())
         return rows;
-    for (const PaymentMethodLine& m : report_->value()->paymentMethods)
-        rows << closeoutRow(utils::paymentMethodLabel(activeLanguage(), m.method) + QStringLiteral(" (") +
-                                QString::number(m.count) + u')',
+    for (const reports::PaymentMethodRow& m : report_->value()->paymentMethods)
+        rows << closeoutRow(utils::paymentMethodLabel(activeLanguage(), QString::fromStdString(m.method)) +
+                                QStringLiteral(" (") + QString::number(m.count) + u')',
                             cents(m.netAmount));
     return rows;
 }
@@ -234,12 +240,14 @@ QVariantList SessionCloseoutViewModel::staffRows() const {
     QVariantList rows;
     if (!report_->value())
         return rows;
-    for (const StaffEarningsLine& s : report_->value()->staffEarnings)
-        rows << QVariantMap{{QStringLiteral("name"), s.staffName},
-                            {QStringLiteral("sales"), cents(s.sales)},
-                            {QStringLiteral("commission"), cents(s.commission)},
-                            {QStringLiteral("tips"), cents(s.tips)},
-                            {QStringLiteral("total"), cents(s.total)}};
+    // Sales and commission of services, products and packages together.
+    for (const reports::StaffEarningsRow& s : report_->value()->staffEarnings)
+        rows << QVariantMap{
+            {QStringLiteral("name"), QString::fromStdString(s.staffName)},
+            {QStringLiteral("sales"), cents(s.revenue + s.productRevenue + s.packageRevenue)},
+            {QStringLiteral("commission"), cents(s.commission + s.productCommission + s.packageCommission)},
+            {QStringLiteral("tips"), cents(s.tips)},
+            {QStringLiteral("total"), cents(s.total)}};
     return rows;
 }
 
@@ -308,9 +316,10 @@ QVariantList SessionCloseoutViewModel::cashRows() const {
 QVariantList SessionCloseoutViewModel::counterRows() const {
     QVariantList rows;
     for (std::size_t i = 0; i < kDenominationCents.size(); ++i)
-        rows << QVariantMap{{QStringLiteral("label"), denominationLabel(kDenominationCents[i])},
-                            {QStringLiteral("count"), counts_[i]},
-                            {QStringLiteral("value"), cents(Money::fromCents(kDenominationCents[i]).times(counts_[i]))}};
+        rows << QVariantMap{
+            {QStringLiteral("label"), denominationLabel(kDenominationCents[i])},
+            {QStringLiteral("count"), counts_[i]},
+            {QStringLiteral("value"), cents(Money::fromCents(kDenominationCents[i]).times(counts_[i]))}};
     return rows;
 }
 
@@ -375,8 +384,7 @@ void SessionCloseoutViewModel::endGrant() {
 }
 
 void SessionCloseoutViewModel::reportCloseout(const std::string& reason, std::exception_ptr failure) const {
-    services_.reportFailure("error",
-                            "closeout: " + reason + " (" + closeoutTypeName(failure).toStdString() + ")",
+    services_.reportFailure("error", "closeout: " + reason + " (" + closeoutTypeName(failure).toStdString() + ")",
                             {{"reason", reason}, {"screen", "closeout"}}, failure);
 }
 
@@ -488,13 +496,13 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
                         (t.ticket.displayAmount ? cents(*t.ticket.displayAmount) : QStringLiteral("—"));
             lines << QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("strong"), ready}};
         }
-        const QString openCount =
-            countText(static_cast<long long>(open.size()), QStringLiteral("%1 open ticket"), QStringLiteral("%1 open tickets"),
-                      QStringLiteral("%1 筆未結訂單"), QStringLiteral("%1 笔未结订单"));
+        const QString openCount = countText(static_cast<long long>(open.size()), QStringLiteral("%1 open ticket"),
+                                            QStringLiteral("%1 open tickets"), QStringLiteral("%1 筆未結訂單"),
+                                            QStringLiteral("%1 笔未结订单"));
         const QVariant choice = co_await ask(warningProperties(
             openCount,
             tr3("These tickets are still open. Close the session anyway, or go resolve them first?",
-                       "這些訂單尚未結清。仍要結班，還是先去處理？", "这些订单尚未结清。仍要结班，还是先去处理？"),
+                "這些訂單尚未結清。仍要結班，還是先去處理？", "这些订单尚未结清。仍要结班，还是先去处理？"),
             lines, tr3("Close anyway", "仍要結班", "仍要结班"), QStringLiteral("proceed"),
             tr3("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"), QStringLiteral("openTicketsWarning")));
         if (!*alive)
@@ -571,11 +579,13 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
         }
         if (unbooked.otherCount != 0) {
             const QString n = QString::number(unbooked.otherCount);
-            paragraphs << tr3(unbooked.otherCount == 1
-                                  ? QStringLiteral("1 other card operation (tip adjust, void or refund) is not on the books.")
-                                  : n + QStringLiteral(" other card operations (tip adjusts, voids or refunds) are not on the books."),
-                              QStringLiteral("另有 ") + n + QStringLiteral(" 筆其他刷卡動作（小費調整、作廢或退款）沒有入帳。"),
-                              QStringLiteral("另有 ") + n + QStringLiteral(" 笔其他刷卡动作（小费调整、作废或退款）没有入账。"));
+            paragraphs << tr3(
+                unbooked.otherCount == 1
+                    ? QStringLiteral("1 other card operation (tip adjust, void or refund) is not on the books.")
+                    : n + QStringLiteral(
+                              " other card operations (tip adjusts, voids or refunds) are not on the books."),
+                QStringLiteral("另有 ") + n + QStringLiteral(" 筆其他刷卡動作（小費調整、作廢或退款）沒有入帳。"),
+                QStringLiteral("另有 ") + n + QStringLiteral(" 笔其他刷卡动作（小费调整、作废或退款）没有入账。"));
         }
         paragraphs << tr3("Close anyway, or go review them first?", "仍要結班，還是先去處理？",
                           "仍要结班，还是先去处理？");
@@ -618,8 +628,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && *alive &&
-        (failureAsksRetryRecording(failure) || closeoutErrorCode(failure) == "session_not_open")) {
+    if (failure && *alive && (failureAsksRetryRecording(failure) || closeoutErrorCode(failure) == "session_not_open")) {
         // The answer was lost, or an earlier try already closed it: the session itself says.
         try {
             const SessionZReportDto z = co_await repository().fetchZReport(sessionId);

@@ -146,6 +146,17 @@ TEST(ChangedDomains, EveryTableOfTheRegistryHasARowAndOnlyBookkeepingMapsToNone)
         << "a table the map does not know names every domain";
 }
 
+TEST(ChangedDomains, AWriteToATableAReportReadsNamesReporting) {
+    for (const char* table : {"tickets", "payments", "refunds", "exchanges", "customers", "staff", "services",
+                              "products", "categories", "resources", "appointments", "appointment_resources",
+                              "customer_packages", "customer_package_transactions", "vouchers",
+                              "voucher_transactions", "gift_cards", "gift_card_transactions", "loyalty_transactions",
+                              "time_clocks", "deposit_forfeits", "egift_returns", "unbooked_card_charges"}) {
+        SCOPED_TRACE(table);
+        EXPECT_TRUE(data::domainsOfTable(table)->contains(models::DataDomain::reporting));
+    }
+}
+
 TEST(ChangedDomains, TheHeaderReadsBackAsTheDomainsItNames) {
     EXPECT_EQ(data::changedDomainsText(data::domainsOfTables({"payments", "cash_movements"})),
               "tickets,membership,reporting,sessions");
@@ -163,9 +174,10 @@ TEST(ChangedDomains, AReplyNamesWhatItsRequestCommittedWhateverItsStatus) {
         std::optional<std::string> header;
     };
     const Case cases[] = {
-        {"/api/test/category", 201, "catalogue"},
-        {"/api/test/lone", 201, "catalogue"},               // committed by the statement itself
-        {"/api/test/fails-after-commit", 500, "catalogue"}, // the failure comes after the commit
+        // A category names the sales detail's report too.
+        {"/api/test/category", 201, "catalogue,reporting"},
+        {"/api/test/lone", 201, "catalogue,reporting"},               // committed by the statement itself
+        {"/api/test/fails-after-commit", 500, "catalogue,reporting"}, // the failure comes after the commit
         {"/api/test/refused", 409, std::nullopt},           // rolled back: nothing to read again
         {"/api/echo", 200, std::nullopt},                   // writes nothing
     };
@@ -181,7 +193,7 @@ TEST(ChangedDomains, AStoredReplayNamesEveryDomain) {
     ChangeStore s;
     const HttpResponse first = s.post("/api/test/keyed", "key-1");
     ASSERT_EQ(first.status, 201) << first.body;
-    EXPECT_EQ(changedHeader(first), std::optional<std::string>("catalogue"));
+    EXPECT_EQ(changedHeader(first), std::optional<std::string>("catalogue,reporting"));
     const HttpResponse again = s.post("/api/test/keyed", "key-1");
     EXPECT_EQ(again.status, 201);
     EXPECT_EQ(again.body, first.body);
@@ -197,7 +209,7 @@ TEST(ChangedDomains, AWaitingRouteNamesItsOwnTablesAloneAndEveryDomainBesideAnot
         s.openGate();
         const HttpResponse alone = test::waitFor(std::move(waiting));
         EXPECT_EQ(alone.status, 201);
-        EXPECT_EQ(changedHeader(alone), std::optional<std::string>("membership"));
+        EXPECT_EQ(changedHeader(alone), std::optional<std::string>("membership,reporting"));
     }
     HttpRequest q = s.request("/api/test/waits");
     auto waiting = s.pipeline->handle(q);
@@ -210,7 +222,7 @@ TEST(ChangedDomains, AWaitingRouteNamesItsOwnTablesAloneAndEveryDomainBesideAnot
     EXPECT_EQ(waited.status, 201);
     EXPECT_EQ(changedHeader(waited), std::optional<std::string>("*"));
     // Both have ended: the next request is told apart again.
-    EXPECT_EQ(changedHeader(s.post("/api/test/lone")), std::optional<std::string>("catalogue"));
+    EXPECT_EQ(changedHeader(s.post("/api/test/lone")), std::optional<std::string>("catalogue,reporting"));
 }
 
 TEST(ChangedDomains, TheClientTellsTheBusWhatEachReplyNamesOnce) {

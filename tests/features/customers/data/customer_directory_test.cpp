@@ -13,10 +13,10 @@
 #include "support/temp_dir.h"
 #include "wait.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include <QRegularExpression>
 
-#include <QBuffer>
+#include <zlib.h>
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -55,17 +55,45 @@ QStringList names(const std::vector<const CustomerMembershipDto*>& rows) {
     return out;
 }
 
-// The files of an XLSX archive by name.
+// The files of an XLSX archive by name, read from its central directory (stored or deflated entries).
 std::map<QString, QString> unzip(const QByteArray& bytes) {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    QuaZip zip(&buffer);
-    EXPECT_TRUE(zip.open(QuaZip::mdUnzip));
+    const auto u16 = [&bytes](qsizetype at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
     std::map<QString, QString> files;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFile file(&zip);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        files[zip.getCurrentFileName()] = QString::fromUtf8(file.readAll());
+    const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06"));
+    EXPECT_GE(end, 0) << "no end of the central directory";
+    if (end < 0)
+        return files;
+    const std::uint32_t entries = u16(end + 10);
+    qsizetype at = u32(end + 16);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        EXPECT_EQ(u32(at), 0x02014b50u);
+        const std::uint32_t method = u16(at + 10);
+        const std::uint32_t packed = u32(at + 20);
+        const std::uint32_t size = u32(at + 24);
+        const std::uint32_t nameLength = u16(at + 28);
+        const qsizetype local = u32(at + 42);
+        const QString name = QString::fromUtf8(bytes.mid(at + 46, nameLength));
+        at += 46 + nameLength + u16(at + 30) + u16(at + 32);
+        const QByteArray data = bytes.mid(local + 30 + u16(local + 26) + u16(local + 28), packed);
+        if (method == 0) {
+            files[name] = QString::fromUtf8(data);
+            continue;
+        }
+        EXPECT_EQ(method, 8u) << name.toStdString();
+        QByteArray out(static_cast<qsizetype>(size), '\0');
+        z_stream zs{};
+        EXPECT_EQ(inflateInit2(&zs, -15), Z_OK);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        zs.avail_in = static_cast<uInt>(data.size());
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = static_cast<uInt>(out.size());
+        EXPECT_EQ(inflate(&zs, Z_FINISH), Z_STREAM_END) << name.toStdString();
+        inflateEnd(&zs);
+        files[name] = QString::fromUtf8(out);
     }
     return files;
 }
@@ -274,36 +302,95 @@ TEST(CustomerExport, CsvFileHasTheMarkTheHeaderAndTheCells) {
                                           QStringLiteral("點數餘額")}));
 }
 
-TEST(CustomerExport, XlsxColumnsEscapesAndCells) {
+// The cells of a written sheet by reference: the value (a shared text resolved, its entities read)
+// and the style index.
+struct SheetCell {
+    QString value;
+    int style = 0;
+};
+std::map<QString, SheetCell> sheetCells(const std::map<QString, QString>& files) {
+    const auto unescape = [](QString t) {
+        t.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        t.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        return t;
+    };
+    QStringList shared;
+    if (files.contains(QStringLiteral("xl/sharedStrings.xml"))) {
+        static const QRegularExpression si(QStringLiteral(R"re(<si><t[^>]*>([^<]*)</t></si>)re"));
+        for (auto it = si.globalMatch(files.at(QStringLiteral("xl/sharedStrings.xml"))); it.hasNext();)
+            shared << unescape(it.next().captured(1));
+    }
+    std::map<QString, SheetCell> cells;
+    static const QRegularExpression c(QStringLiteral(
+        R"re(<c r="([A-Z]+[0-9]+)"(?: s="([0-9]+)")?(?: t="([a-zA-Z]+)")?>(?:<v>([^<]*)</v>|<is><t[^>]*>([^<]*)</t></is>))re"));
+    for (auto it = c.globalMatch(files.at(QStringLiteral("xl/worksheets/sheet1.xml"))); it.hasNext();) {
+        const auto m = it.next();
+        SheetCell cell;
+        cell.style = m.captured(2).toInt();
+        if (m.captured(3) == QStringLiteral("s"))
+            cell.value = shared.value(m.captured(4).toInt());
+        else if (m.captured(3) == QStringLiteral("inlineStr"))
+            cell.value = unescape(m.captured(5));
+        else
+            cell.value = m.captured(4);
+        cells[m.captured(1)] = cell;
+    }
+    return cells;
+}
+
+TEST(CustomerExport, XlsxHoldsEveryColumnAndItsCellsAsTheyAre) {
     EXPECT_EQ(xlsxColumnLetters(0), QStringLiteral("A"));
     EXPECT_EQ(xlsxColumnLetters(12), QStringLiteral("M"));
-    EXPECT_EQ(xlsxColumnLetters(25), QStringLiteral("Z"));
     EXPECT_EQ(xlsxColumnLetters(26), QStringLiteral("AA"));
-    EXPECT_EQ(xlsxColumnLetters(27), QStringLiteral("AB"));
-    EXPECT_EQ(xlsxColumnLetters(701), QStringLiteral("ZZ"));
     EXPECT_EQ(xlsxColumnLetters(702), QStringLiteral("AAA"));
-    EXPECT_EQ(xlsxEscape(QStringLiteral("a<b & \"c\"\x0B\td")), QStringLiteral("a&lt;b &amp; &quot;c&quot;\td"));
+    EXPECT_EQ(xlsxText(QStringLiteral("a<b & \"c\"\x0B\td")), QStringLiteral("a<b & \"c\"\td"));
 
-    auto ann = customer(1, "A<B & C");
+    auto ann = customer(1, "A<&B\x0B C");
     ann.visitCount = 3;
     ann.totalSpend = Money::fromCents(10000);
+    ann.createdAt = QDateTime(QDate(2025, 1, 2), QTime(10, 0));
     auto bo = customer(2, "Bo");
-    const ExportTable table = buildCustomerExportTable(
-        {}, {CustomerExportColumn::basic, CustomerExportColumn::spending}, {&ann, &bo}, AppLanguage::English);
+    std::set<CustomerExportColumn> every(std::begin(kAllExportColumns), std::end(kAllExportColumns));
+    const ExportTable table = buildCustomerExportTable({}, every, {&ann, &bo}, AppLanguage::English);
     const auto files = unzip(buildCustomerXlsx(table));
-    ASSERT_EQ(files.size(), 6u);
-    for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                             "xl/styles.xml", "xl/worksheets/sheet1.xml"})
-        EXPECT_TRUE(files.contains(QString::fromLatin1(name))) << name;
-    const QString sheet = files.at(QStringLiteral("xl/worksheets/sheet1.xml"));
-    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<c r="A1" s="1" t="inlineStr"><is><t xml:space="preserve">Customer ID</t></is></c>)")));
-    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<c r="A2"><v>1</v></c>)")));
-    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<t xml:space="preserve">A&lt;B &amp; C</t>)")));
-    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<c r="C2" s="2"><v>100.0</v></c>)")));
-    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<c r="D2" s="2"><v>33.333333333333336</v></c>)")));
-    EXPECT_TRUE(sheet.contains(QStringLiteral(R"(<row r="3"><c r="A3"><v>2</v></c>)")));
-    EXPECT_FALSE(sheet.contains(QStringLiteral("r=\"D3\""))) << "no visits: no average cell";
+    ASSERT_TRUE(files.contains(QStringLiteral("xl/worksheets/sheet1.xml")));
     EXPECT_TRUE(files.at(QStringLiteral("xl/workbook.xml")).contains(QStringLiteral("name=\"Customers\"")));
+    const auto cells = sheetCells(files);
+    ASSERT_TRUE(cells.contains(QStringLiteral("M1")));
+    EXPECT_EQ(cells.at(QStringLiteral("A1")).value, QStringLiteral("Customer ID"));
+    EXPECT_EQ(cells.at(QStringLiteral("M1")).value, QStringLiteral("Created Date"));
+    EXPECT_EQ(cells.at(QStringLiteral("M2")).value, QStringLiteral("2025-01-02"));
+    EXPECT_EQ(cells.at(QStringLiteral("A2")).value, QStringLiteral("1")) << "an integer";
+    EXPECT_EQ(cells.at(QStringLiteral("B2")).value, QStringLiteral("A<&B C")) << "the text whole, its control character gone";
+    EXPECT_EQ(cells.at(QStringLiteral("G2")).value.toDouble(), 100.0);
+    EXPECT_NEAR(cells.at(QStringLiteral("H2")).value.toDouble(), 100.0 / 3, 1e-9);
+    EXPECT_FALSE(cells.contains(QStringLiteral("H3"))) << "no visits: no average cell";
+    EXPECT_FALSE(cells.contains(QStringLiteral("C2"))) << "no phone: no cell";
+    for (const auto& [ref, cell] : cells)
+        EXPECT_FALSE(cell.value.contains(QChar(0x0B))) << ref.toStdString();
+
+    // The header's style is bold; the amounts' style is the two-decimal number format.
+    const int header = cells.at(QStringLiteral("A1")).style;
+    const int amount = cells.at(QStringLiteral("G2")).style;
+    EXPECT_EQ(cells.at(QStringLiteral("M1")).style, header);
+    EXPECT_EQ(cells.at(QStringLiteral("A2")).style, 0) << "an integer keeps the plain style";
+    const QString styles = files.at(QStringLiteral("xl/styles.xml"));
+    const QString xfs = styles.mid(styles.indexOf(QStringLiteral("<cellXfs")));
+    static const QRegularExpression xf(QStringLiteral(R"re(<xf [^>]*>)re"));
+    QStringList list;
+    for (auto it = xf.globalMatch(xfs); it.hasNext();)
+        list << it.next().captured(0);
+    ASSERT_GT(list.size(), std::max(header, amount));
+    EXPECT_TRUE(list[amount].contains(QStringLiteral("numFmtId=\"2\""))) << list[amount].toStdString();
+    const int font =
+        QRegularExpression(QStringLiteral(R"re(fontId="([0-9]+)")re")).match(list[header]).captured(1).toInt();
+    static const QRegularExpression fontRe(QStringLiteral(R"re(<font>.*?</font>)re"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+    QStringList fonts;
+    for (auto it = fontRe.globalMatch(styles); it.hasNext();)
+        fonts << it.next().captured(0);
+    ASSERT_GT(fonts.size(), font);
+    EXPECT_TRUE(fonts[font].contains(QStringLiteral("<b/>"))) << fonts[font].toStdString();
     EXPECT_EQ(customerExportFilename(CustomerExportFormat::xlsx, kNow), QStringLiteral("customers_2025-03-12.xlsx"));
     EXPECT_EQ(customerExportFilename(CustomerExportFormat::csv, kNow), QStringLiteral("customers_2025-03-12.csv"));
 }

@@ -61,7 +61,9 @@ TEST(SessionRepository, OpensMovesAndClosesASessionThroughTheTillRoutes) {
 
 TEST(SessionRepository, ZReportReadingRules) {
     const auto base = models::Json::parse(R"({"sessionId": 3, "status": "closed", "businessDate": "2026-03-05",
-        "openedAt": "2026-03-05T09:00:00", "closedAt": null, "revenue": {"netSales": 12.5, "vouchersSoldCount": 1},
+        "openedAt": "2026-03-05T09:00:00", "closedAt": null, "revenue": {"grossSales": 12.5, "discounts": 0, "netSales": 12.5,
+            "tax": 0, "surcharge": 0, "tips": 0, "totalCollected": 12.5, "giftCardSales": 0, "ticketCount": 1,
+            "avgTicket": 12.5, "vouchersSoldCount": 1},
         "paymentMethods": [], "staffEarnings": [], "vouchersSoldCount": 4,
         "cash": {"startingFloat": null, "expectedCash": 100, "countedCash": 99.99, "cashVariance": -0.01},
         "unbookedCardSalesCount": 2, "unbookedCardSalesCents": 4550})");

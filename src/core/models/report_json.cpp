@@ -1,4 +1,4 @@
-#include "core/reports/report_json.h"
+#include "core/models/report_json.h"
 
 #include "core/models/json_read.h"
 
@@ -8,8 +8,7 @@
 
 namespace glimmerpad::reports {
 
-using network::JsonBody;
-using network::JsonList;
+using models::Json;
 
 namespace {
 
@@ -19,9 +18,6 @@ OrderedJson rjMoney(Money m) {
 OrderedJson rjMoney(const std::optional<Money>& m) {
     return m ? OrderedJson(m->dollars()) : OrderedJson(nullptr);
 }
-OrderedJson rjFine(FineMoney m) {
-    return m.dollars();
-}
 template <class T> OrderedJson rjNullable(const std::optional<T>& v) {
     return v ? OrderedJson(*v) : OrderedJson(nullptr);
 }
@@ -29,99 +25,135 @@ OrderedJson rjInstant(const std::optional<InstantMs>& at) {
     return at ? OrderedJson(isoLocalText(*at)) : OrderedJson(nullptr);
 }
 
-// --- readers
+// --- readers, on the models' reading rules
+
+namespace j = models::json;
+using models::JsonDecodeError;
 
 // A report's figures are sums: read within what whole cents hold, not within the single amount's bound.
-Money rdMoney(const JsonBody& body, const std::string& key) {
-    return body.figure(key);
+Money rdMoney(const Json& o, const char* key) {
+    return j::money(o, key);
 }
-std::optional<Money> rdOptMoney(const JsonBody& body, const std::string& key) {
-    return body.optionalFigure(key);
+std::optional<Money> rdOptMoney(const Json& o, const char* key) {
+    return j::optMoney(o, key);
 }
-Money rdMoneyOr0(const JsonBody& body, const std::string& key) {
-    return rdOptMoney(body, key).value_or(Money());
+Money rdMoneyOr0(const Json& o, const char* key) {
+    return rdOptMoney(o, key).value_or(Money());
 }
-
-std::int64_t readWholeValue(const JsonBody& body, const std::string& key, double value) {
-    const double whole = std::trunc(value);
-    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
-        body.refuse(key);
-    return static_cast<std::int64_t>(whole);
+std::int64_t rdWhole(const Json& o, const char* key) {
+    return j::whole(o, key);
 }
-// Any JSON number, truncated toward zero.
-std::int64_t rdWhole(const JsonBody& body, const std::string& key) {
-    return readWholeValue(body, key, body.requiredNumber(key));
+std::optional<std::int64_t> rdOptWhole(const Json& o, const char* key) {
+    return j::optWhole(o, key);
 }
-std::optional<std::int64_t> rdOptWhole(const JsonBody& body, const std::string& key) {
-    const auto n = body.optionalNumber(key);
-    if (!n)
+std::int64_t rdWholeOr0(const Json& o, const char* key) {
+    return rdOptWhole(o, key).value_or(0);
+}
+InstantMs rdInstant(const Json& o, const char* key) {
+    return j::dateTime(o, key).toMSecsSinceEpoch();
+}
+std::optional<InstantMs> rdOptInstant(const Json& o, const char* key) {
+    const auto at = j::optDateTime(o, key);
+    return at ? std::optional<InstantMs>(at->toMSecsSinceEpoch()) : std::nullopt;
+}
+std::string txt(const Json& o, const char* key) {
+    return j::text(o, key).toStdString();
+}
+std::optional<std::string> optTxt(const Json& o, const char* key) {
+    const auto t = j::optText(o, key);
+    return t ? std::optional<std::string>(t->toStdString()) : std::nullopt;
+}
+double num(const Json& o, const char* key) {
+    return j::decimal(o, key);
+}
+std::optional<double> optNum(const Json& o, const char* key) {
+    return j::optDecimal(o, key);
+}
+std::optional<bool> optBool(const Json& o, const char* key) {
+    const Json* v = j::member(o, key);
+    if (v == nullptr)
         return std::nullopt;
-    return readWholeValue(body, key, *n);
-}
-std::int64_t rdWholeOr0(const JsonBody& body, const std::string& key) {
-    return rdOptWhole(body, key).value_or(0);
-}
-
-InstantMs readInstantValue(const JsonBody& body, const std::string& key, const std::string& text) {
-    const auto parsed = models::parseIsoDateTime(text);
-    if (!parsed)
-        body.refuse(key);
-    return parsed->toMSecsSinceEpoch();
-}
-InstantMs rdInstant(const JsonBody& body, const std::string& key) {
-    return readInstantValue(body, key, body.requiredText(key));
-}
-std::optional<InstantMs> rdOptInstant(const JsonBody& body, const std::string& key) {
-    const auto text = body.optionalText(key);
-    if (!text)
-        return std::nullopt;
-    return readInstantValue(body, key, *text);
+    if (!v->is_boolean())
+        j::fail(key, "must be a boolean");
+    return v->get<bool>();
 }
 
-CustomerTopRow readCustomerTopRow(const JsonBody& b) {
-    return {rdWhole(b, "id"), b.requiredText("name"), rdWhole(b, "visitCount"), rdMoney(b, "spend"),
+// A required nested object read with `read`; a failure inside names the member ("cash.expectedCash").
+template <class Read> auto nested(const Json& o, const char* key, Read read) {
+    const Json* v = j::member(o, key);
+    if (v == nullptr)
+        j::fail(key, "is required");
+    if (!v->is_object())
+        j::fail(key, "must be an object");
+    try {
+        return read(*v);
+    } catch (const JsonDecodeError& e) {
+        throw e.within(key);
+    }
+}
+
+// A required list member, each element an object read with `read`.
+template <class T, class Read> std::vector<T> listOf(const Json& o, const char* key, Read read) {
+    const Json* v = j::member(o, key);
+    if (v == nullptr)
+        j::fail(key, "is required");
+    try {
+        return readRows<T>(*v, read);
+    } catch (const JsonDecodeError& e) {
+        throw e.within(key);
+    }
+}
+template <class T, class Read> std::vector<T> optListOf(const Json& o, const char* key, Read read) {
+    return j::member(o, key) ? listOf<T>(o, key, read) : std::vector<T>{};
+}
+
+CustomerTopRow readCustomerTopRow(const Json& b) {
+    return {rdWhole(b, "id"), txt(b, "name"), rdWhole(b, "visitCount"), rdMoney(b, "spend"),
             rdOptInstant(b, "lastVisitAt")};
 }
 
-GiftCardTopRow readGiftCardTopRow(const JsonBody& b) {
+GiftCardTopRow readGiftCardTopRow(const Json& b) {
     GiftCardTopRow r;
     r.id = rdWhole(b, "id");
-    r.code = b.requiredText("code");
+    r.code = txt(b, "code");
     r.currentBalance = rdMoney(b, "currentBalance");
     r.periodTxnCount = rdWhole(b, "periodTxnCount");
     r.periodNetChange = rdMoney(b, "periodNetChange");
-    r.isActive = b.optionalBool("isActive").value_or(true);
+    r.isActive = optBool(b, "isActive").value_or(true);
     return r;
 }
 
-EgiftReportSummary readEgift(const JsonBody& b) {
+EgiftReportSummary readEgift(const Json& b) {
     return {rdWholeOr0(b, "redeemedCents"), rdWholeOr0(b, "returnedCents"), rdWholeOr0(b, "pendingCents"),
             rdWholeOr0(b, "failedCents"), rdWholeOr0(b, "paidOutCashCents")};
 }
 
-ServiceSalesRow readServiceSalesRow(const JsonBody& b) {
-    return {rdWhole(b, "serviceId"),         b.requiredText("name"),
-            rdWhole(b, "count"),             rdMoney(b, "revenue"),
-            b.requiredNumber("fraction"),    b.optionalBool("inclAdjustments").value_or(false)};
+ServiceSalesRow readServiceSalesRow(const Json& b) {
+    return {rdWhole(b, "serviceId"), txt(b, "name"),     rdWhole(b, "count"),
+            rdMoney(b, "revenue"),   num(b, "fraction"), optBool(b, "inclAdjustments").value_or(false)};
 }
 
-ProductSalesRow readProductSalesRow(const JsonBody& b) {
+ProductSalesRow readProductSalesRow(const Json& b) {
     ProductSalesRow r;
     r.productId = rdWhole(b, "productId");
-    r.name = b.requiredText("name");
+    r.name = txt(b, "name");
     r.qtySold = rdWhole(b, "qtySold");
     r.revenue = rdMoney(b, "revenue");
     r.cost = rdOptMoney(b, "cost");
     r.margin = rdOptMoney(b, "margin");
-    r.marginRate = b.optionalNumber("marginRate");
-    r.inclAdjustments = b.optionalBool("inclAdjustments").value_or(false);
+    r.marginRate = optNum(b, "marginRate");
+    r.inclAdjustments = optBool(b, "inclAdjustments").value_or(false);
     return r;
 }
 
-CategorySalesRow readCategorySalesRow(const JsonBody& b) {
-    return {rdWhole(b, "categoryId"),   b.requiredText("name"),         b.requiredText("type"),
-            rdWhole(b, "itemCount"),    rdMoney(b, "revenue"),          b.requiredNumber("fraction"),
-            b.optionalBool("inclAdjustments").value_or(false)};
+CategorySalesRow readCategorySalesRow(const Json& b) {
+    return {rdWhole(b, "categoryId"),
+            txt(b, "name"),
+            txt(b, "type"),
+            rdWhole(b, "itemCount"),
+            rdMoney(b, "revenue"),
+            num(b, "fraction"),
+            optBool(b, "inclAdjustments").value_or(false)};
 }
 
 } // namespace
@@ -231,8 +263,10 @@ OrderedJson toJson(const StaffEarningsDetail& v) {
 }
 
 OrderedJson toJson(const AttendanceRow& v) {
-    return OrderedJson{
-        {"staffId", v.staffId}, {"staffName", v.staffName}, {"totalMinutes", v.totalMinutes}, {"shiftCount", v.shiftCount}};
+    return OrderedJson{{"staffId", v.staffId},
+                       {"staffName", v.staffName},
+                       {"totalMinutes", v.totalMinutes},
+                       {"shiftCount", v.shiftCount}};
 }
 
 OrderedJson toJson(const LaborCostRow& v) {
@@ -364,17 +398,16 @@ OrderedJson toJson(const CustomerAnalytics& v) {
                                       {"lastVisitAt", rjInstant(r.lastVisitAt)}});
         return out;
     };
-    return OrderedJson{{"newCount", v.newCount},           {"activeCount", v.activeCount},
-                       {"returningCount", v.returningCount}, {"visitedCount", v.visitedCount},
-                       {"periodTop", rows(v.periodTop)},     {"ltvTop", rows(v.ltvTop)}};
+    return OrderedJson{
+        {"newCount", v.newCount},         {"activeCount", v.activeCount},   {"returningCount", v.returningCount},
+        {"visitedCount", v.visitedCount}, {"periodTop", rows(v.periodTop)}, {"ltvTop", rows(v.ltvTop)}};
 }
 
 OrderedJson toJson(const AppointmentStats& v) {
-    return OrderedJson{{"scheduled", v.scheduled},   {"checkedIn", v.checkedIn},
-                       {"completed", v.completed},   {"cancelled", v.cancelled},
-                       {"noShow", v.noShow},         {"total", v.total},
-                       {"cancelRate", v.cancelRate}, {"noShowRate", v.noShowRate},
-                       {"completionRate", v.completionRate}};
+    return OrderedJson{
+        {"scheduled", v.scheduled},   {"checkedIn", v.checkedIn},   {"completed", v.completed},
+        {"cancelled", v.cancelled},   {"noShow", v.noShow},         {"total", v.total},
+        {"cancelRate", v.cancelRate}, {"noShowRate", v.noShowRate}, {"completionRate", v.completionRate}};
 }
 
 OrderedJson toJson(const ResourceUtilizationRow& v) {
@@ -427,23 +460,7 @@ OrderedJson toJson(const SessionZReport& v) {
     return o;
 }
 
-OrderedJson toJson(const TicketTotalMismatch& v) {
-    return OrderedJson{{"ticketId", v.ticketId},
-                       {"orderNumber", rjNullable(v.orderNumber)},
-                       {"total", rjFine(v.total)},
-                       {"expectedTotal", rjMoney(v.expectedTotal)},
-                       {"subtotal", rjFine(v.subtotal)},
-                       {"productsSubtotal", rjFine(v.productsSubtotal)},
-                       {"giftCardSubtotal", rjFine(v.giftCardSubtotal)},
-                       {"packageSubtotal", rjFine(v.packageSubtotal)},
-                       {"packageTax", rjFine(v.packageTax)},
-                       {"tax", rjFine(v.tax)},
-                       {"surcharge", rjFine(v.surcharge)},
-                       {"tip", rjFine(v.tip)},
-                       {"pointsValue", rjFine(v.pointsValue)}};
-}
-
-RevenueSummary readRevenueSummary(const JsonBody& b) {
+RevenueSummary readRevenueSummary(const Json& b) {
     RevenueSummary r;
     r.grossSales = rdMoney(b, "grossSales");
     r.discounts = rdMoney(b, "discounts");
@@ -472,22 +489,22 @@ RevenueSummary readRevenueSummary(const JsonBody& b) {
     return r;
 }
 
-PaymentMethodRow readPaymentMethodRow(const JsonBody& b) {
+PaymentMethodRow readPaymentMethodRow(const Json& b) {
     PaymentMethodRow r;
-    r.method = b.requiredText("method");
+    r.method = txt(b, "method");
     r.count = rdWhole(b, "count");
     r.amount = rdMoney(b, "amount");
-    r.fraction = b.requiredNumber("fraction");
+    r.fraction = num(b, "fraction");
     r.refundsAmount = rdMoneyOr0(b, "refundsAmount");
     r.refundsCount = rdWholeOr0(b, "refundsCount");
     r.netAmount = rdMoneyOr0(b, "netAmount");
     return r;
 }
 
-StaffEarningsRow readStaffEarningsRow(const JsonBody& b) {
+StaffEarningsRow readStaffEarningsRow(const Json& b) {
     StaffEarningsRow r;
     r.staffId = rdWhole(b, "staffId");
-    r.staffName = b.requiredText("staffName");
+    r.staffName = txt(b, "staffName");
     r.services = rdWhole(b, "services");
     r.revenue = rdMoney(b, "revenue");
     r.commission = rdMoney(b, "commission");
@@ -506,50 +523,44 @@ StaffEarningsRow readStaffEarningsRow(const JsonBody& b) {
     return r;
 }
 
-StaffEarningsDetail readStaffEarningsDetail(const JsonBody& b) {
+StaffEarningsDetail readStaffEarningsDetail(const Json& b) {
     StaffEarningsDetail d;
     d.staffId = rdWhole(b, "staffId");
-    d.staffName = b.requiredText("staffName");
-    const JsonList groups = b.requiredArray("groups");
-    for (std::size_t i = 0; i < groups.size(); ++i) {
-        const JsonBody g = groups.object(i);
+    d.staffName = txt(b, "staffName");
+    d.groups = listOf<StaffEarningsTicketGroup>(b, "groups", [](const Json& g) {
         StaffEarningsTicketGroup group;
         group.ticketId = rdWhole(g, "ticketId");
         group.orderNumber = rdOptWhole(g, "orderNumber");
         group.sessionNumber = rdOptWhole(g, "sessionNumber");
         group.saleDate = rdInstant(g, "saleDate");
-        const JsonList lines = g.requiredArray("lines");
-        for (std::size_t j = 0; j < lines.size(); ++j) {
-            const JsonBody l = lines.object(j);
-            group.lines.push_back({l.requiredText("serviceName"), rdMoney(l, "price"), l.requiredNumber("ratio"),
-                                   l.requiredNumber("commissionRate"), rdMoney(l, "commission"),
-                                   rdMoneyOr0(l, "commissionDiscount")});
-        }
+        group.lines = listOf<StaffEarningsLine>(g, "lines", [](const Json& l) {
+            return StaffEarningsLine{txt(l, "serviceName"),    rdMoney(l, "price"),
+                                     num(l, "ratio"),          num(l, "commissionRate"),
+                                     rdMoney(l, "commission"), rdMoneyOr0(l, "commissionDiscount")};
+        });
         group.tipShare = rdMoney(g, "tipShare");
         group.subtotal = rdMoney(g, "subtotal");
-        if (const auto refunds = g.optionalArray("refundLines"))
-            for (std::size_t j = 0; j < refunds->size(); ++j) {
-                const JsonBody r = refunds->object(j);
-                group.refundLines.push_back({r.requiredText("serviceName"), rdMoney(r, "refundedAmount"),
-                                             r.requiredNumber("commissionRate"), r.requiredNumber("ratio"),
-                                             rdMoney(r, "reversedCommission"), rdInstant(r, "refundedAt")});
-            }
-        d.groups.push_back(std::move(group));
-    }
+        group.refundLines = optListOf<StaffEarningsRefundLine>(g, "refundLines", [](const Json& r) {
+            return StaffEarningsRefundLine{
+                txt(r, "serviceName"), rdMoney(r, "refundedAmount"),     num(r, "commissionRate"),
+                num(r, "ratio"),       rdMoney(r, "reversedCommission"), rdInstant(r, "refundedAt")};
+        });
+        return group;
+    });
     d.totalCommission = rdMoney(b, "totalCommission");
     d.totalTips = rdMoney(b, "totalTips");
     d.total = rdMoney(b, "total");
     return d;
 }
 
-AttendanceRow readAttendanceRow(const JsonBody& b) {
-    return {rdWhole(b, "staffId"), b.requiredText("staffName"), rdWhole(b, "totalMinutes"), rdWhole(b, "shiftCount")};
+AttendanceRow readAttendanceRow(const Json& b) {
+    return {rdWhole(b, "staffId"), txt(b, "staffName"), rdWhole(b, "totalMinutes"), rdWhole(b, "shiftCount")};
 }
 
-LaborCostRow readLaborCostRow(const JsonBody& b) {
+LaborCostRow readLaborCostRow(const Json& b) {
     LaborCostRow r;
     r.staffId = rdWhole(b, "staffId");
-    r.staffName = b.requiredText("staffName");
+    r.staffName = txt(b, "staffName");
     r.minutes = rdWhole(b, "minutes");
     r.hourlyRate = rdMoney(b, "hourlyRate");
     r.timeCost = rdMoney(b, "timeCost");
@@ -560,21 +571,21 @@ LaborCostRow readLaborCostRow(const JsonBody& b) {
     return r;
 }
 
-SalesDetail readSalesDetail(const JsonBody& b) {
+SalesDetail readSalesDetail(const Json& b) {
     SalesDetail d;
-    d.services = readRows<ServiceSalesRow>(b.requiredArray("services"), readServiceSalesRow);
-    d.products = readRows<ProductSalesRow>(b.requiredArray("products"), readProductSalesRow);
-    d.categories = readRows<CategorySalesRow>(b.requiredArray("categories"), readCategorySalesRow);
+    d.services = listOf<ServiceSalesRow>(b, "services", readServiceSalesRow);
+    d.products = listOf<ProductSalesRow>(b, "products", readProductSalesRow);
+    d.categories = listOf<CategorySalesRow>(b, "categories", readCategorySalesRow);
     d.productsMissingCost = rdWhole(b, "productsMissingCost");
     return d;
 }
 
-DiscountSummary readDiscountSummary(const JsonBody& b) {
+DiscountSummary readDiscountSummary(const Json& b) {
     return {rdMoney(b, "totalDiscount"), rdMoney(b, "manualDiscount"), rdMoney(b, "couponDiscount"),
             rdMoneyOr0(b, "cashDiscount"), rdWhole(b, "ticketsWithDiscount")};
 }
 
-GiftCardSummary readGiftCardSummary(const JsonBody& b) {
+GiftCardSummary readGiftCardSummary(const Json& b) {
     GiftCardSummary s;
     s.issuedAmount = rdMoney(b, "issuedAmount");
     s.redeemedAmount = rdMoney(b, "redeemedAmount");
@@ -582,31 +593,31 @@ GiftCardSummary readGiftCardSummary(const JsonBody& b) {
     s.txnCount = rdWhole(b, "txnCount");
     s.outstandingBalance = rdMoney(b, "outstandingBalance");
     s.activeCardCount = rdWhole(b, "activeCardCount");
-    s.topCards = readRows<GiftCardTopRow>(b.requiredArray("topCards"), readGiftCardTopRow);
+    s.topCards = listOf<GiftCardTopRow>(b, "topCards", readGiftCardTopRow);
     s.purchaseRefundedAmount = rdMoneyOr0(b, "purchaseRefundedAmount");
     s.promoBonusClawbackAmount = rdMoneyOr0(b, "promoBonusClawbackAmount");
-    if (b.has("egift") && b.json().at("egift").is_object())
-        s.egift = readEgift(b.requiredObject("egift"));
+    if (const Json* egift = j::member(b, "egift"); egift != nullptr && egift->is_object())
+        s.egift = nested(b, "egift", readEgift);
     return s;
 }
 
-LoyaltySummary readLoyaltySummary(const JsonBody& b) {
+LoyaltySummary readLoyaltySummary(const Json& b) {
     return {rdWhole(b, "earnedPoints"), rdWhole(b, "redeemedPoints"), rdMoney(b, "redeemedValue"),
             rdWhole(b, "activeMembers")};
 }
 
-CustomerAnalytics readCustomerAnalytics(const JsonBody& b) {
+CustomerAnalytics readCustomerAnalytics(const Json& b) {
     CustomerAnalytics a;
     a.newCount = rdWhole(b, "newCount");
     a.activeCount = rdWhole(b, "activeCount");
     a.returningCount = rdWhole(b, "returningCount");
     a.visitedCount = rdWholeOr0(b, "visitedCount");
-    a.periodTop = readRows<CustomerTopRow>(b.requiredArray("periodTop"), readCustomerTopRow);
-    a.ltvTop = readRows<CustomerTopRow>(b.requiredArray("ltvTop"), readCustomerTopRow);
+    a.periodTop = listOf<CustomerTopRow>(b, "periodTop", readCustomerTopRow);
+    a.ltvTop = listOf<CustomerTopRow>(b, "ltvTop", readCustomerTopRow);
     return a;
 }
 
-AppointmentStats readAppointmentStats(const JsonBody& b) {
+AppointmentStats readAppointmentStats(const Json& b) {
     AppointmentStats s;
     s.scheduled = rdWhole(b, "scheduled");
     s.checkedIn = rdWhole(b, "checkedIn");
@@ -614,52 +625,56 @@ AppointmentStats readAppointmentStats(const JsonBody& b) {
     s.cancelled = rdWhole(b, "cancelled");
     s.noShow = rdWhole(b, "noShow");
     s.total = rdWhole(b, "total");
-    s.cancelRate = b.requiredNumber("cancelRate");
-    s.noShowRate = b.requiredNumber("noShowRate");
-    s.completionRate = b.requiredNumber("completionRate");
+    s.cancelRate = num(b, "cancelRate");
+    s.noShowRate = num(b, "noShowRate");
+    s.completionRate = num(b, "completionRate");
     return s;
 }
 
-ResourceUtilizationRow readResourceUtilizationRow(const JsonBody& b) {
-    return {rdWhole(b, "id"),           b.requiredText("name"),      b.requiredText("type"),
-            rdWhole(b, "capacity"),     rdWhole(b, "bookedMinutes"), rdWhole(b, "bookingCount"),
-            b.requiredNumber("utilizationPct")};
+ResourceUtilizationRow readResourceUtilizationRow(const Json& b) {
+    return {rdWhole(b, "id"),
+            txt(b, "name"),
+            txt(b, "type"),
+            rdWhole(b, "capacity"),
+            rdWhole(b, "bookedMinutes"),
+            rdWhole(b, "bookingCount"),
+            num(b, "utilizationPct")};
 }
 
-VoidedTicketsSummary readVoidedTicketsSummary(const JsonBody& b) {
+VoidedTicketsSummary readVoidedTicketsSummary(const Json& b) {
     VoidedTicketsSummary s;
     s.count = rdWhole(b, "count");
     s.totalAmount = rdMoney(b, "totalAmount");
-    const JsonList tickets = b.requiredArray("tickets");
-    for (std::size_t i = 0; i < tickets.size(); ++i) {
-        const JsonBody t = tickets.object(i);
-        s.tickets.push_back({rdWhole(t, "id"), rdOptWhole(t, "orderNumber"), rdInstant(t, "voidedAt"),
-                             rdMoney(t, "amount"), t.optionalText("reason"), t.optionalText("customerName"),
-                             rdOptWhole(t, "sessionNumber")});
-    }
+    s.tickets = listOf<VoidedTicketRow>(b, "tickets", [](const Json& t) {
+        return VoidedTicketRow{
+            rdWhole(t, "id"),    rdOptWhole(t, "orderNumber"), rdInstant(t, "voidedAt"),      rdMoney(t, "amount"),
+            optTxt(t, "reason"), optTxt(t, "customerName"),    rdOptWhole(t, "sessionNumber")};
+    });
     return s;
 }
 
-SessionZReport readSessionZReport(const JsonBody& b) {
+SessionZReport readSessionZReport(const Json& b) {
     SessionZReport z;
-    const JsonBody cash = b.requiredObject("cash");
     z.sessionId = rdWhole(b, "sessionId");
-    z.status = b.requiredText("status");
-    z.businessDate = b.requiredText("businessDate");
+    z.status = txt(b, "status");
+    z.businessDate = txt(b, "businessDate");
     z.openedAt = rdInstant(b, "openedAt");
     z.closedAt = rdOptInstant(b, "closedAt");
-    z.revenue = readRevenueSummary(b.requiredObject("revenue"));
-    z.paymentMethods = readRows<PaymentMethodRow>(b.requiredArray("paymentMethods"), readPaymentMethodRow);
-    z.staffEarnings = readRows<StaffEarningsRow>(b.requiredArray("staffEarnings"), readStaffEarningsRow);
-    z.startingFloat = rdOptMoney(cash, "startingFloat");
-    z.expectedCash = rdMoney(cash, "expectedCash");
-    z.countedCash = rdOptMoney(cash, "countedCash");
-    z.cashVariance = rdOptMoney(cash, "cashVariance");
-    z.cashPaidIn = rdMoneyOr0(cash, "cashPaidIn");
-    z.cashPaidOut = rdMoneyOr0(cash, "cashPaidOut");
-    z.openedByName = b.optionalText("openedByName");
-    z.closedByName = b.optionalText("closedByName");
-    z.notes = b.optionalText("notes");
+    z.revenue = nested(b, "revenue", [](const Json& r) { return readRevenueSummary(r); });
+    z.paymentMethods = listOf<PaymentMethodRow>(b, "paymentMethods", readPaymentMethodRow);
+    z.staffEarnings = listOf<StaffEarningsRow>(b, "staffEarnings", readStaffEarningsRow);
+    nested(b, "cash", [&z](const Json& cash) {
+        z.startingFloat = rdOptMoney(cash, "startingFloat");
+        z.expectedCash = rdMoney(cash, "expectedCash");
+        z.countedCash = rdOptMoney(cash, "countedCash");
+        z.cashVariance = rdOptMoney(cash, "cashVariance");
+        z.cashPaidIn = rdMoneyOr0(cash, "cashPaidIn");
+        z.cashPaidOut = rdMoneyOr0(cash, "cashPaidOut");
+        return 0;
+    });
+    z.openedByName = optTxt(b, "openedByName");
+    z.closedByName = optTxt(b, "closedByName");
+    z.notes = optTxt(b, "notes");
     z.vouchersSoldCount = rdWholeOr0(b, "vouchersSoldCount");
     z.vouchersSoldAmount = rdMoneyOr0(b, "vouchersSoldAmount");
     z.vouchersRedeemedCount = rdWholeOr0(b, "vouchersRedeemedCount");
@@ -667,6 +682,58 @@ SessionZReport readSessionZReport(const JsonBody& b) {
     z.unbooked.unbookedCardSalesCents = rdWholeOr0(b, "unbookedCardSalesCents");
     z.unbooked.unbookedCardOtherCount = rdWholeOr0(b, "unbookedCardOtherCount");
     return z;
+}
+
+AttendanceEntry readAttendanceEntry(const Json& b) {
+    AttendanceEntry e;
+    e.clockedInAt = rdInstant(b, "clockedInAt");
+    e.clockedOutAt = rdOptInstant(b, "clockedOutAt");
+    e.minutes = rdWhole(b, "minutes");
+    if (j::member(b, "open") == nullptr)
+        j::fail("open", "is required");
+    e.open = j::boolean(b, "open");
+    e.adjusted = j::boolean(b, "adjusted");
+    return e;
+}
+
+ForfeitedDepositRow readForfeitedDepositRow(const Json& b) {
+    ForfeitedDepositRow r;
+    r.createdAt = rdInstant(b, "createdAt");
+    r.kind = txt(b, "kind");
+    r.amount = rdMoney(b, "amount");
+    r.cloudBookingId = txt(b, "cloudBookingId");
+    r.customerName = optTxt(b, "customerName");
+    j::checkOptNumber(b, "appointmentId");
+    return r;
+}
+
+PackageLiabilitySummary readPackageLiabilitySummary(const Json& b) {
+    auto row = [](const Json& o) {
+        PackageLiabilityRow r;
+        r.cardId = rdWhole(o, "cardId");
+        r.customerId = rdWhole(o, "customerId");
+        r.customerName = txt(o, "customerName");
+        r.packageName = txt(o, "packageName");
+        r.type = txt(o, "type");
+        r.remainingSessions = rdOptWhole(o, "remainingSessions");
+        r.totalSessions = rdOptWhole(o, "totalSessions");
+        r.remainingValue = rdOptMoney(o, "remainingValue");
+        r.faceValue = rdOptMoney(o, "faceValue");
+        r.paidAmount = rdMoney(o, "paidAmount");
+        r.expiresAt = rdOptInstant(o, "expiresAt");
+        r.purchasedAt = rdInstant(o, "purchasedAt");
+        r.outstanding = rdMoney(o, "outstanding");
+        r.expired = j::boolean(o, "expired");
+        return r;
+    };
+    PackageLiabilitySummary s;
+    s.rows = listOf<PackageLiabilityRow>(b, "rows", row);
+    s.expiredRows = listOf<PackageLiabilityRow>(b, "expiredRows", row);
+    s.totalOutstanding = rdMoney(b, "totalOutstanding");
+    s.expiredOutstanding = rdMoney(b, "expiredOutstanding");
+    s.unusedVoucherCount = rdWholeOr0(b, "unusedVoucherCount");
+    s.unusedVoucherOutstanding = rdMoneyOr0(b, "unusedVoucherOutstanding");
+    return s;
 }
 
 } // namespace glimmerpad::reports

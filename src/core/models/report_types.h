@@ -320,6 +320,26 @@ struct VoidedTicketsSummary {
     bool operator==(const VoidedTicketsSummary&) const = default;
 };
 
+// One clock entry of one staff member; an entry still open has no clock-out.
+struct AttendanceEntry {
+    InstantMs clockedInAt = 0;
+    std::optional<InstantMs> clockedOutAt;
+    std::int64_t minutes = 0;
+    bool open = false;
+    bool adjusted = false;
+    bool operator==(const AttendanceEntry&) const = default;
+};
+
+// One ledger row of kept online booking deposits: "forfeit", "surplus" or "reversal".
+struct ForfeitedDepositRow {
+    InstantMs createdAt = 0;
+    std::string kind;
+    Money amount;
+    std::string cloudBookingId;
+    std::optional<std::string> customerName;
+    bool operator==(const ForfeitedDepositRow&) const = default;
+};
+
 // Card charges made on a terminal that no ticket booked yet, store-wide when the report was made.
 struct UnbookedCardTotals {
     std::int64_t unbookedCardSalesCount = 0;

@@ -1,0 +1,90 @@
+#pragma once
+
+// The JSON of the report figures: writers in the members' order, money as dollars and instants as
+// local ISO 8601 text with milliseconds; readers for the figures a device sends back to be printed,
+// failing on a malformed member with a JsonDecodeError naming its path (the models' reading rules).
+
+#include "core/models/json_read.h"
+#include "core/models/report_types.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace glimmerpad::reports {
+
+using OrderedJson = nlohmann::ordered_json;
+
+// Local time, "2024-03-05T09:15:00.000".
+std::string isoLocalText(InstantMs at);
+
+OrderedJson toJson(const RevenueSummary& v);
+OrderedJson toJson(const PaymentMethodRow& v);
+OrderedJson toJson(const StaffEarningsRow& v);
+OrderedJson toJson(const StaffEarningsDetail& v);
+OrderedJson toJson(const AttendanceRow& v);
+OrderedJson toJson(const LaborCostRow& v);
+OrderedJson toJson(const SalesDetail& v);
+OrderedJson toJson(const DiscountSummary& v);
+OrderedJson toJson(const GiftCardSummary& v);
+OrderedJson toJson(const EgiftReportSummary& v);
+OrderedJson toJson(const LoyaltySummary& v);
+OrderedJson toJson(const PackageLiabilityRow& v);
+OrderedJson toJson(const PackageLiabilitySummary& v);
+OrderedJson toJson(const CustomerAnalytics& v);
+OrderedJson toJson(const AppointmentStats& v);
+OrderedJson toJson(const ResourceUtilizationRow& v);
+OrderedJson toJson(const VoidedTicketsSummary& v);
+OrderedJson toJson(const SessionZReport& v);
+
+template <class T> OrderedJson toJsonArray(const std::vector<T>& rows) {
+    OrderedJson out = OrderedJson::array();
+    for (const auto& r : rows)
+        out.push_back(toJson(r));
+    return out;
+}
+
+// Readers: a required member that is missing, null or of the wrong kind fails; a member the figures
+// gained later reads as 0 (or empty) when missing.
+RevenueSummary readRevenueSummary(const models::Json& object);
+PaymentMethodRow readPaymentMethodRow(const models::Json& object);
+StaffEarningsRow readStaffEarningsRow(const models::Json& object);
+StaffEarningsDetail readStaffEarningsDetail(const models::Json& object);
+AttendanceRow readAttendanceRow(const models::Json& object);
+AttendanceEntry readAttendanceEntry(const models::Json& object);
+LaborCostRow readLaborCostRow(const models::Json& object);
+SalesDetail readSalesDetail(const models::Json& object);
+DiscountSummary readDiscountSummary(const models::Json& object);
+GiftCardSummary readGiftCardSummary(const models::Json& object);
+LoyaltySummary readLoyaltySummary(const models::Json& object);
+PackageLiabilitySummary readPackageLiabilitySummary(const models::Json& object);
+CustomerAnalytics readCustomerAnalytics(const models::Json& object);
+AppointmentStats readAppointmentStats(const models::Json& object);
+ResourceUtilizationRow readResourceUtilizationRow(const models::Json& object);
+VoidedTicketsSummary readVoidedTicketsSummary(const models::Json& object);
+ForfeitedDepositRow readForfeitedDepositRow(const models::Json& object);
+SessionZReport readSessionZReport(const models::Json& object);
+
+// A JSON list whose every element is an object read with `read`, in order; a failing element fails
+// the whole list naming its place ("[2].amount").
+template <class T, class Read> std::vector<T> readRows(const models::Json& list, Read read) {
+    if (!list.is_array())
+        throw models::JsonDecodeError("", "must be a list");
+    std::vector<T> out;
+    out.reserve(list.size());
+    std::size_t index = 0;
+    for (const models::Json& element : list) {
+        try {
+            if (!element.is_object())
+                throw models::JsonDecodeError("", "must be an object");
+            out.push_back(read(element));
+        } catch (const models::JsonDecodeError& e) {
+            throw e.within("[" + std::to_string(index) + "]");
+        }
+        ++index;
+    }
+    return out;
+}
+
+} // namespace glimmerpad::reports

@@ -1,0 +1,34 @@
+#pragma once
+
+// The reporting feature's module: the report figures every report screen shares, read through the
+// device's API client as it is at each read and read again when a write names `reporting`.
+
+#include "shared/boot/app_context.h"
+#include "shared/boot/root_module.h"
+
+namespace glimmerpad::boot {
+class RootObjects;
+}
+
+namespace glimmerpad::reporting {
+
+class ReportStore;
+
+class ReportingModule final : public boot::FeatureModule {
+public:
+    explicit ReportingModule(boot::RootObjects& objects) : objects_(objects) {}
+
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
+
+private:
+    boot::RootObjects& objects_;
+    ReportStore* store_ = nullptr;
+};
+
+} // namespace glimmerpad::reporting
+
+// What the reporting feature publishes.
+namespace glimmerpad::boot::providers {
+inline constexpr Provider<reporting::ReportStore*> reportStore{"reportStoreProvider"};
+} // namespace glimmerpad::boot::providers

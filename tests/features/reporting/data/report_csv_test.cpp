@@ -1,0 +1,113 @@
+// The one CSV writer of the report screens and the customer export: the guard every cell passes,
+// its quoting, and the revenue export's rows.
+
+#include "features/reporting/data/report_csv.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::reporting;
+
+namespace {
+
+TEST(ReportCsv, EveryCellIsGuardedAndQuotedWhereASpreadsheetWouldSplitIt) {
+    struct Case {
+        QString cell;
+        QString written;
+    };
+    const Case cases[] = {
+        {QStringLiteral("=SUM(A1:A9)"), QStringLiteral("'=SUM(A1:A9)")},
+        {QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"),
+         QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"")},
+        {QStringLiteral("+cmd"), QStringLiteral("'+cmd")},
+        {QStringLiteral("-Bob"), QStringLiteral("'-Bob")},
+        {QStringLiteral("@user"), QStringLiteral("'@user")},
+        {QStringLiteral("-12.50"), QStringLiteral("-12.50")},
+        {QStringLiteral("+1 (555) 010-0100"), QStringLiteral("+1 (555) 010-0100")},
+        {QStringLiteral("-"), QStringLiteral("-")},
+        {QStringLiteral("\tTab"), QStringLiteral("'\tTab")},
+        {QStringLiteral("one\rtwo"), QStringLiteral("\"one\rtwo\"")},
+        {QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QStringLiteral("two\nlines"), QStringLiteral("\"two\nlines\"")},
+        {QStringLiteral("  spaced  "), QStringLiteral("  spaced  ")},
+        {QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell.toStdString());
+        EXPECT_EQ(buildCsv({QStringLiteral("H")}, {{c.cell}}), QStringLiteral("H\n") + c.written + u'\n');
+        EXPECT_EQ(buildCsv({c.cell}, {}), c.written + u'\n') << "header cells follow the same rule";
+    }
+    EXPECT_EQ(csvBytes(buildCsv({QStringLiteral("A"), QStringLiteral("B")}, {})), QByteArray("\xEF\xBB\xBF"
+                                                                                             "A,B\n"));
+    EXPECT_EQ(buildCsv({QStringLiteral("A"), QStringLiteral("B")}, {{QString()}, {QStringLiteral("x")}}),
+              QStringLiteral("A,B\n\nx\n"))
+        << "a row of one empty cell is an empty line; rows may be narrower than the header";
+    using utils::date_range::DateRange;
+    const QDateTime day(QDate(2026, 3, 5), QTime(10, 0));
+    EXPECT_EQ(reportFilename(QStringLiteral("revenue"), DateRange::custom(day, day)),
+              QStringLiteral("revenue_03-05-2026_03-05-2026.csv"));
+}
+
+QStringList lines(const QString& csv) {
+    QStringList out = csv.split(u'\n');
+    EXPECT_EQ(out.back(), QString()) << "every line ends with a line feed";
+    out.removeLast();
+    return out;
+}
+
+TEST(ReportCsv, RevenueHasItsOptionalRowsOnlyWhenTheyHoldSomething) {
+    reports::RevenueSummary r;
+    r.grossSales = Money::fromCents(98750);
+    r.discounts = Money::fromCents(1250);
+    r.netSales = Money::fromCents(97500);
+    r.tax = Money::fromCents(500);
+    r.surcharge = Money::fromCents(100);
+    r.cashDiscount = Money::fromCents(200);
+    r.tips = Money::fromCents(1000);
+    r.ticketCount = 12;
+    const QStringList plain = lines(buildRevenueCsv(AppLanguage::English, r));
+    ASSERT_EQ(plain.size(), 15) << "the header and 14 rows";
+    EXPECT_EQ(plain[0], QStringLiteral("Metric,Amount"));
+    EXPECT_EQ(plain[1], QStringLiteral("Gross Sales,987.50"));
+    EXPECT_EQ(plain[2], QStringLiteral("Discounts,-12.50")) << "a negative amount stays a number";
+    EXPECT_EQ(plain[8], QStringLiteral("Total Sales,989.00"));
+    EXPECT_EQ(plain[14], QStringLiteral("Tickets,12"));
+
+    r.vouchersSoldCount = 2;
+    r.vouchersSoldAmount = Money::fromCents(10000);
+    r.vouchersRedeemedCount = 1;
+    r.voucherRedeemedRevenue = Money::fromCents(5000);
+    r.forfeitedDepositIncome = Money::fromCents(2500);
+    const QStringList full = lines(buildRevenueCsv(AppLanguage::TraditionalChinese, r));
+    ASSERT_EQ(full.size(), 20) << "the header and 19 rows";
+    EXPECT_EQ(full[0], QStringLiteral("Metric,Amount")) << "the header stays English";
+    EXPECT_EQ(full[12], QString::fromUtf8("服務券售出（張數）,2"));
+    EXPECT_EQ(full[19], QString::fromUtf8("保留定金收入,25.00"));
+}
+
+TEST(ReportCsv, PaymentsNameAStoreTenderByItsOwnName) {
+    reports::PaymentMethodRow custom{"custom:Venmo", 3, Money::fromCents(4500), 0.25,
+                                     Money(),        0, Money::fromCents(4500)};
+    reports::PaymentMethodRow cash{
+        "cash", 1, Money::fromCents(100), 0.75, Money::fromCents(50), 1, Money::fromCents(50)};
+    const QStringList out = lines(buildPaymentsCsv(AppLanguage::English, {custom, cash}));
+    ASSERT_EQ(out.size(), 3);
+    EXPECT_EQ(out[1], QStringLiteral("Venmo,45.00,3,0.00,0,45.00,25.0"));
+    EXPECT_EQ(out[2], QStringLiteral("cash,1.00,1,0.50,1,0.50,75.0"));
+    reports::LaborCostRow labor;
+    labor.staffName = "Ann";
+    labor.minutes = 90;
+    EXPECT_EQ(lines(buildLaborCostCsv(AppLanguage::English, {labor}))[1],
+              QStringLiteral("Ann,1.50,0.00,0.00,0.00,0.00,0.00,0.00"));
+    reports::GiftCardSummary cards;
+    cards.egift = reports::EgiftReportSummary{};
+    EXPECT_EQ(lines(buildGiftCardCsv(cards, AppLanguage::English)).size(), 1) << "no e-gift block when all is zero";
+    cards.egift->pendingCents = 1234;
+    const QStringList egift = lines(buildGiftCardCsv(cards, AppLanguage::English));
+    ASSERT_EQ(egift.size(), 8);
+    EXPECT_EQ(egift[1], QString());
+    EXPECT_EQ(egift[5], QStringLiteral("Return in progress,12.34"));
+}
+
+} // namespace
