@@ -1,6 +1,5 @@
 #include "features/settings/presentation/category_writes.h"
 
-#include "core/data/domain_bus.h"
 #include "core/observability/obs_event.h"
 #include "features/settings/data/catalogue_repositories.h"
 #include "shared/l10n/app_localizations.h"
@@ -44,11 +43,6 @@ nlohmann::ordered_json categoryWriteContext(std::int64_t id) {
     if (id != 0)
         context["categoryId"] = id;
     return context;
-}
-
-void announceCategoryWrite(data::DomainBus* bus) {
-    if (bus)
-        bus->invalidateDomains({models::DataDomain::catalogue});
 }
 
 FieldUpdate<QString> nameAltUpdate(const std::optional<QString>& nameAlt) {
@@ -125,7 +119,7 @@ QCoro::Task<bool> runCategoryWrite(ScreenServices services, CategoryWrite kind, 
     const bool ok = co_await runGuardedMutation(std::move(m));
     if (!ok)
         co_return false;
-    announceCategoryWrite(s.bus);
+    // The primary names the catalogue on its reply: the lists read again.
     if (!mounted || mounted())
         showCloudSaveFeedback(toast, CloudSaveScope::menu, values.type == CategoryType::service);
     co_return true;

@@ -1,6 +1,5 @@
 #include "features/settings/presentation/item_activation.h"
 
-#include "core/data/domain_bus.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
 #include "features/booking/data/booking_deposit_settings.h"
@@ -91,11 +90,6 @@ obs::ObsEventDraft activationFailureEvent(MenuItemKind kind, bool active, std::e
     return draft;
 }
 
-void announceItemToggle(data::DomainBus* bus) {
-    if (bus)
-        bus->invalidateDomains({models::DataDomain::catalogue});
-}
-
 } // namespace
 
 QCoro::Task<> confirmAndSetItemActive(ScreenServices services, bool active, std::function<QCoro::Task<>()> action,
@@ -124,7 +118,8 @@ QCoro::Task<> confirmAndSetItemActive(ScreenServices services, bool active, std:
                                                         "更新失敗，請再試一次。", "更新失败，请再试一次。")));
         co_return;
     }
-    announceItemToggle(services.bus);
+    // The primary names the catalogue on its reply: every catalogue read loads again, also when the
+    // screen has gone.
     if (present() && services.toast)
         services.toast->success(active ? tr3("Item enabled", "品項已啟用", "品项已启用")
                                        : tr3("Item disabled", "品項已停用", "品项已停用"));

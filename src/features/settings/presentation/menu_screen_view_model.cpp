@@ -1,6 +1,5 @@
 #include "features/settings/presentation/menu_screen_view_model.h"
 
-#include "core/data/domain_bus.h"
 #include "core/utils/display_name.h"
 #include "features/settings/data/catalogue_queries.h"
 #include "features/settings/presentation/category_form_view_model.h"
@@ -28,11 +27,6 @@ QString itemCountText(std::int64_t count) {
     if (count == 1 && activeLanguage() == AppLanguage::English)
         return QStringLiteral("1 item");
     return QString::number(count) + tr3(" items", " 個項目", " 个项目");
-}
-
-void announceMenuOrder(data::DomainBus* bus) {
-    if (bus)
-        bus->invalidateDomains({models::DataDomain::catalogue});
 }
 
 std::vector<SortEntry> sortEntriesOf(const std::vector<qint64>& ids) {
@@ -285,10 +279,9 @@ QCoro::Task<> MenuScreenViewModel::runSaveOrder() {
         co_return;
     }
     orderPending_ = false;
-    if (ok) {
-        announceMenuOrder(deps_.services.bus);
+    // A save that went through: the primary's reply names the catalogue, and the list reads again.
+    if (ok)
         co_return;
-    }
     // The stored order is read again and shown.
     orderFromList_ = true;
     if (deps_.queries)

@@ -109,7 +109,6 @@ TEST(ItemActivation, AsksInTheItemsWordsAndCancellingSendsNothing) {
     EXPECT_EQ(desk.visibleText("settingsConfirmMessage"), "確定要啟用「洗髮精」？\n啟用後會重新出現在商品清單中。");
     desk.run(std::move(enable), "settingsConfirmConfirm");
     EXPECT_EQ(desk.toast.message(), "品項已啟用");
-    EXPECT_EQ(desk.catalogueAnnounced, 1);
     setActiveLanguage(AppLanguage::English);
 }
 
