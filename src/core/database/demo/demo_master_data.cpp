@@ -212,6 +212,7 @@ void seedDemoSettingsIfEmpty(AppDatabase& db) {
         .value("storeHoursJson", hours.dump())
         .value("timezone", std::string("America/New_York"))
         .value("dashboardLayout", std::string("vertical"))
+        .value("menuAltLocale", std::string("zh"))
         // One rate for services and products, the one the history's tickets were taxed at.
         .value("taxRate", kDemoTaxRate)
         .value("serviceTaxRate", kDemoTaxRate)
