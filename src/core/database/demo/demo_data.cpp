@@ -59,6 +59,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoPackageSaleIfEmpty(db, now);
     seedDemoCardJournalExtrasIfEmpty(db, now);
     seedDemoCustomerSinceDates(db);
+    seedDemoMenuExtrasIfMissing(db);
 }
 
 void seedAllDemoData(AppDatabase& db, bool seedDemo, const DemoSeedInputs& inputs) {

@@ -216,6 +216,7 @@ void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now) {
         .value("holidaysJson", demoHolidaysJson(now.date()))
         .value("timezone", std::string("America/New_York"))
         .value("dashboardLayout", std::string("vertical"))
+        .value("menuAltLocale", std::string("zh"))
         // One rate for services and products, the one the history's tickets were taxed at.
         .value("taxRate", kDemoTaxRate)
         .value("serviceTaxRate", kDemoTaxRate)

@@ -21,8 +21,8 @@ class DemoRandom;
 
 // 25 customers with their notes, when customers has no row (guests and soft-deleted rows count).
 void seedDemoCustomersIfEmpty(AppDatabase& db, const QDateTime& now);
-// Name, address, phone, e-mail, hours, holidays, time zone and dashboard layout, when the store has
-// no name.
+// Name, address, phone, e-mail, hours, holidays, time zone, dashboard layout and the menu's second
+// language (Chinese: the default menu carries Chinese names), when the store has no name.
 void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now);
 // The holidays of the demonstration store: a closed day 90 days before `today`, a day of short
 // hours (10:00 to 15:00) ten days ahead and a named closed day three weeks ahead.
@@ -45,6 +45,11 @@ void seedDemoStaffServiceCategoriesIfEmpty(AppDatabase& db);
 void seedDemoStaffTimeOffIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);
 // Three to five waiting customers, at most once a day.
 void seedDemoWaitlistIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);
+
+// A deactivated service and product, two products low and out of stock, and Nail Art offered with
+// a gel manicure: each only when missing. Runs after the history, which draws on the menu as the
+// default seeds left it.
+void seedDemoMenuExtrasIfMissing(AppDatabase& db);
 
 // ---- history ----
 

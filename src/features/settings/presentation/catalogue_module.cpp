@@ -2,9 +2,41 @@
 
 #include "core/network/providers/api_client_provider.h"
 #include "features/settings/data/catalogue_queries.h"
+#include "features/settings/data/settings_providers.h"
+#include "features/settings/presentation/menu_screen_view_model.h"
+#include "features/settings/presentation/settings_module.h"
 #include "shared/boot/root_objects.h"
+#include "shared/boot/screen_needs.h"
+#include "shared/ui/screen_services.h"
 
 namespace glimmerpad::settings {
+
+namespace {
+
+struct MenuScreenNeeds {
+    std::shared_ptr<const ScreenServices> services;
+    CatalogueQueries* queries = nullptr;
+    SettingsProviders* settings = nullptr;
+};
+
+MenuScreenNeeds menuScreenNeeds(const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    return {s.context.read(providers::screenServices), s.context.read(providers::catalogueQueries),
+            s.context.read(providers::settingsProviders)};
+}
+
+QVariantMap makeMenuScreen(MenuScreenNeeds n, const boot::ScreenScope& s) {
+    MenuScreenViewModel::Deps deps;
+    deps.services = *n.services;
+    deps.queries = n.queries;
+    SettingsProviders* settings = n.settings;
+    deps.primaryLocale = [settings] { return settings->menuPrimaryLocale.valueOr(std::string("en")); };
+    deps.altLocale = [settings] { return settings->menuAltLocale.valueOr(std::nullopt); };
+    auto* vm = new MenuScreenViewModel(std::move(deps), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
+} // namespace
 
 void CatalogueModule::build(const boot::AppContext& c) {
     namespace providers = boot::providers;
@@ -16,5 +48,9 @@ void CatalogueModule::build(const boot::AppContext& c) {
 }
 
 void CatalogueModule::publish(boot::AppContext& c) { c.override(boot::providers::catalogueQueries, queries_); }
+
+void CatalogueModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
+    screens.add(QStringLiteral("menu"), menuScreenNeeds, makeMenuScreen);
+}
 
 } // namespace glimmerpad::settings

@@ -21,6 +21,8 @@ public:
 
     void build(const boot::AppContext& context) override;
     void publish(boot::AppContext& context) override;
+    // "menu": the menu screen over the catalogue's reads and the store's menu languages.
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
 
 private:
     boot::RootObjects& objects_;

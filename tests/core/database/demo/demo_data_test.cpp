@@ -605,3 +605,21 @@ TEST_F(DemoData, TheHistorySellsGiftCertificatesThatTheCertificateListShows) {
     }
     EXPECT_EQ(refunded, 1);
 }
+
+TEST_F(DemoData, TheMenuHasAChineseSecondLanguageRetiredItemsStockToWatchAndAnAddOn) {
+    seed();
+    EXPECT_EQ(text("SELECT menu_alt_locale FROM store_settings WHERE id = 1"), "zh");
+    EXPECT_EQ(text("SELECT group_concat(name, ',') FROM services WHERE is_active = 0"), "Paraffin Dip");
+    EXPECT_EQ(text("SELECT group_concat(name, ',') FROM products WHERE is_active = 0"), "Travel Shampoo 100ml");
+    EXPECT_EQ(text("SELECT group_concat(name, ',') FROM products WHERE is_active = 1 AND stock = 3"), "Cuticle Oil 15ml");
+    EXPECT_EQ(text("SELECT group_concat(name, ',') FROM products WHERE is_active = 1 AND stock <= 0"), "Nail Strengthener");
+    EXPECT_EQ(text("SELECT group_concat(a.name, ',') FROM service_add_ons l JOIN services s ON s.id = l.service_id "
+                   "JOIN services a ON a.id = l.add_on_service_id WHERE s.name = 'Gel Manicure'"),
+              "Nail Art");
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM service_add_ons"), 1);
+    // Each piece only once, also when a later start fills the history's gap.
+    seed(addCalendarDays(kDemoNow, 2), 5);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM services WHERE name = 'Paraffin Dip'"), 1);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM products WHERE name = 'Cuticle Oil 15ml'"), 1);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM service_add_ons"), 1);
+}
