@@ -12,7 +12,7 @@
 
 #include "core/data/domain_bus.h"
 #include "core/models/report_types.h"
-#include "features/appointment/data/keyed_read_cache.h"
+#include "core/data/keyed_read_cache.h"
 #include "features/reporting/data/report_repository.h"
 
 #include <functional>
@@ -22,7 +22,7 @@
 
 namespace glimmerpad::reporting {
 
-template <class T> using ReportFamily = appointment::KeyedReadCache<T>;
+template <class T> using ReportFamily = data::KeyedReadCache<T>;
 
 // A key that is not of its family's form.
 class MalformedReportKey : public std::invalid_argument {
