@@ -1,8 +1,10 @@
 // The card transactions screen's side of the card journal: reading a reply of 5,000 rows as the
 // primary writes it and deriving what the list shows (the rows that have a bucket, the status filter,
 // the four counts), goal under 20 ms; a change of the status filter over rows already read, goal under
-// 2 ms. BM_CardJournalReplyFloor parses the same bytes into JSON and does nothing else: what the read
-// cannot go below. Each reports "p50_ms" and "p99_ms".
+// 2 ms. Three floors over the same bytes: BM_CardJournalReplyFloor parses them into a JSON tree,
+// BM_CardJournalStreamFloor runs the library's stream parser with a handler that keeps nothing (what
+// the read, which stands on that parser, cannot go below), and BM_CardJournalMemoryFloor only passes
+// over them once (the memory's speed). Each reports "p50_ms" and "p99_ms".
 
 #include "features/card_transactions/data/card_transaction_dto.h"
 #include "support/smoke.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -130,6 +133,52 @@ void BM_CardJournalReplyFloor(benchmark::State& state) {
     });
 }
 
+// The library's stream parser over the same reply with a handler that keeps nothing: the least any
+// read through it costs.
+struct IgnoreAll : nlohmann::json_sax<nlohmann::ordered_json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+void BM_CardJournalStreamFloor(benchmark::State& state) {
+    const std::string& body = reply();
+    timed(state, [&] {
+        IgnoreAll handler;
+        const bool whole = nlohmann::ordered_json::sax_parse(body, &handler);
+        benchmark::DoNotOptimize(whole);
+        if (!whole)
+            state.SkipWithError("the reply did not parse");
+    });
+}
+
+// One pass over the same bytes, finding its length and every quote: the memory's own speed.
+void BM_CardJournalMemoryFloor(benchmark::State& state) {
+    const std::string& body = reply();
+    timed(state, [&] {
+        const char* at = body.c_str();
+        const std::size_t length = std::strlen(at);
+        const char* end = at + length;
+        std::size_t quotes = 0;
+        while ((at = static_cast<const char*>(std::memchr(at, '"', static_cast<std::size_t>(end - at)))) != nullptr) {
+            ++quotes;
+            ++at;
+        }
+        benchmark::DoNotOptimize(quotes);
+        benchmark::DoNotOptimize(length);
+    });
+}
+
 void BM_CardJournalFilterChange(benchmark::State& state) {
     const CardTransactionsResult result = CardTransactionsResult::parse(reply());
     bool settled = false;
@@ -144,5 +193,7 @@ void BM_CardJournalFilterChange(benchmark::State& state) {
 
 BENCHMARK(BM_CardJournalReadAndDerive)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(60));
 BENCHMARK(BM_CardJournalReplyFloor)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(60));
+BENCHMARK(BM_CardJournalStreamFloor)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(60));
+BENCHMARK(BM_CardJournalMemoryFloor)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(60));
 BENCHMARK(BM_CardJournalFilterChange)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(200));
 

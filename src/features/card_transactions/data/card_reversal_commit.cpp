@@ -12,6 +12,10 @@
 
 namespace glimmerpad::card_transactions {
 
+CardReversalClock systemCardReversalClock() {
+    return [] { return QDateTime::currentDateTime(); };
+}
+
 std::vector<std::chrono::milliseconds> cardReversalCommitRetryDelays() {
     return {std::chrono::seconds(1), std::chrono::seconds(2)};
 }

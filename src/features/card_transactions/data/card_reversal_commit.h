@@ -6,6 +6,7 @@
 #include "core/utils/timer.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 
 #include <chrono>
 #include <cstddef>
@@ -17,6 +18,11 @@
 #include <vector>
 
 namespace glimmerpad::card_transactions {
+
+// The clock of the saved-at stamps of the pending card refund records.
+using CardReversalClock = std::function<QDateTime()>;
+// The local time now.
+CardReversalClock systemCardReversalClock();
 
 // The waits between the attempts of such a record: 1 s, then 2 s.
 std::vector<std::chrono::milliseconds> cardReversalCommitRetryDelays();

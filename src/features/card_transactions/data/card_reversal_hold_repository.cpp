@@ -1,10 +1,13 @@
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
 
 #include "core/network/client/api_client.h"
+#include "core/observability/obs_event.h"
 
 #include <chrono>
 
 namespace glimmerpad::card_transactions {
+
+std::string newCardReversalHoldKey() { return obs::newUuid(); }
 
 using models::Json;
 

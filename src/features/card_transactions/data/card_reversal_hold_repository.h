@@ -41,6 +41,10 @@ struct CardReversalHoldUnavailable : std::runtime_error {
     std::string body;
 };
 
+// A new hold key: a random version 4 UUID in its 36-character text form. One is made per attempt of a
+// card void or refund, and its preview, hold, release and record all carry it.
+std::string newCardReversalHoldKey();
+
 // The primary's card reversal holds: one per ticket, taken before a card void or refund reaches the
 // terminal and given up by the record of the reversal, the holder's release or a manager's clear.
 // Each request gives up after 5 s, is never buffered for replay and leaves a one-time elevation in

@@ -187,6 +187,24 @@ QCoro::Task<TipAdjustPreview> CardTransactionRepository::adjustTipPreview(TipAdj
     co_return TipAdjustPreview::fromJson(Json::parse(reply.body, nullptr, false));
 }
 
+QCoro::Task<ReversalPreviewResult> CardTransactionRepository::previewReversal(RefundPreviewRequest preview) {
+    auto request = network::ApiClient::make(
+        "POST", "/api/tickets/" + std::to_string(preview.ticketId) + "/reversal-preview", preview.toJson());
+    if (preview.holdKey)
+        holdOptions(request, *preview.holdKey);
+    request.sendTimeout = kPreviewLimit;
+    request.receiveTimeout = kPreviewLimit;
+    request.setFlag("skipElevationToken");
+    request.setFlag("noEmergencyBuffer");
+    const network::ApiReply reply = co_await client()->send(std::move(request));
+    if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
+        co_return ReversalPreviewResult::fromJson(Json::object());
+    const Json body = Json::parse(reply.body, nullptr, false);
+    if (body.is_discarded())
+        throw models::JsonDecodeError("reply", "is not JSON");
+    co_return ReversalPreviewResult::fromJson(body);
+}
+
 QCoro::Task<bool> CardTransactionRepository::tipAdjustAllowed(std::int64_t ticketId) {
     auto request = network::ApiClient::make("GET", "/api/tickets/" + std::to_string(ticketId) + "/tip-adjust-allowed",
                                             std::nullopt);

@@ -6,6 +6,7 @@
 // or, for a reply of the wrong shape, models::JsonDecodeError.
 
 #include "features/card_transactions/data/card_transaction_dto.h"
+#include "features/card_transactions/data/reversal_preview.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -79,6 +80,9 @@ public:
                                                   std::string holdKey, std::int64_t ticketId, Money amount);
     QCoro::Task<network::ApiReply> voidCardSale(std::int64_t actorStaffId, std::optional<nlohmann::ordered_json> cardReversal,
                                                 std::string holdKey, std::int64_t ticketId);
+    // What the reversal would do, planned by the primary and changing nothing; within 5 s each way,
+    // never buffered, leaving a one-time elevation in force. An empty reply reads as an empty plan.
+    QCoro::Task<ReversalPreviewResult> previewReversal(RefundPreviewRequest request);
     // The hold header of a request that belongs to a card reversal attempt.
     static void holdOptions(network::ApiRequest& request, const std::string& holdKey);
 

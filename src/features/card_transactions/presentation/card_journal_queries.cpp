@@ -1,6 +1,7 @@
 #include "features/card_transactions/presentation/card_journal_queries.h"
 
 #include "core/models/data_domain.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
 
 namespace glimmerpad::card_transactions {
 
@@ -13,6 +14,14 @@ std::shared_ptr<CardTransactionRepository> need(const CardJournalRepositoryGette
     if (!repo)
         throw std::logic_error("the card journal has no repository");
     return repo;
+}
+
+QCoro::Task<std::optional<CardReversalHoldDto>> holdOfTicket(CardReversalHoldsGetter holds, std::int64_t ticketId) {
+    auto repository = holds ? holds() : nullptr;
+    if (!repository)
+        throw std::logic_error("the card reversal holds have no repository");
+    const std::vector<CardReversalHoldDto> all = co_await repository->list();
+    co_return cardReversalHoldForTicket(all, ticketId);
 }
 
 } // namespace
@@ -70,6 +79,17 @@ void UnsettledCardSummaryQuery::setScope(const QString& scope) {
     reload();
 }
 
+CardReversalHoldForTicketQuery::CardReversalHoldForTicketQuery(CardReversalHoldsGetter holds, QObject* parent)
+    : QueryOf(QStringLiteral("cardReversalHoldForTicket"), parent), holds_(std::move(holds)) {}
+
+void CardReversalHoldForTicketQuery::setTicket(std::int64_t ticketId) {
+    if (ticketId_ == ticketId)
+        return;
+    ticketId_ = ticketId;
+    setFetch([holds = holds_, ticketId]() { return holdOfTicket(holds, ticketId); });
+    reload();
+}
+
 OpenBatchTransactionsQuery* CardJournal::openBatch(QObject* parent, const ScreenServices& services) const {
     auto* q = new OpenBatchTransactionsQuery(repository, parent);
     q->watch(services, journalDomains());
@@ -91,6 +111,12 @@ AllUnsettledCardsQuery* CardJournal::allUnsettled(QObject* parent, const ScreenS
 
 UnsettledCardSummaryQuery* CardJournal::unsettledSummary(QObject* parent, const ScreenServices& services) const {
     auto* q = new UnsettledCardSummaryQuery(repository, parent);
+    q->watch(services, journalDomains());
+    return q;
+}
+
+CardReversalHoldForTicketQuery* CardJournal::holdForTicket(QObject* parent, const ScreenServices& services) const {
+    auto* q = new CardReversalHoldForTicketQuery(holds, parent);
     q->watch(services, journalDomains());
     return q;
 }

@@ -6,6 +6,7 @@
 // card journal announces (a batch close, a tip, a card void or refund), so one such write makes all
 // four read again; none polls.
 
+#include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "shared/ui/query.h"
 
@@ -71,16 +72,34 @@ private:
     std::optional<QString> scope_;
 };
 
-// What the card transactions feature publishes of its journal: the repository of the current
-// primary and the makers of the four reads, each owned by the given parent and watching the
+using CardReversalHoldsGetter = std::function<std::shared_ptr<CardReversalHoldRepository>()>;
+
+// The primary's card reversal hold on one ticket, or none; reads when the ticket changes and fails
+// when the holds cannot be read (whoever shows it then keeps the sale's Refund and Void hidden). It
+// watches the tickets domain: a card void or refund, whose record gives the hold up, announces it.
+class CardReversalHoldForTicketQuery final : public QueryOf<std::optional<CardReversalHoldDto>> {
+public:
+    CardReversalHoldForTicketQuery(CardReversalHoldsGetter holds, QObject* parent);
+    void setTicket(std::int64_t ticketId);
+    const std::optional<std::int64_t>& ticket() const { return ticketId_; }
+
+private:
+    CardReversalHoldsGetter holds_;
+    std::optional<std::int64_t> ticketId_;
+};
+
+// What the card transactions feature publishes of its journal: the repositories of the current
+// primary and the makers of the four reads and of the hold read, each owned by the given parent and watching the
 // services' bus.
 struct CardJournal {
     CardJournalRepositoryGetter repository;
+    CardReversalHoldsGetter holds = {};
 
     OpenBatchTransactionsQuery* openBatch(QObject* parent, const ScreenServices& services) const;
     CardTransactionsRangeQuery* range(QObject* parent, const ScreenServices& services) const;
     AllUnsettledCardsQuery* allUnsettled(QObject* parent, const ScreenServices& services) const;
     UnsettledCardSummaryQuery* unsettledSummary(QObject* parent, const ScreenServices& services) const;
+    CardReversalHoldForTicketQuery* holdForTicket(QObject* parent, const ScreenServices& services) const;
 };
 
 } // namespace glimmerpad::card_transactions

@@ -3,6 +3,7 @@
 #include "core/network/providers/api_client_provider.h"
 #include "core/device/device_preferences.h"
 #include "core/observability/obs_logger.h"
+#include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/card_transactions/presentation/card_journal_queries.h"
@@ -15,6 +16,7 @@ void CardTransactionsModule::build(const boot::AppContext& c) {
     repository_ = objects_.keep(std::make_shared<CardTransactionRepository>([api] { return api->client(); }));
     auto journal = std::make_shared<CardJournal>();
     journal->repository = [repo = repository_] { return repo; };
+    journal->holds = [api] { return std::make_shared<CardReversalHoldRepository>(api->client()); };
     journal_ = objects_.keep(journal);
     auto stores = std::make_shared<PendingCardReversalStores>(
         PendingCardReversalStores::over(*c.read(boot::providers::sharedPreferences), c.read(boot::providers::obsLogger)));
@@ -25,6 +27,7 @@ void CardTransactionsModule::publish(boot::AppContext& context) {
     context.override(boot::providers::cardTransactionRepository, repository_);
     context.override(boot::providers::cardJournal, journal_);
     context.override(boot::providers::pendingCardReversalStores, pending_);
+    context.override(boot::providers::cardReversalClock, systemCardReversalClock());
 }
 
 } // namespace glimmerpad::card_transactions

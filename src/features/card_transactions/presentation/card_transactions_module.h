@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/card_transactions/data/card_reversal_commit.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
 
@@ -44,4 +45,6 @@ inline constexpr Provider<std::shared_ptr<const card_transactions::CardJournal>>
 // clear of them raises.
 inline constexpr Provider<std::shared_ptr<const card_transactions::PendingCardReversalStores>> pendingCardReversalStores{
     "pendingCardReversalStoresProvider"};
+// The clock the card refund flows stamp their pending records with: the local time now.
+inline constexpr Provider<card_transactions::CardReversalClock> cardReversalClock{"cardReversalClockProvider"};
 } // namespace glimmerpad::boot::providers

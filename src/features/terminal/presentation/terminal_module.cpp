@@ -195,6 +195,7 @@ void TerminalModule::build(const boot::AppContext& c) {
     ps.terminalConfigured = [selector] { return selector->config().transport != TerminalTransport::none; };
     ps.transportName = [selector] { return std::string(transportName(selector->config().transport)); };
     ps.dejavooTerminalIp = [selector] { return selector->dejavooTerminalIp(); };
+    ps.clock = c.read(providers::cardReversalClock);
     auto payouts = objects_.keep(std::make_shared<RefundPayoutDriver>(std::move(ps)));
 
     auto services = std::make_shared<TerminalServices>();

@@ -2,6 +2,7 @@
 
 #include "core/models/json_read.h"
 #include "core/network/client/api_client.h"
+#include "features/card_transactions/data/card_transaction_repository.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -74,13 +75,6 @@ std::optional<Money> moneyOrAbsent(const OJson& object, const char* key) {
     return Money::fromDollars(v->get<double>());
 }
 
-OJson linesJson(const std::vector<RefundLineInput>& lines) {
-    OJson out = OJson::array();
-    for (const auto& l : lines)
-        out.push_back(l.toJson());
-    return out;
-}
-
 OJson returnsJson(const std::vector<ExchangeReturnInput>& returns) {
     OJson out = OJson::array();
     for (const auto& r : returns)
@@ -107,24 +101,6 @@ OJson nullable(const std::optional<Id>& v) {
 
 } // namespace
 
-OJson RefundLineInput::toJson() const {
-    return OJson{{"sourceType", sourceType.toStdString()}, {"sourceId", sourceId}, {"quantity", quantity}};
-}
-
-OJson RefundPreviewRequest::toJson() const {
-    OJson o = OJson::object();
-    o["kind"] = kind.toStdString();
-    if (kind == QLatin1String("refund") && target != QLatin1String("original"))
-        o["target"] = target.toStdString();
-    if (lines && !lines->empty())
-        o["lines"] = linesJson(*lines);
-    else if (amount)
-        o["amount"] = amount->dollars();
-    if (cardTransactionId)
-        o["cardTransactionId"] = *cardTransactionId;
-    return o;
-}
-
 OJson ExchangePreviewRequest::toJson() const {
     OJson o = OJson::object();
     o["returns"] = returnsJson(returns);
@@ -132,24 +108,6 @@ OJson ExchangePreviewRequest::toJson() const {
     if (netCollectMethod)
         o["netCollectMethod"] = netCollectMethod->toStdString();
     return o;
-}
-
-std::optional<VoidDepositDecisionPreview> VoidDepositDecisionPreview::fromJson(const OJson& value) {
-    if (!value.is_object())
-        return std::nullopt;
-    const OJson* due = json::member(value, "due");
-    if (!due || !due->is_boolean() || !due->get<bool>())
-        return std::nullopt;
-    const std::int64_t remaining = json::optWhole(value, "remainingCents").value_or(0);
-    if (remaining <= 0)
-        return std::nullopt;
-    VoidDepositDecisionPreview p;
-    p.mode = json::optText(value, "mode").value_or(QStringLiteral("local"));
-    p.depositStatus = json::optText(value, "depositStatus");
-    p.creditedCents = json::optWhole(value, "creditedCents").value_or(0);
-    p.remainingCents = remaining;
-    p.canRefund = json::flag(value, "canRefund");
-    return p;
 }
 
 std::optional<VoidDepositRefundResult> VoidDepositRefundResult::fromJson(const OJson& value) {
@@ -162,33 +120,6 @@ std::optional<VoidDepositRefundResult> VoidDepositRefundResult::fromJson(const O
     else if (state == QLatin1String("pending"))
         r.state = VoidDepositRefundState::pending;
     r.code = json::optText(value, "code");
-    return r;
-}
-
-ReversalPreviewResult ReversalPreviewResult::fromJson(const OJson& value) {
-    ReversalPreviewResult r;
-    if (!value.is_object())
-        return r;
-    r.creditCardAmount = json::optMoney(value, "creditCardAmount").value_or(Money());
-    r.refundAmount = json::optMoney(value, "refundAmount");
-    r.refundableRemaining = json::optMoney(value, "refundableRemaining");
-    r.maxCardRefund = json::optMoney(value, "maxCardRefund");
-    if (const OJson* sale = json::member(value, "cardReversalSale"))
-        r.cardReversalSale = models::ReversalCardSale::fromJson(*sale);
-    if (const OJson* left = json::member(value, "cardSalesLeft"); left && left->is_array()) {
-        std::vector<models::ReversalCardSale> sales;
-        for (const auto& e : *left)
-            if (auto s = models::ReversalCardSale::fromJson(e))
-                sales.push_back(*s);
-        r.cardSalesLeft = std::move(sales);
-    }
-    if (const OJson* payout = json::member(value, "payout"))
-        r.payout = models::RefundPayoutPreview::fromJson(*payout);
-    if (const OJson* totals = json::member(value, "customTotals"))
-        r.customTotals = models::parseCustomTotals(*totals);
-    if (const OJson* deposit = json::member(value, "depositDecision"))
-        r.depositDecision = VoidDepositDecisionPreview::fromJson(*deposit);
-    r.allocations = json::list<models::RefundAllocationPreviewEntry>(value, "allocations");
     return r;
 }
 
@@ -309,7 +240,7 @@ OJson refundBody(std::optional<Id> actorStaffId, std::optional<Money> amount, co
     o["kind"] = kind.toStdString();
     o["target"] = target.toStdString();
     if (lines)
-        o["lines"] = linesJson(*lines);
+        o["lines"] = card_transactions::refundLinesJson(*lines);
     if (amount)
         o["amount"] = amount->dollars();
     // No reason is a null, never an empty text the primary would store.
@@ -691,11 +622,8 @@ QCoro::Task<> TicketRepository::mergeTickets(Id targetTicketId, std::vector<Id> 
 }
 
 QCoro::Task<ReversalPreviewResult> TicketRepository::previewReversal(RefundPreviewRequest request) {
-    ApiRequest r = ApiClient::make("POST", path(request.ticketId, "/reversal-preview"), request.toJson());
-    applyPreviewOptions(r, request.holdKey);
-    const auto reply = co_await client()->send(std::move(r));
-    const auto body = bodyOf(reply);
-    co_return ReversalPreviewResult::fromJson(body.value_or(OJson::object()));
+    card_transactions::CardTransactionRepository journal(client());
+    co_return co_await journal.previewReversal(std::move(request));
 }
 
 QCoro::Task<std::optional<VoidDepositDecisionPreview>> TicketRepository::previewVoidDeposit(Id ticketId) {

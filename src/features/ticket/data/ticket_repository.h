@@ -9,6 +9,7 @@
 #include "core/models/ticket_queries.h"
 #include "core/models/ticket_with_details.h"
 #include "core/utils/money.h"
+#include "features/card_transactions/data/reversal_preview.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -36,6 +37,11 @@ namespace glimmerpad::ticket {
 
 using OJson = nlohmann::ordered_json;
 using models::Id;
+// The reversal preview is the card journal client's; the ticket screens read the same plan.
+using card_transactions::RefundLineInput;
+using card_transactions::RefundPreviewRequest;
+using card_transactions::ReversalPreviewResult;
+using card_transactions::VoidDepositDecisionPreview;
 
 // The tickets known to sell gift certificates: writes to them are never buffered for later.
 class CertificateTicketRegistry {
@@ -52,24 +58,6 @@ public:
 private:
     mutable std::mutex mutex_;
     QSet<Id> ids_;
-};
-
-struct RefundLineInput {
-    QString sourceType;
-    Id sourceId = 0;
-    std::int64_t quantity = 0;
-    OJson toJson() const;
-};
-
-struct RefundPreviewRequest {
-    Id ticketId = 0;
-    QString kind;                          // void, reopen, refund
-    QString target = QStringLiteral("original");
-    std::optional<std::vector<RefundLineInput>> lines;
-    std::optional<Money> amount;
-    std::optional<std::string> holdKey;
-    std::optional<Id> cardTransactionId;
-    OJson toJson() const;
 };
 
 struct ExchangeReturnInput {
@@ -92,37 +80,12 @@ struct ExchangePreviewRequest {
     OJson toJson() const;
 };
 
-struct VoidDepositDecisionPreview {
-    QString mode = QStringLiteral("local");
-    std::optional<QString> depositStatus;
-    std::int64_t creditedCents = 0;
-    std::int64_t remainingCents = 0;
-    bool canRefund = false;
-    // None unless "due" is true and something remains; a mistyped member raises JsonDecodeError.
-    static std::optional<VoidDepositDecisionPreview> fromJson(const OJson& value);
-};
-
 enum class VoidDepositRefundState { refunded, pending, failed };
 
 struct VoidDepositRefundResult {
     VoidDepositRefundState state = VoidDepositRefundState::failed;
     std::optional<QString> code;
     static std::optional<VoidDepositRefundResult> fromJson(const OJson& value);
-};
-
-struct ReversalPreviewResult {
-    Money creditCardAmount;
-    std::optional<Money> refundAmount;
-    std::optional<Money> refundableRemaining;
-    std::optional<Money> maxCardRefund;
-    std::optional<models::ReversalCardSale> cardReversalSale;
-    std::optional<std::vector<models::ReversalCardSale>> cardSalesLeft;
-    std::optional<models::RefundPayoutPreview> payout;
-    std::vector<models::CustomTotal> customTotals;
-    std::optional<VoidDepositDecisionPreview> depositDecision;
-    std::vector<models::RefundAllocationPreviewEntry> allocations;
-    // A member of the wrong type raises JsonDecodeError.
-    static ReversalPreviewResult fromJson(const OJson& value);
 };
 
 struct ExchangeAddPreview {

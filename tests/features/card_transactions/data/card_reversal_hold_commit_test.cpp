@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QUuid>
+
+#include <set>
+
 using namespace glimmerpad;
 using namespace glimmerpad::card_transactions;
 using namespace std::chrono_literals;
@@ -188,4 +192,30 @@ TEST(CardReversalRefusals, PermanentOnesCannotBeRepeatedAway) {
     EXPECT_TRUE(isPermanentCardReversalRefusal(std::string("refund_exceeds_paid"), true));
     EXPECT_FALSE(isPermanentCardReversalRefusal(std::string("card_reversal_in_progress"), true));
     EXPECT_FALSE(isPermanentCardReversalRefusal(std::nullopt, true));
+}
+
+TEST(CardReversalHoldKey, EachAttemptGetsANewVersion4Uuid) {
+    std::set<std::string> keys;
+    for (int i = 0; i < 20; ++i) {
+        const std::string key = newCardReversalHoldKey();
+        SCOPED_TRACE(key);
+        ASSERT_EQ(key.size(), 36u);
+        const QUuid parsed = QUuid::fromString(QString::fromStdString(key));
+        EXPECT_FALSE(parsed.isNull());
+        EXPECT_EQ(parsed.version(), QUuid::Random);
+        EXPECT_EQ(parsed.variant(), QUuid::DCE);
+        EXPECT_EQ(key, parsed.toString(QUuid::WithoutBraces).toStdString()) << "the plain text form, lower case";
+        keys.insert(key);
+    }
+    EXPECT_EQ(keys.size(), 20u);
+}
+
+TEST(CardReversalClock, GivesTheLocalTimeNow) {
+    const CardReversalClock clock = systemCardReversalClock();
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime now = clock();
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_EQ(now.timeSpec(), Qt::LocalTime);
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
 }
