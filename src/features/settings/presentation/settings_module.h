@@ -13,6 +13,7 @@ class RootObjects;
 
 namespace glimmerpad::settings {
 
+class CatalogueQueries;
 class LocaleNotifier;
 class SettingsProviders;
 class SettingsRepository;
@@ -31,6 +32,7 @@ public:
 
     void build(const boot::AppContext& context) override;
     void publish(boot::AppContext& context) override;
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
     // Stops the freshness timers and lets every answer still on its way go unapplied.
     void stop() override;
 
@@ -42,6 +44,7 @@ private:
     StoreSettingsFreshness* freshness_ = nullptr;
     SettingsProviders* providers_ = nullptr;
     LocaleNotifier* locale_ = nullptr;
+    CatalogueQueries* catalogue_ = nullptr;
     device::Subscription clientWatch_, roleWatch_, healthWatch_, linkWatch_;
 };
 
@@ -56,4 +59,6 @@ inline constexpr Provider<settings::StoreSettingsStore*> storeSettingsStore{"sto
 inline constexpr Provider<settings::StoreSettingsFreshness*> storeSettingsFreshness{"storeSettingsFreshnessProvider"};
 inline constexpr Provider<settings::SettingsProviders*> settingsProviders{"settingsProviders"};
 inline constexpr Provider<settings::LocaleNotifier*> localeNotifier{"localeProvider"};
+// The catalogue as every screen reads it (categories, services, products), re-read on "catalogue".
+inline constexpr Provider<settings::CatalogueQueries*> catalogueQueries{"catalogueDomainProviders"};
 } // namespace glimmerpad::boot::providers
