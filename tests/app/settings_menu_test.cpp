@@ -8,7 +8,9 @@
 #include "core/database/demo/demo_random.h"
 #include "core/database/ops/app_settings_store.h"
 #include "features/settings/data/settings_providers.h"
+#include "features/staff/data/staff_session_service.h"
 #include "features/settings/data/settings_repository.h"
+#include "features/settings/presentation/general_settings_view_model.h"
 #include "features/settings/presentation/settings_menu_view_model.h"
 #include "features/settings/presentation/settings_module.h"
 #include "qml_harness.h"
@@ -17,6 +19,8 @@
 #include "wait.h"
 
 #include <QFile>
+#include <QTest>
+#include <cmath>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -237,4 +241,122 @@ TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStored
     ASSERT_TRUE(next.at("/dashboard"));
     EXPECT_TRUE(next.showsText(QString::fromUtf8("仪表板"))) << "the next start speaks Simplified Chinese";
     EXPECT_EQ(activeLanguage(), AppLanguage::SimplifiedChinese);
+}
+
+namespace {
+
+// The money text "$12.34" as a number.
+double moneyOf(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (c.isDigit() || c == u'.')
+            digits += c;
+    return digits.toDouble();
+}
+
+} // namespace
+
+TEST_F(SettingsMenu, GeneralSettingsStoreATypedServiceTaxThatTheNextSaleCharges) {
+    // Signed in for real: the writes carry the member's action token.
+    env.staffSession = nullptr;
+    MenuProgram program(env);
+    program.shell.setEnvironment([this](HostBridge&) {
+        boot::RootEnvironment e = env.environment();
+        useStoreFile(e);
+        return e;
+    });
+    program.open();
+    ASSERT_TRUE(program.at("/pin"));
+    ASSERT_TRUE(test::waitFor(program.shell.root()->staffSessionService()->login("2468"), 20000));
+    ASSERT_TRUE(program.at("/dashboard"));
+    program.shell.router()->go(QStringLiteral("/settings"));
+    ASSERT_TRUE(program.at("/settings"));
+    program.harness.click(program.tile("General Settings"));
+    ASSERT_TRUE(program.at("/settings/general"));
+    ASSERT_TRUE(program.showsText(QStringLiteral("Service Tax Rate")));
+    EXPECT_TRUE(program.showsText(QStringLiteral("Applied to service lines. Typically 8.5% or 10%")));
+
+    QQuickItem* page = program.item(QStringLiteral("generalSettingsScreen"));
+    ASSERT_TRUE(page);
+    auto* flick = page->property("flickable").value<QQuickItem*>();
+    const auto showSection = [&](const char* section) {
+        QQuickItem* header = program.harness.findItem(QString::fromLatin1(section));
+        ASSERT_TRUE(header) << section;
+        const QPointF at = header->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+        const qreal maxY = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::min(maxY, at.y()));
+        test::drainEvents();
+    };
+    struct Shot { bool dark; AppLanguage language; const char* suffix; };
+    const Shot looks[] = {{false, AppLanguage::English, "en"}, {true, AppLanguage::English, "en-dark"},
+                          {false, AppLanguage::SimplifiedChinese, "zh-hans"}, {true, AppLanguage::TraditionalChinese, "zh-hant-dark"}};
+    for (const Shot& look : looks) {
+        program.harness.theme().setDark(look.dark);
+        setActiveLanguage(look.language);
+        for (const char* section : {"sectionTax", "sectionTips", "sectionServiceFlow", "sectionSession", "sectionCommission", "sectionNotifications"}) {
+            showSection(section);
+            program.harness.shot(QStringLiteral("settings-general-%1-%2").arg(QString::fromLatin1(section), QString::fromLatin1(look.suffix)));
+        }
+    }
+    program.harness.theme().setDark(false);
+    setActiveLanguage(AppLanguage::English);
+
+    // A tip list the page refuses shows its message under the field.
+    auto* vm = page->property("vm").value<settings::GeneralSettingsViewModel*>();
+    ASSERT_TRUE(vm);
+    vm->set(QStringLiteral("tips"), QStringLiteral("15,180"));
+    vm->set(QStringLiteral("serviceTax"), QString());
+    showSection("sectionTax");
+    QQuickItem* serviceTax = nullptr;
+    {
+        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* i) -> QQuickItem* {
+            if (i->objectName() == QLatin1String("settingsFieldInput") && i->isVisible())
+                return i;
+            for (QQuickItem* c : i->childItems())
+                if (QQuickItem* f = find(c))
+                    return f;
+            return nullptr;
+        };
+        serviceTax = find(page);
+    }
+    ASSERT_TRUE(serviceTax);
+    program.harness.click(serviceTax);
+    for (const char* c = "8.875"; *c; ++c)
+        QTest::keyClick(&program.harness.view(), *c);
+    EXPECT_EQ(vm->values().value(QStringLiteral("serviceTax")).toString(), "8.875");
+    program.harness.click(program.item(QStringLiteral("generalSettingsSave")));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->saving() && !vm->tipError().isEmpty(); }));
+    EXPECT_TRUE(program.showsText(QStringLiteral("Each percentage must be 100 or less")));
+    showSection("sectionTips");
+    program.harness.shot(QStringLiteral("settings-general-field-error-en"));
+    auto repository = program.shell.root()->context().read(boot::providers::settingsRepository)();
+    EXPECT_EQ(test::waitFor(repository->getServiceTaxRate()), 0.08875);
+
+    // A new sale on the Sales screen is charged the new rate.
+    program.shell.router()->go(QStringLiteral("/sales"));
+    ASSERT_TRUE(program.at("/sales"));
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* i) -> QQuickItem* {
+            if (i->isVisible() && i->objectName().startsWith(QLatin1String("catalogueCard-service-")))
+                return i;
+            for (QQuickItem* c : i->childItems())
+                if (QQuickItem* f = find(c))
+                    return f;
+            return nullptr;
+        };
+        return (card = find(program.harness.root())) != nullptr;
+    }));
+    program.harness.click(card);
+    QQuickItem* tax = nullptr;
+    QQuickItem* subtotal = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        tax = program.harness.findItem(QStringLiteral("cartTax"));
+        subtotal = program.harness.findItem(QStringLiteral("cartSubtotal"));
+        return tax && subtotal && moneyOf(subtotal->property("value").toString()) > 0 &&
+               moneyOf(tax->property("value").toString()) > 0;
+    })) << program.screenText().toStdString();
+    const double sub = moneyOf(subtotal->property("value").toString());
+    EXPECT_NEAR(moneyOf(tax->property("value").toString()), std::round(sub * 0.08875 * 100) / 100, 0.011)
+        << subtotal->property("value").toString().toStdString() << " / " << tax->property("value").toString().toStdString();
 }

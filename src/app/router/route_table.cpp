@@ -161,7 +161,7 @@ std::vector<RouteDef> buildTable() {
         add(QStringLiteral("/settings/") + QString::fromLatin1(segment), L::nested, std::move(screen), std::move(title),
             rule, std::move(backlog));
     };
-    s("general", planned("GeneralSettingsScreen"), t3("General", "一般設定", "一般设定"));
+    s("general", built("GeneralSettingsScreen", "features/settings/presentation/GeneralSettingsScreen.qml", "generalSettings"), t3("General", "一般設定", "一般设定"));
     s("menu", planned("MenuScreen"), t3("Menu", "服務項目", "服务项目"));
     s("menu/:categoryId/items", planned("CategoryItemsScreen"), t3("Category Items", "分類項目", "分类项目"), IdRule::decimal);
     s("menu/ai-import", planned("MenuAiImportScreen"), t3("Menu Import", "菜單匯入", "菜单汇入"));

@@ -11,6 +11,8 @@
 #include "features/resources/data/resource_repository.h"
 #include "features/resources/presentation/resources_module.h"
 #include "features/settings/data/catalogue_queries.h"
+#include "core/device/notification_sound_service.h"
+#include "features/settings/presentation/general_settings_view_model.h"
 #include "features/settings/presentation/settings_menu_view_model.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_session_service.h"
@@ -111,6 +113,16 @@ QVariantMap makeLanguageSettingsScreen(SettingsScreenNeeds n, const boot::Screen
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
+QVariantMap makeGeneralSettingsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    GeneralSettingsViewModel::Deps d;
+    d.services = *n.services;
+    d.repository = s.context.read(boot::providers::settingsRepository);
+    if (auto* prefs = s.context.readOr(boot::providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr)))
+        d.sound = std::make_shared<device::NotificationSoundService>(*prefs);
+    auto* vm = new GeneralSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
 } // namespace
 
 SettingsModule::SettingsModule(boot::RootObjects& objects) : objects_(objects) {}
@@ -199,6 +211,7 @@ void SettingsModule::publish(boot::AppContext& c) {
 void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("settingsMenu"), settingsScreenNeeds, makeSettingsMenuScreen);
     screens.add(QStringLiteral("languageSettings"), settingsScreenNeeds, makeLanguageSettingsScreen);
+    screens.add(QStringLiteral("generalSettings"), settingsScreenNeeds, makeGeneralSettingsScreen);
 }
 
 void SettingsModule::stop() {
