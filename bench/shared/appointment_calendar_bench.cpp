@@ -1,6 +1,6 @@
 // The calendar's own work on the device: a window of appointments as the primary sends it, decoded
 // into calendar items with their timelines, and one day column laid out. Each beside its floor: the
-// same reply parsed alone, decoded alone, and the column's items merely sorted by start.
+// same reply parsed alone, decoded alone, and the column's items merely put in order of start.
 
 #include "features/appointment/data/appt_item.h"
 #include "features/appointment/data/calendar_layout.h"
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,10 +124,12 @@ std::vector<appointment::ApptItemPtr> calendarBenchColumn(int count) {
 void BM_CalendarColumnSortOnly(benchmark::State& state) {
     const auto items = calendarBenchColumn(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        auto sorted = items;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-            return a->startMinuteOfDay() < b->startMinuteOfDay();
-        });
+        // Each item's start read once, then the column put in order: what any layout does first.
+        std::vector<std::pair<int, appointment::ApptItemPtr>> sorted;
+        sorted.reserve(items.size());
+        for (const auto& item : items)
+            sorted.emplace_back(item->startMinuteOfDay(), item);
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         benchmark::DoNotOptimize(sorted.data());
     }
 }

@@ -1,15 +1,19 @@
 #include "app/boot/boot_role.h"
 #include "app/boot/composition_root.h"
 #include "app/boot/providers.h"
+#include "features/settings/data/store_settings_store.h"
+#include "features/settings/presentation/settings_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
+#include "core/device/notification_sound_service.h"
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/server/api_server.h"
 #include "core/notifications/notification_service.h"
+#include "manual_timers.h"
 #include "router_fakes.h"
 #include "shared/boot/late_slot.h"
 #include "shared/boot/root_objects.h"
@@ -201,8 +205,34 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
             filledInOrder << name;
     EXPECT_EQ(filledInOrder, filled) << "the overrides are filled in the designed order";
     EXPECT_EQ(root->context().read(providers::deviceModelSync), "Test desk");
+    EXPECT_TRUE(root->context().read(providers::notificationSoundService)->enabled()) << "on until it is set";
     EXPECT_TRUE(root->context().read(providers::screenServices)) << "the screens' services are published";
     EXPECT_TRUE(root->context().read(providers::staffScreenServices));
+}
+
+TEST_F(Boot, ThePrimaryReadsItsStoreSettingsEveryTenSecondsUntilShutdown) {
+    using namespace std::chrono_literals;
+    test::ManualTimers timers;
+    env.timers = timers.factory();
+    ASSERT_TRUE(start());
+    settings::StoreSettingsStore* store = root->context().read(providers::storeSettingsStore);
+    ASSERT_TRUE(test::waitUntil([&] { return store->status() == settings::StoreSettingsStore::Status::data; }));
+    ASSERT_TRUE(store->snapshot()->revision) << "the primary names its revision";
+    EXPECT_TRUE(store->snapshot()->values.contains("serviceTaxRate"));
+    settings::StoreSettingsFreshness* freshness = root->context().read(providers::storeSettingsFreshness);
+    EXPECT_EQ(freshness->activeTimers(), 1);
+    const int before = store->requests();
+    const std::optional<std::string> revision = store->snapshot()->revision;
+    timers.advance(10s);
+    ASSERT_TRUE(test::waitUntil([&] { return store->requests() == before + 1; }));
+    test::drainEvents();
+    EXPECT_EQ(store->snapshot()->revision, revision) << "unchanged: a 304 left the row as it was";
+
+    root->shutdown();
+    EXPECT_EQ(freshness->activeTimers(), 0);
+    timers.advance(60s);
+    test::drainEvents();
+    EXPECT_EQ(store->requests(), before + 1) << "nothing after shutdown";
 }
 
 TEST_F(Boot, OnlyAPrimaryServesAndAnUnknownRoleStartsNoRoleWork) {

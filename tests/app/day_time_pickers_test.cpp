@@ -9,7 +9,9 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QPointingDevice>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -257,4 +259,96 @@ Column {
     ASSERT_TRUE(test::waitUntil([&] { return harness.root()->property("picks").toList().size() == 1; }));
     EXPECT_EQ(harness.root()->property("picks").toList().first().toInt(), 11 * 60 + 30);
     EXPECT_EQ(chipText("opens"), QStringLiteral("9:30 AM")) << "the chip keeps no state: the owner redraws it";
+}
+
+TEST_F(DayTimePickers, FingersPickADayAndATime) {
+    PickerWindow w;
+    QPointingDevice* finger = QTest::createTouchDevice();
+    const auto touchTap = [&](const char* name) {
+        QQuickItem* target = w.item(name);
+        ASSERT_TRUE(target) << name;
+        QQuickTest::qWaitForPolish(&w.harness.view(), 5000);
+        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::touchEvent(&w.harness.view(), finger).press(0, at);
+        QTest::touchEvent(&w.harness.view(), finger).release(0, at);
+    };
+
+    auto day = std::make_shared<PickerAnswer<QDate>>();
+    auto first = keepPicked(w.dialogs->pickDate(QDate(2025, 6, 2), QDate(2025, 6, 1), QDate(2025, 6, 30)), day);
+    ASSERT_TRUE(w.shows("datePickerDay-18"));
+    touchTap("datePickerDay-18");
+    EXPECT_EQ(w.text("datePickerTitle"), QStringLiteral("Wed, Jun 18, 2025"));
+    touchTap("datePickerOk");
+    ASSERT_TRUE(test::waitUntil([&] { return day->done; }));
+    EXPECT_EQ(day->value, std::optional<QDate>(QDate(2025, 6, 18)));
+
+    auto time = std::make_shared<PickerAnswer<QTime>>();
+    auto second = keepPicked(w.dialogs->pickTime(QTime(8, 0), KitDialogs::Clock::Force12Hour), time);
+    ASSERT_TRUE(w.shows("timePickerPm"));
+    touchTap("timePickerPm");
+    touchTap("timePickerHour-3");
+    touchTap("timePickerMinute-45");
+    touchTap("timePickerMinuteUp");
+    EXPECT_EQ(w.text("timePickerShown"), QStringLiteral("3:46 PM"));
+    touchTap("timePickerOk");
+    ASSERT_TRUE(test::waitUntil([&] { return time->done; }));
+    EXPECT_EQ(time->value, std::optional<QTime>(QTime(15, 46)));
+}
+
+TEST_F(DayTimePickers, AChipThatGoesTakesItsOpenPickerWithIt) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("GoingChip.qml")));
+    file.open(QIODevice::WriteOnly);
+    file.write(R"(import QtQuick
+import Glimmerpad
+Item {
+    property int picks: 0
+    property bool rowShown: true
+    Loader {
+        active: parent.rowShown
+        sourceComponent: TimePickerChip { objectName: "going"; hour: 10; minute: 0; onPicked: (h, m) => picks++ }
+    }
+}
+)");
+    file.close();
+    QmlHarness harness(QSize(900, 700));
+    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
+    QQuickItem* chip = test::findVisibleItem(harness.root(), QStringLiteral("going"));
+    ASSERT_TRUE(chip);
+    harness.click(chip);
+    ASSERT_TRUE(test::waitUntil([&] { return shownItem(harness, QStringLiteral("timePickerOk")); }));
+    harness.root()->setProperty("rowShown", false);
+    ASSERT_TRUE(test::waitUntil([&] { return !shownItem(harness, QStringLiteral("timePickerOk")); }))
+        << "the picker goes with its chip";
+    EXPECT_TRUE(test::drainEvents());
+    EXPECT_EQ(harness.root()->property("picks").toInt(), 0);
+}
+
+TEST_F(DayTimePickers, AScreenInQmlGivesTheDayRuleAsAFunction) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("RulePicker.qml")));
+    file.open(QIODevice::WriteOnly);
+    file.write(R"(import QtQuick
+import Glimmerpad
+Item {
+    DatePickerModel {
+        objectName: "model"
+        firstDate: new Date(2025, 2, 1)
+        lastDate: new Date(2025, 2, 31)
+        // Closed on Sundays.
+        selectableRule: function(day) { return day.getDay() !== 0 }
+    }
+}
+)");
+    file.close();
+    QmlHarness harness(QSize(400, 300));
+    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));
+    auto* model = harness.root()->findChild<DatePickerModel*>(QStringLiteral("model"));
+    ASSERT_TRUE(model);
+    model->open(QDate(2025, 3, 2));
+    EXPECT_EQ(model->pickedTitle(), QStringLiteral("Select date")) << "a Sunday is not picked";
+    EXPECT_FALSE(model->tap(QDate(2025, 3, 9)));
+    EXPECT_TRUE(model->tap(QDate(2025, 3, 10)));
+    EXPECT_FALSE(model->tap(QDate(2025, 4, 1))) << "after the last day";
+    EXPECT_EQ(model->picked(), QDate(2025, 3, 10));
 }

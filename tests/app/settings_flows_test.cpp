@@ -170,7 +170,7 @@ ColumnLayout {
         anchorKey: "settings_menu.add_service"
         KitButton { objectName: "add"; text: "Add service"; onClicked: page.taps++ }
     }
-    CloudSaveNoticesSection { objectName: "notices"; scope: "menu" }
+    CloudSaveNoticesSliver { objectName: "notices"; scope: "menu" }
     Text { objectName: "after"; text: "Categories" }
 }
 )");

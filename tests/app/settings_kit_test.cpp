@@ -382,3 +382,24 @@ TEST_F(SettingsKit, GalleryInEveryLookAndScript) {
         }
     }
 }
+
+TEST_F(SettingsKit, APlaceholderSectionFillsTheFreeHeightBelowTheSectionsAbove) {
+    SettingsSnippet s(R"(SettingsScaffold {
+    title: "Holidays"
+    SettingsSectionHeader { objectName: "above"; title: "Upcoming" }
+    SettingsState { objectName: "empty"; asSliver: true; iconName: "calendar"; title: "No holidays yet" }
+})", QSize(800, 600));
+    ASSERT_TRUE(s.loaded);
+    ASSERT_TRUE(s.harness.waitForFrame());
+    QQuickItem* body = s.item("settingsBody");
+    QQuickItem* empty = s.item("empty");
+    QQuickItem* above = s.item("above");
+    const QRectF placed = empty->mapRectToItem(body, QRectF(0, 0, empty->width(), empty->height()));
+    EXPECT_GT(placed.top(), above->mapRectToItem(body, QRectF(0, 0, above->width(), above->height())).bottom() - 1);
+    EXPECT_GT(empty->height(), body->height() / 2) << "it takes the free height";
+    QQuickItem* title = s.inside("empty", "settingsStateTitle");
+    const QPointF centre = title->mapToItem(empty, QPointF(title->width() / 2, title->height() / 2));
+    EXPECT_NEAR(centre.x(), empty->width() / 2, 2) << "centred across";
+    EXPECT_GT(centre.y(), empty->height() / 3) << "and down in its space";
+    EXPECT_LT(centre.y(), empty->height() * 2 / 3);
+}

@@ -23,6 +23,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoroTimer>
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -583,4 +584,44 @@ TEST_F(Shell, TheTopBarCarriesTheSignedInMembersBadgeUntilSignOut) {
     harness.shot(QStringLiteral("scaffold-shift-badge"));
     test::waitFor(session->logout());
     EXPECT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("userInfoBadge")) == nullptr; }));
+}
+
+// A deep link that reaches the card transactions screen on show hands it the new request: the view,
+// the filters and the selection stay; the plain route opened afresh starts anew.
+TEST_F(Shell, ASecondDeepLinkReachesTheCardTransactionsScreenOnShow) {
+    test::FakeStaffSession session;
+    session.signIn({P::accessCCtransaction, P::settleCardBatch});
+    test::ScriptedPrompt prompt(session);
+    env.staffSession = &session;
+    env.privilegePrompt = &prompt;
+    env.appSettings["onboarding_complete"] = "true";
+    open();
+    ASSERT_TRUE(at("/dashboard"));
+    const auto screenOnShow = [&]() -> QObject* {
+        QQuickItem* screen = nullptr;
+        test::waitUntil([&] { return (screen = harness.findItem(QStringLiteral("cardTransactionsScreen"))) != nullptr; });
+        return screen ? screen->property("vm").value<QObject*>() : nullptr;
+    };
+    router()->go(QStringLiteral("/card-transactions?section=notBooked&req=1"));
+    QObject* first = screenOnShow();
+    ASSERT_TRUE(first);
+    QPointer<QObject> kept(first);
+    QMetaObject::invokeMethod(first, "setStatusFilter", Q_ARG(int, 0));
+    EXPECT_EQ(first->property("statusFilter").toInt(), 0);
+
+    router()->go(QStringLiteral("/card-transactions?section=notBooked&req=2"));
+    ASSERT_TRUE(at("/card-transactions?section=notBooked&req=2"));
+    EXPECT_TRUE(test::drainEvents());
+    ASSERT_TRUE(kept) << "the screen on show is kept";
+    EXPECT_EQ(screenOnShow(), first);
+    EXPECT_EQ(first->property("statusFilter").toInt(), 0);
+
+    router()->go(QStringLiteral("/dashboard"));
+    ASSERT_TRUE(at("/dashboard"));
+    router()->go(QStringLiteral("/card-transactions"));
+    ASSERT_TRUE(at("/card-transactions"));
+    EXPECT_TRUE(test::waitUntil([&] { return !kept; })) << "left, the screen went";
+    QObject* fresh = screenOnShow();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->property("statusFilter").toInt(), -1) << "opened afresh, it starts anew";
 }

@@ -9,6 +9,7 @@
 #include "core/observability/obs_event.h"
 #include "core/observability/obs_logger.h"
 #include "core/storage/app_paths.h"
+#include "core/utils/timer.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 
@@ -151,6 +152,34 @@ void AppShell::componentComplete() {
         start();
 }
 
+namespace {
+// The language's first read, or kLanguageWait, whichever comes first: a primary that does not
+// answer holds the window back no longer, and its language still switches the program once read.
+constexpr int kLanguageWaitMs = 1500;
+
+// Settles the outcome from the event loop, never from inside the signal or the timer that told.
+void settleLater(const settings::SharedOutcome& outcome) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [outcome] { outcome.finish(nullptr); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> firstLanguage(settings::LocaleNotifier* locale) {
+    if (locale->status() != settings::LocaleNotifier::Status::loading)
+        co_return;
+    const settings::SharedOutcome first;
+    QObject guard;
+    QObject::connect(locale, &settings::LocaleNotifier::changed, &guard, [locale, first] {
+        if (locale->status() != settings::LocaleNotifier::Status::loading)
+            settleLater(first);
+    });
+    const std::unique_ptr<utils::Timer> limit = utils::makeEventLoopTimer();
+    limit->start(std::chrono::milliseconds(kLanguageWaitMs), [first] { settleLater(first); });
+    auto wait = first.wait();
+    co_await wait;
+    limit->stop();
+}
+} // namespace
+
 void AppShell::setState(State state) {
     state_ = state;
     emit stateChanged();
@@ -206,7 +235,7 @@ QCoro::Task<> AppShell::start() {
             // The store's language, as the primary has it; it switches the program again whenever
             // it changes. Without it the platform's languages decide.
             if (settings::LocaleNotifier* locale = root_->localeNotifier()) {
-                co_await locale->settled();
+                co_await firstLanguage(locale);
                 if (!*alive)
                     co_return;
                 if (locale->status() != settings::LocaleNotifier::Status::data)

@@ -32,6 +32,7 @@
 #include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
+#include "features/settings/presentation/catalogue_module.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
@@ -247,6 +248,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<session::SessionModule>();
     addFeature<terminal::TerminalModule>();
     addFeature<checkout::CheckoutModule>();
+    addFeature<settings::CatalogueModule>();
     addFeature<appointment::AppointmentModule>();
     addFeature<checkin::CartModule>();
     addFeature<ticket::TicketModule>();

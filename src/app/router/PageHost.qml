@@ -21,25 +21,28 @@ Item {
     property string shownPlace: ""
 
     function show() {
+        // Read from the page itself: the properties bound to it may not have followed it yet.
+        const planned = page !== null && page.backlog !== undefined
+        const source = page !== null && !planned ? page.component : ""
         // The stack level and the route, whatever the location's query says.
-        const place = host.source + "|" + (page ? String(page.key).split("|")[0] + "|" + page.route : "")
-        const key = host.source + "|" + (page ? page.key + "|" + JSON.stringify(page.arguments) : "")
+        const place = source + "|" + (page ? String(page.key).split("|")[0] + "|" + page.route : "")
+        const key = source + "|" + (page ? page.key + "|" + JSON.stringify(page.arguments) : "")
         if (key === shownFor)
             return
         const screen = screenLoader.item
-        if (place === shownPlace && host.source.length > 0 && screen && screen.takesArguments === true) {
+        if (place === shownPlace && source.length > 0 && screen && screen.takesArguments === true) {
             shownFor = key
             screen.takeArguments(page.arguments)
             return
         }
         shownFor = key
         shownPlace = place
-        if (host.source.length === 0) {
+        if (source.length === 0) {
             screenLoader.source = ""
             host.screens.release(screenLoader)
             return
         }
-        screenLoader.setSource(host.source, host.screens.propertiesFor(host.page, screenLoader))
+        screenLoader.setSource(source, host.screens.propertiesFor(host.page, screenLoader))
         host.screens.settle(screenLoader)
     }
     onPageChanged: show()

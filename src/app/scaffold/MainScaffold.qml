@@ -69,13 +69,14 @@ Rectangle {
             width: parent.width
             height: pageColumn.height - y
             clip: true
+            // One host per stack level, kept while the stack keeps its depth: a new location on a level
+            // reaches its host, which decides whether its screen is made anew.
             Repeater {
-                model: scaffold.pages
+                model: scaffold.pages.length
                 delegate: PageHost {
-                    required property var modelData
                     required property int index
                     anchors.fill: parent
-                    page: modelData
+                    page: index < scaffold.pages.length ? scaffold.pages[index] : null
                     screens: scaffold.screens
                     visible: index === scaffold.pages.length - 1
                 }

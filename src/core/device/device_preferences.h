@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glimmerpad::device {
 
@@ -16,7 +17,12 @@ public:
     virtual std::optional<std::string> get(const std::string& key) const = 0;
     // Throws std::runtime_error when the value cannot be stored.
     virtual void set(const std::string& key, const std::string& value) = 0;
+    // Removes the key; a removal that cannot be stored goes unnoticed.
     virtual void remove(const std::string& key) = 0;
+    // Removes the key; throws std::runtime_error when the removal cannot be stored, as set does.
+    virtual void removeChecked(const std::string& key) = 0;
+    // The stored keys that begin with the prefix, in no particular order.
+    virtual std::vector<std::string> keysWithPrefix(const std::string& prefix) const = 0;
 };
 
 class InMemoryDevicePreferences : public DevicePreferences {
@@ -24,6 +30,8 @@ public:
     std::optional<std::string> get(const std::string& key) const override;
     void set(const std::string& key, const std::string& value) override;
     void remove(const std::string& key) override;
+    void removeChecked(const std::string& key) override;
+    std::vector<std::string> keysWithPrefix(const std::string& prefix) const override;
 
 private:
     mutable std::mutex mutex_;
@@ -38,6 +46,8 @@ public:
     std::optional<std::string> get(const std::string& key) const override;
     void set(const std::string& key, const std::string& value) override;
     void remove(const std::string& key) override;
+    void removeChecked(const std::string& key) override;
+    std::vector<std::string> keysWithPrefix(const std::string& prefix) const override;
 
 private:
     mutable std::mutex mutex_;

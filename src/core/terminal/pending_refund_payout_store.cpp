@@ -3,24 +3,27 @@
 #include "core/device/device_preferences.h"
 #include "core/observability/obs_logger.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace glimmerpad::terminal {
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 
-std::string payoutKeyOf(std::int64_t ticketId) { return kRefundPayoutPendingPrefix + std::to_string(ticketId); }
-
 bool payoutKnownOp(const std::string& op) {
     return op == "refund" || op == "void" || op == "exchange" || op == "package_refund" || op == "package_void" ||
            op == "gift_card_refund";
 }
 
+[[noreturn]] void payoutRefused(const char* why) { throw std::invalid_argument(why); }
+
 std::optional<std::string> payoutOptText(const Json& v, const char* key) {
     if (!v.contains(key) || v[key].is_null())
         return std::nullopt;
     if (!v[key].is_string())
-        throw std::invalid_argument(key);
+        payoutRefused(key);
     return v[key].get<std::string>();
 }
 
@@ -28,8 +31,26 @@ std::optional<std::int64_t> payoutOptInt(const Json& v, const char* key) {
     if (!v.contains(key) || v[key].is_null())
         return std::nullopt;
     if (!v[key].is_number_integer())
-        throw std::invalid_argument(key);
+        payoutRefused(key);
     return v[key].get<std::int64_t>();
+}
+
+std::int64_t payoutInt(const Json& v, const char* key) {
+    const auto value = payoutOptInt(v, key);
+    if (!value)
+        payoutRefused(key);
+    return *value;
+}
+
+std::string payoutText(const Json& v, const char* key) {
+    const auto value = payoutOptText(v, key);
+    if (!value)
+        payoutRefused(key);
+    return *value;
+}
+
+PendingRecordNames payoutNames() {
+    return {kRefundPayoutPendingPrefix, "refund payout: pending record", "pending_refund_payout_unreadable", "ticketId"};
 }
 
 } // namespace
@@ -58,41 +79,38 @@ Json PendingRefundPayout::toJson() const {
     return j;
 }
 
-std::optional<PendingRefundPayout> PendingRefundPayout::fromJson(const Json& v) {
-    try {
-        if (!v.is_object() || !v.contains("v") || !v["v"].is_number_integer() || v["v"].get<std::int64_t>() != 1)
-            return std::nullopt;
-        PendingRefundPayout r;
-        r.op = v.at("op").get<std::string>();
-        if (!payoutKnownOp(r.op))
-            return std::nullopt;
-        if (!v.at("ticketId").is_number_integer() || !v.at("amountCents").is_number_integer())
-            return std::nullopt;
-        r.ticketId = v["ticketId"].get<std::int64_t>();
-        r.idempotencyKey = v.at("idempotencyKey").get<std::string>();
-        r.amountCents = v["amountCents"].get<std::int64_t>();
-        r.stage = v.at("stage").get<std::string>();
-        if (r.stage != "planned" && r.stage != "approved")
-            return std::nullopt;
-        r.body = v.at("body");
-        if (!r.body.is_object())
-            return std::nullopt;
-        r.savedAt = QDateTime::fromString(QString::fromStdString(v.at("savedAt").get<std::string>()), Qt::ISODateWithMs);
-        r.targetId = payoutOptInt(v, "targetId");
-        if (isCardOp(r.op) && !r.targetId)
-            return std::nullopt;
-        r.mon = payoutOptText(v, "mon");
-        r.staffId = payoutOptInt(v, "staffId");
-        r.lastRefusal = payoutOptText(v, "lastRefusal");
-        r.terminalIp = payoutOptText(v, "terminalIp");
-        return r;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+PendingRefundPayout PendingRefundPayout::fromJson(const Json& v) {
+    if (!v.is_object() || !v.contains("v") || !v["v"].is_number_integer() || v["v"].get<std::int64_t>() != 1 ||
+        !v.contains("op") || !v["op"].is_string() || !payoutKnownOp(v["op"].get<std::string>()))
+        payoutRefused("unsupported pending refund payout");
+    PendingRefundPayout r;
+    r.op = v["op"].get<std::string>();
+    if (isCardOp(r.op) && !(v.contains("targetId") && v["targetId"].is_number_integer()))
+        payoutRefused("pending refund payout without its card");
+    r.ticketId = payoutInt(v, "ticketId");
+    r.amountCents = payoutInt(v, "amountCents");
+    r.idempotencyKey = payoutText(v, "idempotencyKey");
+    r.stage = payoutText(v, "stage");
+    if (r.stage != "planned" && r.stage != "approved")
+        payoutRefused("stage");
+    if (!v.contains("body") || !v["body"].is_object())
+        payoutRefused("body");
+    r.body = v["body"];
+    r.savedAt = QDateTime::fromString(QString::fromStdString(payoutText(v, "savedAt")), Qt::ISODateWithMs);
+    if (!r.savedAt.isValid())
+        payoutRefused("savedAt");
+    r.targetId = payoutOptInt(v, "targetId");
+    r.mon = payoutOptText(v, "mon");
+    r.staffId = payoutOptInt(v, "staffId");
+    r.lastRefusal = payoutOptText(v, "lastRefusal");
+    r.terminalIp = payoutOptText(v, "terminalIp");
+    return r;
 }
 
 PendingRefundPayoutStore::PendingRefundPayoutStore(device::DevicePreferences& prefs, std::shared_ptr<obs::ObsLogger> logger)
-    : prefs_(prefs), logger_(std::move(logger)) {}
+    : records_(
+          prefs, payoutNames(), [](const Json& v) { return PendingRefundPayout::fromJson(v); },
+          [](const PendingRefundPayout& r) { return r.toJson(); }, std::move(logger), [this] { bump(); }) {}
 
 void PendingRefundPayoutStore::bump() {
     ++revision_;
@@ -100,48 +118,21 @@ void PendingRefundPayoutStore::bump() {
         onChanged();
 }
 
-void PendingRefundPayoutStore::save(const PendingRefundPayout& record) {
-    struct Bump {
-        PendingRefundPayoutStore* s;
-        ~Bump() { s->bump(); }
-    } bump{this};
-    prefs_.set(payoutKeyOf(record.ticketId), record.toJson().dump());
-}
+void PendingRefundPayoutStore::save(const PendingRefundPayout& record) { records_.save(record.ticketId, record); }
 
-void PendingRefundPayoutStore::clear(std::int64_t ticketId) {
-    struct Bump {
-        PendingRefundPayoutStore* s;
-        ~Bump() { s->bump(); }
-    } bump{this};
-    prefs_.remove(payoutKeyOf(ticketId));
-}
+void PendingRefundPayoutStore::clear(std::int64_t ticketId) { records_.clear(ticketId); }
 
 std::optional<PendingRefundPayout> PendingRefundPayoutStore::peek(std::int64_t ticketId) const {
-    const auto text = prefs_.get(payoutKeyOf(ticketId));
-    if (!text || text->empty())
-        return std::nullopt;
-    return PendingRefundPayout::fromJson(Json::parse(*text, nullptr, false));
+    return records_.peek(ticketId);
 }
 
 std::optional<PendingRefundPayout> PendingRefundPayoutStore::read(std::int64_t ticketId) const {
-    const auto text = prefs_.get(payoutKeyOf(ticketId));
-    if (!text || text->empty())
-        return std::nullopt;
-    auto record = PendingRefundPayout::fromJson(Json::parse(*text, nullptr, false));
-    if (!record && logger_) {
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::error;
-        draft.message = "pending refund payout unreadable";
-        draft.context = Json{{"reason", "pending_refund_payout_unreadable"}, {"ticketId", ticketId}};
-        try {
-            logger_->reportError(std::move(draft));
-        } catch (...) {
-        }
-    }
-    return record;
+    return records_.read(ticketId);
 }
 
-bool PendingRefundPayoutStore::exists(std::int64_t ticketId) const { return prefs_.get(payoutKeyOf(ticketId)).has_value(); }
+bool PendingRefundPayoutStore::exists(std::int64_t ticketId) const {
+    const std::vector<std::int64_t> ids = records_.storedIds();
+    return std::find(ids.begin(), ids.end(), ticketId) != ids.end();
+}
 
 } // namespace glimmerpad::terminal

@@ -4,6 +4,8 @@
 // primary has not booked it yet. One per ticket, in the device preferences, written before the
 // terminal is asked and removed only once the primary has booked the payout.
 
+#include "core/terminal/pending_record_prefs.h"
+
 #include <QDateTime>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace glimmerpad::device {
 class DevicePreferences;
@@ -41,13 +44,16 @@ struct PendingRefundPayout {
 
     bool approved() const { return stage == "approved"; }
     nlohmann::ordered_json toJson() const;
-    // None when the value is not a record this version reads.
-    static std::optional<PendingRefundPayout> fromJson(const nlohmann::ordered_json& value);
+    // Throws std::invalid_argument on a record this version does not read: another version or op
+    // ("unsupported pending refund payout"), a package or gift card op without its target ("pending
+    // refund payout without its card"), a member of the wrong kind.
+    static PendingRefundPayout fromJson(const nlohmann::ordered_json& value);
 };
 
 // Ops that pay back a package or a gift card rather than a ticket's sale.
 bool isCardOp(const std::string& op);
 
+// One record per ticket, under "refund_payout_pending_" and the ticket id.
 class PendingRefundPayoutStore {
 public:
     explicit PendingRefundPayoutStore(device::DevicePreferences& prefs, std::shared_ptr<obs::ObsLogger> logger = nullptr);
@@ -61,6 +67,7 @@ public:
     std::optional<PendingRefundPayout> read(std::int64_t ticketId) const;
     // A key is stored for the ticket, readable or not.
     bool exists(std::int64_t ticketId) const;
+    std::vector<std::int64_t> storedIds() const { return records_.storedIds(); }
 
     // Raised by every save and clear, also a failed one: watchers of a ticket's pending state re-read.
     std::uint64_t revision() const { return revision_; }
@@ -69,9 +76,8 @@ public:
 private:
     void bump();
 
-    device::DevicePreferences& prefs_;
-    std::shared_ptr<obs::ObsLogger> logger_;
     std::uint64_t revision_ = 0;
+    PendingRecordPrefs<PendingRefundPayout> records_;
 };
 
 } // namespace glimmerpad::terminal

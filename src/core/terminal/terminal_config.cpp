@@ -286,6 +286,9 @@ std::shared_ptr<PaymentTerminal> TerminalSelector::paymentTerminal() const {
     if (c.brand == TerminalBrand::dejavoo && c.transport == TerminalTransport::lan && !c.terminalIp.empty()) {
         return dejavooAt(c.terminalIp);
     }
+    if (c.transport == TerminalTransport::none && demonstration_ && demonstration_()) {
+        return std::make_shared<NoOpPaymentTerminal>();
+    }
     return nullptr;
 }
 

@@ -158,6 +158,9 @@ public:
     // The terminal for an operation on a sale made at that address (none for CodePay sales).
     std::shared_ptr<PaymentTerminal> cardTerminalAt(const std::optional<std::string>& address) const;
     bool tourSandboxRunning() const { return factories_.tourSandboxRunning && factories_.tourSandboxRunning(); }
+    // Whether this device runs the demonstration store: with no terminal set up, its card steps then
+    // run on the sandbox terminal (never on any other store).
+    void setDemonstrationStore(std::function<bool()> demonstration) { demonstration_ = std::move(demonstration); }
 
 private:
     std::shared_ptr<PaymentTerminal> dejavooAt(const std::string& address) const;
@@ -165,6 +168,7 @@ private:
     device::DevicePreferences& prefs_;
     TerminalFactories factories_;
     std::shared_ptr<obs::ObsLogger> logger_;
+    std::function<bool()> demonstration_;
 };
 
 } // namespace glimmerpad::terminal

@@ -142,7 +142,7 @@ TerminalReversalFlow::TerminalReversalFlow(std::shared_ptr<PaymentTerminal> term
 
 QCoro::Task<PaymentResult> TerminalReversalFlow::run(Money amount, std::string origMon,
                                                      std::optional<std::string> origTransNo, std::int64_t ticketId,
-                                                     ReversalType type) {
+                                                     ReversalType type, bool keepMarkerOnApproval) {
     auto self = shared_from_this();
     const std::string mon = reversalOrderNo(ticketId, clock_());
     const std::string typeName = reversalTypeName(type);
@@ -180,7 +180,7 @@ QCoro::Task<PaymentResult> TerminalReversalFlow::run(Money amount, std::string o
     }
     // An approval that nobody receives keeps its marker: recovery shows it for acknowledgement, so
     // the money given back is not forgotten.
-    if (result.declined() || (result.approved() && !audience_.gaveUp())) {
+    if (result.declined() || (result.approved() && !audience_.gaveUp() && !keepMarkerOnApproval)) {
         store_->clear();
     }
     co_return result;

@@ -59,8 +59,12 @@ public:
                          std::optional<std::string> terminalIp, std::shared_ptr<obs::ObsLogger> logger,
                          EpochClock clock = epochMs);
 
+    // `keepMarkerOnApproval`: an approval leaves the marker for the caller, which clears it once its
+    // record of the reversal is saved; until then a later reversal of the same sale, amount and type
+    // takes that approval instead of moving money again.
     QCoro::Task<PaymentResult> run(Money amount, std::string origMerchantOrderNo,
-                                   std::optional<std::string> origTransNo, std::int64_t ticketId, ReversalType type);
+                                   std::optional<std::string> origTransNo, std::int64_t ticketId, ReversalType type,
+                                   bool keepMarkerOnApproval = false);
     FlowAudience& audience() { return audience_; }
 
 private:

@@ -27,6 +27,7 @@ enum class RefusalVoice {
     partyTicket,      // a package used on a group booking's shared ticket
     cardHold,         // a card reversal refused because of the Gift Certificates the sale sold
     cardHoldPackage,  // the same, because of a package the sale sold
+    appointment,      // a booking or a change in the appointment book, and a decision on a booking request
 };
 
 // The words of a refusal code (the reply's "error") in the language: the voice's own words first,

@@ -30,6 +30,7 @@ class AppDatabase;
 namespace glimmerpad::device {
 class DevicePreferences;
 class DeviceRoleNotifier;
+class NotificationSoundService;
 class PrimaryAddressProvider;
 }
 namespace glimmerpad::network {
@@ -132,6 +133,7 @@ private:
 // type of the application or of a feature are in app/boot/providers.h).
 namespace providers {
 inline constexpr Provider<device::DevicePreferences*> sharedPreferences{"sharedPreferencesProvider"};
+inline constexpr Provider<device::NotificationSoundService*> notificationSoundService{"notificationSoundServiceProvider"};
 inline constexpr Provider<db::AppDatabase*> database{"databaseProvider"};
 inline constexpr Provider<std::string> deviceIdSync{"deviceIdSyncProvider"};
 inline constexpr Provider<std::string> deviceModelSync{"deviceModelSyncProvider"};

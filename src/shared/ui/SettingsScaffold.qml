@@ -79,7 +79,7 @@ AmbientBackground {
                 // sections keep their own heights from the top.
                 readonly property bool sectionFills: {
                     for (let i = 0; i < children.length; ++i)
-                        if (children[i].asSection === true && children[i].visible)
+                        if (children[i].asSliver === true && children[i].visible)
                             return true
                     return false
                 }

@@ -6,7 +6,7 @@ import Glimmerpad
 // The placeholder of a settings page, centred in its space: a spinner while `loading`; otherwise
 // the icon in a round disc, the title in the display face and the hint below. With `error` set (any
 // value; its text form is shown unchanged) the title is "Load failed: " and the error, with no
-// hint. `asSection` makes it fill the height a scaffold's sections leave free.
+// hint. `asSliver` makes it fill the height a scaffold's sections leave free.
 Item {
     id: placeholder
     property bool loading: false
@@ -14,12 +14,12 @@ Item {
     property string title
     property string hint
     property var error: undefined
-    property bool asSection: false
+    property bool asSliver: false
     readonly property bool isError: error !== undefined && error !== null
     readonly property string shownTitle: isError ? Loc.tr3("Load failed: ", "載入失敗：", "载入失败：") + String(error) : title
 
     Layout.fillWidth: true
-    Layout.fillHeight: asSection
+    Layout.fillHeight: asSliver
     Layout.minimumHeight: implicitHeight
     implicitWidth: column.implicitWidth
     implicitHeight: loading ? spinner.implicitHeight + Ui.h(48) : column.implicitHeight + Ui.h(48)

@@ -49,18 +49,31 @@ Rectangle {
         id: pickerComponent
         TimePicker {}
     }
+    // The open picker and its model: they go with the chip (its row removed), reporting nothing.
+    property TimePicker shownPicker: null
+    property TimePickerModel shownModel: null
+    function closePicker() {
+        if (shownPicker) {
+            shownPicker.destroy()
+            shownModel.destroy()
+        }
+        shownPicker = null
+        shownModel = null
+    }
+    Component.onDestruction: closePicker()
     function openPicker() {
         TextEditing.endTextEditing()
-        const model = modelComponent.createObject(chip, { cycle: chip.cycle })
-        model.setDeviceClock(ClockFormat.uses24Hour)
-        model.open(chip.hour, chip.minute)
-        const picker = pickerComponent.createObject(Overlay.overlay, { vm: model })
-        picker.result.connect(value => {
+        closePicker()
+        const model = modelComponent.createObject(Overlay.overlay, {
+            cycle: chip.cycle, deviceUses24Hour: ClockFormat.uses24Hour, hour: chip.hour, minute: chip.minute
+        })
+        shownModel = model
+        shownPicker = pickerComponent.createObject(Overlay.overlay, { vm: model })
+        shownPicker.result.connect(value => {
             if (value !== undefined && value !== null)
                 chip.picked(value.hour, value.minute)
-            picker.destroy()
-            model.destroy()
+            chip.closePicker()
         })
-        picker.open()
+        shownPicker.open()
     }
 }

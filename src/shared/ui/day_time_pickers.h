@@ -150,10 +150,13 @@ private:
 class TimePickerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int hour READ hour NOTIFY changed)
-    Q_PROPERTY(int minute READ minute NOTIFY changed)
+    // Set as open() sets them (an hour of 24 is midnight).
+    Q_PROPERTY(int hour READ hour WRITE setHour NOTIFY changed)
+    Q_PROPERTY(int minute READ minute WRITE setMinute NOTIFY changed)
     Q_PROPERTY(Cycle cycle READ cycle WRITE setCycle NOTIFY changed)
     Q_PROPERTY(bool uses24Hour READ uses24Hour NOTIFY changed)
+    // The device's own clock, for the Device cycle.
+    Q_PROPERTY(bool deviceUses24Hour READ deviceUses24Hour WRITE setDeviceUses24Hour NOTIFY changed)
     Q_PROPERTY(bool pm READ pm NOTIFY changed)
     Q_PROPERTY(QString hourText READ hourText NOTIFY changed)
     Q_PROPERTY(QString minuteText READ minuteText NOTIFY changed)
@@ -174,10 +177,12 @@ public:
     Q_INVOKABLE void open(int hour, int minute);
     // The device's clock, when the cycle asks for it.
     void setDeviceUses24Hour(bool value);
-    Q_INVOKABLE void setDeviceClock(bool uses24Hour) { setDeviceUses24Hour(uses24Hour); }
+    bool deviceUses24Hour() const { return device24_; }
 
     int hour() const { return hour_; }
     int minute() const { return minute_; }
+    void setHour(int hour) { open(hour, minute_); }
+    void setMinute(int minute) { open(hour_, minute); }
     Cycle cycle() const { return cycle_; }
     void setCycle(Cycle c);
     bool uses24Hour() const;

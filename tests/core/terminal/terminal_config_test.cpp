@@ -42,6 +42,7 @@ struct Stub : PaymentTerminal {
 struct Selection {
     device::InMemoryDevicePreferences prefs;
     bool tour = false;
+    bool demonstration = false;
     bool onTerminalSupported = false;
     std::vector<std::string> dejavooAddresses;
     TerminalSelector selector{prefs, TerminalFactories{
@@ -55,6 +56,7 @@ struct Selection {
                                          },
                                          [this] { return tour; },
                                      }};
+    Selection() { selector.setDemonstrationStore([this] { return demonstration; }); }
     void set(const char* transport, const char* ip, const char* brand) {
         prefs.set(kTransportKey, transport);
         prefs.set(kTerminalIpKey, ip);
@@ -112,6 +114,18 @@ TEST(TerminalSelection, Table) {
     s.tour = true;
     EXPECT_EQ(s.label(s.selector.paymentTerminal()), "sandbox");
     EXPECT_EQ(s.label(s.selector.cardTerminalAt("10.0.0.99")), "sandbox");
+}
+
+TEST(TerminalSelection, TheDemonstrationStoreUsesTheSandboxOnlyWithNoTerminalSetUp) {
+    Selection s;
+    EXPECT_FALSE(s.selector.paymentTerminal()) << "another store without a terminal has none";
+    s.demonstration = true;
+    EXPECT_EQ(s.label(s.selector.paymentTerminal()), "sandbox");
+    EXPECT_EQ(s.selector.cardBatchScope(), "");
+    s.set("lan", "10.0.0.9", "codepay");
+    EXPECT_EQ(s.label(s.selector.paymentTerminal()), "LAN 10.0.0.9") << "a terminal set up is used";
+    s.set("lan", "", "dejavoo");
+    EXPECT_FALSE(s.selector.paymentTerminal()) << "a half-done setup is no sandbox";
 }
 
 TEST(TerminalSelection, HybridRoutesAndSalesAtAnotherTerminal) {

@@ -8,6 +8,7 @@
 #include "core/database/ops/app_settings_store.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
+#include "core/device/notification_sound_service.h"
 
 namespace glimmerpad::boot {
 
@@ -72,6 +73,8 @@ void DeviceModule::buildDomainBus() {
 
 void DeviceModule::publish(AppContext& c) {
     c.override(providers::sharedPreferences, prefs_.get());
+    c.override(providers::notificationSoundService,
+               objects_.keep(std::make_unique<device::NotificationSoundService>(*prefs_)));
     c.override(providers::database, database_);
     c.override(providers::onboardingComplete, onboarding_);
     c.override(providers::deviceIdSync, deviceId_);

@@ -16,6 +16,8 @@
 #include "core/observability/obs_logger.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
+#include "features/terminal/presentation/terminal_module.h"
+#include "features/terminal/presentation/terminal_services.h"
 #include "shared/boot/privilege_prompt.h"
 #include "shared/boot/shell_navigation.h"
 #include "shared/boot/staff_session_gate.h"
@@ -85,6 +87,9 @@ void RouterModule::build(const AppContext& c, const ScreenNeedsRegistry& screens
     s.prompt = prompt_;
     s.timers = screenServices->timers;
     s.toast = screenServices->toast;
+    // The card transactions entry shows where cards are taken on this device.
+    const std::shared_ptr<const terminal::TerminalServices> terminals = c.read(providers::terminalServices);
+    s.hasCardTerminal = [terminals] { return terminals->selector->paymentTerminal() != nullptr; };
     scaffold_ = objects_.keep(std::make_unique<scaffold::MainScaffoldModel>(std::move(s)));
     scaffold::MainScaffoldModel* scaffold = scaffold_;
     linkWatch_ = c.read(providers::primaryLink);

@@ -10,6 +10,7 @@
 #include "core/sync/primary_locator_provider.h"
 #include "core/sync/roster_workers.h"
 #include "core/sync/sync_buffer_wiring.h"
+#include "core/observability/obs_event.h"
 #include "core/sync/sync_buffer_service.h"
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/utils/detach.h"
@@ -135,7 +136,11 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::recordRefusedCardWrite,
                std::function<void(sync::RefusedCardWriteRecord)>([buffer, reporter](sync::RefusedCardWriteRecord r) {
                    if (const auto service = buffer.lock())
-                       utils::detach(keepRefusedCardWrite(service, reporter, std::move(r)), {});
+                       utils::detach(keepRefusedCardWrite(service, reporter, std::move(r)), [](std::exception_ptr e) {
+                           qCWarning(lcStartup).noquote()
+                               << "[SyncModule] a refused card write was not kept:"
+                               << QString::fromStdString(obs::failureText(e));
+                       });
                }));
     const auto locators = locatorFactory_;
     c.override(providers::primaryLocator, std::function<std::shared_ptr<network::PrimaryLocator>()>(

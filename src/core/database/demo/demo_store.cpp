@@ -1,4 +1,5 @@
 #include "core/database/demo/demo_store.h"
+#include "core/models/demo_store_mark.h"
 
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
@@ -32,6 +33,7 @@ void seedDemoStore(AppDatabase& db, DemoRandom& random, const QDateTime& now, co
     db.transaction([&] {
         seedAllDemoData(db, true, DemoSeedInputs{now, &random, firstRunConfigPath});
         AppSettingsStore(db).set(onboardingCompleteSetting(), true);
+        AppSettingsStore(db).set(FlagSetting{models::kDemoStoreSetting}, true);
     });
 }
 

@@ -373,13 +373,13 @@ QCoro::Task<StatusChange> AppointmentRepository::updateStatus(std::int64_t id, Q
     return apptFinishStatus(sendWrite(client_, report_, patchCall("updateStatus", id), std::move(body)));
 }
 
-QCoro::Task<CheckInOutcome> AppointmentRepository::checkIn(std::int64_t id, std::map<std::int64_t, double> linePrices) {
+QCoro::Task<CheckInOutcome> AppointmentRepository::checkIn(std::int64_t id, std::map<std::int64_t, Money> linePrices) {
     Json body = Json::object();
     body["status"] = "checked_in";
     if (!linePrices.empty()) {
         Json prices = Json::object();
         for (const auto& [lineId, price] : linePrices)
-            prices[std::to_string(lineId)] = price;
+            prices[std::to_string(lineId)] = price.dollars();
         body["linePrices"] = std::move(prices);
     }
     return apptFinishCheckIn(sendWrite(client_, report_, patchCall("checkIn", id), std::move(body)));

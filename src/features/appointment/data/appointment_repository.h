@@ -8,6 +8,7 @@
 
 #include "core/booking/explicit_timing.h"
 #include "core/customers/customer_risk.h"
+#include "core/utils/money.h"
 #include "features/appointment/data/appointment_dto.h"
 #include "features/appointment/data/appointment_refusals.h"
 
@@ -131,8 +132,8 @@ public:
     QCoro::Task<CreatedAppointment> create(NewAppointment booking);
     QCoro::Task<StatusChange> updateStatus(std::int64_t id, QString status, std::optional<QString> cancelReason = std::nullopt,
                                            std::optional<std::int64_t> depositRefundCents = std::nullopt);
-    // Line prices in dollars by line id; "linePrices" only when any.
-    QCoro::Task<CheckInOutcome> checkIn(std::int64_t id, std::map<std::int64_t, double> linePrices);
+    // The prices of open-priced lines by line id, sent in dollars; "linePrices" only when any.
+    QCoro::Task<CheckInOutcome> checkIn(std::int64_t id, std::map<std::int64_t, Money> linePrices);
     QCoro::Task<ReopenOutcome> reopen(std::int64_t id);
     QCoro::Task<> setResources(std::int64_t id, std::vector<std::int64_t> resourceIds);
     // None clears the explicit timing ("timing": null).

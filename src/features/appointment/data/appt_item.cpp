@@ -435,4 +435,11 @@ QString formatApptHour(int hour, bool use24h) {
     return QStringLiteral("%1 %2").arg(twelveHour(h)).arg(meridiem(h));
 }
 
+bool isWithinStoreHours(const booking::StoreHours& storeHours, const QDate& date, const QString& time) {
+    const QStringList parts = time.split(QLatin1Char(':'));
+    const int hours = parts.value(0).toInt();
+    const int minutes = parts.value(1).toInt();
+    return storeHours.isOpenAt(date, hours * 60 + minutes);
+}
+
 } // namespace glimmerpad::appointment

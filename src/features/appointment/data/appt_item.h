@@ -11,6 +11,7 @@
 
 #include "core/booking/explicit_timing.h"
 #include "core/booking/service_timeline.h"
+#include "core/booking/store_hours.h"
 #include "features/appointment/data/appointment_dto.h"
 
 #include <QDate>
@@ -152,5 +153,8 @@ QString formatApptTime(std::int64_t minuteOfDay, bool use24h);
 QString formatApptTimeOfDay(const QTime& time, bool use24h);
 // "09:00" or "9 AM".
 QString formatApptHour(int hour, bool use24h);
+
+// The store is open at the time ("HH:mm", as the calendar writes it) of the date.
+bool isWithinStoreHours(const booking::StoreHours& storeHours, const QDate& date, const QString& time);
 
 } // namespace glimmerpad::appointment

@@ -214,10 +214,17 @@ private:
             } else {
                 entry->failure = pending->failure;
             }
-            // A copy: a listener may let go of its watch.
-            auto listeners = entry->listeners;
-            for (auto& [id, listener] : listeners)
+            // By id, each looked up again: a listener may let go of its own watch or of another's.
+            std::vector<std::uint64_t> ids;
+            for (const auto& [id, listener] : entry->listeners)
+                ids.push_back(id);
+            for (const std::uint64_t id : ids) {
+                const auto it = entry->listeners.find(id);
+                if (it == entry->listeners.end())
+                    continue;
+                const std::function<void()> listener = it->second;
                 listener();
+            }
         }
         auto waiters = std::move(pending->waiters);
         pending->waiters.clear();

@@ -110,13 +110,6 @@ CardTransactionsResult CardTransactionsResult::fromJson(const Json& object) {
     return r;
 }
 
-CardTransactionsResult CardTransactionsResult::parse(const std::string& body) {
-    const Json object = Json::parse(body, nullptr, false);
-    if (object.is_discarded())
-        throw models::JsonDecodeError("card transactions", "is not JSON");
-    return fromJson(object);
-}
-
 UnsettledCardSummary UnsettledCardSummary::fromJson(const Json& object) {
     json::requireObject(object, "unsettled card summary");
     UnsettledCardSummary s;

@@ -65,6 +65,8 @@ struct CardTransactionDto {
     }
     // A sale that a tip entry, a reprint, a void or a refund may act on.
     bool isReversableSale() const;
+
+    bool operator==(const CardTransactionDto&) const = default;
 };
 
 struct CardTxCounts {
@@ -89,6 +91,8 @@ struct CardTransactionsResult {
     // "transactions" a list of rows, "totalCount" and "totalAmount" numbers (not kept); one bad row
     // fails the whole read. A "rangeSummary" without a numeric "total" gives no range total.
     static CardTransactionsResult fromJson(const Json& object);
+    // The same rules over the reply's text as it streams, without a JSON tree of the whole reply
+    // (card_journal_reader.cpp).
     static CardTransactionsResult parse(const std::string& body);
 };
 

@@ -93,9 +93,11 @@ Json CardTransactionRepository::closeBatchBody(const std::optional<std::int64_t>
 QCoro::Task<BatchCloseResult> CardTransactionRepository::closeBatch(std::optional<std::int64_t> actorStaffId,
                                                                     std::optional<QString> batchNo,
                                                                     std::optional<QString> terminalIp,
-                                                                    std::optional<QDateTime> cutoffAt, bool onlyTerminal) {
+                                                                    std::optional<QDateTime> cutoffAt, bool onlyTerminal,
+                                                                    std::optional<std::string> actionScope) {
     auto request = network::ApiClient::make("POST", "/api/card-transactions/close-batch",
                                             closeBatchBody(actorStaffId, batchNo, terminalIp, cutoffAt, onlyTerminal));
+    request.actionScopeToken = std::move(actionScope);
     const network::ApiReply reply = co_await client()->send(std::move(request));
     co_return BatchCloseResult::fromJson(objectOf(reply.body, "batch close"));
 }

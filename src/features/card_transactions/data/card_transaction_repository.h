@@ -43,9 +43,11 @@ public:
     QCoro::Task<UnsettledCardSummary> unsettledSummary(std::optional<QString> terminalIp);
     // Every open row, with its totals per terminal address.
     QCoro::Task<AllUnsettledCards> allUnsettled();
+    // `actionScope`: the elevation token of the privileged action the close belongs to, if any.
     QCoro::Task<BatchCloseResult> closeBatch(std::optional<std::int64_t> actorStaffId, std::optional<QString> batchNo,
                                              std::optional<QString> terminalIp, std::optional<QDateTime> cutoffAt,
-                                             bool onlyTerminal = false);
+                                             bool onlyTerminal = false,
+                                             std::optional<std::string> actionScope = std::nullopt);
     static nlohmann::ordered_json closeBatchBody(const std::optional<std::int64_t>& actorStaffId,
                                                  const std::optional<QString>& batchNo,
                                                  const std::optional<QString>& terminalIp,

@@ -49,12 +49,16 @@ Rectangle {
             color: Theme.text
             font: Theme.font("displayMedium", Ui.sx)
         }
-        // The tip section of a sale opens here (its keypad, preview and save).
+        // The tip section of a sale: its keypad and Save, or why its tip cannot change.
         Item {
             objectName: "cardTipSectionPlace"
             Layout.fillWidth: true
             Layout.fillHeight: panel.vm.panelState === "sale"
             visible: panel.vm.panelState === "sale"
+            CardTipSection {
+                width: parent.width
+                vm: panel.vm.tipEntry
+            }
         }
         // The void or refund button of a sale, and the reversal summary of a reversed row, stand here
         // once they are built.

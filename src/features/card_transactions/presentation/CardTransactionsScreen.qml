@@ -309,14 +309,57 @@ Rectangle {
         MouseArea { anchors.fill: parent; onClicked: choice.tapped() }
     }
 
-    component StatusChoice: KitMenuRow {
+    // One entry of the status menu: a dot of its colour (none for "All statuses", which is drawn in
+    // the accent colour), its label and a check mark when it is the filter in force.
+    component StatusChoice: Rectangle {
         id: status
         property int value: -1
         property string label
         property color dot: Theme.clear
-        implicitHeight: Ui.h(48)
-        text: (screen.vm.statusFilter === value ? "✓ " : (value >= 0 ? "●  " : "")) + label
-        onTriggered: screen.vm.setStatusFilter(value)
+        readonly property bool current: screen.vm.statusFilter === value
+        width: Ui.w(220)
+        height: Ui.h(48)
+        radius: Ui.r(Theme.radiusSm)
+        color: choiceArea.containsMouse ? Theme.raisedFill : Theme.clear
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: Ui.w(Theme.spaceLg)
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: Ui.w(Theme.spaceSm)
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: status.value >= 0
+                width: Ui.r(8)
+                height: width
+                radius: width / 2
+                color: status.dot
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: status.label
+                textFormat: Text.PlainText
+                color: status.value < 0 ? Theme.accent : Theme.text
+                font: Theme.font(status.value < 0 ? "labelStrong" : "bodyLarge", Ui.sx)
+            }
+        }
+        AppIcon {
+            anchors.right: parent.right
+            anchors.rightMargin: Ui.w(Theme.spaceMd)
+            anchors.verticalCenter: parent.verticalCenter
+            visible: status.current
+            name: "check"
+            size: Ui.r(18)
+            color: Theme.accent
+        }
+        MouseArea {
+            id: choiceArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: {
+                statusMenu.close()
+                screen.vm.setStatusFilter(status.value)
+            }
+        }
     }
 
     component ListHeader: RowLayout {

@@ -2,6 +2,7 @@
 
 #include "core/network/client/api_client.h"
 #include "core/network/client/money_failure.h"
+#include "core/utils/detach.h"
 #include "core/utils/money_format.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/presentation/card_action_failure.h"
@@ -9,7 +10,12 @@
 #include "shared/ui/guarded_mutation.h"
 #include "shared/ui/money_commit.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <cmath>
+#include <coroutine>
+#include <utility>
 #include <map>
 
 namespace glimmerpad {
@@ -161,16 +167,57 @@ nlohmann::ordered_json cardAdjustOf(const CardTransactionDto& row, const termina
     return adjust;
 }
 
-QCoro::Task<bool> tipAllowedNow(std::shared_ptr<CardTransactionRepository> repository, CardTransactionDto row) {
-    if (!row.ticketId || !repository)
-        co_return true;
+// The allowed check's answer, or true once its time is up, whichever comes first; the flow waiting
+// for it goes on from the event loop.
+class TipAllowedRace : public std::enable_shared_from_this<TipAllowedRace> {
+public:
+    void finish(bool allowed) {
+        if (value_)
+            return;
+        value_ = allowed;
+        if (waiter_) {
+            const std::coroutine_handle<> waiter = std::exchange(waiter_, {});
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }
+    }
+    struct Awaiter {
+        std::shared_ptr<TipAllowedRace> race;
+        bool await_ready() const noexcept { return race->value_.has_value(); }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { race->waiter_ = waiter; }
+        bool await_resume() const { return *race->value_; }
+    };
+    Awaiter wait() { return Awaiter{shared_from_this()}; }
+
+private:
+    std::optional<bool> value_;
+    std::coroutine_handle<> waiter_;
+};
+
+QCoro::Task<> askTipAllowed(std::shared_ptr<CardTransactionRepository> repository, std::int64_t ticketId,
+                            std::shared_ptr<TipAllowedRace> race) {
+    bool allowed = true;
     try {
-        const bool allowed = co_await repository->tipAdjustAllowed(*row.ticketId);
-        co_return allowed;
+        allowed = co_await repository->tipAdjustAllowed(ticketId);
     } catch (...) {
         // The confirming preview checks the same again.
-        co_return true;
     }
+    race->finish(allowed);
+}
+
+// Whether the primary allows a tip change of the row's ticket now; a failure, or no answer within
+// 5 s, lets the attempt go on to the confirming preview, which checks the same again.
+QCoro::Task<bool> tipAllowedNow(std::shared_ptr<CardTransactionRepository> repository, CardTransactionDto row,
+                                utils::TimerFactory timers) {
+    if (!row.ticketId || !repository)
+        co_return true;
+    const auto race = std::make_shared<TipAllowedRace>();
+    const std::shared_ptr<utils::Timer> limit = utils::orEventLoopTimers(std::move(timers))();
+    limit->start(std::chrono::seconds(5), [race] { race->finish(true); });
+    utils::detach(askTipAllowed(std::move(repository), *row.ticketId, race), {});
+    TipAllowedRace::Awaiter answer = race->wait();
+    const bool allowed = co_await answer;
+    limit->stop();
+    co_return allowed;
 }
 
 QCoro::Task<bool> recordTip(std::shared_ptr<CardTransactionRepository> repository, std::int64_t actor,
@@ -301,7 +348,7 @@ QCoro::Task<bool> adjustInside(CardTipAdjustDeps deps, CardTransactionDto row, M
     }
     bool blocked = row.tipBlockedByDepositRefund;
     if (!blocked) {
-        const bool allowed = co_await tipAllowedNow(deps.repository(), row);
+        const bool allowed = co_await tipAllowedNow(deps.repository(), row, deps.timers);
         blocked = !allowed;
     }
     if (blocked) {

@@ -7,6 +7,7 @@
 #include "core/sync/sync_buffer_service.h"
 #include "core/terminal/payment_terminal.h"
 #include "core/utils/money.h"
+#include "core/utils/timer.h"
 #include "features/card_transactions/data/card_transaction_dto.h"
 #include "features/card_transactions/presentation/card_action_dialogs.h"
 
@@ -90,6 +91,8 @@ struct CardTipAdjustDeps {
     std::function<void(TerminalRetry texts, std::function<void()> retry)> openRetryDialog;
     // A new idempotency key for each attempt; the client's when empty.
     std::function<std::string()> makeKey;
+    // Where the time limit of the primary's allowed check takes its timer; the event loop's when empty.
+    utils::TimerFactory timers;
 };
 
 // True when the tip was adjusted on the terminal and recorded, or when there is nothing to change.

@@ -86,6 +86,7 @@ CardTipAdjustDeps cardTipAdjustDeps(const boot::AppContext& c, std::shared_ptr<c
             failures->report(failure);
     };
     d.report = [screen](obs::ObsEventDraft draft) { screen->file(std::move(draft)); };
+    d.timers = screen->timers;
     // The primary's replies name the card journal's domains: the journal reads again by itself.
     d.invalidate = [] {};
     const QPointer<AppToast> toast = screen->toast;

@@ -13,9 +13,10 @@ namespace glimmerpad::card_transactions {
 
 class CardTransactionRepository;
 struct CardJournal;
+struct PendingCardReversalStores;
 
 // The card journal of the primary and its four reads, for the card screens, the batch close and the
-// cash session's close-out.
+// cash session's close-out; and this device's pending card refund records with their change counter.
 class CardTransactionsModule final : public boot::FeatureModule {
 public:
     explicit CardTransactionsModule(boot::RootObjects& objects) : objects_(objects) {}
@@ -27,6 +28,7 @@ private:
     boot::RootObjects& objects_;
     std::shared_ptr<CardTransactionRepository> repository_;
     std::shared_ptr<const CardJournal> journal_;
+    std::shared_ptr<const PendingCardReversalStores> pending_;
 };
 
 } // namespace glimmerpad::card_transactions
@@ -38,4 +40,8 @@ inline constexpr Provider<std::shared_ptr<card_transactions::CardTransactionRepo
     "cardTransactionRepositoryProvider"};
 // The four journal reads: the open batch, a date range, every open row, this device's open batch.
 inline constexpr Provider<std::shared_ptr<const card_transactions::CardJournal>> cardJournal{"cardJournalProvider"};
+// The refund payout and package reversal records of this device, and the counter every save and
+// clear of them raises.
+inline constexpr Provider<std::shared_ptr<const card_transactions::PendingCardReversalStores>> pendingCardReversalStores{
+    "pendingCardReversalStoresProvider"};
 } // namespace glimmerpad::boot::providers

@@ -4,6 +4,7 @@
 #include "core/terminal/pending_sale_store.h"
 #include "features/card_transactions/presentation/card_batch_terminal.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/card_transactions/presentation/card_tip_wiring.h"
 #include "features/card_transactions/presentation/card_transactions_view_model.h"
 #include "features/staff/presentation/privilege_elevation.h"
 #include "features/staff/presentation/staff_module.h"
@@ -40,6 +41,12 @@ CardTransactionsNeeds gatherNeeds(const boot::ScreenScope& s, std::shared_ptr<te
     p.elevate = s.context.read(providers::privilegeElevation);
     printing::ReceiptServiceProvider* receipts = s.context.read(providers::receiptService);
     p.receipts = [receipts] { return receipts->service(); };
+    // Read while the screen is made, in the same scope.
+    const boot::AppContext* context = &s.context;
+    const std::shared_ptr<const ScreenServices> screen = s.context.read(providers::screenServices);
+    p.tipEntry = [context, screen](std::function<bool()> mounted) {
+        return cardTipEntryPorts(*context, *screen, cardTipAdjustDeps(*context, screen, std::move(mounted)));
+    };
     return {std::move(p)};
 }
 

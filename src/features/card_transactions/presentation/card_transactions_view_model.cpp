@@ -157,6 +157,8 @@ void CardTransactionListModel::setLiveTip(std::optional<QString> liveTip) {
 
 CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports, QObject* parent)
     : QObject(parent), ports_(std::move(ports)), list_(new CardTransactionListModel(this)),
+      tip_(new CardTipEntry(ports_.tipEntry ? ports_.tipEntry([alive = alive_] { return *alive; }) : CardTipEntryPorts(),
+                            this)),
       openBatch_(ports_.journal->openBatch(this, ports_.screen)), history_(ports_.journal->range(this, ports_.screen)),
       allUnsettled_(ports_.journal->allUnsettled(this, ports_.screen)),
       summary_(ports_.journal->unsettledSummary(this, ports_.screen)), range_(DateRange::today(ports_.screen.now())),
@@ -168,6 +170,8 @@ CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports
     summary_->setScope(ports_.batchScope ? ports_.batchScope() : QString());
     openBatch_->setSearch(search_);
     ports_.screen.onLanguageChange(this, [this] { rebuild(); });
+    // The selected row's tip cell shows the tip being keyed.
+    connect(tip_, &CardTipEntry::changed, this, [this] { list_->setLiveTip(tip_->liveTip()); });
     rebuild();
 }
 
@@ -190,36 +194,41 @@ void CardTransactionsViewModel::refreshList() {
 }
 
 void CardTransactionsViewModel::rebuild() {
-    const std::optional<CardTransactionDto> chosen = selected();
-    list_->setRows(visibleRows(), chosen ? std::optional<std::int64_t>(chosen->id) : std::nullopt);
+    std::vector<CardTransactionDto> rows;
+    if (const auto& answer = listQuery()->value()) {
+        rows = listedCardTxRows(answer->transactions);
+        if (statusFilter_) {
+            const bool settled = *statusFilter_;
+            std::erase_if(rows, [settled](const CardTransactionDto& r) { return r.settled != settled; });
+        }
+    }
+    list_->setRows(std::move(rows), std::nullopt);
+    resolveSelection();
+    tip_->show(selected());
     emit changed();
 }
 
-std::vector<CardTransactionDto> CardTransactionsViewModel::visibleRows() const {
-    const auto& answer = listQuery()->value();
-    if (!answer)
-        return {};
-    std::vector<CardTransactionDto> rows = listedCardTxRows(answer->transactions);
-    if (statusFilter_) {
-        const bool settled = *statusFilter_;
-        rows.erase(std::remove_if(rows.begin(), rows.end(), [settled](const auto& r) { return r.settled != settled; }),
-                   rows.end());
+void CardTransactionsViewModel::resolveSelection() {
+    const std::vector<CardTransactionDto>& rows = list_->rows();
+    selectedIndex_.reset();
+    if (!rows.empty()) {
+        if (!selectedId_) {
+            selectedIndex_ = 0;
+        } else {
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (rows[i].id == *selectedId_) {
+                    selectedIndex_ = i;
+                    break;
+                }
+        }
     }
-    return rows;
+    list_->setSelected(selectedIndex_ ? std::optional<std::int64_t>(rows[*selectedIndex_].id) : std::nullopt);
 }
 
 std::optional<CardTransactionDto> CardTransactionsViewModel::selected() const {
-    if (listQuery()->failed() && !listQuery()->value())
+    if (!selectedIndex_ || *selectedIndex_ >= list_->rows().size())
         return std::nullopt;
-    const std::vector<CardTransactionDto> rows = visibleRows();
-    if (rows.empty())
-        return std::nullopt;
-    if (!selectedId_)
-        return rows.front();
-    for (const auto& r : rows)
-        if (r.id == *selectedId_)
-            return r;
-    return std::nullopt;
+    return list_->rows()[*selectedIndex_];
 }
 
 std::optional<QDateTime> CardTransactionsViewModel::earliestOpenBatchSaleAt() const {
@@ -455,10 +464,27 @@ void CardTransactionsViewModel::clearFilters() {
 }
 
 void CardTransactionsViewModel::selectRow(qint64 id) {
+    startAction(selectRowNow(id));
+}
+
+QCoro::Task<> CardTransactionsViewModel::selectRowNow(qint64 id) {
     if (selectedId_ == id)
-        return;
+        co_return;
+    const auto alive = alive_;
+    // A tip keyed and not saved is asked about before the selection leaves its sale.
+    if (tip_->unsaved()) {
+        if (const std::optional<CardTransactionDto> current = selected()) {
+            const bool leave = co_await tip_->confirmUnsavedTip(*current);
+            if (!*alive || !leave)
+                co_return;
+        }
+    }
     selectedId_ = id;
-    list_->setSelected(selected() ? std::optional<std::int64_t>(selected()->id) : std::nullopt);
+    resolveSelection();
+    const std::optional<CardTransactionDto> chosen = selected();
+    if (chosen)
+        tip_->select(*chosen);
+    tip_->show(chosen);
     emit selectionChanged();
     emit changed();
 }
@@ -500,9 +526,9 @@ void CardTransactionsViewModel::reloadJournal() {
             q->reload();
 }
 
-QCoro::Task<bool> CardTransactionsViewModel::withSettlePrivilege(std::function<QCoro::Task<>()> action) {
+QCoro::Task<bool> CardTransactionsViewModel::withSettlePrivilege(SettleAction action) {
     if (ports_.holds && ports_.holds(Permission::settleCardBatch)) {
-        co_await action();
+        co_await action(std::nullopt);
         co_return true;
     }
     const auto elevate = ports_.elevate;
@@ -512,7 +538,7 @@ QCoro::Task<bool> CardTransactionsViewModel::withSettlePrivilege(std::function<Q
     if (!grant)
         co_return false;
     try {
-        co_await action();
+        co_await action(grant->token());
     } catch (...) {
         grant->end();
         throw;
@@ -525,8 +551,8 @@ void CardTransactionsViewModel::settleBatch() { startAction(settleBatchNow()); }
 
 QCoro::Task<> CardTransactionsViewModel::settleBatchNow() {
     const QPointer<CardTransactionsViewModel> self(this);
-    const std::function<QCoro::Task<>()> confirmAndDrive = [self]() -> QCoro::Task<> {
-        return [](QPointer<CardTransactionsViewModel> self) -> QCoro::Task<> {
+    const SettleAction confirmAndDrive = [self](std::optional<std::string> actionScope) -> QCoro::Task<> {
+        return [](QPointer<CardTransactionsViewModel> self, std::optional<std::string> actionScope) -> QCoro::Task<> {
             if (!self)
                 co_return;
             const std::shared_ptr<bool> alive = self->alive_;
@@ -554,13 +580,13 @@ QCoro::Task<> CardTransactionsViewModel::settleBatchNow() {
             const bool confirmed = co_await showTransactionConfirmDialog(*self->ports_.screen.dialogs, confirm);
             if (!confirmed || !*alive)
                 co_return;
-            co_await self->driveBatchClose();
-        }(self);
+            co_await self->driveBatchClose(actionScope);
+        }(self, std::move(actionScope));
     };
     co_await withSettlePrivilege(confirmAndDrive);
 }
 
-QCoro::Task<> CardTransactionsViewModel::driveBatchClose() {
+QCoro::Task<> CardTransactionsViewModel::driveBatchClose(std::optional<std::string> actionScope) {
     const std::shared_ptr<bool> alive = alive_;
     const auto marker = ports_.batchMarker;
     const auto report = ports_.screen.report;
@@ -578,7 +604,7 @@ QCoro::Task<> CardTransactionsViewModel::driveBatchClose() {
     if (result && result->approved()) {
         if (!*alive)
             co_return;
-        co_await recordBatchClose(batchNo, start, scope);
+        co_await recordBatchClose(batchNo, start, scope, actionScope);
         co_return;
     }
     CardActionFailure failure;
@@ -624,14 +650,15 @@ QCoro::Task<> CardTransactionsViewModel::driveBatchClose() {
 
 QCoro::Task<> CardTransactionsViewModel::retryBatchClose() {
     const QPointer<CardTransactionsViewModel> self(this);
-    const std::function<QCoro::Task<>()> drive = [self]() -> QCoro::Task<> {
-        return self ? self->driveBatchClose() : nothingToDo();
+    const SettleAction drive = [self](std::optional<std::string> actionScope) -> QCoro::Task<> {
+        return self ? self->driveBatchClose(std::move(actionScope)) : nothingToDo();
     };
     co_await withSettlePrivilege(drive);
 }
 
 QCoro::Task<> CardTransactionsViewModel::recordBatchClose(std::optional<QString> batchNo, QDateTime cutoff,
-                                                          std::optional<QString> scope) {
+                                                          std::optional<QString> scope,
+                                                          std::optional<std::string> actionScope) {
     const std::shared_ptr<bool> alive = alive_;
     const auto marker = ports_.batchMarker;
     const auto report = ports_.screen.report;
@@ -640,7 +667,7 @@ QCoro::Task<> CardTransactionsViewModel::recordBatchClose(std::optional<QString>
     std::optional<BatchCloseResult> recorded;
     std::exception_ptr failed;
     try {
-        recorded = co_await repository->closeBatch(actor, batchNo, scope, cutoff);
+        recorded = co_await repository->closeBatch(actor, batchNo, scope, cutoff, false, actionScope);
     } catch (...) {
         failed = std::current_exception();
     }
@@ -700,15 +727,16 @@ QCoro::Task<> CardTransactionsViewModel::retryPendingRecordNow() {
         batchNo = QString::fromStdString(*pending.batchNo);
     if (pending.terminalIp)
         scope = QString::fromStdString(*pending.terminalIp);
-    co_await recordBatchClose(batchNo, *cutoff, scope);
+    // No PIN of its own: the signed-in staff member's token.
+    co_await recordBatchClose(batchNo, *cutoff, scope, std::nullopt);
 }
 
 void CardTransactionsViewModel::settleOtherTerminal() { startAction(settleOtherTerminalNow()); }
 
 QCoro::Task<> CardTransactionsViewModel::settleOtherTerminalNow() {
     const QPointer<CardTransactionsViewModel> self(this);
-    const std::function<QCoro::Task<>()> pickAndMark = [self]() -> QCoro::Task<> {
-        return [](QPointer<CardTransactionsViewModel> self) -> QCoro::Task<> {
+    const SettleAction pickAndMark = [self](std::optional<std::string> actionScope) -> QCoro::Task<> {
+        return [](QPointer<CardTransactionsViewModel> self, std::optional<std::string> actionScope) -> QCoro::Task<> {
             if (!self)
                 co_return;
             const std::shared_ptr<bool> alive = self->alive_;
@@ -762,7 +790,7 @@ QCoro::Task<> CardTransactionsViewModel::settleOtherTerminalNow() {
                 const bool confirmed = co_await showTransactionConfirmDialog(*self->ports_.screen.dialogs, confirm);
                 if (!confirmed || !*alive)
                     co_return;
-                co_await repository->closeBatch(actor, batchNo, chosen.terminalIp, std::nullopt, true);
+                co_await repository->closeBatch(actor, batchNo, chosen.terminalIp, std::nullopt, true, actionScope);
                 marked = true;
             } catch (...) {
                 failed = std::current_exception();
@@ -783,7 +811,7 @@ QCoro::Task<> CardTransactionsViewModel::settleOtherTerminalNow() {
                 co_return;
             self->reloadJournal();
             self->toastSuccess(tr3("Marked as settled", "已標為已結清", "已标为已结清"));
-        }(self);
+        }(self, std::move(actionScope));
     };
     co_await withSettlePrivilege(pickAndMark);
 }

@@ -11,6 +11,7 @@
 #include "features/card_transactions/data/card_transaction_dto.h"
 #include "features/card_transactions/presentation/card_action_failure.h"
 #include "features/card_transactions/presentation/card_journal_queries.h"
+#include "features/card_transactions/presentation/card_tip_entry.h"
 #include "features/staff/data/staff_session_service.h"
 #include "shared/ui/screen_services.h"
 
@@ -63,6 +64,8 @@ signals:
 private:
     std::vector<CardTransactionDto> rows_;
     std::optional<std::int64_t> selectedId_;
+    // The selected row among the visible ones, resolved at each rebuild and tap.
+    std::optional<std::size_t> selectedIndex_;
     std::optional<QString> liveTip_;
 };
 
@@ -84,6 +87,9 @@ struct CardTransactionsPorts {
     std::function<QCoro::Task<std::optional<staff::PrivilegeGrant>>(Permission, QString)> elevate;
     // The receipt service over the configured printer.
     std::function<std::shared_ptr<printing::ReceiptService>()> receipts;
+    // The tip entry's services; `mounted` tells whether the screen is still shown. None: the
+    // entry previews and saves nothing.
+    std::function<CardTipEntryPorts(std::function<bool()> mounted)> tipEntry;
 };
 
 class CardTransactionsViewModel : public QObject {
@@ -116,6 +122,8 @@ class CardTransactionsViewModel : public QObject {
     Q_PROPERTY(bool settleEnabled READ settleEnabled NOTIFY changed)
     Q_PROPERTY(int barHeight READ barHeight NOTIFY changed)
     Q_PROPERTY(bool pendingRecord READ pendingRecord NOTIFY changed)
+    // The selected sale's tip: its keypad, live preview and save.
+    Q_PROPERTY(glimmerpad::CardTipEntry* tipEntry READ tipEntry CONSTANT)
 
 public:
     enum Tab { OpenBatch = 0, ByDate = 1, Online = 2 };
@@ -143,6 +151,7 @@ public:
     QString panelState() const;
     QString selectedCard() const;
     QString selectedTotal() const;
+    CardTipEntry* tipEntry() const { return tip_; }
     bool reprintShown() const;
     bool reprintBusy() const { return reprintBusy_; }
     // "loading", "failed" or "data".
@@ -160,7 +169,7 @@ public:
     const utils::date_range::DateRange& range() const { return range_; }
     QString rangeLabel() const;
     // The rows the list shows and the one selected among them.
-    std::vector<CardTransactionDto> visibleRows() const;
+    const std::vector<CardTransactionDto>& visibleRows() const { return list_->rows(); }
     std::optional<CardTransactionDto> selected() const;
     CardTxCounts counts() const { return countListedCardTx(visibleRows()); }
     // The earliest sale of the current answer (before buckets and filters).
@@ -174,6 +183,8 @@ public:
     Q_INVOKABLE void editSearch(const QString& text);
     Q_INVOKABLE void clearFilters();
     Q_INVOKABLE void selectRow(qint64 id);
+    // The same, awaitable: an unsaved tip of the selected sale is asked about first.
+    QCoro::Task<> selectRowNow(qint64 id);
     Q_INVOKABLE void settleBatch();
     Q_INVOKABLE void settleOtherTerminal();
     Q_INVOKABLE void retryPendingRecord();
@@ -190,7 +201,7 @@ public:
     QCoro::Task<> retryPendingRecordNow();
     QCoro::Task<> reprintNow();
     // Marker, terminal close and the outcome; run again by the retry of a declined close.
-    QCoro::Task<> driveBatchClose();
+    QCoro::Task<> driveBatchClose(std::optional<std::string> actionScope = std::nullopt);
     // The retry of a declined close: the privilege again, no confirmation.
     QCoro::Task<> retryBatchClose();
 
@@ -205,6 +216,7 @@ signals:
 private:
     QueryOf<CardTransactionsResult>* listQuery() const;
     void rebuild();
+    void resolveSelection();
     void refreshList();
     QString listKey() const;
     struct OtherTerminals {
@@ -212,8 +224,11 @@ private:
         Money total;
     };
     OtherTerminals otherTerminals() const;
-    QCoro::Task<bool> withSettlePrivilege(std::function<QCoro::Task<>()> action);
-    QCoro::Task<> recordBatchClose(std::optional<QString> batchNo, QDateTime cutoff, std::optional<QString> scope);
+    // The action is given the elevation's token when a PIN was asked for (none when the role holds it).
+    using SettleAction = std::function<QCoro::Task<>(std::optional<std::string>)>;
+    QCoro::Task<bool> withSettlePrivilege(SettleAction action);
+    QCoro::Task<> recordBatchClose(std::optional<QString> batchNo, QDateTime cutoff, std::optional<QString> scope,
+                                   std::optional<std::string> actionScope);
     void reloadJournal();
     void toastSuccess(const QString& text, int ms = 1800) const;
     void toastError(const QString& text) const;
@@ -223,6 +238,7 @@ private:
     CardTransactionsPorts ports_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     CardTransactionListModel* list_;
+    CardTipEntry* tip_;
     OpenBatchTransactionsQuery* openBatch_;
     CardTransactionsRangeQuery* history_;
     AllUnsettledCardsQuery* allUnsettled_;
@@ -235,6 +251,8 @@ private:
     std::unique_ptr<utils::Timer> searchDebounce_;
     std::optional<bool> statusFilter_;
     std::optional<std::int64_t> selectedId_;
+    // The selected row among the visible ones, resolved at each rebuild and tap.
+    std::optional<std::size_t> selectedIndex_;
     std::optional<terminal::PendingBatchClose> pendingBatchClose_;
     bool reprintBusy_ = false;
     std::optional<QString> unbookedRequest_;

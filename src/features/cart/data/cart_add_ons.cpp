@@ -1,51 +1,49 @@
 #include "features/cart/data/cart_add_ons.h"
 
-#include "core/models/json_read.h"
-#include "core/network/client/api_client.h"
-
 #include <QDebug>
 
 namespace glimmerpad::checkin {
 
-namespace json = models::json;
+namespace {
 
-QCoro::Task<AddOnLinks> ApiAddOnCatalogue::links() {
-    const auto reply = co_await client_()->get("/api/service-add-ons");
-    const auto body = nlohmann::ordered_json::parse(reply.body, nullptr, false);
-    if (!body.is_array())
-        throw models::JsonDecodeError("add-on links", "not a list");
-    AddOnLinks out;
-    for (const auto& link : body)
-        out[json::integer(link, "serviceId")].push_back(json::integer(link, "addOnServiceId"));
-    co_return out;
+std::vector<AddOnService> cartAddOnsOf(const std::vector<models::ServiceDto>& services) {
+    std::vector<AddOnService> out;
+    out.reserve(services.size());
+    for (const auto& s : services)
+        out.push_back(addOnServiceOf(s));
+    return out;
 }
 
-QCoro::Task<std::vector<AddOnService>> ApiAddOnCatalogue::activeServices() {
-    const auto reply = co_await client_()->get("/api/services");
-    const auto body = nlohmann::ordered_json::parse(reply.body, nullptr, false);
-    if (!body.is_array())
-        throw models::JsonDecodeError("services", "not a list");
-    std::vector<AddOnService> out;
-    for (const auto& s : body) {
-        AddOnService a;
-        a.service.id = json::integer(s, "id");
-        a.service.name = json::text(s, "name");
-        a.service.price = json::optMoney(s, "price").value_or(Money());
-        a.service.categoryId = json::optInteger(s, "categoryId").value_or(0);
-        a.service.priceType = json::optText(s, "priceType").value_or(QStringLiteral("fixed"));
-        a.service.commissionType = json::optText(s, "commissionType");
-        a.service.commissionFlat = json::optMoney(s, "commissionFlat");
-        a.nameAlt = json::optText(s, "nameAlt");
-        out.push_back(std::move(a));
-    }
-    co_return out;
+} // namespace
+
+AddOnService addOnServiceOf(const models::ServiceDto& s) {
+    AddOnService a;
+    a.service.id = s.id;
+    a.service.name = s.name;
+    a.service.price = s.price;
+    a.service.categoryId = s.categoryId;
+    a.service.priceType = s.priceType;
+    a.service.commissionType = s.commissionType;
+    a.service.commissionFlat = s.commissionFlat;
+    a.nameAlt = s.nameAlt;
+    return a;
+}
+
+void CartAddOns::watchCatalogue() {
+    if (!links_)
+        links_ = catalogue_->serviceAddOnLinks().watch();
+    if (!pickable_)
+        pickable_ = catalogue_->watchPickableServices();
 }
 
 QCoro::Task<bool> CartAddOns::ensureLinks() {
-    if (links_)
-        co_return true;
+    if (!catalogue_)
+        co_return false;
+    // A read that failed before starts again; a first watch starts the first.
+    catalogue_->retryFailedAddOnLinks();
+    watchCatalogue();
     try {
-        links_ = co_await catalogue_->links();
+        co_await catalogue_->serviceAddOnLinks().get();
     } catch (...) {
         qWarning() << "[CartAddOns] the add-on links could not be read";
         co_return false;
@@ -54,37 +52,27 @@ QCoro::Task<bool> CartAddOns::ensureLinks() {
 }
 
 bool CartAddOns::hasLinks(std::int64_t serviceId) const {
-    if (!links_)
+    if (!catalogue_ || !catalogue_->serviceAddOnLinks().value())
         return false;
-    const auto it = links_->find(serviceId);
-    return it != links_->end() && !it->second.empty();
+    return !catalogue_->serviceAddOnLinks().value()->of(serviceId).empty();
 }
+
+bool CartAddOns::linksLoaded() const { return catalogue_ && catalogue_->serviceAddOnLinks().hasValue(); }
 
 QCoro::Task<CartAddOns::Offer> CartAddOns::addOnsFor(std::int64_t serviceId) {
     Offer offer;
-    const auto ensureLinksResult = co_await ensureLinks();
-    if (!ensureLinksResult) {
-        offer.loadFailed = true;
+    if (!catalogue_)
+        co_return offer;
+    watchCatalogue();
+    if (const auto loaded = catalogue_->loadedAddOnsFor(serviceId)) {
+        offer.addOns = cartAddOnsOf(*loaded);
         co_return offer;
     }
-    const auto it = links_->find(serviceId);
-    if (it == links_->end() || it->second.empty())
-        co_return offer;
-    if (!services_) {
-        try {
-            std::map<std::int64_t, AddOnService> byId;
-            for (auto& s : co_await catalogue_->activeServices())
-                byId.emplace(s.service.id, std::move(s));
-            services_ = std::move(byId);
-        } catch (...) {
-            qWarning() << "[CartAddOns] the services could not be read";
-            offer.loadFailed = true;
-            co_return offer;
-        }
-    }
-    for (const auto id : it->second)
-        if (const auto found = services_->find(id); found != services_->end())
-            offer.addOns.push_back(found->second);
+    const auto failed = std::make_shared<bool>(false);
+    const std::function<void()> onFailed = [failed] { *failed = true; };
+    const auto found = co_await catalogue_->reloadAddOnsFor(serviceId, onFailed);
+    offer.addOns = cartAddOnsOf(found);
+    offer.loadFailed = *failed;
     co_return offer;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 
-// The catalogue's add-on links and the services they name, as the cart offers them on a line.
+// The add-ons the cart offers on a service line, through the catalogue's one links read and its
+// pickable services: nothing is kept here, so a catalogue write shows at the next tap.
 
 #include "features/cart/data/cart_model.h"
-#include "features/cart/data/check_in_repository.h"
+#include "features/settings/data/catalogue_queries.h"
 
 #include <QCoro/QCoroTask>
 
-#include <map>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace glimmerpad::checkin {
 
@@ -16,47 +20,34 @@ struct AddOnService {
     std::optional<QString> nameAlt;
 };
 
-using AddOnLinks = std::map<std::int64_t, std::vector<std::int64_t>>;
+// The cart's line of a catalogue service.
+AddOnService addOnServiceOf(const models::ServiceDto& service);
 
-class AddOnCatalogue {
-public:
-    virtual ~AddOnCatalogue() = default;
-    // Every link: service id -> its add-on service ids, in their order.
-    virtual QCoro::Task<AddOnLinks> links() = 0;
-    // The active services.
-    virtual QCoro::Task<std::vector<AddOnService>> activeServices() = 0;
-};
-
-class ApiAddOnCatalogue : public AddOnCatalogue {
-public:
-    explicit ApiAddOnCatalogue(ClientSource client) : client_(std::move(client)) {}
-    QCoro::Task<AddOnLinks> links() override;
-    QCoro::Task<std::vector<AddOnService>> activeServices() override;
-
-private:
-    ClientSource client_;
-};
-
-// Links and services are read once and kept; a failed read is tried again at the next use.
 class CartAddOns {
 public:
-    explicit CartAddOns(AddOnCatalogue* catalogue) : catalogue_(catalogue) {}
+    explicit CartAddOns(settings::CatalogueQueries* catalogue) : catalogue_(catalogue) {}
 
-    // Loads the links when they are not at hand; false when they could not be read.
+    // Reads the links when they are not at hand (again after a failed read); false when they could
+    // not be read.
     QCoro::Task<bool> ensureLinks();
     bool hasLinks(std::int64_t serviceId) const;
-    bool linksLoaded() const { return links_.has_value(); }
+    bool linksLoaded() const;
 
     struct Offer {
         std::vector<AddOnService> addOns; // the service's active add-ons, in link order
-        bool loadFailed = false;
+        bool loadFailed = false;          // they could not be read within 1.5 s
     };
+    // At once from what is loaded, else loaded within 1.5 s.
     QCoro::Task<Offer> addOnsFor(std::int64_t serviceId);
 
 private:
-    AddOnCatalogue* catalogue_;
-    std::optional<AddOnLinks> links_;
-    std::optional<std::map<std::int64_t, AddOnService>> services_;
+    // Keeps the links and the services that pickers offer loaded from the first use on, so that a
+    // catalogue write reads them again at once.
+    void watchCatalogue();
+
+    settings::CatalogueQueries* catalogue_;
+    std::shared_ptr<void> links_;
+    std::shared_ptr<void> pickable_;
 };
 
 } // namespace glimmerpad::checkin

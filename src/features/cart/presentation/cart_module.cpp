@@ -26,6 +26,7 @@
 #include "features/customers/presentation/customer_dialogs.h"
 #include "features/customers/presentation/customer_quick_add.h"
 #include "features/customers/presentation/customers_module.h"
+#include "features/settings/presentation/catalogue_module.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/privilege_prompt.h"
@@ -174,8 +175,8 @@ void CartModule::build(const boot::AppContext& c) {
     auto* rowEditor = objects_.keep(
         std::make_unique<CartRowEditor>(CartRowEditor::Deps{cart_, linePort, [this] { return appendTo_; }}));
 
-    auto* addOnCatalogue = objects_.keep(std::make_unique<ApiAddOnCatalogue>(client));
-    auto* addOns = objects_.keep(std::make_unique<CartAddOns>(addOnCatalogue));
+    auto* addOns = objects_.keep(std::make_unique<CartAddOns>(c.read(providers::catalogueQueries)));
+    addOns_ = addOns;
 
     CartPanelViewModel::Deps d;
     d.rowEditor = rowEditor;
@@ -350,6 +351,7 @@ void CartModule::publish(boot::AppContext& c) {
     namespace providers = boot::providers;
     c.override(providers::cart, cart_);
     c.override(providers::cartPanel, panel_);
+    c.override(providers::cartAddOns, addOns_);
     c.override(providers::appendPrivilege, appendPrivilege_);
     CartAddItems* addItems = addItems_;
     c.override(providers::cartAddItems, std::function<QCoro::Task<bool>(std::int64_t)>(

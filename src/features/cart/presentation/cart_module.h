@@ -26,6 +26,7 @@ namespace glimmerpad::checkin {
 
 class AppendPrivilegeNotifier;
 class ApiCartLinePort;
+class CartAddOns;
 class CartAddItems;
 class CartNotifier;
 class CartPanelViewModel;
@@ -65,6 +66,7 @@ private:
     checkout::CheckoutLauncher* launcher_ = nullptr;
     AppendPrivilegeNotifier* appendPrivilege_ = nullptr;
     CartAddItems* addItems_ = nullptr;
+    CartAddOns* addOns_ = nullptr;
 };
 
 } // namespace glimmerpad::checkin
@@ -74,6 +76,8 @@ namespace glimmerpad::boot::providers {
 // The cart of the front desk and its panel.
 inline constexpr Provider<checkin::CartNotifier*> cart{"cartProvider"};
 inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProvider"};
+// The add-ons a service line offers, over the catalogue's one links read.
+inline constexpr Provider<checkin::CartAddOns*> cartAddOns{"cartAddOnsProvider"};
 // The elevation the cart keeps while it adds to the ticket it was asked for.
 inline constexpr Provider<checkin::AppendPrivilegeNotifier*> appendPrivilege{"appendPrivilegeProvider"};
 // "Add Items" of an open ticket: loads it into the cart to add to it, asking for the right first.

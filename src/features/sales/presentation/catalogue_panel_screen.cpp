@@ -162,7 +162,7 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
         }(dialogs, std::move(inSale), std::move(name), std::move(stock), std::move(tracked));
     };
     auto services = deps.services;
-    d.addOnCatalogue = std::make_shared<ApiAddOnCatalogue>(ClientSource([services] { return services->requireClient(); }));
+    d.addOns = deps.addOns;
     d.chooseAddOns = [dialogs, services](QString serviceName, std::vector<AddOnService> offered) {
         return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(services)> services,
                   QString serviceName, std::vector<AddOnService> offered) -> QCoro::Task<std::vector<CartService>> {
@@ -252,6 +252,7 @@ CataloguePanelPorts cataloguePanelPorts(const boot::AppContext& c) {
     p.services = c.read(providers::screenServices);
     p.cart = c.read(providers::cart);
     p.cartPanel = c.read(providers::cartPanel);
+    p.addOns = c.read(providers::cartAddOns);
     const auto services = p.services;
     auto cards = std::make_shared<checkout::GiftCardRepository>([services] { return services->requireClient(); });
     p.giftCards = std::make_shared<PrimaryGiftCardLookup>(cards);

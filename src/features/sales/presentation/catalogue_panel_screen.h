@@ -24,6 +24,7 @@ class AppContext;
 
 namespace glimmerpad::checkin {
 
+class CartAddOns;
 class CartNotifier;
 class CartPanelViewModel;
 class GiftCardLookup;
@@ -36,6 +37,8 @@ struct CataloguePanelPorts {
     CartNotifier* cart = nullptr;
     // The cart panel whose customer picker a package sale opens when the cart has no customer.
     CartPanelViewModel* cartPanel = nullptr;
+    // The add-ons a tapped service offers.
+    CartAddOns* addOns = nullptr;
     // The user-action breadcrumb: action, screen, sentence (English), customer id, amount in cents.
     std::function<void(const std::string& action, const std::string& screen, const QString& sentence,
                        std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents)>

@@ -4,7 +4,7 @@
 #include "core/utils/display_name.h"
 #include "core/utils/money_format.h"
 #include "features/cart/data/cart_notifier.h"
-#include "features/sales/data/add_on_offer_wait.h"
+#include "features/cart/data/cart_add_ons.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 
@@ -56,16 +56,9 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
             }
         }(repo);
     });
-    if (deps_.addOnCatalogue) {
-        addOns_ = std::make_shared<CartAddOns>(deps_.addOnCatalogue.get());
-        // The links are read while the panel shows, so that a tap finds them in memory; the read
-        // keeps what it reads through alive if the panel goes first.
-        catalogueAddInBackground([](std::shared_ptr<CartAddOns> addOns,
-                                    std::shared_ptr<AddOnCatalogue> source) -> QCoro::Task<bool> {
-            const bool read = co_await addOns->ensureLinks();
-            (void)source;
-            co_return read;
-        }(addOns_, deps_.addOnCatalogue));
+    if (deps_.addOns) {
+        // The links are read while the panel shows, so that a tap finds them in memory.
+        catalogueAddInBackground(deps_.addOns->ensureLinks());
     }
     serviceList_->setFetch([repo] { return repo->activeServices(); });
     productList_->setFetch([repo] { return repo->activeProducts(); });
@@ -533,9 +526,10 @@ QCoro::Task<bool> CataloguePanelViewModel::addService(CatalogueService s) {
             co_return false;
     }
     std::vector<AddOnService> offered;
-    if (s.addOnAutoPrompt && addOns_) {
-        // Add-ons that cannot be read in time count as none: the service goes in at once.
-        offered = co_await addOnsWithin(addOns_, deps_.addOnCatalogue, s.id, services_->makeTimer());
+    if (s.addOnAutoPrompt && deps_.addOns) {
+        // Add-ons that cannot be read within 1.5 s count as none: the service goes in at once.
+        const CartAddOns::Offer offer = co_await deps_.addOns->addOnsFor(s.id);
+        offered = offer.addOns;
         if (alive.expired())
             co_return false;
     }

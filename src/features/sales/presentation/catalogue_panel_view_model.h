@@ -73,9 +73,9 @@ public:
             pickStaff;
         // The UI language code ("en", "zh").
         std::function<QString()> language;
-        // The add-on links and services, kept while the panel is shown, and the add-on picker: the
+        // The cart's add-ons (over the catalogue's one links read), and the add-on picker: the
         // chosen add-ons, empty when closed without a choice.
-        std::shared_ptr<AddOnCatalogue> addOnCatalogue;
+        CartAddOns* addOns = nullptr;
         std::function<QCoro::Task<std::vector<CartService>>(QString serviceName, std::vector<AddOnService> offered)>
             chooseAddOns;
         // Opens the cart's customer picker: true when the cart has a customer afterwards.
@@ -163,7 +163,6 @@ private:
     QueryOf<FrontDeskSettings>* settings_;
     QueryOf<std::vector<CataloguePackage>>* packageList_;
     QueryOf<bool>* certificates_;
-    std::shared_ptr<CartAddOns> addOns_;
     QueueCardsModel* rows_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -2,7 +2,10 @@
 
 #include "core/utils/detach.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QFuture>
+#include <QPromise>
 
 #include <set>
 #include <stdexcept>
@@ -218,48 +221,48 @@ CatalogueQueries::CatalogueQueries(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), categories_(deps_.client), services_(deps_.client),
       products_(deps_.client), addOns_(deps_.client), availability_(deps_.client),
       servicesByCategory_(
-          QStringLiteral("servicesByCategory"),
+          QStringLiteral("catalogue/servicesByCategory"),
           [client = deps_.client](QString key) { return readServicesOfCategory(client, std::move(key)); },
           keptRead(deps_.timers), deps_.bus, this),
       productsByCategory_(
-          QStringLiteral("productsByCategory"),
+          QStringLiteral("catalogue/productsByCategory"),
           [client = deps_.client](QString key) { return readProductsOfCategory(client, std::move(key), false); },
           keptRead(deps_.timers), deps_.bus, this),
       allProductsByCategory_(
-          QStringLiteral("allProductsByCategory"),
+          QStringLiteral("catalogue/allProductsByCategory"),
           [client = deps_.client](QString key) { return readProductsOfCategory(client, std::move(key), true); },
           keptRead(deps_.timers), deps_.bus, this),
       categoriesByType_(
-          QStringLiteral("categoriesByType"),
+          QStringLiteral("catalogue/categoriesByType"),
           [client = deps_.client](QString key) { return readCategoriesOfType(client, std::move(key)); },
           keptRead(deps_.timers), deps_.bus, this),
       serviceAvailability_(
-          QStringLiteral("serviceAvailability"),
+          QStringLiteral("catalogue/serviceAvailability"),
           [client = deps_.client](QString key) { return readAvailability(client, std::move(key)); },
           releasedRead(deps_.timers), deps_.bus, this) {
     deps_.timers = utils::orEventLoopTimers(std::move(deps_.timers));
     const CatalogueClient client = deps_.client;
     // Made in the order the catalogue domain tells them.
     activeServicesRead_ = new CatalogueRead<ServiceList>(
-        QStringLiteral("activeServices"), [client] { return readServices(client, false); }, keptRead(deps_.timers),
+        QStringLiteral("catalogue/activeServices"), [client] { return readServices(client, false); }, keptRead(deps_.timers),
         deps_.bus, this);
     activeProductsRead_ = new CatalogueRead<ProductList>(
-        QStringLiteral("activeProducts"), [client] { return readProducts(client); }, keptRead(deps_.timers), deps_.bus,
+        QStringLiteral("catalogue/activeProducts"), [client] { return readProducts(client); }, keptRead(deps_.timers), deps_.bus,
         this);
     allServicesRead_ = new CatalogueRead<ServiceList>(
-        QStringLiteral("allServices"), [client] { return readServices(client, true); }, keptRead(deps_.timers),
+        QStringLiteral("catalogue/allServices"), [client] { return readServices(client, true); }, keptRead(deps_.timers),
         deps_.bus, this);
     categoriesRead_ = new CatalogueRead<CategoryList>(
-        QStringLiteral("categories"), [client] { return readCategories(client, false); }, keptRead(deps_.timers),
+        QStringLiteral("catalogue/categories"), [client] { return readCategories(client, false); }, keptRead(deps_.timers),
         deps_.bus, this);
     allCategoriesRead_ = new CatalogueRead<CategoryList>(
-        QStringLiteral("allCategories"), [client] { return readCategories(client, true); }, keptRead(deps_.timers),
+        QStringLiteral("catalogue/allCategories"), [client] { return readCategories(client, true); }, keptRead(deps_.timers),
         deps_.bus, this);
     addOnLinksRead_ = new CatalogueRead<ServiceAddOnLinks>(
-        QStringLiteral("serviceAddOnLinks"), [client] { return readAddOnLinks(client); },
+        QStringLiteral("catalogue/serviceAddOnLinks"), [client] { return readAddOnLinks(client); },
         keptRead(deps_.timers, false), deps_.bus, this);
     pickerCategoriesRead_ = new CatalogueRead<CategoryList>(
-        QStringLiteral("pickerServiceCategories"), [client] { return readCategoriesOfType(client, QStringLiteral("service")); },
+        QStringLiteral("catalogue/pickerServiceCategories"), [client] { return readCategoriesOfType(client, QStringLiteral("service")); },
         releasedRead(deps_.timers, false), deps_.bus, this);
     connect(activeServicesRead_, &CatalogueReadBase::changed, this, &CatalogueQueries::pickableServicesChanged);
     connect(pickerCategoriesRead_, &CatalogueReadBase::changed, this, &CatalogueQueries::pickableServicesChanged);
@@ -278,21 +281,19 @@ PickableServicesState CatalogueQueries::pickableServices() const {
     PickableServicesState out;
     out.status = services.status() == Status::idle ? Status::loading : services.status();
     out.failure = services.failure();
-    if (!categories.hasValue()) {
-        if (categories.failed()) {
-            out.value = services.value();
-            return out;
-        }
+    if (!categories.hasValue() && !categories.failed())
         return PickableServicesState{};
-    }
+    // Without the categories, every active service: pickers offer too many rather than none.
+    const bool byCategory = categories.hasValue();
     std::set<std::int64_t> active;
-    for (const auto& c : *categories.value())
-        if (c.isActive)
-            active.insert(c.id);
+    if (byCategory)
+        for (const auto& c : *categories.value())
+            if (c.isActive)
+                active.insert(c.id);
     if (services.value()) {
         ServiceList kept;
         for (const auto& s : *services.value())
-            if (active.count(s.categoryId) > 0)
+            if (s.isActive && (!byCategory || active.count(s.categoryId) > 0))
                 kept.push_back(s);
         out.value = std::move(kept);
     }
@@ -308,7 +309,8 @@ std::shared_ptr<void> CatalogueQueries::watchPickableServices() {
 
 std::optional<ServiceList> CatalogueQueries::loadedAddOnsFor(std::int64_t serviceId) const {
     const auto& links = addOnLinksRead_->value();
-    if (!links)
+    // Links a catalogue write made stale while nobody watched them need a read first.
+    if (!links || addOnLinksRead_->stale())
         return std::nullopt;
     if (links->of(serviceId).empty())
         return ServiceList{};

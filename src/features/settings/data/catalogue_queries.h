@@ -18,20 +18,19 @@
 #include "features/settings/data/catalogue_repositories.h"
 #include "features/settings/data/service_add_ons.h"
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
-#include <QFuture>
 #include <QObject>
-#include <QPromise>
 #include <QString>
 
 #include <chrono>
+#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace glimmerpad::settings {
@@ -98,6 +97,39 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
+// The answer of one load, awaited by every read that asked while it ran. The waiters resume at
+// once when it settles, on the turn that brought the answer.
+template <class T>
+struct CatalogueLoad {
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr failure;
+    std::vector<std::coroutine_handle<>> waiters;
+
+    void settle(std::optional<T> v, std::exception_ptr f) {
+        if (done)
+            return;
+        done = true;
+        value = std::move(v);
+        failure = value ? nullptr : (f ? f : std::make_exception_ptr(std::runtime_error("no value")));
+        auto resume = std::move(waiters);
+        waiters.clear();
+        for (auto h : resume)
+            h.resume();
+    }
+
+    struct Awaiter {
+        std::shared_ptr<CatalogueLoad> load;
+        bool await_ready() const noexcept { return load->done; }
+        void await_suspend(std::coroutine_handle<> h) { load->waiters.push_back(h); }
+        T await_resume() const {
+            if (!load->value)
+                std::rethrow_exception(load->failure);
+            return *load->value;
+        }
+    };
+};
+
 // One cached read of a T.
 template <class T>
 class CatalogueRead : public CatalogueReadBase {
@@ -121,27 +153,27 @@ public:
             std::rethrow_exception(failure());
         if (status() != Status::loading)
             startLoad();
-        QFuture<T> pending = pending_;
-        co_return co_await pending;
+        typename CatalogueLoad<T>::Awaiter answer{pending_};
+        co_return co_await answer;
     }
 
 protected:
     void startLoad() override {
+        // Before the state says loading: a watcher told of it may ask for the value at once.
+        auto load = std::make_shared<CatalogueLoad<T>>();
+        pending_ = load;
         beginLoad();
-        auto promise = std::make_shared<QPromise<T>>();
-        promise->start();
-        pending_ = promise->future();
-        attempt(generation(), promise);
+        attempt(generation(), std::move(load));
     }
     void dropValue() override { value_.reset(); }
 
 private:
-    void attempt(quint64 generation, std::shared_ptr<QPromise<T>> promise) {
-        runAttempt(this, alive(), generation, fetch_, std::move(promise));
+    void attempt(quint64 generation, std::shared_ptr<CatalogueLoad<T>> load) {
+        runAttempt(this, alive(), generation, fetch_, std::move(load));
     }
 
     static QCoro::Task<> runAttempt(CatalogueRead* self, std::shared_ptr<bool> alive, quint64 generation, Fetch fetch,
-                                    std::shared_ptr<QPromise<T>> promise) {
+                                    std::shared_ptr<CatalogueLoad<T>> load) {
         std::optional<T> fresh;
         std::exception_ptr failure;
         try {
@@ -150,38 +182,29 @@ private:
             failure = std::current_exception();
         }
         if (!*alive || !self->isCurrent(generation)) {
-            settlePromise(*promise, fresh, failure);
+            load->settle(std::move(fresh), failure);
             co_return;
         }
         if (failure) {
-            const bool again = self->settleFailure(failure, [self, generation, promise] {
-                if (self->isCurrent(generation))
-                    self->attempt(generation, promise);
+            const bool again = self->settleFailure(failure, [self, alive, generation, load] {
+                if (*alive && self->isCurrent(generation))
+                    self->attempt(generation, load);
                 else
-                    settlePromise(*promise, std::nullopt, std::make_exception_ptr(std::runtime_error("superseded")));
+                    load->settle(std::nullopt, std::make_exception_ptr(std::runtime_error("superseded")));
             });
             if (!again)
-                settlePromise(*promise, fresh, failure);
+                load->settle(std::nullopt, failure);
             co_return;
         }
         self->value_ = fresh;
-        settlePromise(*promise, fresh, failure);
         self->settleValue();
-    }
-
-    static void settlePromise(QPromise<T>& promise, const std::optional<T>& value, std::exception_ptr failure) {
-        if (promise.future().isFinished())
-            return;
-        if (value)
-            promise.addResult(*value);
-        else
-            promise.setException(failure ? failure : std::make_exception_ptr(std::runtime_error("no value")));
-        promise.finish();
+        // Last: a waiter may end what holds this read.
+        load->settle(std::move(fresh), nullptr);
     }
 
     Fetch fetch_;
     std::optional<T> value_;
-    QFuture<T> pending_;
+    std::shared_ptr<CatalogueLoad<T>> pending_;
 };
 
 // Reads of one kind keyed by text ("12", "service"): each key loads and is cached on its own, under
@@ -285,8 +308,9 @@ public:
     std::shared_ptr<void> watchPickableServices();
 
     // ---- add-ons of a service, for the desk, the cart and the ticket panel ----
-    // From what is loaded only: none when an answer needs a load; empty for a service without links
-    // (even while the services still load).
+    // From what is loaded only: none when an answer needs a load (links not read yet, or made stale
+    // by a write while nobody watched them); empty for a service without links (even while the
+    // services still load).
     std::optional<ServiceList> loadedAddOnsFor(std::int64_t serviceId) const;
     // Loads what is missing within 1.5 s; never fails: a failure or the limit gives none and calls
     // onFailed once. The loads go on and keep their values for the next call.

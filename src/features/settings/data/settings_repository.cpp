@@ -46,7 +46,7 @@ bool switchOr(const Json& s, const char* key, bool fallback) {
     return v->get<bool>();
 }
 
-std::optional<std::string> textOf(const Json& s, const char* key) {
+std::optional<std::string> settingTextOf(const Json& s, const char* key) {
     const Json* v = settingOf(s, key);
     if (!v)
         return std::nullopt;
@@ -56,7 +56,7 @@ std::optional<std::string> textOf(const Json& s, const char* key) {
 }
 
 std::string textOr(const Json& s, const char* key, const std::string& fallback) {
-    return textOf(s, key).value_or(fallback);
+    return settingTextOf(s, key).value_or(fallback);
 }
 
 // The text form of an app setting's value.
@@ -204,7 +204,7 @@ QCoro::Task<> SettingsRepository::setReceiptLanguage(std::string v) {
 
 QCoro::Task<std::string> SettingsRepository::getMenuPrimaryLocale() {
     const Json object = co_await storeSettings(false);
-    const std::optional<std::string> stored = textOf(object, "menuPrimaryLocale");
+    const std::optional<std::string> stored = settingTextOf(object, "menuPrimaryLocale");
     if (!stored || stored->empty())
         co_await setMenuPrimaryLocale("en");
     co_return menuPrimaryLocaleOf(object);
@@ -286,7 +286,7 @@ std::string SettingsRepository::menuPrimaryLocaleOf(const Json& s) {
     return text.empty() ? std::string("en") : text;
 }
 std::optional<std::string> SettingsRepository::menuAltLocaleOf(const Json& s) {
-    std::optional<std::string> text = textOf(s, "menuAltLocale");
+    std::optional<std::string> text = settingTextOf(s, "menuAltLocale");
     if (text && text->empty())
         return std::nullopt;
     return text;

@@ -27,7 +27,7 @@ SettingsScaffold {
     SettingsState {
         objectName: "generalSettingsState"
         visible: !screen.vm.loaded
-        asSection: true
+        asSliver: true
         loading: screen.vm.loadError.length === 0
         error: screen.vm.loadError.length > 0 ? screen.vm.loadError : undefined
     }

@@ -2,8 +2,12 @@
 
 #include "core/network/lan/primary_link.h"
 #include "core/network/providers/api_client_provider.h"
+#include "core/utils/detach.h"
+#include "core/terminal/pending_sale_store.h"
+#include "features/settings/data/booking_url_provider.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
+#include "features/settings/data/store_info.h"
 #include "features/settings/data/store_settings_store.h"
 #include "shared/boot/root_objects.h"
 #include "shared/l10n/app_localizations.h"
@@ -11,6 +15,7 @@
 #include "features/resources/data/resource_repository.h"
 #include "features/resources/presentation/resources_module.h"
 #include "features/settings/data/catalogue_queries.h"
+#include "features/settings/presentation/catalogue_module.h"
 #include "core/device/notification_sound_service.h"
 #include "features/settings/presentation/general_settings_view_model.h"
 #include "features/settings/presentation/settings_menu_view_model.h"
@@ -22,6 +27,8 @@
 #include "shared/ui/exit_program_flow.h"
 #include "shared/ui/screen_services.h"
 
+#include <QDebug>
+#include <QGuiApplication>
 #include <QPointer>
 
 namespace glimmerpad::settings {
@@ -39,7 +46,8 @@ struct SettingsScreenNeeds {
 SettingsScreenNeeds settingsScreenNeeds(const boot::ScreenScope& s) {
     namespace providers = boot::providers;
     return {s.context.read(providers::screenServices), s.context.read(providers::settingsProviders),
-            s.context.read(providers::localeNotifier), s.context.read(providers::catalogueQueries)};
+            s.context.read(providers::localeNotifier),
+            s.context.readOr(providers::catalogueQueries, static_cast<CatalogueQueries*>(nullptr))};
 }
 
 QCoro::Task<std::size_t> countActiveStaff(std::function<std::shared_ptr<network::ApiClient>()> client) {
@@ -123,6 +131,7 @@ QVariantMap makeGeneralSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
+QCoro::Task<> readyTask() { co_return; }
 } // namespace
 
 SettingsModule::SettingsModule(boot::RootObjects& objects) : objects_(objects) {}
@@ -152,11 +161,30 @@ void SettingsModule::build(const boot::AppContext& c) {
     store_ = objects_.keep(std::make_unique<StoreSettingsStore>(std::move(deps)));
     providers_ = objects_.keep(std::make_unique<SettingsProviders>(*store_, screens->timers));
     locale_ = objects_.keep(std::make_unique<LocaleNotifier>(repositoryOf_));
-    CatalogueQueries::Deps catalogue;
-    catalogue.client = [screens] { return screens->requireClient(); };
-    catalogue.bus = c.read(providers::domainBus);
-    catalogue.timers = screens->timers;
-    catalogue_ = objects_.keep(std::make_unique<CatalogueQueries>(std::move(catalogue)));
+
+    // The profile's writes of the cloud identity tell the card sale records the store they belong to.
+    const std::shared_ptr<terminal::PendingSaleStore> sales = c.read(providers::pendingSaleStore);
+    const StoreInfoRepository::StoreIdChanged storeIdChanged = [sales](std::string storeId) -> QCoro::Task<> {
+        try {
+            if (sales)
+                sales->rememberStoreId(storeId);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[storeInfoRepository] marker store not updated:" << e.what();
+        }
+        return readyTask();
+    };
+    storeInfoRepositoryOf_ = [this, network, storeOf, storeIdChanged]() -> std::shared_ptr<StoreInfoRepository> {
+        const std::shared_ptr<network::ApiClient> client = network->apiClientProvider().client();
+        if (!storeInfoRepository_ || storeInfoRepository_->client() != client)
+            storeInfoRepository_ = std::make_shared<StoreInfoRepository>(client, storeOf, storeIdChanged);
+        return storeInfoRepository_;
+    };
+    storeInfo_ = objects_.keep(std::make_unique<StoreInfoProvider>(*store_, storeInfoRepositoryOf_));
+
+    BookingUrlProvider::Deps urls;
+    urls.client = [network] { return network->apiClientProvider().client(); };
+    urls.report = screens->report;
+    bookingUrl_ = objects_.keep(std::make_unique<BookingUrlProvider>(std::move(urls)));
 
     StoreSettingsFreshness::Inputs in;
     in.store = storeOf;
@@ -193,6 +221,15 @@ void SettingsModule::build(const boot::AppContext& c) {
         healthWatch_ = health->onRecorded([freshness](const network::PrimaryHealth& h) { freshness->onHealth(h); });
     linkWatch_ = link->onLinkChanged([freshness](network::PrimaryLink l) { freshness->onLink(l); });
 
+    // Back in the foreground, the row is read again.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        resumeWatch_ = QObject::connect(app, &QGuiApplication::applicationStateChanged, store_,
+                                        [store](Qt::ApplicationState state) {
+                                            if (state == Qt::ApplicationActive &&
+                                                store->status() != StoreSettingsStore::Status::loading)
+                                                utils::detach(store->refreshInBackground(false), {});
+                                        });
+
     store_->build();
     locale_->build();
     freshness_->build();
@@ -205,7 +242,9 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::storeSettingsFreshness, freshness_);
     c.override(providers::settingsProviders, providers_);
     c.override(providers::localeNotifier, locale_);
-    c.override(providers::catalogueQueries, catalogue_);
+    c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
+    c.override(providers::storeInfo, storeInfo_);
+    c.override(providers::bookingUrl, bookingUrl_);
 }
 
 void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
@@ -215,6 +254,7 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
 }
 
 void SettingsModule::stop() {
+    QObject::disconnect(resumeWatch_);
     clientWatch_.reset();
     roleWatch_.reset();
     healthWatch_.reset();

@@ -4,6 +4,8 @@
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
 
+#include <QMetaObject>
+
 #include <functional>
 #include <memory>
 
@@ -13,18 +15,20 @@ class RootObjects;
 
 namespace glimmerpad::settings {
 
-class CatalogueQueries;
+class BookingUrlProvider;
 class LocaleNotifier;
 class SettingsProviders;
 class SettingsRepository;
 class StoreSettingsFreshness;
 class StoreSettingsStore;
+class StoreInfoProvider;
+class StoreInfoRepository;
 
 // The device's settings: the settings repository over the current API client (a new one, and a
 // fresh load of the store settings and the language, whenever the client is rebuilt), the one
 // StoreSettingsStore, the freshness service that keeps it current (rebuilt when the device role
 // changes), the store settings providers, and the display language, which switches the running
-// program's texts whenever it changes.
+// program's texts whenever it changes; and the store profile's repository and shared read.
 class SettingsModule final : public boot::FeatureModule {
 public:
     explicit SettingsModule(boot::RootObjects& objects);
@@ -44,7 +48,11 @@ private:
     StoreSettingsFreshness* freshness_ = nullptr;
     SettingsProviders* providers_ = nullptr;
     LocaleNotifier* locale_ = nullptr;
-    CatalogueQueries* catalogue_ = nullptr;
+    std::shared_ptr<StoreInfoRepository> storeInfoRepository_;
+    std::function<std::shared_ptr<StoreInfoRepository>()> storeInfoRepositoryOf_;
+    StoreInfoProvider* storeInfo_ = nullptr;
+    BookingUrlProvider* bookingUrl_ = nullptr;
+    QMetaObject::Connection resumeWatch_;
     device::Subscription clientWatch_, roleWatch_, healthWatch_, linkWatch_;
 };
 
@@ -59,6 +67,10 @@ inline constexpr Provider<settings::StoreSettingsStore*> storeSettingsStore{"sto
 inline constexpr Provider<settings::StoreSettingsFreshness*> storeSettingsFreshness{"storeSettingsFreshnessProvider"};
 inline constexpr Provider<settings::SettingsProviders*> settingsProviders{"settingsProviders"};
 inline constexpr Provider<settings::LocaleNotifier*> localeNotifier{"localeProvider"};
-// The catalogue as every screen reads it (categories, services, products), re-read on "catalogue".
-inline constexpr Provider<settings::CatalogueQueries*> catalogueQueries{"catalogueDomainProviders"};
+// The store profile's repository over the current API client, and the profile the screens share.
+inline constexpr Provider<std::function<std::shared_ptr<settings::StoreInfoRepository>()>> storeInfoRepository{
+    "storeInfoRepositoryProvider"};
+inline constexpr Provider<settings::StoreInfoProvider*> storeInfo{"storeInfoProvider"};
+// The store's online booking page address, read once and kept.
+inline constexpr Provider<settings::BookingUrlProvider*> bookingUrl{"bookingUrlProvider"};
 } // namespace glimmerpad::boot::providers

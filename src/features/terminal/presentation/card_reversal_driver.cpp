@@ -105,7 +105,8 @@ QCoro::Task<> CardReversalDriver::release(QString key, std::int64_t ticketId, QS
 QCoro::Task<HeldOperation> CardReversalDriver::runHeldTerminalReversal(
     std::shared_ptr<TerminalDialogHost> host, Money amount, QString holdKey, std::string origMon,
     std::optional<std::string> saleTerminalIp, std::optional<std::string> origTransNo, QString purpose,
-    std::int64_t ticketId, ReversalType type, bool skipResultDwell, std::optional<std::int64_t> voucherId) {
+    std::int64_t ticketId, ReversalType type, bool skipResultDwell, std::optional<std::int64_t> voucherId,
+    bool keepMarkerOnApproval) {
     HeldOperation out{holdKey, std::nullopt, std::nullopt, ticketId};
     HoldRequest request{holdKey, ticketId, purpose, amount, origMon, voucherId};
     out.refusal = co_await takeHold(std::move(request));
@@ -117,7 +118,7 @@ QCoro::Task<HeldOperation> CardReversalDriver::runHeldTerminalReversal(
         co_return out;
     }
     out.result = co_await operations_->runTerminalReversal(host, amount, origMon, saleTerminalIp, origTransNo,
-                                                           skipResultDwell, ticketId, type);
+                                                           skipResultDwell, ticketId, type, keepMarkerOnApproval);
     // Money moved, or may have: the hold stays for the caller's record.
     if (out.result && out.result->declined()) {
         co_await release(holdKey, ticketId, purpose);
@@ -149,10 +150,14 @@ QCoro::Task<HeldOperation> CardReversalDriver::runHeldTerminalUnreferencedRefund
     co_return out;
 }
 
+void CardReversalDriver::clearKeptMarker(const std::string& merchantOrderNo) {
+    operations_->clearMarkerOf(merchantOrderNo);
+}
+
 QCoro::Task<CardReversalDrive> CardReversalDriver::driveCardReversal(
     std::shared_ptr<TerminalDialogHost> host, std::function<void(const QString&)> errorToast, Money amount,
     QString holdKey, QString purpose, std::int64_t ticketId, ReversalType type, std::optional<CardSaleRef> sale,
-    std::optional<std::int64_t> voucherId) {
+    std::optional<std::int64_t> voucherId, bool keepMarkerOnApproval) {
     CardReversalDrive out;
     if (amount.cents() <= 0) {
         out.proceed = true;
@@ -179,7 +184,8 @@ QCoro::Task<CardReversalDrive> CardReversalDriver::driveCardReversal(
         type = ReversalType::refund;
     const std::string origMon = sale->merchantOrderNo;
     const HeldOperation held = co_await runHeldTerminalReversal(host, amount, holdKey, origMon, sale->terminalIp,
-                                                                sale->transNo, purpose, ticketId, type, false, voucherId);
+                                                                sale->transNo, purpose, ticketId, type, false, voucherId,
+                                                                keepMarkerOnApproval);
     out.holdKey = holdKey;
     const QString portal = tr3(QStringLiteral("Could not confirm — check the card processor's merchant portal before retrying"),
                                QStringLiteral("無法確認 — 重試前請先到收單商戶後台確認"),
@@ -207,6 +213,8 @@ QCoro::Task<CardReversalDrive> CardReversalDriver::driveCardReversal(
             map["terminalIp"] = *r.terminalIp;
         map["amount"] = amount.dollars();
         out.cardReversal = std::move(map);
+        if (keepMarkerOnApproval)
+            out.keptMarker = r.merchantOrderNo;
         out.proceed = true;
         co_return out;
     }

@@ -60,6 +60,9 @@ enum class CardReversalNotice { none, noTerminalOrSale, aborted };
 struct CardReversalDrive {
     std::optional<nlohmann::ordered_json> cardReversal;   // after an approved terminal step only
     std::optional<QString> holdKey;                        // once the hold was asked for
+    // With keepMarkerOnApproval, the order number of the approved reversal whose marker the caller
+    // clears (clearKeptMarker) once its record is saved or its booking confirmed.
+    std::optional<std::string> keptMarker;
     CardReversalNotice notice = CardReversalNotice::none;
     bool proceed = false;
 };
@@ -78,14 +81,19 @@ public:
                                                        std::optional<std::string> origTransNo, QString purpose,
                                                        std::int64_t ticketId, ReversalType type,
                                                        bool skipResultDwell = false,
-                                                       std::optional<std::int64_t> voucherId = std::nullopt);
+                                                       std::optional<std::int64_t> voucherId = std::nullopt,
+                                                       bool keepMarkerOnApproval = false);
     // The card step of a void or refund a screen is about to record. `errorToast` shows a failure
     // while the screen is there.
     QCoro::Task<CardReversalDrive> driveCardReversal(std::shared_ptr<TerminalDialogHost> host,
                                                      std::function<void(const QString&)> errorToast, Money amount,
                                                      QString holdKey, QString purpose, std::int64_t ticketId,
                                                      ReversalType type, std::optional<CardSaleRef> sale = std::nullopt,
-                                                     std::optional<std::int64_t> voucherId = std::nullopt);
+                                                     std::optional<std::int64_t> voucherId = std::nullopt,
+                                                     bool keepMarkerOnApproval = false);
+    // Clears the marker an approved reversal kept (CardReversalDrive::keptMarker), when it is still
+    // the device's marker.
+    void clearKeptMarker(const std::string& merchantOrderNo);
     // Where driveCardReversal finds the ticket's card sale (none: it has none), whether this device
     // has a terminal, and the configured transport's name for the card reversal map.
     void setSaleLookup(std::function<QCoro::Task<std::optional<CardSaleRef>>(std::int64_t ticketId)> lookup) {

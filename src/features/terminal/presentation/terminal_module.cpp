@@ -1,13 +1,17 @@
 #include "features/terminal/presentation/terminal_module.h"
 
 #include "core/device/device_preferences.h"
+#include "core/models/demo_store_mark.h"
 #include "core/network/client/api_client.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
 #include "core/terminal/terminal_factories.h"
+#include "core/utils/detach.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/card_transactions/presentation/card_batch_terminal.h"
 #include "features/card_transactions/presentation/card_tip_terminal.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
@@ -103,6 +107,11 @@ QCoro::Task<bool> checkoutSaleRecorded(std::shared_ptr<TerminalPrimaryRepository
     co_return sale && sale->merchantOrderNo == QString::fromStdString(merchantOrderNo);
 }
 
+QCoro::Task<> readDemonstrationFlag(boot::AppSettingReader read, std::shared_ptr<bool> demonstration) {
+    const std::optional<std::string> value = co_await read(models::kDemoStoreSetting);
+    *demonstration = value == std::optional<std::string>("true");
+}
+
 } // namespace
 
 void TerminalModule::build(const boot::AppContext& c) {
@@ -114,9 +123,7 @@ void TerminalModule::build(const boot::AppContext& c) {
 
     TerminalEndpoints endpoints;
     endpoints.cloudBaseUrl = prefs.get(kCloudBaseUrlKey).value_or("");
-    auto selector = objects_.keep(std::make_shared<TerminalSelector>(
-        prefs,
-        makeTerminalFactories(
+    TerminalFactories factories = makeTerminalFactories(
             endpoints, *c.read(providers::secureStore),
             [repo]() {
                 return [](std::decay_t<decltype(repo)> repo) -> QCoro::Task<std::optional<std::string>> {
@@ -127,10 +134,15 @@ void TerminalModule::build(const boot::AppContext& c) {
                     }
                 }(repo);
             },
-            logger, [] { return false; }),
-        logger));
+            logger, [] { return false; });
+    auto selector = objects_.keep(std::make_shared<TerminalSelector>(prefs, std::move(factories), logger));
+    // The demonstration store takes cards on the sandbox terminal while no terminal is set up.
+    auto demonstration = std::make_shared<bool>(false);
+    selector->setDemonstrationStore([demonstration] { return *demonstration; });
+    utils::detach(readDemonstrationFlag(c.read(providers::appSetting), demonstration), {});
     auto markers = objects_.keep(pendingSaleStoreProvider(prefs, logger));
-    auto records = objects_.keep(std::make_shared<PendingRefundPayoutStore>(prefs, logger));
+    // The payout records are the card transactions feature's, with the counter of all pending records.
+    auto records = c.read(providers::pendingCardReversalStores)->refundPayouts;
     auto primary = objects_.keep(std::shared_ptr<PrimarySaleLookup>(std::make_shared<ApiPrimarySaleLookup>(repo)));
 
     auto operations = objects_.keep(std::make_shared<TerminalOperations>(

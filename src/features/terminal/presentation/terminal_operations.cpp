@@ -96,7 +96,8 @@ QCoro::Task<std::optional<PaymentResult>> TerminalOperations::runTerminalSale(st
 
 QCoro::Task<std::optional<PaymentResult>> TerminalOperations::runTerminalReversal(
     std::shared_ptr<TerminalDialogHost> host, Money amount, std::string origMon, std::optional<std::string> saleTerminalIp,
-    std::optional<std::string> origTransNo, bool skipResultDwell, std::int64_t ticketId, ReversalType type) {
+    std::optional<std::string> origTransNo, bool skipResultDwell, std::int64_t ticketId, ReversalType type,
+    bool keepMarkerOnApproval) {
     auto configured = services_.selector->paymentTerminal();
     if (!configured) {
         co_return std::nullopt;
@@ -126,12 +127,19 @@ QCoro::Task<std::optional<PaymentResult>> TerminalOperations::runTerminalReversa
                                                        services_.clock);
     const bool dejavoo = services_.selector->config().brand == TerminalBrand::dejavoo;
     Texts texts = reversalTexts(type, dejavoo);
-    TerminalOperationViewModel::RunFunction run = [flow, amount, origMon, origTransNo, ticketId, type] {
-        return flow->run(amount, origMon, origTransNo, ticketId, type);
+    TerminalOperationViewModel::RunFunction run = [flow, amount, origMon, origTransNo, ticketId, type,
+                                                   keepMarkerOnApproval] {
+        return flow->run(amount, origMon, origTransNo, ticketId, type, keepMarkerOnApproval);
     };
     std::function<void()> giveUp = [flow] { flow->audience().giveUp(); };
     auto ceiling = services_.ceiling;
     co_return co_await inDialog(host, std::move(texts), ceiling, skipResultDwell, std::move(run), std::move(giveUp));
+}
+
+void TerminalOperations::clearMarkerOf(const std::string& merchantOrderNo) {
+    const auto marker = services_.store->read();
+    if (marker && marker->mon == merchantOrderNo)
+        services_.store->clear();
 }
 
 QCoro::Task<std::optional<PaymentResult>> TerminalOperations::runTerminalTipAdjust(

@@ -53,7 +53,9 @@ public:
                                                                   std::optional<std::string> saleTerminalIp,
                                                                   std::optional<std::string> origTransNo,
                                                                   bool skipResultDwell, std::int64_t ticketId,
-                                                                  ReversalType type);
+                                                                  ReversalType type, bool keepMarkerOnApproval = false);
+    // Clears the in-flight marker when it is still that of the operation with this order number.
+    void clearMarkerOf(const std::string& merchantOrderNo);
     QCoro::Task<std::optional<PaymentResult>> runTerminalTipAdjust(std::shared_ptr<TerminalDialogHost> host,
                                                                    std::string merchantOrderNo,
                                                                    std::optional<std::string> saleTerminalIp,

@@ -8,7 +8,6 @@
 #include "features/staff/presentation/staff_picker.h"
 #include "features/staff/presentation/staff_picker_dialogs.h"
 #include "features/ticket/data/ticket_picker_source.h"
-#include "features/ticket/data/ticket_resource_source.h"
 #include "features/ticket/presentation/add_service_dialog_view_model.h"
 #include "features/ticket/presentation/ticket_customer_picker_view_model.h"
 #include "features/ticket/presentation/ticket_resource_picker_view_model.h"
@@ -91,15 +90,9 @@ QUrl addOnDialogUrl() {
 }
 
 // The add-ons of a service, as the catalogue links them: active and fixed-price ones only.
-struct AddOnSource {
-    checkin::ApiAddOnCatalogue catalogue;
-    checkin::CartAddOns addOns{&catalogue};
-    explicit AddOnSource(checkin::ClientSource client) : catalogue(std::move(client)) {}
-};
-
-QCoro::Task<std::vector<PickerChoice>> offerAddOns(KitDialogs* dialogs, std::shared_ptr<AddOnSource> source,
+QCoro::Task<std::vector<PickerChoice>> offerAddOns(KitDialogs* dialogs, checkin::CartAddOns* addOns,
                                                    std::int64_t serviceId, QString serviceName) {
-    const auto offer = co_await source->addOns.addOnsFor(serviceId);
+    const auto offer = co_await addOns->addOnsFor(serviceId);
     std::vector<checkin::AddOnService> kept;
     for (const auto& a : offer.addOns)
         if (!isOpenPriceType(a.service.priceType))
@@ -179,7 +172,8 @@ std::function<QCoro::Task<std::optional<std::string>>(Permission)> privilegeToke
 }
 
 void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& services,
-                            std::function<QCoro::Task<std::optional<std::int64_t>>(QString name)> addCustomer) {
+                            std::function<QCoro::Task<std::optional<std::int64_t>>(QString name)> addCustomer,
+                            checkin::CartAddOns* addOns) {
     if (!services.dialogs)
         return;
     TicketCustomerPickerViewModel::Deps picker;
@@ -204,10 +198,10 @@ void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& serv
     };
     ports.showAddService = [dialogs](AddServiceDialogViewModel* vm) { return showAddService(dialogs, vm); };
     ports.activeStaff = [services] { return staff::fetchActiveStaff(services.requireClient()); };
-    const auto source = std::make_shared<AddOnSource>([services] { return services.requireClient(); });
-    ports.offerAddOns = [dialogs, source](std::int64_t serviceId, QString serviceName) {
-        return offerAddOns(dialogs, source, serviceId, std::move(serviceName));
-    };
+    if (addOns)
+        ports.offerAddOns = [dialogs, addOns](std::int64_t serviceId, QString serviceName) {
+            return offerAddOns(dialogs, addOns, serviceId, std::move(serviceName));
+        };
 }
 
 } // namespace glimmerpad::ticket

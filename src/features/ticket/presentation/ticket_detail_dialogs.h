@@ -7,14 +7,20 @@
 #include "features/staff/data/staff_session_service.h"
 #include "shared/ui/screen_services.h"
 
+namespace glimmerpad::checkin {
+class CartAddOns;
+}
+
 namespace glimmerpad::ticket {
 
 // Fills the picker, the amount pad and the staff names of the ports; leaves them empty when the
 // screen has no dialogs (a screen shown alone).
 // The customer picker lists the primary's customers; `addCustomer` (the add-customer dialog with a
 // name filled in) adds the row that makes a new one.
+// The add-on offer of an added service goes through the cart's add-ons; none without them.
 void addTicketDetailDialogs(TicketDetailPorts& ports, const ScreenServices& services,
-                            std::function<QCoro::Task<std::optional<std::int64_t>>(QString name)> addCustomer = {});
+                            std::function<QCoro::Task<std::optional<std::int64_t>>(QString name)> addCustomer = {},
+                            checkin::CartAddOns* addOns = nullptr);
 
 // Asks for a PIN of someone who holds the permission (the shared privilege dialog); none when that
 // was refused or cancelled.

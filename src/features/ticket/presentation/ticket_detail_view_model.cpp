@@ -151,15 +151,18 @@ bool TicketDetailViewModel::payoutPending() const {
 
 CardReversalBlockValue TicketDetailViewModel::blockValue() const {
     CardReversalBlockValue value = pending_;
-    // The payout record is read live: finishing it shows at once, without a new read of the hold.
+    // The device's records are read live: finishing one shows at once, without a new read of the hold.
     if (value.state && payoutPending())
         value.state->refundPayoutPending = true;
+    if (value.state && ticket_ && ports_.packageReversalPending && ports_.packageReversalPending(ticket_->ticket.id))
+        value.state->packagePending = true;
     return value;
 }
 
 CardReversalBlockState TicketDetailViewModel::localPending(std::int64_t ticketId) const {
     CardReversalBlockState state;
     state.refundPayoutPending = ports_.refundPayoutPending && ports_.refundPayoutPending(ticketId);
+    state.packagePending = ports_.packageReversalPending && ports_.packageReversalPending(ticketId);
     return state;
 }
 

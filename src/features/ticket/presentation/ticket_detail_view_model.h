@@ -99,6 +99,9 @@ struct TicketDetailPorts {
     std::function<void(QString operation, QString text)> operation;
     // Whether this device keeps an unfinished card refund payout of the ticket.
     std::function<bool(std::int64_t ticketId)> refundPayoutPending;
+    // Whether this device keeps a package refund or void of the ticket's sale that the primary has
+    // not booked yet; none reads as no.
+    std::function<bool(std::int64_t ticketId)> packageReversalPending;
     // Settles that payout with staff: true when it was booked or dropped.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> finishPendingRefund;
     // The primary's card reversal hold on a ticket paid by card, none when it holds none; fails when

@@ -6,6 +6,8 @@
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
 #include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/cart/data/cart_notifier.h"
@@ -296,9 +298,10 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     // with the name typed in it.
     KitDialogs* dialogs = c.read(providers::kitDialogs);
     customers::CustomerDialogPorts* customerDialogs = c.read(providers::customerDialogs);
-    addTicketDetailDialogs(ports, screen, [customerDialogs, dialogs](QString name) {
-        return ticketPickerQuickAdd(customerDialogs, dialogs, std::move(name));
-    });
+    addTicketDetailDialogs(
+        ports, screen,
+        [customerDialogs, dialogs](QString name) { return ticketPickerQuickAdd(customerDialogs, dialogs, std::move(name)); },
+        c.read(providers::cartAddOns));
     ports.resources = std::make_shared<ResourceClientTicketSource>(c.read(providers::resourceRepository));
     ports.operation = [logger](QString operation, QString text) {
         logger->breadcrumb("user_action", {{"action", operation.toStdString()}, {"screen", "ticket_detail"}},
@@ -366,6 +369,10 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     };
     const auto records = terminal->payoutRecords;
     ports.refundPayoutPending = [records](std::int64_t ticketId) { return records->exists(ticketId); };
+    const auto pendingStores = c.read(providers::pendingCardReversalStores);
+    ports.packageReversalPending = [pendingStores](std::int64_t ticketId) {
+        return pendingStores->packageReversalPendingForTicket(ticketId);
+    };
     ports.finishPendingRefund = [terminal](std::int64_t ticketId) {
         return terminal->payouts->finishPendingRefundPayout(terminal->host, ticketId);
     };

@@ -37,6 +37,8 @@ protected:
 TEST_F(DemoStoreLoading, ANewStoreBecomesAnOnboardedDemonstrationStore) {
     EXPECT_TRUE(loadIfEmpty());
     EXPECT_EQ(onboarding(), "true");
+    EXPECT_EQ(text("SELECT value FROM app_settings WHERE key = 'demo_store'"), "true")
+        << "the mark that lets its card steps run on the sandbox terminal";
     EXPECT_EQ(count("staff"), 6);
     EXPECT_EQ(count("customers"), 25);
     EXPECT_GT(count("tickets"), 100);

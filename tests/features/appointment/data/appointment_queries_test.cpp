@@ -5,6 +5,7 @@
 #include "core/data/domain_bus.h"
 #include "features/appointment/data/appointment_client_rig.h"
 #include "features/appointment/data/appointment_queries.h"
+#include "held_transport.h"
 
 #include <QUrlQuery>
 
@@ -21,7 +22,14 @@ struct ApptQueriesRig : test::ApptClientRig {
     std::shared_ptr<appointment::AppointmentRepository> shared;
     std::unique_ptr<AppointmentQueries> queries;
 
+    // Holds the reads a test asks it to, in front of the recording front.
+    std::shared_ptr<test::HeldTransport> held = std::make_shared<test::HeldTransport>(front);
+
     ApptQueriesRig() {
+        network::Headers headers;
+        headers.set("Authorization", "Bearer " + store.lanToken);
+        headers.set("X-Action-Token", store.deskToken);
+        client = std::make_shared<network::ApiClient>(held, headers);
         client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         shared = std::make_shared<appointment::AppointmentRepository>([c = client] { return c; });
         queries = std::make_unique<AppointmentQueries>(shared, &bus);
@@ -54,8 +62,12 @@ TEST(AppointmentQueries, WatchersOfOneWindowShareOneReadAndAWriteReadsEachLiveWi
     const QString later = appointmentWindowKey(apptLocal(20, 0), apptLocal(21, 0));
 
     int firstTold = 0;
+    rig.held->hold = [](const network::ApiRequest& r) { return r.method == "GET"; };
     auto first = window.watch(day, [&] { ++firstTold; });
     auto second = window.watch(day);
+    EXPECT_EQ(rig.held->waiting(), 1) << "the second watcher joins the read under way";
+    rig.held->hold = nullptr;
+    rig.held->release();
     ASSERT_TRUE(test::waitUntil([&] { return window.value(day).has_value(); }));
     ASSERT_EQ(rig.listReads().size(), 1u) << "one read for both watchers";
     const auto halves = day.split(QLatin1Char('/'));
@@ -83,6 +95,52 @@ TEST(AppointmentQueries, WatchersOfOneWindowShareOneReadAndAWriteReadsEachLiveWi
     EXPECT_EQ(firstTold, 2);
     first.reset();
     EXPECT_TRUE(window.isLive(day)) << "the second watcher keeps it";
+}
+
+TEST(AppointmentQueries, AWatcherLetGoWhileAReadEndsIsNotToldOfIt) {
+    ApptQueriesRig rig;
+    auto& window = rig.queries->window();
+    const QString day = appointmentWindowKey(apptLocal(12, 0), apptLocal(13, 0));
+    std::unique_ptr<appointment::KeyedReadCache<appointment::AppointmentList>::Watch> second;
+    int secondTold = 0;
+    rig.held->hold = [](const network::ApiRequest& r) { return r.method == "GET"; };
+    auto first = window.watch(day, [&] { second.reset(); });
+    second = window.watch(day, [&] { ++secondTold; });
+    rig.held->hold = nullptr;
+    rig.held->release();
+    ASSERT_TRUE(test::waitUntil([&] { return window.value(day).has_value(); }));
+    EXPECT_FALSE(second);
+    EXPECT_EQ(secondTold, 0);
+    EXPECT_TRUE(window.isLive(day)) << "the first watcher still holds it";
+}
+
+QCoro::Task<> apptReadInto(appointment::KeyedReadCache<appointment::AppointmentList>* cache, QString key,
+                           std::optional<appointment::AppointmentList>* out) {
+    appointment::AppointmentList read = co_await cache->read(key);
+    *out = std::move(read);
+}
+
+TEST(AppointmentQueries, AWriteDuringAReadReadsAgainAndOnlyTheNewerReadCounts) {
+    ApptQueriesRig rig;
+    auto& s = rig.store;
+    const std::int64_t id = s.book(s.chloe, test::apptAt(12, 10), s.line(s.cut, s.anna));
+    auto& window = rig.queries->window();
+    const QString day = appointmentWindowKey(apptLocal(12, 0), apptLocal(13, 0));
+    int told = 0;
+    rig.held->hold = [](const network::ApiRequest& r) { return r.method == "GET"; };
+    auto watch = window.watch(day, [&] { ++told; });
+    std::optional<appointment::AppointmentList> read;
+    apptReadInto(&window, day, &read);
+    ASSERT_EQ(rig.held->waiting(), 1);
+    test::waitFor(rig.shared->reschedule(id, apptLocal(12, 11)));
+    EXPECT_EQ(rig.held->waiting(), 2) << "the write named the appointments domain: a new read";
+    rig.held->hold = nullptr;
+    rig.held->release();
+    ASSERT_TRUE(test::waitUntil([&] { return read.has_value() && !window.loading(day); }));
+    EXPECT_EQ(told, 1) << "the overtaken read counts for nothing";
+    ASSERT_EQ(read->size(), 1u);
+    EXPECT_EQ(read->at(0).scheduledAt, apptLocal(12, 11));
+    EXPECT_EQ(window.value(day)->at(0).scheduledAt, apptLocal(12, 11));
 }
 
 TEST(AppointmentQueries, CustomersAndTodayComeInTheirOrder) {

@@ -109,6 +109,24 @@ TEST(AppointmentRepository, MapsEachRefusalToWhatTheScreensTellApart) {
     EXPECT_TRUE(checkedIn.resourceConflicts.empty());
 }
 
+TEST(AppointmentRepository, AFullRoomIsToldByTheBookingAndRefusesTheMove) {
+    ApptClientRig rig;
+    auto& s = rig.store;
+    s.needs(s.cut, s.room);
+    s.book(s.chloe, test::apptAt(12, 10), s.line(s.cut, s.anna));
+    // The primary books the second one anyway and names the room it could not hold.
+    const auto made = test::waitFor(rig.repo->create(rig.booking(s.dan, 10, s.cut, s.ben)));
+    EXPECT_EQ(made.resourceConflicts, (std::vector<std::int64_t>{s.room}));
+    // A move into the full room is refused with the room named.
+    const std::int64_t later = s.book(s.dan, test::apptAt(12, 14), s.line(s.cut, s.cara));
+    appointment::ResourceConflictException full({});
+    const auto refused = apptFailureOf(rig.repo->moveWithStaff(
+        later, QDateTime(QDate(2025, 3, 12), QTime(10, 0), Qt::LocalTime), {{s.lineIds(later).at(0), s.cara}}));
+    ASSERT_TRUE(apptAs(refused, full)) << obs::failureText(refused);
+    EXPECT_EQ(full.resourceIds, (std::vector<std::int64_t>{s.room}));
+    EXPECT_EQ(s.appointment(later)["scheduledAt"], test::apptAt(12, 14));
+}
+
 TEST(AppointmentRepository, AMoveThePrimaryCannotServeSaysSoAndChangesNothing) {
     ApptClientRig rig;
     auto& s = rig.store;
@@ -160,6 +178,8 @@ TEST(AppointmentRepository, SendsTheBodiesThePrimaryReads) {
     rig.answer("/api/appointments/" + std::to_string(id), 200, R"({"ok":true})");
     test::waitFor(rig.repo->checkIn(id, {}));
     EXPECT_EQ(rig.front->sent.back().body->dump(), R"({"status":"checked_in"})");
+    test::waitFor(rig.repo->checkIn(id, {{5, Money::fromCents(4250)}}));
+    EXPECT_EQ(rig.front->sent.back().body->dump(), R"({"status":"checked_in","linePrices":{"5":42.5}})");
     test::waitFor(rig.repo->setTiming(id, std::nullopt));
     EXPECT_EQ(rig.front->sent.back().body->dump(), R"({"timing":null})");
     const auto refused = apptFailureOf(rig.repo->editLine(id, apptEditOf(5)));

@@ -198,6 +198,14 @@ TEST(ApptItem, StatusesColoursAndTimeTexts) {
     EXPECT_EQ(formatApptHour(9, false), "9 AM");
     EXPECT_EQ(formatApptHour(0, false), "12 AM");
     EXPECT_EQ(formatApptHour(25, true), "01:00");
+
+    // Thursdays 09:00 to 17:00; 2026-03-05 is a Thursday, 2026-03-06 a Friday without hours.
+    const booking::StoreHours hours(std::map<int, booking::DayHours>{{4, {540, 1020}}});
+    EXPECT_FALSE(isWithinStoreHours(hours, QDate(2026, 3, 5), "08:59"));
+    EXPECT_TRUE(isWithinStoreHours(hours, QDate(2026, 3, 5), "09:00"));
+    EXPECT_FALSE(isWithinStoreHours(hours, QDate(2026, 3, 5), "17:00")) << "the closing minute is closed";
+    EXPECT_FALSE(isWithinStoreHours(hours, QDate(2026, 3, 6), "10:00"));
+    EXPECT_TRUE(isWithinStoreHours(booking::StoreHours(), QDate(2026, 3, 6), "03:00")) << "hours never set";
 }
 
 } // namespace

@@ -76,6 +76,14 @@ TEST(CalendarLayout, FiveAtOnceShowThreeLanesAndAMarkerOfTwo) {
     EXPECT_EQ(layout.hiddenItems[0]->appointmentId, 4);
     EXPECT_EQ(layout.hiddenItems[1]->appointmentId, 5);
     EXPECT_TRUE(layout.hiddenGuestIndexes.empty()) << "whole appointments name no guests";
+
+    // In a staff column the hidden blocks name the guests they stand for.
+    std::vector<ApptItemPtr> guests;
+    for (int i = 1; i <= 5; ++i)
+        guests.push_back(bookedAt(i, "10:00", layoutLine(i * 10, 5, 30, R"(,"guestIndex":2)")));
+    const auto column = layoutDayColumn(guests, 540, 5);
+    EXPECT_EQ(column.blocks.size(), 3u);
+    EXPECT_EQ(column.hiddenGuestIndexes, (std::map<std::int64_t, std::vector<std::int64_t>>{{4, {2}}, {5, {2}}}));
 }
 
 TEST(CalendarLayout, AStaffColumnShowsEachBusyWindowAndSplitsItPerGuest) {

@@ -210,3 +210,39 @@ TEST(CardTransactionRepository, TipAndReversalRequests) {
     EXPECT_EQ(c.last().path, "/api/tickets/12/reopen");
     EXPECT_EQ(c.last().body->dump(), R"({"reason":"card_void","actorStaffId":4,"cardReversal":{"merchantOrderNo":"RV1"}})");
 }
+
+// The reply is read as it streams; it gives what the reader of a whole JSON tree gives, and refuses
+// what that one refuses.
+TEST(CardTransactionsResult, TheStreamingReadAgreesWithTheTreeRead) {
+    const std::string body = reply(
+        row(R"("transType":"refund","settled":true,"ticketId":4.0,"orderNumber":1004,"merchantOrderNo":"M-4",
+               "origSaleCreatedAt":"2026-03-01T09:00:00","extra":{"nested":[1,{"a":2}]},"cardLast4":"4242",
+               "reversedAmount":null,"fullyReversed":null,"baseAmount":45.5,"effectiveTip":4.5,"tipAdjustable":false)") +
+            "," + R"({"id":7.9,"createdAt":"2026-03-02T11:00:00.250","amount":12,"transType":null,"settled":null,
+                     "reversalKind":"void","reversedAmount":12,"terminalIp":"10.0.0.7","authCode":"A\u00e9"})",
+        R"(,"totalCount":2,"totalAmount":-38,"rangeSummary":{"total":1.005,"byDay":[{"x":1}]},"more":[[],{}])");
+    const CardTransactionsResult streamed = CardTransactionsResult::parse(body);
+    const CardTransactionsResult tree = CardTransactionsResult::fromJson(models::Json::parse(body));
+    ASSERT_EQ(streamed.transactions.size(), 2u);
+    EXPECT_TRUE(streamed.transactions == tree.transactions);
+    EXPECT_EQ(streamed.rangeTotal, tree.rangeTotal);
+    EXPECT_EQ(streamed.transactions[1].id, 7);
+    EXPECT_EQ(streamed.transactions[1].authCode, QString::fromUtf8("A\xc3\xa9"));
+    EXPECT_EQ(streamed.transactions[1].bucket(), CardTxBucket::voided);
+
+    const std::string refused[] = {
+        "", "{", "null", "[]", R"({"transactions":{},"totalCount":0,"totalAmount":0})",
+        reply("null"), reply("[]"), reply(row(R"("fullyReversed":"yes")")), reply(row(R"("id":"1")")),
+        reply(row(R"("createdAt":"yesterday")")), reply(row(R"("tipAmount":"1")")), reply(row(R"("batchNo":5)")),
+        reply(row(R"("origSaleCreatedAt":5)")), reply(row(R"("amount":null)")),
+        reply(row(""), R"(,"totalCount":1,"totalAmount":null)"),
+    };
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(CardTransactionsResult::parse(text), models::JsonDecodeError);
+        const models::Json value = models::Json::parse(text, nullptr, false);
+        if (!value.is_discarded()) {
+            EXPECT_THROW(CardTransactionsResult::fromJson(value), models::JsonDecodeError) << "both refuse it";
+        }
+    }
+}

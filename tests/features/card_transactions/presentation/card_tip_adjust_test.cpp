@@ -7,6 +7,7 @@
 #include "core/utils/detach.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/presentation/card_tip_adjust.h"
+#include "held_transport.h"
 #include "ready_task.h"
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
@@ -86,6 +87,7 @@ struct TerminalCall {
 
 struct TipRig {
     test::ScreenRig rig;
+    std::shared_ptr<test::HeldTransport> held;
     std::shared_ptr<TipTransport> transport;
     std::shared_ptr<CardTransactionRepository> repository;
     std::vector<TerminalCall> terminalCalls;
@@ -115,7 +117,8 @@ struct TipRig {
                                                             true, 1, std::chrono::hours(1)).token;
         test::ScreenRigOptions options;
         options.wrap = [this](std::shared_ptr<network::InProcessTransport> primary) {
-            transport = std::make_shared<TipTransport>(std::move(primary));
+            held = std::make_shared<test::HeldTransport>(std::move(primary));
+            transport = std::make_shared<TipTransport>(held);
             return std::shared_ptr<network::HttpTransport>(transport);
         };
         repository = std::make_shared<CardTransactionRepository>(
@@ -163,6 +166,7 @@ struct TipRig {
             retry = std::move(again);
         };
         d.makeKey = [this] { return keys.at(nextKey++); };
+        d.timers = rig.timers.factory();
         return d;
     }
 
@@ -386,6 +390,31 @@ TEST(CardTipAdjust, RowsThatCannotTakeATipStopBeforeThePrimary) {
     EXPECT_EQ(t.reasons().back(), "no_terminal");
     EXPECT_TRUE(t.errors.back().startsWith("No terminal configured"));
     EXPECT_TRUE(t.terminalCalls.empty());
+}
+
+QCoro::Task<> adjustInto(CardTipAdjustDeps deps, CardTransactionDto row, Money tip, std::optional<bool>* answer) {
+    const bool adjusted = co_await runCardTipAdjust(std::move(deps), std::move(row), tip);
+    *answer = adjusted;
+}
+
+TEST(CardTipAdjust, AnUnansweredAllowedCheckLetsTheAttemptGoOnAfterFiveSeconds) {
+    TipRig t;
+    const auto sale = t.adjustableSale();
+    t.held->hold = [](const network::ApiRequest& r) { return r.path.find("/tip-adjust-allowed") != std::string::npos; };
+    std::optional<bool> answer;
+    utils::detach(adjustInto(t.deps(), sale, currentTip(sale) + Money::fromCents(100), &answer), {});
+    ASSERT_TRUE(test::waitUntil([&] { return t.held->waiting() == 1; }));
+    t.rig.timers.advance(std::chrono::milliseconds(4999));
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_TRUE(t.transport->previews().empty()) << "the check still has time";
+    t.rig.timers.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer) << "the confirming preview decides";
+    EXPECT_EQ(t.transport->previews().size(), 1u);
+    EXPECT_EQ(t.terminalCalls.size(), 1u);
+    t.held->hold = {};
+    t.held->release();
+    ASSERT_TRUE(test::drainEvents());
 }
 
 TEST(CardTipAdjust, PreviewRefusalTexts) {

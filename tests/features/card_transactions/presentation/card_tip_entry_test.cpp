@@ -340,6 +340,14 @@ TEST(CardTipEntryScreen, NumpadAndTheUnsavedTipQuestion) {
     entry.select(sale);
     test::QmlHarness harness(QSize(1280, 800));
     ASSERT_TRUE(harness.loadBlank());
+    // The panel's background behind the section, so that both themes show as on the screen.
+    QQmlComponent backdropComponent(harness.view().engine());
+    backdropComponent.setData("import QtQuick\nimport Glimmerpad\nRectangle { color: Theme.panelBackground }", QUrl());
+    std::unique_ptr<QObject> backdrop(backdropComponent.create());
+    ASSERT_TRUE(backdrop) << backdropComponent.errorString().toStdString();
+    auto* backdropItem = qobject_cast<QQuickItem*>(backdrop.get());
+    backdropItem->setParentItem(harness.root());
+    backdropItem->setSize(QSizeF(1280, 800));
     QQmlComponent component(harness.view().engine(),
                             QUrl(QStringLiteral("qrc:/Glimmerpad/features/card_transactions/presentation/CardTipSection.qml")));
     QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(static_cast<QObject*>(&entry))},

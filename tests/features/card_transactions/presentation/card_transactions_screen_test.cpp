@@ -1,4 +1,7 @@
 #include "core/device/device_preferences.h"
+#include "core/receipt/escpos_text_fixture.h"
+#include "core/terminal/terminal_config.h"
+#include "fakes/loopback_receipts.h"
 #include "core/terminal/pending_sale_store.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/presentation/card_transactions_view_model.h"
@@ -405,5 +408,135 @@ TEST_F(CardScreen, TheScreenShowsTheBatchTheListAndThePanel) {
     EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(terminalCalls, 0) << "Cancel settles nothing";
     // The screen goes before its view-model, as the page host lets them go.
+    ASSERT_TRUE(harness.loadBlank());
+}
+
+namespace {
+QCoro::Task<std::optional<terminal::PaymentResult>> closeOn(std::shared_ptr<terminal::TerminalSelector> selector) {
+    const auto terminal = selector->paymentTerminal();
+    if (!terminal)
+        co_return std::nullopt;
+    co_return co_await terminal->batchClose();
+}
+} // namespace
+
+// The demonstration store with no terminal set up: the card steps run on the sandbox terminal.
+TEST_F(CardScreen, TheDemonstrationStoreSettlesOnTheSandboxAndReprintsToThePrinter) {
+    device::InMemoryDevicePreferences terminalPrefs;
+    auto selector = std::make_shared<terminal::TerminalSelector>(terminalPrefs, terminal::TerminalFactories{});
+    selector->setDemonstrationStore([] { return true; });
+    test::LoopbackReceipts receipts([c = rig->client] { return c; });
+    CardTransactionsPorts p = ports();
+    p.terminalBatchClose = [selector] { return closeOn(selector); };
+    p.receipts = [provider = receipts.provider.get()] { return provider->service(); };
+    CardTransactionsViewModel vm(std::move(p));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == "rows" && vm.settleEnabled(); }));
+
+    const auto sale = vm.selected();
+    ASSERT_TRUE(sale && sale->isReversableSale());
+    ASSERT_TRUE(vm.reprintShown());
+    run(vm.reprintNow());
+    ASSERT_TRUE(test::waitUntil([&] { return receipts.printer.received().size() > 32; }));
+    const QString printed = test::renderEscPos(receipts.printer.received());
+    EXPECT_TRUE(printed.contains("****" + sale->cardLast4.value_or(""))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("X_____")) << "the merchant copy carries the signature line";
+    EXPECT_FALSE(vm.reprintBusy());
+
+    const std::int64_t open = rig->count("SELECT COUNT(*) FROM card_transactions WHERE settled = 0");
+    auto settling = vm.settleBatchNow();
+    confirm();
+    run(std::move(settling));
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    ASSERT_EQ(records.size(), 1u);
+    const std::string batchNo = records[0].body->value("batchNo", "");
+    ASSERT_TRUE(batchNo.starts_with("B")) << batchNo;
+    EXPECT_EQ(QString::fromStdString(batchNo.substr(1)).toLongLong(), rig->clock.toMSecsSinceEpoch());
+    EXPECT_EQ(rig->count("SELECT COUNT(*) FROM card_transactions WHERE batch_no = ?", {batchNo}), open);
+    EXPECT_FALSE(marker->read());
+    EXPECT_FALSE(vm.pendingRecord());
+}
+
+namespace {
+QCoro::Task<std::optional<staff::PrivilegeGrant>> grantWith(int* asked) {
+    ++*asked;
+    co_return staff::PrivilegeGrant(nullptr, std::string("elevated-token"));
+}
+} // namespace
+
+// A role without the settling permission: a PIN first, and the record carries that elevation.
+TEST_F(CardScreen, ASettleBehindAPinRecordsUnderThatElevation) {
+    int asked = 0;
+    CardTransactionsPorts p = ports();
+    p.holds = [](Permission) { return false; };
+    p.elevate = [&asked](Permission permission, QString) {
+        EXPECT_EQ(permission, Permission::settleCardBatch);
+        return grantWith(&asked);
+    };
+    CardTransactionsViewModel vm(std::move(p));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.settleEnabled(); }));
+    terminalAnswer = terminalResult(terminal::PaymentOutcome::approved);
+    auto settling = vm.settleBatchNow();
+    confirm();
+    run(std::move(settling));
+    EXPECT_EQ(asked, 1);
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].actionScopeToken, std::optional<std::string>("elevated-token"));
+}
+
+TEST_F(CardScreen, TheStatusMenuFiltersWithoutARead) {
+    auto vm = screen();
+    ASSERT_TRUE(harness.load("features/card_transactions/presentation/CardTransactionsScreen.qml",
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    const size_t reads = requestsTo("/api/card-transactions").size();
+    harness.click(find("statusFilterButton"));
+    ASSERT_TRUE(find("statusSettled"));
+    harness.shotEveryLook("card_transactions_status_menu");
+    harness.click(find("statusSettled"));
+    EXPECT_EQ(vm->statusFilter(), 1);
+    EXPECT_EQ(find("emptyPanelTitle")->property("text").toString(), "No transactions match these filters");
+    harness.click(find("statusFilterButton"));
+    harness.click(find("statusAll"));
+    EXPECT_EQ(vm->statusFilter(), -1);
+    EXPECT_TRUE(test::drainEvents());
+    EXPECT_EQ(requestsTo("/api/card-transactions").size(), reads);
+    ASSERT_TRUE(harness.loadBlank());
+}
+
+TEST_F(CardScreen, RetrySettlementRunsTheTerminalAgainWithoutTheConfirmation) {
+    auto vm = screen();
+    terminalAnswer = terminalResult(terminal::PaymentOutcome::declined);
+    auto settling = vm->settleBatchNow();
+    confirm();
+    run(std::move(settling));
+    ASSERT_TRUE(find("terminalRetryRetry"));
+    terminalAnswer = terminalResult(terminal::PaymentOutcome::approved);
+    rig->clock = rig->clock.addSecs(5);
+    harness.click(find("terminalRetryRetry"));
+    ASSERT_TRUE(test::waitUntil([&] { return !requestsTo("/api/card-transactions/close-batch").empty(); }));
+    EXPECT_EQ(terminalCalls, 2);
+    EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), "transactionConfirmDialog")) << "no second question";
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    EXPECT_EQ(records[0].body->value("batchNo", ""), "B" + std::to_string(rig->clock.toMSecsSinceEpoch()))
+        << "a new batch number for the new attempt";
+    ASSERT_TRUE(test::waitUntil([&] { return !marker->read(); }));
+}
+
+TEST_F(CardScreen, ThePendingRecordBannerRecordsTheLeftOverClose) {
+    const QDateTime cutoff = rig->clock.addSecs(-60);
+    marker->mark(std::string("B42"), cutoff, std::string(""));
+    auto vm = screen();
+    ASSERT_TRUE(vm->pendingRecord());
+    ASSERT_TRUE(harness.load("features/card_transactions/presentation/CardTransactionsScreen.qml",
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    ASSERT_TRUE(find("pendingBatchCloseBanner"));
+    harness.shotEveryScript("card_transactions_pending_record");
+    harness.click(find("retryPendingRecord"));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->pendingRecord(); }));
+    const auto records = requestsTo("/api/card-transactions/close-batch");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].body->value("batchNo", ""), "B42");
+    EXPECT_EQ(terminalCalls, 0) << "the terminal is never asked again";
+    EXPECT_FALSE(marker->read());
     ASSERT_TRUE(harness.loadBlank());
 }

@@ -28,8 +28,8 @@ struct CartPanelScreen {
     std::vector<QString> toasts;
     CartZeroDueCompleter completer{fixedClient(store.client)};
     // The cut offers a gloss as its add-on.
-    ApiAddOnCatalogue addOnCatalogue{fixedClient(store.client)};
-    CartAddOns addOns{&addOnCatalogue};
+    settings::CatalogueQueries catalogue{{fixedClient(store.client), nullptr, {}}};
+    CartAddOns addOns{&catalogue};
     std::int64_t glossId = linkGloss();
     std::int64_t linkGloss() {
         const auto id = store.insert("INSERT INTO services (name, price, category_id) VALUES ('Gloss', 8, ?)",
@@ -194,7 +194,10 @@ TEST(CartPanel, ALineAddedToAPartyTicketIsForTheOwnerChosenOnItsRowUntilItIsWrit
     ASSERT_TRUE(s.load(true));
     ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut())));
     ASSERT_TRUE(test::waitFor(s.store.cart.addProduct(s.store.shampoo())));
-    QCoreApplication::processEvents();
+    // The rows settle once the add-on links the cut's row asks for have been read.
+    ASSERT_TRUE(test::waitUntil([&] { return s.addOns.linksLoaded(); }));
+    ASSERT_TRUE(test::drainEvents());
+    ASSERT_TRUE(s.harness.findItem("cartRow-0"));
 
     QQuickItem* picker = s.harness.findItem("cartRow-0")->findChild<QQuickItem*>("cartLineOwnerPicker");
     ASSERT_TRUE(picker);

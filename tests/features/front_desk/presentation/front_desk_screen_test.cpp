@@ -721,6 +721,8 @@ TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
     std::vector<QString> addOnOffers;
     bool unreachable = false;
     int certificateDialogs = 0;
+    settings::CatalogueQueries catalogueReads{{source, nullptr, {}}};
+    CartAddOns cartAddOns{&catalogueReads};
     CataloguePanelViewModel::Deps d;
     // The demonstration store's packages, and one gift certificate definition beside them.
     store.primary.db->execute("INSERT INTO service_packages (name, type, price, service_id, total_sessions, is_certificate) "
@@ -728,7 +730,7 @@ TEST(CataloguePanel, SellsPackagesToACustomerAndOffersAddOns) {
                               {main});
     d.repository = std::make_shared<FrontDeskRepository>(source);
     d.cart = store.cart.get();
-    d.addOnCatalogue = std::make_shared<ApiAddOnCatalogue>(source);
+    d.addOns = &cartAddOns;
     d.chooseAddOns = [&](QString, std::vector<AddOnService> offered) -> QCoro::Task<std::vector<CartService>> {
         for (const auto& a : offered)
             addOnOffers.push_back(a.service.name);

@@ -433,4 +433,28 @@ TEST(CatalogueQueries, PickableServicesFallBackToEveryActiveServiceWithoutCatego
     EXPECT_TRUE(rig.queries.activeServices().hasValue()) << "kept alive";
 }
 
+TEST(CatalogueQueries, PickableServicesAreActiveServicesOfActiveServiceCategories) {
+    QueriesRig rig;
+    rig.primary->answer("GET /api/services", 200,
+                        R"([{"id":5,"name":"Cut","price":25,"categoryId":2},)"
+                        R"({"id":6,"name":"Old cut","price":25,"categoryId":2,"isActive":false},)"
+                        R"({"id":9,"name":"Toner","price":10,"categoryId":3}])");
+    rig.primary->fail("GET /api/categories", network::ApiErrorKind::receiveTimeout);
+    auto watching = rig.queries.watchPickableServices();
+    ASSERT_TRUE(test::waitUntil([&] { return rig.queries.pickerServiceCategories().failed(); }));
+    rig.timers.advance(std::chrono::seconds(5));
+    EXPECT_EQ(rig.primary->count("GET /api/categories"), 1) << "the picker's categories are never tried again by themselves";
+    EXPECT_EQ(idsOf(*rig.queries.pickableServices().value), (std::vector<std::int64_t>{5, 9}))
+        << "without categories, every active service";
+
+    rig.primary->answer("GET /api/categories", 200,
+                        R"([{"id":2,"name":"Hair","type":"service","sortOrder":0,"isActive":true},)"
+                        R"({"id":3,"name":"Old","type":"service","sortOrder":1,"isActive":false}])");
+    rig.queries.pickerServiceCategories().invalidate();
+    ASSERT_TRUE(test::waitUntil([&] { return rig.queries.pickerServiceCategories().hasValue(); }));
+    EXPECT_EQ(rig.primary->last().queryParameters.dump(), R"({"type":"service"})");
+    EXPECT_EQ(idsOf(*rig.queries.pickableServices().value), (std::vector<std::int64_t>{5}))
+        << "6 is deactivated, 9 filed in an inactive category";
+}
+
 } // namespace

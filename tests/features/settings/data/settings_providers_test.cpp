@@ -1,4 +1,5 @@
 #include "features/settings/data/settings_fixture.h"
+#include "features/settings/data/booking_url_provider.h"
 #include "features/settings/data/settings_providers.h"
 
 #include <QSignalSpy>
@@ -145,6 +146,50 @@ TEST(LocaleNotifier, TheLanguageIsStoredBeforeItIsPublished) {
     locale.build();
     test::waitFor(locale.settled());
     EXPECT_EQ(locale.status(), settings::LocaleNotifier::Status::error);
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(BookingUrlProvider, TheBookingPageOfTheStoresSlugOnItsHost) {
+    SettingsRig rig;
+    std::string slug = R"({"slug":"lumen-salon "})";
+    rig.primary->override = [&](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
+        if (r.path == "/api/booking-slug")
+            return network::ApiReply{200, {}, slug, {}};
+        return std::nullopt;
+    };
+    rig.primary->app["booking_page_base_url"] = "https://book.example.test/";
+    settings::BookingUrlProvider::Deps deps;
+    deps.client = [&] { return rig.client; };
+    deps.report = [&](obs::ObsEventDraft d) { rig.events.push_back(std::move(d)); };
+    deps.defaultHost = "https://default.example.test";
+    settings::BookingUrlProvider urls(deps);
+    EXPECT_EQ(test::waitFor(urls.read()), "https://book.example.test/lumen-salon");
+    EXPECT_EQ(test::waitFor(urls.read()), "https://book.example.test/lumen-salon");
+    EXPECT_EQ(rig.primary->count("GET", "/api/booking-slug"), 1) << "read once and kept";
+
+    rig.primary->app.erase("booking_page_base_url");
+    urls.invalidate();
+    EXPECT_EQ(test::waitFor(urls.read()), "https://default.example.test/lumen-salon");
+
+    slug = R"({"slug":null})";
+    const int settingsReads = rig.primary->count("GET", "/api/settings");
+    urls.invalidate();
+    EXPECT_EQ(test::waitFor(urls.read()), std::nullopt) << "no booking page yet";
+    EXPECT_EQ(rig.primary->count("GET", "/api/settings"), settingsReads) << "the host is not read then";
+    EXPECT_TRUE(rig.events.empty());
+
+    rig.primary->failing = [](const network::ApiRequest&) { return true; };
+    urls.invalidate();
+    EXPECT_EQ(test::waitFor(urls.read()), std::nullopt);
+    ASSERT_EQ(rig.events.size(), 1u);
+    EXPECT_EQ(rig.events[0].message, "booking url: fetch failed (ApiError)");
+    EXPECT_EQ(rig.events[0].severity, obs::ObsSeverity::error);
+    EXPECT_EQ(rig.events[0].context.dump(), R"({"reason":"booking_url_fetch_failed"})");
 }
 
 } // namespace

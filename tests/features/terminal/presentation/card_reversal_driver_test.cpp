@@ -222,3 +222,45 @@ TEST(CardReversalDriver, TheCardStepOfAVoidOrRefund) {
         EXPECT_EQ(rig.holds->calls, std::vector<std::string>{"acquire package_void"});
     }
 }
+
+// An approved reversal whose record never came (the flow was dropped after the terminal said yes)
+// keeps its marker; the next reversal of that sale and amount books that approval instead of giving
+// the money back a second time.
+TEST(CardReversalDriver, AKeptApprovalIsBookedByTheNextReversalOfThatSale) {
+    setActiveLanguage(AppLanguage::English);
+    DriverRig rig;
+    rig.driver.setTerminalConfigured([] { return true; });
+    const CardSaleRef sale{"SP3T1", std::string("T"), std::nullopt, false};
+    auto drive = [&](const char* key) {
+        return test::waitFor(rig.driver.driveCardReversal(rig.host, {}, Money::fromCents(1500), key, "card_tx_refund", 3,
+                                                          ReversalType::refund, sale, std::nullopt, true),
+                             10000);
+    };
+    const CardReversalDrive first = drive("K1");
+    ASSERT_TRUE(first.proceed);
+    ASSERT_TRUE(first.cardReversal);
+    ASSERT_TRUE(first.keptMarker);
+    PendingSaleStore markers(rig.prefs);
+    const auto kept = markers.read();
+    ASSERT_TRUE(kept) << "the approval's marker stays until the caller's record is saved";
+    EXPECT_EQ(kept->mon, *first.keptMarker);
+    EXPECT_EQ(kept->kind, kPendingKindReversal);
+    EXPECT_EQ(rig.terminal->reversals, std::vector<std::string>{"refund"});
+
+    const CardReversalDrive second = drive("K2");
+    ASSERT_TRUE(second.proceed);
+    ASSERT_TRUE(second.cardReversal);
+    EXPECT_EQ((*second.cardReversal)["merchantOrderNo"], (*first.cardReversal)["merchantOrderNo"])
+        << "the earlier approval is the one recorded";
+    EXPECT_EQ(rig.terminal->reversals, std::vector<std::string>{"refund"}) << "no second refund on the terminal";
+    rig.driver.clearKeptMarker(*second.keptMarker);
+    EXPECT_FALSE(markers.read());
+
+    // Without keeping it, an approval clears its marker at once, as before.
+    const CardReversalDrive plain = test::waitFor(rig.driver.driveCardReversal(
+        rig.host, {}, Money::fromCents(900), "K3", "card_tx_refund", 3, ReversalType::refund, sale), 10000);
+    ASSERT_TRUE(plain.proceed);
+    EXPECT_FALSE(plain.keptMarker);
+    EXPECT_FALSE(markers.read());
+    EXPECT_EQ(rig.terminal->reversals, (std::vector<std::string>{"refund", "refund"}));
+}

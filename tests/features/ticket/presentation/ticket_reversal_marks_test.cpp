@@ -54,6 +54,7 @@ struct MarksPanel {
     std::unique_ptr<TicketDetailViewModel> vm;
     std::vector<std::int64_t> opened;
     std::set<std::int64_t> pendingPayouts;
+    std::set<std::int64_t> pendingPackages;
     std::vector<std::int64_t> finishes;
     bool finishResolves = true;
 
@@ -66,6 +67,7 @@ struct MarksPanel {
         TicketDetailPorts ports;
         ports.can = [](Permission) { return true; };
         ports.refundPayoutPending = [this](std::int64_t id) { return pendingPayouts.count(id) > 0; };
+        ports.packageReversalPending = [this](std::int64_t id) { return pendingPackages.count(id) > 0; };
         ports.finishPendingRefund = [this](std::int64_t id) -> QCoro::Task<bool> {
             finishes.push_back(id);
             if (finishResolves)
@@ -275,4 +277,21 @@ TEST(TicketReversalMarks, AnUnfinishedCardRefundPayoutIsFinishedFromThePanel) {
     ASSERT_TRUE(test::waitUntil([&] { return p.finishes.size() == 3u && p.actionKeys().contains("refund"); }));
     EXPECT_EQ(p.finishes.back(), 8);
     EXPECT_FALSE(p.actionKeys().contains("finishPendingRefund"));
+}
+
+// A package refund or void of the ticket's sale that this device has not booked yet holds the
+// ticket's refund back until it is booked or discarded.
+TEST(TicketReversalMarks, APendingPackageReversalHoldsTheRefundBack) {
+    MarksPanel p;
+    auto closed = marksTicketJson(8, "completed");
+    closed["services"] = nlohmann::json::array(
+        {{{"id", 31}, {"serviceId", 2}, {"serviceName", "Gel manicure"}, {"price", 80.0}, {"status", "completed"}}});
+    p.transport->tickets[8] = closed;
+    p.pendingPackages = {8};
+    ASSERT_TRUE(p.show(8));
+    EXPECT_FALSE(p.actionKeys().contains("refund"));
+    p.pendingPackages.clear();
+    p.vm->reload();
+    ASSERT_TRUE(test::waitUntil([&] { return p.actionKeys().contains("refund"); }))
+        << "once the record is booked, the next read shows Refund again";
 }
