@@ -359,4 +359,12 @@ TEST_F(SettingsMenu, GeneralSettingsStoreATypedServiceTaxThatTheNextSaleCharges)
     const double sub = moneyOf(subtotal->property("value").toString());
     EXPECT_NEAR(moneyOf(tax->property("value").toString()), std::round(sub * 0.08875 * 100) / 100, 0.011)
         << subtotal->property("value").toString().toStdString() << " / " << tax->property("value").toString().toStdString();
+
+    // The checkout names the rate it charges.
+    QQuickItem* checkout = program.item(QStringLiteral("cartCheckout"));
+    ASSERT_TRUE(checkout);
+    program.harness.click(checkout);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return visibleText(program.harness.view().contentItem()).contains(QStringLiteral("Service Tax (8.875%)"));
+    })) << visibleText(program.harness.view().contentItem()).toStdString();
 }
