@@ -8,9 +8,7 @@
 #include "features/checkout/data/checkout_benefits.h"
 #include "features/checkout/data/gift_card_repository.h"
 #include "features/checkout/presentation/checkout_launcher.h"
-#include "features/settings/data/settings_providers.h"
-#include "features/settings/data/settings_repository.h"
-#include "features/settings/presentation/settings_module.h"
+#include "shared/boot/store_rates.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_schedule_cache.h"
@@ -159,14 +157,16 @@ void CheckoutModule::build(const boot::AppContext& c) {
     };
     launcher_ = objects_.keep(std::make_unique<CheckoutLauncher>(services));
     // The rates the dialog shows beside what the primary charges: the store's, as last read.
-    settings::SettingsProviders* rates = c.readOr(providers::settingsProviders, static_cast<settings::SettingsProviders*>(nullptr));
-    settings::StoreSettingsStore* store = c.readOr(providers::storeSettingsStore, static_cast<settings::StoreSettingsStore*>(nullptr));
+    const auto rates = c.readOr(providers::storeRates, std::function<std::optional<boot::StoreRates>()>());
     if (rates)
-        launcher_->setRates([rates, store](CheckoutDialogInputs& in) {
-            in.serviceTaxRate = rates->serviceTaxRate.valueOr(in.serviceTaxRate);
-            in.productTaxRate = rates->productTaxRate.valueOr(in.productTaxRate);
-            if (store && store->snapshot())
-                in.tipRates = settings::SettingsRepository::suggestedTipRatesOf(store->snapshot()->values);
+        launcher_->setRates([rates](CheckoutDialogInputs& in) {
+            const std::optional<boot::StoreRates> r = rates();
+            if (!r)
+                return;
+            in.serviceTaxRate = r->serviceTaxRate;
+            in.productTaxRate = r->productTaxRate;
+            if (r->tipRates)
+                in.tipRates = *r->tipRates;
         });
 }
 

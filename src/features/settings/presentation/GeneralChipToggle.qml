@@ -50,9 +50,7 @@ Rectangle {
                         text: chip.modelData.label
                         textFormat: Text.PlainText
                         color: chip.selected ? Theme.accent : Theme.mutedText
-                        font.pixelSize: Theme.font("bodyMedium", Ui.sx).pixelSize
-                        font.family: Theme.font("bodyMedium", Ui.sx).family
-                        font.weight: chip.selected ? Font.DemiBold : Font.Normal
+                        font: Theme.font(chip.selected ? "labelStrong" : "bodyMedium", Ui.sx)
                     }
                 }
                 MouseArea {

@@ -41,57 +41,57 @@ SettingsScaffold {
 
         SettingsSectionHeader { title: Loc.tr3("Business", "業務設定", "业务设定") }
         SettingsMenuTile {
-            iconName: "percent"; accentColor: "#2E9E6A"
+            iconName: "percent"; accentColor: Theme.success
             title: Loc.tr3("General Settings", "一般設定", "一般设定")
             subtitle: screen.vm.taxSummary
             onTapped: screen.open("/settings/general", false)
         }
         SettingsMenuTile {
-            iconName: "point-of-sale"; accentColor: "#3D7BD9"
+            iconName: "point-of-sale"; accentColor: Theme.accent
             title: Loc.tr3("Store Information", "店家資訊", "店家资讯")
             subtitle: Loc.tr3("Name · Address · Hours · Logo", "名稱 · 地址 · 營業時間 · Logo", "名称 · 地址 · 营业时间 · Logo")
             onTapped: screen.open("/settings/store-info", false)
         }
         SettingsMenuTile {
             anchorKey: "settings.menu"
-            iconName: "spa"; accentColor: "#C2577A"
+            iconName: "spa"; accentColor: Theme.danger
             title: Loc.tr3("Menu", "菜單", "菜单")
             subtitle: screen.vm.categorySummary
             onTapped: screen.open("/settings/menu", true)
         }
         SettingsMenuTile {
-            iconName: "stairs"; accentColor: "#8A5CD1"
+            iconName: "stairs"; accentColor: Theme.secondary
             title: Loc.tr3("Service Packages", "服務套餐", "服务套餐")
             subtitle: Loc.tr3("Bundle sessions and sell at a discount", "組合多次服務並享優惠價", "组合多次服务并享优惠价")
             onTapped: screen.open("/settings/service-packages", false)
         }
         SettingsMenuTile {
-            iconName: "ticket"; accentColor: "#D98A2E"
+            iconName: "ticket"; accentColor: Theme.warning
             title: Loc.tr3("Gift Certificate", "服務券", "服务券")
             subtitle: Loc.tr3("One-time service certificates sold by serial number", "以序號販售的單次服務券", "按序号销售的单次服务券")
             onTapped: screen.open("/settings/gift-certificates", false)
         }
         SettingsMenuTile {
             visible: screen.vm.showCertificateRecords
-            iconName: "receipt"; accentColor: "#B8792A"
+            iconName: "receipt"; accentColor: Theme.warning
             title: Loc.tr3("Gift Certificate Records", "服務券記錄", "服务券记录")
             subtitle: Loc.tr3("Sold certificates, their status and history", "查看已售出服務券的狀態與歷史紀錄", "查看已售出服务券的状态与历史记录")
             onTapped: screen.open("/settings/certificate-records", false)
         }
         SettingsMenuTile {
-            iconName: "devices"; accentColor: "#4A8F9E"
+            iconName: "devices"; accentColor: Theme.secondary
             title: Loc.tr3("Resources", "資源管理", "资源管理")
             subtitle: screen.vm.resourceSummary
             onTapped: screen.open("/settings/resources", false)
         }
         SettingsMenuTile {
-            iconName: "star"; accentColor: "#D4A017"
+            iconName: "star"; accentColor: Theme.warning
             title: Loc.tr3("Loyalty Program", "會員計劃", "会员计划")
             subtitle: Loc.tr3("Membership tiers · Points · Rewards", "會員等級 · 積分 · 獎勵", "会员等级 · 积分 · 奖励")
             onTapped: screen.open("/settings/loyalty", false)
         }
         SettingsMenuTile {
-            iconName: "credit-card"; accentColor: "#D0544B"
+            iconName: "credit-card"; accentColor: Theme.error
             title: Loc.tr3("Gift Cards", "禮品卡", "礼品卡")
             subtitle: Loc.tr3("View balances, adjust, refund", "查看餘額、調整、退款", "查看余额、调整、退款")
             onTapped: screen.open("/settings/gift-cards", false)
@@ -99,26 +99,26 @@ SettingsScaffold {
 
         SettingsSectionHeader { Layout.topMargin: Ui.h(Theme.spaceLg); title: Loc.tr3("Operations", "營運", "营运") }
         SettingsMenuTile {
-            iconName: "calendar"; accentColor: "#3D7BD9"
+            iconName: "calendar"; accentColor: Theme.accent
             title: Loc.tr3("Appointment", "預約", "预约")
             subtitle: Loc.tr3("Slot interval · Time format · Reminders", "時段間隔 · 時間格式 · 提醒", "时段间隔 · 时间格式 · 提醒")
             onTapped: screen.open("/settings/appointment", true)
         }
         SettingsMenuTile {
-            iconName: "money"; accentColor: "#2E9E6A"
+            iconName: "money"; accentColor: Theme.success
             title: Loc.tr3("Payment Methods", "付款方式", "付款方式")
             subtitle: Loc.tr3("Money collected outside the POS, such as Zelle or Check", "在 POS 以外收的款，例如 Zelle 或支票", "在 POS 以外收的款，例如 Zelle 或支票")
             onTapped: screen.open("/settings/payment-methods", true)
         }
         SettingsMenuTile {
-            iconName: "block"; accentColor: "#D0544B"
+            iconName: "block"; accentColor: Theme.error
             title: Loc.tr3("Void Reasons", "作廢原因", "作废原因")
             subtitle: Loc.tr3("Quick reasons staff pick when voiding a ticket", "店員作廢帳單時可快速選用的原因", "店员作废账单时可快速选用的原因")
             onTapped: screen.open("/settings/void-reasons", true)
         }
         SettingsMenuTile {
             anchorKey: "settings.cloud_sync"
-            iconName: "cloud"; accentColor: "#4A8FD9"
+            iconName: "cloud"; accentColor: Theme.accent
             title: Loc.tr3("Cloud Sync", "雲端同步", "云端同步")
             subtitle: Loc.tr3("Cloud status · Last sync · Conflicts", "連線狀態 · 上次同步 · 衝突", "连线状态 · 上次同步 · 冲突")
             onTapped: screen.open("/settings/cloud-sync", false)
@@ -127,7 +127,7 @@ SettingsScaffold {
         SettingsSectionHeader { Layout.topMargin: Ui.h(Theme.spaceLg); title: Loc.tr3("Staff", "人員管理", "人员管理") }
         SettingsMenuTile {
             anchorKey: "settings.staff_hub"
-            iconName: "people"; accentColor: "#8A5CD1"
+            iconName: "people"; accentColor: Theme.secondary
             title: Loc.tr3("Staff & Team", "員工團隊", "员工团队")
             subtitle: screen.vm.staffSummary
             onTapped: screen.open("/settings/staff-hub", true)
@@ -135,39 +135,39 @@ SettingsScaffold {
 
         SettingsSectionHeader { Layout.topMargin: Ui.h(Theme.spaceLg); title: Loc.tr3("Devices & System", "設備與系統", "设备与系统") }
         SettingsMenuTile {
-            iconName: "swap"; accentColor: "#4A8F9E"
+            iconName: "swap"; accentColor: Theme.secondary
             title: Loc.tr3("Device Role", "設備角色", "设备角色")
             subtitle: Loc.tr3("Primary / Secondary", "主機 / 分機切換", "主机 / 分机切换")
             onTapped: screen.open("/settings/device-role", false)
         }
         SettingsMenuTile {
-            iconName: "credit-card"; accentColor: "#3D7BD9"
+            iconName: "credit-card"; accentColor: Theme.accent
             title: Loc.tr3("Payment Terminal", "付款終端機", "付款终端机")
             subtitle: screen.vm.terminalSummary
             onTapped: screen.open("/settings/terminal", false)
         }
         SettingsMenuTile {
-            iconName: "receipt"; accentColor: "#6B7A8F"
+            iconName: "receipt"; accentColor: Theme.mutedText
             title: Loc.tr3("Receipt Printer", "收據印表機", "收据印表机")
             subtitle: Loc.tr3("Connection", "連線方式", "连线方式")
             onTapped: screen.open("/settings/printer", false)
         }
         SettingsMenuTile {
             visible: screen.vm.showBackup
-            iconName: "cloud-upload"; accentColor: "#D98A2E"
+            iconName: "cloud-upload"; accentColor: Theme.warning
             title: Loc.tr3("Backup & Restore", "備份與還原", "备份与还原")
             subtitle: Loc.tr3("Export · Import · Reset", "匯出 · 匯入 · 重置", "汇出 · 汇入 · 重置")
             onTapped: screen.open("/settings/backup", true)
         }
         SettingsMenuTile {
-            iconName: "gear"; accentColor: "#2E9E6A"
+            iconName: "gear"; accentColor: Theme.success
             title: Loc.tr3("Language", "語言", "语言")
             subtitle: Loc.tr3("Display language", "顯示語言", "显示语言")
             onTapped: screen.open("/settings/language", false)
         }
         SettingsMenuTile {
             visible: screen.vm.showExit
-            iconName: "power"; accentColor: "#D0544B"
+            iconName: "power"; accentColor: Theme.error
             title: Loc.tr3("Exit program", "結束程式", "退出程序")
             subtitle: Loc.tr3("Close the POS on this computer", "關閉這台電腦上的 POS", "关闭这台电脑上的 POS")
             onTapped: screen.vm.exitProgram()

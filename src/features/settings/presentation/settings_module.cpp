@@ -24,6 +24,7 @@
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/screen_needs.h"
 #include "shared/boot/staff_session_gate.h"
+#include "shared/boot/store_rates.h"
 #include "shared/ui/exit_program_flow.h"
 #include "shared/ui/screen_services.h"
 
@@ -245,6 +246,17 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
     c.override(providers::storeInfo, storeInfo_);
     c.override(providers::bookingUrl, bookingUrl_);
+    SettingsProviders* rates = providers_;
+    StoreSettingsStore* store = store_;
+    c.override(providers::storeRates, std::function<std::optional<boot::StoreRates>()>([rates, store]() -> std::optional<boot::StoreRates> {
+        if (!store->snapshot())
+            return std::nullopt;
+        boot::StoreRates r;
+        r.serviceTaxRate = rates->serviceTaxRate.valueOr(0.0);
+        r.productTaxRate = rates->productTaxRate.valueOr(0.0);
+        r.tipRates = SettingsRepository::suggestedTipRatesOf(store->snapshot()->values);
+        return r;
+    }));
 }
 
 void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {

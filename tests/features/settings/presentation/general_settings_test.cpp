@@ -1,8 +1,10 @@
 // The general settings page's view-model over a primary played by the test: what it shows after
-// loading, what each save sends, and how a failed read or write ends.
+// loading, what each save sends, and how a failed read or write ends; and the language screen's write.
 
 #include "features/settings/data/settings_fixture.h"
+#include "features/settings/data/settings_providers.h"
 #include "features/settings/presentation/general_settings_view_model.h"
+#include "features/settings/presentation/settings_menu_view_model.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "support/qml_harness.h"
@@ -228,6 +230,43 @@ TEST(GeneralSettings, NumberTextsAndTheStaffLoadExamples) {
     for (const char* refused : {"", "4", "481", "99999999999999"})
         EXPECT_TRUE(page.vm->staffLoadExamplesFor(QString::fromLatin1(refused)).isEmpty()) << refused;
     EXPECT_FALSE(page.vm->staffLoadExamplesFor(QStringLiteral(" 60 ")).isEmpty());
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(LanguageSettings, AFailedWriteKeepsTheLanguageAndIsFiledAsACrash) {
+    setActiveLanguage(AppLanguage::English);
+    SettingsRig rig;
+    rig.primary->app["locale_code"] = "en";
+    settings::LocaleNotifier locale([&rig] { return rig.repo; });
+    locale.build();
+    waitFor(locale.settled());
+    std::vector<obs::ObsEventDraft> filed;
+    ScreenServices services;
+    services.report = [&filed](obs::ObsEventDraft d) { filed.push_back(std::move(d)); };
+    settings::LanguageSettingsViewModel vm(services, &locale);
+    EXPECT_EQ(vm.selected(), "en");
+
+    rig.primary->failing = [](const network::ApiRequest& r) { return r.method == "PUT"; };
+    vm.choose(QStringLiteral("zh-Hans"));
+    ASSERT_TRUE(waitUntil([&] { return !filed.empty(); }));
+    EXPECT_EQ(filed[0].type, "crash");
+    EXPECT_EQ(filed[0].severity, obs::ObsSeverity::fatal);
+    EXPECT_EQ(vm.selected(), "en") << "the language stays as it was";
+    EXPECT_EQ(activeLanguage(), AppLanguage::English);
+
+    rig.primary->failing = {};
+    vm.choose(QStringLiteral("zh-Hans"));
+    ASSERT_TRUE(waitUntil([&] { return vm.selected() == "zh-Hans"; }));
+    EXPECT_EQ(rig.primary->app["locale_code"], "zh-Hans");
+    vm.choose(QStringLiteral("zh-Hans"));
+    ASSERT_TRUE(waitUntil([&] { return rig.primary->count("PUT", "/api/settings/locale_code") == 3; }))
+        << "the selected language is written again";
+    EXPECT_EQ(filed.size(), 1u);
 }
 
 } // namespace
