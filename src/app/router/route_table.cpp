@@ -154,14 +154,14 @@ std::vector<RouteDef> buildTable() {
     add("/card-transactions", L::scaffold, built("CardTransactionsScreen", "features/card_transactions/presentation/CardTransactionsScreen.qml", "cardTransactions").reading(cardTransactionArguments), t3("Transactions", "交易", "交易"));
     add("/reports", L::scaffold, planned("ReportsEntryScreen").reading(reportArguments), t3("Reports", "報表", "报表"));
     add("/session", L::scaffold, built("SessionCloseoutScreen", "features/session/presentation/SessionCloseoutScreen.qml", "sessionCloseout").reading(sessionArguments), t3("Cash Session", "收銀班次", "收银班次"));
-    add("/settings", L::scaffold, planned("SettingsMenuScreen"), t3("Settings", "設定", "设定"));
+    add("/settings", L::scaffold, built("SettingsMenuScreen", "features/settings/presentation/SettingsMenuScreen.qml", "settingsMenu"), t3("Settings", "設定", "设定"));
 
     const auto s = [&add](const char* segment, ScreenRow screen, Tr3 title, IdRule rule = IdRule::none,
                           std::optional<BacklogPage> backlog = std::nullopt) {
         add(QStringLiteral("/settings/") + QString::fromLatin1(segment), L::nested, std::move(screen), std::move(title),
             rule, std::move(backlog));
     };
-    s("general", planned("GeneralSettingsScreen"), t3("General", "一般設定", "一般设定"));
+    s("general", built("GeneralSettingsScreen", "features/settings/presentation/GeneralSettingsScreen.qml", "generalSettings"), t3("General", "一般設定", "一般设定"));
     s("menu", built("MenuScreen", "features/settings/presentation/MenuScreen.qml", "menu"), t3("Menu", "服務項目", "服务项目"));
     s("menu/:categoryId/items", planned("CategoryItemsScreen"), t3("Category Items", "分類項目", "分类项目"), IdRule::decimal);
     s("menu/ai-import", planned("MenuAiImportScreen"), t3("Menu Import", "菜單匯入", "菜单汇入"));
@@ -178,7 +178,7 @@ std::vector<RouteDef> buildTable() {
     s("device-role", planned("DeviceRoleScreen"), t3("Device Role", "設備角色", "设备角色"));
     s("cloud-sync", planned("CloudSyncScreen"), t3("Cloud Sync", "雲端同步", "云端同步"));
     s("attendance", planned("AttendanceSigninScreen"), t3("Attendance", "出勤簽到", "出勤签到"));
-    s("language", planned("LanguageSettingsScreen"), t3("Language", "語言", "语言"));
+    s("language", built("LanguageSettingsScreen", "features/settings/presentation/LanguageSettingsScreen.qml", "languageSettings"), t3("Language", "語言", "语言"));
     s("permissions", planned("PermissionsScreen"), t3("Permissions", "權限", "权限"));
     s("schedule", planned("StaffScheduleScreen"), t3("Staff Schedule", "員工排班", "员工排班"));
     s("time-clock", built("TimeClockManageScreen", "features/staff/presentation/TimeClockManageScreen.qml", "timeClockManage"), t3("Time Clock", "打卡紀錄", "打卡纪录"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/boot/app_context.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -28,3 +30,8 @@ struct ExitProgramFlow {
 QCoro::Task<> runExitProgramFlow(ExitProgramFlow flow);
 
 } // namespace glimmerpad
+
+namespace glimmerpad::boot::providers {
+// Starts the program's orderly exit (the exit service's steps, then the window closes).
+inline constexpr Provider<std::function<void()>> exitProgram{"exitProgramProvider"};
+} // namespace glimmerpad::boot::providers

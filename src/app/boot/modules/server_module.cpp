@@ -21,6 +21,7 @@
 #include "core/observability/remote_log_request_store.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/utils/detach.h"
+#include "shared/ui/exit_program_flow.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -187,6 +188,8 @@ void ServerModule::publish(AppContext& c) {
     c.override(providers::serverHost, host_);
     c.override(providers::stopServing, std::function<void()>([host] { host->server().stop(); }));
     c.override(providers::exitProgramService, exit_);
+    platform::ExitProgramService* exit = exit_;
+    c.override(providers::exitProgram, std::function<void()>([exit] { utils::detach(exit->exit(), {}); }));
     c.override(providers::startServing, std::function<void()>([host] { host->server().start(); }));
 }
 

@@ -7,6 +7,8 @@ namespace glimmerpad::checkout {
 QCoro::Task<> CheckoutLauncher::show(CheckoutDialogInputs inputs) {
     if (current_)
         co_return;
+    if (rates_)
+        rates_(inputs);
     auto* vm = new CheckoutDialogViewModel(std::move(inputs), services_(), this);
     QPointer<CheckoutDialogViewModel> guard(vm);
     current_ = vm;

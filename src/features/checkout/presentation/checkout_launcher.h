@@ -20,6 +20,10 @@ public:
     explicit CheckoutLauncher(std::function<CheckoutDialogServices()> services, QObject* parent = nullptr)
         : QObject(parent), services_(std::move(services)) {}
 
+    // Fills the store's rates (taxes and suggested tips) into each sale shown; none: the sale's own.
+    using RatesFill = std::function<void(CheckoutDialogInputs&)>;
+    void setRates(RatesFill fill) { rates_ = std::move(fill); }
+
     CheckoutDialogViewModel* current() const { return current_.data(); }
     // Shows the dialog; completes when it has closed. A sale completed in it is reported through
     // the inputs' onCompleted, never through this.
@@ -30,6 +34,7 @@ signals:
 
 private:
     std::function<CheckoutDialogServices()> services_;
+    RatesFill rates_;
     QPointer<CheckoutDialogViewModel> current_;
 };
 

@@ -8,6 +8,7 @@
 #include "features/checkout/data/checkout_benefits.h"
 #include "features/checkout/data/gift_card_repository.h"
 #include "features/checkout/presentation/checkout_launcher.h"
+#include "shared/boot/store_rates.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_schedule_cache.h"
@@ -155,6 +156,18 @@ void CheckoutModule::build(const boot::AppContext& c) {
         return s;
     };
     launcher_ = objects_.keep(std::make_unique<CheckoutLauncher>(services));
+    // The rates the dialog shows beside what the primary charges: the store's, as last read.
+    const auto rates = c.readOr(providers::storeRates, std::function<std::optional<boot::StoreRates>()>());
+    if (rates)
+        launcher_->setRates([rates](CheckoutDialogInputs& in) {
+            const std::optional<boot::StoreRates> r = rates();
+            if (!r)
+                return;
+            in.serviceTaxRate = r->serviceTaxRate;
+            in.productTaxRate = r->productTaxRate;
+            if (r->tipRates)
+                in.tipRates = *r->tipRates;
+        });
 }
 
 void CheckoutModule::publish(boot::AppContext& c) {

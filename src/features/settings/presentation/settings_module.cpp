@@ -11,6 +11,21 @@
 #include "features/settings/data/store_settings_store.h"
 #include "shared/boot/root_objects.h"
 #include "shared/l10n/app_localizations.h"
+#include "core/device/device_role.h"
+#include "features/resources/data/resource_repository.h"
+#include "features/resources/presentation/resources_module.h"
+#include "features/settings/data/catalogue_queries.h"
+#include "features/settings/presentation/catalogue_module.h"
+#include "core/device/notification_sound_service.h"
+#include "features/settings/presentation/general_settings_view_model.h"
+#include "features/settings/presentation/settings_menu_view_model.h"
+#include "features/staff/data/staff_dto.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
+#include "shared/boot/screen_needs.h"
+#include "shared/boot/staff_session_gate.h"
+#include "shared/boot/store_rates.h"
+#include "shared/ui/exit_program_flow.h"
 #include "shared/ui/screen_services.h"
 
 #include <QDebug>
@@ -20,6 +35,103 @@
 namespace glimmerpad::settings {
 
 namespace {
+
+// What the settings menu and the language screen read.
+struct SettingsScreenNeeds {
+    std::shared_ptr<const ScreenServices> services;
+    SettingsProviders* settings = nullptr;
+    LocaleNotifier* locale = nullptr;
+    CatalogueQueries* catalogue = nullptr;
+};
+
+SettingsScreenNeeds settingsScreenNeeds(const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    return {s.context.read(providers::screenServices), s.context.read(providers::settingsProviders),
+            s.context.read(providers::localeNotifier),
+            s.context.readOr(providers::catalogueQueries, static_cast<CatalogueQueries*>(nullptr))};
+}
+
+QCoro::Task<std::size_t> countActiveStaff(std::function<std::shared_ptr<network::ApiClient>()> client) {
+    const std::vector<staff::StaffDto> staff = co_await staff::fetchActiveStaff(client());
+    co_return staff.size();
+}
+
+QCoro::Task<std::size_t> countResources(std::shared_ptr<resources::ResourceRepository> repository) {
+    const std::vector<resources::ResourceDto> all = co_await repository->fetchAll();
+    co_return all.size();
+}
+
+// The action at once while the session holds the right to switch the device's role, else after a
+// PIN that holds it; not at all when the PIN is refused.
+QCoro::Task<> withSwitchDeviceRole(router::StaffSessionGate* gate, staff::PrivilegeElevation elevate,
+                                   std::function<QCoro::Task<>()> action) {
+    if (gate && gate->canWithElevation(Permission::switchDeviceRole)) {
+        co_await action();
+        co_return;
+    }
+    if (!elevate)
+        co_return;
+    std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::switchDeviceRole, QString());
+    if (!grant)
+        co_return;
+    co_await action();
+    grant->end();
+}
+
+QCoro::Task<> startExit(std::function<void()> exit) {
+    exit();
+    co_return;
+}
+
+QVariantMap makeSettingsMenuScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    SettingsMenuViewModel::Deps d;
+    d.services = *n.services;
+    d.settings = n.settings;
+    d.catalogue = n.catalogue;
+    d.staff = s.context.readOr(providers::staffSession, static_cast<router::StaffSessionGate*>(nullptr));
+    d.preferences = s.context.readOr(providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr));
+    auto client = n.services->client;
+    d.countActiveStaff = [services = n.services] { return countActiveStaff([services] { return services->requireClient(); }); };
+    if (auto repository = s.context.readOr(providers::resourceRepository, std::shared_ptr<resources::ResourceRepository>()))
+        d.countResources = [repository] { return countResources(repository); };
+    d.versionLabel = s.context.readOr(providers::appVersionLabel, std::string());
+    d.prodBuild = s.context.readOr(providers::isProdBuild, false);
+    const std::function<void()> exit = s.context.readOr(providers::exitProgram, std::function<void()>());
+    if (device::supportsExitProgram && exit) {
+        ExitProgramFlow flow;
+        router::StaffSessionGate* gate = d.staff;
+        const staff::PrivilegeElevation elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+        flow.withSwitchDeviceRole = [gate, elevate](std::function<QCoro::Task<>()> action) {
+            return withSwitchDeviceRole(gate, elevate, std::move(action));
+        };
+        flow.dialogs = n.services->dialogs;
+        device::DeviceRoleNotifier* roles = s.context.readOr(providers::deviceRole, static_cast<device::DeviceRoleNotifier*>(nullptr));
+        flow.isPrimary = [roles] { return !roles || roles->role() == device::DeviceRole::primary; };
+        QPointer<QObject> owner(s.owner);
+        flow.mounted = [owner] { return !owner.isNull(); };
+        flow.exit = [exit] { return startExit(exit); };
+        d.exitFlow = [flow] { return runExitProgramFlow(flow); };
+    }
+    auto* vm = new SettingsMenuViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap makeLanguageSettingsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new LanguageSettingsViewModel(*n.services, n.locale, s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap makeGeneralSettingsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    GeneralSettingsViewModel::Deps d;
+    d.services = *n.services;
+    d.repository = s.context.read(boot::providers::settingsRepository);
+    if (auto* prefs = s.context.readOr(boot::providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr)))
+        d.sound = std::make_shared<device::NotificationSoundService>(*prefs);
+    auto* vm = new GeneralSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
 QCoro::Task<> readyTask() { co_return; }
 } // namespace
 
@@ -134,6 +246,23 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
     c.override(providers::storeInfo, storeInfo_);
     c.override(providers::bookingUrl, bookingUrl_);
+    SettingsProviders* rates = providers_;
+    StoreSettingsStore* store = store_;
+    c.override(providers::storeRates, std::function<std::optional<boot::StoreRates>()>([rates, store]() -> std::optional<boot::StoreRates> {
+        if (!store->snapshot())
+            return std::nullopt;
+        boot::StoreRates r;
+        r.serviceTaxRate = rates->serviceTaxRate.valueOr(0.0);
+        r.productTaxRate = rates->productTaxRate.valueOr(0.0);
+        r.tipRates = SettingsRepository::suggestedTipRatesOf(store->snapshot()->values);
+        return r;
+    }));
+}
+
+void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
+    screens.add(QStringLiteral("settingsMenu"), settingsScreenNeeds, makeSettingsMenuScreen);
+    screens.add(QStringLiteral("languageSettings"), settingsScreenNeeds, makeLanguageSettingsScreen);
+    screens.add(QStringLiteral("generalSettings"), settingsScreenNeeds, makeGeneralSettingsScreen);
 }
 
 void SettingsModule::stop() {

@@ -36,6 +36,7 @@ public:
 
     void build(const boot::AppContext& context) override;
     void publish(boot::AppContext& context) override;
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
     // Stops the freshness timers and lets every answer still on its way go unapplied.
     void stop() override;
 
