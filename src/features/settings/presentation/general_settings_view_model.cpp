@@ -257,9 +257,10 @@ QCoro::Task<> GeneralSettingsViewModel::saveNow() {
         co_await r->setSurchargeRate(typedNumber(t("surcharge")) / 100.0);
         co_await r->setCashDiscountRate(typedNumber(t("cashDiscount")) / 100.0);
         co_await r->setPricingAdjustmentMode(t("pricingAdjustmentMode").toStdString());
-        if (!tipProblem)
-            co_await r->patchStore("suggestedTipPercents",
-                                   utils::suggestedTipPercentsToCsv(utils::parseSuggestedTipPercents(tipsText)).toStdString());
+        if (!tipProblem) {
+            const Json tips = utils::suggestedTipPercentsToCsv(utils::parseSuggestedTipPercents(tipsText)).toStdString();
+            co_await r->patchStore("suggestedTipPercents", tips);
+        }
         co_await r->setDiscountPinThreshold(typedNumber(t("discountLimit"), 10.0) / 100.0);
         co_await r->setTipBaseIncludesTax(f("tipBaseIncludesTax"));
         co_await r->setAllowBookingDuringProcessing(f("allowBookingDuringProcessing"));
@@ -275,8 +276,11 @@ QCoro::Task<> GeneralSettingsViewModel::saveNow() {
         co_await r->setProductCommissionType(t("productCommissionType").toStdString());
         co_await r->setProductCommissionFlat(typedNumber(t("commissionFlat")));
         co_await r->setMenuPrimaryLocale(t("menuPrimaryLocale").toStdString());
+        // Built in a statement of its own: a conditional's temporary inside a co_await expression is
+        // destroyed twice by this compiler.
         const QString alt = t("menuAltLocale");
-        co_await r->patchStore("menuAltLocale", alt.isEmpty() ? Json(nullptr) : Json(alt.toStdString()));
+        const Json altValue = alt.isEmpty() ? Json(nullptr) : Json(alt.toStdString());
+        co_await r->patchStore("menuAltLocale", altValue);
         if (!staffLoadInvalid)
             co_await r->setStaffLoadUnitMinutes(byDuration ? *unit : 0);
     } catch (...) {
