@@ -563,7 +563,12 @@ QCoro::Task<> CartPanelViewModel::runRowEdit(int row, bool wholeRow) {
         }
     }
     if (!written) {
-        co_await guardedChange(wholeRow ? deps_.cart->removeItems(group.itemIds) : deps_.cart->decrementQuantity(group));
+        // One await per branch: a conditional's temporary inside a co_await expression is destroyed
+        // twice by this compiler.
+        if (wholeRow)
+            co_await guardedChange(deps_.cart->removeItems(group.itemIds));
+        else
+            co_await guardedChange(deps_.cart->decrementQuantity(group));
         co_return;
     }
     if (!deps_.rowEditor || busy_)
