@@ -150,6 +150,8 @@ Table buildTable(bool dark) {
     set(Role::stockHealthy, dark ? QColor(0x6BAF7A) : QColor(0x3E8465));
     set(Role::stockLow, dark ? QColor(0xD4854A) : QColor(0xD69A57));
     set(Role::stockOut, dark ? QColor(0xBF6B6B) : QColor(0xD1584F));
+    // The fill of a money action that takes money back (void, refund), the same in both looks.
+    set(Role::destructiveAction, QColor(0xE82E3D));
     return c;
 }
 

@@ -141,9 +141,10 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor stockHealthy READ stockHealthy NOTIFY colorsChanged)
     Q_PROPERTY(QColor stockLow READ stockLow NOTIFY colorsChanged)
     Q_PROPERTY(QColor stockOut READ stockOut NOTIFY colorsChanged)
+    Q_PROPERTY(QColor destructiveAction READ destructiveAction NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -289,6 +290,7 @@ public:
     QColor stockHealthy() const { return color(Role::stockHealthy); }
     QColor stockLow() const { return color(Role::stockLow); }
     QColor stockOut() const { return color(Role::stockOut); }
+    QColor destructiveAction() const { return color(Role::destructiveAction); }
 
 signals:
     void darkChanged();

@@ -112,7 +112,7 @@ KitDialog {
             Layout.preferredHeight: Ui.h(48)
             radius: Ui.r(Theme.radiusLg)
             // The destructive red is the same in both themes.
-            color: dialog.destructive ? "#E82E3D" : Theme.accent
+            color: dialog.destructive ? Theme.destructiveAction : Theme.accent
             Text {
                 anchors.centerIn: parent
                 width: parent.width - Ui.w(Theme.spaceMd)

@@ -38,8 +38,6 @@ QString batchTotalText(Money total) {
     return tr3(QStringLiteral("Batch Total  ") + m, QStringLiteral("批次總額  ") + m, QStringLiteral("批次总额  ") + m);
 }
 
-QCoro::Task<> nothingToDo() { co_return; }
-
 QVariantList batchTotalDetails(Money total) {
     const QString m = formatMoney(total.dollars());
     const QString text = tr3(QStringLiteral("Transaction total ") + m, QStringLiteral("交易金額 ") + m,
@@ -551,8 +549,9 @@ void CardTransactionsViewModel::settleBatch() { startAction(settleBatchNow()); }
 
 QCoro::Task<> CardTransactionsViewModel::settleBatchNow() {
     const QPointer<CardTransactionsViewModel> self(this);
-    const SettleAction confirmAndDrive = [self](std::optional<std::string> actionScope) -> QCoro::Task<> {
-        return [](QPointer<CardTransactionsViewModel> self, std::optional<std::string> actionScope) -> QCoro::Task<> {
+    // The coroutine takes the screen and the scope as parameters, which live in its frame.
+    const SettleAction confirmAndDrive = std::bind_front(
+        [](QPointer<CardTransactionsViewModel> self, std::optional<std::string> actionScope) -> QCoro::Task<> {
             if (!self)
                 co_return;
             const std::shared_ptr<bool> alive = self->alive_;
@@ -581,8 +580,8 @@ QCoro::Task<> CardTransactionsViewModel::settleBatchNow() {
             if (!confirmed || !*alive)
                 co_return;
             co_await self->driveBatchClose(actionScope);
-        }(self, std::move(actionScope));
-    };
+        },
+        self);
     co_await withSettlePrivilege(confirmAndDrive);
 }
 
@@ -650,9 +649,12 @@ QCoro::Task<> CardTransactionsViewModel::driveBatchClose(std::optional<std::stri
 
 QCoro::Task<> CardTransactionsViewModel::retryBatchClose() {
     const QPointer<CardTransactionsViewModel> self(this);
-    const SettleAction drive = [self](std::optional<std::string> actionScope) -> QCoro::Task<> {
-        return self ? self->driveBatchClose(std::move(actionScope)) : nothingToDo();
-    };
+    const SettleAction drive = std::bind_front(
+        [](QPointer<CardTransactionsViewModel> self, std::optional<std::string> actionScope) -> QCoro::Task<> {
+            if (self)
+                co_await self->driveBatchClose(std::move(actionScope));
+        },
+        self);
     co_await withSettlePrivilege(drive);
 }
 
@@ -735,8 +737,9 @@ void CardTransactionsViewModel::settleOtherTerminal() { startAction(settleOtherT
 
 QCoro::Task<> CardTransactionsViewModel::settleOtherTerminalNow() {
     const QPointer<CardTransactionsViewModel> self(this);
-    const SettleAction pickAndMark = [self](std::optional<std::string> actionScope) -> QCoro::Task<> {
-        return [](QPointer<CardTransactionsViewModel> self, std::optional<std::string> actionScope) -> QCoro::Task<> {
+    // The coroutine takes the screen and the scope as parameters, which live in its frame.
+    const SettleAction pickAndMark = std::bind_front(
+        [](QPointer<CardTransactionsViewModel> self, std::optional<std::string> actionScope) -> QCoro::Task<> {
             if (!self)
                 co_return;
             const std::shared_ptr<bool> alive = self->alive_;
@@ -811,8 +814,8 @@ QCoro::Task<> CardTransactionsViewModel::settleOtherTerminalNow() {
                 co_return;
             self->reloadJournal();
             self->toastSuccess(tr3("Marked as settled", "已標為已結清", "已标为已结清"));
-        }(self, std::move(actionScope));
-    };
+        },
+        self);
     co_await withSettlePrivilege(pickAndMark);
 }
 

@@ -103,7 +103,7 @@ TEST_F(CardActionDialogs, ConfirmTakesTheThemeAccentOrTheDestructiveRed) {
         EXPECT_FALSE(settle(std::move(plain)));
 
         auto destructive = showTransactionConfirmDialog(*dialogs, settleBatch(true));
-        EXPECT_EQ(colourOf("transactionConfirmConfirm"), QColor(0xE8, 0x2E, 0x3D));
+        EXPECT_EQ(colourOf("transactionConfirmConfirm"), QColor(0xE8, 0x2E, 0x3D)) << "the same red in both looks";
         EXPECT_EQ(colourOf("transactionConfirmNote"), theme.danger());
         if (dark)
             harness.shot("transaction_confirm_destructive_en_dark");

@@ -116,7 +116,7 @@ QColor over(const QColor& top, double alpha, const QColor& below) {
     return QColor(mix(top.red(), below.red()), mix(top.green(), below.green()), mix(top.blue(), below.blue()));
 }
 
-TEST(ApptPieces, EachStatusShowsItsEnglishWordInItsColoursInBothThemesAndEveryLanguage) {
+TEST(ApptStatusBadge, EachStatusShowsItsEnglishWordInItsColoursInBothThemesAndEveryLanguage) {
     ApptPiecesPage page;
     ASSERT_TRUE(page.loaded);
     struct Case {
@@ -150,7 +150,7 @@ TEST(ApptPieces, EachStatusShowsItsEnglishWordInItsColoursInBothThemesAndEveryLa
     }
 }
 
-TEST(ApptPieces, TheButtonsShowTheirFillsAndLabelsAndOnlyAnEnabledOneAnswersATap) {
+TEST(ApptStatusBadge, TheButtonsShowTheirFillsAndLabelsAndOnlyAnEnabledOneAnswersATap) {
     ApptPiecesPage page;
     ASSERT_TRUE(page.loaded);
     QQuickItem* checkIn = page.item(QStringLiteral("checkIn"));
