@@ -173,6 +173,7 @@ TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStored
         EXPECT_TRUE(program.showsText(QStringLiteral("Tip on subtotal")));
         EXPECT_TRUE(program.showsText(QStringLiteral(" active"))) << "the demonstration staff counted";
         EXPECT_TRUE(program.showsText(QStringLiteral(" categories"))) << "the demonstration menu counted";
+        EXPECT_TRUE(program.showsText(QStringLiteral("5 resources"))) << "the demonstration store's active resources";
         EXPECT_TRUE(program.showsText(QStringLiteral("Not configured (this device)")));
         program.harness.shot(QStringLiteral("settings-menu-en"));
         program.harness.theme().setDark(true);
@@ -224,6 +225,7 @@ TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStored
         program.shell.router()->go(QStringLiteral("/settings"));
         ASSERT_TRUE(program.at("/settings"));
         EXPECT_TRUE(program.showsText(QString::fromUtf8("系统设定与管理")));
+        EXPECT_TRUE(program.showsText(QString::fromUtf8("5 个资源")));
         program.harness.shot(QStringLiteral("settings-menu-zh-hans"));
         program.harness.theme().setDark(true);
         program.harness.shot(QStringLiteral("settings-menu-zh-hans-dark"));

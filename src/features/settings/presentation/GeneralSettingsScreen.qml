@@ -24,19 +24,33 @@ SettingsScaffold {
     }
     Component.onCompleted: vm.load()
 
-    SettingsState {
-        objectName: "generalSettingsState"
+    // The spinner, or the failure with Retry right under it, centred in the page's free height.
+    Item {
+        // The scaffold gives a placeholder section the height its sections leave free.
+        readonly property bool asSliver: true
         visible: !screen.vm.loaded
-        asSliver: true
-        loading: screen.vm.loadError.length === 0
-        error: screen.vm.loadError.length > 0 ? screen.vm.loadError : undefined
-    }
-    SettingsSecondaryButton {
-        objectName: "generalSettingsRetry"
-        Layout.alignment: Qt.AlignHCenter
-        visible: !screen.vm.loaded && screen.vm.loadError.length > 0
-        text: Loc.tr3("Retry", "重試", "重试")
-        onClicked: screen.vm.load()
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        implicitHeight: placeholderColumn.implicitHeight
+        Column {
+            id: placeholderColumn
+            anchors.centerIn: parent
+            width: parent.width
+            spacing: 0
+            SettingsState {
+                objectName: "generalSettingsState"
+                width: parent.width
+                loading: screen.vm.loadError.length === 0
+                error: screen.vm.loadError.length > 0 ? screen.vm.loadError : undefined
+            }
+            SettingsSecondaryButton {
+                objectName: "generalSettingsRetry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: screen.vm.loadError.length > 0
+                text: Loc.tr3("Retry", "重試", "重试")
+                onClicked: screen.vm.load()
+            }
+        }
     }
 
     ColumnLayout {

@@ -12,7 +12,7 @@
 #include "shared/boot/root_objects.h"
 #include "shared/l10n/app_localizations.h"
 #include "core/device/device_role.h"
-#include "features/resources/data/resource_repository.h"
+#include "features/resources/data/resource_queries.h"
 #include "features/resources/presentation/resources_module.h"
 #include "features/settings/data/catalogue_queries.h"
 #include "features/settings/presentation/catalogue_module.h"
@@ -56,9 +56,10 @@ QCoro::Task<std::size_t> countActiveStaff(std::function<std::shared_ptr<network:
     co_return staff.size();
 }
 
-QCoro::Task<std::size_t> countResources(std::shared_ptr<resources::ResourceRepository> repository) {
-    const std::vector<resources::ResourceDto> all = co_await repository->fetchAll();
-    co_return all.size();
+// The active resources, through the read every screen of the program shares.
+QCoro::Task<std::size_t> countResources(resources::ResourceQueries* queries) {
+    const resources::ResourceList active = co_await queries->resources().read(resources::ResourceQueries::wholeStore());
+    co_return active.size();
 }
 
 // The action at once while the session holds the right to switch the device's role, else after a
@@ -93,8 +94,8 @@ QVariantMap makeSettingsMenuScreen(SettingsScreenNeeds n, const boot::ScreenScop
     d.preferences = s.context.readOr(providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr));
     auto client = n.services->client;
     d.countActiveStaff = [services = n.services] { return countActiveStaff([services] { return services->requireClient(); }); };
-    if (auto repository = s.context.readOr(providers::resourceRepository, std::shared_ptr<resources::ResourceRepository>()))
-        d.countResources = [repository] { return countResources(repository); };
+    if (auto* queries = s.context.readOr(providers::resourceQueries, static_cast<resources::ResourceQueries*>(nullptr)))
+        d.countResources = [queries] { return countResources(queries); };
     d.versionLabel = s.context.readOr(providers::appVersionLabel, std::string());
     d.prodBuild = s.context.readOr(providers::isProdBuild, false);
     const std::function<void()> exit = s.context.readOr(providers::exitProgram, std::function<void()>());

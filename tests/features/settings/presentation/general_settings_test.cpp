@@ -191,6 +191,16 @@ TEST(GeneralSettingsScreen, APageThatCannotLoadShowsTheErrorWithRetry) {
     ASSERT_TRUE(waitUntil([&] { return visibleText(root).contains(QStringLiteral("Load failed: ")); }));
     EXPECT_FALSE(visibleText(root).contains(QStringLiteral("Service Tax Rate")));
     EXPECT_FALSE(harness.findItem(QStringLiteral("generalSettingsSave"))->isVisible()) << "nothing to save yet";
+    // Retry stands right under the message, not at the foot of the page.
+    QQuickItem* message = harness.findItem(QStringLiteral("settingsStateTitle"));
+    QQuickItem* retry = harness.findItem(QStringLiteral("generalSettingsRetry"));
+    ASSERT_TRUE(message && retry);
+    const auto retryUnderMessage = [&] {
+        const QRectF m = message->mapRectToScene(message->boundingRect());
+        const QRectF r = retry->mapRectToScene(retry->boundingRect());
+        return r.top() >= m.bottom() && r.top() - m.bottom() < 64 && qAbs(r.center().x() - m.center().x()) < 2;
+    };
+    EXPECT_TRUE(waitUntil(retryUnderMessage));
     harness.shot(QStringLiteral("settings-general-load-failed-en"));
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     waitFor(vm.loadNow());  // a retry that fails again, read in the new language
