@@ -242,7 +242,7 @@ QCoro::Task<> AppShell::start() {
                     usePlatformLocales(QLocale::system().uiLanguages());
             }
             if (QQmlEngine* engine = qmlEngine(this))
-                ThemeController::of(*engine)->setMode(ThemeMode::Light);
+                ThemeController::of(*engine)->setMode(resolveThemeMode(root_->themeModeState()));
             QStringList steps;
             for (const auto& [step, ms] : root_->stepTimes())
                 steps << step + u' ' + QString::number(ms) + QStringLiteral(" ms");

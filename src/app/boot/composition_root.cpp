@@ -34,6 +34,7 @@
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
 #include "features/settings/presentation/catalogue_module.h"
+#include "features/settings/data/settings_providers.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
@@ -381,6 +382,15 @@ platform::ExitProgramService* CompositionRoot::exitService() const {
 
 settings::LocaleNotifier* CompositionRoot::localeNotifier() const {
     return context_.readOr(providers::localeNotifier, static_cast<settings::LocaleNotifier*>(nullptr));
+}
+
+ThemeModeState CompositionRoot::themeModeState() const {
+    ThemeModeState state;
+    if (settings::SettingsProviders* settings = context_.readOr(providers::settingsProviders, static_cast<settings::SettingsProviders*>(nullptr))) {
+        state.status = ThemeModeState::Status::Loaded;
+        state.value = settings->themeMode() == settings::StoreThemeMode::dark ? ThemeMode::Dark : ThemeMode::Light;
+    }
+    return state;
 }
 
 std::optional<std::string> CompositionRoot::localeSetting() const {

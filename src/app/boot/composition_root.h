@@ -2,6 +2,7 @@
 
 #include "app/boot/boot_database.h"
 #include "app/boot/boot_role.h"
+#include "app/theme/app_palette.h"
 #include "core/cloud/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
@@ -167,6 +168,8 @@ public:
     platform::ExitProgramService* exitService() const;
     // The store's display language, read from the primary (the settings feature's).
     settings::LocaleNotifier* localeNotifier() const;
+    // The program's theme mode as the settings feature gives it; loading while that feature is absent.
+    ThemeModeState themeModeState() const;
     // The language setting as the store file held it at start-up: only for the boot-failure screen.
     std::optional<std::string> localeSetting() const;
     network::AuthorizationRecovery* authorizationRecovery() const;

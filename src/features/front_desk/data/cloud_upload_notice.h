@@ -3,9 +3,11 @@
 // The notice that asks the owner of a primary to activate the store's cloud account. What it
 // needs is the cloud user status and the account registration, which this device does not hold
 // yet: they stand behind CloudAccountPort, whose program implementation answers that they are not
-// here, so the notice stays hidden. Its dismissal is an app setting of the primary.
+// here, so the notice stays hidden. Its dismissal is an app setting of the primary, kept by the
+// settings feature.
 
 #include "features/cart/data/check_in_repository.h"
+#include "shared/boot/cloud_upload_banner_flag.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -52,15 +54,15 @@ public:
     virtual QCoro::Task<> setDismissed() = 0;
 };
 
-// Over the primary's app settings routes (GET /api/settings, PUT /api/settings/<key>).
-class ApiCloudUploadDismissal final : public CloudUploadDismissal {
+// The flag as the settings feature keeps it on the primary.
+class StoredCloudUploadDismissal final : public CloudUploadDismissal {
 public:
-    explicit ApiCloudUploadDismissal(ClientSource client) : client_(std::move(client)) {}
-    QCoro::Task<bool> dismissed() override;
-    QCoro::Task<> setDismissed() override;
+    explicit StoredCloudUploadDismissal(boot::CloudUploadBannerFlag flag) : flag_(std::move(flag)) {}
+    QCoro::Task<bool> dismissed() override { return flag_.dismissed(); }
+    QCoro::Task<> setDismissed() override { return flag_.setDismissed(); }
 
 private:
-    ClientSource client_;
+    boot::CloudUploadBannerFlag flag_;
 };
 
 } // namespace glimmerpad::checkin

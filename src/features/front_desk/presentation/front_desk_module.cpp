@@ -82,7 +82,7 @@ void FrontDeskModule::build(const boot::AppContext& c) {
     CloudUploadBannerViewModel::Deps notice;
     notice.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
     notice.account = std::make_shared<UnavailableCloudAccount>();
-    notice.dismissal = std::make_shared<ApiCloudUploadDismissal>([screens] { return screens->requireClient(); });
+    notice.dismissal = std::make_shared<StoredCloudUploadDismissal>(c.read(providers::cloudUploadBannerDismissed));
     notice.userAction = [logger](const std::string& action, const std::string& screen) {
         logger->breadcrumb("user_action", {{"action", action}, {"screen", screen}}, "Tapped " + action + " on " + screen);
     };

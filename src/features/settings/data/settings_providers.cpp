@@ -42,6 +42,10 @@ void StoreSettingWatch::evaluate() {
 namespace {
 using R = SettingsRepository;
 
+models::TurnSheetSettings turnSheetSettingsFrom(const Json& s) {
+    return models::TurnSheetSettings::parse(R::turnSheetJsonOf(s));
+}
+
 DashboardLayout dashboardLayoutFrom(const Json& s) {
     return R::dashboardLayoutOf(s) == "vertical" ? DashboardLayout::vertical : DashboardLayout::horizontal;
 }
@@ -65,6 +69,7 @@ SettingsProviders::SettingsProviders(StoreSettingsStore& store, utils::TimerFact
       sessionBlindClose(store, &R::sessionBlindCloseOf), sessionVarianceThreshold(store, &R::sessionVarianceThresholdOf),
       menuPrimaryLocale(store, &R::menuPrimaryLocaleOf), menuAltLocale(store, &R::menuAltLocaleOf),
       bookingDepositSettings(store, &booking::BookingDepositSettings::fromJson),
+      turnSheetSettings(store, &turnSheetSettingsFrom),
       dashboardLayout(store, &dashboardLayoutFrom), timers_(utils::orEventLoopTimers(std::move(timers))) {}
 
 QCoro::Task<bool> SettingsProviders::readApptTimeFormat24h(std::chrono::milliseconds limit) {

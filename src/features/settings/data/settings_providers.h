@@ -4,6 +4,7 @@
 // snapshot. Every snapshot change re-evaluates each value once and tells its watchers only when
 // that value changed. The values never send a request themselves; only the store does.
 
+#include "core/models/turn_sheet_settings.h"
 #include "features/settings/data/store_settings_store.h"
 
 #include <QObject>
@@ -76,6 +77,8 @@ private:
 
 enum class DashboardLayout { vertical, horizontal };
 
+enum class StoreThemeMode { light, dark };
+
 // The store settings providers of the running program, over its one store.
 class SettingsProviders {
 public:
@@ -108,9 +111,13 @@ public:
     StoreSetting<std::string> menuPrimaryLocale;
     StoreSetting<std::optional<std::string>> menuAltLocale;
     StoreSetting<booking::BookingDepositSettings> bookingDepositSettings;
+    // The turn sheet's sort mode, arranged order and rotation; the default while the text is empty.
+    StoreSetting<models::TurnSheetSettings> turnSheetSettings;
     // "vertical" exactly is vertical; any other text (the empty one too) horizontal.
     StoreSetting<DashboardLayout> dashboardLayout;
 
+    // The program's look: light, always. Nothing changes it; the store's own `themeMode` key is not read.
+    StoreThemeMode themeMode() const { return StoreThemeMode::light; }
     // Whether appointments are on: true while the setting loads or cannot be read.
     bool appointmentsEnabled() const { return appointmentModuleEnabled.valueOr(true); }
     // The 24-hour setting without waiting long: at once when known, false when the store failed,

@@ -298,4 +298,25 @@ std::string SettingsRepository::receiptLanguageOf(const Json& s) {
 std::string SettingsRepository::timezoneOf(const Json& s) { return textOr(s, "timezone", ""); }
 std::string SettingsRepository::dashboardLayoutOf(const Json& s) { return textOr(s, "dashboardLayout", "vertical"); }
 
+namespace {
+
+// Each call holds the repository it was given until its request is answered.
+QCoro::Task<bool> readCloudBannerDismissed(std::shared_ptr<SettingsRepository> repository) {
+    const bool dismissed = co_await repository->getCloudUploadBannerDismissed();
+    co_return dismissed;
+}
+
+QCoro::Task<> storeCloudBannerDismissed(std::shared_ptr<SettingsRepository> repository) {
+    co_await repository->setCloudUploadBannerDismissed();
+}
+
+} // namespace
+
+boot::CloudUploadBannerFlag cloudUploadBannerFlag(std::function<std::shared_ptr<SettingsRepository>()> repository) {
+    boot::CloudUploadBannerFlag flag;
+    flag.dismissed = [repository] { return readCloudBannerDismissed(repository()); };
+    flag.setDismissed = [repository] { return storeCloudBannerDismissed(repository()); };
+    return flag;
+}
+
 } // namespace glimmerpad::settings

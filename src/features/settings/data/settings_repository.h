@@ -12,6 +12,7 @@
 #include "core/models/json_read.h"
 #include "core/network/http/http_types.h"
 #include "features/booking/data/booking_deposit_settings.h"
+#include "shared/boot/cloud_upload_banner_flag.h"
 
 #include <QCoro/QCoroTask>
 
@@ -238,5 +239,8 @@ private:
     std::shared_ptr<network::ApiClient> client_;
     StoreReader store_;
 };
+
+// The cloud upload notice's closed flag, over the repository the program has at each call.
+boot::CloudUploadBannerFlag cloudUploadBannerFlag(std::function<std::shared_ptr<SettingsRepository>()> repository);
 
 } // namespace glimmerpad::settings

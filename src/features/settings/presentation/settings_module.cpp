@@ -24,6 +24,7 @@
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/screen_needs.h"
 #include "shared/boot/staff_session_gate.h"
+#include "shared/boot/cloud_upload_banner_flag.h"
 #include "shared/boot/store_rates.h"
 #include "shared/ui/exit_program_flow.h"
 #include "shared/ui/screen_services.h"
@@ -247,6 +248,7 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
     c.override(providers::storeInfo, storeInfo_);
     c.override(providers::bookingUrl, bookingUrl_);
+    c.override(providers::cloudUploadBannerDismissed, cloudUploadBannerFlag(repositoryOf_));
     SettingsProviders* rates = providers_;
     StoreSettingsStore* store = store_;
     c.override(providers::storeRates, std::function<std::optional<boot::StoreRates>()>([rates, store]() -> std::optional<boot::StoreRates> {

@@ -5,6 +5,7 @@
 #include "core/network/store_fixture.h"
 #include "core/observability/obs_event.h"
 #include "features/front_desk/presentation/cloud_upload_banner_view_model.h"
+#include "features/settings/data/settings_repository.h"
 #include "qml_harness.h"
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
@@ -64,7 +65,8 @@ struct NoticeStore {
 
     NoticeStore() { toast.attachHost(); }
     std::shared_ptr<CloudUploadDismissal> stored() {
-        return std::make_shared<ApiCloudUploadDismissal>([c = client] { return c; });
+        auto repository = std::make_shared<settings::SettingsRepository>(client, [] { return nullptr; });
+        return std::make_shared<StoredCloudUploadDismissal>(settings::cloudUploadBannerFlag([repository] { return repository; }));
     }
     std::unique_ptr<CloudUploadBannerViewModel> notice(std::shared_ptr<CloudUploadDismissal> dismissal = nullptr) {
         auto services = std::make_shared<ScreenServices>();

@@ -76,6 +76,24 @@ TEST(SettingsProviders, TheDashboardLayout) {
     }
 }
 
+TEST(SettingsProviders, TheTurnSheetSettingsFollowTheStoredText) {
+    ProviderRig p;
+    p.rig.primary->row = Json::parse(R"({"turnSheetJson":""})");
+    p.rig.load();
+    EXPECT_EQ(p.providers.turnSheetSettings.value(), models::TurnSheetSettings()) << "manual, no order";
+    QSignalSpy turns(&p.providers.turnSheetSettings, &StoreSettingWatch::changed);
+    p.rig.primary->changeElsewhere("turnSheetJson", R"({"mode":"load","order":[3,1]})");
+    test::waitFor(p.rig.store->refresh(false));
+    ASSERT_EQ(turns.count(), 1);
+    EXPECT_EQ(p.providers.turnSheetSettings.value()->mode, models::TurnSortMode::load);
+    EXPECT_EQ(p.providers.turnSheetSettings.value()->order, (std::vector<std::int64_t>{3, 1}));
+    // The same settings written another way tell nobody.
+    p.rig.primary->changeElsewhere("turnSheetJson", R"({"order":[3,1],"mode":"load"})");
+    test::waitFor(p.rig.store->refresh(false));
+    EXPECT_EQ(turns.count(), 1);
+    EXPECT_EQ(p.providers.themeMode(), settings::StoreThemeMode::light);
+}
+
 TEST(SettingsProviders, The24HourReadWaitsASecondAtMost) {
     ProviderRig p;
     p.rig.primary->hold = [](const network::ApiRequest&) { return true; };
