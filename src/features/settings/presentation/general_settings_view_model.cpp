@@ -3,6 +3,7 @@
 #include "core/device/notification_sound_service.h"
 #include "core/utils/detach.h"
 #include "core/utils/input_validation.h"
+#include "core/utils/staff_load.h"
 #include "core/utils/suggested_tip_percents.h"
 #include "features/settings/data/settings_repository.h"
 #include "shared/l10n/app_localizations.h"
@@ -32,12 +33,12 @@ QString twoDecimals(double v) {
 }
 
 // A load of half units: the whole number alone, else one decimal.
-QString loadText(int halves) {
-    return halves % 2 == 0 ? QString::number(halves / 2) : QString::number(halves / 2.0, 'f', 1);
+QString loadText(std::int64_t halves) {
+    return utils::formatStaffLoad(static_cast<double>(halves) / 2.0);
 }
 
-int halvesOf(int minutes, int unit) {
-    return std::max(1, (2 * minutes + unit - 1) / unit);
+std::int64_t halvesOf(int minutes, int unit) {
+    return utils::staffLoadHalves(minutes, unit);
 }
 
 QString tipErrorText(utils::SuggestedTipPercentsInputError e) {
