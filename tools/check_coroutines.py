@@ -5,6 +5,8 @@ preprocessor lines, matches brackets and reads what is left as tokens).
 
 Refused:
 - a lambda or a braced list ({...}, T{...}) inside a co_await expression;
+- a conditional (?:) inside a co_await expression: GCC 12 destroys a class temporary that one of its
+  branches makes twice there (`co_await send(full ? Body(a) : Body())`); build the value first;
 - a braced list of literals ({"a", "b"}, QStringList{"a"}, {1, 2}) anywhere in a coroutine's own body;
 - a co_await that is not a whole statement, a named variable's initialiser (`auto x = co_await f();`,
   `x = co_await f();`), a co_return operand or the whole condition of an if, a switch, a while or a
@@ -414,6 +416,9 @@ class Source:
                 continue
             end = self.operand_end(i)
             for k in range(i + 1, end):
+                if self.op(k, "?"):
+                    out.append((t.line, "a conditional inside a co_await expression"))
+                    break
                 if self.op(k, "{") or self._lambda_starting(k) is not None:
                     what = "a lambda" if self._lambda_starting(k) is not None or k in self.lambda_body else "a braced list"
                     out.append((t.line, f"{what} inside a co_await expression"))

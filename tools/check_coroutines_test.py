@@ -18,6 +18,8 @@ TAIL = "    co_return 0;\n}\n"
 REFUSED = [
     ("a lambda inside a co_await", "    co_await run([] { return 1; });",
      "a lambda inside a co_await expression"),
+    ("a conditional inside a co_await", "    co_await send(full ? Body(a) : Body());",
+     "a conditional inside a co_await expression"),
     ("a braced list inside a co_await", "    co_await send(Request{1, path});",
      "a braced list inside a co_await expression"),
     ("a bare braced list inside a co_await", "    const auto r = co_await client->post(\"/x\", {{\"id\", id}});",
@@ -77,6 +79,9 @@ QCoro::Task<> Self::run() {
             co_return;
     }(this, this);
     co_await read();
+    // A conditional built in a statement of its own.
+    const Body body = full ? Body(a) : Body();
+    co_await send(body);
     auto reading = repository->fetch(id, Filter::all());
     const Reply reply = co_await std::move(reading);
     value = co_await read();

@@ -317,9 +317,9 @@ QCoro::Task<std::optional<PaymentResult>> PendingSaleRecovery::resolveBeforeNewO
             }
             if (state) {
                 dropCopy(m, *state, "slot_before_sale");
-                co_await show(*state == UnbookedChargeState::refunded ? RecoveryMode::ownerRefunded
-                                                                      : RecoveryMode::ownerResolved,
-                              m);
+                const RecoveryMode settled =
+                    *state == UnbookedChargeState::refunded ? RecoveryMode::ownerRefunded : RecoveryMode::ownerResolved;
+                co_await show(settled, m);
                 co_return co_await partB(std::move(request), std::move(terminal), std::move(prompter));
             }
             if (request.keepEgiftMarkerOnReuse && m.egift && k == kPendingKindSale) {
@@ -334,17 +334,17 @@ QCoro::Task<std::optional<PaymentResult>> PendingSaleRecovery::resolveBeforeNewO
         if (k == kPendingKindSale) {
             const auto state = co_await parkUnlessDone(m);
             if (!state) {
-                co_await show(sameTicketSale ? (m.egift ? RecoveryMode::egiftAmountMismatch
-                                                        : RecoveryMode::unrecordedSameTicket)
-                                             : RecoveryMode::approvedButUnrecorded,
-                              m);
+                const RecoveryMode unrecorded =
+                    sameTicketSale ? (m.egift ? RecoveryMode::egiftAmountMismatch : RecoveryMode::unrecordedSameTicket)
+                                   : RecoveryMode::approvedButUnrecorded;
+                co_await show(unrecorded, m);
                 if (sameTicketSale) {
                     co_return pendingRefusal(kRefusalUnrecordedSale, m.mon);
                 }
             } else if (*state != UnbookedChargeState::applied && sameTicketSale) {
-                co_await show(*state == UnbookedChargeState::refunded ? RecoveryMode::ownerRefunded
-                                                                      : RecoveryMode::ownerResolved,
-                              m);
+                const RecoveryMode settled =
+                    *state == UnbookedChargeState::refunded ? RecoveryMode::ownerRefunded : RecoveryMode::ownerResolved;
+                co_await show(settled, m);
             }
             co_return co_await partB(std::move(request), std::move(terminal), std::move(prompter));
         }
@@ -404,9 +404,9 @@ QCoro::Task<std::optional<PaymentResult>> PendingSaleRecovery::partB(RecoveryReq
     const bool mounted = prompter && prompter->mounted();
     for (const auto& [sale, state] : outcome.closed) {
         if (mounted) {
-            co_await prompter->show(state == UnbookedChargeState::refunded ? RecoveryMode::ownerRefunded
-                                                                           : RecoveryMode::ownerResolved,
-                                    sale);
+            const RecoveryMode settled =
+                state == UnbookedChargeState::refunded ? RecoveryMode::ownerRefunded : RecoveryMode::ownerResolved;
+            co_await prompter->show(settled, sale);
         }
     }
     if (!outcome.blocking) {
@@ -414,10 +414,9 @@ QCoro::Task<std::optional<PaymentResult>> PendingSaleRecovery::partB(RecoveryReq
     }
     const PendingSale& b = *outcome.blocking;
     if (prompter && prompter->mounted()) {
-        co_await prompter->show(b.unconfirmed ? RecoveryMode::unconfirmedSameTicket
-                                              : (b.egift ? RecoveryMode::egiftAmountMismatch
-                                                         : RecoveryMode::unrecordedSameTicket),
-                                b);
+        const RecoveryMode blocked = b.unconfirmed ? RecoveryMode::unconfirmedSameTicket
+                                                   : (b.egift ? RecoveryMode::egiftAmountMismatch : RecoveryMode::unrecordedSameTicket);
+        co_await prompter->show(blocked, b);
     }
     co_return pendingRefusal(kRefusalUnrecordedSale, b.mon);
 }
@@ -491,9 +490,9 @@ QCoro::Task<void> PendingSaleRecovery::promptAtLogin(std::shared_ptr<RecoveryPro
         co_return;
     }
     if (prompter && prompter->mounted()) {
-        co_await prompter->show(m.kind == kPendingKindSale && lookup.approved() ? RecoveryMode::loginApproved
-                                                                                : RecoveryMode::loginUnconfirmed,
-                                m);
+        const RecoveryMode atLogin =
+            m.kind == kPendingKindSale && lookup.approved() ? RecoveryMode::loginApproved : RecoveryMode::loginUnconfirmed;
+        co_await prompter->show(atLogin, m);
     }
 }
 

@@ -112,9 +112,8 @@ QCoro::Task<std::optional<std::string>> RouterModule::recoveryPrompt(bool reauth
     const std::shared_ptr<bool> alive = alive_;
     if (!dialogs_->mounted())
         co_return std::nullopt; // nothing is on screen to ask on
-    const bool granted = co_await prompt_->ask(permission.value_or(Permission::editOrderItems), QString(),
-                                               reauthenticate ? router::PromptMode::reauthenticate
-                                                              : router::PromptMode::elevate);
+    const router::PromptMode mode = reauthenticate ? router::PromptMode::reauthenticate : router::PromptMode::elevate;
+    const bool granted = co_await prompt_->ask(permission.value_or(Permission::editOrderItems), QString(), mode);
     if (!*alive || !granted)
         co_return std::nullopt;
     staff::StaffSessionService& session = *session_;

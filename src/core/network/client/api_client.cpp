@@ -284,7 +284,8 @@ QCoro::Task<ApiReply> InProcessTransport::send(const ApiRequest& request) {
     if (sendDuration) {
         const std::chrono::milliseconds sending = sendDuration(request);
         const bool tooSlow = request.sendTimeout && sending > *request.sendTimeout;
-        co_await QCoro::sleepFor(tooSlow ? *request.sendTimeout : sending);
+        const std::chrono::milliseconds waited = tooSlow ? *request.sendTimeout : sending;
+        co_await QCoro::sleepFor(waited);
         if (*closed)
             throw ApiError(ApiErrorKind::cancel, request, std::nullopt, "client closed");
         if (tooSlow)

@@ -306,8 +306,8 @@ QCoro::Task<> CartTicketWriter::append(std::int64_t ticket, const CartState& s, 
         options.idempotencyKey = d_.cart->ensureLineWriteKey(first.id);
         options.neverBuffer = neverBuffer;
         options.scopeToken = scope;
-        const std::int64_t lineId = co_await d_.tickets->addProduct(
-            ticket, group.selection, first.product ? first.product->price : Money(), options);
+        const Money price = first.product ? first.product->price : Money();
+        const std::int64_t lineId = co_await d_.tickets->addProduct(ticket, group.selection, price, options);
         for (const auto& l : group.items)
             d_.cart->markItemPersisted(l.id, ticket, lineId);
     }
@@ -342,8 +342,9 @@ QCoro::Task<> CartTicketWriter::tail(std::int64_t ticket, const CartState& s, bo
         options.neverBuffer = neverBuffer;
         options.scopeToken = scope;
         options.idempotencyKey = d_.cart->ensureLineWriteKey(line.id);
-        const auto id = co_await d_.tickets->addPackageLine(ticket, s.customerId(), line.package ? line.package->id : 0,
-                                                            line.staffId(), line.unitPrice(), options);
+        const std::int64_t packageId = line.package ? line.package->id : 0;
+        const auto id = co_await d_.tickets->addPackageLine(ticket, s.customerId(), packageId, line.staffId(),
+                                                            line.unitPrice(), options);
         d_.cart->markItemPersisted(line.id, ticket, id);
     }
     for (const auto& line : s.items) {

@@ -57,8 +57,8 @@ QCoro::Task<std::optional<models::CustomerDto>> cartQuickAdd(customers::Customer
     if (!added->phone.isEmpty())
         customer.phone = added->phone;
     customers::CustomerRepository repository(client());
-    const std::vector<models::CustomerDto> matches =
-        co_await repository.search(added->phone.isEmpty() ? added->name : added->phone);
+    const QString searchText = added->phone.isEmpty() ? added->name : added->phone;
+    const std::vector<models::CustomerDto> matches = co_await repository.search(searchText);
     for (const auto& found : matches)
         if (found.id == added->id)
             customer = found;

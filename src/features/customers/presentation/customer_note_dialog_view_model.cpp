@@ -114,10 +114,11 @@ QCoro::Task<bool> CustomerNoteDialogViewModel::write() {
     try {
         CustomerNotesRepository repository(services.requireClient());
         if (before) {
-            co_await repository.update(customerId, before->id,
-                                       content != before->content.trimmed() ? std::optional(content) : std::nullopt,
-                                       type != before->type ? std::optional(type) : std::nullopt,
-                                       pinned != before->isPinned ? std::optional(pinned) : std::nullopt);
+            // Only what changed is sent.
+            const auto newContent = content != before->content.trimmed() ? std::optional(content) : std::nullopt;
+            const auto newType = type != before->type ? std::optional(type) : std::nullopt;
+            const std::optional<bool> newPinned = pinned != before->isPinned ? std::optional(pinned) : std::nullopt;
+            co_await repository.update(customerId, before->id, newContent, newType, newPinned);
         } else {
             co_await repository.create(customerId, content, type, pinned, network::newIdempotencyKey());
         }

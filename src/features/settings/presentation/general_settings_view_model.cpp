@@ -268,7 +268,8 @@ QCoro::Task<> GeneralSettingsViewModel::saveNow() {
         co_await r->setSessionCashReconciliation(f("cashReconciliation"));
         co_await r->setSessionVarianceThreshold(typedNumber(t("variance")));
         co_await r->setSessionBlindClose(f("blindClose"));
-        co_await r->setCommissionMode(f("commissionByService") ? "service_rate" : "staff_rate");
+        const std::string commissionMode = f("commissionByService") ? "service_rate" : "staff_rate";
+        co_await r->setCommissionMode(commissionMode);
         co_await r->setCommissionOnDiscounted(f("commissionOnDiscounted"));
         co_await r->setAutoAssignStaff(f("autoAssignStaff"));
         co_await r->setAutoStartService(f("autoStartService"));
@@ -277,13 +278,12 @@ QCoro::Task<> GeneralSettingsViewModel::saveNow() {
         co_await r->setProductCommissionType(t("productCommissionType").toStdString());
         co_await r->setProductCommissionFlat(typedNumber(t("commissionFlat")));
         co_await r->setMenuPrimaryLocale(t("menuPrimaryLocale").toStdString());
-        // Built in a statement of its own: a conditional's temporary inside a co_await expression is
-        // destroyed twice by this compiler.
         const QString alt = t("menuAltLocale");
         const Json altValue = alt.isEmpty() ? Json(nullptr) : Json(alt.toStdString());
         co_await r->patchStore("menuAltLocale", altValue);
+        const int loadUnit = byDuration && unit ? *unit : 0;
         if (!staffLoadInvalid)
-            co_await r->setStaffLoadUnitMinutes(byDuration ? *unit : 0);
+            co_await r->setStaffLoadUnitMinutes(loadUnit);
     } catch (...) {
         // The keys before this one stay stored; this one and the rest keep their stored values.
         const std::exception_ptr failure = std::current_exception();

@@ -104,11 +104,9 @@ QCoro::Task<CardReversalStep> driveTicketCardReversal(CardStepPorts ports, model
         out.decision = CardReversalDecision::abort;
         co_return out;
     }
-    // Built before the await: a conditional's temporary inside a co_await expression is destroyed
-    // twice by this compiler.
     const QString operation = isVoid ? QStringLiteral("ticket_void") : QStringLiteral("ticket_refund");
-    const terminal::CardReversalDrive drive =
-        co_await ports.runTerminal(card, holdKey, operation, isVoid ? terminal::ReversalType::voidTxn : terminal::ReversalType::refund);
+    const terminal::ReversalType type = isVoid ? terminal::ReversalType::voidTxn : terminal::ReversalType::refund;
+    const terminal::CardReversalDrive drive = co_await ports.runTerminal(card, holdKey, operation, type);
     if (!drive.proceed) {
         out.decision = CardReversalDecision::abort;
         co_return out;
