@@ -274,8 +274,21 @@ HttpResponse StoreSettingsHandler::get(HttpRequest& q) {
 }
 
 HttpResponse StoreSettingsHandler::patch(HttpRequest& q) {
-    requirePermission(q, Permission::accessSettings, tokens_);
-    const JsonBody body = JsonBody::parseObject(q.body);
+    // The turn sheet's order is saved by whoever may open the staff status; every other member of
+    // the row (prices, tax rates, rules) needs the settings right. A body that cannot be read is
+    // answered as an attempt at the whole row.
+    std::optional<JsonBody> parsed;
+    try {
+        parsed.emplace(JsonBody::parseObject(q.body));
+    } catch (...) {
+        requirePermission(q, Permission::accessSettings, tokens_);
+        throw;
+    }
+    const JsonBody& body = *parsed;
+    if (body.json().size() == 1 && body.json().contains("turnSheetJson"))
+        requireAnyPermission(q, {Permission::viewStaffStatus, Permission::accessSettings}, tokens_);
+    else
+        requirePermission(q, Permission::accessSettings, tokens_);
     checkStoreDepositTypes(body.json());
     Patch change;
     for (const auto& m : members())

@@ -265,6 +265,27 @@ TEST(StoreSettingsRoutes, ChangesNeedTheSettingsPermission) {
     EXPECT_EQ(s.syncs, 0);
 }
 
+TEST(StoreSettingsRoutes, TheTurnSheetOrderAloneIsSavedByWhoeverSeesTheStaffStatus) {
+    CatalogServer s;
+    const std::string receptionist = s.fx.tokens.mint({network::Permission::viewStaffStatus}, true, 9, 43200s).token;
+    const std::string order = R"({"mode":"manual","order":[3,1]})";
+    const Reply saved = s.call("PATCH", "/api/store-settings", nlohmann::json{{"turnSheetJson", order}}.dump(), receptionist);
+    ASSERT_EQ(saved.status, 200) << saved.raw;
+    EXPECT_EQ(saved.body["turnSheetJson"], order);
+    EXPECT_EQ(s.text("SELECT turn_sheet_json FROM store_settings"), order);
+
+    // Anything beside it still needs the settings right, and nothing of it is stored.
+    const Reply withTax = s.call("PATCH", "/api/store-settings",
+                                 nlohmann::json{{"turnSheetJson", ""}, {"taxRate", 0.2}}.dump(), receptionist);
+    EXPECT_EQ(withTax.status, 403);
+    EXPECT_EQ(s.call("PATCH", "/api/store-settings", R"({"turnSheetJson":"{}"})", s.cashierToken).status, 403);
+    EXPECT_EQ(s.call("PATCH", "/api/store-settings", "not json", receptionist).status, 403);
+    const Reply notText = s.call("PATCH", "/api/store-settings", R"({"turnSheetJson":5})", receptionist);
+    EXPECT_EQ(notText.status, 400);
+    EXPECT_EQ(notText.body.value("field", ""), "turnSheetJson");
+    EXPECT_EQ(s.text("SELECT turn_sheet_json FROM store_settings"), order);
+}
+
 TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) {
     CatalogServer s;
     const char* hidden[] = {"card_reversal_hold:4",
