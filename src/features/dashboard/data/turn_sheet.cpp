@@ -1,11 +1,10 @@
 #include "features/dashboard/data/turn_sheet.h"
 
-#include "core/models/extra_times.h"
 #include "core/utils/staff_load.h"
 #include "features/appointment/data/appt_item.h"
+#include "features/dashboard/data/ticket_span.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -18,28 +17,6 @@ bool turnTicketCounts(const models::TicketWithDetails& ticket) {
     const bool shown = status == QLatin1String("waiting") || status == QLatin1String("in_service") ||
                        status == QLatin1String("ready") || status == QLatin1String("completed");
     return shown && !ticket.isCertificateOnly();
-}
-
-// The line's own length, else the catalogue's estimate, else its duration, else 45; then the whole
-// block with every extra time the line carries.
-std::int64_t turnLineMinutes(const models::TicketServiceDto& line, const std::map<std::int64_t, models::ServiceDto>& services) {
-    std::int64_t base = 45;
-    if (line.durationOverrideMin) {
-        base = *line.durationOverrideMin;
-    } else if (const auto found = services.find(line.serviceId); found != services.end()) {
-        if (found->second.estimatedMinutes >= 1)
-            base = found->second.estimatedMinutes;
-        else if (found->second.durationMinutes >= 1)
-            base = found->second.durationMinutes;
-    }
-    std::optional<std::string> extras;
-    if (line.extraTimesJson)
-        extras = line.extraTimesJson->toStdString();
-    try {
-        return models::computeApptBlock(base, extras).totalBlockMin();
-    } catch (const std::invalid_argument&) {
-        return base; // extra times that cannot be read add nothing
-    }
 }
 
 void turnAddTicketCells(const models::TicketWithDetails& ticket, const std::map<std::int64_t, models::ServiceDto>& services,
@@ -62,7 +39,7 @@ void turnAddTicketCells(const models::TicketWithDetails& ticket, const std::map<
             kind = TurnCellKind::done;
         else if (line.startedAt)
             kind = TurnCellKind::inService;
-        const std::int64_t minutes = turnLineMinutes(line, services);
+        const std::int64_t minutes = ticketLineBlockMinutes(line, services);
         std::optional<QDateTime> projectedEnd;
         if (kind == TurnCellKind::inService)
             projectedEnd = line.startedAt->addSecs(minutes * 60);
