@@ -16,7 +16,7 @@ FormCard {
     objectName: "serviceDepositCard"
     visible: card.draft.cardShown || card.depositsOn
     title: Loc.tr3("Online booking deposit", "線上預約定金", "线上预约定金")
-    iconName: "credit_card"
+    iconName: "credit-card"
 
     Text {
         objectName: "serviceDepositOffNote"
