@@ -5,6 +5,7 @@
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/presentation/category_items_view_model.h"
 #include "features/settings/presentation/menu_screen_view_model.h"
+#include "features/settings/presentation/product_form_view_model.h"
 #include "features/settings/presentation/settings_module.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
@@ -46,6 +47,14 @@ QVariantMap makeCategoryItemsScreen(MenuScreenNeeds n, const boot::ScreenScope& 
     deps.primaryLocale = [settings] { return settings->menuPrimaryLocale.valueOr(std::string("en")); };
     deps.altLocale = [settings] { return settings->menuAltLocale.valueOr(std::nullopt); };
     deps.commissionMode = [settings] { return settings->commissionMode.valueOr(std::string()); };
+    const ScreenServices services = *n.services;
+    CatalogueQueries* queries = n.queries;
+    deps.openProductForm = [services, queries, settings](CategoryItemsViewModel::ProductFormRequest request,
+                                                         QObject* owner) {
+        return showProductFormPage(services, queries, settings->menuPrimaryLocale.valueOr(std::string("en")),
+                                   settings->menuAltLocale.valueOr(std::nullopt), std::move(request.product),
+                                   request.categoryId, QPointer<QObject>(owner));
+    };
     auto* vm = new CategoryItemsViewModel(std::move(deps), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
