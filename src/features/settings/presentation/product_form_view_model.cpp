@@ -19,7 +19,7 @@ namespace glimmerpad::settings {
 
 namespace {
 
-QString twoDecimals(Money m) {
+QString productMoneyText(Money m) {
     const std::int64_t c = m.cents();
     const std::int64_t a = c < 0 ? -c : c;
     return QStringLiteral("%1%2.%3").arg(c < 0 ? "-" : "").arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
@@ -122,8 +122,8 @@ ProductFormViewModel::ProductFormViewModel(std::optional<ProductDto> product, st
         name_ = product->name;
         nameAlt_ = product->nameAlt.value_or(QString());
         priceType_ = product->priceType.isEmpty() ? QStringLiteral("fixed") : product->priceType;
-        price_ = priceType_ == u"open" ? QString() : twoDecimals(product->price);
-        costPrice_ = product->costPrice ? twoDecimals(*product->costPrice) : QString();
+        price_ = priceType_ == u"open" ? QString() : productMoneyText(product->price);
+        costPrice_ = product->costPrice ? productMoneyText(*product->costPrice) : QString();
         sku_ = product->sku.value_or(QString());
         stock_ = QString::number(product->stock);
         categoryId_ = product->categoryId;

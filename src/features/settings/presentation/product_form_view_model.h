@@ -48,7 +48,7 @@ class ProductFormViewModel : public QObject {
     Q_PROPERTY(QString costPrice READ costPrice WRITE setCostPrice NOTIFY changed)
     Q_PROPERTY(QString sku READ sku WRITE setSku NOTIFY changed)
     Q_PROPERTY(QString stock READ stock WRITE setStock NOTIFY changed)
-    Q_PROPERTY(qint64 categoryId READ categoryId WRITE setCategoryId NOTIFY changed)
+    Q_PROPERTY(double categoryId READ categoryIdValue WRITE setCategoryIdValue NOTIFY changed)
     Q_PROPERTY(QString priceType READ priceType WRITE setPriceType NOTIFY changed)
     Q_PROPERTY(bool trackInventory READ trackInventory WRITE setTrackInventory NOTIFY changed)
     Q_PROPERTY(QString nameLabel READ nameLabel CONSTANT)
@@ -86,6 +86,9 @@ public:
     void setStock(const QString& v);
     qint64 categoryId() const { return categoryId_; }
     void setCategoryId(qint64 id);
+    // For the page's drop-down (ids stay far below 2^53).
+    double categoryIdValue() const { return static_cast<double>(categoryId_); }
+    void setCategoryIdValue(double id) { setCategoryId(static_cast<qint64>(id)); }
     QString priceType() const { return priceType_; }
     // "open" also empties the price.
     void setPriceType(const QString& type);
