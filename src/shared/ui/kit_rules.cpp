@@ -1,5 +1,7 @@
 #include "shared/ui/kit_rules.h"
 
+#include "core/utils/money_format.h"
+
 #include <QDateTime>
 #include <QSet>
 
@@ -12,6 +14,10 @@ bool KitRules::depositStatusBadgeShows(const QString& status) {
         QStringLiteral("credited"), QStringLiteral("refunded_externally"),
     };
     return shown.contains(status);
+}
+
+QString KitRules::moneyFieldPrefix() {
+    return utils::moneyFieldPrefix();
 }
 
 KitRules::DateRangePickerStart KitRules::dateRangePickerStart(

@@ -18,6 +18,8 @@ class KitRules : public QObject {
 public:
     // Whether an online deposit status gets a badge (exact, lower-case statuses only).
     Q_INVOKABLE static bool depositStatusBadgeShows(const QString& status);
+    // The prefix of money entry fields: the currency symbol and a space.
+    Q_INVOKABLE static QString moneyFieldPrefix();
 
     // Where the date range picker opens: with an initial range its dates are selected and the
     // left month is the start's; without one nothing is selected and the left month is the one

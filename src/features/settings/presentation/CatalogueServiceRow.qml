@@ -10,6 +10,9 @@ MenuCardShell {
     id: card
     required property var row
     property int rowIndex: -1
+    // The height of one row with its spacing: a drag of that far moves the card one place.
+    property real step: height
+    signal dropped(int from, int to)
     signal editRequested(var serviceId)
     signal toggleActiveRequested(var serviceId)
     signal dragStarted(int index)
@@ -19,6 +22,8 @@ MenuCardShell {
     active: row.active
     tapEnabled: !reorderMode
     onTapped: card.editRequested(row.id)
+    z: dragArea.pressed ? 2 : 0
+    transform: Translate { y: dragArea.pressed ? dragArea.offset : 0 }
 
     RowLayout {
         width: parent.width
@@ -30,6 +35,13 @@ MenuCardShell {
             index: card.rowIndex
             tone: card.accent
             onDragStarted: (i) => card.dragStarted(i)
+            MenuRowDrag {
+                id: dragArea
+                objectName: "catalogueServiceDrag-" + card.row.id
+                step: card.step
+                onStarted: card.dragStarted(card.rowIndex)
+                onMoved: (places) => card.dropped(card.rowIndex, card.rowIndex + places)
+            }
         }
         MenuTypeIconCircle {
             iconName: "spa"

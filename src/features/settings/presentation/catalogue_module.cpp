@@ -3,7 +3,9 @@
 #include "core/network/providers/api_client_provider.h"
 #include "features/settings/data/catalogue_queries.h"
 #include "features/settings/data/settings_providers.h"
+#include "features/settings/presentation/category_items_view_model.h"
 #include "features/settings/presentation/menu_screen_view_model.h"
+#include "features/settings/presentation/product_form_view_model.h"
 #include "features/settings/presentation/settings_module.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
@@ -36,6 +38,27 @@ QVariantMap makeMenuScreen(MenuScreenNeeds n, const boot::ScreenScope& s) {
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
+QVariantMap makeCategoryItemsScreen(MenuScreenNeeds n, const boot::ScreenScope& s) {
+    CategoryItemsViewModel::Deps deps;
+    deps.services = *n.services;
+    deps.queries = n.queries;
+    deps.categoryId = s.arguments.value(QStringLiteral("categoryId")).toLongLong();
+    SettingsProviders* settings = n.settings;
+    deps.primaryLocale = [settings] { return settings->menuPrimaryLocale.valueOr(std::string("en")); };
+    deps.altLocale = [settings] { return settings->menuAltLocale.valueOr(std::nullopt); };
+    deps.commissionMode = [settings] { return settings->commissionMode.valueOr(std::string()); };
+    const ScreenServices services = *n.services;
+    CatalogueQueries* queries = n.queries;
+    deps.openProductForm = [services, queries, settings](CategoryItemsViewModel::ProductFormRequest request,
+                                                         QObject* owner) {
+        return showProductFormPage(services, queries, settings->menuPrimaryLocale.valueOr(std::string("en")),
+                                   settings->menuAltLocale.valueOr(std::nullopt), std::move(request.product),
+                                   request.categoryId, QPointer<QObject>(owner));
+    };
+    auto* vm = new CategoryItemsViewModel(std::move(deps), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
 } // namespace
 
 void CatalogueModule::build(const boot::AppContext& c) {
@@ -51,6 +74,7 @@ void CatalogueModule::publish(boot::AppContext& c) { c.override(boot::providers:
 
 void CatalogueModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("menu"), menuScreenNeeds, makeMenuScreen);
+    screens.add(QStringLiteral("categoryItems"), menuScreenNeeds, makeCategoryItemsScreen);
 }
 
 } // namespace glimmerpad::settings

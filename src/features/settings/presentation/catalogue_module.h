@@ -21,7 +21,8 @@ public:
 
     void build(const boot::AppContext& context) override;
     void publish(boot::AppContext& context) override;
-    // "menu": the menu screen over the catalogue's reads and the store's menu languages.
+    // "menu": the menu screen over the catalogue's reads and the store's menu languages;
+    // "categoryItems": the items of one category.
     void registerScreens(boot::ScreenNeedsRegistry& screens) override;
 
 private:

@@ -100,7 +100,23 @@ QCoro::Task<> sendCategoryReorder(ScreenServices s, std::vector<SortEntry> entri
     co_await repository.reorder(std::move(entries));
 }
 
+QCoro::Task<> sendItemReorder(ScreenServices s, bool products, std::vector<SortEntry> entries) {
+    if (products)
+        co_await ProductRepository(s.client).reorder(std::move(entries));
+    else
+        co_await ServiceRepository(s.client).reorder(std::move(entries));
+}
+
 } // namespace
+
+QCoro::Task<bool> runItemReorder(ScreenServices services, bool products, std::vector<SortEntry> entries,
+                                 std::function<bool()> mounted) {
+    const ScreenServices s = services;
+    GuardedMutation m = categoryMutation(s, products ? "product_reorder" : "service_reorder", 0, std::move(mounted));
+    m.mutation = [s, products, entries]() { return sendItemReorder(s, products, entries); };
+    const bool ok = co_await runGuardedMutation(std::move(m));
+    co_return ok;
+}
 
 QCoro::Task<bool> runCategoryReorder(ScreenServices services, std::vector<SortEntry> entries, std::function<bool()> mounted) {
     const ScreenServices s = services;

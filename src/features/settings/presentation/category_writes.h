@@ -37,4 +37,8 @@ QCoro::Task<bool> runCategoryWrite(ScreenServices services, CategoryWrite kind, 
 // other writes; reads nothing again itself. True when the primary took it.
 QCoro::Task<bool> runCategoryReorder(ScreenServices services, std::vector<SortEntry> entries, std::function<bool()> mounted);
 
+// Saves the order of a category's services or products, guarded like the category writes.
+QCoro::Task<bool> runItemReorder(ScreenServices services, bool products, std::vector<SortEntry> entries,
+                                 std::function<bool()> mounted);
+
 } // namespace glimmerpad::settings
