@@ -8,6 +8,7 @@
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/data/store_info.h"
+#include "features/settings/data/store_media_repository.h"
 #include "features/settings/data/store_settings_store.h"
 #include "shared/boot/root_objects.h"
 #include "shared/l10n/app_localizations.h"
@@ -183,6 +184,12 @@ void SettingsModule::build(const boot::AppContext& c) {
         return storeInfoRepository_;
     };
     storeInfo_ = objects_.keep(std::make_unique<StoreInfoProvider>(*store_, storeInfoRepositoryOf_));
+    storeMediaRepositoryOf_ = [this, network, report = screens->report]() -> std::shared_ptr<StoreMediaRepository> {
+        const std::shared_ptr<network::ApiClient> client = network->apiClientProvider().client();
+        if (!storeMediaRepository_ || storeMediaRepository_->client() != client)
+            storeMediaRepository_ = std::make_shared<StoreMediaRepository>(client, report);
+        return storeMediaRepository_;
+    };
 
     BookingUrlProvider::Deps urls;
     urls.client = [network] { return network->apiClientProvider().client(); };
@@ -247,6 +254,7 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::localeNotifier, locale_);
     c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
     c.override(providers::storeInfo, storeInfo_);
+    c.override(providers::storeMediaRepository, storeMediaRepositoryOf_);
     c.override(providers::bookingUrl, bookingUrl_);
     c.override(providers::cloudUploadBannerDismissed, cloudUploadBannerFlag(repositoryOf_));
     SettingsProviders* rates = providers_;

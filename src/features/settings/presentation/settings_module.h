@@ -23,6 +23,7 @@ class StoreSettingsFreshness;
 class StoreSettingsStore;
 class StoreInfoProvider;
 class StoreInfoRepository;
+class StoreMediaRepository;
 
 // The device's settings: the settings repository over the current API client (a new one, and a
 // fresh load of the store settings and the language, whenever the client is rebuilt), the one
@@ -51,6 +52,8 @@ private:
     std::shared_ptr<StoreInfoRepository> storeInfoRepository_;
     std::function<std::shared_ptr<StoreInfoRepository>()> storeInfoRepositoryOf_;
     StoreInfoProvider* storeInfo_ = nullptr;
+    std::shared_ptr<StoreMediaRepository> storeMediaRepository_;
+    std::function<std::shared_ptr<StoreMediaRepository>()> storeMediaRepositoryOf_;
     BookingUrlProvider* bookingUrl_ = nullptr;
     QMetaObject::Connection resumeWatch_;
     device::Subscription clientWatch_, roleWatch_, healthWatch_, linkWatch_;
@@ -71,6 +74,9 @@ inline constexpr Provider<settings::LocaleNotifier*> localeNotifier{"localeProvi
 inline constexpr Provider<std::function<std::shared_ptr<settings::StoreInfoRepository>()>> storeInfoRepository{
     "storeInfoRepositoryProvider"};
 inline constexpr Provider<settings::StoreInfoProvider*> storeInfo{"storeInfoProvider"};
+// The store images' repository over the current API client, filing its events with the logger.
+inline constexpr Provider<std::function<std::shared_ptr<settings::StoreMediaRepository>()>> storeMediaRepository{
+    "storeMediaRepositoryProvider"};
 // The store's online booking page address, read once and kept.
 inline constexpr Provider<settings::BookingUrlProvider*> bookingUrl{"bookingUrlProvider"};
 } // namespace glimmerpad::boot::providers
