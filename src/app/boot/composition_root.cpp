@@ -34,6 +34,7 @@
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
 #include "features/settings/presentation/catalogue_module.h"
+#include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/staff/presentation/staff_module.h"
@@ -245,6 +246,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<settings::SettingsModule>();
     addFeature<resources::ResourcesModule>();
     addFeature<card_transactions::CardTransactionsModule>();
+    addFeature<gift_cards::GiftCardsModule>();
     addFeature<customers::CustomersModule>();
     addFeature<staff::StaffModule>();
     addFeature<session::SessionModule>();

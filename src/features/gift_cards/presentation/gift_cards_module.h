@@ -1,0 +1,41 @@
+#pragma once
+
+// The gift card administration feature: its client over the screen services' client (so it follows
+// a client rebuilt for a new primary) and the shared reads on the domain bus.
+
+#include "shared/boot/app_context.h"
+#include "shared/boot/root_module.h"
+
+#include <memory>
+
+namespace glimmerpad::boot {
+class RootObjects;
+}
+
+namespace glimmerpad::gift_cards {
+
+class GiftCardAdminQueries;
+class GiftCardAdminRepository;
+
+class GiftCardsModule final : public boot::FeatureModule {
+public:
+    explicit GiftCardsModule(boot::RootObjects& objects) : objects_(objects) {}
+
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
+
+private:
+    boot::RootObjects& objects_;
+    std::shared_ptr<GiftCardAdminRepository> repository_;
+    GiftCardAdminQueries* queries_ = nullptr;
+};
+
+} // namespace glimmerpad::gift_cards
+
+// What the gift card administration feature publishes.
+namespace glimmerpad::boot::providers {
+inline constexpr Provider<std::shared_ptr<gift_cards::GiftCardAdminRepository>> giftCardAdminRepository{
+    "giftCardAdminRepositoryProvider"};
+// The cards by search text, one card by id and its ledger.
+inline constexpr Provider<gift_cards::GiftCardAdminQueries*> giftCardAdminQueries{"giftCardAdminQueriesProvider"};
+} // namespace glimmerpad::boot::providers
