@@ -108,9 +108,15 @@ QCoro::Task<std::vector<GiftCardAdminDto>> GiftCardAdminRepository::listAll(QStr
     co_return cards;
 }
 
-QCoro::Task<GiftCardAdminDto> GiftCardAdminRepository::getById(std::int64_t id) {
+QCoro::Task<GiftCardAdminDto> GiftCardAdminRepository::getById(std::int64_t id, std::optional<std::chrono::milliseconds> limit) {
+    network::ApiRequest request = network::ApiClient::make("GET", "/api/gift-cards/by-id/" + std::to_string(id), std::nullopt);
+    if (limit) {
+        request.connectTimeout = *limit;
+        request.sendTimeout = *limit;
+        request.receiveTimeout = *limit;
+    }
     const std::shared_ptr<network::ApiClient> client = client_();
-    const network::ApiReply reply = co_await client->get("/api/gift-cards/by-id/" + std::to_string(id));
+    const network::ApiReply reply = co_await client->send(std::move(request));
     const Json body = giftCardReply(reply);
     if (body.is_null())
         json::fail("gift card", "is missing");

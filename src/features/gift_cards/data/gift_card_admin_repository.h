@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,7 +80,8 @@ public:
 
     // Inactive cards too; the search only when not empty.
     QCoro::Task<std::vector<GiftCardAdminDto>> listAll(QString search);
-    QCoro::Task<GiftCardAdminDto> getById(std::int64_t id);
+    // With a limit, each step of the request (connecting, sending, the answer) gets no longer.
+    QCoro::Task<GiftCardAdminDto> getById(std::int64_t id, std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<std::vector<GiftCardTxnDto>> fetchTransactions(std::int64_t id);
     // `amount` signed.
     QCoro::Task<> adjust(std::int64_t id, QString reason, std::optional<std::int64_t> staffId, Money amount);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The gift card administration feature: its client over the screen services' client (so it follows
-// a client rebuilt for a new primary) and the shared reads on the domain bus.
+// a client rebuilt for a new primary), the shared reads on the domain bus and the pending refund
+// records. Built after the card transactions feature, whose change counter the records raise.
 
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
@@ -16,6 +17,7 @@ namespace glimmerpad::gift_cards {
 
 class GiftCardAdminQueries;
 class GiftCardAdminRepository;
+class PendingGiftCardRefundStore;
 
 class GiftCardsModule final : public boot::FeatureModule {
 public:
@@ -28,6 +30,7 @@ private:
     boot::RootObjects& objects_;
     std::shared_ptr<GiftCardAdminRepository> repository_;
     GiftCardAdminQueries* queries_ = nullptr;
+    std::shared_ptr<PendingGiftCardRefundStore> pendingRefunds_;
 };
 
 } // namespace glimmerpad::gift_cards
@@ -38,4 +41,8 @@ inline constexpr Provider<std::shared_ptr<gift_cards::GiftCardAdminRepository>> 
     "giftCardAdminRepositoryProvider"};
 // The cards by search text, one card by id and its ledger.
 inline constexpr Provider<gift_cards::GiftCardAdminQueries*> giftCardAdminQueries{"giftCardAdminQueriesProvider"};
+// This device's records of purchase refunds the terminal paid and the primary has not booked; each
+// save and clear raises the pending card reversal revision.
+inline constexpr Provider<std::shared_ptr<gift_cards::PendingGiftCardRefundStore>> pendingGiftCardRefundStore{
+    "pendingGiftCardRefundStoreProvider"};
 } // namespace glimmerpad::boot::providers
