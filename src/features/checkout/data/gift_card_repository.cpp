@@ -23,11 +23,8 @@ std::vector<GiftCardPromoRuleDto> promoRulesFromJson(const models::Json& list) {
     if (!list.is_array())
         json::fail("promoRules", "is not a list");
     std::vector<GiftCardPromoRuleDto> out;
-    for (const auto& rule : list) {
-        json::requireObject(rule, "promotion rule");
-        out.push_back({json::integer(rule, "id"), json::text(rule, "name"), json::money(rule, "threshold"),
-                       json::money(rule, "bonus")});
-    }
+    for (const auto& rule : list)
+        out.push_back(GiftCardPromoRuleDto::fromJson(rule));
     return out;
 }
 

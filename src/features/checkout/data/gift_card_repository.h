@@ -4,6 +4,7 @@
 // desk checks before it sells a card and the checkout before it takes one as a tender), and the
 // promotion rules active now (what a sale may offer).
 
+#include "core/models/gift_card_promo_rule.h"
 #include "core/models/json_read.h"
 #include "features/checkout/data/checkout_client.h"
 #include "features/checkout/data/stored_value_ports.h"
@@ -14,12 +15,7 @@
 
 namespace glimmerpad::checkout {
 
-struct GiftCardPromoRuleDto {
-    std::int64_t id = 0;
-    QString name;
-    Money threshold;
-    Money bonus;
-};
+using models::GiftCardPromoRuleDto;
 
 class GiftCardRepository : public GiftCardLookup {
 public:

@@ -30,7 +30,8 @@ QCoro::Task<GiftCardAdminDto> readGiftCard(std::shared_ptr<GiftCardAdminReposito
 
 QString giftCardKey(std::int64_t id) { return QString::number(id); }
 
-GiftCardAdminQueries::GiftCardAdminQueries(std::shared_ptr<GiftCardAdminRepository> repository, data::DomainBus* bus)
+GiftCardAdminQueries::GiftCardAdminQueries(std::shared_ptr<GiftCardAdminRepository> repository,
+                                           std::shared_ptr<GiftCardPromoRuleRepository> promoRules, data::DomainBus* bus)
     : repository_(repository),
       cards_(QStringLiteral("giftCards"), [repository](QString search) { return repository->listAll(std::move(search)); },
              bus, {models::DataDomain::giftCards}),
@@ -38,6 +39,10 @@ GiftCardAdminQueries::GiftCardAdminQueries(std::shared_ptr<GiftCardAdminReposito
                     [repository](QString key) { return readGiftCardLedger(repository, std::move(key)); }, bus,
                     {models::DataDomain::giftCards}),
       byId_(QStringLiteral("giftCardById"), [repository](QString key) { return readGiftCard(repository, std::move(key)); },
-            bus, {models::DataDomain::giftCards}) {}
+            bus, {models::DataDomain::giftCards}),
+      allPromoRules_(QStringLiteral("allPromoRules"), [promoRules](QString) { return promoRules->listAll(); }, bus,
+                     {models::DataDomain::giftCards}),
+      activePromoRules_(QStringLiteral("activePromoRules"), [promoRules](QString) { return promoRules->listActive(); }, bus,
+                        {models::DataDomain::giftCards}) {}
 
 } // namespace glimmerpad::gift_cards

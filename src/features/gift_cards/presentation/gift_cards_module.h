@@ -17,6 +17,7 @@ namespace glimmerpad::gift_cards {
 
 class GiftCardAdminQueries;
 class GiftCardAdminRepository;
+class GiftCardPromoRuleRepository;
 class PendingGiftCardRefundStore;
 
 class GiftCardsModule final : public boot::FeatureModule {
@@ -29,6 +30,7 @@ public:
 private:
     boot::RootObjects& objects_;
     std::shared_ptr<GiftCardAdminRepository> repository_;
+    std::shared_ptr<GiftCardPromoRuleRepository> promoRules_;
     GiftCardAdminQueries* queries_ = nullptr;
     std::shared_ptr<PendingGiftCardRefundStore> pendingRefunds_;
 };
@@ -39,7 +41,9 @@ private:
 namespace glimmerpad::boot::providers {
 inline constexpr Provider<std::shared_ptr<gift_cards::GiftCardAdminRepository>> giftCardAdminRepository{
     "giftCardAdminRepositoryProvider"};
-// The cards by search text, one card by id and its ledger.
+inline constexpr Provider<std::shared_ptr<gift_cards::GiftCardPromoRuleRepository>> giftCardPromoRuleRepository{
+    "giftCardPromoRuleRepositoryProvider"};
+// The cards by search text, one card by id, its ledger, and the promotion rules.
 inline constexpr Provider<gift_cards::GiftCardAdminQueries*> giftCardAdminQueries{"giftCardAdminQueriesProvider"};
 // This device's records of purchase refunds the terminal paid and the primary has not booked; each
 // save and clear raises the pending card reversal revision.

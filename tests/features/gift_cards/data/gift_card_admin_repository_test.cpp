@@ -126,7 +126,7 @@ TEST(GiftCardAdminRepository, WritesSendWhatTheyAreGivenAndNothingMore) {
 TEST(GiftCardAdminQueries, AGiftCardsChangeReadsTheWatchedCardsAgain) {
     GiftCardClient c;
     data::DomainBus bus;
-    GiftCardAdminQueries queries(c.repo, &bus);
+    GiftCardAdminQueries queries(c.repo, std::make_shared<GiftCardPromoRuleRepository>([cl = c.client] { return cl; }), &bus);
     c.answer(R"({"id":4,"code":"GC-1001","balance":25})");
     auto watch = queries.byId().watch(giftCardKey(4));
     ASSERT_TRUE(test::waitUntil([&] { return queries.byId().value(giftCardKey(4)).has_value(); }));
