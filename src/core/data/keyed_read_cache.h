@@ -170,6 +170,13 @@ private:
             co_return *entry->value;
         if (!entry->inFlight)
             startRead(shared, entry);
+        // A fetch that never waited has ended already and left its outcome on the entry.
+        if (!entry->inFlight) {
+            if (entry->value && !entry->failure)
+                co_return *entry->value;
+            if (entry->failure)
+                std::rethrow_exception(entry->failure);
+        }
         // A read that an invalidation overtook hands on to the newer one.
         std::shared_ptr<Pending> pending = entry->inFlight;
         while (true) {
