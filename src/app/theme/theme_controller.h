@@ -142,9 +142,17 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor stockLow READ stockLow NOTIFY colorsChanged)
     Q_PROPERTY(QColor stockOut READ stockOut NOTIFY colorsChanged)
     Q_PROPERTY(QColor destructiveAction READ destructiveAction NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportInk READ reportInk NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportBody READ reportBody NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportMuted READ reportMuted NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportHairline READ reportHairline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportPlaceholder READ reportPlaceholder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportPositive READ reportPositive NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportNegative READ reportNegative NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportAnomaly READ reportAnomaly NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -291,6 +299,14 @@ public:
     QColor stockLow() const { return color(Role::stockLow); }
     QColor stockOut() const { return color(Role::stockOut); }
     QColor destructiveAction() const { return color(Role::destructiveAction); }
+    QColor reportInk() const { return color(Role::reportInk); }
+    QColor reportBody() const { return color(Role::reportBody); }
+    QColor reportMuted() const { return color(Role::reportMuted); }
+    QColor reportHairline() const { return color(Role::reportHairline); }
+    QColor reportPlaceholder() const { return color(Role::reportPlaceholder); }
+    QColor reportPositive() const { return color(Role::reportPositive); }
+    QColor reportNegative() const { return color(Role::reportNegative); }
+    QColor reportAnomaly() const { return color(Role::reportAnomaly); }
 
 signals:
     void darkChanged();
