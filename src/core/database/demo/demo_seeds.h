@@ -75,6 +75,10 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& r
 void seedDemoCardTransactionsIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
 void seedDemoTicketNotesIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
 
+// Two product exchanges on this month's sales and three deposit ledger rows this month (a deposit
+// kept on a no-show, one above its bill, a reversal), each only while its table is empty.
+void seedDemoReportExtrasIfEmpty(AppDatabase& db, const QDateTime& now);
+
 // ---- stored value ----
 
 void seedDemoLoyaltyIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
