@@ -183,6 +183,16 @@ TEST(ReportsScreen, OpensOnTodayWithThePrimarysFigures) {
     EXPECT_EQ(rowAmount(*vm, "Discounts"), u'-' + money(revenue["discounts"]));
     EXPECT_EQ(rowAmount(*vm, "Total Collected"), money(revenue["totalCollected"]));
 
+    // Today's appointments, as the primary counts them.
+    ASSERT_TRUE(test::waitUntil([&] { return vm->pulse().value(QStringLiteral("visible")).toBool(); }));
+    const json stats = r.primaryReport("/api/reports/appointment-stats", today);
+    EXPECT_EQ(vm->pulse().value(QStringLiteral("total")).toString(), QString::number(stats["total"].get<int>()));
+    EXPECT_EQ(vm->pulse().value(QStringLiteral("counts")).toString(),
+              QStringLiteral("%1 done · %2 scheduled · %3 no-show")
+                  .arg(stats["completed"].get<int>())
+                  .arg(stats["scheduled"].get<int>())
+                  .arg(stats["noShow"].get<int>()));
+
     // The comparison is the same weekday a week before, read once.
     EXPECT_EQ(r.front->sentFor(kRevenue, QStringLiteral("2025-03-05"), QStringLiteral("2025-03-05")), 1);
     const json lastWeek = r.primaryReport(kRevenue, {QDate(2025, 3, 5), QDate(2025, 3, 5)});
@@ -222,9 +232,32 @@ TEST(ReportsScreen, APresetReadsItsRangeOnceAndAStepReadsNothingThePrefetchHeld)
     EXPECT_EQ(r.front->sentTo(kRevenue) - revenueBefore, 1);
     EXPECT_EQ(r.front->sentTo(kPayments) - paymentsBefore, 1);
 
+    EXPECT_FALSE(vm->pulse().value(QStringLiteral("visible")).toBool()) << "the appointment strip is today's only";
+
     vm->jumpToCurrent();
     EXPECT_EQ(vm->range(), (ReportRange{QDate(2025, 3, 9), QDate(2025, 3, 15)}));
     EXPECT_TRUE(vm->isCurrent());
+}
+
+TEST(ReportsScreen, TheExportMenuTheKeyFiguresAndTheBarBringTheirSectionsIntoView) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    std::vector<int> scrolls;
+    QObject::connect(vm.get(), &ReportsScreenViewModel::scrollRequested, [&](int index, bool) { scrolls.push_back(index); });
+    vm->selectExport(QStringLiteral("revenue"));
+    EXPECT_EQ(vm->active(), 1);
+    EXPECT_EQ(scrolls, std::vector<int>{1});
+    // Sections not in the list are skipped: the export entries, tiles and pills that lead to them.
+    r.rig.timers.advance(std::chrono::seconds(2));
+    vm->selectExport(QStringLiteral("payments"));
+    vm->kpiTap(QStringLiteral("tickets"));
+    vm->jumpToSection(QStringLiteral("voids"));
+    vm->selectExport(QStringLiteral("no_such_entry"));
+    EXPECT_EQ(scrolls, std::vector<int>{1});
+    vm->kpiTap(QStringLiteral("revenue"));
+    EXPECT_EQ(scrolls, (std::vector<int>{1, 1}));
+    EXPECT_EQ(vm->stickyLabel(), QStringLiteral("Revenue"));
 }
 
 TEST(ReportsScreen, TheAnomalyBarWarnsOfRefundsDiscountsAndVoids) {
@@ -414,10 +447,13 @@ TEST(ReportsScreen, TheScreenShowsItsSectionsAndNavigatesInEveryLook) {
     EXPECT_EQ(vm->preset(), QStringLiteral("month"));
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("March 2025")); }));
     ASSERT_TRUE(r.ready(*vm));
+    EXPECT_LT(vm->bodyOpacity(), 1.0) << "the list dims while the new range loads";
+    r.rig.timers.advance(std::chrono::milliseconds(120));
+    EXPECT_EQ(vm->bodyOpacity(), 1.0);
     harness.shotEveryScript(QStringLiteral("reports_month"));
 }
 
-TEST(ReportsScreen, ALoadingAndAFailedRevenueSectionInEveryLook) {
+TEST(ReportsScreen, AFailedRevenueSectionOffersItsRetryInEveryLook) {
     ReportsScreenRig r;
     r.front->failing.insert(kRevenue);
     auto vm = r.screen();
