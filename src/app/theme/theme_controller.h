@@ -150,9 +150,17 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor reportPositive READ reportPositive NOTIFY colorsChanged)
     Q_PROPERTY(QColor reportNegative READ reportNegative NOTIFY colorsChanged)
     Q_PROPERTY(QColor reportAnomaly READ reportAnomaly NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportTileFill READ reportTileFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportTileBorder READ reportTileBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportCardFill READ reportCardFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportCardBorder READ reportCardBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportCardShadow READ reportCardShadow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportRowStripe READ reportRowStripe NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportBarFill READ reportBarFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportStripFill READ reportStripFill NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -307,6 +315,14 @@ public:
     QColor reportPositive() const { return color(Role::reportPositive); }
     QColor reportNegative() const { return color(Role::reportNegative); }
     QColor reportAnomaly() const { return color(Role::reportAnomaly); }
+    QColor reportTileFill() const { return color(Role::reportTileFill); }
+    QColor reportTileBorder() const { return color(Role::reportTileBorder); }
+    QColor reportCardFill() const { return color(Role::reportCardFill); }
+    QColor reportCardBorder() const { return color(Role::reportCardBorder); }
+    QColor reportCardShadow() const { return color(Role::reportCardShadow); }
+    QColor reportRowStripe() const { return color(Role::reportRowStripe); }
+    QColor reportBarFill() const { return color(Role::reportBarFill); }
+    QColor reportStripFill() const { return color(Role::reportStripFill); }
 
 signals:
     void darkChanged();

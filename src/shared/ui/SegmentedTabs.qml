@@ -42,9 +42,8 @@ Rectangle {
                     text: segment.modelData.label
                     textFormat: Text.PlainText
                     color: segment.isSelected ? Theme.accent : Theme.reportBody
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(tabs.compact ? 12 : 13)
-                    font.weight: segment.isSelected ? Font.DemiBold : Font.Medium
+                    font: Theme.font(tabs.compact ? (segment.isSelected ? "captionStrong" : "floatingLabel")
+                                                  : (segment.isSelected ? "labelStrong" : "labelMedium"), Ui.sx)
                 }
                 MouseArea {
                     anchors.fill: parent

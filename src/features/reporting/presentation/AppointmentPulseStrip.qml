@@ -5,13 +5,13 @@ import Glimmerpad
 Rectangle {
     id: strip
     required property ReportsScreenViewModel vm
-    readonly property bool shown: vm.pulse.visible === true
+    readonly property bool shown: vm.pulseVisible
     objectName: "appointmentPulseStrip"
     visible: height > 0
     height: shown ? Ui.h(36) : 0
     opacity: shown ? 1 : 0
     clip: true
-    color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.06)
+    color: Theme.withAlpha(Theme.accent, 0.06)
     Behavior on height { enabled: Theme.animateChanges; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
     Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 200 } }
 
@@ -24,14 +24,12 @@ Rectangle {
         AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "calendar"; size: Ui.r(16); color: Theme.accent }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: strip.vm.pulse.total || ""
+            text: strip.vm.pulseTotal
             color: Theme.reportInk
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: Font.Bold
+            font: Theme.font("bodyCompactBold", Ui.sx)
         }
-        Text { anchors.verticalCenter: parent.verticalCenter; text: strip.vm.pulse.label || ""; color: Theme.reportMuted; font.family: Theme.sansFamily; font.pixelSize: Ui.font(13) }
-        Text { anchors.verticalCenter: parent.verticalCenter; text: strip.vm.pulse.counts || ""; color: Theme.reportMuted; font.family: Theme.sansFamily; font.pixelSize: Ui.font(13) }
+        Text { anchors.verticalCenter: parent.verticalCenter; text: strip.vm.pulseLabel; color: Theme.reportMuted; font: Theme.font("hint", Ui.sx) }
+        Text { anchors.verticalCenter: parent.verticalCenter; text: strip.vm.pulseCounts; color: Theme.reportMuted; font: Theme.font("hint", Ui.sx) }
     }
     AppIcon { anchors.right: parent.right; anchors.rightMargin: Ui.w(24); anchors.verticalCenter: parent.verticalCenter; name: "chevron-right"; size: Ui.r(16); color: Theme.reportMuted }
     MouseArea { anchors.fill: parent; enabled: strip.shown; cursorShape: Qt.PointingHandCursor; onClicked: strip.vm.jumpToSection("appointments") }

@@ -16,7 +16,7 @@ Item {
         anchors.fill: parent
         visible: chip.moved
         radius: Ui.r(4)
-        color: Qt.rgba(chip.tone.r, chip.tone.g, chip.tone.b, 0.15)
+        color: Theme.withAlpha(chip.tone, 0.15)
     }
     Text {
         id: label
@@ -26,8 +26,6 @@ Item {
         textFormat: Text.PlainText
         color: chip.moved ? chip.tone : Theme.reportMuted
         opacity: chip.moved ? 1 : 0.55
-        font.family: Theme.sansFamily
-        font.pixelSize: Ui.font(11)
-        font.weight: chip.moved ? Font.DemiBold : Font.Medium
+        font: Theme.font(chip.moved ? "chipStrong" : "chip", Ui.sx)
     }
 }

@@ -12,6 +12,7 @@ ReportGlassCard {
     cornerRadius: 12
 
     Column {
+        id: cardColumn
         width: parent.width
         Item {
             width: parent.width
@@ -23,9 +24,7 @@ ReportGlassCard {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Loc.tr3("Forfeited deposit income", "保留定金收入", "保留定金收入")
                 color: Theme.reportMuted
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(14)
-                font.weight: Font.Medium
+                font: Theme.font("titleSmall", Ui.sx)
             }
             Text {
                 objectName: "forfeitedDepositTotal"
@@ -35,9 +34,7 @@ ReportGlassCard {
                 text: card.vm.forfeitTotal
                 textFormat: Text.PlainText
                 color: Theme.reportInk
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(14)
-                font.weight: Font.DemiBold
+                font: Theme.font("rowAction", Ui.sx)
             }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.reportHairline }
@@ -51,9 +48,7 @@ ReportGlassCard {
                 anchors.verticalCenter: parent.verticalCenter
                 text: Loc.tr3("Details", "明細", "明细")
                 color: Theme.accent
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(13)
-                font.weight: Font.DemiBold
+                font: Theme.font("labelStrong", Ui.sx)
             }
             AppIcon {
                 anchors.right: parent.right
@@ -84,7 +79,7 @@ ReportGlassCard {
                 required property var modelData
                 required property int index
                 objectName: "forfeitedDepositRow-" + index
-                width: parent.width
+                width: cardColumn.width
                 Rectangle { width: parent.width; height: 1; color: Theme.reportHairline }
                 Item {
                     width: parent.width
@@ -94,9 +89,9 @@ ReportGlassCard {
                         anchors.left: parent.left
                         anchors.leftMargin: Ui.w(16)
                         anchors.verticalCenter: parent.verticalCenter
-                        Text { text: entry.modelData.label; textFormat: Text.PlainText; color: Theme.reportInk; font.family: Theme.sansFamily; font.pixelSize: Ui.font(13); font.weight: Font.Medium }
-                        Text { text: entry.modelData.who; textFormat: Text.PlainText; color: Theme.reportMuted; font.family: Theme.sansFamily; font.pixelSize: Ui.font(12) }
-                        Text { text: entry.modelData.when; textFormat: Text.PlainText; color: Theme.reportMuted; font.family: Theme.sansFamily; font.pixelSize: Ui.font(11) }
+                        Text { text: entry.modelData.label; textFormat: Text.PlainText; color: Theme.reportInk; font: Theme.font("labelMedium", Ui.sx) }
+                        Text { text: entry.modelData.who; textFormat: Text.PlainText; color: Theme.reportMuted; font: Theme.font("caption", Ui.sx) }
+                        Text { text: entry.modelData.when; textFormat: Text.PlainText; color: Theme.reportMuted; font: Theme.font("fineprint", Ui.sx) }
                     }
                     Text {
                         anchors.right: parent.right
@@ -105,9 +100,7 @@ ReportGlassCard {
                         text: entry.modelData.amount
                         textFormat: Text.PlainText
                         color: entry.modelData.negative ? Theme.error : Theme.reportInk
-                        font.family: Theme.sansFamily
-                        font.pixelSize: Ui.font(13)
-                        font.weight: Font.DemiBold
+                        font: Theme.font("labelStrong", Ui.sx)
                     }
                 }
             }

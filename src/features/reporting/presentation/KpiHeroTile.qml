@@ -16,9 +16,9 @@ Rectangle {
     signal tapped()
 
     radius: Ui.r(14)
-    color: Theme.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.70)
+    color: Theme.reportTileFill
     border.width: 1
-    border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(1, 1, 1, 0.85)
+    border.color: Theme.reportTileBorder
     scale: area.pressed && tappable ? 1.02 : 1
     Behavior on scale { enabled: Theme.animateChanges; NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
@@ -33,10 +33,7 @@ Rectangle {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Theme.reportMuted
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(11)
-            font.weight: Font.DemiBold
-            font.letterSpacing: 1.2
+            font: Theme.font("reportTileLabel", Ui.sx)
         }
         Item {
             id: chipSlot
@@ -61,9 +58,7 @@ Rectangle {
             text: tile.value
             textFormat: Text.PlainText
             color: Theme.reportInk
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(24)
-            font.weight: Font.Bold
+            font: Theme.font("figureBold", Ui.sx)
         }
         Text {
             id: captionText
@@ -72,8 +67,7 @@ Rectangle {
             text: tile.caption
             textFormat: Text.PlainText
             color: Theme.reportMuted
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(11)
+            font: Theme.font("fineprint", Ui.sx)
         }
     }
     MouseArea {

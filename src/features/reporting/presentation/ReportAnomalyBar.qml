@@ -15,12 +15,12 @@ Rectangle {
     height: shown ? flow.implicitHeight + 2 * Ui.h(8) : 0
     opacity: shown ? 1 : 0
     clip: true
-    color: Qt.rgba(tone.r, tone.g, tone.b, Theme.dark ? 0.16 : 0.12)
+    color: Theme.withAlpha(tone, Theme.dark ? 0.16 : 0.12)
     Behavior on height { enabled: Theme.animateChanges; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
     Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 200 } }
 
     Rectangle { width: Ui.w(3); height: parent.height; color: bar.tone }
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Qt.rgba(bar.tone.r, bar.tone.g, bar.tone.b, Theme.dark ? 0.32 : 0.28) }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.withAlpha(bar.tone, Theme.dark ? 0.32 : 0.28) }
 
     Flow {
         id: flow
@@ -50,7 +50,7 @@ Rectangle {
                 height: Ui.h(24)
                 width: content.implicitWidth + 2 * Ui.w(8)
                 radius: Ui.r(6)
-                color: pillArea.containsMouse ? Qt.rgba(bar.tone.r, bar.tone.g, bar.tone.b, 0.12) : Theme.clear
+                color: pillArea.containsMouse ? Theme.withAlpha(bar.tone, 0.12) : Theme.clear
                 Row {
                     id: content
                     anchors.centerIn: parent
@@ -61,9 +61,7 @@ Rectangle {
                         text: pill.modelData.text
                         textFormat: Text.PlainText
                         color: bar.tone
-                        font.family: Theme.sansFamily
-                        font.pixelSize: Ui.font(12)
-                        font.weight: Font.DemiBold
+                        font: Theme.font("captionStrong", Ui.sx)
                     }
                     AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron-right"; size: Ui.r(12); color: bar.tone }
                 }

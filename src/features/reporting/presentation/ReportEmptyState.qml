@@ -16,9 +16,9 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Ui.w(72)
             height: Ui.h(56)
-            readonly property color stroke: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.45)
-            readonly property color accentDot: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.75)
-            readonly property color line: Qt.rgba(Theme.reportMuted.r, Theme.reportMuted.g, Theme.reportMuted.b, 0.5)
+            readonly property color stroke: Theme.withAlpha(Theme.accent, 0.45)
+            readonly property color accentDot: Theme.withAlpha(Theme.accent, 0.75)
+            readonly property color line: Theme.withAlpha(Theme.reportMuted, 0.5)
             onStrokeChanged: requestPaint()
             onLineChanged: requestPaint()
             onPaint: {
@@ -53,16 +53,13 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Loc.tr3("Nothing here yet", "此處尚無資料", "此处尚无资料")
             color: Theme.reportBody
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(14)
-            font.weight: Font.DemiBold
+            font: Theme.font("rowAction", Ui.sx)
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: Loc.tr3("No data in this period", "此期間無資料", "此期间无资料")
             color: Theme.reportMuted
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("caption", Ui.sx)
         }
     }
 }

@@ -16,15 +16,15 @@ Item {
         anchors.topMargin: Ui.h(3)
         anchors.bottomMargin: -Ui.h(3)
         radius: face.radius
-        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.20 : 0.06)
+        color: Theme.reportCardShadow
     }
     Rectangle {
         id: face
         anchors.fill: parent
         radius: Ui.r(card.cornerRadius)
-        color: Theme.dark ? Qt.rgba(0x28 / 255, 0x25 / 255, 0x1F / 255, 0.75) : Qt.rgba(1, 1, 1, 0.72)
+        color: Theme.reportCardFill
         border.width: 1
-        border.color: Theme.dark ? Qt.rgba(0xC9 / 255, 0xA9 / 255, 0x6E / 255, 0.18) : Qt.rgba(1, 1, 1, 0.85)
+        border.color: Theme.reportCardBorder
         clip: true
         Item {
             id: inner

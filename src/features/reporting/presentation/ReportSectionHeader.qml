@@ -25,7 +25,7 @@ Item {
             width: Ui.r(28)
             height: Ui.r(28)
             radius: Ui.r(8)
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.10)
+            color: Theme.withAlpha(Theme.accent, 0.10)
             AppIcon { anchors.centerIn: parent; name: header.icon; size: Ui.r(16); color: Theme.accent }
         }
         Text {
@@ -34,9 +34,7 @@ Item {
             text: header.title
             textFormat: Text.PlainText
             color: Theme.reportInk
-            font.family: Theme.displayFamily
-            font.pixelSize: Ui.font(18)
-            font.weight: Font.DemiBold
+            font: Theme.font("reportSectionTitle", Ui.sx)
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -45,8 +43,7 @@ Item {
             text: header.subtitle
             textFormat: Text.PlainText
             color: Theme.reportMuted
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(12)
+            font: Theme.font("caption", Ui.sx)
         }
     }
     Row {

@@ -12,9 +12,11 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
 
     NumberAnimation { id: centre; target: rail; property: "contentY"; duration: 200; easing.type: Easing.OutCubic }
+    // After the frame that shows the new active tile.
+    Timer { id: centreLater; interval: 0; onTriggered: rail.centreActive() }
     Connections {
         target: rail.vm
-        function onNavigationChanged() { Qt.callLater(rail.centreActive) }
+        function onNavigationChanged() { centreLater.restart() }
     }
     function centreActive() {
         const tile = column.tileAt(vm.active)
@@ -80,10 +82,7 @@ Flickable {
                     bottomPadding: Ui.h(8)
                     text: group.modelData.title
                     color: Theme.reportMuted
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(11)
-                    font.weight: Font.ExtraBold
-                    font.letterSpacing: 1.6
+                    font: Theme.font("reportRailGroup", Ui.sx)
                 }
                 Repeater {
                     id: tiles
@@ -102,7 +101,7 @@ Flickable {
                             width: parent.width - Ui.w(16)
                             height: Ui.h(38)
                             radius: Ui.r(8)
-                            color: tile.isActive ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15) : Theme.clear
+                            color: tile.isActive ? Theme.withAlpha(Theme.accent, 0.15) : Theme.clear
                             Row {
                                 x: Ui.w(8)
                                 anchors.verticalCenter: parent.verticalCenter
@@ -115,9 +114,7 @@ Flickable {
                                     text: tile.modelData.title
                                     textFormat: Text.PlainText
                                     color: tile.isActive ? Theme.accent : Theme.reportBody
-                                    font.family: Theme.sansFamily
-                                    font.pixelSize: Ui.font(14)
-                                    font.weight: tile.isActive ? Font.Bold : Font.Medium
+                                    font: Theme.font(tile.isActive ? "bodyCompactBold" : "titleSmall", Ui.sx)
                                 }
                             }
                         }

@@ -10,7 +10,7 @@ Rectangle {
     required property ReportsScreenViewModel vm
     signal pickCustom()
     implicitHeight: Ui.h(64)
-    color: Theme.dark ? Qt.rgba(0.102, 0.078, 0.067, 0.75) : Qt.rgba(1, 1, 1, 0.75)
+    color: Theme.reportBarFill
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.reportHairline }
 
     component NavArrow: Rectangle {
@@ -46,9 +46,7 @@ Rectangle {
                     text: header.vm.rangeLabel
                     textFormat: Text.PlainText
                     color: Theme.reportInk
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(15)
-                    font.weight: Font.DemiBold
+                    font: Theme.font("listTitle", Ui.sx)
                 }
                 Text {
                     objectName: "reportsCompareLabel"
@@ -57,8 +55,7 @@ Rectangle {
                     text: header.vm.compareLabel
                     textFormat: Text.PlainText
                     color: Theme.reportMuted
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(10)
+                    font: Theme.font("fineprint", Ui.sx)
                 }
             }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: header.pickCustom() }
@@ -71,17 +68,15 @@ Rectangle {
             height: Ui.h(32)
             width: todayText.implicitWidth + 2 * Ui.w(14)
             radius: height / 2
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.10)
+            color: Theme.withAlpha(Theme.accent, 0.10)
             border.width: 1
-            border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.35)
+            border.color: Theme.withAlpha(Theme.accent, 0.35)
             Text {
                 id: todayText
                 anchors.centerIn: parent
                 text: Loc.tr3("Today", "今日", "今日")
                 color: Theme.accent
-                font.family: Theme.sansFamily
-                font.pixelSize: Ui.font(13)
-                font.weight: Font.DemiBold
+                font: Theme.font("labelStrong", Ui.sx)
             }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: header.vm.jumpToCurrent() }
         }
@@ -131,8 +126,7 @@ Rectangle {
                     text: header.vm.updatedText
                     textFormat: Text.PlainText
                     color: Theme.reportBody
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(12)
+                    font: Theme.font("caption", Ui.sx)
                 }
             }
             MouseArea {
@@ -167,8 +161,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Loc.tr3("Export All", "全部匯出", "全部汇出")
                     color: Theme.reportBody
-                    font.family: Theme.sansFamily
-                    font.pixelSize: Ui.font(12)
+                    font: Theme.font("caption", Ui.sx)
                 }
                 AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron-down"; size: Ui.r(14); color: Theme.reportBody }
             }

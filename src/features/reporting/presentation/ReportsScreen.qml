@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -11,9 +12,11 @@ Item {
     // The section to open at, by its name ("revenue"); empty opens at the top.
     property string initialSection
 
-    Component.onCompleted: {
-        if (initialSection.length > 0)
-            Qt.callLater(() => screen.vm.openAt(screen.initialSection))
+    // After the first frame, when the list is laid out.
+    Timer {
+        interval: 0
+        running: screen.initialSection.length > 0
+        onTriggered: screen.vm.openAt(screen.initialSection)
     }
 
     AmbientBackground { anchors.fill: parent }
@@ -89,6 +92,8 @@ Item {
                     scroll.start()
                 }
                 NumberAnimation { id: scroll; target: list; property: "contentY"; duration: 200; easing.type: Easing.OutCubic }
+                // Once the sections' new sizes are laid out.
+                Timer { id: publishLater; interval: 0; onTriggered: list.publish() }
                 Connections {
                     target: screen.vm
                     function onScrollRequested(index, animated) { list.bringTo(index, animated) }
@@ -99,23 +104,22 @@ Item {
                     x: Ui.w(24)
                     y: Ui.h(24)
                     width: list.width - 2 * Ui.w(24)
-                    onImplicitHeightChanged: Qt.callLater(list.publish)
+                    onImplicitHeightChanged: publishLater.restart()
                     Repeater {
                         id: entries
                         model: screen.vm.sections
                         delegate: Item {
                             id: entry
                             required property var modelData
-                            readonly property real sectionHeight: content.item ? content.item.implicitHeight : 0
+                            readonly property bool isOverview: modelData.id === "overview"
+                            readonly property bool isRevenue: modelData.id === "revenue"
+                            readonly property real sectionHeight: isOverview ? overview.implicitHeight
+                                                                : isRevenue ? revenue.implicitHeight : 0
                             objectName: "reportSection-" + modelData.id
                             width: sectionsColumn.width
                             height: sectionHeight + Ui.h(modelData.lastInGroup ? 40 : 24)
-                            Loader {
-                                id: content
-                                width: parent.width
-                                sourceComponent: entry.modelData.id === "overview" ? overviewSection
-                                               : entry.modelData.id === "revenue" ? revenueSection : null
-                            }
+                            KpiBandSection { id: overview; width: parent.width; visible: entry.isOverview; vm: screen.vm }
+                            ReportRevenueBlock { id: revenue; width: parent.width; visible: entry.isRevenue; vm: screen.vm }
                         }
                     }
                 }
@@ -133,7 +137,7 @@ Item {
                 y: -Ui.h(16) * (1 - v)
                 opacity: v
                 visible: v > 0
-                color: Theme.dark ? Qt.rgba(0.102, 0.078, 0.067, 0.97) : Qt.rgba(1, 1, 1, 0.97)
+                color: Theme.reportStripFill
                 Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.reportHairline }
                 Text {
                     id: stickyLabel
@@ -142,34 +146,10 @@ Item {
                     text: screen.vm.stickyLabel
                     textFormat: Text.PlainText
                     color: Theme.reportInk
-                    font.family: Theme.displayFamily
-                    font.pixelSize: Ui.font(15)
-                    font.weight: Font.DemiBold
+                    font: Theme.font("reportStripTitle", Ui.sx)
                 }
                 AppIcon { anchors.right: parent.right; anchors.rightMargin: Ui.w(24); anchors.verticalCenter: parent.verticalCenter; name: "arrow-up"; size: Ui.r(16); color: Theme.reportMuted }
                 MouseArea { anchors.fill: parent; enabled: screen.vm.active !== 0; onClicked: screen.vm.stickyTap() }
-            }
-        }
-    }
-
-    Component {
-        id: overviewSection
-        KpiBandSection { vm: screen.vm }
-    }
-    Component {
-        id: revenueSection
-        Item {
-            implicitHeight: screen.vm.revenueState === "ready" ? revenue.implicitHeight
-                          : screen.vm.revenueState === "failed" ? failedColumn.implicitHeight : loading.implicitHeight
-            RevenueSection { id: revenue; width: parent.width; visible: screen.vm.revenueState === "ready"; vm: screen.vm }
-            ReportSectionLoading { id: loading; width: parent.width; visible: screen.vm.revenueState === "loading"; title: Loc.tr3("Revenue", "營收", "营收"); icon: "money" }
-            Column {
-                id: failedColumn
-                objectName: "revenueFailed"
-                width: parent.width
-                visible: screen.vm.revenueState === "failed"
-                ReportSectionHeader { title: Loc.tr3("Revenue", "營收", "营收"); icon: "money" }
-                ReportErrorState { onRetry: screen.vm.retryRevenue() }
             }
         }
     }

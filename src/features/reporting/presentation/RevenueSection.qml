@@ -22,6 +22,7 @@ Column {
     ReportGlassCard {
         width: section.width
         Column {
+            id: rowsColumn
             width: parent.width
             Repeater {
                 model: section.vm.revenueRows
@@ -33,10 +34,10 @@ Column {
                     readonly property bool strong: style === "total" || style === "collected"
                     readonly property bool quiet: style === "muted" || style === "note"
                     objectName: "revenueRow-" + index
-                    width: parent.width
+                    width: rowsColumn.width
                     height: Math.max(Ui.h(quiet ? 34 : 42), label.implicitHeight + Ui.h(12))
-                    color: strong ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.07)
-                                  : (index % 2 === 1 ? (Theme.dark ? Qt.rgba(1, 1, 1, 0.02) : Qt.rgba(0, 0, 0, 0.015)) : Theme.clear)
+                    color: strong ? Theme.withAlpha(Theme.accent, 0.07)
+                                  : (index % 2 === 1 ? Theme.reportRowStripe : Theme.clear)
                     Text {
                         id: label
                         anchors.left: parent.left
@@ -48,10 +49,7 @@ Column {
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         color: line.quiet ? Theme.reportMuted : Theme.reportInk
-                        font.family: Theme.sansFamily
-                        font.pixelSize: Ui.font(line.quiet ? 12 : 14)
-                        font.italic: line.quiet
-                        font.weight: line.strong ? Font.Bold : Font.Normal
+                        font: Theme.font(line.quiet ? "bodyMediumItalic" : line.strong ? "bodyCompactBold" : "bodyCompact", Ui.sx)
                     }
                     Text {
                         id: amount
@@ -61,10 +59,7 @@ Column {
                         text: line.modelData.amount
                         textFormat: Text.PlainText
                         color: line.style === "deduction" ? Theme.reportNegative : line.quiet ? Theme.reportMuted : Theme.reportInk
-                        font.family: Theme.sansFamily
-                        font.pixelSize: Ui.font(line.quiet ? 12 : 14)
-                        font.italic: line.quiet
-                        font.weight: line.strong ? Font.Bold : Font.Medium
+                        font: Theme.font(line.quiet ? "bodyMediumItalic" : line.strong ? "bodyCompactBold" : "titleSmall", Ui.sx)
                     }
                     Rectangle {
                         // Dividers between rows; none under the total of sales or the last row.
@@ -111,9 +106,7 @@ Column {
                             text: adjustment.modelData.label
                             textFormat: Text.PlainText
                             color: adjustment.emphasised ? Theme.reportInk : Theme.reportMuted
-                            font.family: Theme.sansFamily
-                            font.pixelSize: Ui.font(13)
-                            font.weight: adjustment.emphasised ? Font.Bold : Font.Normal
+                            font: Theme.font(adjustment.emphasised ? "bodyBold" : "hint", Ui.sx)
                         }
                         Text {
                             anchors.right: parent.right
@@ -123,9 +116,7 @@ Column {
                             color: adjustment.emphasised ? Theme.reportInk
                                  : adjustment.modelData.tone === "positive" ? Theme.reportPositive
                                  : adjustment.modelData.tone === "negative" ? Theme.reportNegative : Theme.reportMuted
-                            font.family: Theme.sansFamily
-                            font.pixelSize: Ui.font(adjustment.emphasised ? 15 : 13)
-                            font.weight: adjustment.emphasised ? Font.Bold : Font.Medium
+                            font: Theme.font(adjustment.emphasised ? "toastTitle" : "labelMedium", Ui.sx)
                         }
                     }
                 }
@@ -134,8 +125,7 @@ Column {
         Text {
             text: Loc.tr3("By refund / exchange createdAt in period", "依退款 / 交換 createdAt 落入期間", "依退款 / 交换 createdAt 落入期间")
             color: Theme.reportMuted
-            font.family: Theme.sansFamily
-            font.pixelSize: Ui.font(11)
+            font: Theme.font("fineprint", Ui.sx)
         }
     }
 

@@ -66,7 +66,7 @@ QString titleOf(ReportSectionId id) {
     return tr3(s.en, s.hant, s.hans);
 }
 
-QString money(Money m) { return formatReportMoney(m.dollars()); }
+QString moneyText(Money m) { return formatReportMoney(m.dollars()); }
 
 QVariantMap row(const QString& label, const QString& amount, const char* style) {
     return {{QStringLiteral("label"), label}, {QStringLiteral("amount"), amount},
@@ -281,8 +281,8 @@ void ReportsScreenViewModel::openRangePicker() {
 }
 
 void ReportsScreenViewModel::refresh() {
-    if (ports_.screen.bus)
-        ports_.screen.bus->invalidateDomains({data::DataDomain::reporting, data::DataDomain::vouchers});
+    if (store_)
+        store_->reloadAll();
     lastRefreshed_ = ports_.screen.now();
     emit changed();
 }
@@ -417,7 +417,7 @@ QVariantList ReportsScreenViewModel::kpiTiles() const {
          double(p.ticketCount));
     tile("avgTicket", tr3("Avg Ticket", "平均單價", "平均单价"), formatKpiCurrency(current->avgTicket.dollars()),
          current->avgTicket.dollars(), p.avgTicket.dollars());
-    tile("tips", tr3("Tips", "小費", "小费"), money(current->tips), current->tips.dollars(), p.tips.dollars());
+    tile("tips", tr3("Tips", "小費", "小费"), moneyText(current->tips), current->tips.dollars(), p.tips.dollars());
     return out;
 }
 
@@ -452,7 +452,7 @@ QVariantList ReportsScreenViewModel::anomalyPills() const {
         const QString count = tr3(refundCount == 1 ? QStringLiteral("1 refund") : QString::number(refundCount) + QStringLiteral(" refunds"),
                                   QString::number(refundCount) + QStringLiteral(" 筆退款"),
                                   QString::number(refundCount) + QStringLiteral(" 笔退款"));
-        pill("refunds", "undo", money(refundAmount) + QStringLiteral(" · ") + count, "payments");
+        pill("refunds", "undo", moneyText(refundAmount) + QStringLiteral(" · ") + count, "payments");
     }
     if (discountFlag) {
         const QString pct = QString::number(std::llround(double(discounts) / double(gross) * 100.0));
@@ -470,23 +470,33 @@ QVariantList ReportsScreenViewModel::anomalyPills() const {
     return out;
 }
 
-QVariantMap ReportsScreenViewModel::pulse() const {
-    QVariantMap out{{QStringLiteral("visible"), false}};
+std::optional<reports::AppointmentStats> ReportsScreenViewModel::todaysAppointments() const {
     if (!store_ || preset_ != RangePreset::today || !isCurrent())
-        return out;
+        return std::nullopt;
     const auto stats = store_->appointmentStats().value(range_.key());
     if (!stats || stats->total <= 0)
-        return out;
-    const QString counts =
-        tr3(QStringLiteral("%1 done · %2 scheduled · %3 no-show"), QStringLiteral("%1 完成 · %2 未到 · %3 no-show"),
-            QStringLiteral("%1 完成 · %2 未到 · %3 no-show"))
-            .arg(stats->completed)
-            .arg(stats->scheduled)
-            .arg(stats->noShow);
-    return {{QStringLiteral("visible"), true},
-            {QStringLiteral("total"), QString::number(stats->total)},
-            {QStringLiteral("label"), tr3("Appointments", "預約分析", "预约分析").toLower()},
-            {QStringLiteral("counts"), counts}};
+        return std::nullopt;
+    return stats;
+}
+
+bool ReportsScreenViewModel::pulseVisible() const { return todaysAppointments().has_value(); }
+
+QString ReportsScreenViewModel::pulseTotal() const {
+    const auto stats = todaysAppointments();
+    return stats ? QString::number(stats->total) : QString();
+}
+
+QString ReportsScreenViewModel::pulseLabel() const { return tr3("Appointments", "預約分析", "预约分析").toLower(); }
+
+QString ReportsScreenViewModel::pulseCounts() const {
+    const auto stats = todaysAppointments();
+    if (!stats)
+        return {};
+    return tr3(QStringLiteral("%1 done · %2 scheduled · %3 no-show"), QStringLiteral("%1 完成 · %2 未到 · %3 no-show"),
+               QStringLiteral("%1 完成 · %2 未到 · %3 no-show"))
+        .arg(stats->completed)
+        .arg(stats->scheduled)
+        .arg(stats->noShow);
 }
 
 // ---- revenue ----
@@ -507,28 +517,28 @@ QVariantList ReportsScreenViewModel::revenueRows() const {
     if (!r)
         return out;
     const Money totalSales = r->netSales + r->tax + r->surcharge - r->cashDiscount + r->tips;
-    out.push_back(row(tr3("Gross Sales", "毛銷售", "毛销售"), money(r->grossSales), "main"));
-    out.push_back(row(tr3("Discounts", "折扣", "折扣"), u'-' + money(r->discounts), "deduction"));
-    out.push_back(row(tr3("Net Sales", "淨銷售", "净销售"), money(r->netSales), "main"));
-    out.push_back(row(tr3("Tax", "稅", "税"), money(r->tax), "main"));
-    out.push_back(row(tr3("Surcharge", "附加費", "附加费"), money(r->surcharge), "main"));
-    out.push_back(row(tr3("Cash Discount", "現金折扣", "现金折扣"), u'-' + money(r->cashDiscount), "deduction"));
-    out.push_back(row(tr3("Tips", "小費", "小费"), money(r->tips), "main"));
-    out.push_back(row(tr3("Total Sales", "銷售總額", "销售总额"), money(totalSales), "total"));
-    out.push_back(row(tr3("Gift Card Sales", "禮品卡銷售", "礼品卡销售"), money(r->giftCardSales), "plain"));
-    out.push_back(row(tr3("Package sales", "套餐銷售", "套餐销售"), money(r->packageSales), "plain"));
+    out.push_back(row(tr3("Gross Sales", "毛銷售", "毛销售"), moneyText(r->grossSales), "main"));
+    out.push_back(row(tr3("Discounts", "折扣", "折扣"), u'-' + moneyText(r->discounts), "deduction"));
+    out.push_back(row(tr3("Net Sales", "淨銷售", "净销售"), moneyText(r->netSales), "main"));
+    out.push_back(row(tr3("Tax", "稅", "税"), moneyText(r->tax), "main"));
+    out.push_back(row(tr3("Surcharge", "附加費", "附加费"), moneyText(r->surcharge), "main"));
+    out.push_back(row(tr3("Cash Discount", "現金折扣", "现金折扣"), u'-' + moneyText(r->cashDiscount), "deduction"));
+    out.push_back(row(tr3("Tips", "小費", "小费"), moneyText(r->tips), "main"));
+    out.push_back(row(tr3("Total Sales", "銷售總額", "销售总额"), moneyText(totalSales), "total"));
+    out.push_back(row(tr3("Gift Card Sales", "禮品卡銷售", "礼品卡销售"), moneyText(r->giftCardSales), "plain"));
+    out.push_back(row(tr3("Package sales", "套餐銷售", "套餐销售"), moneyText(r->packageSales), "plain"));
     if (!r->packageRedeemedRevenue.isZero())
         out.push_back(row(tr3("Package redemptions (non-cash)", "套餐核銷（非現金）", "套餐核销（非现金）"),
-                          money(r->packageRedeemedRevenue), "muted"));
+                          moneyText(r->packageRedeemedRevenue), "muted"));
     if (!r->voucherRedeemedRevenue.isZero())
-        out.push_back(row(tr3("of which Gift Certificates: ", "其中服務券：", "其中服务券：") + money(r->voucherRedeemedRevenue),
+        out.push_back(row(tr3("of which Gift Certificates: ", "其中服務券：", "其中服务券：") + moneyText(r->voucherRedeemedRevenue),
                           QString(), "note"));
     if (r->vouchersSoldCount != 0) {
         const QString n = QString::number(r->vouchersSoldCount);
         out.push_back(row(tr3(QStringLiteral("Gift Certificates sold: ") + n + QStringLiteral(" · "),
                               QStringLiteral("服務券售出：") + n + QStringLiteral(" 張 · "),
                               QStringLiteral("服务券售出：") + n + QStringLiteral(" 张 · ")) +
-                              money(r->vouchersSoldAmount),
+                              moneyText(r->vouchersSoldAmount),
                           QString(), "note"));
     }
     if (r->vouchersRedeemedCount != 0) {
@@ -539,8 +549,8 @@ QVariantList ReportsScreenViewModel::revenueRows() const {
     }
     if (!r->pointsRedeemedValue.isZero())
         out.push_back(row(tr3("Points redeemed (not collected)", "點數折抵（未實收）", "点数折抵（未实收）"),
-                          u'-' + money(r->pointsRedeemedValue), "muted"));
-    out.push_back(row(tr3("Total Collected", "實收總額", "实收总额"), money(r->totalCollected), "collected"));
+                          u'-' + moneyText(r->pointsRedeemedValue), "muted"));
+    out.push_back(row(tr3("Total Collected", "實收總額", "实收总额"), moneyText(r->totalCollected), "collected"));
     return out;
 }
 
@@ -553,7 +563,7 @@ QVariantList ReportsScreenViewModel::adjustmentRows() const {
         const QString sign = value.isPositive() ? QStringLiteral("+") : value.isNegative() ? QStringLiteral("-") : QString();
         const char* tone = emphasised ? "emphasis" : value.isPositive() ? "positive" : value.isNegative() ? "negative" : "zero";
         out.push_back(QVariantMap{{QStringLiteral("label"), label},
-                                  {QStringLiteral("amount"), sign + money(value.abs())},
+                                  {QStringLiteral("amount"), sign + moneyText(value.abs())},
                                   {QStringLiteral("tone"), QString::fromLatin1(tone)}});
     };
     add(tr3("Refunds (period)", "期間退款", "期间退款"), -r->refundsInPeriod, false);

@@ -87,7 +87,10 @@ class ReportsScreenViewModel : public QObject {
     Q_PROPERTY(QVariantList kpiTiles READ kpiTiles NOTIFY changed)
     Q_PROPERTY(QString kpiCaption READ kpiCaption NOTIFY changed)
     Q_PROPERTY(QVariantList anomalyPills READ anomalyPills NOTIFY changed)
-    Q_PROPERTY(QVariantMap pulse READ pulse NOTIFY changed)
+    Q_PROPERTY(bool pulseVisible READ pulseVisible NOTIFY changed)
+    Q_PROPERTY(QString pulseTotal READ pulseTotal NOTIFY changed)
+    Q_PROPERTY(QString pulseLabel READ pulseLabel NOTIFY changed)
+    Q_PROPERTY(QString pulseCounts READ pulseCounts NOTIFY changed)
     Q_PROPERTY(QString revenueState READ revenueState NOTIFY changed)
     Q_PROPERTY(QVariantList revenueRows READ revenueRows NOTIFY changed)
     Q_PROPERTY(QVariantList adjustmentRows READ adjustmentRows NOTIFY changed)
@@ -115,7 +118,11 @@ public:
     QVariantList kpiTiles() const;
     QString kpiCaption() const;
     QVariantList anomalyPills() const;
-    QVariantMap pulse() const;
+    // Today's appointment counts, while the range is today under the today preset.
+    bool pulseVisible() const;
+    QString pulseTotal() const;
+    QString pulseLabel() const;
+    QString pulseCounts() const;
     QString revenueState() const;
     QVariantList revenueRows() const;
     QVariantList adjustmentRows() const;
@@ -162,6 +169,7 @@ private:
     void watchRange();
     void jumpToId(ReportSectionId id);
     QDate today() const;
+    std::optional<reports::AppointmentStats> todaysAppointments() const;
     void reportFailure(const char* op, std::exception_ptr error);
     template <class T> void retry(ReportFamily<T>& family, const QString& key);
     std::function<void()> forfeitsSettled();
