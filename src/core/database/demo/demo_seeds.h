@@ -75,9 +75,9 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& r
 void seedDemoCardTransactionsIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
 void seedDemoTicketNotesIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
 
-// Two product exchanges on this month's sales and three deposit ledger rows this month (a deposit
-// kept on a no-show, one above its bill, a reversal), each only while its table is empty.
-void seedDemoReportExtrasIfEmpty(AppDatabase& db, const QDateTime& now);
+// Three deposit ledger rows this month (a deposit kept on a no-show, one above its bill, a reversal),
+// while the ledger is empty.
+void seedDemoDepositLedgerIfEmpty(AppDatabase& db, const QDateTime& now);
 
 // ---- stored value ----
 

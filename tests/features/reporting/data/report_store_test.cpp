@@ -217,7 +217,7 @@ TEST(ReportStore, ARefundOnATicketReadsAnOpenReportOnceMore) {
 
 } // namespace
 
-TEST(ReportStore, TheDemonstrationMonthHasExchangesAndKeptDeposits) {
+TEST(ReportStore, TheDemonstrationMonthHasKeptDeposits) {
     ReportRig rig;
     auto& s = *rig.store;
     const QString month = QStringLiteral("2025-03-01|2025-03-31");
@@ -225,12 +225,6 @@ TEST(ReportStore, TheDemonstrationMonthHasExchangesAndKeptDeposits) {
     auto depositsWatch = s.forfeitedDeposits().watch(month);
     ASSERT_TRUE(test::waitUntil([&] { return s.revenueSummary().value(month) && s.forfeitedDeposits().value(month); }));
     const auto revenue = *s.revenueSummary().value(month);
-    std::int64_t exchangeNet = 0;
-    for (const auto& row : rig.demo.db().select("SELECT net_amount FROM exchanges"))
-        exchangeNet += Money::fromDollarsChecked(std::get<double>(row[0])).cents();
-    EXPECT_EQ(rig.demo.db().select("SELECT id FROM exchanges").size(), 2u);
-    EXPECT_NE(exchangeNet, 0);
-    EXPECT_EQ(revenue.exchangeNetInPeriod.cents(), exchangeNet);
     EXPECT_EQ(revenue.forfeitedDepositIncome, Money::fromCents(2350)) << "25.00 kept, 8.50 above a bill, 10.00 reversed";
 
     const auto deposits = *s.forfeitedDeposits().value(month);

@@ -184,10 +184,10 @@ TEST(ReportsScreen, OpensOnTodayWithThePrimarysFigures) {
     EXPECT_EQ(rowAmount(*vm, "Total Collected"), money(revenue["totalCollected"]));
 
     // Today's appointments, as the primary counts them.
-    ASSERT_TRUE(test::waitUntil([&] { return vm->pulse().value(QStringLiteral("visible")).toBool(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->pulseVisible(); }));
     const json stats = r.primaryReport("/api/reports/appointment-stats", today);
-    EXPECT_EQ(vm->pulse().value(QStringLiteral("total")).toString(), QString::number(stats["total"].get<int>()));
-    EXPECT_EQ(vm->pulse().value(QStringLiteral("counts")).toString(),
+    EXPECT_EQ(vm->pulseTotal(), QString::number(stats["total"].get<int>()));
+    EXPECT_EQ(vm->pulseCounts(),
               QStringLiteral("%1 done · %2 scheduled · %3 no-show")
                   .arg(stats["completed"].get<int>())
                   .arg(stats["scheduled"].get<int>())
@@ -232,7 +232,7 @@ TEST(ReportsScreen, APresetReadsItsRangeOnceAndAStepReadsNothingThePrefetchHeld)
     EXPECT_EQ(r.front->sentTo(kRevenue) - revenueBefore, 1);
     EXPECT_EQ(r.front->sentTo(kPayments) - paymentsBefore, 1);
 
-    EXPECT_FALSE(vm->pulse().value(QStringLiteral("visible")).toBool()) << "the appointment strip is today's only";
+    EXPECT_FALSE(vm->pulseVisible()) << "the appointment strip is today's only";
 
     vm->jumpToCurrent();
     EXPECT_EQ(vm->range(), (ReportRange{QDate(2025, 3, 9), QDate(2025, 3, 15)}));
