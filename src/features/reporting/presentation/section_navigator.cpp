@@ -101,8 +101,11 @@ void SectionNavigator::positionsChanged(std::vector<ItemEdge> visible) {
             firstBelowTop = e.index;
         }
     }
+    // A list that fits on screen whole, its top still in view, is not at its end: its first section
+    // is the one being read (else the strip would cover the first section's header).
+    const bool scrolled = straddling.has_value() || (firstBelowTop && *firstBelowTop > 0);
     std::optional<int> chosen;
-    if (count_ > 0 && lastIndex == count_ - 1 && lastTrailing <= 1.0001)
+    if (count_ > 0 && scrolled && lastIndex == count_ - 1 && lastTrailing <= 1.0001)
         chosen = count_ - 1;
     else
         chosen = straddling ? straddling : firstBelowTop;

@@ -158,6 +158,10 @@ TEST(SectionNavigator, FollowsTheSectionWhoseTopHasPassed) {
     EXPECT_EQ(rig.nav.active(), 4) << "at the end the last section is active though its top is below";
     rig.nav.positionsChanged({});
     EXPECT_EQ(rig.nav.active(), 4) << "an empty set changes nothing";
+    // Two short sections that fit on screen with the list's top in view: the first is read.
+    rig.nav.setSectionCount(2);
+    rig.nav.positionsChanged({{0, 0.03, 0.4}, {1, 0.45, 0.9}});
+    EXPECT_EQ(rig.nav.active(), 0);
     EXPECT_TRUE(rig.scrolls.empty());
 }
 

@@ -10,6 +10,7 @@
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
+#include "held_transport.h"
 #include "qml_harness.h"
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
@@ -38,7 +39,7 @@ namespace {
 // its way back, as a primary with other figures would answer.
 class ReportFront : public network::HttpTransport {
 public:
-    explicit ReportFront(std::shared_ptr<network::InProcessTransport> inner) : inner_(std::move(inner)) {}
+    explicit ReportFront(std::shared_ptr<network::HttpTransport> inner) : inner_(std::move(inner)) {}
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
         const auto inner = inner_;
         const std::string path = request.path.substr(0, request.path.find('?'));
@@ -73,7 +74,7 @@ public:
     std::set<std::string> failing;
 
 private:
-    std::shared_ptr<network::InProcessTransport> inner_;
+    std::shared_ptr<network::HttpTransport> inner_;
 };
 
 const char* kRevenue = "/api/reports/revenue-summary";
@@ -83,8 +84,11 @@ const char* kForfeits = "/api/reports/forfeited-deposits";
 
 struct ReportsScreenRig {
     std::shared_ptr<ReportFront> front;
+    // Holds the requests a test asks it to, before they reach the primary.
+    std::shared_ptr<test::HeldTransport> held;
     test::ScreenRig rig{{.wrap = [this](std::shared_ptr<network::InProcessTransport> primary) {
-                             front = std::make_shared<ReportFront>(std::move(primary));
+                             held = std::make_shared<test::HeldTransport>(std::move(primary));
+                             front = std::make_shared<ReportFront>(held);
                              return std::shared_ptr<network::HttpTransport>(front);
                          },
                          .clock = now()}};
@@ -467,4 +471,23 @@ TEST(ReportsScreen, AFailedRevenueSectionOffersItsRetryInEveryLook) {
     r.front->failing.clear();
     harness.click(test::findVisibleItem(root, QStringLiteral("reportRetry")));
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Total Collected")); }));
+}
+
+TEST(ReportsScreen, WhileTheFirstFiguresLoadTheSectionsShowTheirPlaceholders) {
+    ReportsScreenRig r;
+    r.held->hold = [](const network::ApiRequest&) { return true; };
+    auto vm = r.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/reporting/presentation/ReportsScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.root();
+    EXPECT_EQ(vm->revenueState(), QStringLiteral("loading"));
+    EXPECT_EQ(tile(*vm, "revenue").value(QStringLiteral("value")).toString(), QStringLiteral("—"));
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("skeleton")), nullptr) << "the revenue section's grey lines";
+    EXPECT_FALSE(test::visibleText(root).contains(QStringLiteral("Gross Sales")));
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("anomalyBar")), nullptr) << "nothing to warn of yet";
+    harness.shotEveryScript(QStringLiteral("reports_loading"));
+    r.held->hold = {};
+    r.held->release();
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Gross Sales")); }));
 }
