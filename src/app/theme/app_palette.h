@@ -96,7 +96,8 @@ struct AppTextStyle {
 // sheetTitle, countdown, dialogButton, dialogButtonQuiet, brandName, brandWelcome, lead, fineprint,
 // pinTitle, keypadDigit, numpadDigit, codeInput, captionMono (fixed-pitch); and weights of those
 // sizes: chipStrong, chipBold, captionBold, captionSpaced (a spaced-out column heading), labelMedium,
-// badgeBold, overline (a small spaced-out section title), bodyStrong, bodyCompactBold, leadStrong,
+// badgeBold, overline (a small spaced-out section title), the report screens' reportSectionTitle,
+// reportStripTitle, reportTileLabel and reportRailGroup, bodyStrong, bodyCompactBold, leadStrong,
 // leadBold, bodyBold, priceLarge, heading, headingStrong, headingBold, headline, figureBold,
 // amountDisplay, linkStrong, chipLink (a small tappable name), badgeStrong (a count or tag in a small
 // badge), badgeHeavy, vipLabel; glyphMedium, glyphLarge and glyphHuge for a symbol drawn as a

@@ -152,6 +152,26 @@ Table buildTable(bool dark) {
     set(Role::stockOut, dark ? QColor(0xBF6B6B) : QColor(0xD1584F));
     // The fill of a money action that takes money back (void, refund), the same in both looks.
     set(Role::destructiveAction, QColor(0xE82E3D));
+    // The report screens' tones: ink, body and muted text, hairlines, loading bars, a rise and a
+    // fall, and the anomaly bar's accent.
+    set(Role::reportInk, dark ? QColor(0xF0EAE0) : QColor(0x111111));
+    set(Role::reportBody, dark ? QColor(0x9E9488) : QColor(0x3A3A3F));
+    set(Role::reportMuted, dark ? QColor(0x5A554D) : QColor(0x6E6E73));
+    set(Role::reportHairline, dark ? QColor(0x3D3830) : QColor(0xE6E5EE));
+    set(Role::reportPlaceholder, dark ? QColor(0x332F27) : QColor(0xF4F4F4));
+    set(Role::reportPositive, dark ? QColor(0x6BAF7A) : QColor(0x3E8465));
+    set(Role::reportNegative, dark ? QColor(0xBF6B6B) : QColor(0xD1584F));
+    set(Role::reportAnomaly, dark ? QColor(0xC9A96E) : QColor(0x7066E0));
+    // The report screens' glass: key-figure tiles, section cards with their shadow, the faint stripe
+    // of every other row, the header bar and the sticky section strip.
+    set(Role::reportTileFill, dark ? withAlpha(Qt::white, 0.06) : withAlpha(Qt::white, 0.70));
+    set(Role::reportTileBorder, dark ? withAlpha(Qt::white, 0.12) : withAlpha(Qt::white, 0.85));
+    set(Role::reportCardFill, dark ? withAlpha(QColor(0x28251F), 0.75) : withAlpha(Qt::white, 0.72));
+    set(Role::reportCardBorder, dark ? withAlpha(QColor(0xC9A96E), 0.18) : withAlpha(Qt::white, 0.85));
+    set(Role::reportCardShadow, withAlpha(Qt::black, dark ? 0.20 : 0.06));
+    set(Role::reportRowStripe, dark ? withAlpha(Qt::white, 0.02) : withAlpha(Qt::black, 0.015));
+    set(Role::reportBarFill, dark ? withAlpha(QColor(0x1A1411), 0.75) : withAlpha(Qt::white, 0.75));
+    set(Role::reportStripFill, dark ? withAlpha(QColor(0x1A1411), 0.97) : withAlpha(Qt::white, 0.97));
     return c;
 }
 

@@ -142,9 +142,25 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor stockLow READ stockLow NOTIFY colorsChanged)
     Q_PROPERTY(QColor stockOut READ stockOut NOTIFY colorsChanged)
     Q_PROPERTY(QColor destructiveAction READ destructiveAction NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportInk READ reportInk NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportBody READ reportBody NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportMuted READ reportMuted NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportHairline READ reportHairline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportPlaceholder READ reportPlaceholder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportPositive READ reportPositive NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportNegative READ reportNegative NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportAnomaly READ reportAnomaly NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportTileFill READ reportTileFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportTileBorder READ reportTileBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportCardFill READ reportCardFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportCardBorder READ reportCardBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportCardShadow READ reportCardShadow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportRowStripe READ reportRowStripe NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportBarFill READ reportBarFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor reportStripFill READ reportStripFill NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -291,6 +307,22 @@ public:
     QColor stockLow() const { return color(Role::stockLow); }
     QColor stockOut() const { return color(Role::stockOut); }
     QColor destructiveAction() const { return color(Role::destructiveAction); }
+    QColor reportInk() const { return color(Role::reportInk); }
+    QColor reportBody() const { return color(Role::reportBody); }
+    QColor reportMuted() const { return color(Role::reportMuted); }
+    QColor reportHairline() const { return color(Role::reportHairline); }
+    QColor reportPlaceholder() const { return color(Role::reportPlaceholder); }
+    QColor reportPositive() const { return color(Role::reportPositive); }
+    QColor reportNegative() const { return color(Role::reportNegative); }
+    QColor reportAnomaly() const { return color(Role::reportAnomaly); }
+    QColor reportTileFill() const { return color(Role::reportTileFill); }
+    QColor reportTileBorder() const { return color(Role::reportTileBorder); }
+    QColor reportCardFill() const { return color(Role::reportCardFill); }
+    QColor reportCardBorder() const { return color(Role::reportCardBorder); }
+    QColor reportCardShadow() const { return color(Role::reportCardShadow); }
+    QColor reportRowStripe() const { return color(Role::reportRowStripe); }
+    QColor reportBarFill() const { return color(Role::reportBarFill); }
+    QColor reportStripFill() const { return color(Role::reportStripFill); }
 
 signals:
     void darkChanged();

@@ -133,6 +133,16 @@ public:
         return std::unique_ptr<Watch>(new Watch(shared_, key, listener));
     }
 
+    // Reads every live key once more, as a write naming the cache's domains would; the last values
+    // stay readable meanwhile.
+    void reloadAll() {
+        std::vector<std::shared_ptr<Entry>> live;
+        for (const auto& [key, entry] : shared_->entries)
+            live.push_back(entry);
+        for (const auto& entry : live)
+            startRead(shared_, entry);
+    }
+
     // The key's value: the one kept, else the result of the read under way (or of a new one when
     // the last failed). A key nothing watches is read on its own, uncached.
     QCoro::Task<T> read(QString key) { return readShared(shared_, std::move(key)); }
@@ -170,6 +180,13 @@ private:
             co_return *entry->value;
         if (!entry->inFlight)
             startRead(shared, entry);
+        // A fetch that never waited has ended already and left its outcome on the entry.
+        if (!entry->inFlight) {
+            if (entry->value && !entry->failure)
+                co_return *entry->value;
+            if (entry->failure)
+                std::rethrow_exception(entry->failure);
+        }
         // A read that an invalidation overtook hands on to the newer one.
         std::shared_ptr<Pending> pending = entry->inFlight;
         while (true) {

@@ -75,6 +75,10 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& r
 void seedDemoCardTransactionsIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
 void seedDemoTicketNotesIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
 
+// Three deposit ledger rows this month (a deposit kept on a no-show, one above its bill, a reversal),
+// while the ledger is empty.
+void seedDemoDepositLedgerIfEmpty(AppDatabase& db, const QDateTime& now);
+
 // ---- stored value ----
 
 void seedDemoLoyaltyIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);

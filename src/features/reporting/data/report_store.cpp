@@ -124,6 +124,26 @@ ReportStore::ReportStore(Repository repository, data::DomainBus* bus)
           QStringLiteral("packageLiability"),
           [repository](QString key) { return readLiability(repository, std::move(key)); }, bus, kReporting) {}
 
+void ReportStore::reloadAll() {
+    revenueSummary_.reloadAll();
+    paymentMethods_.reloadAll();
+    staffEarnings_.reloadAll();
+    staffEarningsDetail_.reloadAll();
+    salesDetail_.reloadAll();
+    appointmentStats_.reloadAll();
+    resourceUtilization_.reloadAll();
+    customerAnalytics_.reloadAll();
+    discountSummary_.reloadAll();
+    giftCardSummary_.reloadAll();
+    loyaltySummary_.reloadAll();
+    voidedTickets_.reloadAll();
+    forfeitedDeposits_.reloadAll();
+    attendance_.reloadAll();
+    attendanceDetail_.reloadAll();
+    laborCost_.reloadAll();
+    packageLiability_.reloadAll();
+}
+
 std::size_t ReportStore::liveKeys() const {
     return revenueSummary_.liveKeys() + paymentMethods_.liveKeys() + staffEarnings_.liveKeys() +
            staffEarningsDetail_.liveKeys() + salesDetail_.liveKeys() + appointmentStats_.liveKeys() +

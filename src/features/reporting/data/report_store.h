@@ -55,6 +55,9 @@ public:
     ReportFamily<std::vector<reports::LaborCostRow>>& laborCost() { return laborCost_; }
     ReportFamily<reports::PackageLiabilitySummary>& packageLiability() { return packageLiability_; }
 
+    // Reads every live key of every family once more (the screen's refresh); values stay meanwhile.
+    void reloadAll();
+
     // Live keys over every family, and reads started: for the screens' diagnostics and the tests.
     std::size_t liveKeys() const;
     int reads() const;

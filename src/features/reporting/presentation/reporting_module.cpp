@@ -3,9 +3,40 @@
 #include "core/network/providers/api_client_provider.h"
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
+#include "features/reporting/presentation/reports_screen_view_model.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
 #include "shared/boot/root_objects.h"
+#include "shared/boot/screen_needs.h"
+
+#include <QPointer>
 
 namespace glimmerpad::reporting {
+
+namespace {
+
+struct ReportsScreenNeeds {
+    ReportsScreenPorts ports;
+};
+
+ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    ReportsScreenPorts p;
+    p.screen = *s.context.read(providers::screenServices);
+    p.store = s.context.read(providers::reportStore);
+    QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
+    p.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
+    p.steadyClock = steadyMilliseconds;
+    return {std::move(p)};
+}
+
+QVariantMap makeScreen(ReportsScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new ReportsScreenViewModel(std::move(n.ports), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)},
+            {QStringLiteral("initialSection"), s.arguments.value(QStringLiteral("section")).toString()}};
+}
+
+} // namespace
 
 void ReportingModule::build(const boot::AppContext& c) {
     namespace providers = boot::providers;
@@ -17,6 +48,10 @@ void ReportingModule::build(const boot::AppContext& c) {
 
 void ReportingModule::publish(boot::AppContext& c) {
     c.override(boot::providers::reportStore, store_);
+}
+
+void ReportingModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
+    screens.add(QStringLiteral("reports"), gatherNeeds, makeScreen);
 }
 
 } // namespace glimmerpad::reporting

@@ -1,7 +1,8 @@
 #pragma once
 
 // The reporting feature's module: the report figures every report screen shares, read through the
-// device's API client as it is at each read and read again when a write names `reporting`.
+// device's API client as it is at each read and read again when a write names `reporting`; and the
+// reports screen at "/reports".
 
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
@@ -20,6 +21,7 @@ public:
 
     void build(const boot::AppContext& context) override;
     void publish(boot::AppContext& context) override;
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
 
 private:
     boot::RootObjects& objects_;

@@ -216,3 +216,22 @@ TEST(ReportStore, ARefundOnATicketReadsAnOpenReportOnceMore) {
 }
 
 } // namespace
+
+TEST(ReportStore, TheDemonstrationMonthHasKeptDeposits) {
+    ReportRig rig;
+    auto& s = *rig.store;
+    const QString month = QStringLiteral("2025-03-01|2025-03-31");
+    auto revenueWatch = s.revenueSummary().watch(month);
+    auto depositsWatch = s.forfeitedDeposits().watch(month);
+    ASSERT_TRUE(test::waitUntil([&] { return s.revenueSummary().value(month) && s.forfeitedDeposits().value(month); }));
+    const auto revenue = *s.revenueSummary().value(month);
+    EXPECT_EQ(revenue.forfeitedDepositIncome, Money::fromCents(2350)) << "25.00 kept, 8.50 above a bill, 10.00 reversed";
+
+    const auto deposits = *s.forfeitedDeposits().value(month);
+    ASSERT_EQ(deposits.size(), 3u);
+    EXPECT_EQ(deposits[0].kind, "reversal") << "newest first";
+    EXPECT_EQ(deposits[0].amount, Money::fromCents(-1000));
+    EXPECT_EQ(deposits[1].kind, "surplus");
+    EXPECT_EQ(deposits[2].kind, "forfeit");
+    EXPECT_TRUE(deposits[2].customerName.has_value()) << "the kept deposit belongs to a booking with its customer";
+}

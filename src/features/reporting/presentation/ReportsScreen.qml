@@ -1,0 +1,162 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Glimmerpad
+
+// The reports screen: the header with the range, the anomaly bar and today's appointment strip,
+// then the section rail beside one long list of report sections with a strip naming the section
+// being read.
+Item {
+    id: screen
+    objectName: "reportsScreen"
+    required property ReportsScreenViewModel vm
+    // The section to open at, by its name ("revenue"); empty opens at the top.
+    property string initialSection
+
+    // After the first frame, when the list is laid out.
+    Timer {
+        interval: 0
+        running: screen.initialSection.length > 0
+        onTriggered: screen.vm.openAt(screen.initialSection)
+    }
+
+    AmbientBackground { anchors.fill: parent }
+
+    Column {
+        id: top
+        width: parent.width
+        ReportsHeader { width: parent.width; vm: screen.vm; onPickCustom: picker.open() }
+        ReportAnomalyBar { width: parent.width; vm: screen.vm }
+        AppointmentPulseStrip { width: parent.width; vm: screen.vm }
+    }
+
+    Item {
+        anchors.top: top.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        ReportSectionRail {
+            id: rail
+            objectName: "reportsRail"
+            width: Ui.w(192)
+            height: parent.height
+            vm: screen.vm
+        }
+        Rectangle { anchors.left: rail.right; width: 1; height: parent.height; color: Theme.reportHairline }
+
+        Item {
+            id: listArea
+            anchors.left: rail.right
+            anchors.leftMargin: 1
+            anchors.right: parent.right
+            height: parent.height
+            opacity: screen.vm.bodyOpacity
+            Behavior on opacity { enabled: Theme.animateChanges; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+
+            Flickable {
+                id: list
+                objectName: "reportsList"
+                anchors.fill: parent
+                contentHeight: sectionsColumn.implicitHeight + Ui.h(24) + Ui.h(32)
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                onContentYChanged: publish()
+                onHeightChanged: publish()
+
+                // What is laid out now, as fractions of the viewport's height.
+                function publish() {
+                    if (height <= 0)
+                        return
+                    const items = []
+                    for (let i = 0; i < entries.count; ++i) {
+                        const entry = entries.itemAt(i)
+                        if (!entry)
+                            continue
+                        const top = sectionsColumn.y + entry.y - contentY
+                        items.push({ "index": i, "leading": top / height, "trailing": (top + entry.sectionHeight) / height })
+                    }
+                    screen.vm.reportPositions(items)
+                }
+                function bringTo(index, animated) {
+                    const entry = entries.itemAt(Math.max(0, Math.min(index, entries.count - 1)))
+                    if (!entry)
+                        return
+                    const target = Math.max(0, Math.min(sectionsColumn.y + entry.y, contentHeight - height))
+                    scroll.stop()
+                    if (!animated || !Theme.animateChanges) {
+                        contentY = target
+                        return
+                    }
+                    scroll.from = contentY
+                    scroll.to = target
+                    scroll.start()
+                }
+                NumberAnimation { id: scroll; target: list; property: "contentY"; duration: 200; easing.type: Easing.OutCubic }
+                // Once the sections' new sizes are laid out.
+                Timer { id: publishLater; interval: 0; onTriggered: list.publish() }
+                Connections {
+                    target: screen.vm
+                    function onScrollRequested(index, animated) { list.bringTo(index, animated) }
+                }
+
+                Column {
+                    id: sectionsColumn
+                    x: Ui.w(24)
+                    y: Ui.h(24)
+                    width: list.width - 2 * Ui.w(24)
+                    onImplicitHeightChanged: publishLater.restart()
+                    Repeater {
+                        id: entries
+                        model: screen.vm.sections
+                        delegate: Item {
+                            id: entry
+                            required property var modelData
+                            readonly property bool isOverview: modelData.id === "overview"
+                            readonly property bool isRevenue: modelData.id === "revenue"
+                            readonly property real sectionHeight: isOverview ? overview.implicitHeight
+                                                                : isRevenue ? revenue.implicitHeight : 0
+                            objectName: "reportSection-" + modelData.id
+                            width: sectionsColumn.width
+                            height: sectionHeight + Ui.h(modelData.lastInGroup ? 40 : 24)
+                            KpiBandSection { id: overview; width: parent.width; visible: entry.isOverview; vm: screen.vm }
+                            ReportRevenueBlock { id: revenue; width: parent.width; visible: entry.isRevenue; vm: screen.vm }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                // The strip naming the section being read, once past the overview.
+                id: sticky
+                objectName: "reportsStickyStrip"
+                readonly property real shown: screen.vm.active !== 0 ? 1 : 0
+                property real v: shown
+                Behavior on v { enabled: Theme.animateChanges; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                width: parent.width
+                height: stickyLabel.implicitHeight + 2 * Ui.h(8)
+                y: -Ui.h(16) * (1 - v)
+                opacity: v
+                visible: v > 0
+                color: Theme.reportStripFill
+                Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.reportHairline }
+                Text {
+                    id: stickyLabel
+                    x: Ui.w(24)
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: screen.vm.stickyLabel
+                    textFormat: Text.PlainText
+                    color: Theme.reportInk
+                    font: Theme.font("reportStripTitle", Ui.sx)
+                }
+                AppIcon { anchors.right: parent.right; anchors.rightMargin: Ui.w(24); anchors.verticalCenter: parent.verticalCenter; name: "arrow-up"; size: Ui.r(16); color: Theme.reportMuted }
+                MouseArea { anchors.fill: parent; enabled: screen.vm.active !== 0; onClicked: screen.vm.stickyTap() }
+            }
+        }
+    }
+
+    DateRangePicker {
+        id: picker
+        vm: screen.vm.rangePicker
+        onAboutToShow: screen.vm.openRangePicker()
+    }
+}

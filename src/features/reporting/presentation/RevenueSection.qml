@@ -1,0 +1,137 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Glimmerpad
+
+// The revenue block of the range: sales from gross down to the total of sales, gift card and
+// package sales, the non-cash notes, the total collected; the period's refunds and exchanges with
+// the net revenue; the kept deposit income. Its header exports the figures as CSV.
+Column {
+    id: section
+    required property ReportsScreenViewModel vm
+    width: parent ? parent.width : implicitWidth
+    spacing: Ui.h(16)
+
+    ReportSectionHeader {
+        objectName: "revenueHeader"
+        title: Loc.tr3("Revenue", "營收", "营收")
+        icon: "money"
+        canExport: section.vm.revenueState === "ready"
+        onExportCsv: section.vm.exportRevenueCsv()
+    }
+
+    ReportGlassCard {
+        width: section.width
+        Column {
+            id: rowsColumn
+            width: parent.width
+            Repeater {
+                model: section.vm.revenueRows
+                delegate: Rectangle {
+                    id: line
+                    required property var modelData
+                    required property int index
+                    readonly property string style: modelData.style
+                    readonly property bool strong: style === "total" || style === "collected"
+                    readonly property bool quiet: style === "muted" || style === "note"
+                    objectName: "revenueRow-" + index
+                    width: rowsColumn.width
+                    height: Math.max(Ui.h(quiet ? 34 : 42), label.implicitHeight + Ui.h(12))
+                    color: strong ? Theme.withAlpha(Theme.accent, 0.07)
+                                  : (index % 2 === 1 ? Theme.reportRowStripe : Theme.clear)
+                    Text {
+                        id: label
+                        anchors.left: parent.left
+                        anchors.leftMargin: Ui.w(16)
+                        anchors.right: amount.left
+                        anchors.rightMargin: Ui.w(12)
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: line.modelData.label
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: line.quiet ? Theme.reportMuted : Theme.reportInk
+                        font: Theme.font(line.quiet ? "bodyMediumItalic" : line.strong ? "bodyCompactBold" : "bodyCompact", Ui.sx)
+                    }
+                    Text {
+                        id: amount
+                        anchors.right: parent.right
+                        anchors.rightMargin: Ui.w(16)
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: line.modelData.amount
+                        textFormat: Text.PlainText
+                        color: line.style === "deduction" ? Theme.reportNegative : line.quiet ? Theme.reportMuted : Theme.reportInk
+                        font: Theme.font(line.quiet ? "bodyMediumItalic" : line.strong ? "bodyCompactBold" : "titleSmall", Ui.sx)
+                    }
+                    Rectangle {
+                        // Dividers between rows; none under the total of sales or the last row.
+                        visible: line.style !== "total" && line.index < section.vm.revenueRows.length - 1
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.reportHairline
+                    }
+                }
+            }
+        }
+    }
+
+    Column {
+        width: section.width
+        spacing: Ui.h(6)
+        visible: section.vm.adjustmentRows.length > 0
+        Rectangle {
+            objectName: "revenueAdjustments"
+            width: parent.width
+            height: adjustments.implicitHeight + 2 * Ui.h(8)
+            radius: Ui.r(10)
+            color: Theme.clear
+            border.width: 1
+            border.color: Theme.reportHairline
+            Rectangle { width: Ui.w(3); height: parent.height - 2 * radius; y: parent.radius; color: Theme.accent }
+            Column {
+                id: adjustments
+                y: Ui.h(8)
+                x: Ui.w(16)
+                width: parent.width - Ui.w(32)
+                Repeater {
+                    model: section.vm.adjustmentRows
+                    delegate: Item {
+                        id: adjustment
+                        required property var modelData
+                        readonly property bool emphasised: modelData.tone === "emphasis"
+                        width: adjustments.width
+                        height: Ui.h(34)
+                        Text {
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: adjustment.modelData.label
+                            textFormat: Text.PlainText
+                            color: adjustment.emphasised ? Theme.reportInk : Theme.reportMuted
+                            font: Theme.font(adjustment.emphasised ? "bodyBold" : "hint", Ui.sx)
+                        }
+                        Text {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: adjustment.modelData.amount
+                            textFormat: Text.PlainText
+                            color: adjustment.emphasised ? Theme.reportInk
+                                 : adjustment.modelData.tone === "positive" ? Theme.reportPositive
+                                 : adjustment.modelData.tone === "negative" ? Theme.reportNegative : Theme.reportMuted
+                            font: Theme.font(adjustment.emphasised ? "toastTitle" : "labelMedium", Ui.sx)
+                        }
+                    }
+                }
+            }
+        }
+        Text {
+            text: Loc.tr3("By refund / exchange createdAt in period", "依退款 / 交換 createdAt 落入期間", "依退款 / 交换 createdAt 落入期间")
+            color: Theme.reportMuted
+            font: Theme.font("fineprint", Ui.sx)
+        }
+    }
+
+    ForfeitedDepositIncomeCard {
+        visible: section.vm.forfeitTotal.length > 0
+        width: section.width
+        vm: section.vm
+    }
+}

@@ -1,0 +1,699 @@
+#include "features/reporting/presentation/reports_screen_view_model.h"
+
+#include "core/observability/obs_event.h"
+#include "features/reporting/data/report_csv.h"
+#include "features/reporting/data/report_export.h"
+#include "features/reporting/presentation/report_figures.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/date_range_picker.h"
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+
+#include <cmath>
+#include <typeinfo>
+
+namespace glimmerpad::reporting {
+
+namespace {
+
+struct SectionInfo {
+    ReportSectionId id;
+    const char* name;
+    const char* group;
+    const char* icon;
+    const char* en;
+    const char* hant;
+    const char* hans;
+};
+
+// The order, groups, icons and names of every section.
+constexpr SectionInfo kSections[] = {
+    {ReportSectionId::overview, "overview", "OVERVIEW", "dashboard", "Overview", "總覽", "总览"},
+    {ReportSectionId::revenue, "revenue", "SALES", "money", "Revenue", "營收", "营收"},
+    {ReportSectionId::payments, "payments", "SALES", "credit-card", "Payment Methods", "付款方式", "付款方式"},
+    {ReportSectionId::salesDetail, "salesDetail", "SALES", "note", "Sales Detail", "銷售明細", "销售明细"},
+    {ReportSectionId::staff, "staff", "STAFF", "people", "Staff Performance", "員工業績", "员工业绩"},
+    {ReportSectionId::attendance, "attendance", "STAFF", "clock", "Worked Hours", "工時", "工时"},
+    {ReportSectionId::laborCost, "laborCost", "STAFF", "money", "Labor Cost", "人力成本", "人力成本"},
+    {ReportSectionId::appointments, "appointments", "OPERATIONS", "calendar", "Appointments", "預約分析", "预约分析"},
+    {ReportSectionId::resourceUtil, "resourceUtil", "OPERATIONS", "bar-chart", "Resource Utilization", "資源使用率",
+     "资源使用率"},
+    {ReportSectionId::voids, "voids", "OPERATIONS", "block", "Voided Tickets", "作廢工單", "作废工单"},
+    {ReportSectionId::customers, "customers", "CUSTOMERS", "people", "Customers", "顧客分析", "顾客分析"},
+    {ReportSectionId::discounts, "discounts", "PROGRAMS", "tag", "Discounts", "折扣", "折扣"},
+    {ReportSectionId::giftCards, "giftCards", "PROGRAMS", "credit-card", "Gift Cards", "禮卡", "礼卡"},
+    {ReportSectionId::loyalty, "loyalty", "PROGRAMS", "star", "Loyalty Points", "點數", "点数"},
+    {ReportSectionId::packageLiability, "packageLiability", "PROGRAMS", "sparkle", "Package Liability", "套餐負債",
+     "套餐负债"},
+    {ReportSectionId::vouchers, "vouchers", "PROGRAMS", "ticket", "Gift Certificates", "服務券清單", "服务券清单"},
+    {ReportSectionId::sessionHistory, "sessionHistory", "SESSIONS", "receipt", "Close-out history", "結班記錄",
+     "结班记录"},
+};
+
+constexpr const char* kGroups[] = {"OVERVIEW", "SALES", "STAFF", "OPERATIONS", "CUSTOMERS", "PROGRAMS", "SESSIONS"};
+
+// The sections this screen shows so far; the others join as they are built.
+bool isBuilt(ReportSectionId id) { return id == ReportSectionId::overview || id == ReportSectionId::revenue; }
+
+const SectionInfo& infoOf(ReportSectionId id) { return kSections[static_cast<int>(id)]; }
+
+QString titleOf(ReportSectionId id) {
+    const SectionInfo& s = infoOf(id);
+    return tr3(s.en, s.hant, s.hans);
+}
+
+QString moneyText(Money m) { return formatReportMoney(m.dollars()); }
+
+QVariantMap row(const QString& label, const QString& amount, const char* style) {
+    return {{QStringLiteral("label"), label}, {QStringLiteral("amount"), amount},
+            {QStringLiteral("style"), QString::fromLatin1(style)}};
+}
+
+QString kindLabel(const std::string& kind) {
+    if (kind == "forfeit")
+        return tr3("Kept on cancel/no-show", "取消／未到保留", "取消／未到保留");
+    if (kind == "surplus")
+        return tr3("Deposit above the bill", "定金超過帳單", "定金超过账单");
+    if (kind == "reversal")
+        return tr3("Reversed", "沖回", "冲回");
+    return QString::fromStdString(kind);
+}
+
+QString bookingSuffix(const std::string& id) {
+    const QString text = QString::fromStdString(id);
+    return text.size() > 6 ? text.right(6) : text;
+}
+
+const QLocale& usLocale() {
+    static const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    return locale;
+}
+
+} // namespace
+
+std::chrono::milliseconds steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+QString reportSectionName(ReportSectionId id) { return QString::fromLatin1(infoOf(id).name); }
+
+std::optional<ReportSectionId> reportSectionFromName(const QString& name) {
+    for (const SectionInfo& s : kSections)
+        if (name == QLatin1String(s.name))
+            return s.id;
+    return std::nullopt;
+}
+
+std::optional<ReportSectionId> sectionForExportKey(const QString& key) {
+    static const std::pair<const char*, ReportSectionId> table[] = {
+        {"revenue", ReportSectionId::revenue},
+        {"payments", ReportSectionId::payments},
+        {"sales_detail", ReportSectionId::salesDetail},
+        {"staff", ReportSectionId::staff},
+        {"appointment", ReportSectionId::appointments},
+        {"resource", ReportSectionId::resourceUtil},
+        {"voids", ReportSectionId::voids},
+        {"customer", ReportSectionId::customers},
+        {"discount", ReportSectionId::discounts},
+        {"gift_card", ReportSectionId::giftCards},
+        {"loyalty", ReportSectionId::loyalty},
+        {"package_liability", ReportSectionId::packageLiability},
+    };
+    for (const auto& [k, id] : table)
+        if (key == QLatin1String(k))
+            return id;
+    return std::nullopt;
+}
+
+// The keys the screen holds for its range, and the neighbours' headline figures.
+struct ReportsScreenViewModel::Watches {
+    using RevenueWatch = ReportFamily<reports::RevenueSummary>::Watch;
+    using PaymentsWatch = ReportFamily<std::vector<reports::PaymentMethodRow>>::Watch;
+    std::unique_ptr<RevenueWatch> revenue;
+    std::unique_ptr<RevenueWatch> compare;
+    std::unique_ptr<PaymentsWatch> payments;
+    std::unique_ptr<ReportFamily<reports::VoidedTicketsSummary>::Watch> voids;
+    std::unique_ptr<ReportFamily<reports::AppointmentStats>::Watch> appointments;
+    std::unique_ptr<ReportFamily<std::vector<reports::ForfeitedDepositRow>>::Watch> forfeits;
+    std::vector<std::unique_ptr<RevenueWatch>> neighbourRevenue;
+    std::vector<std::unique_ptr<PaymentsWatch>> neighbourPayments;
+    std::vector<std::unique_ptr<ReportFamily<reports::AppointmentStats>::Watch>> neighbourAppointments;
+};
+
+ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject* parent)
+    : QObject(parent), ports_(std::move(ports)), store_(ports_.store), exportFolder_(defaultReportExportFolder()),
+      rangePicker_(new DateRangePickerModel(this)), watches_(std::make_unique<Watches>()) {
+    range_ = *presetRange(RangePreset::today, today());
+    lastRefreshed_ = ports_.screen.now();
+    SectionNavigator::Clock clock = ports_.steadyClock ? ports_.steadyClock : steadyMilliseconds;
+    SectionNavigator::Hooks hooks;
+    hooks.scrollTo = [this](int index, bool animated) { emit scrollRequested(index, animated); };
+    hooks.changed = [this] { emit navigationChanged(); };
+    navigator_ = std::make_unique<SectionNavigator>(std::move(clock), ports_.screen.timers, std::move(hooks), range_.key());
+    navigator_->setSectionCount(int(sectionIds().size()));
+    rangePicker_->setFirstSelectable(QDate(2024, 1, 1));
+    connect(rangePicker_, &DateRangePickerModel::finished, this, [this](const QVariant& start, const QVariant& end) {
+        if (!start.isValid() || !end.isValid() || start.isNull() || end.isNull())
+            return; // a cancelled picker keeps the preset
+        QDate a = start.toDate();
+        QDate b = end.toDate();
+        if (b < a)
+            std::swap(a, b);
+        setRange(RangePreset::custom, {a, b});
+    });
+    ports_.screen.onLanguageChange(this, [this] {
+        emit changed();
+        emit navigationChanged();
+    });
+    watchRange();
+}
+
+ReportsScreenViewModel::~ReportsScreenViewModel() { *alive_ = false; }
+
+QDate ReportsScreenViewModel::today() const { return ports_.screen.now().date(); }
+
+QString ReportsScreenViewModel::rangeLabelText() const {
+    return rangeLabel(preset_, range_, today(), activeLanguage());
+}
+
+QString ReportsScreenViewModel::compareLabel() const {
+    return compareRangeSubLabel(preset_, range_).value_or(QString());
+}
+
+bool ReportsScreenViewModel::isCurrent() const { return isCurrentRange(preset_, range_, today()); }
+
+QString ReportsScreenViewModel::updatedText() const {
+    return tr3("Updated ", "更新於 ", "更新于 ") + usLocale().toString(lastRefreshed_.time(), QStringLiteral("h:mm AP"));
+}
+
+std::vector<ReportSectionId> ReportsScreenViewModel::sectionIds() const {
+    std::vector<ReportSectionId> ids;
+    const bool all = !ports_.holds || ports_.holds(Permission::accessReports);
+    if (!all && ports_.holds(Permission::viewOwnReports)) {
+        if (isBuilt(ReportSectionId::staff))
+            ids.push_back(ReportSectionId::staff);
+        return ids;
+    }
+    for (const SectionInfo& s : kSections)
+        if (isBuilt(s.id))
+            ids.push_back(s.id);
+    return ids;
+}
+
+QVariantList ReportsScreenViewModel::sections() const {
+    const auto ids = sectionIds();
+    QVariantList out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const SectionInfo& s = infoOf(ids[i]);
+        const bool last = i + 1 == ids.size() || QLatin1String(infoOf(ids[i + 1]).group) != QLatin1String(s.group);
+        out.push_back(QVariantMap{{QStringLiteral("id"), QString::fromLatin1(s.name)},
+                                  {QStringLiteral("title"), titleOf(s.id)},
+                                  {QStringLiteral("group"), QString::fromLatin1(s.group)},
+                                  {QStringLiteral("icon"), QString::fromLatin1(s.icon)},
+                                  {QStringLiteral("lastInGroup"), last}});
+    }
+    return out;
+}
+
+QVariantList ReportsScreenViewModel::railGroups() const {
+    const auto ids = sectionIds();
+    QVariantList out;
+    for (const char* group : kGroups) {
+        QVariantList items;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            const SectionInfo& s = infoOf(ids[i]);
+            if (QLatin1String(s.group) != QLatin1String(group))
+                continue;
+            items.push_back(QVariantMap{{QStringLiteral("index"), int(i)},
+                                        {QStringLiteral("id"), QString::fromLatin1(s.name)},
+                                        {QStringLiteral("title"), titleOf(s.id)},
+                                        {QStringLiteral("icon"), QString::fromLatin1(s.icon)}});
+        }
+        if (!items.isEmpty())
+            out.push_back(QVariantMap{{QStringLiteral("title"), QString::fromLatin1(group)},
+                                      {QStringLiteral("first"), out.isEmpty()},
+                                      {QStringLiteral("items"), items}});
+    }
+    return out;
+}
+
+QString ReportsScreenViewModel::stickyLabel() const {
+    const auto ids = sectionIds();
+    const int i = navigator_->active();
+    return i >= 0 && i < int(ids.size()) ? titleOf(ids[std::size_t(i)]) : QString();
+}
+
+// ---- range ----
+
+void ReportsScreenViewModel::setRange(RangePreset preset, ReportRange range) {
+    preset_ = preset;
+    range_ = range;
+    lastRefreshed_ = ports_.screen.now();
+    if (!navigator_)
+        return;
+    watchRange();
+    navigator_->rangeChanged(range_.key());
+    emit changed();
+}
+
+void ReportsScreenViewModel::setPreset(const QString& name) {
+    const auto preset = rangePresetFromName(name);
+    if (!preset)
+        return;
+    setRange(*preset, presetRange(*preset, today()).value_or(range_));
+}
+
+void ReportsScreenViewModel::step(int delta) { setRange(preset_, neighborOf(preset_, range_, delta)); }
+
+void ReportsScreenViewModel::jumpToCurrent() {
+    setRange(preset_, preset_ == RangePreset::custom ? *presetRange(RangePreset::week, today())
+                                                      : *presetRange(preset_, today()));
+}
+
+void ReportsScreenViewModel::openRangePicker() {
+    rangePicker_->setToday(today());
+    rangePicker_->setLastSelectable(today());
+    rangePicker_->open(range_.from, range_.to);
+}
+
+void ReportsScreenViewModel::refresh() {
+    if (store_)
+        store_->reloadAll();
+    lastRefreshed_ = ports_.screen.now();
+    emit changed();
+}
+
+void ReportsScreenViewModel::watchRange() {
+    if (!store_)
+        return;
+    const QPointer<ReportsScreenViewModel> self(this);
+    const auto settled = [self] {
+        if (self)
+            emit self->changed();
+    };
+    const QString key = range_.key();
+    const auto revenueSettled = [self, key] {
+        if (!self)
+            return;
+        if (const auto failure = self->store_->revenueSummary().failure(key); failure && self->range_.key() == key)
+            self->reportFailure("revenue", failure);
+        emit self->changed();
+    };
+    Watches fresh;
+    // The new keys first: a key both ranges share is never let go and read again.
+    fresh.revenue = store_->revenueSummary().watch(range_.key(), revenueSettled);
+    fresh.compare = store_->revenueSummary().watch(comparePeriod(range_).key(), settled);
+    fresh.payments = store_->paymentMethods().watch(range_.key(), settled);
+    fresh.voids = store_->voidedTickets().watch(range_.key(), settled);
+    const bool todayLive = preset_ == RangePreset::today && isCurrent();
+    if (todayLive)
+        fresh.appointments = store_->appointmentStats().watch(range_.key(), settled);
+    if (forfeitOpen_)
+        fresh.forfeits = store_->forfeitedDeposits().watch(range_.key(), forfeitsSettled());
+    for (int delta : {-1, 1}) {
+        const QString key = neighborOf(preset_, range_, delta).key();
+        fresh.neighbourRevenue.push_back(store_->revenueSummary().watch(key));
+        fresh.neighbourPayments.push_back(store_->paymentMethods().watch(key));
+        if (todayLive)
+            fresh.neighbourAppointments.push_back(store_->appointmentStats().watch(key));
+    }
+    *watches_ = std::move(fresh);
+}
+
+// ---- navigation ----
+
+void ReportsScreenViewModel::jumpTo(int index) { navigator_->jumpTo(index); }
+
+void ReportsScreenViewModel::jumpToId(ReportSectionId id) {
+    const auto ids = sectionIds();
+    const auto it = std::find(ids.begin(), ids.end(), id);
+    if (it == ids.end()) {
+        qDebug().noquote() << "jumpToId: section" << reportSectionName(id) << "not visible, skip";
+        return;
+    }
+    navigator_->jumpTo(int(it - ids.begin()));
+}
+
+void ReportsScreenViewModel::jumpToSection(const QString& name) {
+    if (const auto id = reportSectionFromName(name))
+        jumpToId(*id);
+}
+
+void ReportsScreenViewModel::openAt(const QString& section) { jumpToSection(section); }
+
+void ReportsScreenViewModel::selectExport(const QString& key) {
+    if (const auto id = sectionForExportKey(key))
+        jumpToId(*id);
+}
+
+void ReportsScreenViewModel::kpiTap(const QString& key) {
+    if (key == u"revenue")
+        jumpToId(ReportSectionId::revenue);
+    else if (key == u"tickets" || key == u"avgTicket")
+        jumpToId(ReportSectionId::salesDetail);
+    else if (key == u"tips")
+        jumpToId(ReportSectionId::staff);
+}
+
+void ReportsScreenViewModel::reportPositions(const QVariantList& items) {
+    std::vector<ItemEdge> edges;
+    edges.reserve(std::size_t(items.size()));
+    for (const QVariant& v : items) {
+        const QVariantMap m = v.toMap();
+        edges.push_back({m.value(QStringLiteral("index")).toInt(), m.value(QStringLiteral("leading")).toDouble(),
+                         m.value(QStringLiteral("trailing")).toDouble()});
+    }
+    navigator_->setSectionCount(int(sectionIds().size()));
+    navigator_->positionsChanged(std::move(edges));
+}
+
+void ReportsScreenViewModel::stickyTap() {
+    if (navigator_->active() != 0)
+        navigator_->stickyTap();
+}
+
+// ---- key figures ----
+
+QString ReportsScreenViewModel::kpiCaption() const {
+    return range_.from == range_.to ? tr3("vs last week", "對比上週", "对比上周")
+                                    : tr3("vs previous period", "對比上一期", "对比上一期");
+}
+
+QVariantList ReportsScreenViewModel::kpiTiles() const {
+    QVariantList out;
+    const auto current = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
+    const QString caption = kpiCaption();
+    if (!current) {
+        for (const char* key : {"revenue", "tickets", "avgTicket", "tips"})
+            out.push_back(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key)},
+                                      {QStringLiteral("label"), QStringLiteral("\u2014")},
+                                      {QStringLiteral("value"), QStringLiteral("\u2014")},
+                                      {QStringLiteral("hasDelta"), false},
+                                      {QStringLiteral("caption"), caption},
+                                      {QStringLiteral("tappable"), false}});
+        return out;
+    }
+    const auto previous = store_->revenueSummary().value(comparePeriod(range_).key());
+    const bool noTickets = current->ticketCount == 0;
+    const auto tile = [&](const char* key, const QString& label, const QString& value, double now, double before) {
+        QVariantMap m{{QStringLiteral("key"), QString::fromLatin1(key)}, {QStringLiteral("label"), label},
+                      {QStringLiteral("value"), value},    {QStringLiteral("caption"), caption},
+                      {QStringLiteral("tappable"), true},  {QStringLiteral("hasDelta"), previous.has_value()}};
+        if (previous) {
+            const DeltaResult d = noTickets ? DeltaResult{} : classifyDelta(now, before);
+            m.insert(QStringLiteral("deltaKind"), deltaKindName(d.kind));
+            m.insert(QStringLiteral("deltaText"), deltaText(d));
+        }
+        out.push_back(m);
+    };
+    const reports::RevenueSummary p = previous.value_or(reports::RevenueSummary{});
+    tile("revenue", tr3("Revenue", "營收", "营收"), formatKpiCurrency(current->netSales.dollars()),
+         current->netSales.dollars(), p.netSales.dollars());
+    tile("tickets", tr3("Tickets", "票數", "票数"), QString::number(current->ticketCount), double(current->ticketCount),
+         double(p.ticketCount));
+    tile("avgTicket", tr3("Avg Ticket", "平均單價", "平均单价"), formatKpiCurrency(current->avgTicket.dollars()),
+         current->avgTicket.dollars(), p.avgTicket.dollars());
+    tile("tips", tr3("Tips", "小費", "小费"), moneyText(current->tips), current->tips.dollars(), p.tips.dollars());
+    return out;
+}
+
+// ---- anomaly bar and appointment strip ----
+
+QVariantList ReportsScreenViewModel::anomalyPills() const {
+    QVariantList out;
+    if (!store_)
+        return out;
+    const auto revenue = store_->revenueSummary().value(range_.key());
+    const auto payments = store_->paymentMethods().value(range_.key());
+    if (!revenue || !payments)
+        return out;
+    std::int64_t refundCount = 0;
+    for (const auto& p : *payments)
+        refundCount += p.refundsCount;
+    const Money refundAmount = revenue->refundsInPeriod;
+    const std::int64_t gross = revenue->grossSales.cents();
+    const std::int64_t discounts = revenue->discounts.cents();
+    // At least 10 % of gross, decided on whole cents: 10.00 of 100.00 shows, 9.99 does not.
+    const bool discountFlag = gross > 0 ? discounts * 10 >= gross : gross < 0 && discounts * 10 <= gross;
+    const auto voids = store_->voidedTickets().value(range_.key());
+    const std::int64_t voidCount = voids ? voids->count : 0;
+    const double voidAmount = voids ? voids->totalAmount.dollars() : 0.0;
+    const auto pill = [&](const char* kind, const char* icon, const QString& text, const char* section) {
+        out.push_back(QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(kind)},
+                                  {QStringLiteral("icon"), QString::fromLatin1(icon)},
+                                  {QStringLiteral("text"), text},
+                                  {QStringLiteral("section"), QString::fromLatin1(section)}});
+    };
+    if (refundAmount.isPositive() || refundCount > 0) {
+        const QString count = tr3(refundCount == 1 ? QStringLiteral("1 refund") : QString::number(refundCount) + QStringLiteral(" refunds"),
+                                  QString::number(refundCount) + QStringLiteral(" 筆退款"),
+                                  QString::number(refundCount) + QStringLiteral(" 笔退款"));
+        pill("refunds", "undo", moneyText(refundAmount) + QStringLiteral(" · ") + count, "payments");
+    }
+    if (discountFlag) {
+        const QString pct = QString::number(std::llround(double(discounts) / double(gross) * 100.0));
+        pill("discounts", "tag",
+             tr3(QStringLiteral("Discounts ") + pct + QStringLiteral("% of gross"), QStringLiteral("折扣占毛收 ") + pct + u'%',
+                 QStringLiteral("折扣占毛收 ") + pct + u'%'),
+             "discounts");
+    }
+    if (voidCount > 0) {
+        const QString count = tr3(voidCount == 1 ? QStringLiteral("1 void") : QString::number(voidCount) + QStringLiteral(" voids"),
+                                  QString::number(voidCount) + QStringLiteral(" 筆作廢"),
+                                  QString::number(voidCount) + QStringLiteral(" 笔作废"));
+        pill("voids", "block", u'$' + QString::number(std::llround(voidAmount)) + QStringLiteral(" · ") + count, "voids");
+    }
+    return out;
+}
+
+std::optional<reports::AppointmentStats> ReportsScreenViewModel::todaysAppointments() const {
+    if (!store_ || preset_ != RangePreset::today || !isCurrent())
+        return std::nullopt;
+    const auto stats = store_->appointmentStats().value(range_.key());
+    if (!stats || stats->total <= 0)
+        return std::nullopt;
+    return stats;
+}
+
+bool ReportsScreenViewModel::pulseVisible() const { return todaysAppointments().has_value(); }
+
+QString ReportsScreenViewModel::pulseTotal() const {
+    const auto stats = todaysAppointments();
+    return stats ? QString::number(stats->total) : QString();
+}
+
+QString ReportsScreenViewModel::pulseLabel() const { return tr3("Appointments", "預約分析", "预约分析").toLower(); }
+
+QString ReportsScreenViewModel::pulseCounts() const {
+    const auto stats = todaysAppointments();
+    if (!stats)
+        return {};
+    return tr3(QStringLiteral("%1 done · %2 scheduled · %3 no-show"), QStringLiteral("%1 完成 · %2 未到 · %3 no-show"),
+               QStringLiteral("%1 完成 · %2 未到 · %3 no-show"))
+        .arg(stats->completed)
+        .arg(stats->scheduled)
+        .arg(stats->noShow);
+}
+
+// ---- revenue ----
+
+QString ReportsScreenViewModel::revenueState() const {
+    if (!store_)
+        return QStringLiteral("loading");
+    if (store_->revenueSummary().value(range_.key()))
+        return QStringLiteral("ready");
+    if (store_->revenueSummary().failure(range_.key()))
+        return QStringLiteral("failed");
+    return QStringLiteral("loading");
+}
+
+QVariantList ReportsScreenViewModel::revenueRows() const {
+    QVariantList out;
+    const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
+    if (!r)
+        return out;
+    const Money totalSales = r->netSales + r->tax + r->surcharge - r->cashDiscount + r->tips;
+    out.push_back(row(tr3("Gross Sales", "毛銷售", "毛销售"), moneyText(r->grossSales), "main"));
+    out.push_back(row(tr3("Discounts", "折扣", "折扣"), u'-' + moneyText(r->discounts), "deduction"));
+    out.push_back(row(tr3("Net Sales", "淨銷售", "净销售"), moneyText(r->netSales), "main"));
+    out.push_back(row(tr3("Tax", "稅", "税"), moneyText(r->tax), "main"));
+    out.push_back(row(tr3("Surcharge", "附加費", "附加费"), moneyText(r->surcharge), "main"));
+    out.push_back(row(tr3("Cash Discount", "現金折扣", "现金折扣"), u'-' + moneyText(r->cashDiscount), "deduction"));
+    out.push_back(row(tr3("Tips", "小費", "小费"), moneyText(r->tips), "main"));
+    out.push_back(row(tr3("Total Sales", "銷售總額", "销售总额"), moneyText(totalSales), "total"));
+    out.push_back(row(tr3("Gift Card Sales", "禮品卡銷售", "礼品卡销售"), moneyText(r->giftCardSales), "plain"));
+    out.push_back(row(tr3("Package sales", "套餐銷售", "套餐销售"), moneyText(r->packageSales), "plain"));
+    if (!r->packageRedeemedRevenue.isZero())
+        out.push_back(row(tr3("Package redemptions (non-cash)", "套餐核銷（非現金）", "套餐核销（非现金）"),
+                          moneyText(r->packageRedeemedRevenue), "muted"));
+    if (!r->voucherRedeemedRevenue.isZero())
+        out.push_back(row(tr3("of which Gift Certificates: ", "其中服務券：", "其中服务券：") + moneyText(r->voucherRedeemedRevenue),
+                          QString(), "note"));
+    if (r->vouchersSoldCount != 0) {
+        const QString n = QString::number(r->vouchersSoldCount);
+        out.push_back(row(tr3(QStringLiteral("Gift Certificates sold: ") + n + QStringLiteral(" · "),
+                              QStringLiteral("服務券售出：") + n + QStringLiteral(" 張 · "),
+                              QStringLiteral("服务券售出：") + n + QStringLiteral(" 张 · ")) +
+                              moneyText(r->vouchersSoldAmount),
+                          QString(), "note"));
+    }
+    if (r->vouchersRedeemedCount != 0) {
+        const QString n = QString::number(r->vouchersRedeemedCount);
+        out.push_back(row(tr3(QStringLiteral("Gift Certificates redeemed: ") + n, QStringLiteral("服務券核銷：") + n + QStringLiteral(" 張"),
+                              QStringLiteral("服务券核销：") + n + QStringLiteral(" 张")),
+                          QString(), "note"));
+    }
+    if (!r->pointsRedeemedValue.isZero())
+        out.push_back(row(tr3("Points redeemed (not collected)", "點數折抵（未實收）", "点数折抵（未实收）"),
+                          u'-' + moneyText(r->pointsRedeemedValue), "muted"));
+    out.push_back(row(tr3("Total Collected", "實收總額", "实收总额"), moneyText(r->totalCollected), "collected"));
+    return out;
+}
+
+QVariantList ReportsScreenViewModel::adjustmentRows() const {
+    QVariantList out;
+    const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
+    if (!r || (r->refundsInPeriod.isZero() && r->exchangeNetInPeriod.isZero()))
+        return out;
+    const auto add = [&](const QString& label, Money value, bool emphasised) {
+        const QString sign = value.isPositive() ? QStringLiteral("+") : value.isNegative() ? QStringLiteral("-") : QString();
+        const char* tone = emphasised ? "emphasis" : value.isPositive() ? "positive" : value.isNegative() ? "negative" : "zero";
+        out.push_back(QVariantMap{{QStringLiteral("label"), label},
+                                  {QStringLiteral("amount"), sign + moneyText(value.abs())},
+                                  {QStringLiteral("tone"), QString::fromLatin1(tone)}});
+    };
+    add(tr3("Refunds (period)", "期間退款", "期间退款"), -r->refundsInPeriod, false);
+    add(tr3("Exchange Net (period)", "期間交換淨額", "期间交换净额"), r->exchangeNetInPeriod, false);
+    add(tr3("Net Revenue", "淨營收", "净营收"), r->netRevenue, true);
+    return out;
+}
+
+QString ReportsScreenViewModel::forfeitTotal() const {
+    const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
+    if (!r || r->forfeitedDepositIncome.isZero())
+        return {};
+    return signedReportMoney(r->forfeitedDepositIncome.dollars());
+}
+
+std::function<void()> ReportsScreenViewModel::forfeitsSettled() {
+    const QPointer<ReportsScreenViewModel> self(this);
+    const QString key = range_.key();
+    return [self, key] {
+        if (!self)
+            return;
+        if (const auto failure = self->store_->forfeitedDeposits().failure(key); failure && self->range_.key() == key)
+            self->reportFailure("forfeited-deposits", failure);
+        emit self->changed();
+    };
+}
+
+void ReportsScreenViewModel::toggleForfeitDetails() {
+    forfeitOpen_ = !forfeitOpen_;
+    if (forfeitOpen_ && store_) {
+        const QPointer<ReportsScreenViewModel> self(this);
+        watches_->forfeits = store_->forfeitedDeposits().watch(range_.key(), forfeitsSettled());
+    } else {
+        watches_->forfeits.reset();
+    }
+    emit changed();
+}
+
+QString ReportsScreenViewModel::forfeitState() const {
+    if (!store_ || !forfeitOpen_)
+        return QStringLiteral("closed");
+    if (store_->forfeitedDeposits().value(range_.key()))
+        return QStringLiteral("ready");
+    if (store_->forfeitedDeposits().failure(range_.key()))
+        return QStringLiteral("failed");
+    return QStringLiteral("loading");
+}
+
+QVariantList ReportsScreenViewModel::forfeitRows() const {
+    QVariantList out;
+    if (!store_ || !forfeitOpen_)
+        return out;
+    const auto rows = store_->forfeitedDeposits().value(range_.key());
+    if (!rows)
+        return out;
+    for (const auto& r : *rows) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(r.createdAt);
+        out.push_back(QVariantMap{
+            {QStringLiteral("label"), kindLabel(r.kind)},
+            {QStringLiteral("who"), r.customerName ? QString::fromStdString(*r.customerName) : bookingSuffix(r.cloudBookingId)},
+            {QStringLiteral("when"), usLocale().toString(at, QStringLiteral("MM/dd/yyyy HH:mm"))},
+            {QStringLiteral("amount"), signedReportMoney(r.amount.dollars())},
+            {QStringLiteral("negative"), r.amount.isNegative()}});
+    }
+    return out;
+}
+
+// ---- retries and failures ----
+
+void ReportsScreenViewModel::reportFailure(const char* op, std::exception_ptr error) {
+    std::string kind = "unknown";
+    std::string text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        kind = typeid(e).name();
+        text = e.what();
+    } catch (...) {
+    }
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = obs::ObsSeverity::warning;
+    draft.message = std::string("ReportsScreen ") + op + " failed: " + kind;
+    draft.context = {{"op", op}, {"kind", kind}};
+    draft.error = error;
+    ports_.screen.file(std::move(draft));
+}
+
+namespace {
+template <class T> QCoro::Task<> readAgain(ReportFamily<T>* family, QString key, std::function<void(std::exception_ptr)> failed) {
+    try {
+        co_await family->read(key);
+    } catch (...) {
+        failed(std::current_exception());
+    }
+}
+} // namespace
+
+// The watch of the key files the failure when the read settles.
+template <class T> void ReportsScreenViewModel::retry(ReportFamily<T>& family, const QString& key) {
+    readAgain<T>(&family, key, [](std::exception_ptr) {});
+    emit changed();
+}
+
+void ReportsScreenViewModel::retryRevenue() {
+    if (store_)
+        retry(store_->revenueSummary(), range_.key());
+}
+
+void ReportsScreenViewModel::retryForfeits() {
+    if (store_ && forfeitOpen_)
+        retry(store_->forfeitedDeposits(), range_.key());
+}
+
+// ---- export ----
+
+void ReportsScreenViewModel::exportRevenueCsv() {
+    const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
+    if (!r)
+        return;
+    const QString name = reportFilename(QStringLiteral("revenue"), range_.dateRange());
+    try {
+        saveReportCsv(exportFolder_, name, buildRevenueCsv(activeLanguage(), *r));
+        if (ports_.screen.toast)
+            ports_.screen.toast->success(tr3("Saved %1", "已儲存 %1", "已储存 %1").arg(name));
+    } catch (...) {
+        reportFailure("export-csv", std::current_exception());
+        if (ports_.screen.toast)
+            ports_.screen.toast->error(tr3("Couldn't save %1", "無法儲存 %1", "无法储存 %1").arg(name));
+    }
+}
+
+} // namespace glimmerpad::reporting

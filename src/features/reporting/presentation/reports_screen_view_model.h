@@ -1,0 +1,191 @@
+#pragma once
+
+// The reports screen: the range every section shows (a preset or a custom pick, stepped one period
+// at a time), the header's labels, the sections the body lists with the rail's groups, the section
+// navigation, and the figures of the sections built so far: the key figures against their
+// comparison period, the anomaly bar, today's appointment strip, the revenue block with its
+// forfeited deposit card, and the revenue CSV. Every figure is read through the shared report store,
+// keyed by the range; the neighbouring ranges' headline figures are kept loaded so that a step
+// shows them at once.
+
+#include "core/models/permission.h"
+#include "core/models/report_types.h"
+#include "features/reporting/data/report_store.h"
+#include "features/reporting/presentation/report_range.h"
+#include "features/reporting/presentation/section_navigator.h"
+#include "shared/ui/screen_services.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace glimmerpad {
+class DateRangePickerModel;
+}
+
+namespace glimmerpad::reporting {
+
+// The report sections in their fixed order; the names are the route's "section" values.
+enum class ReportSectionId {
+    overview,
+    revenue,
+    payments,
+    salesDetail,
+    staff,
+    attendance,
+    laborCost,
+    appointments,
+    resourceUtil,
+    voids,
+    customers,
+    discounts,
+    giftCards,
+    loyalty,
+    packageLiability,
+    vouchers,
+    sessionHistory,
+};
+
+QString reportSectionName(ReportSectionId id);
+std::optional<ReportSectionId> reportSectionFromName(const QString& name);
+// The section an entry of the header's export menu brings into view.
+std::optional<ReportSectionId> sectionForExportKey(const QString& key);
+
+// The program's steady clock in milliseconds.
+std::chrono::milliseconds steadyMilliseconds();
+
+struct ReportsScreenPorts {
+    static constexpr bool checkedPorts = true;
+    ScreenServices screen;
+    ReportStore* store = nullptr;
+    // Whether the signed-in staff member holds a permission.
+    std::function<bool(Permission)> holds;
+    // The navigation's clock: steady milliseconds.
+    SectionNavigator::Clock steadyClock;
+};
+
+class ReportsScreenViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the reporting module")
+    Q_PROPERTY(QString preset READ preset NOTIFY changed)
+    Q_PROPERTY(QString rangeLabel READ rangeLabelText NOTIFY changed)
+    Q_PROPERTY(QString compareLabel READ compareLabel NOTIFY changed)
+    Q_PROPERTY(bool isCurrent READ isCurrent NOTIFY changed)
+    Q_PROPERTY(QString rangeKey READ rangeKey NOTIFY changed)
+    Q_PROPERTY(QString updatedText READ updatedText NOTIFY changed)
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    Q_PROPERTY(QVariantList railGroups READ railGroups NOTIFY changed)
+    Q_PROPERTY(int active READ active NOTIFY navigationChanged)
+    Q_PROPERTY(double bodyOpacity READ bodyOpacity NOTIFY navigationChanged)
+    Q_PROPERTY(QString stickyLabel READ stickyLabel NOTIFY navigationChanged)
+    Q_PROPERTY(QVariantList kpiTiles READ kpiTiles NOTIFY changed)
+    Q_PROPERTY(QString kpiCaption READ kpiCaption NOTIFY changed)
+    Q_PROPERTY(QVariantList anomalyPills READ anomalyPills NOTIFY changed)
+    Q_PROPERTY(bool pulseVisible READ pulseVisible NOTIFY changed)
+    Q_PROPERTY(QString pulseTotal READ pulseTotal NOTIFY changed)
+    Q_PROPERTY(QString pulseLabel READ pulseLabel NOTIFY changed)
+    Q_PROPERTY(QString pulseCounts READ pulseCounts NOTIFY changed)
+    Q_PROPERTY(QString revenueState READ revenueState NOTIFY changed)
+    Q_PROPERTY(QVariantList revenueRows READ revenueRows NOTIFY changed)
+    Q_PROPERTY(QVariantList adjustmentRows READ adjustmentRows NOTIFY changed)
+    Q_PROPERTY(QString forfeitTotal READ forfeitTotal NOTIFY changed)
+    Q_PROPERTY(bool forfeitOpen READ forfeitOpen NOTIFY changed)
+    Q_PROPERTY(QString forfeitState READ forfeitState NOTIFY changed)
+    Q_PROPERTY(QVariantList forfeitRows READ forfeitRows NOTIFY changed)
+    Q_PROPERTY(glimmerpad::DateRangePickerModel* rangePicker READ rangePicker CONSTANT)
+
+public:
+    ReportsScreenViewModel(ReportsScreenPorts ports, QObject* parent = nullptr);
+    ~ReportsScreenViewModel() override;
+
+    QString preset() const { return rangePresetName(preset_); }
+    QString rangeLabelText() const;
+    QString compareLabel() const;
+    bool isCurrent() const;
+    QString rangeKey() const { return range_.key(); }
+    QString updatedText() const;
+    QVariantList sections() const;
+    QVariantList railGroups() const;
+    int active() const { return navigator_->active(); }
+    double bodyOpacity() const { return navigator_->bodyOpacity(); }
+    QString stickyLabel() const;
+    QVariantList kpiTiles() const;
+    QString kpiCaption() const;
+    QVariantList anomalyPills() const;
+    // Today's appointment counts, while the range is today under the today preset.
+    bool pulseVisible() const;
+    QString pulseTotal() const;
+    QString pulseLabel() const;
+    QString pulseCounts() const;
+    QString revenueState() const;
+    QVariantList revenueRows() const;
+    QVariantList adjustmentRows() const;
+    QString forfeitTotal() const;
+    bool forfeitOpen() const { return forfeitOpen_; }
+    QString forfeitState() const;
+    QVariantList forfeitRows() const;
+    DateRangePickerModel* rangePicker() const { return rangePicker_; }
+
+    const ReportRange& range() const { return range_; }
+    std::vector<ReportSectionId> sectionIds() const;
+    SectionNavigator& navigator() { return *navigator_; }
+    // Where the CSV files go: Downloads, else Documents; a test names its own.
+    void setExportFolder(const QString& folder) { exportFolder_ = folder; }
+    const QString& exportFolder() const { return exportFolder_; }
+
+    Q_INVOKABLE void setPreset(const QString& preset);
+    Q_INVOKABLE void step(int delta);
+    Q_INVOKABLE void jumpToCurrent();
+    Q_INVOKABLE void openRangePicker();
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void selectExport(const QString& key);
+    Q_INVOKABLE void jumpTo(int index);
+    Q_INVOKABLE void jumpToSection(const QString& name);
+    Q_INVOKABLE void kpiTap(const QString& key);
+    // The list's laid-out items: maps of index, leading and trailing (fractions of the viewport).
+    Q_INVOKABLE void reportPositions(const QVariantList& items);
+    Q_INVOKABLE void stickyTap();
+    Q_INVOKABLE void retryRevenue();
+    Q_INVOKABLE void toggleForfeitDetails();
+    Q_INVOKABLE void retryForfeits();
+    Q_INVOKABLE void exportRevenueCsv();
+    // The section to open at, from the route's "section" value; applied after the first frame.
+    Q_INVOKABLE void openAt(const QString& section);
+
+signals:
+    void changed();
+    void navigationChanged();
+    // The list brings entry `index` to its top, animated or at once.
+    void scrollRequested(int index, bool animated);
+
+private:
+    void setRange(RangePreset preset, ReportRange range);
+    void watchRange();
+    void jumpToId(ReportSectionId id);
+    QDate today() const;
+    std::optional<reports::AppointmentStats> todaysAppointments() const;
+    void reportFailure(const char* op, std::exception_ptr error);
+    template <class T> void retry(ReportFamily<T>& family, const QString& key);
+    std::function<void()> forfeitsSettled();
+
+    ReportsScreenPorts ports_;
+    ReportStore* store_;
+    RangePreset preset_ = RangePreset::today;
+    ReportRange range_;
+    QDateTime lastRefreshed_;
+    bool forfeitOpen_ = false;
+    QString exportFolder_;
+    DateRangePickerModel* rangePicker_;
+    std::unique_ptr<SectionNavigator> navigator_;
+    struct Watches;
+    std::unique_ptr<Watches> watches_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace glimmerpad::reporting

@@ -1,0 +1,493 @@
+// The reports screen against a primary in process holding the demonstration store: today's range
+// with the primary's own figures, the presets and steps with the reads they send, the key figures,
+// the anomaly bar and the forfeited deposit card, the revenue CSV, and the screen in every look.
+
+#include "core/data/changed_domains_interceptor.h"
+#include "core/network/client/api_client.h"
+#include "core/utils/csv_text.h"
+#include "core/utils/money_format.h"
+#include "features/reporting/data/report_csv.h"
+#include "features/reporting/data/report_repository.h"
+#include "features/reporting/data/report_store.h"
+#include "features/reporting/presentation/reports_screen_view_model.h"
+#include "held_transport.h"
+#include "qml_harness.h"
+#include "screen_rig.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "temp_dir.h"
+#include "wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <set>
+
+using namespace glimmerpad;
+using namespace glimmerpad::reporting;
+using nlohmann::json;
+
+namespace {
+
+// Carries each request to the primary and notes it; an answer of a report path may be rewritten on
+// its way back, as a primary with other figures would answer.
+class ReportFront : public network::HttpTransport {
+public:
+    explicit ReportFront(std::shared_ptr<network::HttpTransport> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        const auto inner = inner_;
+        const std::string path = request.path.substr(0, request.path.find('?'));
+        std::string query;
+        for (auto it = request.queryParameters.begin(); it != request.queryParameters.end(); ++it)
+            query += (query.empty() ? "?" : "&") + it.key() + "=" + it.value().get<std::string>();
+        sent.push_back(path + query);
+        network::ApiReply reply;
+        if (failing.count(path)) {
+            reply.status = 500;
+            reply.body = R"({"error":"internal"})";
+            co_return reply;
+        }
+        reply = co_await inner->send(request);
+        if (const auto it = rewrite.find(path); it != rewrite.end() && reply.status == 200) {
+            json body = json::parse(reply.body);
+            it->second(body);
+            reply.body = body.dump();
+        }
+        co_return reply;
+    }
+    // Requests sent to a report path for the range from-to.
+    long sentFor(const std::string& path, const QString& from, const QString& to) const {
+        const std::string full = path + "?from=" + from.toStdString() + "&to=" + to.toStdString();
+        return std::count(sent.begin(), sent.end(), full);
+    }
+    long sentTo(const std::string& path) const {
+        return std::count_if(sent.begin(), sent.end(), [&](const std::string& p) { return p.rfind(path + "?", 0) == 0; });
+    }
+    std::vector<std::string> sent;
+    std::map<std::string, std::function<void(json&)>> rewrite;
+    std::set<std::string> failing;
+
+private:
+    std::shared_ptr<network::HttpTransport> inner_;
+};
+
+const char* kRevenue = "/api/reports/revenue-summary";
+const char* kPayments = "/api/reports/payment-methods";
+const char* kVoids = "/api/reports/voided-tickets";
+const char* kForfeits = "/api/reports/forfeited-deposits";
+
+struct ReportsScreenRig {
+    std::shared_ptr<ReportFront> front;
+    // Holds the requests a test asks it to, before they reach the primary.
+    std::shared_ptr<test::HeldTransport> held;
+    test::ScreenRig rig{{.wrap = [this](std::shared_ptr<network::InProcessTransport> primary) {
+                             held = std::make_shared<test::HeldTransport>(std::move(primary));
+                             front = std::make_shared<ReportFront>(held);
+                             return std::shared_ptr<network::HttpTransport>(front);
+                         },
+                         .clock = now()}};
+    ReportStore store{[this] { return std::make_shared<ReportRepository>(rig.client); }, &rig.bus};
+    AppToast toast{nullptr};
+    test::TempDir exports;
+    bool ownReportsOnly = false;
+
+    ReportsScreenRig() {
+        toast.attachHost();
+        // Signed in as a manager who may read the reports.
+        using namespace std::chrono_literals;
+        test::StoreFixture& demo = rig.demo();
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + demo.lanToken);
+        headers.set("X-Action-Token",
+                    demo.fx.tokens.mint({network::Permission::accessReports}, true, 1, 43200s).token);
+        rig.client = std::make_shared<network::ApiClient>(front, headers);
+        rig.client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&rig.bus));
+    }
+    // A Wednesday afternoon.
+    static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
+
+    std::unique_ptr<ReportsScreenViewModel> screen() {
+        ReportsScreenPorts ports;
+        ports.screen = rig.services();
+        ports.screen.toast = &toast;
+        ports.store = &store;
+        ports.holds = [this](Permission p) { return ownReportsOnly ? p == Permission::viewOwnReports : true; };
+        ports.steadyClock = [this] { return rig.timers.now(); };
+        auto vm = std::make_unique<ReportsScreenViewModel>(std::move(ports));
+        vm->setExportFolder(exports.path());
+        return vm;
+    }
+    bool ready(ReportsScreenViewModel& vm) {
+        return test::waitUntil([&] {
+            return vm.revenueState() != u"loading" && !store.revenueSummary().loading(vm.range().key()) &&
+                   !store.paymentMethods().loading(vm.range().key());
+        });
+    }
+    // The primary's own answer of a report route for the range.
+    json primaryReport(const char* path, const ReportRange& range) {
+        const auto from = range.from.toString(Qt::ISODate).toStdString();
+        const auto to = range.to.toString(Qt::ISODate).toStdString();
+        const network::ApiReply reply = test::waitFor(rig.client->get(std::string(path) + "?from=" + from + "&to=" + to));
+        EXPECT_EQ(reply.status, 200);
+        return json::parse(reply.body);
+    }
+};
+
+QVariantMap tile(const ReportsScreenViewModel& vm, const char* key) {
+    for (const QVariant& t : vm.kpiTiles())
+        if (t.toMap().value(QStringLiteral("key")) == QLatin1String(key))
+            return t.toMap();
+    return {};
+}
+
+QString rowAmount(const ReportsScreenViewModel& vm, const char* label) {
+    for (const QVariant& r : vm.revenueRows())
+        if (r.toMap().value(QStringLiteral("label")) == QString::fromUtf8(label))
+            return r.toMap().value(QStringLiteral("amount")).toString();
+    return QStringLiteral("<no row>");
+}
+
+QStringList pillTexts(const ReportsScreenViewModel& vm) {
+    QStringList out;
+    for (const QVariant& p : vm.anomalyPills())
+        out << p.toMap().value(QStringLiteral("text")).toString();
+    return out;
+}
+
+QString money(const json& dollars) { return utils::formatMoney(dollars.get<double>()); }
+
+} // namespace
+
+TEST(ReportsScreen, OpensOnTodayWithThePrimarysFigures) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    const ReportRange today{QDate(2025, 3, 12), QDate(2025, 3, 12)};
+    EXPECT_EQ(vm->range(), today);
+    EXPECT_EQ(vm->rangeLabelText(), QStringLiteral("Today"));
+    EXPECT_TRUE(vm->isCurrent());
+    EXPECT_EQ(vm->revenueState(), QStringLiteral("ready"));
+
+    const json revenue = r.primaryReport(kRevenue, today);
+    ASSERT_GT(revenue["ticketCount"].get<int>(), 0) << "the demonstration store sold today";
+    EXPECT_EQ(tile(*vm, "tickets").value(QStringLiteral("value")).toString(),
+              QString::number(revenue["ticketCount"].get<int>()));
+    EXPECT_EQ(tile(*vm, "tips").value(QStringLiteral("value")).toString(), money(revenue["tips"]));
+    EXPECT_EQ(tile(*vm, "revenue").value(QStringLiteral("caption")).toString(), QStringLiteral("vs last week"));
+    EXPECT_TRUE(tile(*vm, "revenue").value(QStringLiteral("hasDelta")).toBool()) << "last Wednesday has loaded too";
+    EXPECT_EQ(rowAmount(*vm, "Gross Sales"), money(revenue["grossSales"]));
+    EXPECT_EQ(rowAmount(*vm, "Net Sales"), money(revenue["netSales"]));
+    EXPECT_EQ(rowAmount(*vm, "Discounts"), u'-' + money(revenue["discounts"]));
+    EXPECT_EQ(rowAmount(*vm, "Total Collected"), money(revenue["totalCollected"]));
+
+    // Today's appointments, as the primary counts them.
+    ASSERT_TRUE(test::waitUntil([&] { return vm->pulseVisible(); }));
+    const json stats = r.primaryReport("/api/reports/appointment-stats", today);
+    EXPECT_EQ(vm->pulseTotal(), QString::number(stats["total"].get<int>()));
+    EXPECT_EQ(vm->pulseCounts(),
+              QStringLiteral("%1 done · %2 scheduled · %3 no-show")
+                  .arg(stats["completed"].get<int>())
+                  .arg(stats["scheduled"].get<int>())
+                  .arg(stats["noShow"].get<int>()));
+
+    // The comparison is the same weekday a week before, read once.
+    EXPECT_EQ(r.front->sentFor(kRevenue, QStringLiteral("2025-03-05"), QStringLiteral("2025-03-05")), 1);
+    const json lastWeek = r.primaryReport(kRevenue, {QDate(2025, 3, 5), QDate(2025, 3, 5)});
+    const DeltaResult expected = classifyDelta(revenue["ticketCount"].get<double>(), lastWeek["ticketCount"].get<double>());
+    EXPECT_EQ(tile(*vm, "tickets").value(QStringLiteral("deltaKind")).toString(), deltaKindName(expected.kind));
+}
+
+TEST(ReportsScreen, APresetReadsItsRangeOnceAndAStepReadsNothingThePrefetchHeld) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    const long revenueReads = r.front->sentTo(kRevenue);
+    vm->setPreset(QStringLiteral("week"));
+    EXPECT_EQ(vm->range(), (ReportRange{QDate(2025, 3, 9), QDate(2025, 3, 15)}));
+    EXPECT_EQ(vm->rangeLabelText(), QStringLiteral("This Week"));
+    ASSERT_TRUE(r.ready(*vm));
+    ASSERT_TRUE(test::waitUntil([&] { return r.front->sentTo(kRevenue) - revenueReads >= 3; }));
+    EXPECT_TRUE(test::drainEvents());
+    EXPECT_EQ(r.front->sentFor(kRevenue, QStringLiteral("2025-03-09"), QStringLiteral("2025-03-15")), 1);
+    EXPECT_EQ(r.front->sentFor(kPayments, QStringLiteral("2025-03-09"), QStringLiteral("2025-03-15")), 1);
+    // The week, the week before it (the comparison and the step back) and the week after.
+    EXPECT_EQ(r.front->sentTo(kRevenue) - revenueReads, 3);
+
+    const long paymentsBefore = r.front->sentTo(kPayments);
+    const long revenueBefore = r.front->sentTo(kRevenue);
+    vm->step(-1);
+    EXPECT_EQ(vm->range(), (ReportRange{QDate(2025, 3, 2), QDate(2025, 3, 8)}));
+    EXPECT_EQ(vm->rangeLabelText(), QStringLiteral("Last Week"));
+    EXPECT_FALSE(vm->isCurrent());
+    EXPECT_EQ(vm->revenueState(), QStringLiteral("ready")) << "shown at once from the prefetch";
+    ASSERT_TRUE(r.ready(*vm));
+    EXPECT_TRUE(test::drainEvents());
+    EXPECT_EQ(r.front->sentFor(kRevenue, QStringLiteral("2025-03-02"), QStringLiteral("2025-03-08")), 1)
+        << "read once, as the neighbour";
+    EXPECT_EQ(r.front->sentFor(kPayments, QStringLiteral("2025-03-02"), QStringLiteral("2025-03-08")), 1);
+    // Only the new neighbour and comparison further back are read.
+    EXPECT_EQ(r.front->sentTo(kRevenue) - revenueBefore, 1);
+    EXPECT_EQ(r.front->sentTo(kPayments) - paymentsBefore, 1);
+
+    EXPECT_FALSE(vm->pulseVisible()) << "the appointment strip is today's only";
+
+    vm->jumpToCurrent();
+    EXPECT_EQ(vm->range(), (ReportRange{QDate(2025, 3, 9), QDate(2025, 3, 15)}));
+    EXPECT_TRUE(vm->isCurrent());
+}
+
+TEST(ReportsScreen, TheExportMenuTheKeyFiguresAndTheBarBringTheirSectionsIntoView) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    std::vector<int> scrolls;
+    QObject::connect(vm.get(), &ReportsScreenViewModel::scrollRequested, [&](int index, bool) { scrolls.push_back(index); });
+    vm->selectExport(QStringLiteral("revenue"));
+    EXPECT_EQ(vm->active(), 1);
+    EXPECT_EQ(scrolls, std::vector<int>{1});
+    // Sections not in the list are skipped: the export entries, tiles and pills that lead to them.
+    r.rig.timers.advance(std::chrono::seconds(2));
+    vm->selectExport(QStringLiteral("payments"));
+    vm->kpiTap(QStringLiteral("tickets"));
+    vm->jumpToSection(QStringLiteral("voids"));
+    vm->selectExport(QStringLiteral("no_such_entry"));
+    EXPECT_EQ(scrolls, std::vector<int>{1});
+    vm->kpiTap(QStringLiteral("revenue"));
+    EXPECT_EQ(scrolls, (std::vector<int>{1, 1}));
+    EXPECT_EQ(vm->stickyLabel(), QStringLiteral("Revenue"));
+}
+
+TEST(ReportsScreen, TheAnomalyBarWarnsOfRefundsDiscountsAndVoids) {
+    struct Case {
+        const char* name;
+        double gross, discounts, refunds;
+        int refundCount, voidCount;
+        double voidAmount;
+        QStringList pills;
+    };
+    const Case cases[] = {
+        {"the worked example", 100.0, 12.4, 45.5, 3, 1, 120.6,
+         {QStringLiteral("$45.50 · 3 refunds"), QStringLiteral("Discounts 12% of gross"), QStringLiteral("$121 · 1 void")}},
+        {"refunds of nothing still count", 100.0, 0, 0, 2, 0, 0, {QStringLiteral("$0.00 · 2 refunds")}},
+        {"discounts of exactly 10 %", 100.0, 10.0, 0, 0, 0, 0, {QStringLiteral("Discounts 10% of gross")}},
+        {"discounts of 9.99 %", 100.0, 9.99, 0, 0, 0, 0, {}},
+        {"no gross sales", 0, 5.0, 0, 0, 0, 0, {}},
+        {"only voids", 100.0, 0, 0, 0, 2, 40, {QStringLiteral("$40 · 2 voids")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportsScreenRig r;
+        r.front->rewrite[kRevenue] = [&](json& b) {
+            b["grossSales"] = c.gross;
+            b["discounts"] = c.discounts;
+            b["refundsInPeriod"] = c.refunds;
+        };
+        r.front->rewrite[kPayments] = [&](json& rows) {
+            for (auto& row : rows)
+                row["refundsCount"] = 0;
+            if (c.refundCount)
+                rows.push_back({{"method", "cash"}, {"count", 0}, {"amount", 0}, {"fraction", 0},
+                                {"refundsAmount", c.refunds}, {"refundsCount", c.refundCount}, {"netAmount", 0}});
+        };
+        r.front->rewrite[kVoids] = [&](json& b) {
+            b["count"] = c.voidCount;
+            b["totalAmount"] = c.voidAmount;
+        };
+        auto vm = r.screen();
+        ASSERT_TRUE(r.ready(*vm));
+        ASSERT_TRUE(test::waitUntil([&] { return r.store.voidedTickets().value(vm->range().key()).has_value(); }));
+        EXPECT_EQ(pillTexts(*vm), c.pills);
+    }
+}
+
+TEST(ReportsScreen, TheForfeitedDepositCardListsTheRangesEntriesWhenOpened) {
+    ReportsScreenRig r;
+    r.front->rewrite[kRevenue] = [](json& b) { b["forfeitedDepositIncome"] = -5.0; };
+    r.front->rewrite[kForfeits] = [](json& rows) {
+        rows = json::array({
+            {{"createdAt", "2025-03-12T11:05:00"}, {"kind", "reversal"}, {"amount", -20.0},
+             {"cloudBookingId", "bk_7f3a9c21"}, {"customerName", "Mia Chen"}},
+            {{"createdAt", "2025-03-12T09:40:00"}, {"kind", "forfeit"}, {"amount", 15.0},
+             {"cloudBookingId", "cb_4e81d0"}, {"customerName", nullptr}},
+            {{"createdAt", "2025-03-12T08:15:00"}, {"kind", "regift"}, {"amount", 0.0},
+             {"cloudBookingId", "x12"}, {"customerName", nullptr}},
+        });
+    };
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    EXPECT_EQ(vm->forfeitTotal(), QStringLiteral("-$5.00")) << "a negative total with its minus";
+    EXPECT_EQ(r.front->sentTo(kForfeits), 0) << "the entries are read when the details open";
+
+    vm->toggleForfeitDetails();
+    ASSERT_TRUE(test::waitUntil([&] { return vm->forfeitState() == u"ready"; }));
+    const QVariantList rows = vm->forfeitRows();
+    ASSERT_EQ(rows.size(), 3);
+    const auto field = [&](int i, const char* key) { return rows[i].toMap().value(QString::fromLatin1(key)); };
+    EXPECT_EQ(field(0, "label").toString(), QStringLiteral("Reversed"));
+    EXPECT_EQ(field(0, "amount").toString(), QStringLiteral("-$20.00"));
+    EXPECT_TRUE(field(0, "negative").toBool());
+    EXPECT_EQ(field(0, "who").toString(), QStringLiteral("Mia Chen"));
+    EXPECT_EQ(field(1, "label").toString(), QStringLiteral("Kept on cancel/no-show"));
+    EXPECT_EQ(field(1, "who").toString(), QStringLiteral("4e81d0")) << "the booking's last six characters";
+    EXPECT_EQ(field(1, "amount").toString(), QStringLiteral("$15.00"));
+    EXPECT_EQ(field(2, "label").toString(), QStringLiteral("regift")) << "a kind the card does not know reads as itself";
+    EXPECT_EQ(field(2, "who").toString(), QStringLiteral("x12"));
+
+    // Closing lets the list go; opening again reads it again.
+    vm->toggleForfeitDetails();
+    EXPECT_FALSE(r.store.forfeitedDeposits().isLive(vm->range().key()));
+    vm->toggleForfeitDetails();
+    ASSERT_TRUE(test::waitUntil([&] { return vm->forfeitState() == u"ready"; }));
+    EXPECT_EQ(r.front->sentTo(kForfeits), 2);
+}
+
+TEST(ReportsScreen, AFailedRevenueReadShowsTheRetryAndARefreshKeepsTheLastFigures) {
+    ReportsScreenRig r;
+    r.front->failing.insert(kRevenue);
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    EXPECT_EQ(vm->revenueState(), QStringLiteral("failed"));
+    EXPECT_EQ(tile(*vm, "revenue").value(QStringLiteral("value")).toString(), QStringLiteral("—"));
+    ASSERT_FALSE(r.rig.events.empty());
+    EXPECT_EQ(r.rig.events.back().context.value("op", ""), "revenue");
+
+    r.front->failing.clear();
+    vm->retryRevenue();
+    ASSERT_TRUE(test::waitUntil([&] { return vm->revenueState() == u"ready"; }));
+    const QString net = rowAmount(*vm, "Net Sales");
+
+    // A refresh that fails keeps what was shown.
+    r.front->failing.insert(kRevenue);
+    vm->refresh();
+    EXPECT_EQ(vm->revenueState(), QStringLiteral("ready"));
+    ASSERT_TRUE(test::waitUntil([&] { return !r.store.revenueSummary().loading(vm->range().key()); }));
+    EXPECT_EQ(vm->revenueState(), QStringLiteral("ready"));
+    EXPECT_EQ(rowAmount(*vm, "Net Sales"), net);
+}
+
+TEST(ReportsScreen, TheRevenueCsvLandsInTheExportFolderAsTheCsvWriterWritesIt) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    vm->exportRevenueCsv();
+    const QString name = QStringLiteral("revenue_03-12-2025_03-12-2025.csv");
+    QFile file(QDir(r.exports.path()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto summary = r.store.revenueSummary().value(vm->range().key());
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(file.readAll(), utils::csvBytes(buildRevenueCsv(AppLanguage::English, *summary)));
+}
+
+TEST(ReportsScreen, StaffWhoSeeOnlyTheirOwnReportsGetNoStoreFigures) {
+    ReportsScreenRig r;
+    r.ownReportsOnly = true;
+    auto vm = r.screen();
+    EXPECT_TRUE(vm->sections().isEmpty()) << "their own section joins the list when it is built";
+    EXPECT_TRUE(vm->railGroups().isEmpty());
+}
+
+TEST(ReportsScreen, TheScreenShowsItsSectionsAndNavigatesInEveryLook) {
+    ReportsScreenRig r;
+    r.front->rewrite[kRevenue] = [](json& b) {
+        b["refundsInPeriod"] = 45.5;
+        b["exchangeNetInPeriod"] = 12.0;
+        b["forfeitedDepositIncome"] = 35.0;
+        b["vouchersSoldCount"] = 3;
+        b["vouchersSoldAmount"] = 150.0;
+    };
+    r.front->rewrite[kVoids] = [](json& b) {
+        b["count"] = 1;
+        b["totalAmount"] = 120.6;
+    };
+    r.front->rewrite[kForfeits] = [](json& rows) {
+        rows = json::array({{{"createdAt", "2025-03-12T11:05:00"}, {"kind", "forfeit"}, {"amount", 55.0},
+                             {"cloudBookingId", "bk_7f3a9c21"}, {"customerName", "Mia Chen"}},
+                            {{"createdAt", "2025-03-11T16:30:00"}, {"kind", "reversal"}, {"amount", -20.0},
+                             {"cloudBookingId", "cb_4e81d0"}, {"customerName", nullptr}}});
+    };
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->anomalyPills().isEmpty(); }));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/reporting/presentation/ReportsScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.root();
+    const QString text = test::visibleText(root);
+    EXPECT_TRUE(text.contains(QStringLiteral("Today")));
+    EXPECT_TRUE(text.contains(QStringLiteral("$121 · 1 void")));
+    EXPECT_TRUE(text.contains(rowAmount(*vm, "Net Sales")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Gift Certificates sold: 3 · $150.00")));
+    EXPECT_TRUE(text.contains(QStringLiteral("+$12.00"))) << "the exchange net with its sign";
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("railTile-revenue")), nullptr);
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("railTile-payments")), nullptr) << "no section not built yet";
+    harness.shotEveryScript(QStringLiteral("reports_today"));
+
+    // A rail tap makes the revenue section active at once and brings it up.
+    harness.click(test::findVisibleItem(root, QStringLiteral("railTile-revenue")));
+    EXPECT_EQ(vm->active(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("reportsStickyStrip")) != nullptr; }));
+    // To the end of the list, where the deposit card sits under the revenue figures.
+    QQuickItem* list = test::findVisibleItem(root, QStringLiteral("reportsList"));
+    ASSERT_NE(list, nullptr);
+    list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+    ASSERT_TRUE(harness.waitForFrame());
+    harness.click(test::findVisibleItem(root, QStringLiteral("forfeitedDepositDetails")));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->forfeitState() == u"ready"; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Kept on cancel/no-show")); }));
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("4e81d0")));
+    harness.shotEveryScript(QStringLiteral("reports_revenue"));
+
+    // A preset tap changes the range and its label.
+    harness.click(test::findVisibleItem(root, QStringLiteral("segment-month")));
+    EXPECT_EQ(vm->preset(), QStringLiteral("month"));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("March 2025")); }));
+    ASSERT_TRUE(r.ready(*vm));
+    EXPECT_LT(vm->bodyOpacity(), 1.0) << "the list dims while the new range loads";
+    r.rig.timers.advance(std::chrono::milliseconds(120));
+    EXPECT_EQ(vm->bodyOpacity(), 1.0);
+    harness.shotEveryScript(QStringLiteral("reports_month"));
+}
+
+TEST(ReportsScreen, AFailedRevenueSectionOffersItsRetryInEveryLook) {
+    ReportsScreenRig r;
+    r.front->failing.insert(kRevenue);
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/reporting/presentation/ReportsScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.root();
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Couldn't load")));
+    harness.shotEveryScript(QStringLiteral("reports_failed"));
+    r.front->failing.clear();
+    harness.click(test::findVisibleItem(root, QStringLiteral("reportRetry")));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Total Collected")); }));
+}
+
+TEST(ReportsScreen, WhileTheFirstFiguresLoadTheSectionsShowTheirPlaceholders) {
+    ReportsScreenRig r;
+    r.held->hold = [](const network::ApiRequest&) { return true; };
+    auto vm = r.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/reporting/presentation/ReportsScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+    QQuickItem* root = harness.root();
+    EXPECT_EQ(vm->revenueState(), QStringLiteral("loading"));
+    EXPECT_EQ(tile(*vm, "revenue").value(QStringLiteral("value")).toString(), QStringLiteral("—"));
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("skeleton")), nullptr) << "the revenue section's grey lines";
+    EXPECT_FALSE(test::visibleText(root).contains(QStringLiteral("Gross Sales")));
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("anomalyBar")), nullptr) << "nothing to warn of yet";
+    harness.shotEveryScript(QStringLiteral("reports_loading"));
+    r.held->hold = {};
+    r.held->release();
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Gross Sales")); }));
+}
