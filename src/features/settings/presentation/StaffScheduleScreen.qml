@@ -9,15 +9,48 @@ SettingsScaffold {
     id: screen
     objectName: "staffScheduleScreen"
     required property ScheduleMatrixViewModel vm
+    required property StaffTimeOffPaneViewModel timeOff
+    property string tab: "weekly"
     title: Loc.tr3("Staff Schedule", "員工排班", "员工排班")
+    subtitle: Loc.tr3("Set recurring weekly shifts and one-off time off", "設定每週固定班別與請假/加班", "设定每周固定班别与请假/加班")
     backShown: true
     readonly property real nameWidth: Ui.w(200)
     readonly property real menuWidth: Ui.w(48)
 
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: Ui.w(Theme.spaceSm)
+        Repeater {
+            model: [
+                { key: "weekly", label: Loc.tr3("Weekly", "週班", "周班") },
+                { key: "timeOff", label: Loc.tr3("Time Off / OT", "請假/加班", "请假/加班") }
+            ]
+            delegate: SelectableChip {
+                required property var modelData
+                objectName: "scheduleTab_" + modelData.key
+                label: modelData.label
+                selected: screen.tab === modelData.key
+                onTapped: screen.tab = modelData.key
+            }
+        }
+        Item { Layout.fillWidth: true }
+        KitButton {
+            objectName: "scheduleWorkedHours"
+            border.width: 0
+            text: Loc.tr3("Worked hours report", "工時報表", "工时报表")
+            onClicked: if (screen.router) screen.router.go("/reports?section=attendance")
+        }
+    }
+    StaffTimeOffPane {
+        objectName: "scheduleTimeOff"
+        Layout.fillWidth: true
+        visible: screen.tab === "timeOff"
+        vm: screen.timeOff
+    }
     SettingsState {
         objectName: "scheduleState"
         Layout.fillWidth: true
-        visible: screen.vm.listState !== "rows"
+        visible: screen.tab === "weekly" && screen.vm.listState !== "rows"
         loading: screen.vm.listState === "loading"
         error: screen.vm.listState === "error" ? screen.vm.errorText : undefined
         iconName: "people"
@@ -25,7 +58,7 @@ SettingsScaffold {
     }
     ColumnLayout {
         objectName: "scheduleMatrix"
-        visible: screen.vm.listState === "rows"
+        visible: screen.tab === "weekly" && screen.vm.listState === "rows"
         Layout.fillWidth: true
         spacing: Ui.h(6)
         RowLayout {

@@ -9,6 +9,7 @@
 #include "features/settings/presentation/staff_admin_services.h"
 #include "features/settings/presentation/staff_hub_view_model.h"
 #include "features/settings/presentation/staff_screen_view_model.h"
+#include "features/settings/presentation/staff_time_off_pane_view_model.h"
 #include "features/settings/presentation/time_off_types_screen_view_model.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
@@ -84,7 +85,9 @@ void StaffAdminModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
         return screenProperties(new TimeOffTypesScreenViewModel(*n.services, s.owner), s);
     });
     screens.add(QStringLiteral("staffSchedule"), needs, [](StaffAdminNeeds n, const boot::ScreenScope& s) {
-        return screenProperties(new ScheduleMatrixViewModel(*n.services, s.owner), s);
+        QVariantMap properties = screenProperties(new ScheduleMatrixViewModel(*n.services, s.owner), s);
+        properties.insert(QStringLiteral("timeOff"), QVariant::fromValue(new StaffTimeOffPaneViewModel(*n.services, s.owner)));
+        return properties;
     });
     screens.add(QStringLiteral("attendanceSignin"), needs, [](StaffAdminNeeds n, const boot::ScreenScope& s) {
         return screenProperties(new AttendanceSigninScreenViewModel(*n.services, n.settings, s.owner), s);

@@ -12,6 +12,8 @@
 #include "features/settings/presentation/staff_form_view_model.h"
 #include "features/settings/presentation/staff_hub_view_model.h"
 #include "features/settings/presentation/staff_screen_view_model.h"
+#include "features/settings/presentation/staff_time_off_form_view_model.h"
+#include "features/settings/presentation/staff_time_off_pane_view_model.h"
 #include "features/settings/presentation/time_off_types_screen_view_model.h"
 #include "features/staff/data/role_repository.h"
 #include "features/staff/data/staff_schedule_repository.h"
@@ -94,8 +96,9 @@ struct StaffDesk {
     QString commissionMode = QStringLiteral("staff_rate");
     bool appointments = true;
     std::unique_ptr<StaffScreenViewModel> vm;
-    // The view-model of another screen shown: it outlives the window.
+    // The view-models of another screen shown: they outlive the window.
     std::unique_ptr<QObject> shown;
+    std::unique_ptr<settings::StaffTimeOffPaneViewModel> pane;
     test::QmlHarness harness{QSize(1180, 820)};
 
     StaffDesk() {
@@ -142,13 +145,20 @@ struct StaffDesk {
         QCoreApplication::processEvents();
     }
     // Another staff screen on the window, over its view-model.
-    template <class VM> VM& show(const char* file, std::unique_ptr<VM> screenVm) {
+    template <class VM> VM& show(const char* file, std::unique_ptr<VM> screenVm, QVariantMap more = {}) {
         VM& ref = *screenVm;
         shown = std::move(screenVm);
-        EXPECT_TRUE(harness.load(QString("features/settings/presentation/") + file, {{"vm", QVariant::fromValue(&ref)}}));
+        more.insert("vm", QVariant::fromValue(&ref));
+        EXPECT_TRUE(harness.load(QString("features/settings/presentation/") + file, more));
         overlay = harness.root();
         QCoreApplication::processEvents();
         return ref;
+    }
+    // The staff schedule screen: the weekly matrix, and the time-off tab behind it.
+    settings::ScheduleMatrixViewModel& showSchedule() {
+        pane = std::make_unique<settings::StaffTimeOffPaneViewModel>(services());
+        return show("StaffScheduleScreen.qml", std::make_unique<settings::ScheduleMatrixViewModel>(services()),
+                    {{"timeOff", QVariant::fromValue(pane.get())}});
     }
     void confirm() {
         ASSERT_TRUE(test::waitUntil([&] { return item("settingsConfirmConfirm") != nullptr; }));
@@ -868,7 +878,7 @@ TEST(ScheduleMatrix, EditsCopiesAndClearsWeeksAsOneSaveEach) {
         others.removeAll("Hana Okafor");
         return "settingsPickerOption_" + QString::number(others.indexOf(name));
     };
-    auto& vm = d.show("StaffScheduleScreen.qml", std::make_unique<settings::ScheduleMatrixViewModel>(d.services()));
+    auto& vm = d.showSchedule();
     ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == "rows"; }));
     EXPECT_EQ(cellText(vm, hana, 1), "9a–6p");
     EXPECT_EQ(cellText(vm, hana, 1, "breakText"), "1 break");
@@ -935,7 +945,7 @@ TEST(ScheduleMatrix, MiasTuesdayToSaturdayWithALunchBreakIsOnePut) {
         puts += r.method == "PUT" && r.path.find("/schedule") != std::string::npos ? 1 : 0;
         return false;
     };
-    auto& vm = d.show("StaffScheduleScreen.qml", std::make_unique<settings::ScheduleMatrixViewModel>(d.services()));
+    auto& vm = d.showSchedule();
     ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == "rows" && !subtitleOf(vm, id).isEmpty(); }));
     EXPECT_EQ(subtitleOf(vm, id), "Stylist · 0h/wk");
 
@@ -961,4 +971,102 @@ TEST(ScheduleMatrix, MiasTuesdayToSaturdayWithALunchBreakIsOnePut) {
     EXPECT_EQ(cellText(vm, id, 1), "off");
     EXPECT_EQ(cellText(vm, id, 7), "off");
     EXPECT_EQ(subtitleOf(vm, id), "Stylist · 40h/wk");
+}
+
+TEST(StaffTimeOffForm, TheWarningListsFiveAppointmentsAndCountsTheRest) {
+    std::vector<staff::TimeOffConflict> conflicts;
+    for (int i = 0; i < 6; ++i)
+        conflicts.push_back({i == 0 ? QString() : QString("Guest %1").arg(i), QDateTime(QDate(2031, 3, 5), QTime(9 + i, 0)), i % 2 + 1});
+    const QStringList six = settings::timeOffConflictMessage(conflicts).split('\n');
+    ASSERT_EQ(six.size(), 8);
+    EXPECT_TRUE(six[0].startsWith("This staff member has 6 booked appointments during this time. Saving only records"));
+    EXPECT_EQ(six[1], "");
+    EXPECT_EQ(six[2], " · Mar 5 9:00 AM · 1 service") << "no name, then its date";
+    EXPECT_EQ(six[3], "Guest 1 · Mar 5 10:00 AM · 2 services");
+    EXPECT_EQ(six[7], "+1 more");
+    conflicts.resize(5);
+    EXPECT_EQ(settings::timeOffConflictMessage(conflicts).split('\n').size(), 7) << "five and no more line";
+    conflicts.resize(1);
+    EXPECT_TRUE(settings::timeOffConflictMessage(conflicts).startsWith("This staff member has 1 booked appointment during this time."));
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    conflicts.resize(6, conflicts[0]);
+    EXPECT_EQ(settings::timeOffConflictMessage(conflicts).split('\n').back(), "還有 1 筆");
+    setActiveLanguage(AppLanguage::English);
+
+    // The days offered follow the clock: in 2031 that year and five more.
+    const auto range = settings::timeOffPickerRange(QDate(2031, 6, 1), QDate(2031, 6, 1));
+    EXPECT_EQ(range.first, QDate(2024, 1, 1));
+    EXPECT_EQ(range.second, QDate(2036, 12, 31));
+    EXPECT_EQ(settings::timeOffPickerRange(QDate(2023, 5, 1), QDate(2026, 1, 1)).first, QDate(2023, 5, 1));
+}
+
+TEST(StaffTimeOffForm, ExtraHoursSkipTheLookUpAndASlowLookUpEndsAtThreeSeconds) {
+    StaffDesk d;
+    int lookUps = 0;
+    d.held->hold = [&lookUps](const network::ApiRequest& r) {
+        const bool lookUp = r.path.find("/time-off/conflicts") != std::string::npos;
+        lookUps += lookUp ? 1 : 0;
+        return lookUp;
+    };
+    settings::StaffAdminServices s = d.services();
+    s.screen.timers = d.rig.timers.factory();
+    const qint64 leo = d.rig.count("SELECT id FROM staff WHERE name = 'Leo Marchetti'");
+    const QDate day(2031, 3, 4);
+    settings::StaffTimeOffFormViewModel form(s, leo, QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(18, 0)));
+    ASSERT_TRUE(test::waitUntil([&] { return form.typesState() == "ready"; }));
+    ASSERT_EQ(form.groups().size(), 2);
+    EXPECT_EQ(form.groups()[1].toMap()["title"], "Extra hours");
+    form.selectType("extra");
+    EXPECT_TRUE(form.addsHours());
+    form.setNote("   ");
+    test::waitFor(form.runSubmit());
+    ASSERT_TRUE(form.draft());
+    EXPECT_EQ(lookUps, 0) << "extra hours are never checked against the book";
+    EXPECT_FALSE(form.draft()->note) << "a note of spaces is no note";
+
+    settings::StaffTimeOffFormViewModel slow(s, leo, QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(18, 0)));
+    ASSERT_TRUE(test::waitUntil([&] { return slow.typesState() == "ready"; }));
+    EXPECT_EQ(slow.selectedType(), "leave");
+    slow.submit();
+    ASSERT_TRUE(test::waitUntil([&] { return d.held->waiting() == 1; }));
+    EXPECT_TRUE(slow.busy());
+    d.rig.timers.advance(std::chrono::milliseconds(2999));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(slow.draft()) << "still waiting";
+    d.rig.timers.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::waitUntil([&] { return slow.draft().has_value(); }));
+    EXPECT_FALSE(slow.busy());
+    d.held->hold = {};
+    d.held->release();
+
+    // End not after start: a toast and no draft.
+    settings::StaffTimeOffFormViewModel same(s, leo, QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(9, 0)));
+    test::waitFor(same.runSubmit());
+    EXPECT_EQ(d.toast.message(), "End must be after start");
+    EXPECT_FALSE(same.draft());
+}
+
+TEST(StaffSchedule, TheTimeOffTabAddsEntriesAndAnOverlapSaysSo) {
+    StaffDesk d;
+    auto& matrix = d.showSchedule();
+    ASSERT_TRUE(test::waitUntil([&] { return matrix.listState() == "rows"; }));
+    settings::StaffTimeOffPaneViewModel& pane = *d.pane;
+    ASSERT_TRUE(test::waitUntil([&] { return pane.entriesState() != "loading" && !pane.staff().isEmpty(); }));
+    const qint64 first = pane.staff()[0].toMap()["id"].toLongLong();
+    EXPECT_EQ(pane.selectedId(), std::optional<std::int64_t>(first)) << "the first member is chosen";
+    d.harness.click(d.item("scheduleTab_timeOff"));
+    EXPECT_TRUE(d.item("scheduleTimeOff"));
+    EXPECT_FALSE(d.item("scheduleMatrix"));
+
+    const qint64 owen = d.rig.count("SELECT id FROM staff WHERE name = 'Owen Lindqvist'");
+    pane.select(owen);
+    ASSERT_TRUE(test::waitUntil([&] { return pane.entriesState() == "empty"; }));
+    const QDate day(2031, 3, 4);
+    settings::TimeOffDraft draft{QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(12, 0)), "sick", QString("dentist")};
+    EXPECT_TRUE(test::waitFor(pane.create(draft)));
+    ASSERT_TRUE(test::waitUntil([&] { return pane.entriesState() == "rows"; }));
+    EXPECT_EQ(pane.entries()[0].toMap()["title"], "Sick · Mar 4, 9:00 AM → Mar 4, 12:00 PM");
+    EXPECT_EQ(pane.entries()[0].toMap()["note"], "dentist");
+    EXPECT_FALSE(test::waitFor(pane.create(draft)));
+    EXPECT_EQ(d.toast.message(), "That period overlaps an existing time-off entry for this staff member. Pick a different time.");
 }
