@@ -56,7 +56,15 @@ public:
     int authRequests = 0;
     bool refuseOrder = false;
     bool refuseIdle = false;
+    // Answers a deactivation with this body instead of the primary.
+    std::optional<std::string> deactivationReply;
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        if (deactivationReply && request.method == "DELETE" && request.path.rfind("/api/staff/", 0) == 0) {
+            network::ApiReply answered;
+            answered.status = 200;
+            answered.body = *deactivationReply;
+            co_return answered;
+        }
         if (request.path == "/api/staff/auth")
             ++authRequests;
         if (refuseIdle && request.path == "/api/store-settings" && request.body &&
@@ -1069,4 +1077,97 @@ TEST(StaffSchedule, TheTimeOffTabAddsEntriesAndAnOverlapSaysSo) {
     EXPECT_EQ(pane.entries()[0].toMap()["note"], "dentist");
     EXPECT_FALSE(test::waitFor(pane.create(draft)));
     EXPECT_EQ(d.toast.message(), "That period overlaps an existing time-off entry for this staff member. Pick a different time.");
+}
+
+TEST(StaffSettingsScreens, ShotsInLightAndDarkInEnglishAndChinese) {
+    for (const bool dark : {false, true}) {
+        for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
+            const QString name = QString("staff_%1_%2").arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
+            {
+                StaffDesk d;
+                setActiveLanguage(language);
+                d.harness.theme().setDark(dark);
+                auto& roles = d.show("PermissionsScreen.qml", std::make_unique<settings::PermissionsScreenViewModel>(d.services()));
+                ASSERT_TRUE(test::waitUntil([&] { return roles.listState() == "ready"; }));
+                d.harness.shot(name + "_roles_owner");
+                roles.select(d.roleId("Stylist"));
+                d.harness.shot(name + "_roles_system");
+                roles.select(d.roleId("Colorist"));
+                d.harness.shot(name + "_roles_custom");
+            }
+            {
+                StaffDesk d;
+                setActiveLanguage(language);
+                d.harness.theme().setDark(dark);
+                auto& types = d.show("TimeOffTypesScreen.qml", std::make_unique<settings::TimeOffTypesScreenViewModel>(d.services()));
+                ASSERT_TRUE(test::waitUntil([&] { return types.listState() == "rows"; }));
+                d.harness.shot(name + "_time_off_types");
+                d.harness.click(d.item("timeOffTypesAdd"));
+                ASSERT_TRUE(test::waitUntil([&] { return d.item("timeOffTypeSave") != nullptr; }));
+                d.harness.shot(name + "_time_off_type_dialog");
+            }
+            {
+                StaffDesk d;
+                setActiveLanguage(language);
+                d.harness.theme().setDark(dark);
+                std::unique_ptr<settings::StoreSettingsStore> store;
+                auto repo = std::make_shared<settings::SettingsRepository>(d.rig.client, [&store] { return store.get(); });
+                settings::StoreSettingsStore::Deps deps;
+                deps.repository = [repo] { return repo; };
+                store = std::make_unique<settings::StoreSettingsStore>(std::move(deps));
+                auto& attendance = d.show("AttendanceSigninScreen.qml",
+                                          std::make_unique<settings::AttendanceSigninScreenViewModel>(d.services(), [repo] { return repo; }));
+                ASSERT_TRUE(test::waitUntil([&] { return attendance.state() == "ready"; }));
+                d.harness.shot(name + "_attendance");
+            }
+            {
+                StaffDesk d;
+                setActiveLanguage(language);
+                d.harness.theme().setDark(dark);
+                auto& matrix = d.showSchedule();
+                ASSERT_TRUE(test::waitUntil([&] { return matrix.listState() == "rows"; }));
+                d.harness.shot(name + "_matrix");
+                const qint64 leo = d.rig.count("SELECT id FROM staff WHERE name = 'Leo Marchetti'");
+                d.harness.click(d.item("scheduleCell_" + QString::number(leo) + "_1"));
+                ASSERT_TRUE(test::waitUntil([&] { return d.item("shiftEditSave") != nullptr; }));
+                d.harness.shot(name + "_shift_editor");
+                d.harness.click(d.item("shiftEditCancel"));
+                ASSERT_TRUE(test::waitUntil([&] { return d.item("shiftEditSave") == nullptr; }));
+                d.harness.click(d.item("scheduleTab_timeOff"));
+                settings::TimeOffDraft draft{QDateTime(QDate(2031, 3, 4), QTime(9, 0)), QDateTime(QDate(2031, 3, 4), QTime(12, 0)),
+                                             "sick", QString("dentist")};
+                test::waitFor(d.pane->create(draft));
+                ASSERT_TRUE(test::waitUntil([&] { return d.pane->entriesState() == "rows"; }));
+                d.harness.shot(name + "_time_off_tab");
+                d.harness.click(d.item("timeOffAdd"));
+                ASSERT_TRUE(test::waitUntil([&] { return d.item("timeOffFormSave") != nullptr; }));
+                d.harness.shot(name + "_time_off_form");
+            }
+        }
+    }
+    setActiveLanguage(AppLanguage::English);
+}
+
+TEST(StaffScreen, AppointmentsNobodyCouldTakeAreListedOnlyWithTheAppointmentModuleOn) {
+    for (const bool appointments : {true, false}) {
+        SCOPED_TRACE(appointments ? "appointments on" : "appointments off");
+        StaffDesk d;
+        d.appointments = appointments;
+        d.desk->deactivationReply = R"({"unresolvedAppointments":[{"appointmentId":7,"serviceName":"Balayage",)"
+                                    R"("customerName":"Iris","scheduledAt":"2031-03-05T14:30:00"}]})";
+        d.open();
+        const qint64 grace = d.row("Grace Whitfield")["id"].toLongLong();
+        d.vm->deactivate(grace);
+        d.confirm();
+        ASSERT_TRUE(test::waitUntil([&] { return d.toast.message() == "Staff deactivated"; }));
+        QCoreApplication::processEvents();
+        if (appointments) {
+            ASSERT_TRUE(test::waitUntil([&] { return d.item("staffUnresolvedOk") != nullptr; }));
+            EXPECT_EQ(d.item("staffUnresolvedLine_0")->property("text"), "Iris · Balayage · Mar 5, 2:30 PM");
+            d.harness.click(d.item("staffUnresolvedOk"));
+            ASSERT_TRUE(test::waitUntil([&] { return d.item("staffUnresolvedOk") == nullptr; }));
+        } else {
+            EXPECT_FALSE(d.item("staffUnresolvedOk")) << "only the toast";
+        }
+    }
 }
