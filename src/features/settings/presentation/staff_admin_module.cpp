@@ -2,6 +2,7 @@
 
 #include "features/booking/data/booking_deposit_settings.h"
 #include "features/settings/data/settings_providers.h"
+#include "features/settings/data/store_info.h"
 #include "features/settings/presentation/attendance_signin_screen_view_model.h"
 #include "features/settings/presentation/permissions_screen_view_model.h"
 #include "features/settings/presentation/schedule_matrix_view_model.h"
@@ -63,6 +64,15 @@ void StaffAdminModule::build(const boot::AppContext& c) {
             return std::nullopt;
         const booking::BookingDepositSettings& d = *settings->bookingDepositSettings.value();
         return StaffDepositRule{d.bookingDepositEnabled, QString::fromStdString(d.bookingDepositStaffScope)};
+    };
+    StoreInfoProvider* storeInfo = c.readOr(providers::storeInfo, static_cast<StoreInfoProvider*>(nullptr));
+    s->storeHoursOn = [storeInfo](QDate day) -> std::optional<std::pair<int, int>> {
+        if (!storeInfo || !storeInfo->cached())
+            return std::nullopt;
+        const std::optional<booking::DayHours> hours = storeInfo->cached()->storeHours().forDate(day);
+        if (!hours || hours->close <= hours->open)
+            return std::nullopt;
+        return std::pair<int, int>{hours->open, hours->close};
     };
     services_ = s;
     QPointer<staff::StaffScheduleCache> cache = c.readOr(providers::staffSchedule, static_cast<staff::StaffScheduleCache*>(nullptr));

@@ -6,6 +6,7 @@
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,9 @@ struct StaffAdminServices {
     std::function<bool()> appointmentsEnabled;
     // The deposit rule; none while unknown.
     std::function<std::optional<StaffDepositRule>()> depositRule;
+    // The store's opening and closing minutes on a date (holidays applied), without waiting; none
+    // while the profile is not read, or on a closed day.
+    std::function<std::optional<std::pair<int, int>>(QDate)> storeHoursOn;
 
     bool can(Permission permission) const { return holds && holds(permission); }
     // Runs the action at once (with an empty grant) when the role holds the permission; otherwise

@@ -197,9 +197,14 @@ QCoro::Task<> StaffTimeOffPaneViewModel::runAdd() {
     if (!dialogs || !selected_)
         co_return;
     const std::int64_t staffId = *selected_;
+    // Today's opening hours when the profile is at hand, else nine to six.
     const QDate today = services_.screen.now().date();
-    const QDateTime start(today, QTime(9, 0));
-    const QDateTime end(today, QTime(18, 0));
+    std::pair<int, int> window{9 * 60, 18 * 60};
+    if (services_.storeHoursOn)
+        if (const auto hours = services_.storeHoursOn(today))
+            window = *hours;
+    const QDateTime start(today, QTime(0, 0).addSecs(window.first * 60));
+    const QDateTime end(today, QTime(0, 0).addSecs(std::min(window.second, 24 * 60 - 1) * 60));
     const auto alive = alive_;
     auto* form = new StaffTimeOffFormViewModel(services_, staffId, start, end, this);
     const QPointer<StaffTimeOffFormViewModel> held = form;

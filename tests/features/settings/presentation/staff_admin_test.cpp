@@ -1079,6 +1079,31 @@ TEST(StaffSchedule, TheTimeOffTabAddsEntriesAndAnOverlapSaysSo) {
     EXPECT_EQ(d.toast.message(), "That period overlaps an existing time-off entry for this staff member. Pick a different time.");
 }
 
+TEST(StaffSchedule, TheTimeOffFormOpensOnTodaysOpeningHours) {
+    struct Case { const char* name; std::optional<std::pair<int, int>> hours; QTime start; QTime end; };
+    const Case cases[] = {{"open ten to eight", std::pair<int, int>{600, 1200}, QTime(10, 0), QTime(20, 0)},
+                          {"closed today", std::nullopt, QTime(9, 0), QTime(18, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StaffDesk d;
+        d.pane = std::make_unique<settings::StaffTimeOffPaneViewModel>([&] {
+            settings::StaffAdminServices s = d.services();
+            s.storeHoursOn = [&c](QDate) { return c.hours; };
+            return s;
+        }());
+        d.show("StaffScheduleScreen.qml", std::make_unique<settings::ScheduleMatrixViewModel>(d.services()),
+               {{"timeOff", QVariant::fromValue(d.pane.get())}});
+        ASSERT_TRUE(test::waitUntil([&] { return d.pane->selectedId().has_value(); }));
+        d.pane->add();
+        ASSERT_TRUE(test::waitUntil([&] { return d.pane->findChild<settings::StaffTimeOffFormViewModel*>() != nullptr; }));
+        auto* form = d.pane->findChild<settings::StaffTimeOffFormViewModel*>();
+        EXPECT_EQ(form->start(), QDateTime(d.rig.clock.date(), c.start));
+        EXPECT_EQ(form->end(), QDateTime(d.rig.clock.date(), c.end));
+        d.harness.click(d.item("timeOffFormBack"));
+        ASSERT_TRUE(test::waitUntil([&] { return d.item("timeOffFormSave") == nullptr; }));
+    }
+}
+
 TEST(StaffSettingsScreens, ShotsInLightAndDarkInEnglishAndChinese) {
     for (const bool dark : {false, true}) {
         for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
