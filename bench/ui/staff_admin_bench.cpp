@@ -6,6 +6,7 @@
 #include "core/network/client/api_client.h"
 #include "features/settings/presentation/schedule_matrix_view_model.h"
 #include "features/settings/presentation/staff_screen_view_model.h"
+#include "features/settings/presentation/staff_time_off_pane_view_model.h"
 #include "shared/ui/screen_services.h"
 #include "support/pipeline_driver.h"
 #include "support/smoke.h"
@@ -82,6 +83,8 @@ public:
         if (request.path.rfind("/api/staff/schedule-bulk", 0) == 0) {
             ++bulkReads;
             reply.body = bundles;
+        } else if (request.path.find("/time-off") != std::string::npos) {
+            reply.body = "[]";
         } else {
             ++staffReads;
             reply.body = staff;
@@ -133,7 +136,10 @@ void BM_ScheduleMatrixFirstFrame(benchmark::State& state) {
         transport->bulkReads = 0;
         const auto start = std::chrono::steady_clock::now();
         auto vm = std::make_unique<ScheduleMatrixViewModel>(staffBenchServices(client));
-        std::unique_ptr<QObject> page(screen.createWithInitialProperties({{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+        // The time-off tab behind the matrix is made with the screen; it reads nothing until shown.
+        auto timeOff = std::make_unique<glimmerpad::settings::StaffTimeOffPaneViewModel>(staffBenchServices(client));
+        std::unique_ptr<QObject> page(screen.createWithInitialProperties(
+            {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}, {QStringLiteral("timeOff"), QVariant::fromValue(timeOff.get())}}));
         auto* item = qobject_cast<QQuickItem*>(page.get());
         if (!item) {
             state.SkipWithError("the schedule did not load");
@@ -150,6 +156,7 @@ void BM_ScheduleMatrixFirstFrame(benchmark::State& state) {
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         bulkReads = transport->bulkReads;
         page.reset();
+        timeOff.reset();
         vm.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -41,12 +41,14 @@ SettingsScaffold {
             onClicked: if (screen.router) screen.router.go("/reports?section=attendance")
         }
     }
+    // Empty, and reading nothing, until the tab is first shown.
     StaffTimeOffPane {
         objectName: "scheduleTimeOff"
         Layout.fillWidth: true
         visible: screen.tab === "timeOff"
         vm: screen.timeOff
     }
+    onTabChanged: if (tab === "timeOff") screen.timeOff.start()
     SettingsState {
         objectName: "scheduleState"
         Layout.fillWidth: true

@@ -98,6 +98,12 @@ StaffTimeOffPaneViewModel::StaffTimeOffPaneViewModel(StaffAdminServices services
     connect(bundles_, &Query::changed, this, &StaffTimeOffPaneViewModel::changed);
     connect(entries_, &Query::changed, this, &StaffTimeOffPaneViewModel::changed);
     services_.screen.onLanguageChange(this, [this] { emit changed(); });
+}
+
+void StaffTimeOffPaneViewModel::start() {
+    if (started_)
+        return;
+    started_ = true;
     staff_->reload();
 }
 

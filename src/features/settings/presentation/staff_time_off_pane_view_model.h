@@ -20,7 +20,7 @@ namespace glimmerpad::settings {
 
 // The staff schedule's time-off tab: the active staff on the left (each with whether it has weekly
 // shifts), the chosen member's time-off and extra-hours entries on the right, added through the
-// entry form and deleted after a question.
+// entry form and deleted after a question. Nothing is read before the tab is first shown.
 class StaffTimeOffPaneViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,6 +43,8 @@ public:
     QVariantList entries() const;
     std::optional<std::int64_t> selectedId() const { return selected_; }
 
+    // Reads the staff and the chosen member's entries; the tab calls it when first shown.
+    Q_INVOKABLE void start();
     Q_INVOKABLE void select(qint64 staffId);
     Q_INVOKABLE void add();
     Q_INVOKABLE void remove(qint64 entryId);
@@ -63,6 +65,7 @@ private:
     QueryOf<std::vector<staff::StaffScheduleBundle>>* bundles_;
     QueryOf<std::vector<staff::TimeOff>>* entries_;
     std::optional<std::int64_t> selected_;
+    bool started_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1059,12 +1059,13 @@ TEST(StaffSchedule, TheTimeOffTabAddsEntriesAndAnOverlapSaysSo) {
     auto& matrix = d.showSchedule();
     ASSERT_TRUE(test::waitUntil([&] { return matrix.listState() == "rows"; }));
     settings::StaffTimeOffPaneViewModel& pane = *d.pane;
-    ASSERT_TRUE(test::waitUntil([&] { return pane.entriesState() != "loading" && !pane.staff().isEmpty(); }));
-    const qint64 first = pane.staff()[0].toMap()["id"].toLongLong();
-    EXPECT_EQ(pane.selectedId(), std::optional<std::int64_t>(first)) << "the first member is chosen";
+    EXPECT_TRUE(pane.staff().isEmpty()) << "nothing is read before the tab is shown";
     d.harness.click(d.item("scheduleTab_timeOff"));
     EXPECT_TRUE(d.item("scheduleTimeOff"));
     EXPECT_FALSE(d.item("scheduleMatrix"));
+    ASSERT_TRUE(test::waitUntil([&] { return pane.entriesState() != "loading" && !pane.staff().isEmpty(); }));
+    const qint64 first = pane.staff()[0].toMap()["id"].toLongLong();
+    EXPECT_EQ(pane.selectedId(), std::optional<std::int64_t>(first)) << "the first member is chosen";
 
     const qint64 owen = d.rig.count("SELECT id FROM staff WHERE name = 'Owen Lindqvist'");
     pane.select(owen);
@@ -1093,6 +1094,7 @@ TEST(StaffSchedule, TheTimeOffFormOpensOnTodaysOpeningHours) {
         }());
         d.show("StaffScheduleScreen.qml", std::make_unique<settings::ScheduleMatrixViewModel>(d.services()),
                {{"timeOff", QVariant::fromValue(d.pane.get())}});
+        d.harness.click(d.item("scheduleTab_timeOff"));
         ASSERT_TRUE(test::waitUntil([&] { return d.pane->selectedId().has_value(); }));
         d.pane->add();
         ASSERT_TRUE(test::waitUntil([&] { return d.pane->findChild<settings::StaffTimeOffFormViewModel*>() != nullptr; }));
@@ -1159,6 +1161,7 @@ TEST(StaffSettingsScreens, ShotsInLightAndDarkInEnglishAndChinese) {
                 d.harness.click(d.item("shiftEditCancel"));
                 ASSERT_TRUE(test::waitUntil([&] { return d.item("shiftEditSave") == nullptr; }));
                 d.harness.click(d.item("scheduleTab_timeOff"));
+                ASSERT_TRUE(test::waitUntil([&] { return d.pane->selectedId().has_value(); }));
                 settings::TimeOffDraft draft{QDateTime(QDate(2031, 3, 4), QTime(9, 0)), QDateTime(QDate(2031, 3, 4), QTime(12, 0)),
                                              "sick", QString("dentist")};
                 test::waitFor(d.pane->create(draft));
