@@ -36,6 +36,7 @@
 #include "features/settings/presentation/catalogue_module.h"
 #include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/settings/data/settings_providers.h"
+#include "features/settings/presentation/staff_admin_module.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
@@ -253,6 +254,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<terminal::TerminalModule>();
     addFeature<checkout::CheckoutModule>();
     addFeature<settings::CatalogueModule>();
+    addFeature<settings::StaffAdminModule>();
     addFeature<appointment::AppointmentModule>();
     addFeature<reporting::ReportingModule>();
     addFeature<checkin::CartModule>();

@@ -165,8 +165,8 @@ std::vector<RouteDef> buildTable() {
     s("menu", built("MenuScreen", "features/settings/presentation/MenuScreen.qml", "menu"), t3("Menu", "服務項目", "服务项目"));
     s("menu/:categoryId/items", built("CategoryItemsScreen", "features/settings/presentation/CategoryItemsScreen.qml", "categoryItems"), t3("Category Items", "分類項目", "分类项目"), IdRule::decimal);
     s("menu/ai-import", planned("MenuAiImportScreen"), t3("Menu Import", "菜單匯入", "菜单汇入"));
-    s("staff-hub", planned("StaffHubScreen"), t3("Staff Hub", "員工中心", "员工中心"));
-    s("staff", planned("StaffScreen"), t3("Staff", "員工", "员工"));
+    s("staff-hub", built("StaffHubScreen", "features/settings/presentation/StaffHubScreen.qml", "staffHub"), t3("Staff Hub", "員工中心", "员工中心"));
+    s("staff", built("StaffScreen", "features/settings/presentation/StaffScreen.qml", "staffList"), t3("Staff", "員工", "员工"));
     s("loyalty", planned("LoyaltyScreen"), t3("Loyalty", "會員點數", "会员点数"));
     s("gift-cards", planned("GiftCardsScreen"), t3("Gift Cards", "禮品卡", "礼品卡"));
     s("gift-cards/:id", planned("GiftCardDetailScreen"), t3("Gift Card", "禮品卡詳情", "礼品卡详情"), IdRule::decimal);
@@ -177,12 +177,12 @@ std::vector<RouteDef> buildTable() {
       IdRule::decimalOrZero);
     s("device-role", planned("DeviceRoleScreen"), t3("Device Role", "設備角色", "设备角色"));
     s("cloud-sync", planned("CloudSyncScreen"), t3("Cloud Sync", "雲端同步", "云端同步"));
-    s("attendance", planned("AttendanceSigninScreen"), t3("Attendance", "出勤簽到", "出勤签到"));
+    s("attendance", built("AttendanceSigninScreen", "features/settings/presentation/AttendanceSigninScreen.qml", "attendanceSignin"), t3("Attendance", "出勤簽到", "出勤签到"));
     s("language", built("LanguageSettingsScreen", "features/settings/presentation/LanguageSettingsScreen.qml", "languageSettings"), t3("Language", "語言", "语言"));
-    s("permissions", planned("PermissionsScreen"), t3("Permissions", "權限", "权限"));
-    s("schedule", planned("StaffScheduleScreen"), t3("Staff Schedule", "員工排班", "员工排班"));
+    s("permissions", built("PermissionsScreen", "features/settings/presentation/PermissionsScreen.qml", "permissions"), t3("Permissions", "權限", "权限"));
+    s("schedule", built("StaffScheduleScreen", "features/settings/presentation/StaffScheduleScreen.qml", "staffSchedule"), t3("Staff Schedule", "員工排班", "员工排班"));
     s("time-clock", built("TimeClockManageScreen", "features/staff/presentation/TimeClockManageScreen.qml", "timeClockManage"), t3("Time Clock", "打卡紀錄", "打卡纪录"));
-    s("time-off-types", planned("TimeOffTypesScreen"), t3("Time-off Types", "休假類型", "休假类型"));
+    s("time-off-types", built("TimeOffTypesScreen", "features/settings/presentation/TimeOffTypesScreen.qml", "timeOffTypes"), t3("Time-off Types", "休假類型", "休假类型"));
     s("resources", planned("ResourcesScreen"), t3("Resources", "資源", "资源"));
     s("store-info", planned("StoreInfoScreen"), t3("Store Info", "店家資訊", "店家资讯"));
     s("printer", planned("PrinterSettingsScreen"), t3("Printer", "印表機", "打印机"));

@@ -5,6 +5,7 @@
 #include "core/database/tables/time_off_types_table.h"
 #include "core/network/http/json_body.h"
 #include "core/network/http/server_errors.h"
+#include "core/network/server/action_tokens.h"
 #include "core/network/server/route_deps.h"
 #include "core/staff/staff_records.h"
 
@@ -36,7 +37,7 @@ const char* kEffectMessage = "effect must be 'unavailable' or 'available'";
 
 } // namespace
 
-TimeOffTypeHandler::TimeOffTypeHandler(const RouteDeps& deps) : db_(*deps.database) {}
+TimeOffTypeHandler::TimeOffTypeHandler(const RouteDeps& deps) : db_(*deps.database), tokens_(*deps.actionTokens) {}
 
 void TimeOffTypeHandler::mount(Router& r) {
     auto route = [this](HttpResponse (TimeOffTypeHandler::*fn)(HttpRequest&)) {
@@ -56,6 +57,7 @@ HttpResponse TimeOffTypeHandler::list(HttpRequest&) {
 }
 
 HttpResponse TimeOffTypeHandler::create(HttpRequest& q) {
+    requirePermission(q, Permission::manageStaff, tokens_);
     const JsonBody body = JsonBody::parseObject(q.body);
     const QString name = QString::fromStdString(body.optionalText("name").value_or(std::string())).trimmed();
     if (name.isEmpty())
@@ -104,6 +106,7 @@ HttpResponse TimeOffTypeHandler::create(HttpRequest& q) {
 }
 
 HttpResponse TimeOffTypeHandler::patch(HttpRequest& q) {
+    requirePermission(q, Permission::manageStaff, tokens_);
     const std::int64_t id = pathId(q);
     const JsonBody body = JsonBody::parseObject(q.body);
     db::TimeOffTypesCompanion change;
@@ -126,6 +129,7 @@ HttpResponse TimeOffTypeHandler::patch(HttpRequest& q) {
 }
 
 HttpResponse TimeOffTypeHandler::remove(HttpRequest& q) {
+    requirePermission(q, Permission::manageStaff, tokens_);
     const std::int64_t id = pathId(q);
     const auto existing = db_.timeOffTypes().selectOne(db::Where("id = ?", {id}));
     if (!existing) {

@@ -8,10 +8,12 @@ class AppDatabase;
 
 namespace glimmerpad::network {
 
+class ActionTokenService;
 struct RouteDeps;
 
 // The store's time-off types. A type is found by its name from every time off that names it, so a
-// name never changes, and a retired type stays readable.
+// name never changes, and a retired type stays readable. Every device lists them; changing them
+// takes a token that may manage staff.
 class TimeOffTypeHandler {
 public:
     explicit TimeOffTypeHandler(const RouteDeps& deps);
@@ -24,6 +26,7 @@ private:
     HttpResponse remove(HttpRequest& request);
 
     db::AppDatabase& db_;
+    ActionTokenService& tokens_;
 };
 
 } // namespace glimmerpad::network

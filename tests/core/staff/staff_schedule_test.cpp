@@ -127,11 +127,11 @@ TEST(StaffTimeOff, OverlapsAreRefusedAndADeleteMustNameTheRightMember) {
 TEST(StaffSchedule, BulkReadKeepsTheAskedOrderAndRetiredTypesKeepTheirLook) {
     ScheduleStore store;
     store.call("PUT", store.staffPath("/schedule"), json::array({shift(1, 540, 1020)}).dump(), store.manager);
-    store.call("POST", "/api/time-off-types", R"({"name":"Training","color":"#112233","effect":"available"})");
+    store.call("POST", "/api/time-off-types", R"({"name":"Training","color":"#112233","effect":"available"})", store.manager);
     store.call("POST", store.staffPath("/time-off"), R"({"startAt":"2024-03-05T09:00","endAt":"2024-03-05T10:00","type":"Training"})",
                store.manager);
     const auto typeId = store.count("SELECT id FROM time_off_types WHERE name = 'Training'");
-    store.call("DELETE", "/api/time-off-types/" + std::to_string(typeId));
+    store.call("DELETE", "/api/time-off-types/" + std::to_string(typeId), {}, store.manager);
 
     const std::string leo = std::to_string(store.leo);
     const json bundles = store.call("GET", "/api/staff/schedule-bulk?ids=" + leo + ",x,,1," + leo).json();
@@ -180,8 +180,9 @@ TEST(StaffTimeOff, ConflictsNameTheBookingAndCountTheMembersLiveLines) {
 }
 
 TEST(TimeOffTypes, CreateReviveAndTheSystemTypesRules) {
-    test::StaffStore store;
-    auto create = [&](json body) { return store.call("POST", "/api/time-off-types", body.dump()); };
+    ScheduleStore store;
+    const std::string m = store.manager;
+    auto create = [&](json body) { return store.call("POST", "/api/time-off-types", body.dump(), m); };
     const auto training = create({{"name", "  Training  "}});
     EXPECT_EQ(training.body, nlohmann::ordered_json({{"id", training.json()["id"]}, {"name", "Training"}, {"color", "#A8B2C0"},
                                                      {"sortOrder", 3}, {"isSystem", false}, {"effect", "unavailable"}})
@@ -194,7 +195,7 @@ TEST(TimeOffTypes, CreateReviveAndTheSystemTypesRules) {
               R"({"error":"effect must be 'unavailable' or 'available'","field":"effect"})");
 
     const std::int64_t id = training.json()["id"];
-    EXPECT_EQ(store.call("DELETE", "/api/time-off-types/" + std::to_string(id)).body, R"({"ok":true})");
+    EXPECT_EQ(store.call("DELETE", "/api/time-off-types/" + std::to_string(id), {}, m).body, R"({"ok":true})");
     const json revived = create({{"name", "training"}, {"effect", "available"}}).json();
     EXPECT_EQ(revived["id"], id) << "the retired row comes back";
     EXPECT_EQ(revived["name"], "training");
@@ -203,17 +204,39 @@ TEST(TimeOffTypes, CreateReviveAndTheSystemTypesRules) {
 
     const auto leave = store.count("SELECT id FROM time_off_types WHERE name = 'leave'");
     const auto sick = store.count("SELECT id FROM time_off_types WHERE name = 'sick'");
-    EXPECT_EQ(store.call("PATCH", "/api/time-off-types/" + std::to_string(leave), R"({"color":"#000000"})").status, 200);
-    EXPECT_EQ(store.call("PATCH", "/api/time-off-types/" + std::to_string(leave), R"({"effect":"available"})").error(),
+    EXPECT_EQ(store.call("PATCH", "/api/time-off-types/" + std::to_string(leave), R"({"color":"#000000"})", m).status, 200);
+    EXPECT_EQ(store.call("PATCH", "/api/time-off-types/" + std::to_string(leave), R"({"effect":"available"})", m).error(),
               "system_time_off_type");
-    EXPECT_EQ(store.call("PATCH", "/api/time-off-types/" + std::to_string(id), R"({"effect":null})").status, 400);
-    EXPECT_EQ(store.call("PATCH", "/api/time-off-types/999", R"({"color":"#000000"})").body, R"({"ok":true})");
-    EXPECT_EQ(store.call("DELETE", "/api/time-off-types/" + std::to_string(sick)).error(), "system_time_off_type");
-    const auto missing = store.call("DELETE", "/api/time-off-types/999");
+    EXPECT_EQ(store.call("PATCH", "/api/time-off-types/" + std::to_string(id), R"({"effect":null})", m).status, 400);
+    EXPECT_EQ(store.call("PATCH", "/api/time-off-types/999", R"({"color":"#000000"})", m).body, R"({"ok":true})");
+    EXPECT_EQ(store.call("DELETE", "/api/time-off-types/" + std::to_string(sick), {}, m).error(), "system_time_off_type");
+    const auto missing = store.call("DELETE", "/api/time-off-types/999", {}, m);
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.body, "{}");
     EXPECT_EQ(store.call("GET", "/api/time-off-types").json()[0]["color"], "#000000");
     EXPECT_EQ(store.syncs, 0) << "time-off types start no cloud push";
+}
+
+TEST(TimeOffTypes, OnlyATokenThatManagesStaffChangesThem) {
+    ScheduleStore store;
+    const std::string stylist = store.tokenFor("5926");
+    const auto leave = std::to_string(store.count("SELECT id FROM time_off_types WHERE name = 'leave'"));
+    struct Case { const char* method; std::string path; const char* body; };
+    const Case writes[] = {{"POST", "/api/time-off-types", R"({"name":"Study"})"},
+                           {"PATCH", "/api/time-off-types/" + leave, R"({"sortOrder":9})"},
+                           {"DELETE", "/api/time-off-types/" + leave, ""}};
+    for (const Case& c : writes) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        const auto anonymous = store.call(c.method, c.path, c.body);
+        EXPECT_EQ(anonymous.status, 401);
+        EXPECT_EQ(anonymous.error(), "missing_action_token");
+        const auto refused = store.call(c.method, c.path, c.body, stylist);
+        EXPECT_EQ(refused.status, 403);
+        EXPECT_EQ(refused.error(), "permission_denied");
+    }
+    EXPECT_EQ(store.count("SELECT COUNT(*) FROM time_off_types WHERE name = 'Study'"), 0);
+    EXPECT_NE(store.count("SELECT sort_order FROM time_off_types WHERE name = 'leave'"), 9);
+    EXPECT_EQ(store.call("GET", "/api/time-off-types").json().size(), 3u) << "every device still lists them";
 }
 
 } // namespace

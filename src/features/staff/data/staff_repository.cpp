@@ -123,25 +123,32 @@ UnresolvedAppointment UnresolvedAppointment::fromJson(const models::Json& object
     return a;
 }
 
+QCoro::Task<network::ApiReply> StaffRepository::send(network::ApiRequest request) {
+    if (actionScope_ && !request.headers.has("X-Action-Token"))
+        request.actionScopeToken = *actionScope_;
+    const std::shared_ptr<network::ApiClient> client = client_;
+    co_return co_await client->send(std::move(request));
+}
+
 QCoro::Task<std::vector<StaffDto>> StaffRepository::getAll() {
-    const network::ApiReply reply = co_await client_->send(listRequest(true));
+    const network::ApiReply reply = co_await send(listRequest(true));
     co_return decodeStaffList(reply.body);
 }
 
 QCoro::Task<std::vector<StaffDto>> StaffRepository::getAllActive() {
-    const network::ApiReply reply = co_await client_->send(listRequest(false));
+    const network::ApiReply reply = co_await send(listRequest(false));
     co_return decodeStaffList(reply.body);
 }
 
 QCoro::Task<std::int64_t> StaffRepository::create(NewStaffMember member) {
-    const network::ApiReply reply = co_await client_->post("/api/staff", createBody(member));
+    const network::ApiReply reply = co_await send(network::ApiClient::make("POST", "/api/staff", createBody(member)));
     const models::Json object = models::Json::parse(reply.body, nullptr, false);
     models::json::requireObject(object, "staff");
     co_return models::json::integer(object, "id");
 }
 
 QCoro::Task<> StaffRepository::update(std::int64_t id, StaffChanges changes) {
-    co_await client_->send(updateRequest(id, changes));
+    co_await send(updateRequest(id, changes));
 }
 
 QCoro::Task<> StaffRepository::reactivate(std::int64_t id) {
@@ -151,12 +158,12 @@ QCoro::Task<> StaffRepository::reactivate(std::int64_t id) {
 }
 
 QCoro::Task<std::vector<UnresolvedAppointment>> StaffRepository::deactivate(std::int64_t id) {
-    const network::ApiReply reply = co_await client_->send(network::ApiClient::make("DELETE", staffPath(id), std::nullopt));
+    const network::ApiReply reply = co_await send(network::ApiClient::make("DELETE", staffPath(id), std::nullopt));
     co_return decodeUnresolved(reply.body);
 }
 
 QCoro::Task<> StaffRepository::updateOrder(std::vector<StaffOrderRow> rows) {
-    co_await client_->send(orderRequest(rows));
+    co_await send(orderRequest(rows));
 }
 
 } // namespace glimmerpad::staff

@@ -2,6 +2,8 @@
 
 #include "features/staff/data/staff_dto.h"
 
+#include "core/network/client/api_client.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::network {
@@ -75,8 +78,10 @@ struct StaffOrderRow {
 // repository keeps no state of its own.
 class StaffRepository {
 public:
-    explicit StaffRepository(std::shared_ptr<network::ApiClient> client)
-        : client_(std::move(client)) {}
+    // `actionScope`: the elevation token of the privileged action every request belongs to, if any.
+    explicit StaffRepository(std::shared_ptr<network::ApiClient> client,
+                             std::optional<std::string> actionScope = std::nullopt)
+        : client_(std::move(client)), actionScope_(std::move(actionScope)) {}
 
     // Every member, deactivated ones included, in the primary's order.
     QCoro::Task<std::vector<StaffDto>> getAll();
@@ -91,7 +96,10 @@ public:
     QCoro::Task<> updateOrder(std::vector<StaffOrderRow> rows);
 
 private:
+    QCoro::Task<network::ApiReply> send(network::ApiRequest request);
+
     std::shared_ptr<network::ApiClient> client_;
+    std::optional<std::string> actionScope_;
 };
 
 } // namespace glimmerpad::staff

@@ -8,9 +8,12 @@ using namespace glimmerpad;
 
 namespace {
 
+// A manager's device: the types change only with a token that may manage staff.
 std::shared_ptr<network::ApiClient> timeOffTypesClient(test::StaffStore& store) {
+    store.addStaff("Grace", "3141", "Manager");
     network::Headers headers;
     headers.set("Authorization", "Bearer " + store.lanTokens.at(test::kSecondDevice));
+    headers.set("X-Action-Token", store.tokenFor("3141"));
     return std::make_shared<network::ApiClient>(
         std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), headers);
 }

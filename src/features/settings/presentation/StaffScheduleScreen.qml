@@ -1,0 +1,159 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Glimmerpad
+
+// The staff schedule: the weekly matrix, a row per active member and a column per weekday from
+// Sunday. A cell opens the shift editor; a row's menu copies or clears its week.
+SettingsScaffold {
+    id: screen
+    objectName: "staffScheduleScreen"
+    required property ScheduleMatrixViewModel vm
+    required property StaffTimeOffPaneViewModel timeOff
+    property string tab: "weekly"
+    title: Loc.tr3("Staff Schedule", "員工排班", "员工排班")
+    subtitle: Loc.tr3("Set recurring weekly shifts and one-off time off", "設定每週固定班別與請假/加班", "设定每周固定班别与请假/加班")
+    backShown: true
+    readonly property real nameWidth: Ui.w(200)
+    readonly property real menuWidth: Ui.w(48)
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: Ui.w(Theme.spaceSm)
+        Repeater {
+            model: [
+                { key: "weekly", label: Loc.tr3("Weekly", "週班", "周班") },
+                { key: "timeOff", label: Loc.tr3("Time Off / OT", "請假/加班", "请假/加班") }
+            ]
+            delegate: SelectableChip {
+                required property var modelData
+                objectName: "scheduleTab_" + modelData.key
+                label: modelData.label
+                selected: screen.tab === modelData.key
+                onTapped: screen.tab = modelData.key
+            }
+        }
+        Item { Layout.fillWidth: true }
+        KitButton {
+            objectName: "scheduleWorkedHours"
+            border.width: 0
+            text: Loc.tr3("Worked hours report", "工時報表", "工时报表")
+            onClicked: if (screen.router) screen.router.go("/reports?section=attendance")
+        }
+    }
+    // Empty, and reading nothing, until the tab is first shown.
+    StaffTimeOffPane {
+        objectName: "scheduleTimeOff"
+        Layout.fillWidth: true
+        visible: screen.tab === "timeOff"
+        vm: screen.timeOff
+    }
+    onTabChanged: if (tab === "timeOff") screen.timeOff.start()
+    SettingsState {
+        objectName: "scheduleState"
+        Layout.fillWidth: true
+        visible: screen.tab === "weekly" && screen.vm.listState !== "rows"
+        loading: screen.vm.listState === "loading"
+        error: screen.vm.listState === "error" ? screen.vm.errorText : undefined
+        iconName: "people"
+        title: Loc.tr3("No staff yet", "尚無員工", "尚无员工")
+    }
+    ColumnLayout {
+        objectName: "scheduleMatrix"
+        visible: screen.tab === "weekly" && screen.vm.listState === "rows"
+        Layout.fillWidth: true
+        spacing: Ui.h(6)
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Ui.w(4)
+            Item { Layout.preferredWidth: screen.nameWidth; Layout.preferredHeight: 1 }
+            Repeater {
+                model: screen.vm.headings
+                delegate: Text {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    horizontalAlignment: Text.AlignHCenter
+                    text: modelData.label
+                    textFormat: Text.PlainText
+                    color: Theme.mutedText
+                    font: Theme.font("labelStrong", Ui.sx)
+                }
+            }
+            Item { Layout.preferredWidth: screen.menuWidth; Layout.preferredHeight: 1 }
+        }
+        Repeater {
+            model: screen.vm.rows
+            delegate: RowLayout {
+                id: staffRow
+                required property var modelData
+                Layout.fillWidth: true
+                spacing: Ui.w(4)
+                ColumnLayout {
+                    Layout.preferredWidth: screen.nameWidth
+                    Layout.maximumWidth: screen.nameWidth
+                    spacing: Ui.h(2)
+                    Text {
+                        Layout.fillWidth: true
+                        text: staffRow.modelData.name
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.text
+                        font: Theme.font("bodyStrong", Ui.sx)
+                    }
+                    Text {
+                        objectName: "scheduleSubtitle_" + staffRow.modelData.id
+                        Layout.fillWidth: true
+                        text: staffRow.modelData.subtitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: Theme.mutedText
+                        font: Theme.font("labelMedium", Ui.sx)
+                    }
+                }
+                Repeater {
+                    model: staffRow.modelData.cells
+                    delegate: Rectangle {
+                        id: cell
+                        required property var modelData
+                        objectName: "scheduleCell_" + staffRow.modelData.id + "_" + modelData.weekday
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.preferredHeight: Ui.h(56)
+                        radius: Ui.r(10)
+                        color: modelData.working ? Theme.withAlpha(Theme.accent, Theme.dark ? 0.2 : 0.12) : Theme.withAlpha(Theme.text, 0.03)
+                        border.width: 1
+                        border.color: modelData.working ? Theme.withAlpha(Theme.accent, 0.35) : Theme.withAlpha(Theme.text, 0.08)
+                        Column {
+                            anchors.centerIn: parent
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: cell.modelData.text
+                                textFormat: Text.PlainText
+                                color: cell.modelData.working ? Theme.text : Theme.hintText
+                                font: Theme.font("labelStrong", Ui.sx)
+                            }
+                            Text {
+                                objectName: "scheduleBreaks_" + staffRow.modelData.id + "_" + cell.modelData.weekday
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: cell.modelData.breakText !== ""
+                                text: cell.modelData.breakText
+                                textFormat: Text.PlainText
+                                color: Theme.mutedText
+                                font: Theme.font("labelMedium", Ui.sx)
+                            }
+                        }
+                        TapHandler { onTapped: screen.vm.editCell(staffRow.modelData.id, cell.modelData.weekday) }
+                    }
+                }
+                MenuIconBtn {
+                    objectName: "scheduleMenu_" + staffRow.modelData.id
+                    Layout.preferredWidth: screen.menuWidth
+                    iconName: "more-vert"
+                    tooltip: Loc.tr3("More", "更多", "更多")
+                    onTapped: screen.vm.rowMenu(staffRow.modelData.id)
+                }
+            }
+        }
+    }
+}
