@@ -19,6 +19,8 @@
 #include "features/settings/presentation/catalogue_module.h"
 #include "core/device/notification_sound_service.h"
 #include "features/settings/presentation/general_settings_view_model.h"
+#include "features/settings/presentation/store_info_view_model.h"
+#include "features/appointment/presentation/appointment_module.h"
 #include "features/settings/presentation/settings_menu_view_model.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_session_service.h"
@@ -130,6 +132,36 @@ QVariantMap makeGeneralSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
     if (auto* prefs = s.context.readOr(boot::providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr)))
         d.sound = std::make_shared<device::NotificationSoundService>(*prefs);
     auto* vm = new GeneralSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+// The appointment client's window read, kept alive by the page that asks.
+class OwnedAppointmentWindow final : public AppointmentWindowSource {
+public:
+    explicit OwnedAppointmentWindow(std::shared_ptr<appointment::AppointmentRepository> repository)
+        : repository_(std::move(repository)), window_(*repository_) {}
+    QCoro::Task<std::vector<appointment::AppointmentDto>> list(QDateTime from, QDateTime to) override {
+        return window_.list(std::move(from), std::move(to));
+    }
+
+private:
+    std::shared_ptr<appointment::AppointmentRepository> repository_;
+    RepositoryAppointmentWindow window_;
+};
+
+QVariantMap makeStoreInfoScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    StoreInfoViewModel::Deps d;
+    d.services = *n.services;
+    d.repository = s.context.read(providers::storeInfoRepository);
+    d.shared = s.context.read(providers::storeInfo);
+    d.media = s.context.read(providers::storeMediaRepository);
+    d.settings = n.settings;
+    if (auto appointments = s.context.readOr(providers::appointmentRepository,
+                                             std::shared_ptr<appointment::AppointmentRepository>()))
+        d.appointments = std::make_shared<OwnedAppointmentWindow>(std::move(appointments));
+    d.dataDirectory = s.context.readOr(providers::dataDirectory, QString());
+    auto* vm = new StoreInfoViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
@@ -271,6 +303,7 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("settingsMenu"), settingsScreenNeeds, makeSettingsMenuScreen);
     screens.add(QStringLiteral("languageSettings"), settingsScreenNeeds, makeLanguageSettingsScreen);
     screens.add(QStringLiteral("generalSettings"), settingsScreenNeeds, makeGeneralSettingsScreen);
+    screens.add(QStringLiteral("storeInfo"), settingsScreenNeeds, makeStoreInfoScreen);
 }
 
 void SettingsModule::stop() {
