@@ -7,5 +7,6 @@ FileDialog {
     signal picked(string path)
     title: Loc.tr3("Choose", "選擇", "选择")
     nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.heic)"]
-    onAccepted: picker.picked(picker.selectedFile.toString())
+    onAccepted: picker.picked(String(picker.selectedFile))
+    Component.onCompleted: open()
 }

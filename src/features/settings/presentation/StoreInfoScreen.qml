@@ -11,6 +11,8 @@ SettingsScaffold {
     required property StoreInfoViewModel vm
     required property var pageRouter
     readonly property var f: vm.fields
+    readonly property var openList: vm.openDays
+    readonly property var media: vm.media
 
     router: pageRouter
     title: Loc.tr3("Store Information", "店家資訊", "店家资讯")
@@ -140,7 +142,7 @@ SettingsScaffold {
                         id: dayChip
                         required property int index
                         readonly property int weekday: index + 1
-                        readonly property bool open: screen.vm.openDays.indexOf(weekday) >= 0
+                        readonly property bool open: screen.openList.indexOf(weekday) >= 0
                         objectName: "hoursDay" + weekday
                         width: Math.max(48, Ui.w(56))
                         height: 48
@@ -371,8 +373,8 @@ SettingsScaffold {
                 description: Loc.tr3("Square, ~512px+. PNG or JPG. Transparent OK. Shows as the badge on your booking page.",
                                      "正方形，建議 512px 以上。PNG 或 JPG 格式，可使用透明背景。將顯示為預約頁面上的標誌。",
                                      "正方形，建议 512px 以上。PNG 或 JPG 格式，可使用透明背景。将显示为预约页面上的标志。")
-                busy: screen.vm.media.logoBusy === true
-                error: screen.vm.media.logoError || ""
+                busy: screen.media.logoBusy === true
+                error: screen.media.logoError || ""
                 onPick: path => screen.vm.uploadImage("logo", path)
                 onRemove: screen.vm.removeImage("logo")
             }
@@ -392,8 +394,8 @@ SettingsScaffold {
                                      "橫式 16:9，建議 1600×900 以上。JPG 格式，作為預約頁面的主視覺橫幅。",
                                      "横式 16:9，建议 1600×900 以上。JPG 格式，作为预约页面的主视觉横幅。")
                 publicNote: Loc.tr3("Shown publicly on your booking page.", "將公開顯示於您的預約頁面。", "将公开显示于您的预约页面。")
-                busy: screen.vm.media.coverBusy === true
-                error: screen.vm.media.coverError || ""
+                busy: screen.media.coverBusy === true
+                error: screen.media.coverError || ""
                 onPick: path => screen.vm.uploadImage("cover", path)
                 onRemove: screen.vm.removeImage("cover")
             }

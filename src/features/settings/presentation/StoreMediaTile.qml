@@ -133,7 +133,6 @@ ColumnLayout {
         id: pickerLoader
         active: false
         source: "StoreImagePicker.qml"
-        onLoaded: item.open()
         Connections {
             target: pickerLoader.item
             ignoreUnknownSignals: true
