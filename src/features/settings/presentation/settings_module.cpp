@@ -20,6 +20,10 @@
 #include "core/device/notification_sound_service.h"
 #include "features/settings/presentation/general_settings_view_model.h"
 #include "features/settings/presentation/store_info_view_model.h"
+#include "features/settings/presentation/printer_settings_view_model.h"
+#include "core/printing/logging_receipt_transport.h"
+#include "core/printing/network_transport.h"
+#include "core/printing/usb_transport.h"
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/settings/presentation/settings_menu_view_model.h"
 #include "features/staff/data/staff_dto.h"
@@ -165,6 +169,39 @@ QVariantMap makeStoreInfoScreen(SettingsScreenNeeds n, const boot::ScreenScope& 
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
+QCoro::Task<QStringList> scanPrinterNetwork() {
+    const printing::LanPortScan scan;
+    co_return co_await scan.scan();
+}
+
+QVariantMap makePrinterSettingsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    PrinterSettingsViewModel::Deps d;
+    d.services = *n.services;
+    d.repository = s.context.read(providers::settingsRepository);
+    d.printer = s.context.readOr(providers::printerConfig, static_cast<printing::PrinterConfigProvider*>(nullptr));
+    d.scanNetwork = scanPrinterNetwork;
+    printing::UsbPrinterPlugin* usb = s.context.readOr(providers::usbPrinterPlugin, static_cast<printing::UsbPrinterPlugin*>(nullptr));
+    d.discoverUsb = [usb]() -> QCoro::Task<QList<QPair<QString, QString>>> {
+        if (!usb)
+            co_return QList<QPair<QString, QString>>{};
+        co_return co_await printing::UsbTransport::discover(*usb);
+    };
+    const std::shared_ptr<obs::ObsLogger> logger = s.context.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    d.transport = [usb, logger](const printing::PrinterConfig& c) -> std::unique_ptr<printing::ReceiptTransport> {
+        if (c.transport == printing::PrinterTransport::usb && usb)
+            return std::make_unique<printing::LoggingReceiptTransport>(
+                std::make_unique<printing::UsbTransport>(c.usbDevice, *usb, logger), logger, QStringLiteral("USB printer"));
+        printing::NetworkTransport::Options options;
+        options.timeout = std::chrono::milliseconds(5000);
+        return std::make_unique<printing::LoggingReceiptTransport>(
+            std::make_unique<printing::NetworkTransport>(c.networkIp, c.networkPort, options), logger,
+            c.networkIp + QLatin1Char(':') + QString::number(c.networkPort));
+    };
+    auto* vm = new PrinterSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
 QCoro::Task<> readyTask() { co_return; }
 } // namespace
 
@@ -304,6 +341,7 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("languageSettings"), settingsScreenNeeds, makeLanguageSettingsScreen);
     screens.add(QStringLiteral("generalSettings"), settingsScreenNeeds, makeGeneralSettingsScreen);
     screens.add(QStringLiteral("storeInfo"), settingsScreenNeeds, makeStoreInfoScreen);
+    screens.add(QStringLiteral("printerSettings"), settingsScreenNeeds, makePrinterSettingsScreen);
 }
 
 void SettingsModule::stop() {
