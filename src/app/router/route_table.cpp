@@ -186,7 +186,7 @@ std::vector<RouteDef> buildTable() {
     s("resources", planned("ResourcesScreen"), t3("Resources", "資源", "资源"));
     s("store-info", built("StoreInfoScreen", "features/settings/presentation/StoreInfoScreen.qml", "storeInfo"), t3("Store Info", "店家資訊", "店家资讯"));
     s("printer", built("PrinterSettingsScreen", "features/settings/presentation/PrinterSettingsScreen.qml", "printerSettings"), t3("Printer", "印表機", "打印机"));
-    s("terminal", planned("TerminalSettingsScreen"), t3("Card Terminal", "刷卡機", "刷卡机"));
+    s("terminal", built("TerminalSettingsScreen", "features/settings/presentation/TerminalSettingsScreen.qml", "terminalSettings"), t3("Card Terminal", "刷卡機", "刷卡机"));
     s("payments", planned("BacklogScreen"), t3("Payments", "支付方式", "支付方式"), IdRule::none,
       BacklogPage{t3("Payments", "支付方式", "支付方式"),
                   {t3("Enable / disable payment methods (Cash, Credit Card, Gift Card, Store Credit)",

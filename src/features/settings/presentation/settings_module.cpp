@@ -21,6 +21,7 @@
 #include "features/settings/presentation/general_settings_view_model.h"
 #include "features/settings/presentation/store_info_view_model.h"
 #include "features/settings/presentation/printer_settings_view_model.h"
+#include "features/settings/presentation/terminal_settings_view_model.h"
 #include "core/printing/logging_receipt_transport.h"
 #include "core/printing/network_transport.h"
 #include "core/printing/usb_transport.h"
@@ -202,6 +203,29 @@ QVariantMap makePrinterSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
+QCoro::Task<QStringList> scanTerminalNetwork(int port) {
+    const printing::LanPortScan scan;
+    co_return co_await scan.scan(port);
+}
+
+QVariantMap makeTerminalSettingsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    TerminalSettingsViewModel::Deps d;
+    d.services = *n.services;
+    d.preferences = s.context.readOr(providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr));
+    const std::shared_ptr<terminal::PendingSaleStore> sales =
+        s.context.readOr(providers::pendingSaleStore, std::shared_ptr<terminal::PendingSaleStore>());
+    device::DevicePreferences* prefs = d.preferences;
+    d.unresolvedCardOperation = [sales, prefs] {
+        if (sales && (sales->read() || !sales->parked().empty()))
+            return true;
+        return prefs && terminal::PendingBatchCloseStore(*prefs).read().has_value();
+    };
+    d.scan = scanTerminalNetwork;
+    auto* vm = new TerminalSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
 QCoro::Task<> readyTask() { co_return; }
 } // namespace
 
@@ -342,6 +366,7 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("generalSettings"), settingsScreenNeeds, makeGeneralSettingsScreen);
     screens.add(QStringLiteral("storeInfo"), settingsScreenNeeds, makeStoreInfoScreen);
     screens.add(QStringLiteral("printerSettings"), settingsScreenNeeds, makePrinterSettingsScreen);
+    screens.add(QStringLiteral("terminalSettings"), settingsScreenNeeds, makeTerminalSettingsScreen);
 }
 
 void SettingsModule::stop() {

@@ -173,7 +173,7 @@ TEST(PrinterSettingsScreen, AScanFindingOnePrinterFillsTheAddressWithoutADialog)
     page.vm->setTransport("network");
     waitFor(page.vm->scanNetworkNow());
     EXPECT_EQ(page.vm->address(), "127.0.0.1");
-    EXPECT_EQ(findVisibleItem(page.harness.view().contentItem(), QStringLiteral("settingsPickerDialog")), nullptr);
+    EXPECT_EQ(findVisibleItem(page.harness.view().contentItem(), QStringLiteral("settingsPickerList")), nullptr);
     page.harness.shotEveryScript(QStringLiteral("printer-settings-network"));
 
     page.scanPort = 9; // nothing listens there
