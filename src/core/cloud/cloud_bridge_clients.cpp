@@ -215,8 +215,16 @@ QCoro::Task<MenuVisionResult> DemoMenuRecognizer::analyze(QByteArray, std::strin
     co_return MenuVisionResult(menu());
 }
 
+namespace {
+
+nlohmann::ordered_json demoScanStatus(int used) {
+    return nlohmann::ordered_json{{"used", used}, {"remaining", 100}, {"limit", 100 + used}};
+}
+
+} // namespace
+
 QCoro::Task<MenuVisionResult> DemoMenuRecognizer::status(std::string, std::string, std::string) {
-    co_return MenuVisionResult(nlohmann::ordered_json{{"used", used_}, {"remaining", 100}, {"limit", 100 + used_}});
+    co_return MenuVisionResult(demoScanStatus(used_));
 }
 
 } // namespace glimmerpad::network

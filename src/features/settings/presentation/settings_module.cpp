@@ -170,6 +170,12 @@ QVariantMap makeStoreInfoScreen(SettingsScreenNeeds n, const boot::ScreenScope& 
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
+QCoro::Task<QList<QPair<QString, QString>>> discoverUsbPrinters(printing::UsbPrinterPlugin* usb) {
+    if (!usb)
+        co_return QList<QPair<QString, QString>>();
+    co_return co_await printing::UsbTransport::discover(*usb);
+}
+
 QCoro::Task<QStringList> scanPrinterNetwork() {
     const printing::LanPortScan scan;
     co_return co_await scan.scan();
@@ -183,11 +189,7 @@ QVariantMap makePrinterSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
     d.printer = s.context.readOr(providers::printerConfig, static_cast<printing::PrinterConfigProvider*>(nullptr));
     d.scanNetwork = scanPrinterNetwork;
     printing::UsbPrinterPlugin* usb = s.context.readOr(providers::usbPrinterPlugin, static_cast<printing::UsbPrinterPlugin*>(nullptr));
-    d.discoverUsb = [usb]() -> QCoro::Task<QList<QPair<QString, QString>>> {
-        if (!usb)
-            co_return QList<QPair<QString, QString>>{};
-        co_return co_await printing::UsbTransport::discover(*usb);
-    };
+    d.discoverUsb = [usb] { return discoverUsbPrinters(usb); };
     const std::shared_ptr<obs::ObsLogger> logger = s.context.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
     d.transport = [usb, logger](const printing::PrinterConfig& c) -> std::unique_ptr<printing::ReceiptTransport> {
         if (c.transport == printing::PrinterTransport::usb && usb)

@@ -149,7 +149,10 @@ QCoro::Task<> HolidayDialogViewModel::pickDateNow() {
     std::function<bool(const QDate&)> selectable;
     if (alsoAllow)
         selectable = [today, own = *alsoAllow](const QDate& d) { return d >= today || d == own; };
-    const std::optional<QDate> picked = co_await dialogs_->pickDate(initial, first, initial > last ? initial : last, selectable);
+    // A holiday kept beyond the last offered day stays pickable (built before the await: a
+    // conditional inside a co_await expression is destroyed twice by this compiler).
+    const QDate lastShown = initial > last ? initial : last;
+    const std::optional<QDate> picked = co_await dialogs_->pickDate(initial, first, lastShown, selectable);
     if (picked && *alive)
         chooseDate(*picked);
 }
@@ -401,9 +404,9 @@ QCoro::Task<> StoreInfoViewModel::removeHolidayNow(booking::StoreHoliday holiday
         tr3(label + QStringLiteral(" will be removed from the Holidays list. Tap Delete, then the save icon at the top to apply."),
             label + QString::fromUtf8(" 將從假日清單移除。按「刪除」後，再按頁首的儲存圖示才會生效。"),
             label + QString::fromUtf8(" 将从假日清单移除。点击「删除」后，再点击页首的储存图标才会生效。"));
-    const bool confirmed = co_await dialogs->confirmSettings(tr3("Delete this holiday?", "刪除這個假日？", "删除这个假日？"),
-                                                             message, tr3("Delete", "刪除", "删除"), {}, true,
-                                                             QStringLiteral("delete"));
+    const QString title = tr3("Delete this holiday?", "刪除這個假日？", "删除这个假日？");
+    const QString confirm = tr3("Delete", "刪除", "删除");
+    const bool confirmed = co_await dialogs->confirmSettings(title, message, confirm, QString(), true, QStringLiteral("trash"));
     if (!confirmed || !*alive)
         co_return;
     std::vector<booking::StoreHoliday> next;
@@ -433,7 +436,8 @@ QCoro::Task<> StoreInfoViewModel::pickBatchNow(bool start) {
     if (initial < first)
         initial = first;
     const QDate last(today.year() + 5, 12, 31);
-    const std::optional<QDate> picked = co_await dialogs->pickDate(initial, first, initial > last ? initial : last);
+    const QDate lastShown = initial > last ? initial : last;
+    const std::optional<QDate> picked = co_await dialogs->pickDate(initial, first, lastShown);
     if (!picked || !*alive)
         co_return;
     if (start) {

@@ -20,6 +20,12 @@ namespace {
 
 using settings::PrinterSettingsViewModel;
 
+// The device's own /24 is the loopback one here, and only its first host is swept.
+QCoro::Task<QStringList> ppLoopbackScan(quint16 port) {
+    const printing::LanPortScan scan([] { return std::optional<QString>(QStringLiteral("127.0.0.1")); }, 1, 1, port);
+    co_return co_await scan.scan();
+}
+
 struct PrinterPage {
     SettingsRig rig;
     device::InMemoryDevicePreferences prefs;
@@ -43,12 +49,7 @@ struct PrinterPage {
         d.services.report = [this](obs::ObsEventDraft e) { events.push_back(std::move(e)); };
         d.repository = [this] { return rig.repo; };
         d.printer = &printer;
-        d.scanNetwork = [this]() -> QCoro::Task<QStringList> {
-            // The device's own /24 is the loopback one here, and only its first host is swept.
-            const printing::LanPortScan scan([] { return std::optional<QString>(QStringLiteral("127.0.0.1")); }, 1, 1,
-                                             scanPort.value_or(9));
-            co_return co_await scan.scan();
-        };
+        d.scanNetwork = [this] { return ppLoopbackScan(scanPort.value_or(9)); };
         d.discoverUsb = []() -> QCoro::Task<QList<QPair<QString, QString>>> { co_return QList<QPair<QString, QString>>{}; };
         d.transport = [](const printing::PrinterConfig& c) -> std::unique_ptr<printing::ReceiptTransport> {
             printing::NetworkTransport::Options o;

@@ -7,6 +7,7 @@
 #include "features/settings/presentation/store_info_editors.h"
 #include "features/settings/presentation/store_info_view_model.h"
 #include "features/settings/data/store_media_repository.h"
+#include "features/settings/data/settings_providers.h"
 
 #include <QFile>
 #include <QImage>
@@ -40,8 +41,10 @@ struct SiAppointments final : settings::AppointmentWindowSource {
     };
     QCoro::Task<std::vector<appointment::AppointmentDto>> list(QDateTime, QDateTime) override {
         ++reads;
-        if (hold)
-            co_await Never{};
+        if (hold) {
+            Never never;
+            co_await never;
+        }
         std::vector<appointment::AppointmentDto> copy = answer;
         co_return copy;
     }
@@ -60,6 +63,7 @@ const QDateTime kSiNow(QDate(2026, 3, 10), QTime(10, 0)); // a Tuesday
 
 struct StorePage {
     SettingsRig rig;
+    std::unique_ptr<settings::SettingsProviders> settingsWatch;
     std::unique_ptr<StoreInfoViewModel> vm; // goes after the screen that shows it
     QmlHarness harness{QSize(1100, 2000)};
     QPointer<QQuickItem> overlay;
@@ -90,6 +94,8 @@ struct StorePage {
         d.repository = [this] { return repo; };
         d.appointments = appointments;
         d.detectTimezone = [] { return QStringLiteral("Asia/Hong_Kong"); };
+        settingsWatch = std::make_unique<settings::SettingsProviders>(*rig.store, rig.timers.factory());
+        d.settings = settingsWatch.get();
         vm = std::make_unique<StoreInfoViewModel>(std::move(d));
         if (withScreen) {
             ASSERT_TRUE(harness.load(QStringLiteral("features/settings/presentation/StoreInfoScreen.qml"),
@@ -397,6 +403,23 @@ TEST(StoreInfoScreen, ShowsEveryPartAndTheHolidayDialog) {
     ASSERT_TRUE(waitUntil([&] { return visibleText(root).contains("Sat, Feb 14, 2026 · Inventory"); }));
     EXPECT_NE(page.shown("sharedHoursRow"), nullptr);
     page.harness.shotEveryScript(QStringLiteral("store-info-shared"));
+
+    // Removing asks first and changes only the working list; dismissing it changes nothing.
+    page.harness.click(page.shown("holiday-remove-2026-03-20"));
+    ASSERT_TRUE(waitUntil([&] { return page.shown("settingsConfirmCancel") != nullptr; }));
+    EXPECT_TRUE(page.overlayText().contains("Delete this holiday?"));
+    EXPECT_TRUE(page.overlayText().contains(
+        "Fri, Mar 20, 2026 · Spring party will be removed from the Holidays list. Tap Delete, then the save icon at the top to apply."));
+    page.harness.shotEveryLook(QStringLiteral("store-info-remove-holiday"));
+    page.harness.click(page.shown("settingsConfirmCancel"));
+    ASSERT_TRUE(waitUntil([&] { return page.shown("settingsConfirmCancel") == nullptr; }));
+    EXPECT_EQ(page.vm->holidays().size(), 2u);
+
+    // The cover tile follows the appointment module's setting without a reload.
+    ASSERT_NE(page.shown("coverTile"), nullptr);
+    page.rig.primary->changeElsewhere("appointmentModuleEnabled", false);
+    waitFor(page.rig.store->refresh(true));
+    ASSERT_TRUE(waitUntil([&] { return page.shown("coverTile") == nullptr; }));
 
     page.harness.click(page.shown("holiday-row-2026-03-20"));
     ASSERT_TRUE(waitUntil([&] { return page.shown("holiday-save") != nullptr; }));

@@ -19,6 +19,10 @@ namespace {
 
 using settings::TerminalSettingsViewModel;
 
+QCoro::Task<QStringList> tsAnswer(QStringList found) {
+    co_return found;
+}
+
 struct TsMarkedTerminal final : terminal::PaymentTerminal {
     std::string address;
     explicit TsMarkedTerminal(std::string a) : address(std::move(a)) {}
@@ -53,9 +57,9 @@ struct TerminalPage {
         d.services.dialogs = &kit;
         d.preferences = &prefs;
         d.unresolvedCardOperation = [this] { return unresolved; };
-        d.scan = [this](int port) -> QCoro::Task<QStringList> {
+        d.scan = [this](int port) {
             scannedPorts.push_back(port);
-            co_return found;
+            return tsAnswer(found);
         };
         vm = std::make_unique<TerminalSettingsViewModel>(std::move(d));
         if (withScreen)
