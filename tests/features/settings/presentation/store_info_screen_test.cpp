@@ -2,6 +2,9 @@
 // save sends (and when it asks first), how a refused save ends, and how the page looks.
 
 #include "core/utils/detach.h"
+#include "features/appointment/data/appointment_repository.h"
+#include "features/settings/presentation/menu_desk.h"
+#include "support/screen_rig.h"
 #include "features/settings/data/settings_fixture.h"
 #include "features/settings/data/store_info.h"
 #include "features/settings/presentation/store_info_editors.h"
@@ -497,6 +500,74 @@ TEST(StoreInfoMedia, AnUploadShowsItsOutcomeAndKeepsTheLogoCopy) {
     waitFor(vm.removeImageNow("logo"));
     EXPECT_EQ(vm.logoUrl(), "");
     EXPECT_TRUE(QFile::exists(dir.filePath("store_logo.png"))) << "the copy stays on the device";
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+// The page over the demonstration store's own primary: closing tomorrow, which has a booked
+// appointment, asks; "Save anyway" stores the holiday and the store's hours read the day as closed.
+TEST(StoreInfoOverTheDemoStore, SaveAnywayClosesABookedDay) {
+    ScreenRig rig;
+    signInAsMenuManager(rig);
+    QmlHarness harness{QSize(900, 700)};
+    ASSERT_TRUE(harness.loadBlank());
+    QPointer<QQuickItem> overlay = harness.root();
+    KitDialogs kit{[&overlay] { return overlay.data(); }};
+
+    std::unique_ptr<settings::StoreSettingsStore> store;
+    const auto repo = std::make_shared<settings::SettingsRepository>(rig.client, [&store] { return store.get(); });
+    settings::StoreSettingsStore::Deps deps;
+    deps.repository = [repo] { return repo; };
+    deps.timers = rig.timers.factory();
+    store = std::make_unique<settings::StoreSettingsStore>(std::move(deps));
+    store->build();
+    ASSERT_TRUE(waitUntil([&] { return store->status() != settings::StoreSettingsStore::Status::loading; }));
+
+    const QDate tomorrow = rig.clock.date().addDays(1);
+    const std::int64_t booked = rig.count(
+        "SELECT COUNT(*) FROM appointments WHERE status = 'scheduled' AND date(scheduled_at, 'unixepoch', 'localtime') = ?",
+        {StoreHoliday::dateKeyOf(tomorrow)});
+    ASSERT_GT(booked, 0) << "the demonstration store books every day of the coming week";
+
+    auto appointments = std::make_shared<appointment::AppointmentRepository>([&rig] { return rig.client; });
+    auto window = std::make_shared<settings::RepositoryAppointmentWindow>(*appointments);
+    StoreInfoViewModel::Deps d = {};
+    d.services = rig.services();
+    d.services.dialogs = &kit;
+    d.repository = [&rig, &store] {
+        return std::make_shared<settings::StoreInfoRepository>(rig.client, [&store] { return store.get(); },
+                                                                [](std::string) -> QCoro::Task<> { co_return; });
+    };
+    d.appointments = window;
+    StoreInfoViewModel vm(std::move(d));
+    waitFor(vm.loadNow());
+    ASSERT_TRUE(vm.loaded());
+    std::vector<StoreHoliday> edited = vm.holidays();
+    edited.push_back(StoreHoliday::closedOn(StoreHoliday::dateKeyOf(tomorrow), "Burst pipe"));
+    vm.setHolidays(edited);
+
+    bool done = false;
+    auto run = [](StoreInfoViewModel* vm, bool* done) -> QCoro::Task<> {
+        co_await vm->saveNow();
+        *done = true;
+    };
+    utils::detach(run(&vm, &done), {});
+    const auto shown = [&harness](const char* name) {
+        return findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name));
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown("holiday-conflict-save") != nullptr; }));
+    harness.click(shown("holiday-conflict-save"));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    const auto text = rig.demo().db->selectValue("SELECT store_hours_json || char(10) || holidays_json FROM store_settings WHERE id = 1");
+    const QStringList parts = QString::fromStdString(std::get<std::string>(*text)).split(u'\n');
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_TRUE(parts[1].contains(QStringLiteral("Burst pipe"))) << parts[1].toStdString();
+    const booking::StoreHours hours = booking::StoreHours::parseStored(parts[0].toStdString(), parts[1].toStdString());
+    EXPECT_FALSE(hours.forDate(tomorrow).has_value()) << "the day reads closed";
 }
 
 } // namespace
