@@ -104,7 +104,7 @@ struct StorePage {
             ASSERT_TRUE(harness.load(QStringLiteral("features/settings/presentation/StoreInfoScreen.qml"),
                                      {{"vm", QVariant::fromValue(vm.get())}, {"pageRouter", QVariant::fromValue<QObject*>(nullptr)}}));
             overlay = harness.root();
-            ASSERT_TRUE(waitUntil([this] { return vm->loaded(); }));
+            ASSERT_TRUE(waitUntil([this] { return vm->loaded() || !vm->loadError().isEmpty(); }));
         } else {
             ASSERT_TRUE(harness.loadBlank());
             overlay = harness.root();
@@ -376,6 +376,21 @@ TEST(StoreInfo, ALateLookUpSavesUnaskedAndARefusedSaveKeepsTheEditsAndFilesOneCr
     page.rig.primary->failing = {};
     waitFor(page.vm->saveNow());
     EXPECT_EQ(page.rig.primary->row["storeName"], "Lumen Nails & Spa") << "the next save sends the same change";
+}
+
+TEST(StoreInfoScreen, APageThatCannotLoadShowsTheErrorWithRetry) {
+    StorePage page;
+    page.rig.primary->failing = [](const network::ApiRequest& r) { return r.path == "/api/settings"; };
+    page.open(true);
+    QQuickItem* root = page.harness.root();
+    ASSERT_TRUE(waitUntil([&] { return visibleText(root).contains("Load failed: "); }));
+    EXPECT_FALSE(page.vm->loaded());
+    ASSERT_NE(page.shown("storeInfoRetry"), nullptr);
+    page.rig.primary->failing = {};
+    page.harness.click(page.shown("storeInfoRetry"));
+    ASSERT_TRUE(waitUntil([&] { return page.vm->loaded(); }));
+    EXPECT_TRUE(waitUntil([&] { return page.shown("storeNameField") != nullptr; })) << "the form shows";
+    EXPECT_EQ(page.shown("storeInfoRetry"), nullptr);
 }
 
 TEST(StoreInfo, UnreadableWeeklyHoursOpenEmptyAndTheNextSaveWritesThem) {
