@@ -184,9 +184,9 @@ std::vector<RouteDef> buildTable() {
     s("time-clock", built("TimeClockManageScreen", "features/staff/presentation/TimeClockManageScreen.qml", "timeClockManage"), t3("Time Clock", "打卡紀錄", "打卡纪录"));
     s("time-off-types", built("TimeOffTypesScreen", "features/settings/presentation/TimeOffTypesScreen.qml", "timeOffTypes"), t3("Time-off Types", "休假類型", "休假类型"));
     s("resources", planned("ResourcesScreen"), t3("Resources", "資源", "资源"));
-    s("store-info", planned("StoreInfoScreen"), t3("Store Info", "店家資訊", "店家资讯"));
-    s("printer", planned("PrinterSettingsScreen"), t3("Printer", "印表機", "打印机"));
-    s("terminal", planned("TerminalSettingsScreen"), t3("Card Terminal", "刷卡機", "刷卡机"));
+    s("store-info", built("StoreInfoScreen", "features/settings/presentation/StoreInfoScreen.qml", "storeInfo"), t3("Store Info", "店家資訊", "店家资讯"));
+    s("printer", built("PrinterSettingsScreen", "features/settings/presentation/PrinterSettingsScreen.qml", "printerSettings"), t3("Printer", "印表機", "打印机"));
+    s("terminal", built("TerminalSettingsScreen", "features/settings/presentation/TerminalSettingsScreen.qml", "terminalSettings"), t3("Card Terminal", "刷卡機", "刷卡机"));
     s("payments", planned("BacklogScreen"), t3("Payments", "支付方式", "支付方式"), IdRule::none,
       BacklogPage{t3("Payments", "支付方式", "支付方式"),
                   {t3("Enable / disable payment methods (Cash, Credit Card, Gift Card, Store Credit)",

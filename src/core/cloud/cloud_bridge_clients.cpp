@@ -194,4 +194,37 @@ QCoro::Task<CloudLaunchOutcome> DelegatedReportingClient::launch(std::string dev
     }
 }
 
+nlohmann::ordered_json DemoMenuRecognizer::menu() {
+    using J = nlohmann::ordered_json;
+    const auto item = [](const char* name, J price, J variants = J::array(), J confidence = nullptr) {
+        return J{{"name", name}, {"price", std::move(price)}, {"variants", std::move(variants)}, {"confidence", std::move(confidence)}};
+    };
+    J nails = J::array();
+    nails.push_back(item("Classic Manicure", 25));
+    nails.push_back(item("Gel Manicure", nullptr,
+                         J::array({J{{"name", "Short"}, {"price", 35}}, J{{"name", "Long"}, {"price", 45}}})));
+    nails.push_back(item("Nail Repair", nullptr, J::array(), "low"));
+    J spa = J::array();
+    spa.push_back(item("Spa Pedicure", 40));
+    spa.push_back(item("Paraffin Add-on", 10.5));
+    return J{{"categories", J::array({J{{"name", "Nails"}, {"items", std::move(nails)}}, J{{"name", "Spa"}, {"items", std::move(spa)}}})}};
+}
+
+QCoro::Task<MenuVisionResult> DemoMenuRecognizer::analyze(QByteArray, std::string, std::string, std::string, std::string) {
+    ++used_;
+    co_return MenuVisionResult(menu());
+}
+
+namespace {
+
+nlohmann::ordered_json demoScanStatus(int used) {
+    return nlohmann::ordered_json{{"used", used}, {"remaining", 100}, {"limit", 100 + used}};
+}
+
+} // namespace
+
+QCoro::Task<MenuVisionResult> DemoMenuRecognizer::status(std::string, std::string, std::string) {
+    co_return MenuVisionResult(demoScanStatus(used_));
+}
+
 } // namespace glimmerpad::network

@@ -70,16 +70,39 @@ private:
 enum class MenuVisionFailureKind { unauthorized, forbidden, quotaExceeded, recognitionFailed, network, unknown };
 using MenuVisionResult = std::variant<nlohmann::ordered_json, MenuVisionFailureKind>;
 
-class MenuVisionClient {
+// Where the menu scan bridge hands a menu photo: the store's cloud, or the demonstration cloud.
+class MenuRecognizer {
+public:
+    virtual ~MenuRecognizer() = default;
+    virtual QCoro::Task<MenuVisionResult> analyze(QByteArray bytes, std::string deviceToken, std::string endpoint,
+                                                  std::string mediaType, std::string storeId) = 0;
+    virtual QCoro::Task<MenuVisionResult> status(std::string deviceToken, std::string endpoint, std::string storeId) = 0;
+};
+
+class MenuVisionClient final : public MenuRecognizer {
 public:
     explicit MenuVisionClient(std::chrono::milliseconds limit = std::chrono::seconds(115)) : limit_(limit) {}
     QCoro::Task<MenuVisionResult> analyze(QByteArray bytes, std::string deviceToken, std::string endpoint,
-                                          std::string mediaType, std::string storeId);
-    QCoro::Task<MenuVisionResult> status(std::string deviceToken, std::string endpoint, std::string storeId);
+                                          std::string mediaType, std::string storeId) override;
+    QCoro::Task<MenuVisionResult> status(std::string deviceToken, std::string endpoint, std::string storeId) override;
 
 private:
     CloudHttpClient http_;
     std::chrono::milliseconds limit_;
+};
+
+// The demonstration cloud's menu recognition: whatever the photo, a small fixed salon menu (one
+// item with variants, one without a price and marked low confidence), and a status that never runs
+// out. Nothing leaves the machine.
+class DemoMenuRecognizer final : public MenuRecognizer {
+public:
+    QCoro::Task<MenuVisionResult> analyze(QByteArray bytes, std::string deviceToken, std::string endpoint,
+                                          std::string mediaType, std::string storeId) override;
+    QCoro::Task<MenuVisionResult> status(std::string deviceToken, std::string endpoint, std::string storeId) override;
+    static nlohmann::ordered_json menu();
+
+private:
+    int used_ = 0;
 };
 
 enum class CloudLaunchFailure {

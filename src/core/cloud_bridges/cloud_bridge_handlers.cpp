@@ -76,6 +76,25 @@ std::optional<Onboarded> onboarded(const CloudBridgeDeps& cloud) {
     return Onboarded{*endpoint, *storeId, *token};
 }
 
+// Where a menu photo goes. The store's own link always wins; without one a demonstration store asks
+// its demonstration cloud.
+struct MenuRoute {
+    MenuRecognizer* client;
+    Onboarded link;
+};
+
+std::optional<MenuRoute> menuRoute(const CloudBridgeDeps& cloud, MenuRecognizer* own) {
+    if (lookedUp(cloud.endpoint) && lookedUp(cloud.storeId)) {
+        const auto link = onboarded(cloud);
+        if (!link)
+            return std::nullopt;
+        return MenuRoute{own, *link};
+    }
+    if (cloud.demoMenuScan)
+        return MenuRoute{cloud.demoMenuScan.get(), Onboarded{kDemoCloudEndpoint, kDemoCloudStoreId, ""}};
+    return std::nullopt;
+}
+
 HttpResponse menuFailure(MenuVisionFailureKind kind) {
     switch (kind) {
     case MenuVisionFailureKind::unauthorized:
@@ -260,16 +279,16 @@ void MenuScanHandler::mount(Router& r) {
 }
 
 QCoro::Task<HttpResponse> MenuScanHandler::status(HttpRequest&) {
-    const auto link = onboarded(cloud_);
-    if (!link)
+    const auto to = menuRoute(cloud_, client_.get());
+    if (!to)
         co_return codeReply(409, "not_onboarded");
-    auto answer = co_await client_->status(link->token, link->endpoint, link->storeId);
+    auto answer = co_await to->client->status(to->link.token, to->link.endpoint, to->link.storeId);
     co_return menuReply(std::move(answer));
 }
 
 QCoro::Task<HttpResponse> MenuScanHandler::analyze(HttpRequest& q) {
-    const auto link = onboarded(cloud_);
-    if (!link)
+    const auto to = menuRoute(cloud_, client_.get());
+    if (!to)
         co_return codeReply(409, "not_onboarded");
     QByteArray image;
     std::string mediaType;
@@ -287,7 +306,7 @@ QCoro::Task<HttpResponse> MenuScanHandler::analyze(HttpRequest& q) {
     });
     if (refused)
         co_return *refused;
-    auto answer = co_await client_->analyze(image, link->token, link->endpoint, mediaType, link->storeId);
+    auto answer = co_await to->client->analyze(image, to->link.token, to->link.endpoint, mediaType, to->link.storeId);
     co_return menuReply(std::move(answer));
 }
 

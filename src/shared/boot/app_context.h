@@ -52,6 +52,7 @@ class ObsMetrics;
 class ObsPrimaryCapability;
 }
 namespace glimmerpad::printing {
+class UsbPrinterPlugin;
 class PrinterConfigProvider;
 class ReceiptServiceProvider;
 }
@@ -176,6 +177,8 @@ inline constexpr Provider<std::function<void(sync::RefusedCardWriteRecord)>> rec
     "recordRefusedCardWriteProvider"};
 inline constexpr Provider<printing::PrinterConfigProvider*> printerConfig{"printerConfigProvider"};
 inline constexpr Provider<printing::ReceiptServiceProvider*> receiptService{"receiptServiceProvider"};
+// The platform's USB printer access (none attached where the platform has none).
+inline constexpr Provider<printing::UsbPrinterPlugin*> usbPrinterPlugin{"usbPrinterPluginProvider"};
 inline constexpr Provider<KitDialogs*> kitDialogs{"kitDialogsProvider"};
 // The shell's interfaces as the features reach them: the router (through the navigation the shell
 // publishes before it builds the router), the staff session as the router sees it, and the PIN prompt.

@@ -56,6 +56,8 @@ struct BridgeServer {
         link.reportIdleLimit = 1000ms;
         link.reportOverallLimit = 1200ms;
         link.demoMedia = demo;
+        if (demo)
+            link.demoMenuScan = std::make_shared<network::DemoMenuRecognizer>();
         deps.cloudBridges = link;
     }};
 
@@ -269,6 +271,34 @@ TEST(MenuScanBridge, RecognitionAndItsFailures) {
     }
     b.token.reset();
     EXPECT_EQ(b.s.call("POST", "/api/menu-scan", "not even json").body, (ojson{{"code", "not_onboarded"}}));
+}
+
+TEST(MenuScanBridge, ADemonstrationStoreWithoutACloudGetsTheFixedMenuUntilItLinksOne) {
+    BridgeServer b(true);
+    b.endpoint.reset();
+    b.storeId.reset();
+    const std::string photo = json{{"imageBase64", "aGVsbG8="}, {"mediaType", "image/jpeg"}}.dump();
+    const Reply menu = b.s.call("POST", "/api/menu-scan", photo);
+    ASSERT_EQ(menu.status, 200) << menu.raw;
+    ASSERT_EQ(menu.body["categories"].size(), 2u);
+    const auto& nails = menu.body["categories"][0];
+    EXPECT_EQ(nails["name"], "Nails");
+    EXPECT_EQ(nails["items"][0], (ojson{{"name", "Classic Manicure"}, {"price", 25}, {"variants", ojson::array()}, {"confidence", nullptr}}));
+    EXPECT_EQ(nails["items"][1]["variants"][1], (ojson{{"name", "Long"}, {"price", 45}}));
+    EXPECT_EQ(nails["items"][2]["confidence"], "low");
+    EXPECT_EQ(b.s.call("POST", "/api/menu-scan", R"({"imageBase64":"***","mediaType":"image/png"})").status, 400)
+        << "the photo is checked as for a real cloud";
+    EXPECT_EQ(b.s.get("/api/menu-scan/status").body, (ojson{{"used", 1}, {"remaining", 100}, {"limit", 101}}));
+    EXPECT_TRUE(b.cloud.requests.empty());
+
+    b.endpoint = b.cloud.base();
+    b.storeId = std::string("s1");
+    b.answer(200, R"({"categories":[],"confidence":0.5})");
+    EXPECT_EQ(b.s.call("POST", "/api/menu-scan", photo).raw, R"({"categories":[],"confidence":0.5})")
+        << "the store's own link wins";
+    ASSERT_EQ(b.cloud.requests.size(), 1u);
+    b.token.reset();
+    EXPECT_EQ(b.s.call("POST", "/api/menu-scan", photo).status, 409) << "a link without its token is not replaced";
 }
 
 TEST(CloudReportsBridge, LaunchesOnlyToTheDashboard) {

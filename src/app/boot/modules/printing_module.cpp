@@ -23,6 +23,7 @@ void PrintingModule::build(const AppContext& c) {
 void PrintingModule::publish(AppContext& c) {
     c.override(providers::printerConfig, config_);
     c.override(providers::receiptService, receipts_);
+    c.override(providers::usbPrinterPlugin, usb_);
 }
 
 } // namespace glimmerpad::boot

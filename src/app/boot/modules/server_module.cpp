@@ -73,11 +73,14 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     options.cloudBridges = network::cloudLinkFromStore(database, secrets);
     if (const QString dashboard = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD"); !dashboard.isEmpty())
         options.cloudBridges->dashboardAddress = dashboard.toStdString();
-    // A demonstration store can try its branding images without a cloud: they are kept under the
-    // data directory until the store links a cloud of its own, which then always wins.
-    if (qEnvironmentVariable(db::kDemoStoreVariable) == u"1")
+    // A demonstration store can try its branding images and the menu import without a cloud: the
+    // images are kept under the data directory and photos are answered a fixed menu, until the
+    // store links a cloud of its own, which then always wins.
+    if (qEnvironmentVariable(db::kDemoStoreVariable) == u"1") {
         options.cloudBridges->demoMedia = std::make_shared<network::DemoStoreMediaClient>(
             QDir(dataDirectory).filePath(QStringLiteral("demo_cloud")));
+        options.cloudBridges->demoMenuScan = std::make_shared<network::DemoMenuRecognizer>();
+    }
     network::ObsIntakeDeps intake;
     intake.queue = logger->queue();
     intake.remoteLogs = c.read(providers::remoteLogRequests);

@@ -8,6 +8,8 @@
 #include "core/database/tables/customers_table.h"
 #include "core/database/tables/service_resources_table.h"
 #include "core/database/tables/services_table.h"
+#include "core/database/ops/row_operations.h"
+#include "core/models/store_holiday.h"
 
 #include <cmath>
 #include <functional>
@@ -51,12 +53,25 @@ public:
         }
     }
 
-    // One or two appointments on the hour between 09:00 and 17:00.
+    // One or two appointments on the hour between 09:00 and 17:00; none on a day the store's
+    // holidays close, and within the hours of a holiday that opens the day for hours of its own.
     void fillDay(QDate day, const DemoStatusChooser& status) {
+        int firstHour = 9;
+        int lastHour = 17;
+        std::optional<QDateTime> endBy;
+        if (const std::optional<models::StoreHoliday> holiday = holidayOn(day)) {
+            if (holiday->closed)
+                return;
+            firstHour = (holiday->open + 59) / 60;
+            lastHour = holiday->close / 60 - 1;
+            if (lastHour < firstHour)
+                return;
+            endBy = wallClock(day, holiday->close / 60, holiday->close % 60);
+        }
         const int count = random_.uniform(1, 2);
         for (int i = 0; i < count; ++i) {
-            const QDateTime start = wallClock(day, random_.uniform(9, 17), 0);
-            insert(start, status());
+            const QDateTime start = wallClock(day, random_.uniform(firstHour, lastHour), 0);
+            insert(start, status(), endBy);
         }
     }
 
@@ -82,7 +97,19 @@ public:
     std::vector<std::int64_t> ids() const { return ids_; }
 
 private:
+    // The store's holiday of the date, read from its settings row once.
+    std::optional<models::StoreHoliday> holidayOn(QDate day) {
+        if (!holidays_)
+            holidays_ = models::StoreHoliday::parseList(readStoreSettings(db_).holidaysJson);
+        const std::string key = models::StoreHoliday::dateKeyOf(day);
+        for (const auto& h : *holidays_)
+            if (h.date == key)
+                return h;
+        return std::nullopt;
+    }
+
     AppDatabase& db_;
+    std::optional<std::vector<models::StoreHoliday>> holidays_;
     DemoRandom& random_;
     std::vector<Customer> customers_;
     std::vector<Service> services_;

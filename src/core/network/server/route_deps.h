@@ -25,6 +25,7 @@ namespace glimmerpad::network {
 
 class ActionTokenService;
 class StoreMediaUploader;
+class MenuRecognizer;
 
 // What most routes need. Each object outlives the routes built over it.
 struct RouteDeps {
@@ -56,6 +57,8 @@ struct CloudBridgeDeps {
     // store id of its own, the media bridge hands its images here under a link of the demonstration
     // cloud's own (nothing is written to the store's link settings). None: no such fallback.
     std::shared_ptr<StoreMediaUploader> demoMedia;
+    // The same for the menu scan bridge's recognition.
+    std::shared_ptr<MenuRecognizer> demoMenuScan;
 };
 
 // What the intake of events and log files from secondaries needs.

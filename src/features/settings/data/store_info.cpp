@@ -100,13 +100,23 @@ std::string StoreInfoRepository::encodeHours(const std::map<int, booking::DayHou
 }
 
 QCoro::Task<StoreInfo> StoreInfoRepository::get() {
+    EditableRead r = co_await read(false);
+    co_return std::move(r.info);
+}
+
+QCoro::Task<StoreInfoRepository::EditableRead> StoreInfoRepository::getForEditing() {
+    return read(true);
+}
+
+QCoro::Task<StoreInfoRepository::EditableRead> StoreInfoRepository::read(bool lenientHours) {
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply storeReply = co_await client->get("/api/store-settings");
     const Json store = objectOf(storeReply, "store settings");
     const network::ApiReply appReply = co_await client->get("/api/settings");
     const Json app = objectOf(appReply, "settings");
 
-    StoreInfo info;
+    EditableRead out;
+    StoreInfo& info = out.info;
     const std::string hoursText = textFormOf(store, "storeHoursJson");
     info.hoursConfigured = !hoursText.empty();
     info.storeName = textFormOf(store, "storeName");
@@ -117,11 +127,17 @@ QCoro::Task<StoreInfo> StoreInfoRepository::get() {
     info.timezone = textFormOf(store, "timezone");
     info.logoUrl = presentText(store, "logoUrl");
     info.coverImageUrl = presentText(store, "coverImageUrl");
-    info.weeklyHours = booking::StoreHours::readWeekly(hoursText);
+    try {
+        info.weeklyHours = booking::StoreHours::readWeekly(hoursText);
+    } catch (const models::JsonDecodeError&) {
+        if (!lenientHours)
+            throw;
+        out.hoursUnreadable = true;
+    }
     info.holidays = booking::StoreHoliday::parseList(textFormOf(store, "holidaysJson"));
     info.storeId = presentText(app, "store_id");
     info.storeCode = presentText(app, "store_code");
-    co_return info;
+    co_return out;
 }
 
 QCoro::Task<> StoreInfoRepository::patch(Json changes) {

@@ -63,6 +63,13 @@ public:
     // GET /api/store-settings, then GET /api/settings (not the store's cache). Weekly hours that
     // cannot be read fail it.
     QCoro::Task<StoreInfo> get();
+    // The same for the store info page, which still opens when only the weekly hours cannot be
+    // read (a file of an older version): they read as none, and `hoursUnreadable` says so.
+    struct EditableRead {
+        StoreInfo info;
+        bool hoursUnreadable = false;
+    };
+    QCoro::Task<EditableRead> getForEditing();
     // The whole profile in one PATCH through the store, then the logo path.
     QCoro::Task<> save(StoreInfo info);
     // Only what changed: one PATCH when anything did, and the logo path when it changed.
@@ -83,6 +90,7 @@ public:
     QCoro::Task<std::string> ensureOnboardNonce();
 
 private:
+    QCoro::Task<EditableRead> read(bool lenientHours);
     QCoro::Task<std::optional<std::string>> readKey(std::string key);
     QCoro::Task<> put(std::string key, std::string value);
     QCoro::Task<> patch(models::Json changes);

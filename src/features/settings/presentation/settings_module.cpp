@@ -19,6 +19,13 @@
 #include "features/settings/presentation/catalogue_module.h"
 #include "core/device/notification_sound_service.h"
 #include "features/settings/presentation/general_settings_view_model.h"
+#include "features/settings/presentation/store_info_view_model.h"
+#include "features/settings/presentation/printer_settings_view_model.h"
+#include "features/settings/presentation/terminal_settings_view_model.h"
+#include "core/printing/logging_receipt_transport.h"
+#include "core/printing/network_transport.h"
+#include "core/printing/usb_transport.h"
+#include "features/appointment/presentation/appointment_module.h"
 #include "features/settings/presentation/settings_menu_view_model.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_session_service.h"
@@ -132,6 +139,94 @@ QVariantMap makeGeneralSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
     if (auto* prefs = s.context.readOr(boot::providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr)))
         d.sound = std::make_shared<device::NotificationSoundService>(*prefs);
     auto* vm = new GeneralSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+// The appointment client's window read, kept alive by the page that asks.
+class OwnedAppointmentWindow final : public AppointmentWindowSource {
+public:
+    explicit OwnedAppointmentWindow(std::shared_ptr<appointment::AppointmentRepository> repository)
+        : repository_(std::move(repository)), window_(*repository_) {}
+    QCoro::Task<std::vector<appointment::AppointmentDto>> list(QDateTime from, QDateTime to) override {
+        return window_.list(std::move(from), std::move(to));
+    }
+
+private:
+    std::shared_ptr<appointment::AppointmentRepository> repository_;
+    RepositoryAppointmentWindow window_;
+};
+
+QVariantMap makeStoreInfoScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    StoreInfoViewModel::Deps d;
+    d.services = *n.services;
+    d.repository = s.context.read(providers::storeInfoRepository);
+    d.shared = s.context.read(providers::storeInfo);
+    d.media = s.context.read(providers::storeMediaRepository);
+    d.settings = n.settings;
+    if (auto appointments = s.context.readOr(providers::appointmentRepository,
+                                             std::shared_ptr<appointment::AppointmentRepository>()))
+        d.appointments = std::make_shared<OwnedAppointmentWindow>(std::move(appointments));
+    d.dataDirectory = s.context.readOr(providers::dataDirectory, QString());
+    auto* vm = new StoreInfoViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QCoro::Task<QList<QPair<QString, QString>>> discoverUsbPrinters(printing::UsbPrinterPlugin* usb) {
+    if (!usb)
+        co_return QList<QPair<QString, QString>>();
+    co_return co_await printing::UsbTransport::discover(*usb);
+}
+
+QCoro::Task<QStringList> scanPrinterNetwork() {
+    const printing::LanPortScan scan;
+    co_return co_await scan.scan();
+}
+
+QVariantMap makePrinterSettingsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    PrinterSettingsViewModel::Deps d;
+    d.services = *n.services;
+    d.repository = s.context.read(providers::settingsRepository);
+    d.printer = s.context.readOr(providers::printerConfig, static_cast<printing::PrinterConfigProvider*>(nullptr));
+    d.scanNetwork = scanPrinterNetwork;
+    printing::UsbPrinterPlugin* usb = s.context.readOr(providers::usbPrinterPlugin, static_cast<printing::UsbPrinterPlugin*>(nullptr));
+    d.discoverUsb = [usb] { return discoverUsbPrinters(usb); };
+    const std::shared_ptr<obs::ObsLogger> logger = s.context.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    d.transport = [usb, logger](const printing::PrinterConfig& c) -> std::unique_ptr<printing::ReceiptTransport> {
+        if (c.transport == printing::PrinterTransport::usb && usb)
+            return std::make_unique<printing::LoggingReceiptTransport>(
+                std::make_unique<printing::UsbTransport>(c.usbDevice, *usb, logger), logger, QStringLiteral("USB printer"));
+        printing::NetworkTransport::Options options;
+        options.timeout = std::chrono::milliseconds(5000);
+        return std::make_unique<printing::LoggingReceiptTransport>(
+            std::make_unique<printing::NetworkTransport>(c.networkIp, c.networkPort, options), logger,
+            c.networkIp + QLatin1Char(':') + QString::number(c.networkPort));
+    };
+    auto* vm = new PrinterSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QCoro::Task<QStringList> scanTerminalNetwork(int port) {
+    const printing::LanPortScan scan;
+    co_return co_await scan.scan(port);
+}
+
+QVariantMap makeTerminalSettingsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    TerminalSettingsViewModel::Deps d;
+    d.services = *n.services;
+    d.preferences = s.context.readOr(providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr));
+    const std::shared_ptr<terminal::PendingSaleStore> sales =
+        s.context.readOr(providers::pendingSaleStore, std::shared_ptr<terminal::PendingSaleStore>());
+    device::DevicePreferences* prefs = d.preferences;
+    d.unresolvedCardOperation = [sales, prefs] {
+        if (sales && (sales->read() || !sales->parked().empty()))
+            return true;
+        return prefs && terminal::PendingBatchCloseStore(*prefs).read().has_value();
+    };
+    d.scan = scanTerminalNetwork;
+    auto* vm = new TerminalSettingsViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
@@ -274,6 +369,9 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("settingsMenu"), settingsScreenNeeds, makeSettingsMenuScreen);
     screens.add(QStringLiteral("languageSettings"), settingsScreenNeeds, makeLanguageSettingsScreen);
     screens.add(QStringLiteral("generalSettings"), settingsScreenNeeds, makeGeneralSettingsScreen);
+    screens.add(QStringLiteral("storeInfo"), settingsScreenNeeds, makeStoreInfoScreen);
+    screens.add(QStringLiteral("printerSettings"), settingsScreenNeeds, makePrinterSettingsScreen);
+    screens.add(QStringLiteral("terminalSettings"), settingsScreenNeeds, makeTerminalSettingsScreen);
 }
 
 void SettingsModule::stop() {

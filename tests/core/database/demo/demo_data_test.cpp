@@ -493,6 +493,26 @@ TEST_F(DemoData, AStoreWithItsOwnNameAndOneStaffMemberKeepsThemAndStillGetsAHist
         << "one service staff member always takes the whole line";
 }
 
+TEST_F(DemoData, ALaterRunBooksNothingOnAClosedHolidayAndKeepsToAnOpenOnesHours) {
+    seed();
+    seed(addCalendarDays(kDemoNow, 25), 5); // its gap covers the short day (22 March) and the closed one (2 April)
+    const auto booked = [this](const char* day) {
+        return db().select("SELECT scheduled_at, end_at FROM appointments "
+                           "WHERE date(scheduled_at, 'unixepoch', 'localtime') = ? ORDER BY scheduled_at",
+                           {std::string(day)});
+    };
+    EXPECT_TRUE(booked("2025-04-02").empty()) << "the store is closed that day";
+    EXPECT_FALSE(booked("2025-04-01").empty()) << "the day before is filled as ever";
+    const auto shortDay = booked("2025-03-22");
+    ASSERT_FALSE(shortDay.empty());
+    for (const auto& r : shortDay) {
+        const QDateTime start = instantOf(r[0]);
+        const QDateTime end = instantOf(r[1]);
+        EXPECT_GE(start.time(), QTime(10, 0)) << start.toString(Qt::ISODate).toStdString();
+        EXPECT_LE(end.time(), QTime(15, 0)) << end.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_F(DemoData, TheStoreHasAnEmailAndHolidaysNoBookingFallsOn) {
     seed();
     const auto row = db().select("SELECT store_email, store_hours_json, holidays_json FROM store_settings WHERE id = 1");

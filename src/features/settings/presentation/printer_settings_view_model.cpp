@@ -1,0 +1,343 @@
+#include "features/settings/presentation/printer_settings_view_model.h"
+
+#include "core/observability/error_summary.h"
+#include "core/observability/obs_event.h"
+#include "core/receipt/receipt_encoder.h"
+#include "core/receipt/receipt_op.h"
+#include "core/utils/detach.h"
+#include "features/settings/data/settings_repository.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/failure_text.h"
+#include "shared/ui/kit_dialogs.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace glimmerpad::settings {
+
+namespace {
+
+// A failure nothing on the page answers: filed as the program files an uncaught one.
+utils::DetachedFailure printerCrashFiler(const ScreenServices& services) {
+    return [services](std::exception_ptr error) {
+        obs::ObsEventDraft draft;
+        draft.type = "crash";
+        draft.severity = obs::ObsSeverity::fatal;
+        draft.message = obs::failureText(error);
+        draft.error = error;
+        services.file(std::move(draft));
+    };
+}
+
+QString unreachableText() {
+    return tr3("Printer unreachable. Check the connection.", "無法連線印表機，請檢查連線。", "无法连线印表机，请检查连线。");
+}
+
+void fileTransportFailure(const ScreenServices& services, const char* step, const printing::ReceiptTransportException& e) {
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = obs::ObsSeverity::warning;
+    draft.message = std::string("PrinterSettingsScreen.") + step + " failed: " + e.what();
+    draft.context["kind"] = obs::errorTypeName(e);
+    services.file(std::move(draft));
+}
+
+} // namespace
+
+QString formatPrinterIpInput(const QString& before, const QString& after) {
+    QString text;
+    for (QChar c : after)
+        if ((c.isDigit() && c.unicode() < 128) || c == u'.')
+            text += c;
+    static const QRegularExpression dots(QStringLiteral("\\.{2,}"));
+    text.replace(dots, QStringLiteral("."));
+    if (text.startsWith(u'.'))
+        text.remove(0, 1);
+    QStringList parts = text.split(u'.');
+    while (parts.size() > 4)
+        parts.removeLast();
+    for (QString& part : parts)
+        part = part.left(3);
+    QString out = parts.join(u'.');
+    if (after.size() > before.size() && !out.endsWith(u'.') && parts.size() < 4 && parts.last().size() == 3)
+        out += u'.';
+    return out;
+}
+
+int printerPortOf(const QString& text) {
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok, 10);
+    return ok && port >= 1 && port <= 65535 ? port : 9100;
+}
+
+PrinterSettingsViewModel::PrinterSettingsViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+    if (deps_.printer) {
+        form_ = deps_.printer->config();
+        address_ = form_.networkIp;
+        port_ = QString::number(form_.networkPort);
+    }
+    deps_.services.onLanguageChange(this, [this] { emit changed(); });
+}
+
+PrinterSettingsViewModel::~PrinterSettingsViewModel() {
+    *alive_ = false;
+}
+
+QString PrinterSettingsViewModel::loadError() const {
+    return loadFailure_ ? errorTextForStaff(loadFailure_) : QString();
+}
+
+void PrinterSettingsViewModel::load() {
+    utils::detach(loadNow(), printerCrashFiler(deps_.services));
+}
+
+QCoro::Task<> PrinterSettingsViewModel::loadNow() {
+    const std::shared_ptr<bool> alive = alive_;
+    loadFailure_ = nullptr;
+    emit changed();
+    std::string language;
+    try {
+        const std::shared_ptr<SettingsRepository> repository = deps_.repository();
+        language = co_await repository->getReceiptLanguage();
+    } catch (...) {
+        if (*alive) {
+            loadFailure_ = std::current_exception();
+            emit changed();
+        }
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    language_ = QString::fromStdString(language);
+    loaded_ = true;
+    emit changed();
+}
+
+void PrinterSettingsViewModel::setTransport(const QString& name) {
+    form_.transport = name == u"network" ? printing::PrinterTransport::network
+                      : name == u"usb"   ? printing::PrinterTransport::usb
+                                         : printing::PrinterTransport::none;
+    emit changed();
+}
+
+QString PrinterSettingsViewModel::editAddress(const QString& text) {
+    address_ = formatPrinterIpInput(address_, text);
+    emit changed();
+    return address_;
+}
+
+void PrinterSettingsViewModel::setPort(const QString& text) {
+    QString digits;
+    for (QChar c : text)
+        if (c.isDigit() && c.unicode() < 128)
+            digits += c;
+    port_ = digits;
+    emit changed();
+}
+
+void PrinterSettingsViewModel::setSwitch(const QString& key, bool on) {
+    if (key == u"autoPrint")
+        form_.autoPrint = on;
+    else if (key == u"openDrawer")
+        form_.openDrawer = on;
+    else if (key == u"customerCopyForCard")
+        form_.autoPrintCustomerCopyForCard = on;
+    emit changed();
+}
+
+void PrinterSettingsViewModel::setReceiptLanguage(const QString& language) {
+    language_ = language;
+    emit changed();
+}
+
+printing::PrinterConfig PrinterSettingsViewModel::formConfig() const {
+    printing::PrinterConfig c = form_;
+    c.networkIp = address_.trimmed();
+    c.networkPort = printerPortOf(port_);
+    return c;
+}
+
+void PrinterSettingsViewModel::persistPerDevice() {
+    if (deps_.printer)
+        deps_.printer->write(formConfig());
+}
+
+void PrinterSettingsViewModel::save() {
+    if (saving_)
+        return;
+    utils::detach(saveNow(), printerCrashFiler(deps_.services));
+}
+
+QCoro::Task<> PrinterSettingsViewModel::saveNow() {
+    const std::shared_ptr<bool> alive = alive_;
+    saving_ = true;
+    emit changed();
+    try {
+        persistPerDevice();
+        const std::shared_ptr<SettingsRepository> repository = deps_.repository();
+        const std::string language = language_.toStdString();
+        co_await repository->setReceiptLanguage(language);
+    } catch (...) {
+        // The device settings written before a failed language write stay written.
+        if (*alive) {
+            saving_ = false;
+            emit changed();
+        }
+        throw;
+    }
+    if (!*alive)
+        co_return;
+    saving_ = false;
+    emit changed();
+    if (AppToast* toast = deps_.services.toast)
+        toast->success(tr3("Settings saved", "設定已儲存", "设定已储存"));
+}
+
+QByteArray PrinterSettingsViewModel::testReceipt() {
+    using namespace receipt;
+    const ReceiptOps ops{
+        RuleOp{true},
+        TextOp{QStringLiteral("TEST RECEIPT"), ReceiptAlign::center, true, false},
+        FeedOp{1},
+        TextOp{QStringLiteral("Chinese test:"), ReceiptAlign::center},
+        TextOp{QString::fromUtf8("中文測試 你好"), ReceiptAlign::center},
+        RowOp{QString::fromUtf8("小計"), QStringLiteral("$12.34"), false},
+        TextOp{QStringLiteral("Subtotal"), ReceiptAlign::left},
+        FeedOp{2},
+        CutOp{},
+    };
+    return ReceiptEncoder::encode(ops);
+}
+
+void PrinterSettingsViewModel::testPrint() {
+    if (testing_)
+        return;
+    utils::detach(testPrintNow(), printerCrashFiler(deps_.services));
+}
+
+QCoro::Task<> PrinterSettingsViewModel::testPrintNow() {
+    const std::shared_ptr<bool> alive = alive_;
+    AppToast* toast = deps_.services.toast;
+    testing_ = true;
+    emit changed();
+    const auto done = [this, alive] {
+        if (*alive) {
+            testing_ = false;
+            emit changed();
+        }
+    };
+    try {
+        persistPerDevice();
+        const printing::PrinterConfig config = deps_.printer ? deps_.printer->config() : formConfig();
+        if (config.transport == printing::PrinterTransport::none) {
+            if (toast)
+                toast->error(tr3("No printer set up. Configure it in Settings.", "尚未設定印表機，請至設定中設定。",
+                                 "尚未设定印表机，请至设定中设定。"));
+            done();
+            co_return;
+        }
+        std::unique_ptr<printing::ReceiptTransport> transport = deps_.transport(config);
+        const QByteArray bytes = testReceipt();
+        co_await transport->send(bytes);
+        if (*alive && toast)
+            toast->success(tr3("Test receipt sent", "已送出測試收據", "已送出测试收据"));
+    } catch (const printing::ReceiptTransportException& e) {
+        qDebug().noquote() << "[PrinterSettingsScreen] test print failed:" << e.what();
+        fileTransportFailure(deps_.services, "_testPrint", e);
+        if (*alive && toast)
+            toast->error(unreachableText());
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
+void PrinterSettingsViewModel::scanNetwork() {
+    if (scanning_)
+        return;
+    utils::detach(scanNetworkNow(), printerCrashFiler(deps_.services));
+}
+
+QCoro::Task<> PrinterSettingsViewModel::scanNetworkNow() {
+    const std::shared_ptr<bool> alive = alive_;
+    scanning_ = true;
+    emit changed();
+    QStringList found;
+    try {
+        found = co_await deps_.scanNetwork();
+    } catch (...) {
+        if (*alive) {
+            scanning_ = false;
+            emit changed();
+        }
+        throw;
+    }
+    if (!*alive)
+        co_return;
+    scanning_ = false;
+    emit changed();
+    if (found.isEmpty()) {
+        if (AppToast* toast = deps_.services.toast)
+            toast->error(tr3("No printers found on network", "網絡上找不到打印機", "网络上找不到打印机"));
+        co_return;
+    }
+    if (found.size() == 1) {
+        address_ = found.front();
+        emit changed();
+        co_return;
+    }
+    KitDialogs* dialogs = deps_.services.dialogs;
+    if (!dialogs)
+        co_return;
+    std::vector<KitDialogs::PickerOption> options;
+    for (const QString& a : found)
+        options.push_back({a, a, QString()});
+    const QString title = tr3("Printer IP", "印表機 IP", "印表机 IP");
+    const std::optional<QString> picked = co_await dialogs->pickSettingsOption(std::move(options), title);
+    if (picked && *alive) {
+        address_ = *picked;
+        emit changed();
+    }
+}
+
+void PrinterSettingsViewModel::scanUsb() {
+    utils::detach(scanUsbNow(), printerCrashFiler(deps_.services));
+}
+
+QCoro::Task<> PrinterSettingsViewModel::scanUsbNow() {
+    const std::shared_ptr<bool> alive = alive_;
+    AppToast* toast = deps_.services.toast;
+    QList<QPair<QString, QString>> printers;
+    try {
+        printers = co_await deps_.discoverUsb();
+    } catch (const printing::ReceiptTransportException& e) {
+        qDebug().noquote() << "[PrinterSettingsScreen] USB discover failed:" << e.what();
+        fileTransportFailure(deps_.services, "_scanUsb", e);
+        if (*alive && toast)
+            toast->error(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    if (printers.isEmpty()) {
+        if (toast)
+            toast->error(unreachableText());
+        co_return;
+    }
+    KitDialogs* dialogs = deps_.services.dialogs;
+    if (!dialogs)
+        co_return;
+    std::vector<KitDialogs::PickerOption> options;
+    for (const auto& [label, name] : printers)
+        options.push_back({label, name, name});
+    const QString title = tr3("USB device", "USB 裝置", "USB 装置");
+    const std::optional<QString> picked = co_await dialogs->pickSettingsOption(std::move(options), title);
+    if (picked && *alive) {
+        form_.usbDevice = *picked;
+        emit changed();
+    }
+}
+
+} // namespace glimmerpad::settings
