@@ -4,6 +4,7 @@
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/time_format.h"
+#include "features/settings/presentation/store_info_editors.h"
 #include "features/staff/data/schedule_matrix_logic.h"
 #include "features/staff/data/staff_repository.h"
 #include "features/staff/data/staff_schedule_repository.h"

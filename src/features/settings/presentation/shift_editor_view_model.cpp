@@ -1,6 +1,7 @@
 #include "features/settings/presentation/shift_editor_view_model.h"
 
 #include "core/utils/time_format.h"
+#include "features/settings/presentation/store_info_editors.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 
@@ -24,18 +25,6 @@ QString shiftSegmentsErrorText(const std::string& code) {
     if (code == "breakOverlap")
         return tr3("Breaks cannot overlap", "休息時段不可重疊", "休息时段不可重叠");
     return tr3("Break leaves a zero-minute work segment", "休息切到無工作時段", "休息切到无工作时段");
-}
-
-QString weekdayShortLabel(int weekday) {
-    switch (weekday) {
-    case 1: return tr3("Mon", "週一", "周一");
-    case 2: return tr3("Tue", "週二", "周二");
-    case 3: return tr3("Wed", "週三", "周三");
-    case 4: return tr3("Thu", "週四", "周四");
-    case 5: return tr3("Fri", "週五", "周五");
-    case 6: return tr3("Sat", "週六", "周六");
-    default: return tr3("Sun", "週日", "周日");
-    }
 }
 
 ShiftEditorViewModel::ShiftEditorViewModel(int weekday, std::vector<staff::WeeklyShift> rows, KitDialogs* dialogs,

@@ -94,7 +94,5 @@ private:
 
 // The staff's words for a day that does not add up, by its code.
 QString shiftSegmentsErrorText(const std::string& code);
-// "Mon" ... "Sun" in the active language, for weekday 1 ... 7.
-QString weekdayShortLabel(int weekday);
 
 } // namespace glimmerpad::settings
