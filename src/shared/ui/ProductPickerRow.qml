@@ -48,9 +48,7 @@ Item {
             text: row.priceText
             textFormat: Text.PlainText
             color: row.accentColor
-            font.family: Theme.font("bodyMedium", Ui.sx).family
-            font.pixelSize: Theme.font("bodyMedium", Ui.sx).pixelSize
-            font.weight: Font.Bold
+            font: Theme.font("bodyCompactBold", Ui.sx)
         }
     }
     MouseArea {
