@@ -401,3 +401,90 @@ TEST(ServiceForm, ANewServiceWithItsHoursResourceAndAddOnIsStoredAndOfferedAtThe
         return false;
     })) << "the list reads again";
 }
+
+TEST(ServiceForm, ShotsOfTheServiceAndProductFormsInLightAndDarkInEnglishAndChinese) {
+    for (const bool dark : {false, true}) {
+        for (const auto language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
+            test::ScreenRig rig;
+            test::signInAsMenuManager(rig);
+            setActiveLanguage(language);
+            const QString suffix = QString("%1_%2").arg(dark ? "dark" : "light", language == AppLanguage::English ? "en" : "zh");
+            AppToast toast(nullptr);
+            toast.attachHost();
+            QPointer<QQuickItem> overlay;
+            KitDialogs kit([&] { return overlay.data(); });
+            const auto client = rig.client;
+            settings::CatalogueQueries queries({[client] { return client; }, &rig.bus, {}});
+            resources::ResourceQueries resourceQueries(
+                std::make_shared<resources::ResourceRepository>([client] { return client; }), &rig.bus);
+            ScreenServices services = rig.services();
+            services.dialogs = &kit;
+            services.toast = &toast;
+            for (const char* category : {"Nail", "Retail"}) {
+                settings::CategoryItemsViewModel::Deps deps;
+                deps.services = services;
+                deps.queries = &queries;
+                deps.categoryId = rig.count("SELECT id FROM categories WHERE name = ?", {std::string(category)});
+                deps.altLocale = [] { return std::optional<std::string>("zh"); };
+                deps.commissionMode = [] { return std::string("service_rate"); };
+                deps.openServiceForm = [services, q = &queries, r = &resourceQueries](std::optional<models::ServiceDto> s,
+                                                                                     std::int64_t id, QObject* owner) {
+                    ServiceFormViewModel::Deps form;
+                    form.services = services;
+                    form.queries = q;
+                    form.resources = r;
+                    form.primaryLocale = "en";
+                    form.altLocale = std::string("zh");
+                    form.commissionMode = [] { return std::string("service_rate"); };
+                    form.depositsOn = [] { return true; };
+                    return settings::showServiceFormPage(std::move(form), std::move(s), id, owner);
+                };
+                deps.openProductForm = [services, q = &queries](settings::CategoryItemsViewModel::ProductFormRequest r,
+                                                                QObject* owner) {
+                    return settings::showProductFormPage(services, q, "en", std::string("zh"), std::move(r.product),
+                                                         r.categoryId, owner);
+                };
+                settings::CategoryItemsViewModel vm(std::move(deps));
+                test::QmlHarness harness(QSize(1180, 2600));
+                harness.theme().setDark(dark);
+                ASSERT_TRUE(harness.load("features/settings/presentation/CategoryItemsScreen.qml",
+                                         {{"vm", QVariant::fromValue(&vm)}}));
+                overlay = harness.root();
+                ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == "rows"; }));
+                const qint64 first = vm.rows()[0].toMap()["id"].toLongLong();
+                vm.edit(first);
+                const QString save = QString(category) == "Nail" ? "serviceFormSave" : "productFormSave";
+                ASSERT_TRUE(test::waitUntil([&] { return serviceFormItem(harness.view().contentItem(), save) != nullptr; }));
+                if (auto* form = vm.findChild<ServiceFormViewModel*>()) {
+                    ASSERT_TRUE(test::waitUntil([&] { return form->addOnState() == "rows"; }));
+                    form->addExtra();
+                    form->applyPreset("weekdays");
+                    form->deposit()->setOverride(true);
+                    form->deposit()->setMode(QString("percent"));
+                }
+                QCoreApplication::processEvents();
+                if (QString(category) == "Nail") {
+                    // The deposit card lays its chips out below its switches.
+                    const auto below = [&] {
+                        QQuickItem* chips = serviceFormItem(harness.view().contentItem(), "depositOverrideMode");
+                        QQuickItem* row = serviceFormItem(harness.view().contentItem(), "depositOverrideSwitch");
+                        return chips && row && chips->mapToScene(QPointF(0, 0)).y() > row->mapToScene(QPointF(0, 0)).y();
+                    };
+                    EXPECT_TRUE(test::waitUntil(below));
+                }
+                harness.waitForFrame();
+                harness.shot(QString("%1_form_edit_%2").arg(QString(category) == "Nail" ? "service" : "product", suffix));
+                if (auto* form = vm.findChild<ServiceFormViewModel*>()) {
+                    form->pickAddOns();
+                    ASSERT_TRUE(test::waitUntil([&] { return serviceFormItem(harness.view().contentItem(), "addOnPickerDone") != nullptr; }));
+                    auto* picker = form->findChild<settings::AddOnPickerViewModel*>();
+                    ASSERT_TRUE(picker);
+                    ASSERT_TRUE(test::waitUntil([&] { return picker->listState() == "rows"; }));
+                    harness.shot("service_form_add_on_picker_" + suffix);
+                    harness.click(serviceFormItem(harness.view().contentItem(), "addOnPickerCancel"));
+                }
+            }
+        }
+    }
+    setActiveLanguage(AppLanguage::English);
+}
