@@ -75,10 +75,23 @@ KitDialog {
                         anchors.leftMargin: Ui.w(Theme.spaceSm)
                         anchors.rightMargin: Ui.w(Theme.spaceSm)
                         spacing: Ui.w(Theme.spaceSm)
-                        AppIcon {
-                            name: pickerRow.modelData.picked ? "check-circle" : "radio-off"
-                            size: Ui.r(20)
-                            color: pickerRow.modelData.picked ? Theme.accent : Theme.withAlpha(Theme.text, 0.4)
+                        // Plain rectangles: the list's clip holds them in (the kit's shape icons it does not).
+                        Rectangle {
+                            objectName: "addOnPickerMark"
+                            implicitWidth: Ui.r(20)
+                            implicitHeight: Ui.r(20)
+                            radius: width / 2
+                            color: pickerRow.modelData.picked ? Theme.accent : Theme.clear
+                            border.width: pickerRow.modelData.picked ? 0 : 2
+                            border.color: Theme.withAlpha(Theme.text, 0.4)
+                            Rectangle {
+                                anchors.centerIn: parent
+                                visible: pickerRow.modelData.picked
+                                width: parent.width * 0.4
+                                height: width
+                                radius: width / 2
+                                color: Theme.cardSurface
+                            }
                         }
                         Text {
                             Layout.fillWidth: true
