@@ -73,6 +73,16 @@ FormPage {
                     implicitHeight: Ui.h(3)
                     color: Theme.withAlpha(Theme.accent, 0.4)
                 }
+                Text {
+                    objectName: "serviceFormCategoryError"
+                    Layout.fillWidth: true
+                    visible: page.vm.categoryState === "error"
+                    text: page.vm.categoryError
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.error
+                    font: Theme.font("caption", Ui.sx)
+                }
             }
             FormFieldLabel {
                 Layout.fillWidth: true

@@ -11,6 +11,7 @@
 #include "features/settings/presentation/category_writes.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/failure_text.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/save_feedback.h"
 
@@ -339,6 +340,12 @@ QString ServiceFormViewModel::categoryState() const {
     if (read.value() && !read.failed())
         return QStringLiteral("ready");
     return read.failed() ? QStringLiteral("error") : QStringLiteral("loading");
+}
+
+QString ServiceFormViewModel::categoryError() const {
+    if (!deps_.queries || !deps_.queries->categoriesByType(QStringLiteral("service")).failed())
+        return QString();
+    return errorTextForStaff(deps_.queries->categoriesByType(QStringLiteral("service")).failure());
 }
 
 QVariantList ServiceFormViewModel::extras() const {

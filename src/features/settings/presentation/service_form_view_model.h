@@ -77,6 +77,7 @@ class ServiceFormViewModel : public QObject {
     Q_PROPERTY(bool availabilityShown READ availabilityShown NOTIFY changed)
     Q_PROPERTY(QVariantList categoryEntries READ categoryEntries NOTIFY changed)
     Q_PROPERTY(QString categoryState READ categoryState NOTIFY changed)
+    Q_PROPERTY(QString categoryError READ categoryError NOTIFY changed)
     // {kind, minutes} per extra-time row.
     Q_PROPERTY(QVariantList extras READ extras NOTIFY changed)
     // {weekday, label, enabled, start, end} for Monday to Sunday (times as "HH:mm").
@@ -144,6 +145,7 @@ public:
     bool availabilityShown() const;
     QVariantList categoryEntries() const;
     QString categoryState() const;
+    QString categoryError() const;
     QVariantList extras() const;
     QVariantList days() const;
     QString preset() const;

@@ -190,7 +190,10 @@ TEST(ServiceForm, StartsFromTheServiceAndChecksTheFieldsInOrder) {
 TEST(ServiceForm, AnEditedServiceWhoseAddOnsNeverLoadedLeavesThemAlone) {
     ScriptedForm f;
     f.primary->answer("GET /api/service-add-ons", 500, R"({"error":"internal"})");
+    f.primary->answer("GET /api/categories", 500, R"({"error":"internal"})");
     f.open(gel());
+    ASSERT_TRUE(test::waitUntil([&] { return f.vm->categoryState() == "error"; }));
+    EXPECT_FALSE(f.vm->categoryError().isEmpty()) << "the category list says why it is missing";
     EXPECT_EQ(f.vm->addOnState(), "failed");
     EXPECT_FALSE(f.vm->canAddAddOns());
     const auto v = f.vm->values();
