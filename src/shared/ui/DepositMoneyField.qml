@@ -21,7 +21,6 @@ Item {
 
     implicitWidth: Ui.w(180)
     implicitHeight: glass.implicitHeight
-    width: implicitWidth
 
     GlassTextField {
         id: glass

@@ -20,7 +20,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Text {
             objectName: "formFieldLabel"
-            width: Math.min(implicitWidth, parent.width - star.width)
+            width: Math.max(0, Math.min(implicitWidth, parent.width - star.width))
             text: labelled.label
             textFormat: Text.PlainText
             elide: Text.ElideRight

@@ -31,7 +31,7 @@ FormCard {
         color: Theme.mutedText
         font: Theme.font("caption", Ui.sx)
     }
-    FormSwitchRow {
+    DepositSwitchRow {
         switchName: "depositRequiredSwitch"
         title: Loc.tr3("Requires a deposit", "需要定金", "需要定金")
         subtitle: card.priceType !== "fixed"
@@ -50,7 +50,7 @@ FormCard {
         canChange: card.priceType === "fixed" || card.draft.required
         onToggled: value => card.draft.required = value
     }
-    FormSwitchRow {
+    DepositSwitchRow {
         switchName: "depositOverrideSwitch"
         title: Loc.tr3("Use a different amount for this service", "此服務使用不同金額", "此服务使用不同金额")
         subtitle: Loc.tr3("Otherwise the store's deposit amount applies.", "否則套用本店的定金金額。", "否则套用本店的定金金额。")
@@ -67,38 +67,44 @@ FormCard {
         color: Theme.mutedText
         font: Theme.font("caption", Ui.sx)
     }
-    SettingsChipGroup {
-        objectName: "depositOverrideMode"
-        visible: card.draft.overrideOn
-        values: ["percent", "fixed"]
-        selected: card.draft.mode
-        labelOf: value => value === "percent" ? Loc.tr3("Percent", "百分比", "百分比")
-                                              : Loc.tr3("Fixed amount", "固定金額", "固定金额")
-        onChosen: value => card.draft.mode = value
-    }
-    Text {
-        objectName: "depositOverrideModeError"
-        visible: card.draft.overrideOn && card.draft.modeMissing
+    ColumnLayout {
+        objectName: "depositOverrideBlock"
         Layout.fillWidth: true
-        text: Loc.tr3("Choose Percent or Fixed amount.", "請選擇百分比或固定金額。", "请选择百分比或固定金额。")
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        color: Theme.error
-        font: Theme.font("caption", Ui.sx)
-    }
-    DepositMoneyField {
-        objectName: "depositOverrideValueField"
-        visible: card.draft.overrideOn && card.draft.mode.length > 0
-        readonly property bool percent: card.draft.mode === "percent"
-        decimal: !percent
-        prefixText: percent ? "" : KitRules.moneyFieldPrefix()
-        suffixText: percent ? "%" : ""
-        hintText: percent ? "1–100" : "0.00"
-        errorText: !card.draft.valueInvalid ? ""
-                   : percent ? Loc.tr3("Enter a percent from 1 to 100.", "請輸入 1 到 100 的百分比。", "请输入 1 到 100 的百分比。")
-                             : Loc.tr3("Enter an amount above $0.", "請輸入大於 $0 的金額。", "请输入大于 $0 的金额。")
-        text: card.draft.valueText
-        onEdited: text => card.draft.valueText = text
+        visible: card.draft.overrideOn
+        spacing: Ui.h(Theme.spaceSm)
+        SettingsChipGroup {
+            objectName: "depositOverrideMode"
+            values: ["percent", "fixed"]
+            selected: card.draft.mode
+            labelOf: value => value === "percent" ? Loc.tr3("Percent", "百分比", "百分比")
+                                                  : Loc.tr3("Fixed amount", "固定金額", "固定金额")
+            onChosen: value => card.draft.mode = value
+        }
+        Text {
+            objectName: "depositOverrideModeError"
+            visible: card.draft.modeMissing
+            Layout.fillWidth: true
+            text: Loc.tr3("Choose Percent or Fixed amount.", "請選擇百分比或固定金額。", "请选择百分比或固定金额。")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.error
+            font: Theme.font("caption", Ui.sx)
+        }
+        DepositMoneyField {
+            Layout.preferredWidth: implicitWidth
+            objectName: "depositOverrideValueField"
+            visible: card.draft.mode.length > 0
+            readonly property bool percent: card.draft.mode === "percent"
+            decimal: !percent
+            prefixText: percent ? "" : KitRules.moneyFieldPrefix()
+            suffixText: percent ? "%" : ""
+            hintText: percent ? "1–100" : "0.00"
+            errorText: !card.draft.valueInvalid ? ""
+                       : percent ? Loc.tr3("Enter a percent from 1 to 100.", "請輸入 1 到 100 的百分比。", "请输入 1 到 100 的百分比。")
+                                 : Loc.tr3("Enter an amount above $0.", "請輸入大於 $0 的金額。", "请输入大于 $0 的金额。")
+            text: card.draft.valueText
+            onEdited: text => card.draft.valueText = text
+        }
     }
     Text {
         objectName: "depositOtherError"

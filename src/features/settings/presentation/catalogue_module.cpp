@@ -6,6 +6,8 @@
 #include "features/settings/presentation/category_items_view_model.h"
 #include "features/settings/presentation/menu_screen_view_model.h"
 #include "features/settings/presentation/product_form_view_model.h"
+#include "features/settings/presentation/service_form_view_model.h"
+#include "features/resources/presentation/resources_module.h"
 #include "features/settings/presentation/settings_module.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
@@ -38,7 +40,17 @@ QVariantMap makeMenuScreen(MenuScreenNeeds n, const boot::ScreenScope& s) {
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
-QVariantMap makeCategoryItemsScreen(MenuScreenNeeds n, const boot::ScreenScope& s) {
+struct CategoryItemsNeeds {
+    MenuScreenNeeds menu;
+    resources::ResourceQueries* resources = nullptr;
+};
+
+CategoryItemsNeeds categoryItemsNeeds(const boot::ScreenScope& s) {
+    return {menuScreenNeeds(s), s.context.readOr(boot::providers::resourceQueries, static_cast<resources::ResourceQueries*>(nullptr))};
+}
+
+QVariantMap makeCategoryItemsScreen(CategoryItemsNeeds needs, const boot::ScreenScope& s) {
+    const MenuScreenNeeds& n = needs.menu;
     CategoryItemsViewModel::Deps deps;
     deps.services = *n.services;
     deps.queries = n.queries;
@@ -54,6 +66,25 @@ QVariantMap makeCategoryItemsScreen(MenuScreenNeeds n, const boot::ScreenScope& 
         return showProductFormPage(services, queries, settings->menuPrimaryLocale.valueOr(std::string("en")),
                                    settings->menuAltLocale.valueOr(std::nullopt), std::move(request.product),
                                    request.categoryId, QPointer<QObject>(owner));
+    };
+    resources::ResourceQueries* resourceQueries = needs.resources;
+    deps.openServiceForm = [services, queries, settings, resourceQueries](std::optional<models::ServiceDto> service,
+                                                                          std::int64_t categoryId, QObject* owner) {
+        ServiceFormViewModel::Deps form;
+        form.services = services;
+        form.queries = queries;
+        form.resources = resourceQueries;
+        form.primaryLocale = settings->menuPrimaryLocale.valueOr(std::string("en"));
+        form.altLocale = settings->menuAltLocale.valueOr(std::nullopt);
+        form.commissionMode = [settings] { return settings->commissionMode.valueOr(std::string()); };
+        form.appointmentsEnabled = [settings] { return settings->appointmentsEnabled(); };
+        form.depositsOn = [settings] {
+            return settings->bookingDepositSettings.valueOr(booking::BookingDepositSettings()).bookingDepositEnabled;
+        };
+        form.servicesScope = [settings] {
+            return settings->bookingDepositSettings.valueOr(booking::BookingDepositSettings()).bookingDepositServicesScope;
+        };
+        return showServiceFormPage(std::move(form), std::move(service), categoryId, QPointer<QObject>(owner));
     };
     auto* vm = new CategoryItemsViewModel(std::move(deps), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
@@ -74,7 +105,7 @@ void CatalogueModule::publish(boot::AppContext& c) { c.override(boot::providers:
 
 void CatalogueModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("menu"), menuScreenNeeds, makeMenuScreen);
-    screens.add(QStringLiteral("categoryItems"), menuScreenNeeds, makeCategoryItemsScreen);
+    screens.add(QStringLiteral("categoryItems"), categoryItemsNeeds, makeCategoryItemsScreen);
 }
 
 } // namespace glimmerpad::settings

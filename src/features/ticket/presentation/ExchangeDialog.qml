@@ -160,32 +160,16 @@ KitDialog {
         height: Ui.h(96)
         clip: true
         model: dialog.vm.productChoices
-        delegate: Item {
+        delegate: ProductPickerRow {
             id: productRow
             required property var modelData
             objectName: "exchangeProduct_" + modelData.productId
             width: products.width
-            height: Ui.h(32)
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                text: productRow.modelData.name
-                textFormat: Text.PlainText
-                color: Theme.text
-                font: Theme.font("bodyMedium", Ui.sx)
-            }
-            Text {
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                text: productRow.modelData.price
-                textFormat: Text.PlainText
-                color: Theme.mutedText
-                font: Theme.font("bodyMedium", Ui.sx)
-            }
-            MouseArea {
-                anchors.fill: parent
-                enabled: !dialog.vm.busy
-                onClicked: dialog.vm.pickAdd(productRow.modelData.productId)
-            }
+            enabled: !dialog.vm.busy
+            dark: Theme.dark
+            name: modelData.name
+            priceText: modelData.listPrice
+            onTapped: dialog.vm.pickAdd(productRow.modelData.productId)
         }
     }
 

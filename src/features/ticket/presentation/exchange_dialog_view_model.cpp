@@ -127,6 +127,7 @@ QVariantList ExchangeDialogViewModel::productChoices() const {
         m.insert(QStringLiteral("productId"), QVariant::fromValue<qint64>(p.id));
         m.insert(QStringLiteral("name"), p.name);
         m.insert(QStringLiteral("price"), xdMoney(p.price));
+        m.insert(QStringLiteral("listPrice"), utils::formatMoneyListAmount(p.price.dollars()));
         out << m;
     }
     return out;

@@ -176,4 +176,9 @@ TEST(ServiceDepositCard, ShowsTheServicesMarkAndItsOwnAmountField) {
     draft.setValueText("0");
     EXPECT_FALSE(draft.validate());
     EXPECT_EQ(depositCardItem(root, "glassFieldError")->property("text"), "Enter an amount above $0.");
+    // The chips and the field sit below the switches, not over them.
+    QQuickItem* chips = depositCardItem(root, "depositOverrideMode");
+    QQuickItem* overrideSwitch = depositCardItem(root, "depositOverrideSwitch");
+    EXPECT_GT(chips->mapToScene(QPointF(0, 0)).y(), overrideSwitch->mapToScene(QPointF(0, 0)).y());
+    harness.shotEveryLook("service_deposit_card");
 }
