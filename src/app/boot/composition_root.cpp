@@ -22,6 +22,7 @@
 #include "core/sync/sync_buffer_service.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/appointment/presentation/appointment_module.h"
+#include "features/booking/presentation/booking_module.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/card_transactions/presentation/card_transactions_screen_module.h"
 #include "features/cart/presentation/cart_module.h"
@@ -257,6 +258,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<checkin::SalesModule>();
     addFeature<checkin::CheckInModule>();
     addFeature<checkin::FrontDeskModule>();
+    addFeature<booking::BookingModule>();
     addFeature<card_transactions::CardTransactionsScreenModule>();
     // The router, once everything it shows is there.
     router_ = &add<RouterModule>();
