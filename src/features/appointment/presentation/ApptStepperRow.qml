@@ -1,0 +1,64 @@
+import QtQuick
+import Glimmerpad
+
+// A label, steps of -15 and -5 minutes, the value, steps of +5 and +15. It keeps no value of its
+// own: the dialog that places it applies each step and its bounds.
+Row {
+    id: stepper
+    property string label
+    property string value
+    property string keyBase
+    property bool enabled: true
+    property bool valueTappable: false
+    signal step(int minutes)
+    signal tapValue()
+
+    spacing: Ui.w(Theme.spaceSm)
+    Text {
+        width: Ui.w(96)
+        anchors.verticalCenter: parent.verticalCenter
+        text: stepper.label
+        textFormat: Text.PlainText
+        color: Theme.mutedText
+        font: Theme.font("bodyMedium", Ui.sx)
+    }
+    Repeater {
+        model: [-15, -5]
+        delegate: KitButton {
+            objectName: stepper.keyBase + modelData
+            width: Ui.w(60)
+            enabled: stepper.enabled
+            text: "" + modelData
+            onClicked: stepper.step(modelData)
+        }
+    }
+    Rectangle {
+        objectName: stepper.valueTappable ? stepper.keyBase + "Value" : ""
+        width: Ui.w(120)
+        height: Ui.h(52)
+        radius: Ui.r(Theme.radiusLg)
+        color: stepper.valueTappable ? Theme.inputFill : "transparent"
+        Text {
+            anchors.centerIn: parent
+            text: stepper.value
+            textFormat: Text.PlainText
+            color: Theme.text
+            font: Theme.font("bodyStrong", Ui.sx)
+        }
+        MouseArea {
+            anchors.fill: parent
+            enabled: stepper.enabled && stepper.valueTappable
+            onClicked: stepper.tapValue()
+        }
+    }
+    Repeater {
+        model: [5, 15]
+        delegate: KitButton {
+            objectName: stepper.keyBase + "+" + modelData
+            width: Ui.w(60)
+            enabled: stepper.enabled
+            text: "+" + modelData
+            onClicked: stepper.step(modelData)
+        }
+    }
+}
