@@ -15,7 +15,7 @@ Row {
 
     spacing: Ui.w(Theme.spaceSm)
     Text {
-        width: Ui.w(96)
+        width: Ui.w(80)
         anchors.verticalCenter: parent.verticalCenter
         text: stepper.label
         textFormat: Text.PlainText
@@ -26,7 +26,7 @@ Row {
         model: [-15, -5]
         delegate: KitButton {
             objectName: stepper.keyBase + modelData
-            width: Ui.w(60)
+            width: Ui.w(52)
             enabled: stepper.enabled
             text: "" + modelData
             onClicked: stepper.step(modelData)
@@ -34,7 +34,7 @@ Row {
     }
     Rectangle {
         objectName: stepper.valueTappable ? stepper.keyBase + "Value" : ""
-        width: Ui.w(120)
+        width: Ui.w(104)
         height: Ui.h(52)
         radius: Ui.r(Theme.radiusLg)
         color: stepper.valueTappable ? Theme.inputFill : "transparent"
@@ -55,7 +55,7 @@ Row {
         model: [5, 15]
         delegate: KitButton {
             objectName: stepper.keyBase + "+" + modelData
-            width: Ui.w(60)
+            width: Ui.w(52)
             enabled: stepper.enabled
             text: "+" + modelData
             onClicked: stepper.step(modelData)

@@ -4,6 +4,8 @@
 #include "features/appointment/data/appt_item.h"
 #include "shared/l10n/app_localizations.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -12,6 +14,8 @@ namespace glimmerpad::appointment {
 
 ApptLineTimingViewModel::ApptLineTimingViewModel(LineTimingDialogSetup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)) {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
     start_ = setup_.initialTiming.startOffsetMin;
     base_ = setup_.initialTiming.durationOverrideMin.value_or(setup_.baseMinutes);
 }
@@ -122,6 +126,12 @@ std::optional<booking::LineTiming> ApptLineTimingViewModel::timingOfAnswer(const
     if (m.contains("durationOverrideMin"))
         t.durationOverrideMin = m.value("durationOverrideMin").toLongLong();
     return t;
+}
+
+bool ApptLineTimingViewModel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+        emit changed();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace glimmerpad::appointment

@@ -68,6 +68,10 @@ public:
     Q_INVOKABLE QVariant saveAnswer() const;
     static std::optional<booking::LineTiming> timingOfAnswer(const QVariant& answer);
 
+protected:
+    // A change of language words the readings again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void changed();
 

@@ -133,7 +133,7 @@ Popup {
                         spacing: Ui.w(Theme.spaceSm)
                         ListView {
                             objectName: "guestTabScroller"
-                            width: parent.width - addGuest.width - Ui.w(Theme.spaceLg)
+                            width: parent.width - addGuest.implicitWidth - Ui.w(Theme.spaceSm) * 2 - Ui.w(8)
                             height: Ui.h(56)
                             orientation: ListView.Horizontal
                             spacing: Ui.w(Theme.spaceSm)
@@ -299,6 +299,34 @@ Popup {
                             onTapped: dialog.vm.clearCustomer()
                         }
                     }
+                    Flow {
+                        objectName: "bookingPackageCards"
+                        visible: dialog.vm.packageCards.length > 0
+                        width: parent.width
+                        spacing: Ui.w(Theme.spaceSm)
+                        Repeater {
+                            model: dialog.vm.packageCards
+                            delegate: Rectangle {
+                                objectName: "packageCard-" + modelData.id
+                                width: cardText.implicitWidth + Ui.w(24)
+                                height: Ui.h(40)
+                                radius: height / 2
+                                opacity: modelData.enabled ? 1 : 0.45
+                                color: modelData.armed ? Theme.softAccentFill : "transparent"
+                                border.width: modelData.armed ? 1.5 : 1
+                                border.color: modelData.armed ? Theme.accent : Theme.controlOutline
+                                Text {
+                                    id: cardText
+                                    anchors.centerIn: parent
+                                    text: modelData.label
+                                    textFormat: Text.PlainText
+                                    color: modelData.armed ? Theme.accent : Theme.text
+                                    font: Theme.font("chip", Ui.sx)
+                                }
+                                MouseArea { anchors.fill: parent; enabled: modelData.enabled; onClicked: dialog.vm.armPackageCard(modelData.id) }
+                            }
+                        }
+                    }
                 }
 
                 // companion
@@ -336,6 +364,32 @@ Popup {
                             anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
                             text: Loc.tr3("Remove", "移除", "移除")
                             onTapped: dialog.vm.unlinkGuestCustomer(dialog.vm.activeGuest)
+                        }
+                    }
+                    Flow {
+                        visible: dialog.vm.activeGuest > 0 && dialog.vm.packageCards.length > 0
+                        width: parent.width
+                        spacing: Ui.w(Theme.spaceSm)
+                        Repeater {
+                            model: dialog.vm.activeGuest > 0 ? dialog.vm.packageCards : []
+                            delegate: Rectangle {
+                                width: guestCardText.implicitWidth + Ui.w(24)
+                                height: Ui.h(40)
+                                radius: height / 2
+                                opacity: modelData.enabled ? 1 : 0.45
+                                color: modelData.armed ? Theme.softAccentFill : "transparent"
+                                border.width: modelData.armed ? 1.5 : 1
+                                border.color: modelData.armed ? Theme.accent : Theme.controlOutline
+                                Text {
+                                    id: guestCardText
+                                    anchors.centerIn: parent
+                                    text: modelData.label
+                                    textFormat: Text.PlainText
+                                    color: modelData.armed ? Theme.accent : Theme.text
+                                    font: Theme.font("chip", Ui.sx)
+                                }
+                                MouseArea { anchors.fill: parent; enabled: modelData.enabled; onClicked: dialog.vm.armPackageCard(modelData.id) }
+                            }
                         }
                     }
                     Column {

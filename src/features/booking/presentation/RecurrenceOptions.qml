@@ -41,12 +41,12 @@ Column {
     Row {
         objectName: "recurrenceCountRow"
         spacing: Ui.w(Theme.spaceLg)
-        IconActionButton {
+        KitButton {
             objectName: "occurrencesMinus"
+            width: Ui.w(52)
             enabled: options.vm.occurrences > 2
-            opacity: enabled ? 1 : 0.45
-            iconName: "backspace"
-            onTapped: options.vm.stepOccurrences(-1)
+            text: "−"
+            onClicked: options.vm.stepOccurrences(-1)
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -55,12 +55,12 @@ Column {
             color: Theme.text
             font: Theme.font("bodyStrong", Ui.sx)
         }
-        IconActionButton {
+        KitButton {
             objectName: "occurrencesPlus"
+            width: Ui.w(52)
             enabled: options.vm.occurrences < 52
-            opacity: enabled ? 1 : 0.45
-            iconName: "plus"
-            onTapped: options.vm.stepOccurrences(1)
+            text: "+"
+            onClicked: options.vm.stepOccurrences(1)
         }
     }
     Text {

@@ -154,6 +154,7 @@ QCoro::Task<> BookingFormViewModel::confirmRun() {
     if (!note_.trimmed().isEmpty())
         note = note_.trimmed();
 
+    const auto report = ports_.report;
     std::vector<std::int64_t> resourceConflicts;
     std::exception_ptr failure;
     try {
@@ -167,6 +168,19 @@ QCoro::Task<> BookingFormViewModel::confirmRun() {
         }
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (failure && !*alive) {
+        // The form went away meanwhile: only an unexpected failure is filed.
+        try {
+            std::rethrow_exception(failure);
+        } catch (const NoEligibleStaff&) {
+        } catch (const AutoAssignCancelled&) {
+        } catch (const appointment::AppointmentConflictException&) {
+        } catch (const appointment::AppointmentRefusalException&) {
+        } catch (...) {
+            fileFailure(report, "create_booking", failure);
+        }
+        co_return;
     }
     if (failure) {
         co_await handleCreateFailure(failure);

@@ -120,12 +120,19 @@ QCoro::Task<std::int64_t> BookingFormViewModel::sendAppointment(std::optional<QS
         if (n && !names.contains(*n))
             names << *n;
 
+    const std::shared_ptr<bool> alive = alive_;
+    const auto create = ports_.createAppointment;
     std::exception_ptr failure;
     appointment::CreatedAppointment created;
     try {
-        created = co_await ports_.createAppointment(std::move(b));
+        created = co_await create(std::move(b));
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!*alive) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return created.id;
     }
     settleKey(failure && outcomeUnknown(failure));
     if (failure)
@@ -252,12 +259,18 @@ QCoro::Task<> BookingFormViewModel::createRecurringSeries(std::optional<QString>
     const QDateTime at = s.scheduledAt;
     const int count = occurrences_;
 
+    const auto create = ports_.createSeries;
     std::exception_ptr failure;
     appointment::RecurrenceResult result;
     try {
-        result = co_await ports_.createSeries(std::move(s));
+        result = co_await create(std::move(s));
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!*alive) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
     }
     settleKey(failure && outcomeUnknown(failure));
     if (failure)
@@ -272,7 +285,7 @@ QCoro::Task<> BookingFormViewModel::createRecurringSeries(std::optional<QString>
     ids["customerId"] = customerId;
     ids["qty"] = count;
     record("recurring_series_created", sentence, ids);
-    if (flagged > 0 && *alive)
+    if (flagged > 0)
         toast(ToastKind::error, tr3("%1 occurrence(s) have scheduling conflicts", "%1 個時段有衝突", "%1 个时段有冲突").arg(flagged));
 }
 
@@ -296,12 +309,19 @@ QCoro::Task<> BookingFormViewModel::createTicket(std::optional<QString> note) {
     const std::size_t count = services.size();
     const std::string key = keyFor(checkin::ticketCreateBody(customerId, services, {}, note).dump());
 
+    const std::shared_ptr<bool> alive = alive_;
+    const auto create = ports_.createTicket;
     std::exception_ptr failure;
     checkin::TicketCreateResult created;
     try {
-        created = co_await ports_.createTicket(customerId, std::move(services), note, key);
+        created = co_await create(customerId, std::move(services), note, key);
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!*alive) {
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
     }
     settleKey(failure && outcomeUnknown(failure));
     if (failure)

@@ -154,6 +154,34 @@ QCoro::Task<> BookingFormViewModel::promptOpenPrices(std::vector<LinePtr> added)
 
 // ---- package cards ----
 
+QVariantList BookingFormViewModel::packageCards() const {
+    QVariantList out;
+    const auto customer = customerOf(activeGuest_);
+    if (!customer)
+        return out;
+    const auto it = packages_.find(customer->id);
+    if (it == packages_.end())
+        return out;
+    std::vector<const customers::CustomerPackageDto*> usable;
+    for (const auto& p : it->second)
+        if (!p.isValueCard() && p.usable(now()))
+            usable.push_back(&p);
+    std::stable_sort(usable.begin(), usable.end(), [](const auto* a, const auto* b) {
+        if (a->expiresAt && b->expiresAt)
+            return *a->expiresAt < *b->expiresAt;
+        return a->expiresAt.has_value() && !b->expiresAt.has_value();
+    });
+    for (const auto* p : usable) {
+        const bool armed = armedCardId_ == p->id;
+        QString label = p->name;
+        if (p->remainingSessions)
+            label += QStringLiteral(" · %1").arg(*p->remainingSessions);
+        out.push_back(QVariantMap{{"id", QVariant::fromValue(p->id)}, {"label", label}, {"armed", armed},
+                                  {"enabled", armed || capacityFor(*p) > 0}});
+    }
+    return out;
+}
+
 std::map<std::int64_t, std::int64_t> BookingFormViewModel::redeemingCounts() const {
     std::map<std::int64_t, std::int64_t> out;
     for (const auto& line : lines_)
@@ -282,8 +310,10 @@ QCoro::Task<> BookingFormViewModel::armInitialPackage(std::int64_t customerId, s
     const std::shared_ptr<bool> alive = alive_;
     if (!ports_.packages)
         co_return;
+    const auto report = ports_.report;
+    const auto read = ports_.packages;
     try {
-        std::vector<customers::CustomerPackageDto> cards = co_await ports_.packages(customerId);
+        std::vector<customers::CustomerPackageDto> cards = co_await read(customerId);
         if (!*alive)
             co_return;
         packages_[customerId] = cards;
@@ -293,7 +323,7 @@ QCoro::Task<> BookingFormViewModel::armInitialPackage(std::int64_t customerId, s
                 break;
             }
     } catch (...) {
-        if (ports_.report) {
+        if (report) {
             obs::ObsEventDraft draft;
             draft.type = "error";
             draft.severity = obs::ObsSeverity::warning;
@@ -301,7 +331,7 @@ QCoro::Task<> BookingFormViewModel::armInitialPackage(std::int64_t customerId, s
             draft.context["reason"] = "arm_initial_package_failed";
             draft.context["screen"] = "dashboard";
             draft.error = std::current_exception();
-            ports_.report(std::move(draft));
+            report(std::move(draft));
         }
     }
 }

@@ -9,9 +9,7 @@
 
 namespace glimmerpad::booking {
 
-namespace {
-
-QLocale formLocale() {
+QLocale bookingLocale() {
     switch (activeLanguage()) {
     case AppLanguage::TraditionalChinese:
         return QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
@@ -23,7 +21,10 @@ QLocale formLocale() {
     return QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
-} // namespace
+QString bookingTimeText(const QTime& time) {
+    const bool english = activeLanguage() == AppLanguage::English;
+    return bookingLocale().toString(time, english ? QStringLiteral("h:mm AP") : QStringLiteral("AP h:mm"));
+}
 
 void BookingFormViewModel::setDateTime(QDate date, QTime time) {
     date_ = date;
@@ -56,13 +57,13 @@ QCoro::Task<> BookingFormViewModel::pickTimeRun() {
 
 QString BookingFormViewModel::serviceHoursMessage(const BookingLine& line, const std::vector<ServiceAvailabilityRow>& rows,
                                                   const QDateTime& start) const {
-    const QLocale locale = formLocale();
+    const QLocale locale = bookingLocale();
     const QString weekday = locale.toString(start.date(), QStringLiteral("dddd"));
     const std::vector<ServiceWindow> windows = serviceWindowsForWeekday(rows, start.date().dayOfWeek());
     if (windows.empty())
         return tr3("%1 isn't bookable on %2.", "「%1」%2不開放預約。", "「%1」%2不开放预约。").arg(line.service.name, weekday);
     QStringList parts;
-    const auto at = [&](int m) { return locale.toString(QTime(m / 60 % 24, m % 60), QLocale::ShortFormat); };
+    const auto at = [&](int m) { return bookingTimeText(QTime(m / 60 % 24, m % 60)); };
     for (const auto& w : windows)
         parts << at(w.startMinute) + QStringLiteral("–") + at(w.endMinute);
     return tr3("%1 is only bookable %2 %3. Pick a time inside that.", "「%1」%2只開放 %3，請改選這個時段內的時間。",

@@ -101,9 +101,9 @@ QCoro::Task<bool> BookingFormViewModel::staffLeaveAllowed() {
             continue;
         const BookingLine& line = *lines_[std::size_t(hit->segment.line.lineId)];
         selectGuestNow(line.guestIndex);
-        const QLocale locale;
+        const QLocale locale = bookingLocale();
         const auto dateLabel = [&](const QDateTime& d) { return locale.toString(d.date(), QStringLiteral("MMM d")); };
-        const auto timeLabel = [&](const QDateTime& d) { return locale.toString(d.time(), QLocale::ShortFormat); };
+        const auto timeLabel = [&](const QDateTime& d) { return bookingTimeText(d.time()); };
         const QString span = appointment::leaveSpanLabel(hit->window, hit->from.date(), dateLabel, timeLabel);
         const QString staffName = line.staff ? line.staff->name : QString();
         QString message =
@@ -194,17 +194,22 @@ QCoro::Task<> BookingFormViewModel::refreshResources() {
     resourcesLoading_ = true;
     showAllResources_ = false;
     redraw();
+    // Copies: the reads may end after the form went away.
+    const auto readService = ports_.serviceResources;
+    const auto readInUse = ports_.resourcesInUse;
+    const auto readBusy = isAppointment() ? ports_.busyResources : nullptr;
+    const auto report = ports_.report;
     std::exception_ptr failure;
     std::vector<resources::ResourceDto> list;
     std::set<std::int64_t> inUse;
     std::set<QString> busy;
     try {
-        if (ports_.serviceResources)
-            list = co_await ports_.serviceResources(serviceId);
-        if (ports_.resourcesInUse)
-            inUse = co_await ports_.resourcesInUse();
-        if (isAppointment() && ports_.busyResources) {
-            const std::vector<resources::BusyResource> taken = co_await ports_.busyResources(serviceId);
+        if (readService)
+            list = co_await readService(serviceId);
+        if (readInUse)
+            inUse = co_await readInUse();
+        if (readBusy) {
+            const std::vector<resources::BusyResource> taken = co_await readBusy(serviceId);
             for (const auto& b : taken)
                 if (b.hasAppointment)
                     busy.insert(b.name);
@@ -213,7 +218,7 @@ QCoro::Task<> BookingFormViewModel::refreshResources() {
         failure = std::current_exception();
     }
     if (failure) {
-        reportError("load_resources", failure);
+        fileFailure(report, "load_resources", failure);
         if (!*alive)
             co_return;
         resources_.clear();
@@ -235,19 +240,22 @@ QCoro::Task<> BookingFormViewModel::loadAllResourcesRun() {
     const std::shared_ptr<bool> alive = alive_;
     resourcesLoading_ = true;
     redraw();
+    const auto readAll = ports_.allResources;
+    const auto readInUse = ports_.resourcesInUse;
+    const auto report = ports_.report;
     std::exception_ptr failure;
     std::vector<resources::ResourceDto> list;
     std::set<std::int64_t> inUse;
     try {
-        if (ports_.allResources)
-            list = co_await ports_.allResources();
-        if (ports_.resourcesInUse)
-            inUse = co_await ports_.resourcesInUse();
+        if (readAll)
+            list = co_await readAll();
+        if (readInUse)
+            inUse = co_await readInUse();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        reportError("load_all_resources", failure);
+        fileFailure(report, "load_all_resources", failure);
         if (*alive) {
             resourcesLoading_ = false;
             redraw();

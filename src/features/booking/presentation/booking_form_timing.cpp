@@ -347,8 +347,7 @@ QString BookingFormViewModel::lineRange(int index) const {
     const std::int64_t startMin = explicitTiming() ? l.timing->startOffsetMin : autoStartOf(index);
     const QDateTime from = scheduledAt().addSecs(startMin * 60);
     const QDateTime to = from.addSecs(blockOf(l) * 60);
-    const QLocale locale;
-    return locale.toString(from.time(), QLocale::ShortFormat) + QStringLiteral(" – ") + locale.toString(to.time(), QLocale::ShortFormat);
+    return bookingTimeText(from.time()) + QStringLiteral(" – ") + bookingTimeText(to.time());
 }
 
 } // namespace glimmerpad::booking

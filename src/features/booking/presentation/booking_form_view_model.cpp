@@ -7,6 +7,8 @@
 #include "features/appointment/data/appt_item.h"
 #include "shared/l10n/app_localizations.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLocale>
 
 namespace glimmerpad::booking {
@@ -34,6 +36,8 @@ Money BookingLine::price() const {
 
 BookingFormViewModel::BookingFormViewModel(BookingFormPorts ports, BookingFormPresets presets, QObject* parent)
     : QObject(parent), ports_(std::move(ports)), mode_(presets.mode), presets_(std::move(presets)) {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
     customer_ = presets_.initialCustomer;
     if (!presets_.initialTime) {
         const auto [day, at] = defaultBookingStart(presets_.initialDate, now());
@@ -67,16 +71,21 @@ void BookingFormViewModel::toast(ToastKind kind, const QString& text) const {
         ports_.toast(kind, text);
 }
 
-void BookingFormViewModel::reportError(const std::string& reason, std::exception_ptr error) const {
-    if (!ports_.report)
+void fileFailure(const std::function<void(obs::ObsEventDraft)>& report, const std::string& reason, std::exception_ptr error) {
+    if (!report)
         return;
     obs::ObsEventDraft draft;
     draft.type = "error";
     draft.severity = obs::ObsSeverity::error;
     draft.message = "booking_modal: " + reason + " (" + obs::failureText(error) + ")";
-    draft.context = {{"reason", reason}, {"screen", "dashboard"}};
+    draft.context["reason"] = reason;
+    draft.context["screen"] = "dashboard";
     draft.error = error;
-    ports_.report(std::move(draft));
+    report(std::move(draft));
+}
+
+void BookingFormViewModel::reportError(const std::string& reason, std::exception_ptr error) const {
+    fileFailure(ports_.report, reason, std::move(error));
 }
 
 void BookingFormViewModel::fail(const char* reason, std::exception_ptr error) const { reportError(reason, std::move(error)); }
@@ -237,7 +246,7 @@ QString BookingFormViewModel::summaryText() const {
         return {};
     const std::int64_t minutes = orderMinutes();
     if (isParty()) {
-        const QString ends = QLocale().toString(scheduledAt().addSecs(minutes * 60).time(), QLocale::ShortFormat);
+        const QString ends = bookingTimeText(scheduledAt().addSecs(minutes * 60).time());
         return tr3("%1 guests · ends %2", "%1 位客人 · %2 結束", "%1 位客人 · %2 结束").arg(guestIndexes().size()).arg(ends);
     }
     return tr3("%1 Customer • %2 Services • %3", "%1 位客戶 • %2 項服務 • %3", "%1 位客户 • %2 项服务 • %3")
@@ -388,6 +397,12 @@ void BookingFormViewModel::stepOccurrences(int delta) {
         return;
     occurrences_ = next;
     redraw();
+}
+
+bool BookingFormViewModel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+        emit changed();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace glimmerpad::booking

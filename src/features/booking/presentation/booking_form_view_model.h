@@ -13,6 +13,7 @@
 #include "features/booking/data/booking_form_rules.h"
 #include "features/booking/presentation/booking_form_ports.h"
 
+#include <QLocale>
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
@@ -30,6 +31,13 @@
 namespace glimmerpad::booking {
 
 enum class FormMode { appointment, walkin };
+
+// The locale of the form's language: its times of day, weekday and month names.
+QLocale bookingLocale();
+// Files a failure of the form ("booking_modal: <reason> (...)") with the given event logger.
+void fileFailure(const std::function<void(obs::ObsEventDraft)>& report, const std::string& reason, std::exception_ptr error);
+// A time of day in the form's language: "3:00 PM", "下午 3:00".
+QString bookingTimeText(const QTime& time);
 
 // How the form was opened.
 struct BookingFormPresets {
@@ -91,6 +99,7 @@ class BookingFormViewModel : public QObject {
     Q_PROPERTY(QVariantMap booker READ booker NOTIFY changed)
     Q_PROPERTY(QVariantMap companion READ companion NOTIFY changed)
     Q_PROPERTY(bool customerError READ customerError NOTIFY changed)
+    Q_PROPERTY(QVariantList packageCards READ packageCards NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QString overlapWarning READ overlapWarning NOTIFY changed)
     Q_PROPERTY(bool showTogether READ showTogether NOTIFY changed)
@@ -125,6 +134,8 @@ public:
     QVariantMap booker() const;
     QVariantMap companion() const;
     bool customerError() const { return customerError_; }
+    // The selected person's usable session cards, soonest expiry first: {id, label, enabled, armed}.
+    QVariantList packageCards() const;
     QVariantList rows() const;
     QString overlapWarning() const;
     bool showTogether() const;
@@ -218,6 +229,10 @@ public:
     void setDateTime(QDate date, QTime time);
     // Applies a timing as the line timing dialog's answer does.
     void applyLineTiming(int index, const LineTiming& timing);
+
+protected:
+    // A change of language words the readings again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void changed();

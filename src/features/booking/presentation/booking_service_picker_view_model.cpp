@@ -3,6 +3,8 @@
 #include "features/booking/data/booking_form_rules.h"
 #include "shared/l10n/app_localizations.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -21,7 +23,10 @@ QString priceText(const models::ServiceDto& s) {
 } // namespace
 
 BookingServicePickerViewModel::BookingServicePickerViewModel(std::optional<ServicePickLimit> limit, QObject* parent)
-    : QObject(parent), limit_(std::move(limit)) {}
+    : QObject(parent), limit_(std::move(limit)) {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+}
 
 void BookingServicePickerViewModel::setServices(std::vector<models::ServiceDto> services) {
     services_ = std::move(services);
@@ -124,6 +129,12 @@ QVariantList BookingServicePickerViewModel::chosenIds() const {
     for (const auto& s : chosen())
         out.push_back(QVariant::fromValue(s.id));
     return out;
+}
+
+bool BookingServicePickerViewModel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+        emit changed();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace glimmerpad::booking

@@ -58,6 +58,10 @@ public:
     // The ids of the ticked services, for the dialog's answer.
     Q_INVOKABLE QVariantList chosenIds() const;
 
+protected:
+    // A change of language words the readings again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void changed();
     // A tap the limit refused, with the limit's text.
