@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -25,11 +26,13 @@ Row {
     Repeater {
         model: [-15, -5]
         delegate: KitButton {
-            objectName: stepper.keyBase + modelData
+            id: entry9
+            required property var modelData
+            objectName: stepper.keyBase + entry9.modelData
             width: Ui.w(52)
             enabled: stepper.enabled
-            text: "" + modelData
-            onClicked: stepper.step(modelData)
+            text: "" + entry9.modelData
+            onClicked: stepper.step(entry9.modelData)
         }
     }
     Rectangle {
@@ -37,7 +40,7 @@ Row {
         width: Ui.w(104)
         height: Ui.h(52)
         radius: Ui.r(Theme.radiusLg)
-        color: stepper.valueTappable ? Theme.inputFill : "transparent"
+        color: stepper.valueTappable ? Theme.inputFill : Theme.clear
         Text {
             anchors.centerIn: parent
             text: stepper.value
@@ -54,11 +57,13 @@ Row {
     Repeater {
         model: [5, 15]
         delegate: KitButton {
-            objectName: stepper.keyBase + "+" + modelData
+            id: entry10
+            required property var modelData
+            objectName: stepper.keyBase + "+" + entry10.modelData
             width: Ui.w(52)
             enabled: stepper.enabled
-            text: "+" + modelData
-            onClicked: stepper.step(modelData)
+            text: "+" + entry10.modelData
+            onClicked: stepper.step(entry10.modelData)
         }
     }
 }

@@ -39,7 +39,7 @@ class ApptLineTimingViewModel : public QObject {
     Q_PROPERTY(QString rangeText READ rangeText NOTIFY changed)
     Q_PROPERTY(QString startText READ startText NOTIFY changed)
     Q_PROPERTY(QString lengthText READ lengthText NOTIFY changed)
-    Q_PROPERTY(QString extraText READ extraText CONSTANT)
+    Q_PROPERTY(QString extraText READ extraText NOTIFY changed)
     Q_PROPERTY(QString problemText READ problemText NOTIFY changed)
     Q_PROPERTY(bool canSave READ canSave NOTIFY changed)
 

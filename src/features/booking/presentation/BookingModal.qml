@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -34,12 +35,13 @@ Popup {
     }
 
     component SectionTitle: Row {
+        id: sectionTitle
         property string icon
         property string text
         spacing: Ui.w(Theme.spaceSm)
-        AppIcon { name: parent.icon; size: Ui.r(18); color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
+        AppIcon { name: sectionTitle.icon; size: Ui.r(18); color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
         Text {
-            text: parent.text
+            text: sectionTitle.text
             textFormat: Text.PlainText
             color: Theme.text
             font: Theme.font("titleSmall", Ui.sx)
@@ -75,11 +77,12 @@ Popup {
     }
 
     component LinkText: Text {
+        id: link
         signal tapped()
         textFormat: Text.PlainText
         color: Theme.accent
         font: Theme.font("captionStrong", Ui.sx)
-        MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(10); onClicked: parent.tapped() }
+        MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(10); enabled: link.enabled; onClicked: link.tapped() }
     }
 
     contentItem: Item {
@@ -140,13 +143,15 @@ Popup {
                             clip: true
                             model: dialog.vm.guestTabs
                             delegate: Rectangle {
-                                objectName: "guestTab-" + modelData.guestIndex
+                                id: entry1
+                                required property var modelData
+                                objectName: "guestTab-" + entry1.modelData.guestIndex
                                 width: Math.max(Ui.w(48), tabRow.implicitWidth + Ui.w(24))
                                 height: Ui.h(52)
                                 radius: Ui.r(Theme.radiusLg)
-                                color: modelData.selected ? Theme.softAccentFill : "transparent"
-                                border.width: modelData.hasError || modelData.selected ? 1.5 : 1
-                                border.color: modelData.hasError ? Theme.error : modelData.selected ? Theme.accent : Theme.controlOutline
+                                color: entry1.modelData.selected ? Theme.softAccentFill : Theme.clear
+                                border.width: entry1.modelData.hasError || entry1.modelData.selected ? 1.5 : 1
+                                border.color: entry1.modelData.hasError ? Theme.error : entry1.modelData.selected ? Theme.accent : Theme.controlOutline
                                 Row {
                                     id: tabRow
                                     anchors.centerIn: parent
@@ -154,15 +159,15 @@ Popup {
                                     Column {
                                         anchors.verticalCenter: parent.verticalCenter
                                         Text {
-                                            text: modelData.label
+                                            text: entry1.modelData.label
                                             textFormat: Text.PlainText
                                             color: Theme.text
                                             font: Theme.font("labelStrong", Ui.sx)
                                         }
                                         Text {
-                                            visible: modelData.name.length > 0
+                                            visible: entry1.modelData.name.length > 0
                                             width: Math.min(implicitWidth, Ui.w(120))
-                                            text: modelData.name
+                                            text: entry1.modelData.name
                                             textFormat: Text.PlainText
                                             elide: Text.ElideRight
                                             color: Theme.mutedText
@@ -170,25 +175,25 @@ Popup {
                                         }
                                     }
                                     Rectangle {
-                                        visible: modelData.serviceCount >= 0
+                                        visible: entry1.modelData.serviceCount >= 0
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: Ui.r(20); height: Ui.r(20); radius: height / 2
                                         color: Theme.raisedFill
                                         Text {
                                             anchors.centerIn: parent
-                                            text: modelData.serviceCount
+                                            text: entry1.modelData.serviceCount
                                             color: Theme.text
                                             font: Theme.font("caption", Ui.sx)
                                         }
                                     }
                                     AppIcon {
                                         objectName: "guestTabError"
-                                        visible: modelData.hasError
+                                        visible: entry1.modelData.hasError
                                         anchors.verticalCenter: parent.verticalCenter
                                         name: "error"; size: Ui.r(16); color: Theme.error
                                     }
                                 }
-                                MouseArea { anchors.fill: parent; onClicked: dialog.vm.selectGuest(modelData.guestIndex) }
+                                MouseArea { anchors.fill: parent; onClicked: dialog.vm.selectGuest(entry1.modelData.guestIndex) }
                             }
                         }
                         Rectangle { width: 1; height: Ui.h(36); color: Theme.divider; anchors.verticalCenter: parent.verticalCenter }
@@ -224,20 +229,20 @@ Popup {
                         width: parent.width
                         height: Ui.h(44)
                         radius: Ui.r(Theme.radiusLg)
-                        color: !dialog.vm.booker.hasCustomer ? Theme.softAccentFill : "transparent"
+                        color: !dialog.vm.booker["hasCustomer"] ? Theme.softAccentFill : Theme.clear
                         border.width: 1
-                        border.color: !dialog.vm.booker.hasCustomer ? Theme.accent : Theme.controlOutline
+                        border.color: !dialog.vm.booker["hasCustomer"] ? Theme.accent : Theme.controlOutline
                         Text {
                             anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
                             text: Loc.tr3("Walk-in guest", "現場客（無會員）", "现场客（无会员）")
                             textFormat: Text.PlainText
-                            color: !dialog.vm.booker.hasCustomer ? Theme.accent : Theme.text
+                            color: !dialog.vm.booker["hasCustomer"] ? Theme.accent : Theme.text
                             font: Theme.font("bodyMedium", Ui.sx)
                         }
-                        MouseArea { anchors.fill: parent; onClicked: if (dialog.vm.booker.hasCustomer) dialog.vm.clearCustomer() }
+                        MouseArea { anchors.fill: parent; onClicked: if (dialog.vm.booker["hasCustomer"]) dialog.vm.clearCustomer() }
                     }
                     Row {
-                        visible: !dialog.vm.booker.hasCustomer
+                        visible: !dialog.vm.booker["hasCustomer"]
                         width: parent.width
                         spacing: Ui.w(Theme.spaceSm)
                         Rectangle {
@@ -273,7 +278,7 @@ Popup {
                     }
                     Rectangle {
                         objectName: "bookerCard"
-                        visible: dialog.vm.booker.hasCustomer
+                        visible: dialog.vm.booker["hasCustomer"]
                         width: parent.width
                         height: Ui.h(64)
                         radius: Ui.r(Theme.radiusLg)
@@ -281,13 +286,13 @@ Popup {
                         Column {
                             anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
                             Text {
-                                text: dialog.vm.booker.name || ""
+                                text: dialog.vm.booker["name"] || ""
                                 textFormat: Text.PlainText
                                 color: Theme.text
                                 font: Theme.font("bodyStrong", Ui.sx)
                             }
                             Text {
-                                text: dialog.vm.booker.phone || ""
+                                text: dialog.vm.booker["phone"] || ""
                                 textFormat: Text.PlainText
                                 color: Theme.mutedText
                                 font: Theme.font("caption", Ui.sx)
@@ -299,6 +304,13 @@ Popup {
                             onTapped: dialog.vm.clearCustomer()
                         }
                     }
+                    RiskBadge {
+                        objectName: "bookerRiskBadge"
+                        visible: !!dialog.vm.risk["visible"]
+                        noShows: dialog.vm.risk["noShows"] || 0
+                        lateCancels: dialog.vm.risk["lateCancels"] || 0
+                        high: !!dialog.vm.risk["high"]
+                    }
                     Flow {
                         objectName: "bookingPackageCards"
                         visible: dialog.vm.packageCards.length > 0
@@ -307,23 +319,25 @@ Popup {
                         Repeater {
                             model: dialog.vm.packageCards
                             delegate: Rectangle {
-                                objectName: "packageCard-" + modelData.id
+                                id: entry2
+                                required property var modelData
+                                objectName: "packageCard-" + entry2.modelData.id
                                 width: cardText.implicitWidth + Ui.w(24)
                                 height: Ui.h(40)
                                 radius: height / 2
-                                opacity: modelData.enabled ? 1 : 0.45
-                                color: modelData.armed ? Theme.softAccentFill : "transparent"
-                                border.width: modelData.armed ? 1.5 : 1
-                                border.color: modelData.armed ? Theme.accent : Theme.controlOutline
+                                opacity: entry2.modelData.enabled ? 1 : 0.45
+                                color: entry2.modelData.armed ? Theme.softAccentFill : Theme.clear
+                                border.width: entry2.modelData.armed ? 1.5 : 1
+                                border.color: entry2.modelData.armed ? Theme.accent : Theme.controlOutline
                                 Text {
                                     id: cardText
                                     anchors.centerIn: parent
-                                    text: modelData.label
+                                    text: entry2.modelData.label
                                     textFormat: Text.PlainText
-                                    color: modelData.armed ? Theme.accent : Theme.text
+                                    color: entry2.modelData.armed ? Theme.accent : Theme.text
                                     font: Theme.font("chip", Ui.sx)
                                 }
-                                MouseArea { anchors.fill: parent; enabled: modelData.enabled; onClicked: dialog.vm.armPackageCard(modelData.id) }
+                                MouseArea { anchors.fill: parent; enabled: entry2.modelData.enabled; onClicked: dialog.vm.armPackageCard(entry2.modelData.id) }
                             }
                         }
                     }
@@ -348,14 +362,14 @@ Popup {
                     }
                     Rectangle {
                         objectName: "guestCustomerCard"
-                        visible: !!dialog.vm.companion.hasCustomer
+                        visible: !!dialog.vm.companion["hasCustomer"]
                         width: parent.width
                         height: Ui.h(56)
                         radius: Ui.r(Theme.radiusLg)
                         color: Theme.raisedFill
                         Text {
                             anchors { left: parent.left; leftMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
-                            text: dialog.vm.companion.customerName || ""
+                            text: dialog.vm.companion["customerName"] || ""
                             textFormat: Text.PlainText
                             color: Theme.text
                             font: Theme.font("bodyStrong", Ui.sx)
@@ -373,33 +387,35 @@ Popup {
                         Repeater {
                             model: dialog.vm.activeGuest > 0 ? dialog.vm.packageCards : []
                             delegate: Rectangle {
+                                id: entry3
+                                required property var modelData
                                 width: guestCardText.implicitWidth + Ui.w(24)
                                 height: Ui.h(40)
                                 radius: height / 2
-                                opacity: modelData.enabled ? 1 : 0.45
-                                color: modelData.armed ? Theme.softAccentFill : "transparent"
-                                border.width: modelData.armed ? 1.5 : 1
-                                border.color: modelData.armed ? Theme.accent : Theme.controlOutline
+                                opacity: entry3.modelData.enabled ? 1 : 0.45
+                                color: entry3.modelData.armed ? Theme.softAccentFill : Theme.clear
+                                border.width: entry3.modelData.armed ? 1.5 : 1
+                                border.color: entry3.modelData.armed ? Theme.accent : Theme.controlOutline
                                 Text {
                                     id: guestCardText
                                     anchors.centerIn: parent
-                                    text: modelData.label
+                                    text: entry3.modelData.label
                                     textFormat: Text.PlainText
-                                    color: modelData.armed ? Theme.accent : Theme.text
+                                    color: entry3.modelData.armed ? Theme.accent : Theme.text
                                     font: Theme.font("chip", Ui.sx)
                                 }
-                                MouseArea { anchors.fill: parent; enabled: modelData.enabled; onClicked: dialog.vm.armPackageCard(modelData.id) }
+                                MouseArea { anchors.fill: parent; enabled: entry3.modelData.enabled; onClicked: dialog.vm.armPackageCard(entry3.modelData.id) }
                             }
                         }
                     }
                     Column {
-                        visible: !dialog.vm.companion.hasCustomer
+                        visible: !dialog.vm.companion["hasCustomer"]
                         width: parent.width
                         spacing: Ui.h(Theme.spaceSm)
                         Text {
                             objectName: "guestPlaceholderHeading"
-                            visible: (dialog.vm.companion.heading || "").length > 0
-                            text: dialog.vm.companion.heading || ""
+                            visible: (dialog.vm.companion["heading"] || "").length > 0
+                            text: dialog.vm.companion["heading"] || ""
                             textFormat: Text.PlainText
                             color: Theme.text
                             font: Theme.font("labelStrong", Ui.sx)
@@ -424,7 +440,7 @@ Popup {
                                 objectName: "guestTypedName"
                                 width: (parent.width - Ui.w(Theme.spaceSm)) * 0.6
                                 hintText: Loc.tr3("Name (optional)", "姓名（選填）", "姓名（选填）")
-                                text: dialog.vm.companion.name || ""
+                                text: dialog.vm.companion["name"] || ""
                                 onEdited: text => dialog.vm.setGuestName(dialog.vm.activeGuest, text)
                             }
                             GlassTextField {
@@ -432,7 +448,7 @@ Popup {
                                 width: (parent.width - Ui.w(Theme.spaceSm)) * 0.4
                                 hintText: Loc.tr3("Optional", "可選", "可选")
                                 inputMethodHints: Qt.ImhDialableCharactersOnly
-                                text: dialog.vm.companion.phone || ""
+                                text: dialog.vm.companion["phone"] || ""
                                 onEdited: text => dialog.vm.setGuestPhone(dialog.vm.activeGuest, text)
                             }
                         }
@@ -479,7 +495,7 @@ Popup {
                     }
                     Rectangle {
                         objectName: "serviceHoursHint"
-                        visible: !!dialog.vm.hoursHint.visible
+                        visible: !!dialog.vm.hoursHint["visible"]
                         width: parent.width
                         height: hintText.implicitHeight + Ui.h(20)
                         radius: Ui.r(Theme.radiusLg)
@@ -487,17 +503,17 @@ Popup {
                         border.width: 1
                         border.color: Theme.warning
                         Accessible.role: Accessible.Button
-                        Accessible.description: dialog.vm.hoursHint.action || ""
+                        Accessible.description: dialog.vm.hoursHint["action"] || ""
                         Text {
                             id: hintText
                             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: Ui.w(Theme.spaceLg) }
-                            text: dialog.vm.hoursHint.message || ""
+                            text: dialog.vm.hoursHint["message"] || ""
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             color: Theme.noticeWarningText
                             font: Theme.font("caption", Ui.sx)
                         }
-                        MouseArea { anchors.fill: parent; onClicked: dialog.vm.selectGuest(dialog.vm.hoursHint.guestIndex) }
+                        MouseArea { anchors.fill: parent; onClicked: dialog.vm.selectGuest(dialog.vm.hoursHint["guestIndex"]) }
                     }
                 }
 
@@ -511,7 +527,7 @@ Popup {
                         width: parent.width
                         height: Ui.h(64)
                         radius: Ui.r(Theme.radiusLg)
-                        color: "transparent"
+                        color: Theme.clear
                         border.width: 1
                         border.color: Theme.controlOutline
                         Column {
@@ -562,7 +578,7 @@ Popup {
                     width: parent.width
                     height: Ui.h(48)
                     radius: Ui.r(Theme.radiusLg)
-                    color: "transparent"
+                    color: Theme.clear
                     border.width: dialog.vm.servicesError ? 2 : 1
                     border.color: dialog.vm.servicesError ? Theme.warning : Theme.accent
                     Row {
@@ -606,13 +622,16 @@ Popup {
                     Repeater {
                         model: dialog.vm.rows
                         delegate: BookingServiceRow {
+                            id: entry4
+                            required property var modelData
+                            required property int index
                             width: rightColumn.width
-                            row: modelData
+                            row: entry4.modelData
                             showTiming: dialog.vm.isAppointment
-                            onTapped: dialog.vm.setActiveLine(modelData.index)
-                            onPickStaff: dialog.vm.pickStaff(modelData.index)
-                            onRemove: dialog.vm.removeService(modelData.index)
-                            onEditTiming: dialog.vm.editLineTiming(modelData.index)
+                            onTapped: dialog.vm.setActiveLine(entry4.modelData.index)
+                            onPickStaff: dialog.vm.pickStaff(entry4.modelData.index)
+                            onRemove: dialog.vm.removeService(entry4.modelData.index)
+                            onEditTiming: dialog.vm.editLineTiming(entry4.modelData.index)
                         }
                     }
                     Text {
@@ -665,59 +684,61 @@ Popup {
                         }
                     }
                     ConflictPill {
-                        visible: !!dialog.vm.conflict.visible
+                        visible: !!dialog.vm.conflict["visible"]
                         width: parent.width
-                        title: dialog.vm.conflict.title || ""
-                        rows: dialog.vm.conflict.rows || []
+                        title: dialog.vm.conflict["title"] || ""
+                        rows: dialog.vm.conflict["rows"] || []
                     }
                     // resources
                     Column {
-                        visible: !!dialog.vm.resources.visible
+                        visible: !!dialog.vm.resources["visible"]
                         width: parent.width
                         spacing: Ui.h(Theme.spaceSm)
                         SectionTitle { icon: "devices"; text: Loc.tr3("Resources", "資源", "资源") }
                         BusyIndicator {
-                            visible: !!dialog.vm.resources.loading
+                            visible: !!dialog.vm.resources["loading"]
                             running: visible
                             width: Ui.r(24); height: Ui.r(24)
                         }
                         Flow {
-                            visible: !dialog.vm.resources.loading && !!dialog.vm.resources.showChips
+                            visible: !dialog.vm.resources["loading"] && !!dialog.vm.resources["showChips"]
                             width: parent.width
                             spacing: Ui.w(Theme.spaceSm)
                             Repeater {
-                                model: dialog.vm.resources.chips || []
+                                model: dialog.vm.resources["chips"] || []
                                 delegate: Rectangle {
-                                    objectName: "resourceChip-" + modelData.id
+                                    id: entry5
+                                    required property var modelData
+                                    objectName: "resourceChip-" + entry5.modelData.id
                                     width: chipColumn.implicitWidth + Ui.w(36)
                                     height: Math.max(Ui.h(44), chipColumn.implicitHeight + Ui.h(12))
                                     radius: Ui.r(Theme.radiusLg)
-                                    color: modelData.inUse ? Theme.noticeWarningFill : Theme.softSuccessFill
-                                    border.width: modelData.selected ? 1.5 : 1
-                                    border.color: modelData.selected ? Theme.accent : Theme.border
+                                    color: entry5.modelData.inUse ? Theme.noticeWarningFill : Theme.softSuccessFill
+                                    border.width: entry5.modelData.selected ? 1.5 : 1
+                                    border.color: entry5.modelData.selected ? Theme.accent : Theme.border
                                     Rectangle {
                                         x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter
                                         width: Ui.r(8); height: width; radius: width / 2
-                                        color: modelData.inUse ? Theme.warning : Theme.success
+                                        color: entry5.modelData.inUse ? Theme.warning : Theme.success
                                     }
                                     Column {
                                         id: chipColumn
                                         x: Ui.w(26); anchors.verticalCenter: parent.verticalCenter
-                                        Text { text: modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("chip", Ui.sx) }
+                                        Text { text: entry5.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("chip", Ui.sx) }
                                         Text {
-                                            visible: modelData.statusText.length > 0
-                                            text: modelData.statusText
+                                            visible: entry5.modelData.statusText.length > 0
+                                            text: entry5.modelData.statusText
                                             textFormat: Text.PlainText
                                             color: Theme.mutedText
                                             font: Theme.font("caption", Ui.sx)
                                         }
                                     }
-                                    MouseArea { anchors.fill: parent; enabled: !modelData.locked; onClicked: dialog.vm.assignResource(modelData.id) }
+                                    MouseArea { anchors.fill: parent; enabled: !entry5.modelData.locked; onClicked: dialog.vm.assignResource(entry5.modelData.id) }
                                 }
                             }
                         }
                         Text {
-                            visible: !dialog.vm.resources.showChips
+                            visible: !dialog.vm.resources["showChips"]
                             text: Loc.tr3("Add a service to see available resources", "新增服務後才會顯示可用資源", "新增服务后才会显示可用资源")
                             textFormat: Text.PlainText
                             color: Theme.mutedText
@@ -725,9 +746,9 @@ Popup {
                         }
                         LinkText {
                             objectName: "resourcesLink"
-                            text: dialog.vm.resources.serviceOnlyLink ? Loc.tr3("‹ This service only", "‹ 只顯示此服務", "‹ 只显示此服务")
+                            text: dialog.vm.resources["serviceOnlyLink"] ? Loc.tr3("‹ This service only", "‹ 只顯示此服務", "‹ 只显示此服务")
                                                                        : Loc.tr3("See All Resources ›", "查看所有資源 ›", "查看所有资源 ›")
-                            onTapped: dialog.vm.resources.serviceOnlyLink ? dialog.vm.showServiceResources() : dialog.vm.loadAllResources()
+                            onTapped: dialog.vm.resources["serviceOnlyLink"] ? dialog.vm.showServiceResources() : dialog.vm.loadAllResources()
                         }
                     }
                 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -18,22 +19,24 @@ KitDialog {
         Repeater {
             model: dialog.vm.tabs
             delegate: Rectangle {
+                id: entry6
+                required property var modelData
                 objectName: "pickerCategoryTab"
                 width: tabText.implicitWidth + Ui.w(24)
                 height: Ui.h(40)
                 radius: height / 2
-                color: modelData.selected ? Theme.softAccentFill : "transparent"
+                color: entry6.modelData.selected ? Theme.softAccentFill : Theme.clear
                 border.width: 1
-                border.color: modelData.selected ? Theme.accent : Theme.controlOutline
+                border.color: entry6.modelData.selected ? Theme.accent : Theme.controlOutline
                 Text {
                     id: tabText
                     anchors.centerIn: parent
-                    text: modelData.label
+                    text: entry6.modelData.label
                     textFormat: Text.PlainText
-                    color: modelData.selected ? Theme.accent : Theme.text
+                    color: entry6.modelData.selected ? Theme.accent : Theme.text
                     font: Theme.font("chip", Ui.sx)
                 }
-                MouseArea { anchors.fill: parent; onClicked: dialog.vm.selectCategory(modelData.categoryId) }
+                MouseArea { anchors.fill: parent; onClicked: dialog.vm.selectCategory(entry6.modelData.categoryId) }
             }
         }
     }
@@ -65,35 +68,37 @@ KitDialog {
         spacing: Ui.h(Theme.space2xs)
         model: dialog.vm.rows
         delegate: Rectangle {
-            objectName: "pickerRow-" + modelData.id
+            id: entry7
+            required property var modelData
+            objectName: "pickerRow-" + entry7.modelData.id
             width: ListView.view.width
             height: Ui.h(52)
             radius: Ui.r(Theme.radiusMd)
-            opacity: modelData.dimmed ? 0.45 : 1
-            color: modelData.selected ? Theme.softAccentFill : "transparent"
+            opacity: entry7.modelData.dimmed ? 0.45 : 1
+            color: entry7.modelData.selected ? Theme.softAccentFill : Theme.clear
             Rectangle {
                 id: box
                 x: Ui.w(Theme.spaceMd); anchors.verticalCenter: parent.verticalCenter
                 width: Ui.r(20); height: width; radius: Ui.r(Theme.radiusXs)
-                color: modelData.selected ? Theme.accent : "transparent"
+                color: entry7.modelData.selected ? Theme.accent : Theme.clear
                 border.width: 1.5
-                border.color: modelData.selected ? Theme.accent : Theme.controlOutline
-                AppIcon { anchors.centerIn: parent; visible: modelData.selected; name: "check"; size: Ui.r(14); color: Theme.onPrimary }
+                border.color: entry7.modelData.selected ? Theme.accent : Theme.controlOutline
+                AppIcon { anchors.centerIn: parent; visible: entry7.modelData.selected; name: "check"; size: Ui.r(14); color: Theme.onPrimary }
             }
             Column {
                 anchors { left: box.right; leftMargin: Ui.w(Theme.spaceMd); right: price.left; verticalCenter: parent.verticalCenter }
-                Text { width: parent.width; text: modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
-                Text { text: modelData.minutes; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
+                Text { width: parent.width; text: entry7.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
+                Text { text: entry7.modelData.minutes; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
             }
             Text {
                 id: price
                 anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceMd); verticalCenter: parent.verticalCenter }
-                text: modelData.price
+                text: entry7.modelData.price
                 textFormat: Text.PlainText
                 color: Theme.text
                 font: Theme.font("bodyStrong", Ui.sx)
             }
-            MouseArea { anchors.fill: parent; onClicked: dialog.vm.toggle(modelData.id) }
+            MouseArea { anchors.fill: parent; onClicked: dialog.vm.toggle(entry7.modelData.id) }
         }
     }
     Text {

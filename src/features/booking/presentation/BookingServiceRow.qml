@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -77,7 +78,7 @@ Rectangle {
                 width: Math.min(staffText.implicitWidth + Ui.w(20), parent.width - Ui.w(200))
                 height: Ui.h(32)
                 radius: Ui.r(Theme.radiusMd)
-                color: "transparent"
+                color: Theme.clear
                 border.width: row.row.staffMissing ? 2 : 1
                 border.color: row.row.staffMissing ? Theme.warning : Theme.controlOutline
                 anchors.verticalCenter: parent.verticalCenter

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -41,9 +42,11 @@ Rectangle {
             Repeater {
                 model: pill.rows
                 delegate: Text {
+                    id: entry8
+                    required property var modelData
                     x: Ui.w(26)
                     width: column.width - x
-                    text: modelData
+                    text: entry8.modelData
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.danger

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -5,7 +6,7 @@ import Glimmerpad
 Column {
     id: options
     objectName: "recurrenceOptions"
-    property var vm
+    required property BookingFormViewModel vm
     spacing: Ui.h(Theme.spaceSm)
 
     Flow {
@@ -15,12 +16,15 @@ Column {
             model: [Loc.tr3("Weekly", "每週", "每周"), Loc.tr3("Every 2 weeks", "每兩週", "每两周"),
                     Loc.tr3("Every 3 weeks", "每三週", "每三周"), Loc.tr3("Monthly", "每月", "每月")]
             delegate: Rectangle {
-                objectName: "freqChip-" + index
-                readonly property bool selected: options.vm.recurrence === index
+                id: chip
+                required property var modelData
+                required property int index
+                objectName: "freqChip-" + chip.index
+                readonly property bool selected: options.vm.recurrence === chip.index
                 width: chipText.implicitWidth + Ui.w(28)
                 height: Ui.h(48)
                 radius: height / 2
-                color: selected ? Theme.withAlpha(Theme.accent, 0.12) : "transparent"
+                color: selected ? Theme.withAlpha(Theme.accent, 0.12) : Theme.clear
                 border.width: selected ? 1.5 : 1
                 border.color: selected ? Theme.accent : Theme.withAlpha(Theme.controlOutline, 0.5)
                 Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
@@ -29,12 +33,12 @@ Column {
                 Text {
                     id: chipText
                     anchors.centerIn: parent
-                    text: modelData
+                    text: chip.modelData
                     textFormat: Text.PlainText
-                    color: parent.selected ? Theme.accent : Theme.text
+                    color: chip.selected ? Theme.accent : Theme.text
                     font: Theme.font("chip", Ui.sx)
                 }
-                MouseArea { anchors.fill: parent; onClicked: options.vm.setRecurrence(index) }
+                MouseArea { anchors.fill: parent; onClicked: options.vm.setRecurrence(chip.index) }
             }
         }
     }

@@ -290,9 +290,11 @@ QCoro::Task<> BookingFormViewModel::createRecurringSeries(std::optional<QString>
 }
 
 QCoro::Task<> BookingFormViewModel::createTicket(std::optional<QString> note) {
-    std::vector<checkin::ServiceSelection> services;
+    std::vector<WalkInService> services;
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
     for (const auto& l : lines_) {
-        checkin::ServiceSelection s;
+        WalkInService s;
         s.serviceId = l->service.id;
         s.serviceName = l->service.name;
         s.price = l->price();
@@ -302,19 +304,30 @@ QCoro::Task<> BookingFormViewModel::createTicket(std::optional<QString> note) {
         s.resourceId = l->resourceId;
         if (!l->customerPackageId)
             s.customPrice = l->customPrice;
+        nlohmann::ordered_json line = nlohmann::ordered_json::object();
+        line["serviceId"] = s.serviceId;
+        line["price"] = s.price.cents();
+        line["staffId"] = s.staffId ? nlohmann::ordered_json(*s.staffId) : nlohmann::ordered_json();
+        line["customerPackageId"] = s.customerPackageId ? nlohmann::ordered_json(*s.customerPackageId) : nlohmann::ordered_json();
+        line["resourceId"] = s.resourceId ? nlohmann::ordered_json(*s.resourceId) : nlohmann::ordered_json();
+        line["customPrice"] = s.customPrice ? nlohmann::ordered_json(s.customPrice->cents()) : nlohmann::ordered_json();
+        lines.push_back(std::move(line));
         services.push_back(std::move(s));
     }
     const std::optional<std::int64_t> customerId = customer_ ? std::optional<std::int64_t>(customer_->id) : std::nullopt;
+    body["customerId"] = customerId ? nlohmann::ordered_json(*customerId) : nlohmann::ordered_json();
+    body["services"] = std::move(lines);
+    body["notes"] = note ? nlohmann::ordered_json(note->toStdString()) : nlohmann::ordered_json();
     const QString whom = customer_ ? QStringLiteral("customer ") + customer_->name : QStringLiteral("a guest");
     const std::size_t count = services.size();
-    const std::string key = keyFor(checkin::ticketCreateBody(customerId, services, {}, note).dump());
+    const std::string key = keyFor(body.dump());
 
     const std::shared_ptr<bool> alive = alive_;
     const auto create = ports_.createTicket;
     std::exception_ptr failure;
-    checkin::TicketCreateResult created;
+    std::int64_t ticketId = 0;
     try {
-        created = co_await create(customerId, std::move(services), note, key);
+        ticketId = co_await create(customerId, std::move(services), note, key);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -327,13 +340,13 @@ QCoro::Task<> BookingFormViewModel::createTicket(std::optional<QString> note) {
     if (failure)
         std::rethrow_exception(failure);
     nlohmann::ordered_json ids = nlohmann::ordered_json::object();
-    ids["ticketId"] = created.id;
+    ids["ticketId"] = ticketId;
     if (customerId)
         ids["customerId"] = *customerId;
     ids["qty"] = count;
     record("walk_in_ticket_created",
            QStringLiteral("Created walk-in ticket #%1 with %2 %3 for %4")
-               .arg(created.id)
+               .arg(ticketId)
                .arg(count)
                .arg(count == 1 ? QStringLiteral("service") : QStringLiteral("services"), whom),
            ids);

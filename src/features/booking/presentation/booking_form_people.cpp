@@ -84,7 +84,38 @@ QCoro::Task<> BookingFormViewModel::pickCustomerRun() {
     customer_ = picked;
     customerError_ = false;
     redraw();
+    start(loadRisk(picked->id));
     co_await loadPackages(picked->id);
+}
+
+QCoro::Task<> BookingFormViewModel::loadRisk(std::int64_t customerId) {
+    const std::shared_ptr<bool> alive = alive_;
+    if (!ports_.customerRisk)
+        co_return;
+    network::CustomerRisk read;
+    try {
+        read = co_await ports_.customerRisk(customerId);
+    } catch (...) {
+        // No badge.
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    risks_[customerId] = read;
+    redraw();
+}
+
+QVariantMap BookingFormViewModel::risk() const {
+    QVariantMap m;
+    const auto it = customer_ ? risks_.find(customer_->id) : risks_.end();
+    const bool shown = it != risks_.end() && it->second.level != network::RiskLevel::low;
+    m["visible"] = shown;
+    if (shown) {
+        m["noShows"] = QVariant::fromValue(it->second.noShowCount);
+        m["lateCancels"] = QVariant::fromValue(it->second.lateCancelCount);
+        m["high"] = it->second.level == network::RiskLevel::high;
+    }
+    return m;
 }
 
 QCoro::Task<> BookingFormViewModel::addNewCustomerRun() {
@@ -113,6 +144,8 @@ QCoro::Task<> BookingFormViewModel::addNewCustomerRun() {
     customer_ = found;
     customerError_ = false;
     redraw();
+    start(loadRisk(found.id));
+    start(loadPackages(found.id));
 }
 
 void BookingFormViewModel::clearCustomer() {

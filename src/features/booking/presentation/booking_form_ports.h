@@ -12,7 +12,6 @@
 #include "features/appointment/data/appointment_repository.h"
 #include "features/appointment/data/calendar_staff.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
-#include "features/cart/data/check_in_repository.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/resources/data/resource_repository.h"
 #include "features/staff/data/staff_availability.h"
@@ -61,6 +60,18 @@ struct LineTimingRequest {
 
 enum class ToastKind { success, warning, error };
 
+// One line of a walk-in ticket as the form opens it: the price in cents (0 on a package card), the
+// typed price only when no card pays.
+struct WalkInService {
+    std::int64_t serviceId = 0;
+    QString serviceName;
+    Money price;
+    std::optional<std::int64_t> staffId;
+    std::optional<std::int64_t> customerPackageId;
+    std::optional<std::int64_t> resourceId;
+    std::optional<Money> customPrice;
+};
+
 struct BookingFormPorts {
     // ---- dialogs: none when dismissed ----
     std::function<QCoro::Task<std::optional<std::vector<models::ServiceDto>>>(std::optional<ServicePickLimit>)> pickServices;
@@ -86,6 +97,7 @@ struct BookingFormPorts {
     std::function<QCoro::Task<std::vector<ServiceAvailabilityRow>>(std::int64_t serviceId)> serviceHours;
     std::function<QCoro::Task<std::vector<models::ServiceDto>>()> activeServices;
     std::function<QCoro::Task<std::vector<customers::CustomerPackageDto>>(std::int64_t customerId)> packages;
+    std::function<QCoro::Task<network::CustomerRisk>(std::int64_t customerId)> customerRisk;
     std::function<QCoro::Task<std::set<std::int64_t>>()> busyStaffNow;
     std::function<QCoro::Task<std::vector<resources::ResourceDto>>(std::int64_t serviceId)> serviceResources;
     std::function<QCoro::Task<std::vector<resources::ResourceDto>>()> allResources;
@@ -95,9 +107,9 @@ struct BookingFormPorts {
     // ---- writes ----
     std::function<QCoro::Task<appointment::CreatedAppointment>(appointment::NewAppointment)> createAppointment;
     std::function<QCoro::Task<appointment::RecurrenceResult>(appointment::NewSeries)> createSeries;
-    std::function<QCoro::Task<checkin::TicketCreateResult>(std::optional<std::int64_t> customerId,
-                                                           std::vector<checkin::ServiceSelection>, std::optional<QString> notes,
-                                                           std::string idempotencyKey)>
+    // The new ticket's id.
+    std::function<QCoro::Task<std::int64_t>(std::optional<std::int64_t> customerId, std::vector<WalkInService>,
+                                            std::optional<QString> notes, std::string idempotencyKey)>
         createTicket;
 
     // ---- the surroundings ----

@@ -47,8 +47,10 @@ BookingFormViewModel::BookingFormViewModel(BookingFormPorts ports, BookingFormPr
         date_ = presets_.initialDate.value_or(now().date());
         time_ = *presets_.initialTime;
     }
-    if (customer_)
+    if (customer_) {
         start(loadPackages(customer_->id));
+        start(loadRisk(customer_->id));
+    }
     if (customer_ && presets_.initialPackageCardId)
         start(armInitialPackage(customer_->id, *presets_.initialPackageCardId));
 }

@@ -96,10 +96,11 @@ class BookingFormViewModel : public QObject {
     Q_PROPERTY(int activeGuest READ activeGuest NOTIFY changed)
     Q_PROPERTY(QVariantList guestTabs READ guestTabs NOTIFY changed)
     Q_PROPERTY(bool canAddGuest READ canAddGuest NOTIFY changed)
-    Q_PROPERTY(QVariantMap booker READ booker NOTIFY changed)
-    Q_PROPERTY(QVariantMap companion READ companion NOTIFY changed)
+    Q_PROPERTY(QVariant booker READ booker NOTIFY changed)
+    Q_PROPERTY(QVariant companion READ companion NOTIFY changed)
     Q_PROPERTY(bool customerError READ customerError NOTIFY changed)
     Q_PROPERTY(QVariantList packageCards READ packageCards NOTIFY changed)
+    Q_PROPERTY(QVariant risk READ risk NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QString overlapWarning READ overlapWarning NOTIFY changed)
     Q_PROPERTY(bool showTogether READ showTogether NOTIFY changed)
@@ -108,11 +109,11 @@ class BookingFormViewModel : public QObject {
     Q_PROPERTY(QString totalText READ totalText NOTIFY changed)
     Q_PROPERTY(bool servicesError READ servicesError NOTIFY changed)
     Q_PROPERTY(QString serviceLimitHint READ serviceLimitHint NOTIFY changed)
-    Q_PROPERTY(QVariantMap conflict READ conflict NOTIFY changed)
-    Q_PROPERTY(QVariantMap resources READ resourcesView NOTIFY changed)
+    Q_PROPERTY(QVariant conflict READ conflict NOTIFY changed)
+    Q_PROPERTY(QVariant resources READ resourcesView NOTIFY changed)
     Q_PROPERTY(QString dateLabel READ dateLabel NOTIFY changed)
     Q_PROPERTY(QString timeLabel READ timeLabel NOTIFY changed)
-    Q_PROPERTY(QVariantMap hoursHint READ hoursHint NOTIFY changed)
+    Q_PROPERTY(QVariant hoursHint READ hoursHint NOTIFY changed)
     Q_PROPERTY(bool recurring READ recurring NOTIFY changed)
     Q_PROPERTY(int recurrence READ recurrenceIndex NOTIFY changed)
     Q_PROPERTY(int occurrences READ occurrences NOTIFY changed)
@@ -136,6 +137,8 @@ public:
     bool customerError() const { return customerError_; }
     // The selected person's usable session cards, soonest expiry first: {id, label, enabled, armed}.
     QVariantList packageCards() const;
+    // The booker's risk once read, when it is not low: {visible, noShows, lateCancels, high}.
+    QVariantMap risk() const;
     QVariantList rows() const;
     QString overlapWarning() const;
     bool showTogether() const;
@@ -277,6 +280,7 @@ private:
     QCoro::Task<> applyArmedCard(customers::CustomerPackageDto card);
     QCoro::Task<> redeemSingleServiceCard(customers::CustomerPackageDto card, std::int64_t serviceId);
     QCoro::Task<> loadPackages(std::int64_t customerId);
+    QCoro::Task<> loadRisk(std::int64_t customerId);
     void removeLineAt(int index);
     std::optional<int> indexOf(const LinePtr& line) const;
 
@@ -362,6 +366,7 @@ private:
     };
     std::vector<HoursHint> hoursHints_;
     std::map<std::int64_t, std::vector<customers::CustomerPackageDto>> packages_;
+    std::map<std::int64_t, network::CustomerRisk> risks_;
     // The creation whose outcome is unknown: its key goes again with the same body.
     std::optional<PendingCreate> pendingCreate_;
     std::optional<PendingCreate> attempt_;

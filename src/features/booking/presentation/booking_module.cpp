@@ -1,5 +1,6 @@
 #include "features/booking/presentation/booking_module.h"
 
+#include "core/observability/obs_logger.h"
 #include "core/utils/detach.h"
 #include "core/utils/name_utils.h"
 #include "features/appointment/data/appointment_repository.h"
@@ -8,22 +9,12 @@
 #include "features/appointment/presentation/appt_line_timing_view_model.h"
 #include "features/booking/presentation/booking_form_view_model.h"
 #include "features/booking/presentation/booking_service_picker_view_model.h"
-#include "features/cart/data/check_in_repository.h"
-#include "features/cart/data/front_desk_repository.h"
-#include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customer_dialogs.h"
 #include "features/customers/presentation/customer_quick_add.h"
 #include "features/customers/presentation/customers_module.h"
-#include "features/front_desk/data/front_desk_status.h"
-#include "features/front_desk/data/queue_card_figures.h"
 #include "features/resources/presentation/resources_module.h"
-#include "features/settings/data/catalogue_queries.h"
-#include "features/settings/data/settings_providers.h"
-#include "features/settings/data/store_info.h"
-#include "features/settings/presentation/catalogue_module.h"
-#include "features/settings/presentation/settings_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/staff/presentation/staff_picker.h"
 #include "features/staff/presentation/staff_picker_dialogs.h"
@@ -47,6 +38,24 @@ using Services = std::shared_ptr<const ScreenServices>;
 
 using Wiring = BookingWiring;
 
+QCoro::Task<> loadPickable(Wiring w, QPointer<BookingServicePickerViewModel> vm) {
+    std::exception_ptr failure;
+    std::vector<models::ServiceDto> list;
+    try {
+        if (!w.settings.pickableServices)
+            throw std::runtime_error("the catalogue is not available");
+        list = co_await w.settings.pickableServices();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!vm)
+        co_return;
+    if (failure)
+        vm->setFailed();
+    else
+        vm->setServices(std::move(list));
+}
+
 QCoro::Task<std::optional<std::vector<models::ServiceDto>>> pickServices(Wiring w, std::optional<ServicePickLimit> limit) {
     if (!w.dialogs)
         co_return std::nullopt;
@@ -55,23 +64,7 @@ QCoro::Task<std::optional<std::vector<models::ServiceDto>>> pickServices(Wiring 
         if (services->toast)
             services->toast->error(message);
     });
-    utils::detach(
-        [](Wiring w, QPointer<BookingServicePickerViewModel> vm) -> QCoro::Task<> {
-            std::exception_ptr failure;
-            std::vector<models::ServiceDto> list;
-            try {
-                list = co_await w.catalogue->pickableServicesWithin();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!vm)
-                co_return;
-            if (failure)
-                vm->setFailed();
-            else
-                vm->setServices(std::move(list));
-        }(w, vm),
-        {});
+    utils::detach(loadPickable(w, vm), {});
     QVariantMap properties;
     properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
     const QUrl url = bookingUrl("features/booking/presentation/BookingServicePicker.qml");
@@ -223,44 +216,9 @@ QCoro::Task<staff::StaffPickerSource> staffSourceAt(Wiring w, QDateTime at) {
     co_return co_await w.schedule->staffPickerSource(staff::staffPickerSourceKey(at));
 }
 
-QCoro::Task<std::set<std::int64_t>> busyStaffNow(Wiring w) {
-    std::set<std::int64_t> busy;
-    try {
-        checkin::FrontDeskRepository repo([services = w.services] { return services->requireClient(); });
-        const auto staffList = co_await repo.activeStaff();
-        const auto desk = co_await repo.settings();
-        const auto tickets = co_await repo.activeTickets();
-        const auto session = co_await repo.currentSessionId();
-        staff::OnDutyStaffIds duty;
-        if (w.schedule)
-            duty = co_await w.schedule->onDutyStaffIds();
-        busy = checkin::busyStaffIdsToExclude(desk.allowBookingDuringProcessing, w.services->now(),
-                                              checkin::deriveStaffStatuses(staffList, session, checkin::inServiceTickets(tickets),
-                                                                           duty.onLeaveNow));
-    } catch (...) {
-        // Nobody is left out: the primary checks the staff member itself.
-    }
-    co_return busy;
-}
-
-QCoro::Task<std::vector<ServiceAvailabilityRow>> serviceHours(Wiring w, std::int64_t serviceId) {
-    co_return co_await w.catalogue->serviceAvailabilityRepository().fetchForService(serviceId);
-}
-
-QCoro::Task<std::vector<models::ServiceDto>> activeServices(Wiring w) { co_return co_await w.catalogue->activeServices().get(); }
-
 QCoro::Task<std::vector<customers::CustomerPackageDto>> packages(Wiring w, std::int64_t customerId) {
     customers::CustomerPackageRepository repo(w.services->requireClient());
     co_return co_await repo.forCustomer(customerId);
-}
-
-QCoro::Task<checkin::TicketCreateResult> createTicket(Wiring w, std::optional<std::int64_t> customerId,
-                                                      std::vector<checkin::ServiceSelection> services, std::optional<QString> notes,
-                                                      std::string key) {
-    checkin::CheckInRepository repo([s = w.services] { return s->requireClient(); });
-    checkin::WriteOptions options;
-    options.idempotencyKey = std::move(key);
-    co_return co_await repo.createTicket(customerId, std::move(services), {}, std::move(notes), std::move(options));
 }
 
 } // namespace
@@ -279,7 +237,7 @@ BookingFormPresets bookingFormPresets(const appointment::BookingModalRequest& re
 BookingFormPorts bookingFormPorts(const BookingWiring& w) {
     BookingFormPorts p;
     p.pickServices = [w](std::optional<ServicePickLimit> limit) { return pickServices(w, std::move(limit)); };
-    p.pickCustomer = w.pickCustomer;
+    p.pickCustomer = w.settings.pickCustomer;
     p.addCustomer = [w] { return addCustomer(w); };
     p.customerAlerts = [w](models::CustomerDto c) { return customerAlerts(w, std::move(c)); };
     p.pickStaff = [w](StaffPickRequest r) { return pickStaff(w, std::move(r)); };
@@ -306,12 +264,10 @@ BookingFormPorts bookingFormPorts(const BookingWiring& w) {
     p.leaveInputs = [services = w.services](std::vector<std::int64_t> ids) {
         return appointment::readStaffLeaveInputs(services->client, std::move(ids), services->timers);
     };
-    if (w.catalogue) {
-        p.serviceHours = [w](std::int64_t id) { return serviceHours(w, id); };
-        p.activeServices = [w] { return activeServices(w); };
-    }
+    p.serviceHours = w.settings.serviceHours;
+    p.activeServices = w.settings.activeServices;
     p.packages = [w](std::int64_t id) { return packages(w, id); };
-    p.busyStaffNow = [w] { return busyStaffNow(w); };
+    p.busyStaffNow = w.settings.busyStaffNow;
     if (w.resources) {
         auto r = w.resources;
         p.serviceResources = [r](std::int64_t id) { return r->fetchForService(id); };
@@ -321,24 +277,22 @@ BookingFormPorts bookingFormPorts(const BookingWiring& w) {
     }
     p.createAppointment = [r = w.appointments](appointment::NewAppointment b) { return r->create(std::move(b)); };
     p.createSeries = [r = w.series](appointment::NewSeries s) { return r->createSeries(std::move(s)); };
-    p.createTicket = [w](std::optional<std::int64_t> customerId, std::vector<checkin::ServiceSelection> services,
-                         std::optional<QString> notes, std::string key) {
-        return createTicket(w, customerId, std::move(services), std::move(notes), std::move(key));
-    };
+    p.createTicket = w.settings.createTicket;
     p.clock = [services = w.services] { return services->now(); };
-    if (w.storeInfo) {
-        settings::StoreInfoProvider* info = w.storeInfo;
-        if (!info->cached())
-            utils::detach(info->read(), {});
-        p.isOpenAt = [info](const QDate& date, int minute) {
-            return !info->cached() || info->cached()->storeHours().isOpenAt(date, minute);
-        };
-    }
-    if (w.settings) {
-        settings::SettingsProviders* s = w.settings;
-        p.use24h = [s] { return s->apptTimeFormat24h.valueOr(false); };
-    }
+    p.isOpenAt = w.settings.isOpenAt;
+    p.use24h = w.settings.use24h;
     p.report = [services = w.services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
+    if (w.logger)
+        p.recordAction = [logger = w.logger](std::string action, QString sentence, nlohmann::ordered_json ids) {
+            nlohmann::ordered_json data = nlohmann::ordered_json::object();
+            data["action"] = action;
+            data["screen"] = "dashboard";
+            for (auto it = ids.begin(); it != ids.end(); ++it)
+                data[it.key()] = it.value();
+            logger->breadcrumb("user_action", data, sentence.toStdString());
+        };
+    if (w.appointments)
+        p.customerRisk = [r = w.appointments](std::int64_t customerId) { return r->fetchCustomerRisk(customerId); };
     return p;
 }
 
@@ -369,11 +323,9 @@ void BookingModule::build(const boot::AppContext& c) {
     w.series = c.read(providers::recurringAppointmentRepository);
     w.resources = c.readOr(providers::resourceRepository, std::shared_ptr<resources::ResourceRepository>());
     w.schedule = c.readOr(providers::staffSchedule, static_cast<staff::StaffScheduleCache*>(nullptr));
-    w.catalogue = c.readOr(providers::catalogueQueries, static_cast<settings::CatalogueQueries*>(nullptr));
-    w.settings = c.readOr(providers::settingsProviders, static_cast<settings::SettingsProviders*>(nullptr));
-    w.storeInfo = c.readOr(providers::storeInfo, static_cast<settings::StoreInfoProvider*>(nullptr));
+    w.settings = c.readOr(providers::bookingSettingsReads, BookingSettingsReads{});
     w.customerDialogs = c.readOr(providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
-    w.pickCustomer = c.read(providers::checkoutCustomerPicker).reader();
+    w.logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
     (void)objects_;
     c.read(providers::showBookingModal).fill([w](appointment::BookingModalRequest request) { return openForm(w, std::move(request)); });
 }

@@ -6,6 +6,7 @@
 #include "features/appointment/data/recurring_appointment_repository.h"
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/booking/presentation/booking_module.h"
+#include "features/cart/data/check_in_repository.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_schedule_cache.h"
@@ -39,6 +40,30 @@ private:
     std::shared_ptr<network::HttpTransport> inner_;
 };
 
+// The walk-in ticket as the program opens it: the check-in client under the form's key.
+QCoro::Task<std::int64_t> demoWalkIn(std::shared_ptr<network::ApiClient> client, std::optional<std::int64_t> customerId,
+                                     std::vector<WalkInService> lines, std::optional<QString> notes, std::string key) {
+    std::vector<checkin::ServiceSelection> selections;
+    for (const auto& l : lines) {
+        checkin::ServiceSelection s;
+        s.serviceId = l.serviceId;
+        s.serviceName = l.serviceName;
+        s.price = l.price;
+        s.staffId = l.staffId;
+        s.customerPackageId = l.customerPackageId;
+        s.resourceId = l.resourceId;
+        s.customPrice = l.customPrice;
+        selections.push_back(std::move(s));
+    }
+    checkin::CheckInRepository repo(client);
+    checkin::WriteOptions options;
+    options.idempotencyKey = std::move(key);
+    std::vector<checkin::ProductSelection> products;
+    const checkin::TicketCreateResult created =
+        co_await repo.createTicket(customerId, std::move(selections), std::move(products), std::move(notes), std::move(options));
+    co_return created.id;
+}
+
 struct DemoBooking {
     explicit DemoBooking(test::ScreenRig::Options options = {}) : rig(std::move(options)) {}
     test::ScreenRig rig;
@@ -56,6 +81,10 @@ struct DemoBooking {
         w.appointments = appointments;
         w.series = series;
         w.schedule = &schedule;
+        w.settings.createTicket = [c = rig.client](std::optional<std::int64_t> customerId, std::vector<WalkInService> lines,
+                                                   std::optional<QString> notes, std::string key) {
+            return demoWalkIn(c, customerId, std::move(lines), std::move(notes), std::move(key));
+        };
         BookingFormPorts p = bookingFormPorts(w);
         p.pickServices = [service](std::optional<ServicePickLimit>) {
             return test::ready(std::optional<std::vector<models::ServiceDto>>(std::vector<models::ServiceDto>{service}));

@@ -89,7 +89,7 @@ struct BookingFormRig {
     std::vector<appointment::NewSeries> series;
     struct TicketPost {
         std::optional<std::int64_t> customerId;
-        std::vector<checkin::ServiceSelection> services;
+        std::vector<booking::WalkInService> services;
         std::string key;
     };
     std::vector<TicketPost> tickets;
@@ -100,6 +100,7 @@ struct BookingFormRig {
     std::deque<std::optional<Money>> amounts;
     std::optional<std::vector<customers::CustomerPackageDto>> cards;
     std::optional<models::CustomerDto> picked;
+    std::optional<network::CustomerRisk> risk;
 
     BookingFormPorts ports() {
         setActiveLanguage(AppLanguage::English);
@@ -142,6 +143,11 @@ struct BookingFormRig {
                     std::make_exception_ptr(std::runtime_error("packages unavailable")));
             return ready(*cards);
         };
+        p.customerRisk = [this](std::int64_t) {
+            if (!risk)
+                return failed<network::CustomerRisk>(std::make_exception_ptr(std::runtime_error("no risk read")));
+            return ready(*risk);
+        };
         p.createAppointment = [this](appointment::NewAppointment b) {
             posts.push_back(b);
             if (refuse)
@@ -157,12 +163,10 @@ struct BookingFormRig {
             r.occurrences.resize(std::size_t(s.occurrences));
             return ready(r);
         };
-        p.createTicket = [this](std::optional<std::int64_t> customerId, std::vector<checkin::ServiceSelection> services,
+        p.createTicket = [this](std::optional<std::int64_t> customerId, std::vector<booking::WalkInService> services,
                                 std::optional<QString>, std::string key) {
             tickets.push_back({customerId, services, key});
-            checkin::TicketCreateResult r;
-            r.id = 500;
-            return ready(r);
+            return ready(std::int64_t(500));
         };
         return p;
     }

@@ -369,6 +369,34 @@ TEST(BookingFormPackages, AnArmedCardPaysForAsManyLinesAsItHasSessionsAndATapAga
         EXPECT_FALSE(l->customerPackageId);
 }
 
+TEST(BookingFormPeople, TheBookersRiskShowsOnlyOnceReadAndAboveLow) {
+    struct Case {
+        const char* name;
+        std::optional<network::RiskLevel> level;
+        bool shown;
+    };
+    const Case cases[] = {{"a failed read", std::nullopt, false},
+                          {"low", network::RiskLevel::low, false},
+                          {"medium", network::RiskLevel::medium, true},
+                          {"high", network::RiskLevel::high, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookingFormRig rig;
+        if (c.level)
+            rig.risk = network::CustomerRisk{2, 1, *c.level};
+        auto vm = rig.form();
+        rig.picked = bookingCustomer(7, "Chloe");
+        test::waitFor(vm->pickCustomerRun());
+        test::drainEvents();
+        const QVariantMap risk = vm->risk();
+        EXPECT_EQ(risk.value("visible").toBool(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(risk.value("noShows").toInt(), 2);
+            EXPECT_EQ(risk.value("high").toBool(), c.level == network::RiskLevel::high);
+        }
+    }
+}
+
 TEST(BookingFormLeave, LeaveOnlyOnTheThirdDateOfAWeeklySeriesStopsItWithThatDateFirst) {
     BookingFormRig rig;
     appointment::StaffLeaveInputs leave;
