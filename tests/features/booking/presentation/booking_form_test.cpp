@@ -397,6 +397,83 @@ TEST(BookingFormPeople, TheBookersRiskShowsOnlyOnceReadAndAboveLow) {
     }
 }
 
+TEST(BookingFormSchedule, TheSlotCheckRefusesAPastStartAndAServiceOutsideItsHours) {
+    struct Case {
+        const char* name;
+        QTime start;
+        std::vector<ServiceAvailabilityRow> rows;
+        std::optional<QString> refusal; // none: booked
+    };
+    // The booking is on Tuesday 29 December 2026; the rig's clock is 09:00 on the day before, moved
+    // to the booking's day for the past checks.
+    const Case cases[] = {
+        {"4 minutes ago passes", QTime(8, 56), {}, std::nullopt},
+        {"6 minutes ago is past", QTime(8, 54), {}, QStringLiteral("Appointment time cannot be in the past")},
+        {"inside its window", QTime(9, 0), {{2, 540, 720}}, std::nullopt},
+        {"the window's end is outside", QTime(12, 0), {{2, 540, 720}},
+         QStringLiteral("Gel Manicure is only bookable Tuesday 9:00 AM–12:00 PM. Pick a time inside that.")},
+        {"another weekday only", QTime(10, 0), {{3, 540, 720}}, QStringLiteral("Gel Manicure isn't bookable on Tuesday.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookingFormRig rig;
+        rig.now = QDateTime(QDate(2026, 12, 29), QTime(9, 0));
+        BookingFormPresets presets;
+        presets.initialDate = QDate(2026, 12, 29);
+        presets.initialTime = c.start;
+        BookingFormPorts ports = rig.ports();
+        ports.serviceHours = [rows = c.rows](std::int64_t) { return test::ready(rows); };
+        BookingFormViewModel vm(std::move(ports), presets);
+        rig.picked = bookingCustomer(7, "Chloe");
+        test::waitFor(vm.pickCustomerRun());
+        vm.insertLine(bookingLine(bookingService(10, "Gel Manicure", 1), 0, bookingStaff(1, "Ana")));
+        test::waitFor(vm.confirmRun());
+        if (c.refusal) {
+            EXPECT_TRUE(rig.posts.empty());
+            ASSERT_FALSE(rig.toasts.empty());
+            EXPECT_EQ(rig.toasts.back().second, *c.refusal);
+        } else {
+            EXPECT_EQ(rig.posts.size(), 1u);
+        }
+    }
+}
+
+TEST(BookingFormStaff, UnassignedClearsTheStaffAndThePillButNotTheMissingMark) {
+    BookingFormRig rig;
+    rig.refuse = [](const appointment::NewAppointment&, int) { return busyWith("Ana"); };
+    std::optional<std::optional<std::int64_t>> answer = std::optional<std::int64_t>();
+    StaffPickRequest asked;
+    BookingFormPorts ports = rig.ports();
+    ports.pickStaff = [&answer, &asked](StaffPickRequest r) {
+        asked = r;
+        return test::ready(answer);
+    };
+    BookingFormPresets presets;
+    presets.initialDate = QDate(2026, 12, 29);
+    presets.initialTime = QTime(10, 0);
+    BookingFormViewModel form(std::move(ports), presets);
+    rig.picked = bookingCustomer(7, "Chloe");
+    test::waitFor(form.pickCustomerRun());
+    form.insertLine(bookingLine(bookingService(10, "Gel Manicure", 7), 0, bookingStaff(1, "Ana")));
+    test::waitFor(form.confirmRun());
+    ASSERT_TRUE(form.conflict().value("visible").toBool());
+    form.lines()[0]->staffMissing = true; // as a series' validation leaves it
+
+    test::waitFor(form.pickStaffRun(0));
+    EXPECT_EQ(asked.categoryId, 7);
+    EXPECT_EQ(asked.currentStaffId, 1);
+    EXPECT_EQ(asked.at, QDateTime(QDate(2026, 12, 29), QTime(10, 0)));
+    EXPECT_FALSE(form.lines()[0]->staff);
+    EXPECT_TRUE(form.lines()[0]->staffMissing) << "choosing Unassigned keeps the mark";
+    EXPECT_FALSE(form.conflict().value("visible").toBool());
+
+    answer = std::optional<std::int64_t>(2);
+    test::waitFor(form.pickStaffRun(0));
+    ASSERT_TRUE(form.lines()[0]->staff);
+    EXPECT_EQ(form.lines()[0]->staff->name, "Bo");
+    EXPECT_FALSE(form.lines()[0]->staffMissing);
+}
+
 TEST(BookingFormLeave, LeaveOnlyOnTheThirdDateOfAWeeklySeriesStopsItWithThatDateFirst) {
     BookingFormRig rig;
     appointment::StaffLeaveInputs leave;
