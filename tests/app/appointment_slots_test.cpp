@@ -1,5 +1,5 @@
-// The appointment module in the real composition root: what it publishes, and the customer
-// screens opening the booking form and an appointment through its slots.
+// The appointment module in the real composition root: what it publishes, the booking form in its
+// slot, and the customer screens opening an appointment through its slot.
 
 #include "app/boot/composition_root.h"
 #include "app/boot/providers.h"
@@ -28,7 +28,7 @@ struct AppointmentSlotsBoot : ::testing::Test {
 
 QCoro::Task<> apptSlotShown() { co_return; }
 
-TEST_F(AppointmentSlotsBoot, TheCustomerScreensOpenTheBookingFormAndAnAppointmentThroughTheSlots) {
+TEST_F(AppointmentSlotsBoot, TheBookingFormFillsItsSlotAndTheCustomerScreensOpenAnAppointmentThroughTheirs) {
     ASSERT_TRUE(start());
     namespace providers = boot::providers;
     const boot::AppContext& c = root->context();
@@ -38,35 +38,23 @@ TEST_F(AppointmentSlotsBoot, TheCustomerScreensOpenTheBookingFormAndAnAppointmen
     ASSERT_TRUE(c.read(providers::appointmentFocus));
     EXPECT_FALSE(c.read(providers::appointmentFocus)->current());
 
+    // The booking feature fills the booking form's slot; a second filler is refused.
+    EXPECT_TRUE(c.read(providers::showBookingModal).filled());
+    EXPECT_THROW(c.read(providers::showBookingModal).fill([](appointment::BookingModalRequest) { return apptSlotShown(); }),
+                 std::logic_error);
+
     customers::CustomerDialogPorts* dialogs = c.read(providers::customerDialogs);
-    customers::CustomerBookingRequest request;
-    request.mode = customers::BookingMode::walkin;
-    request.customer.id = 7;
-    request.customer.name = QStringLiteral("Chloe");
-    request.packageId = 3;
     customers::CustomerAppointment booked;
     booked.id = 12;
-    // Nothing fills the slots yet: a hand-off ends at once and opens nothing.
-    test::waitFor(dialogs->bookingForm()(request));
+    // Nothing fills the detail's slot yet: opening shows nothing.
     dialogs->openAppointment()(booked, 1);
 
-    std::vector<appointment::BookingModalRequest> forms;
-    c.read(providers::showBookingModal).fill([&forms](appointment::BookingModalRequest r) {
-        forms.push_back(std::move(r));
-        return apptSlotShown();
-    });
     std::vector<appointment::ApptDetailRequest> details;
     c.read(providers::showApptDetailDialog).fill([&details](appointment::ApptDetailRequest r) {
         details.push_back(r);
         return apptSlotShown();
     });
-    test::waitFor(dialogs->bookingForm()(request));
     dialogs->openAppointment()(booked, 1);
-    ASSERT_EQ(forms.size(), 1u);
-    EXPECT_EQ(forms[0].mode, appointment::BookingMode::walkin);
-    ASSERT_TRUE(forms[0].initialCustomer);
-    EXPECT_EQ(forms[0].initialCustomer->name, "Chloe");
-    EXPECT_EQ(forms[0].initialPackageCardId, 3);
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(details[0].appointmentId, 12);
     EXPECT_EQ(details[0].focusGuestIndex, 1);

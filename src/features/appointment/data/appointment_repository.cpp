@@ -119,6 +119,8 @@ QCoro::Task<std::string> AppointmentRepository::sendWrite(ClientSource client, R
         request.setFlag("noEmergencyBuffer");
     if (call.moveRoute)
         apptLimitToThreeSeconds(request);
+    if (call.idempotencyKey)
+        request.headers.set("Idempotency-Key", *call.idempotencyKey);
     const auto api = apptClientOf(client);
     std::optional<network::ApiError> refused;
     std::exception_ptr failure;
@@ -352,12 +354,15 @@ QCoro::Task<std::optional<EditLinePreview>> apptFinishEditPreview(QCoro::Task<st
 
 } // namespace
 
+models::Json newAppointmentBody(const NewAppointment& booking) { return apptCreateBody(booking); }
+
 QCoro::Task<CreatedAppointment> AppointmentRepository::create(NewAppointment booking) {
     WriteCall call;
     call.kind = "create";
     call.method = "POST";
     call.path = "/api/appointments";
     call.mapping = RefusalMapping::create;
+    call.idempotencyKey = booking.idempotencyKey;
     return apptFinishCreate(sendWrite(client_, report_, std::move(call), apptCreateBody(booking)));
 }
 

@@ -78,7 +78,12 @@ struct NewAppointment {
     std::optional<std::vector<std::int64_t>> resourceIds;
     bool ignoreStaffConflict = false;
     std::optional<std::vector<booking::LineTiming>> timing;
+    // Sent as the request's Idempotency-Key when set (a fresh key otherwise); not part of the body.
+    std::optional<std::string> idempotencyKey;
 };
+
+// The body POST /api/appointments carries for a booking.
+models::Json newAppointmentBody(const NewAppointment& booking);
 
 // The resources a booking or status change left over-booked ("resourceConflicts" of its reply):
 // the caller shows the resource warning when any.
@@ -171,6 +176,7 @@ private:
         RefusalMapping mapping = RefusalMapping::write;
         bool noEmergencyBuffer = false;
         bool moveRoute = false;            // 3 s limits; a 404 without a code: no move route
+        std::optional<std::string> idempotencyKey;
     };
     // The reply's body, or the write's failure (reported, then typed or passed on).
     static QCoro::Task<std::string> sendWrite(ClientSource client, Report report, WriteCall call, models::Json body);

@@ -73,9 +73,14 @@ RecurrenceResult RecurrenceResult::fromJson(const Json& o) {
     return RecurrenceResult{js::list<OccurrenceResult>(o, "occurrences", true)};
 }
 
+models::Json newSeriesBody(const NewSeries& series) { return seriesCreateBody(series); }
+
 QCoro::Task<RecurrenceResult> RecurringAppointmentRepository::createSeries(NewSeries series) {
     const auto api = seriesClientOf(client_);
-    const network::ApiReply reply = co_await api->post("/api/appointments/recurring", seriesCreateBody(series));
+    auto request = network::ApiClient::make("POST", "/api/appointments/recurring", seriesCreateBody(series));
+    if (series.idempotencyKey)
+        request.headers.set("Idempotency-Key", *series.idempotencyKey);
+    const network::ApiReply reply = co_await api->send(std::move(request));
     const Json body = Json::parse(reply.body, nullptr, false);
     js::requireObject(body, "series");
     co_return RecurrenceResult::fromJson(body);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::network {
@@ -50,7 +51,12 @@ struct NewSeries {
     std::vector<SeriesServiceChoice> services;
     std::optional<std::vector<booking::LineTiming>> timing;
     std::optional<QString> notes;
+    // Sent as the request's Idempotency-Key when set (a fresh key otherwise); not part of the body.
+    std::optional<std::string> idempotencyKey;
 };
+
+// The body POST /api/appointments/recurring carries for a series.
+models::Json newSeriesBody(const NewSeries& series);
 
 enum class SeriesScope { thisAndFollowing, all };
 

@@ -1,0 +1,333 @@
+#include "features/booking/presentation/booking_module.h"
+
+#include "core/observability/obs_logger.h"
+#include "core/utils/detach.h"
+#include "core/utils/name_utils.h"
+#include "features/appointment/data/appointment_repository.h"
+#include "features/appointment/data/recurring_appointment_repository.h"
+#include "features/appointment/presentation/appointment_module.h"
+#include "features/appointment/presentation/appt_line_timing_view_model.h"
+#include "features/booking/presentation/booking_form_view_model.h"
+#include "features/booking/presentation/booking_service_picker_view_model.h"
+#include "features/customers/data/customer_repository.h"
+#include "features/customers/presentation/customer_dialog_ports.h"
+#include "features/customers/presentation/customer_dialogs.h"
+#include "features/customers/presentation/customer_quick_add.h"
+#include "features/customers/presentation/customers_module.h"
+#include "features/resources/presentation/resources_module.h"
+#include "features/staff/presentation/staff_module.h"
+#include "features/staff/presentation/staff_picker.h"
+#include "features/staff/presentation/staff_picker_dialogs.h"
+#include "shared/boot/app_context.h"
+#include "shared/boot/root_objects.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+#include "shared/ui/screen_services.h"
+
+#include <QPointer>
+#include <QVariantMap>
+
+namespace glimmerpad::booking {
+
+namespace {
+
+QUrl bookingUrl(const char* path) { return QUrl(QStringLiteral("qrc:/Glimmerpad/") + QString::fromLatin1(path)); }
+
+using Services = std::shared_ptr<const ScreenServices>;
+
+using Wiring = BookingWiring;
+
+QCoro::Task<> loadPickable(Wiring w, QPointer<BookingServicePickerViewModel> vm) {
+    std::exception_ptr failure;
+    std::vector<models::ServiceDto> list;
+    try {
+        if (!w.settings.pickableServices)
+            throw std::runtime_error("the catalogue is not available");
+        list = co_await w.settings.pickableServices();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!vm)
+        co_return;
+    if (failure)
+        vm->setFailed();
+    else
+        vm->setServices(std::move(list));
+}
+
+QCoro::Task<std::optional<std::vector<models::ServiceDto>>> pickServices(Wiring w, std::optional<ServicePickLimit> limit) {
+    if (!w.dialogs)
+        co_return std::nullopt;
+    QPointer<BookingServicePickerViewModel> vm = new BookingServicePickerViewModel(limit);
+    QObject::connect(vm, &BookingServicePickerViewModel::refused, vm, [services = w.services](const QString& message) {
+        if (services->toast)
+            services->toast->error(message);
+    });
+    utils::detach(loadPickable(w, vm), {});
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    const QUrl url = bookingUrl("features/booking/presentation/BookingServicePicker.qml");
+    const QVariant answer = co_await w.dialogs->showAt(url, properties);
+    std::optional<std::vector<models::ServiceDto>> chosen;
+    if (vm && answer.isValid() && answer.toBool())
+        chosen = vm->chosen();
+    if (vm)
+        vm->deleteLater();
+    co_return chosen;
+}
+
+glimmerpad::StaffPickerEntry pickerEntry(const staff::StaffPickerEntry& e) {
+    glimmerpad::StaffPickerEntry out;
+    out.staffId = e.staff.id;
+    out.name = e.staff.name;
+    out.roleName = e.staff.roleName;
+    out.initials = utils::initialsOf(e.staff.name);
+    out.active = e.staff.isActive;
+    if (e.reason) {
+        switch (*e.reason) {
+        case staff::StaffPickerReason::offShift: out.reason = glimmerpad::StaffPickerReason::offShift; break;
+        case staff::StaffPickerReason::notSetUp: out.reason = glimmerpad::StaffPickerReason::notSetUp; break;
+        case staff::StaffPickerReason::onLeave: out.reason = glimmerpad::StaffPickerReason::onLeave; break;
+        case staff::StaffPickerReason::busy: out.reason = glimmerpad::StaffPickerReason::busy; break;
+        }
+    }
+    out.busyLabel = e.busyLabel.value_or(QString());
+    return out;
+}
+
+QCoro::Task<std::optional<std::optional<std::int64_t>>> pickStaff(Wiring w, StaffPickRequest request) {
+    if (!w.dialogs || !w.schedule)
+        co_return std::nullopt;
+    auto* vm = new StaffPickerViewModel();
+    vm->setTitle(tr3("Assign Staff", "指派服務員", "指派服务员"));
+    vm->setAnyLabel(tr3("Unassigned", "未指派", "未指派"));
+    vm->setCategory(request.categoryId);
+    vm->setCurrentStaffId(request.currentStaffId);
+    vm->setShowBusy(request.showBusy);
+    try {
+        const staff::StaffPickerSource source = co_await w.schedule->staffPickerSource(staff::staffPickerSourceKey(request.at));
+        const staff::StaffPickerList list =
+            staff::buildStaffPickerList(source.active, source.all, staff::StaffPickerBasis::window, request.categoryId,
+                                        source.onDuty, {}, request.currentStaffId, request.excludeIds);
+        glimmerpad::StaffPickerList shown;
+        if (list.current)
+            shown.current = pickerEntry(*list.current);
+        for (const auto& e : list.available)
+            shown.available.push_back(pickerEntry(e));
+        for (const auto& e : list.unavailable)
+            shown.unavailable.push_back(pickerEntry(e));
+        shown.noActiveStaffForCategory = list.noActiveStaffForCategory;
+        vm->setList(std::move(shown));
+    } catch (...) {
+        vm->setLoadFailed(QString::fromStdString(obs::failureText(std::current_exception())));
+    }
+    const auto picked = co_await StaffPickerDialogs(*w.dialogs).showStaffPicker(vm);
+    vm->deleteLater();
+    co_return picked;
+}
+
+QCoro::Task<std::optional<Money>> enterAmount(Wiring w, QString serviceName) {
+    if (!w.dialogs)
+        co_return std::nullopt;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("title"), tr3("Enter Amount", "輸入金額", "输入金额"));
+    properties.insert(QStringLiteral("subtitle"), serviceName);
+    const QUrl url = bookingUrl("features/front_desk/presentation/FrontDeskAmountDialog.qml");
+    const QVariant answer = co_await w.dialogs->showAt(url, properties);
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return Money::fromCents(static_cast<std::int64_t>(answer.toDouble()));
+}
+
+QCoro::Task<std::optional<LineTiming>> editTiming(Wiring w, LineTimingRequest request) {
+    if (!w.dialogs)
+        co_return std::nullopt;
+    appointment::LineTimingDialogSetup setup;
+    setup.serviceName = request.serviceName;
+    setup.baseMinutes = request.baseMinutes;
+    setup.extraTimeMinutes = request.extraTimeMinutes;
+    setup.initialTiming = request.initialTiming;
+    setup.orderStart = request.orderStart;
+    setup.use24h = request.use24h;
+    setup.problemFor = request.problemFor;
+    KitDialogs* dialogs = w.dialogs;
+    const KitDialogs::Clock clock = request.use24h ? KitDialogs::Clock::Force24Hour : KitDialogs::Clock::Force12Hour;
+    setup.pickTime = [dialogs, clock](QTime initial) { return dialogs->pickTime(initial, clock); };
+    QPointer<appointment::ApptLineTimingViewModel> vm = new appointment::ApptLineTimingViewModel(std::move(setup));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    const QUrl url = bookingUrl("features/appointment/presentation/ApptLineTimingDialog.qml");
+    const QVariant answer = co_await w.dialogs->showAt(url, properties);
+    if (vm)
+        vm->deleteLater();
+    co_return appointment::ApptLineTimingViewModel::timingOfAnswer(answer);
+}
+
+QCoro::Task<bool> ask(Wiring w, QString title, QString text, QString no, QString yes) {
+    if (!w.dialogs)
+        co_return false;
+    co_return co_await w.dialogs->confirmSettings(title, text, yes, no, false, QStringLiteral("warning"));
+}
+
+QCoro::Task<std::optional<QDate>> pickDate(Wiring w, QDate initial, QDate first, QDate last) {
+    if (!w.dialogs)
+        co_return std::nullopt;
+    co_return co_await w.dialogs->pickDate(initial, first, last);
+}
+
+QCoro::Task<std::optional<QTime>> pickTime(Wiring w, QTime initial) {
+    if (!w.dialogs)
+        co_return std::nullopt;
+    co_return co_await w.dialogs->pickTime(initial);
+}
+
+QCoro::Task<std::optional<std::int64_t>> addCustomer(Wiring w) {
+    if (!w.dialogs || !w.customerDialogs)
+        co_return std::nullopt;
+    const std::optional<customers::QuickAddedCustomer> added =
+        co_await customers::quickAddCustomer(*w.customerDialogs, *w.dialogs, std::nullopt);
+    if (!added)
+        co_return std::nullopt;
+    co_return added->id;
+}
+
+QCoro::Task<std::vector<models::CustomerDto>> customerList(Wiring w) {
+    customers::CustomerRepository repo(w.services->requireClient());
+    co_return co_await repo.search(QString());
+}
+
+QCoro::Task<bool> customerAlerts(Wiring w, models::CustomerDto customer) {
+    if (!w.customerDialogs)
+        co_return true;
+    co_return co_await glimmerpad::runCustomerAlertChain(customer.id, w.customerDialogs->alertPorts());
+}
+
+QCoro::Task<std::vector<staff::StaffDto>> activeStaff(Wiring w) {
+    const staff::StaffPickerSource source = co_await w.schedule->staffPickerSource(QStringLiteral("now"));
+    co_return source.active;
+}
+
+QCoro::Task<staff::OnDutyStaffIds> onDutyAt(Wiring w, QDateTime at) {
+    co_return co_await w.schedule->onDutyStaffIdsAt(staff::staffPickerSourceKey(at));
+}
+
+QCoro::Task<staff::StaffPickerSource> staffSourceAt(Wiring w, QDateTime at) {
+    co_return co_await w.schedule->staffPickerSource(staff::staffPickerSourceKey(at));
+}
+
+QCoro::Task<std::vector<customers::CustomerPackageDto>> packages(Wiring w, std::int64_t customerId) {
+    customers::CustomerPackageRepository repo(w.services->requireClient());
+    co_return co_await repo.forCustomer(customerId);
+}
+
+} // namespace
+
+BookingFormPresets bookingFormPresets(const appointment::BookingModalRequest& request) {
+    BookingFormPresets presets;
+    presets.mode = request.mode == appointment::BookingMode::walkin ? FormMode::walkin : FormMode::appointment;
+    presets.initialCustomer = request.initialCustomer;
+    presets.initialDate = request.initialDate;
+    presets.initialTime = request.initialTime;
+    presets.initialStaffId = request.initialStaffId;
+    presets.initialPackageCardId = request.initialPackageCardId;
+    return presets;
+}
+
+BookingFormPorts bookingFormPorts(const BookingWiring& w) {
+    BookingFormPorts p;
+    p.pickServices = [w](std::optional<ServicePickLimit> limit) { return pickServices(w, std::move(limit)); };
+    p.pickCustomer = w.settings.pickCustomer;
+    p.addCustomer = [w] { return addCustomer(w); };
+    p.customerAlerts = [w](models::CustomerDto c) { return customerAlerts(w, std::move(c)); };
+    p.pickStaff = [w](StaffPickRequest r) { return pickStaff(w, std::move(r)); };
+    p.enterAmount = [w](QString name) { return enterAmount(w, std::move(name)); };
+    p.editTiming = [w](LineTimingRequest r) { return editTiming(w, std::move(r)); };
+    p.ask = [w](QString t, QString x, QString n, QString y) { return ask(w, t, x, n, y); };
+    p.pickDate = [w](QDate i, QDate f, QDate l) { return pickDate(w, i, f, l); };
+    p.pickTime = [w](QTime i) { return pickTime(w, i); };
+    p.toast = [services = w.services](ToastKind kind, QString text) {
+        if (!services->toast)
+            return;
+        switch (kind) {
+        case ToastKind::success: services->toast->success(text, 4000); break;
+        case ToastKind::warning: services->toast->warning(text); break;
+        case ToastKind::error: services->toast->error(text); break;
+        }
+    };
+    p.customers = [w] { return customerList(w); };
+    if (w.schedule) {
+        p.activeStaff = [w] { return activeStaff(w); };
+        p.onDutyAt = [w](QDateTime at) { return onDutyAt(w, at); };
+        p.staffSourceAt = [w](QDateTime at) { return staffSourceAt(w, at); };
+    }
+    p.leaveInputs = [services = w.services](std::vector<std::int64_t> ids) {
+        return appointment::readStaffLeaveInputs(services->client, std::move(ids), services->timers);
+    };
+    p.serviceHours = w.settings.serviceHours;
+    p.activeServices = w.settings.activeServices;
+    p.packages = [w](std::int64_t id) { return packages(w, id); };
+    p.busyStaffNow = w.settings.busyStaffNow;
+    if (w.resources) {
+        auto r = w.resources;
+        p.serviceResources = [r](std::int64_t id) { return r->fetchForService(id); };
+        p.allResources = [r] { return r->fetchAll(); };
+        p.resourcesInUse = [r] { return r->fetchActiveTicketAssignments(); };
+        p.busyResources = [r](std::int64_t id) { return r->fetchBusyResources(id); };
+    }
+    p.createAppointment = [r = w.appointments](appointment::NewAppointment b) { return r->create(std::move(b)); };
+    p.createSeries = [r = w.series](appointment::NewSeries s) { return r->createSeries(std::move(s)); };
+    p.createTicket = w.settings.createTicket;
+    p.clock = [services = w.services] { return services->now(); };
+    p.isOpenAt = w.settings.isOpenAt;
+    p.use24h = w.settings.use24h;
+    p.report = [services = w.services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
+    if (w.logger)
+        p.recordAction = [logger = w.logger](std::string action, QString sentence, nlohmann::ordered_json ids) {
+            nlohmann::ordered_json data = nlohmann::ordered_json::object();
+            data["action"] = action;
+            data["screen"] = "dashboard";
+            for (auto it = ids.begin(); it != ids.end(); ++it)
+                data[it.key()] = it.value();
+            logger->breadcrumb("user_action", data, sentence.toStdString());
+        };
+    if (w.appointments)
+        p.customerRisk = [r = w.appointments](std::int64_t customerId) { return r->fetchCustomerRisk(customerId); };
+    return p;
+}
+
+namespace {
+
+QCoro::Task<> openForm(Wiring w, appointment::BookingModalRequest request) {
+    if (!w.dialogs)
+        co_return;
+    QPointer<BookingFormViewModel> vm = new BookingFormViewModel(bookingFormPorts(w), bookingFormPresets(request));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    const QUrl url = bookingUrl("features/booking/presentation/BookingModal.qml");
+    co_await w.dialogs->showAt(url, properties);
+    if (vm) {
+        vm->close();
+        vm->deleteLater();
+    }
+}
+
+} // namespace
+
+void BookingModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    Wiring w;
+    w.services = c.read(providers::screenServices);
+    w.dialogs = c.read(providers::kitDialogs);
+    w.appointments = c.read(providers::appointmentRepository);
+    w.series = c.read(providers::recurringAppointmentRepository);
+    w.resources = c.readOr(providers::resourceRepository, std::shared_ptr<resources::ResourceRepository>());
+    w.schedule = c.readOr(providers::staffSchedule, static_cast<staff::StaffScheduleCache*>(nullptr));
+    w.settings = c.readOr(providers::bookingSettingsReads, BookingSettingsReads{});
+    w.customerDialogs = c.readOr(providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
+    w.logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    (void)objects_;
+    c.read(providers::showBookingModal).fill([w](appointment::BookingModalRequest request) { return openForm(w, std::move(request)); });
+}
+
+} // namespace glimmerpad::booking
