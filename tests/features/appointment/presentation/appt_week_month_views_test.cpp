@@ -118,6 +118,40 @@ TEST(ApptWeekView, TheGridSpansTheWeeksHoursAnHourWiderAndEveryAppointment) {
         EXPECT_TRUE(column.toMap().value(QStringLiteral("blocks")).toList().isEmpty()) << "another week's booking is not drawn";
 }
 
+TEST(ApptWeekView, MoreOverlapsThanLanesShowABadgeWhoseListOpensTheHidden) {
+    const QDate sunday(2026, 3, 1);
+    std::vector<ApptItemPtr> items;
+    for (int i = 0; i < 5; ++i)
+        items.push_back(bookedAt(i + 1, sunday.addDays(2), "10:00", 60, i < 3 ? "Lane" : "Behind"));
+    items.push_back(bookedAt(9, sunday.addDays(2), "10:00", 60, "Struck", "cancelled"));
+    ApptWeekViewModel vm;
+    std::int64_t opened = 0;
+    vm.setOnOpen([&](const ApptItemPtr& item) { opened = item->appointmentId; });
+    vm.show(sunday, items, openEveryDay(540, 1140), QDateTime(QDate(2026, 3, 3), QTime(10, 30)), 15, true);
+    ViewPage page("features/appointment/presentation/widgets/ApptWeekView.qml", &vm);
+    ASSERT_TRUE(page.loaded);
+    ASSERT_TRUE(page.harness.waitForFrame());
+    const auto badges = itemsNamed(page.harness.root(), QStringLiteral("apptWeekOverflow"));
+    ASSERT_EQ(badges.size(), 1);
+    const int hidden = int(vm.layoutOf(2).hiddenItems.size());
+    EXPECT_EQ(test::visibleText(badges.first()), QStringLiteral("+%1").arg(hidden));
+    EXPECT_EQ(itemsNamed(page.harness.root(), QStringLiteral("apptWeekBlock")).size(), 3) << "three lanes drawn";
+    page.harness.click(badges.first());
+    ASSERT_TRUE(test::drainEvents());
+    QQuickItem* list = test::findVisibleItem(page.harness.view().contentItem(), QStringLiteral("apptWeekHiddenList"));
+    ASSERT_TRUE(list);
+    const auto entries = itemsNamed(list, QStringLiteral("apptListEntry"));
+    ASSERT_EQ(int(entries.size()), hidden);
+    EXPECT_TRUE(test::visibleText(entries.first()).startsWith(QStringLiteral("10:00"))) << "the 24-hour clock";
+    page.harness.look(QStringLiteral("appt_week_overflow-list_en_light"), AppLanguage::English, false);
+    page.harness.look(QStringLiteral("appt_week_overflow-list_zh_Hant_dark"), AppLanguage::TraditionalChinese, true);
+    setActiveLanguage(AppLanguage::English);
+    page.harness.click(entries.last());
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_EQ(opened, vm.layoutOf(2).hiddenItems.back()->appointmentId);
+    EXPECT_EQ(vm.axisLabels().size(), (vm.lastMinute() - vm.firstMinute()) / 15) << "a label per 15-minute slot";
+}
+
 TEST(ApptMonthView, TheMonthFillsWholeWeeksAndADayShowsThreeChipsAndTheRest) {
     struct Shape {
         QDate month;
@@ -246,6 +280,13 @@ TEST(ApptCalendarViews, TheDemonstrationStoresBookingsAppearOnTheirDaysOfTheWeek
         << "scrolled to the current time";
     EXPECT_FALSE(weekVm.scrollToNowPending());
     weekPage.looks(QStringLiteral("appt_week_view"));
+    // The axis and the grid scroll as one, whichever is moved.
+    QQuickItem* grid = weekPage.harness.findItem(QStringLiteral("apptWeekGrid"));
+    QQuickItem* axis = weekPage.harness.findItem(QStringLiteral("apptWeekAxis"));
+    axis->setProperty("contentY", 40.0);
+    EXPECT_DOUBLE_EQ(grid->property("contentY").toDouble(), 40.0);
+    grid->setProperty("contentY", 90.0);
+    EXPECT_DOUBLE_EQ(axis->property("contentY").toDouble(), 90.0);
     weekPage.harness.click(weekPage.harness.findItem(QStringLiteral("apptWeekHead-3")));
     ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(jumped, sunday.addDays(3));

@@ -14,6 +14,16 @@ Rectangle {
     readonly property real axisWidth: 56
     color: Theme.cardSurface
 
+    // The axis and the grid scroll as one: each follows the other without echoing the jump back.
+    property bool syncing: false
+    function sync(source, follower) {
+        if (view.syncing || Math.abs(source.contentY - follower.contentY) < 0.01)
+            return
+        view.syncing = true
+        follower.contentY = source.contentY
+        view.syncing = false
+    }
+
     function scrollToNowIfDue() {
         if (!view.vm.scrollToNowPending || grid.height <= 0)
             return
@@ -49,8 +59,9 @@ Rectangle {
         width: view.axisWidth
         contentHeight: view.vm.gridHeight
         clip: true
-        interactive: false
-        contentY: grid.contentY
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        onContentYChanged: view.sync(axis, grid)
         Repeater {
             model: view.vm.axisLabels
             delegate: Text {
@@ -97,6 +108,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         onHeightChanged: afterLayout.restart()
+        onContentYChanged: view.sync(grid, axis)
         ScrollBar.vertical: ScrollBar {}
 
         Row {
