@@ -41,6 +41,14 @@ QVariantMap blockRow(const ApptBlockGeometry& block, int index, bool use24h) {
     row.insert(QStringLiteral("series"), item.seriesId.has_value());
     row.insert(QStringLiteral("multiStaff"), item.isMultiStaff());
     row.insert(QStringLiteral("partySize"), int(item.guests.size()) + 1);
+    const std::vector<std::int64_t> people = peopleOf(block);
+    row.insert(QStringLiteral("hasAlert"), item.hasAlertOf(people));
+    bool vip = false;
+    for (const QString& tag : item.tagsOf(people))
+        vip = vip || tag.toLower() == QLatin1String("vip");
+    row.insert(QStringLiteral("vip"), vip);
+    row.insert(QStringLiteral("depositStatus"), item.depositStatus.value_or(QString()));
+    row.insert(QStringLiteral("pendingReschedule"), item.pendingRescheduleRequestId.has_value());
     return row;
 }
 

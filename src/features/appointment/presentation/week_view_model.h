@@ -34,7 +34,8 @@ class ApptWeekViewModel : public QObject {
     // bottom band's top; the grid height without one)}, Sunday first.
     Q_PROPERTY(QVariantList days READ days NOTIFY changed)
     // Per day: {blocks: [{index, appointmentId, top, height, leftFraction, widthFraction, name,
-    // services, time, status, conflict, processingFraction, series, multiStaff, partySize}],
+    // services, time, status, conflict, processingFraction, series, multiStaff, partySize, hasAlert,
+    // vip, depositStatus, pendingReschedule}],
     // overflow: [{top, count}], hidden: [{appointmentId, time, name, status, partySize}]}.
     Q_PROPERTY(QVariantList columns READ columns NOTIFY changed)
     Q_PROPERTY(int firstMinute READ firstMinute NOTIFY changed)
