@@ -27,7 +27,7 @@ using models::Json;
 
 namespace {
 
-ApptItemPtr bookedAt(int id, const QDate& day, const char* hhmm, int minutes, const char* name = "Guest",
+ApptItemPtr weekBooking(int id, const QDate& day, const char* hhmm, int minutes, const char* name = "Guest",
                      const char* status = "scheduled") {
     const std::string json = R"({"id":)" + std::to_string(id) + R"(,"scheduledAt":")" +
                              day.toString(Qt::ISODate).toStdString() + "T" + hhmm + R"(:00","status":")" + status +
@@ -95,12 +95,12 @@ TEST(ApptWeekView, TheGridSpansTheWeeksHoursAnHourWiderAndEveryAppointment) {
     };
     const Case cases[] = {
         {"no hours: 08:00 to 22:00", booking::StoreHours(), {}, 480, 1320},
-        {"a 07:30 booking is not padded", openEveryDay(600, 1140), {bookedAt(1, sunday.addDays(2), "07:30", 60)}, 450, 1200},
+        {"a 07:30 booking is not padded", openEveryDay(600, 1140), {weekBooking(1, sunday.addDays(2), "07:30", 60)}, 450, 1200},
         {"a short late booking keeps its shortest block", openEveryDay(540, 1260),
-         {bookedAt(1, sunday.addDays(3), "21:50", 10)}, 480, 1335},
-        {"past midnight stops at 24:00", openEveryDay(540, 1260), {bookedAt(1, sunday, "23:30", 120)}, 480, 1440},
+         {weekBooking(1, sunday.addDays(3), "21:50", 10)}, 480, 1335},
+        {"past midnight stops at 24:00", openEveryDay(540, 1260), {weekBooking(1, sunday, "23:30", 120)}, 480, 1440},
         {"a booking of another week still widens it", openEveryDay(600, 1140),
-         {bookedAt(1, sunday.addDays(-3), "06:00", 30)}, 360, 1200},
+         {weekBooking(1, sunday.addDays(-3), "06:00", 30)}, 360, 1200},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(apptWeekGridSpan(days, c.items, c.hours), std::make_pair(c.first, c.last)) << c.what;
@@ -108,7 +108,7 @@ TEST(ApptWeekView, TheGridSpansTheWeeksHoursAnHourWiderAndEveryAppointment) {
 
     // Closed all week while the hours load: every column shaded whole, no line without today.
     ApptWeekViewModel vm;
-    vm.show(sunday, {bookedAt(1, sunday.addDays(-3), "06:00", 30)}, booking::StoreHours(),
+    vm.show(sunday, {weekBooking(1, sunday.addDays(-3), "06:00", 30)}, booking::StoreHours(),
             QDateTime(QDate(2026, 3, 20), QTime(9, 0)), 30, false);
     EXPECT_DOUBLE_EQ(vm.gridHeight(), (1320 - 360) * 1.4);
     for (const QVariant& day : vm.days())
@@ -122,8 +122,8 @@ TEST(ApptWeekView, MoreOverlapsThanLanesShowABadgeWhoseListOpensTheHidden) {
     const QDate sunday(2026, 3, 1);
     std::vector<ApptItemPtr> items;
     for (int i = 0; i < 5; ++i)
-        items.push_back(bookedAt(i + 1, sunday.addDays(2), "10:00", 60, i < 3 ? "Lane" : "Behind"));
-    items.push_back(bookedAt(9, sunday.addDays(2), "10:00", 60, "Struck", "cancelled"));
+        items.push_back(weekBooking(i + 1, sunday.addDays(2), "10:00", 60, i < 3 ? "Lane" : "Behind"));
+    items.push_back(weekBooking(9, sunday.addDays(2), "10:00", 60, "Struck", "cancelled"));
     ApptWeekViewModel vm;
     std::int64_t opened = 0;
     vm.setOnOpen([&](const ApptItemPtr& item) { opened = item->appointmentId; });
@@ -173,8 +173,8 @@ TEST(ApptMonthView, TheMonthFillsWholeWeeksAndADayShowsThreeChipsAndTheRest) {
     const QDate day(2026, 2, 10);
     std::vector<ApptItemPtr> items;
     for (int i = 0; i < 4; ++i)
-        items.push_back(bookedAt(i + 1, day, i == 0 ? "09:00" : "13:30", 30, i == 0 ? "Mia" : "Noah"));
-    items.push_back(bookedAt(9, day.addDays(1), "10:00", 30, "Olive"));
+        items.push_back(weekBooking(i + 1, day, i == 0 ? "09:00" : "13:30", 30, i == 0 ? "Mia" : "Noah"));
+    items.push_back(weekBooking(9, day.addDays(1), "10:00", 30, "Olive"));
     int opened = 0;
     QDate jumped;
     vm.setOnOpen([&](const ApptItemPtr& item) { opened = int(item->appointmentId); });
