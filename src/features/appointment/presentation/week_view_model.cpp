@@ -11,16 +11,16 @@ namespace glimmerpad::appointment {
 namespace {
 
 // The grid keeps room for the shortest block after every start: 34 px at 1.4 px a minute.
-constexpr int kShortestBlockMinutes = 25;
+constexpr int kWeekShortestBlockMinutes = 25;
 
 
-std::vector<std::int64_t> peopleOf(const ApptBlockGeometry& block) {
+std::vector<std::int64_t> weekPeopleOf(const ApptBlockGeometry& block) {
     if (block.guestIndexes.empty())
         return {0};
     return block.guestIndexes;
 }
 
-QVariantMap blockRow(const ApptBlockGeometry& block, int index, bool use24h) {
+QVariantMap weekBlockRow(const ApptBlockGeometry& block, int index, bool use24h) {
     const ApptItem& item = *block.item;
     QVariantMap row;
     row.insert(QStringLiteral("index"), index);
@@ -29,7 +29,7 @@ QVariantMap blockRow(const ApptBlockGeometry& block, int index, bool use24h) {
     row.insert(QStringLiteral("height"), block.height);
     row.insert(QStringLiteral("leftFraction"), block.leftFraction);
     row.insert(QStringLiteral("widthFraction"), block.widthFraction);
-    row.insert(QStringLiteral("name"), apptPeopleLabel(item, peopleOf(block), activeLanguage()));
+    row.insert(QStringLiteral("name"), apptPeopleLabel(item, weekPeopleOf(block), activeLanguage()));
     row.insert(QStringLiteral("services"), block.serviceNames.isEmpty() ? item.serviceName
                                                                         : block.serviceNames.join(QStringLiteral(", ")));
     const std::int64_t start = item.startMinuteOfDay() + block.offsetMin;
@@ -41,7 +41,7 @@ QVariantMap blockRow(const ApptBlockGeometry& block, int index, bool use24h) {
     row.insert(QStringLiteral("series"), item.seriesId.has_value());
     row.insert(QStringLiteral("multiStaff"), item.isMultiStaff());
     row.insert(QStringLiteral("partySize"), int(item.guests.size()) + 1);
-    const std::vector<std::int64_t> people = peopleOf(block);
+    const std::vector<std::int64_t> people = weekPeopleOf(block);
     row.insert(QStringLiteral("hasAlert"), item.hasAlertOf(people));
     bool vip = false;
     for (const QString& tag : item.tagsOf(people))
@@ -69,7 +69,7 @@ std::pair<int, int> apptWeekGridSpan(const std::vector<QDate>& days, const std::
     int first = std::max(open.value_or(540) - 60, 0);
     for (const ApptItemPtr& item : items) {
         const int start = item->startMinuteOfDay();
-        const int end = start + int(std::max<std::int64_t>(item->blockMinutes(), kShortestBlockMinutes));
+        const int end = start + int(std::max<std::int64_t>(item->blockMinutes(), kWeekShortestBlockMinutes));
         last = std::max(last, end);
         first = std::min(first, start);
     }
@@ -131,7 +131,7 @@ void ApptWeekViewModel::show(const QDate& weekStart, std::vector<ApptItemPtr> it
         const DayColumnLayout& layout = layouts_.back();
         QVariantList blocks;
         for (std::size_t b = 0; b < layout.blocks.size(); ++b)
-            blocks << blockRow(layout.blocks[b], int(b), use24h_);
+            blocks << weekBlockRow(layout.blocks[b], int(b), use24h_);
         QVariantList overflow;
         for (const OverflowMarker& marker : layout.overflowMarkers) {
             QVariantMap row;
