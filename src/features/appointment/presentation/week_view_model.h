@@ -40,7 +40,7 @@ class ApptWeekViewModel : public QObject {
     // pendingReschedule, highlighted}), overflow: [{top, count}], hidden: [{appointmentId, time, name,
     // status, partySize, reschedule}], closedTop, closedBottom}. A new week or a refresh changes only
     // the rows that differ, so an unchanged block keeps its card.
-    Q_PROPERTY(ApptRowsModel* columns READ columns CONSTANT)
+    Q_PROPERTY(glimmerpad::appointment::ApptRowsModel* columns READ columns CONSTANT)
     Q_PROPERTY(int firstMinute READ firstMinute NOTIFY changed)
     Q_PROPERTY(int lastMinute READ lastMinute NOTIFY changed)
     Q_PROPERTY(double gridHeight READ gridHeight NOTIFY changed)
