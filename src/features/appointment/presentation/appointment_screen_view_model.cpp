@@ -1,5 +1,8 @@
 #include "features/appointment/presentation/appointment_screen_view_model.h"
 
+#include "features/appointment/presentation/calendar_navigation.h"
+#include "shared/ui/kit_dialogs.h"
+
 #include "core/booking/service_availability.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/detach.h"
@@ -23,34 +26,6 @@ namespace {
 
 constexpr std::chrono::seconds kScreenRefreshPeriod{5};
 
-QDate screenWeekStartOf(const QDate& day) { return day.addDays(-(day.dayOfWeek() % 7)); }
-
-QDate screenMonthStartOf(const QDate& day) { return QDate(day.year(), day.month(), 1); }
-
-QString screenMonthAbbreviation(int month) {
-    static const char* names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    return QString::fromLatin1(names[std::clamp(month, 1, 12) - 1]);
-}
-
-QString screenDateLabel(CalView view, const QDate& anchor) {
-    switch (view) {
-    case CalView::day:
-        return screenMonthAbbreviation(anchor.month()) + QLatin1Char(' ') + QString::number(anchor.day());
-    case CalView::week: {
-        const QDate end = anchor.addDays(6);
-        if (end.month() == anchor.month())
-            return screenMonthAbbreviation(anchor.month()) + QLatin1Char(' ') + QString::number(anchor.day()) +
-                   QChar(0x2013) + QString::number(end.day());
-        return screenMonthAbbreviation(anchor.month()) + QLatin1Char(' ') + QString::number(anchor.day()) +
-               QStringLiteral(" \u2013 ") + screenMonthAbbreviation(end.month()) + QLatin1Char(' ') +
-               QString::number(end.day());
-    }
-    case CalView::month:
-        return screenMonthAbbreviation(anchor.month()) + QLatin1Char(' ') + QString::number(anchor.year());
-    }
-    return {};
-}
-
 QDateTime screenMidnight(const QDate& day) { return QDateTime(day, QTime(0, 0), Qt::LocalTime); }
 
 std::vector<ApptItemPtr> screenItemsOf(const AppointmentList& list) {
@@ -70,24 +45,14 @@ QString apptRangeKeyFor(CalView view, const QDate& start) {
     case CalView::week:
         return appointmentWindowKey(screenMidnight(start), screenMidnight(start.addDays(7)));
     case CalView::month: {
-        const QDate first = screenMonthStartOf(start);
+        const QDate first = QDate(start.year(), start.month(), 1);
         return appointmentWindowKey(screenMidnight(first), screenMidnight(first.addMonths(1)));
     }
     }
     return {};
 }
 
-QDate apptNeighbourStart(CalView view, const QDate& start, int delta) {
-    switch (view) {
-    case CalView::month:
-        return screenMonthStartOf(start).addMonths(delta);
-    case CalView::week:
-        return start.addDays(7 * delta);
-    case CalView::day:
-        return start.addDays(delta);
-    }
-    return start;
-}
+QDate apptNeighbourStart(CalView view, const QDate& start, int delta) { return apptStepAnchor(view, start, delta); }
 
 std::vector<ApptItemPtr> apptFilterItems(const std::vector<ApptItemPtr>& items, const std::optional<QString>& statusFilter,
                                          const std::set<std::int64_t>& staffFilter) {
@@ -107,7 +72,8 @@ std::vector<ApptItemPtr> apptFilterItems(const std::vector<ApptItemPtr>& items, 
 
 AppointmentScreenViewModel::AppointmentScreenViewModel(AppointmentScreenPorts ports, std::optional<QDateTime> initialDate,
                                                        QObject* parent)
-    : QObject(parent), ports_(std::move(ports)), dayView_(new ApptDayViewModel(ports_.screen.timers, this)) {
+    : QObject(parent), ports_(std::move(ports)), dayView_(new ApptDayViewModel(ports_.screen.timers, this)),
+      weekView_(new ApptWeekViewModel(this)), monthView_(new ApptMonthViewModel(this)) {
     anchor_ = initialDate && initialDate->isValid() ? initialDate->toLocalTime().date() : todayDate();
     slotMinutes_ = ports_.slotMinutes ? ports_.slotMinutes() : 30;
     use24h_ = ports_.use24h ? ports_.use24h() : false;
@@ -117,6 +83,10 @@ AppointmentScreenViewModel::AppointmentScreenViewModel(AppointmentScreenPorts po
     dayView_->setOnNewForStaff([this](std::int64_t staffId) { newForStaff(staffId); });
     // The view took the request over: forgotten here without rebuilding.
     dayView_->setOnFocusShown([this] { focus_.reset(); });
+    weekView_->setOnOpen([this](const ApptItemPtr& item) { showDetail(item, std::nullopt); });
+    weekView_->setOnJumpToDay([this](const QDate& day) { jumpToDay(day); });
+    monthView_->setOnOpen([this](const ApptItemPtr& item) { showDetail(item, std::nullopt); });
+    monthView_->setOnJumpToDay([this](const QDate& day) { jumpToDay(day); });
 
     if (ports_.focus) {
         connect(ports_.focus, &AppointmentFocusNotifier::changed, this, &AppointmentScreenViewModel::onFocusChanged);
@@ -244,7 +214,7 @@ void AppointmentScreenViewModel::onRangeSettled(const QString& key) {
 
 // ---- state ----
 
-QString AppointmentScreenViewModel::dateLabel() const { return screenDateLabel(view_, anchor_); }
+QString AppointmentScreenViewModel::dateLabel() const { return apptDateLabel(view_, anchor_); }
 
 QVariantList AppointmentScreenViewModel::selectedStaffIds() const {
     QVariantList ids;
@@ -323,6 +293,10 @@ void AppointmentScreenViewModel::rebuild() {
         in.now = ports_.screen.now();
         in.focus = focus_;
         dayView_->show(std::move(in));
+    } else if (view_ == CalView::week) {
+        weekView_->show(anchor_, filtered_, storeHours_, ports_.screen.now(), slotMinutes_, use24h_);
+    } else {
+        monthView_->show(anchor_, filtered_, storeHours_, todayDate(), use24h_);
     }
     emit stateChanged();
 }
@@ -403,7 +377,7 @@ void AppointmentScreenViewModel::next() {
 void AppointmentScreenViewModel::today() {
     restartFade();
     const QDate now = todayDate();
-    anchor_ = view_ == CalView::day ? now : view_ == CalView::week ? screenWeekStartOf(now) : screenMonthStartOf(now);
+    anchor_ = apptTodayAnchor(view_, now);
     watchRange();
     rebuild();
 }
@@ -422,7 +396,7 @@ void AppointmentScreenViewModel::pickDate(const QDate& date) {
     if (!date.isValid())
         return;
     restartFade();
-    anchor_ = view_ == CalView::month ? screenMonthStartOf(date) : view_ == CalView::week ? screenWeekStartOf(date) : date;
+    anchor_ = apptPickedAnchor(view_, date);
     watchRange();
     rebuild();
 }
@@ -432,20 +406,7 @@ void AppointmentScreenViewModel::switchView(int view) {
     if (to == view_)
         return;
     restartFade();
-    const CalView from = view_;
-    const QDate now = todayDate();
-    const bool todayInMonth = now.year() == anchor_.year() && now.month() == anchor_.month();
-    if (to == CalView::month) {
-        anchor_ = screenMonthStartOf(anchor_);
-    } else if (to == CalView::week) {
-        anchor_ = screenWeekStartOf(from == CalView::month && todayInMonth ? now : anchor_);
-    } else if (from == CalView::month) {
-        if (todayInMonth)
-            anchor_ = now;
-    } else if (from == CalView::week) {
-        if (now >= anchor_ && now <= anchor_.addDays(6))
-            anchor_ = now;
-    }
+    anchor_ = apptSwitchAnchor(view_, to, anchor_, todayDate());
     view_ = to;
     watchRange();
     if (view_ == CalView::day)
@@ -485,6 +446,30 @@ void AppointmentScreenViewModel::chooseStatus(const QVariant& status) {
     else
         statusFilter_ = text;
     rebuild();
+}
+
+void AppointmentScreenViewModel::showDatePicker() {
+    KitDialogs* dialogs = ports_.screen.dialogs;
+    if (!dialogs)
+        return;
+    utils::detach(pickAndShow(QPointer<AppointmentScreenViewModel>(this), dialogs), failureFiler());
+}
+
+QCoro::Task<> AppointmentScreenViewModel::pickAndShow(QPointer<AppointmentScreenViewModel> self, KitDialogs* dialogs) {
+    const QDate today = self->todayDate();
+    const ApptPickerBounds bounds = apptPickerBounds(today);
+    const CalView view = self->view_;
+    const QDate current = self->anchor_;
+    std::optional<QDate> picked;
+    if (view == CalView::month) {
+        auto asked = dialogs->pickMonth(bounds.first, current, bounds.last, today);
+        picked = co_await std::move(asked);
+    } else {
+        auto asked = dialogs->pickCalendarDate(view == CalView::week, bounds.first, current, bounds.last, today);
+        picked = co_await std::move(asked);
+    }
+    if (self && picked)
+        self->pickDate(*picked);
 }
 
 void AppointmentScreenViewModel::openInbox() {

@@ -14,6 +14,8 @@
 #include "features/appointment/data/calendar_staff.h"
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/appointment/presentation/appt_day_view_model.h"
+#include "features/appointment/presentation/month_view_model.h"
+#include "features/appointment/presentation/week_view_model.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_schedule_records.h"
 #include "shared/boot/ports.h"
@@ -22,6 +24,7 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -86,6 +89,8 @@ class AppointmentScreenViewModel : public QObject {
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(bool use24h READ use24h NOTIFY stateChanged)
     Q_PROPERTY(ApptDayViewModel* dayView READ dayView CONSTANT)
+    Q_PROPERTY(ApptWeekViewModel* weekView READ weekView CONSTANT)
+    Q_PROPERTY(ApptMonthViewModel* monthView READ monthView CONSTANT)
     // Bumped when the body should fade in again (a view change, a jump, a picked date).
     Q_PROPERTY(int fadeSerial READ fadeSerial NOTIFY fadeRequested)
 
@@ -106,6 +111,8 @@ public:
     QString errorText() const { return errorText_; }
     bool use24h() const { return use24h_; }
     ApptDayViewModel* dayView() const { return dayView_; }
+    ApptWeekViewModel* weekView() const { return weekView_; }
+    ApptMonthViewModel* monthView() const { return monthView_; }
     int fadeSerial() const { return fadeSerial_; }
 
     // What the week and month views are drawn from: the filtered items of the shown range.
@@ -137,6 +144,8 @@ public:
     Q_INVOKABLE void chooseStatus(const QVariant& status);
     Q_INVOKABLE void newAppointment();
     Q_INVOKABLE void openInbox();
+    // The day, week or month picker of the shown view; a chosen date is shown.
+    Q_INVOKABLE void showDatePicker();
 
     // The store settings the screen reads changed.
     void settingsChanged();
@@ -168,6 +177,7 @@ private:
     QDate todayDate() const { return ports_.screen.now().date(); }
     utils::DetachedFailure failureFiler() const;
 
+    static QCoro::Task<> pickAndShow(QPointer<AppointmentScreenViewModel> self, KitDialogs* dialogs);
     static QCoro::Task<> loadRoster(QPointer<AppointmentScreenViewModel> self);
     static QCoro::Task<> loadStoreHours(QPointer<AppointmentScreenViewModel> self);
     static QCoro::Task<> loadSchedules(QPointer<AppointmentScreenViewModel> self, QString key);
@@ -199,6 +209,8 @@ private:
     std::unique_ptr<utils::Timer> refreshTimer_;
     std::shared_ptr<const ApptFocusRequest> focus_;
     ApptDayViewModel* dayView_;
+    ApptWeekViewModel* weekView_;
+    ApptMonthViewModel* monthView_;
     int fadeSerial_ = 0;
     qint64 lastSilentErrorMs_ = -1;
 };

@@ -16,9 +16,9 @@ namespace glimmerpad::appointment {
 
 namespace {
 
-constexpr double kPpm = kCalendarPixelsPerMinute;
+constexpr double kDayPpm = kCalendarPixelsPerMinute;
 // The shortest block (34 px) in minutes, rounded up.
-constexpr int kShortestBlockMinutes = 25;
+constexpr int kDayShortestBlockMinutes = 25;
 
 const QList<QByteArray>& dayColumnRoles() {
     static const QList<QByteArray> roles = {"staffId", "name", "initials", "first", "countText", "orphaned",
@@ -81,7 +81,7 @@ std::pair<int, int> apptDayGridSpan(const std::optional<booking::DayHours>& hour
     int last = std::min(1440, close + 60);
     for (const ApptItemPtr& item : items) {
         const int start = item->startMinuteOfDay();
-        const int end = start + int(std::max<std::int64_t>(item->blockMinutes(), kShortestBlockMinutes));
+        const int end = start + int(std::max<std::int64_t>(item->blockMinutes(), kDayShortestBlockMinutes));
         first = std::min(first, start);
         last = std::max(last, end);
     }
@@ -95,8 +95,8 @@ std::optional<int> apptEmptyCellMinute(double y, double height, int firstMinute,
         if (b.top <= at && at < b.top + b.height)
             return std::nullopt;
     const int slot = std::max(1, slotMinutes);
-    const int lastMinute = firstMinute + int(std::lround(height / kPpm));
-    const int minute = firstMinute + int(std::floor(at / kPpm));
+    const int lastMinute = firstMinute + int(std::lround(height / kDayPpm));
+    const int minute = firstMinute + int(std::floor(at / kDayPpm));
     const int snapped = slot * int(std::lround(double(minute) / slot));
     return std::clamp(snapped, firstMinute, std::max(firstMinute, lastMinute - slot));
 }
@@ -108,8 +108,8 @@ QVariantList apptStaffShading(const staff::StaffScheduleBundle& schedule, const 
     const auto close = [&](int end) {
         if (runStart < 0)
             return;
-        bands.push_back(QVariantMap{{QStringLiteral("top"), (runStart - firstMinute) * kPpm},
-                                    {QStringLiteral("height"), (end - runStart) * kPpm},
+        bands.push_back(QVariantMap{{QStringLiteral("top"), (runStart - firstMinute) * kDayPpm},
+                                    {QStringLiteral("height"), (end - runStart) * kDayPpm},
                                     {QStringLiteral("timeOff"), false}});
         runStart = -1;
     };
@@ -135,8 +135,8 @@ QVariantList apptStaffShading(const staff::StaffScheduleBundle& schedule, const 
                                    firstMinute, lastMinute);
         if (start >= end)
             continue;
-        bands.push_back(QVariantMap{{QStringLiteral("top"), (start - firstMinute) * kPpm},
-                                    {QStringLiteral("height"), (end - start) * kPpm},
+        bands.push_back(QVariantMap{{QStringLiteral("top"), (start - firstMinute) * kDayPpm},
+                                    {QStringLiteral("height"), (end - start) * kDayPpm},
                                     {QStringLiteral("timeOff"), true},
                                     {QStringLiteral("colour"), apptTimeOffColour(off.color.value_or(QString()))}});
     }
@@ -251,7 +251,7 @@ void ApptDayViewModel::relayout() {
     std::tie(first_, last_) = apptDayGridSpan(in.storeHours.forDate(in.day), in.items);
     const QDate today = in.now.date();
     if (in.day == today)
-        nowY_ = (in.now.time().hour() * 60 + in.now.time().minute() - first_) * kPpm;
+        nowY_ = (in.now.time().hour() * 60 + in.now.time().minute() - first_) * kDayPpm;
     else
         nowY_ = -1;
     nowText_ = nowY_ >= 0 ? formatApptTimeOfDay(in.now.time(), in.use24h) : QString();
@@ -261,7 +261,7 @@ void ApptDayViewModel::relayout() {
     const int slot = std::max(1, in.slotMinutes);
     const double height = gridHeight();
     for (int t = ((first_ + slot - 1) / slot) * slot; t <= last_; t += slot) {
-        const double y = (t - first_) * kPpm;
+        const double y = (t - first_) * kDayPpm;
         const bool hour = t % 60 == 0;
         gridLines_.push_back(QVariantMap{{QStringLiteral("y"), y}, {QStringLiteral("hour"), hour}});
         axisLabels_.push_back(QVariantMap{
@@ -425,7 +425,7 @@ void ApptDayViewModel::takeFocus(const std::shared_ptr<const ApptFocusRequest>& 
                 left = double(c) * columnWidth_;
         }
     }
-    emit scrollToFocus((minute - first_) * kPpm, left);
+    emit scrollToFocus((minute - first_) * kDayPpm, left);
 }
 
 void ApptDayViewModel::refreshHighlight() {

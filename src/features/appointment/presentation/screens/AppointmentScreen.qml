@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Layouts
 import Glimmerpad
 
-// The appointment book: the calendar's body for the shown range (the staff day view), a loading
+// The appointment book: the calendar header over the body for the shown range (the staff day view,
+// the week or the month view), a loading
 // placeholder while a new range's appointments arrive, or the failure in words, and the status
 // legend under it. The state is the view-model's; every tap goes back to it.
 Rectangle {
@@ -15,6 +16,29 @@ Rectangle {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+
+        ApptHeader {
+            Layout.fillWidth: true
+            dateLabel: screen.vm.dateLabel
+            view: screen.vm.view
+            selectedStaffIds: screen.vm.selectedStaffIds
+            staffEntries: screen.vm.staffEntries
+            showResources: screen.vm.showResources
+            statusFilter: screen.vm.statusFilter
+            pendingRequestCount: screen.vm.pendingRequestCount
+            onPrevious: screen.vm.previous()
+            onNext: screen.vm.next()
+            onViewChosen: (view) => screen.vm.switchView(view)
+            onNewAppointment: screen.vm.newAppointment()
+            onToday: screen.vm.today()
+            onDateTapped: screen.vm.showDatePicker()
+            onStaffToggled: (staffId) => screen.vm.toggleStaff(staffId)
+            onOnShiftChosen: screen.vm.chooseOnShift()
+            onClearChosen: screen.vm.clearStaff()
+            onResourcesToggled: screen.vm.toggleResources()
+            onStatusChosen: (key) => screen.vm.chooseStatus(key)
+            onInbox: screen.vm.openInbox()
+        }
 
         Item {
             id: bodyArea
@@ -36,25 +60,22 @@ Rectangle {
                     visible: screen.vm.body === "view" && screen.vm.view === 0
                     vm: screen.vm.dayView
                 }
+                ApptWeekView {
+                    anchors.fill: parent
+                    visible: screen.vm.body === "view" && screen.vm.view === 1
+                    vm: screen.vm.weekView
+                }
+                ApptMonthView {
+                    anchors.fill: parent
+                    visible: screen.vm.body === "view" && screen.vm.view === 2
+                    vm: screen.vm.monthView
+                }
             }
 
-            Item {
+            ApptCalendarSkeleton {
                 objectName: "apptLoading"
                 anchors.fill: parent
                 visible: screen.vm.body === "loading"
-                Column {
-                    anchors.fill: parent
-                    anchors.margins: 20
-                    spacing: 16
-                    Row {
-                        spacing: 12
-                        Repeater {
-                            model: 6
-                            delegate: Skeleton { width: (bodyArea.width - 40 - 60) / 6; height: 28; cornerRadius: 6 }
-                        }
-                    }
-                    Skeleton { width: parent.width; height: Math.max(40, bodyArea.height - 40 - 44); cornerRadius: 8 }
-                }
             }
 
             Text {
