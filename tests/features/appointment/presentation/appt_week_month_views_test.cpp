@@ -118,6 +118,33 @@ TEST(ApptWeekView, TheGridSpansTheWeeksHoursAnHourWiderAndEveryAppointment) {
         EXPECT_EQ(vm.blocksOf(day).rowCount(), 0) << "another week's booking is not drawn";
 }
 
+TEST(ApptCalendarViews, AClosedHolidayIsShadedWholeWhileItsWeekdayStaysOpen) {
+    // Wednesday March 4, 2026 closed for a holiday; every weekday open 10:00 to 19:00.
+    std::map<int, booking::DayHours> weekly;
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        weekly[weekday] = booking::DayHours{600, 1140};
+    const booking::StoreHours hours(weekly, {models::StoreHoliday::closedOn("2026-03-04")});
+    ApptWeekViewModel week;
+    week.show(QDate(2026, 3, 1), {}, hours, QDateTime(QDate(2026, 3, 4), QTime(12, 0)), 30, false);
+    const QVariantList days = week.days();
+    EXPECT_DOUBLE_EQ(days.at(3).toMap().value(QStringLiteral("closedTop")).toDouble(), week.gridHeight())
+        << "the holiday shaded over its whole height";
+    EXPECT_DOUBLE_EQ(days.at(2).toMap().value(QStringLiteral("closedTop")).toDouble(), 60 * 1.4)
+        << "an open day shaded down to its opening, an hour below the grid's top";
+    EXPECT_DOUBLE_EQ(days.at(2).toMap().value(QStringLiteral("closedBottom")).toDouble(), week.gridHeight() - 60 * 1.4);
+    EXPECT_TRUE(days.at(3).toMap().value(QStringLiteral("today")).toBool());
+
+    ApptMonthViewModel month;
+    month.show(QDate(2026, 3, 1), {}, hours, QDate(2026, 3, 4), false);
+    // March 2026 begins on a Sunday: the 4th is the fourth cell.
+    const QVariantMap holiday = month.cells().at(3).toMap();
+    EXPECT_TRUE(holiday.value(QStringLiteral("closed")).toBool());
+    EXPECT_TRUE(holiday.value(QStringLiteral("today")).toBool()) << "today keeps its mark on a closed day";
+    EXPECT_FALSE(month.cells().at(4).toMap().value(QStringLiteral("closed")).toBool());
+    EXPECT_FALSE(month.weekdays().at(3).toMap().value(QStringLiteral("closed")).toBool())
+        << "the weekday strip reads the weekly hours alone";
+}
+
 TEST(ApptWeekView, MoreOverlapsThanLanesShowABadgeWhoseListOpensTheHidden) {
     const QDate sunday(2026, 3, 1);
     std::vector<ApptItemPtr> items;
