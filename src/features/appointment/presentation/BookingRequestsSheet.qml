@@ -33,7 +33,8 @@ Popup {
         color: Theme.panelBackground
         border.width: 1
         border.color: Theme.border
-        Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: parent.radius; color: parent.color }
+        // Square bottom corners: only the top ones are round; the side borders run on to the bottom.
+        Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom; leftMargin: 1; rightMargin: 1 } height: parent.radius; color: parent.color }
     }
     contentItem: Item {
         Rectangle {
