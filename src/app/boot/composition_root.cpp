@@ -33,6 +33,7 @@
 #include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
+#include "features/settings/presentation/appt_calendar_settings_module.h"
 #include "features/settings/presentation/catalogue_module.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/staff/presentation/staff_module.h"
@@ -250,6 +251,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<terminal::TerminalModule>();
     addFeature<checkout::CheckoutModule>();
     addFeature<settings::CatalogueModule>();
+    addFeature<settings::ApptCalendarSettingsModule>();
     addFeature<appointment::AppointmentModule>();
     addFeature<reporting::ReportingModule>();
     addFeature<checkin::CartModule>();

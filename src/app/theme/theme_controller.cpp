@@ -152,6 +152,16 @@ Table buildTable(bool dark) {
     set(Role::stockOut, dark ? QColor(0xBF6B6B) : QColor(0xD1584F));
     // The fill of a money action that takes money back (void, refund), the same in both looks.
     set(Role::destructiveAction, QColor(0xE82E3D));
+    // The appointment calendar: a conflict's stripe and mark, the overflow badge, staff avatars, the
+    // VIP heart, the grid's lines, the shading of off-shift and closed time (drawn at 10 %), and the
+    // time axis labels.
+    set(Role::apptConflict, QColor(0xBF6B6B));
+    set(Role::apptOverflow, QColor(0x645DB5));
+    set(Role::apptAvatar, QColor(0x7066E0));
+    set(Role::apptVip, QColor(0xC9A96E));
+    set(Role::apptGridLine, dark ? QColor(0x3D3830) : QColor(0xE6E5EE));
+    set(Role::apptShading, dark ? QColor(0x5A554D) : QColor(0x6E6E73));
+    set(Role::apptAxisText, dark ? QColor(0x5A554D) : QColor(0x6E6E73));
     return c;
 }
 

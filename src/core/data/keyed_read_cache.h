@@ -159,6 +159,13 @@ public:
         for (const auto& entry : live)
             startRead(shared_, entry);
     }
+    // Reads a watched key once more, as a write naming the cache's domains would; the value kept
+    // stays readable meanwhile. Nothing for a key nobody watches.
+    void refresh(const QString& key) {
+        const auto it = shared_->entries.find(key);
+        if (it != shared_->entries.end())
+            startRead(shared_, it->second);
+    }
     bool isLive(const QString& key) const { return shared_->entries.count(key) != 0; }
     std::size_t liveKeys() const { return shared_->entries.size(); }
     // Reads started, for the screens' diagnostics and the tests.

@@ -7,6 +7,7 @@
 // shows that dialog fills it; the customer screens open the booking form and an appointment
 // through them.
 
+#include "core/booking/store_hours.h"
 #include "core/models/customer_dto.h"
 #include "features/appointment/data/appointment_dto.h"
 #include "shared/boot/app_context.h"
@@ -15,6 +16,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QObject>
 #include <QString>
 #include <QTime>
 
@@ -55,6 +57,16 @@ struct ApptDetailRequest {
     std::optional<std::int64_t> focusGuestIndex;
 };
 
+// The store settings the calendar reads, filled by the settings feature: the slot interval (15, 30
+// or 60 minutes), the 24-hour clock, the store's hours, and a way to hear when the first two change
+// (for as long as `receiver` lives).
+struct ApptCalendarSettings {
+    std::function<int()> slotMinutes;
+    std::function<bool()> use24h;
+    std::function<QCoro::Task<booking::StoreHours>()> storeHours;
+    std::function<void(QObject* receiver, std::function<void()> changed)> onChange;
+};
+
 // Each finishes when its dialog closed.
 using ShowBookingModal = boot::LateSlot<QCoro::Task<>(BookingModalRequest)>;
 using ShowApptDetail = boot::LateSlot<QCoro::Task<>(ApptDetailRequest)>;
@@ -75,6 +87,8 @@ public:
     // the customer screens' booking form and appointment opener pointed at the slots.
     void build(const boot::AppContext& context) override;
     void publish(boot::AppContext& context) override;
+    // "appointments": the appointment book.
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
 
 private:
     boot::RootObjects& objects_;
@@ -101,6 +115,7 @@ inline constexpr Provider<std::shared_ptr<appointment::RecurringAppointmentRepos
 // The appointment reads by window, check-in window and customer.
 inline constexpr Provider<appointment::AppointmentQueries*> appointmentQueries{"appointmentQueriesProvider"};
 inline constexpr Provider<appointment::AppointmentFocusNotifier*> appointmentFocus{"appointmentFocusProvider"};
+inline constexpr Provider<appointment::ApptCalendarSettings> apptCalendarSettings{"apptCalendarSettingsProvider"};
 inline constexpr Provider<appointment::ShowBookingModal> showBookingModal{"showBookingModalProvider"};
 inline constexpr Provider<appointment::ShowApptDetail> showApptDetailDialog{"showApptDetailDialogProvider"};
 inline constexpr Provider<appointment::ShowApptDetailFromDto> showApptDetailFromDto{"showApptDetailFromDtoProvider"};

@@ -1,0 +1,232 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Glimmerpad
+
+// Seven day columns of one week under their heads and beside the time axis: each column shades the
+// store's closed hours, rules the slots, and draws its blocks in lanes with a "+N" badge where more
+// overlap than fit. With today in the week a line marks the time and the grid scrolls to it once per
+// week shown. The axis and the grid scroll together; there is no horizontal scrolling.
+Rectangle {
+    id: view
+    objectName: "apptWeekView"
+    required property ApptWeekViewModel vm
+    readonly property real axisWidth: 56
+    color: Theme.cardSurface
+
+    // The axis and the grid scroll as one: each follows the other without echoing the jump back.
+    property bool syncing: false
+    function sync(source, follower) {
+        if (view.syncing || Math.abs(source.contentY - follower.contentY) < 0.01)
+            return
+        view.syncing = true
+        follower.contentY = source.contentY
+        view.syncing = false
+    }
+
+    function scrollToNowIfDue() {
+        if (!view.vm.scrollToNowPending || grid.height <= 0)
+            return
+        const target = view.vm.nowY - grid.height / 3
+        grid.contentY = Math.max(0, Math.min(target, Math.max(0, grid.contentHeight - grid.height)))
+        view.vm.scrolledToNow()
+    }
+    // After the frame that lays the grid out: the jump needs its height.
+    Timer {
+        id: afterLayout
+        interval: 0
+        onTriggered: view.scrollToNowIfDue()
+    }
+    Connections {
+        target: view.vm
+        function onChanged() { afterLayout.restart() }
+    }
+    Component.onCompleted: afterLayout.restart()
+
+    ApptWeekHeaderRow {
+        id: heads
+        width: parent.width
+        axisWidth: view.axisWidth
+        days: view.vm.days
+        onDayChosen: (day) => view.vm.jumpToDay(day)
+    }
+
+    Flickable {
+        id: axis
+        objectName: "apptWeekAxis"
+        anchors.top: heads.bottom
+        anchors.bottom: parent.bottom
+        width: view.axisWidth
+        contentHeight: view.vm.gridHeight
+        clip: true
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        onContentYChanged: view.sync(axis, grid)
+        Repeater {
+            model: view.vm.axisLabels
+            delegate: Text {
+                required property var modelData
+                x: 0
+                width: view.axisWidth - 6
+                y: Math.max(0, modelData.y - implicitHeight / 2)
+                horizontalAlignment: Text.AlignRight
+                text: modelData.text
+                textFormat: Text.PlainText
+                color: modelData.hour ? Theme.secondaryText : Theme.mutedText
+                font: Theme.font(modelData.hour ? "chipStrong" : "chip", Ui.sx)
+            }
+        }
+        Rectangle {
+            objectName: "apptWeekNowPill"
+            visible: view.vm.nowY >= 0 && view.vm.nowY <= view.vm.gridHeight
+            x: 2
+            y: view.vm.nowY - height / 2
+            width: view.axisWidth - 4
+            height: 18
+            radius: 9
+            color: Theme.accent
+            Text {
+                anchors.centerIn: parent
+                text: view.vm.nowText
+                textFormat: Text.PlainText
+                color: Theme.onPrimary
+                font: Theme.font("badgeStrong", Ui.sx)
+            }
+        }
+    }
+
+    Flickable {
+        id: grid
+        objectName: "apptWeekGrid"
+        anchors.top: heads.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: axis.right
+        anchors.right: parent.right
+        contentWidth: width
+        contentHeight: view.vm.gridHeight
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        onHeightChanged: afterLayout.restart()
+        onContentYChanged: view.sync(grid, axis)
+        ScrollBar.vertical: ScrollBar {}
+
+        Row {
+            Repeater {
+                model: view.vm.columns
+                delegate: Rectangle {
+                    id: column
+                    required property var modelData
+                    required property int index
+                    readonly property var day: view.vm.days[index]
+                    objectName: "apptWeekColumn-" + index
+                    width: grid.width / 7
+                    height: view.vm.gridHeight
+                    color: Theme.cardSurface
+                    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.border; z: 1 }
+                    Rectangle {
+                        objectName: "apptWeekClosedTop"
+                        width: parent.width
+                        height: column.day ? column.day.closedTop : 0
+                        visible: height > 0
+                        color: Theme.withAlpha(Theme.mutedText, 0.1)
+                    }
+                    Rectangle {
+                        objectName: "apptWeekClosedBottom"
+                        width: parent.width
+                        y: column.day ? column.day.closedBottom : parent.height
+                        height: parent.height - y
+                        visible: height > 0 && y > (column.day ? column.day.closedTop : 0) - 0.5
+                        color: Theme.withAlpha(Theme.mutedText, 0.1)
+                    }
+                    Repeater {
+                        model: view.vm.axisLabels
+                        delegate: Rectangle {
+                            required property var modelData
+                            y: modelData.y
+                            width: column.width
+                            height: modelData.hour ? 1 : 0.5
+                            color: Theme.withAlpha(Theme.border, modelData.hour ? 1 : 0.6)
+                        }
+                    }
+                    Repeater {
+                        model: column.modelData.blocks
+                        delegate: ApptWeekBlock {
+                            required property var modelData
+                            block: modelData
+                            x: modelData.leftFraction * column.width
+                            y: modelData.top
+                            width: modelData.widthFraction * column.width
+                            height: modelData.height
+                            onTapped: view.vm.openBlock(column.index, modelData.index)
+                        }
+                    }
+                    Repeater {
+                        model: column.modelData.overflow
+                        delegate: Rectangle {
+                            id: badge
+                            required property var modelData
+                            objectName: "apptWeekOverflow"
+                            x: column.width - width - 4
+                            y: modelData.top
+                            z: 2
+                            width: 28; height: 28; radius: 14
+                            color: ApptCalendar.overflowFill
+                            Text {
+                                anchors.centerIn: parent
+                                text: "+" + badge.modelData.count
+                                textFormat: Text.PlainText
+                                color: ApptLook.primaryInk
+                                font: Theme.font("chipStrong", Ui.sx)
+                            }
+                            MouseArea { anchors.fill: parent; onClicked: hiddenMenu.openFor(column.index, badge) }
+                        }
+                    }
+                }
+            }
+        }
+        Rectangle {
+            objectName: "apptWeekNowLine"
+            visible: view.vm.nowY >= 0 && view.vm.nowY <= view.vm.gridHeight
+            y: view.vm.nowY - 0.5
+            width: grid.width
+            height: 1
+            z: 3
+            color: Theme.withAlpha(Theme.accent, 0.65)
+        }
+    }
+
+    Popup {
+        id: hiddenMenu
+        property int day: -1
+        property var rows: []
+        function openFor(day, anchorItem) {
+            hiddenMenu.day = day
+            hiddenMenu.rows = view.vm.columns[day].hidden
+            const at = anchorItem.mapToItem(view, 0, anchorItem.height)
+            hiddenMenu.x = Math.max(0, Math.min(at.x + anchorItem.width - width, view.width - width))
+            hiddenMenu.y = at.y + 4
+            hiddenMenu.open()
+        }
+        width: 250
+        padding: 6
+        modal: false
+        dim: false
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        background: Rectangle { radius: 12; color: Theme.cardSurface; border.width: 1; border.color: Theme.cardOutline }
+        contentItem: Column {
+            objectName: "apptWeekHiddenList"
+            Repeater {
+                model: hiddenMenu.rows
+                delegate: ApptListEntry {
+                    required property var modelData
+                    required property int index
+                    width: hiddenMenu.availableWidth
+                    entry: modelData
+                    use24h: view.vm.use24h
+                    onTapped: { hiddenMenu.close(); view.vm.openHidden(hiddenMenu.day, index) }
+                }
+            }
+        }
+    }
+}
