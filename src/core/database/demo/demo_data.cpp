@@ -60,6 +60,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoCardJournalExtrasIfEmpty(db, now);
     seedDemoCustomerSinceDates(db);
     seedDemoMenuExtrasIfMissing(db);
+    seedDemoOnlineBookingsIfMissing(db, now);
 }
 
 void seedAllDemoData(AppDatabase& db, bool seedDemo, const DemoSeedInputs& inputs) {

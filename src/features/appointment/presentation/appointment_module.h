@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QObject>
+#include <QString>
 #include <QTime>
 
 #include <cstdint>
@@ -32,6 +33,8 @@ namespace glimmerpad::appointment {
 
 class AppointmentFocusNotifier;
 class AppointmentQueries;
+class BookingRequestQueries;
+struct BookingInboxDeps;
 class AppointmentRepository;
 class RecurringAppointmentRepository;
 
@@ -69,6 +72,12 @@ using ShowBookingModal = boot::LateSlot<QCoro::Task<>(BookingModalRequest)>;
 using ShowApptDetail = boot::LateSlot<QCoro::Task<>(ApptDetailRequest)>;
 using ShowApptDetailFromDto = boot::LateSlot<QCoro::Task<>(AppointmentDto, std::optional<std::int64_t> focusGuestIndex)>;
 using ShowBookingRequestDetail = boot::LateSlot<QCoro::Task<>(std::int64_t requestId)>;
+// The booking request inbox, as a sheet from the bottom or as a dialog; each finishes when it closed.
+using ShowBookingRequests = std::function<QCoro::Task<>()>;
+// An online booking's appointment (a bell's related id), with the bell's type and title for a
+// follow-up notification.
+using ShowConfirmedBooking =
+    std::function<QCoro::Task<>(std::int64_t relatedId, std::optional<QString> bellType, std::optional<QString> title)>;
 
 class AppointmentModule final : public boot::FeatureModule {
 public:
@@ -87,6 +96,8 @@ private:
     std::shared_ptr<RecurringAppointmentRepository> series_;
     AppointmentQueries* queries_ = nullptr;
     AppointmentFocusNotifier* focus_ = nullptr;
+    BookingRequestQueries* requestQueries_ = nullptr;
+    std::shared_ptr<BookingInboxDeps> inbox_;
     ShowBookingModal bookingModal_;
     ShowApptDetail detail_;
     ShowApptDetailFromDto detailFromDto_;
@@ -110,4 +121,9 @@ inline constexpr Provider<appointment::ShowApptDetail> showApptDetailDialog{"sho
 inline constexpr Provider<appointment::ShowApptDetailFromDto> showApptDetailFromDto{"showApptDetailFromDtoProvider"};
 inline constexpr Provider<appointment::ShowBookingRequestDetail> showBookingRequestDetailDialog{
     "showBookingRequestDetailDialogProvider"};
+// The booking request and customer reschedule reads (the lists, one request, the count).
+inline constexpr Provider<appointment::BookingRequestQueries*> bookingRequestQueries{"bookingRequestQueriesProvider"};
+inline constexpr Provider<appointment::ShowBookingRequests> showBookingRequestsSheet{"showBookingRequestsSheetProvider"};
+inline constexpr Provider<appointment::ShowBookingRequests> showBookingRequestsDialog{"showBookingRequestsDialogProvider"};
+inline constexpr Provider<appointment::ShowConfirmedBooking> showConfirmedBookingDialog{"showConfirmedBookingDialogProvider"};
 } // namespace glimmerpad::boot::providers
