@@ -113,13 +113,9 @@ void ApptWeekViewModel::show(const QDate& weekStart, std::vector<ApptItemPtr> it
     const double height = gridHeight();
 
     const QDate today = now.date();
-    nowY_ = -1;
-    nowText_.clear();
-    if (today >= dates.front() && today <= dates.back()) {
-        const int minute = now.time().hour() * 60 + now.time().minute();
-        nowY_ = (minute - first_) * kCalendarPixelsPerMinute;
-        nowText_ = formatApptTime(minute, use24h_);
-    }
+    hasNow_ = today >= dates.front() && today <= dates.back();
+    nowY_ = hasNow_ ? (now.time().hour() * 60 + now.time().minute() - first_) * kCalendarPixelsPerMinute : -1;
+    nowText_ = hasNow_ ? formatApptTimeOfDay(now.time(), use24h_) : QString();
 
     days_.clear();
     std::vector<QVariantMap> columnRows;
@@ -183,14 +179,18 @@ void ApptWeekViewModel::show(const QDate& weekStart, std::vector<ApptItemPtr> it
     }
     columns_->replace(std::move(columnRows));
 
+    // One label per slot line, up to and including the last minute, centred on its line and held
+    // inside the strip; minute 1440 reads as hour 0.
     axis_.clear();
-    const int firstSlot = (first_ + slot_ - 1) / slot_ * slot_;
-    for (int minute = firstSlot; minute < last_; minute += slot_) {
+    for (int minute = (first_ + slot_ - 1) / slot_ * slot_; minute <= last_; minute += slot_) {
+        const double y = (minute - first_) * kCalendarPixelsPerMinute;
+        const bool hour = minute % 60 == 0;
         QVariantMap label;
-        label.insert(QStringLiteral("y"), (minute - first_) * kCalendarPixelsPerMinute);
-        label.insert(QStringLiteral("hour"), minute % 60 == 0);
-        label.insert(QStringLiteral("text"), minute % 60 == 0 ? formatApptHour(minute / 60, use24h_)
-                                                              : formatApptTime(minute, use24h_));
+        label.insert(QStringLiteral("y"), y);
+        label.insert(QStringLiteral("top"), std::clamp(y - 7, 0.0, std::max(0.0, height - 14)));
+        label.insert(QStringLiteral("hour"), hour);
+        label.insert(QStringLiteral("text"), hour ? formatApptHour((minute / 60) % 24, use24h_)
+                                                  : QStringLiteral("%1").arg(minute % 60, 2, 10, QLatin1Char('0')));
         axis_ << label;
     }
     emit changed();

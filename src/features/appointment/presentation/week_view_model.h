@@ -44,10 +44,12 @@ class ApptWeekViewModel : public QObject {
     Q_PROPERTY(int firstMinute READ firstMinute NOTIFY changed)
     Q_PROPERTY(int lastMinute READ lastMinute NOTIFY changed)
     Q_PROPERTY(double gridHeight READ gridHeight NOTIFY changed)
-    // The current-time line's y in the grid, or -1 when the week does not hold today.
+    // Whether the week holds today; then nowY is the current time's y in the grid (outside it when
+    // the time lies before or after the grid: the line is drawn only inside, the axis pill always).
+    Q_PROPERTY(bool hasNow READ hasNow NOTIFY changed)
     Q_PROPERTY(double nowY READ nowY NOTIFY changed)
     Q_PROPERTY(QString nowText READ nowText NOTIFY changed)
-    // {y, text, hour}: one label per slot on the time axis.
+    // {y (its slot line), top (the label's, held inside the strip), text, hour}, one per slot.
     Q_PROPERTY(QVariantList axisLabels READ axisLabels NOTIFY changed)
     Q_PROPERTY(int slotMinutes READ slotMinutes NOTIFY changed)
     Q_PROPERTY(bool use24h READ use24h NOTIFY changed)
@@ -75,12 +77,13 @@ public:
     int firstMinute() const { return first_; }
     int lastMinute() const { return last_; }
     double gridHeight() const { return (last_ - first_) * kCalendarPixelsPerMinute; }
+    bool hasNow() const { return hasNow_; }
     double nowY() const { return nowY_; }
     QString nowText() const { return nowText_; }
     QVariantList axisLabels() const { return axis_; }
     int slotMinutes() const { return slot_; }
     bool use24h() const { return use24h_; }
-    bool scrollToNowPending() const { return scrollPending_ && nowY_ >= 0; }
+    bool scrollToNowPending() const { return scrollPending_ && hasNow_; }
 
     // The day's layout as it is drawn.
     const DayColumnLayout& layoutOf(int day) const { return layouts_.at(std::size_t(day)); }
@@ -102,6 +105,7 @@ private:
     QVariantList axis_;
     int first_ = 480;
     int last_ = 1320;
+    bool hasNow_ = false;
     double nowY_ = -1;
     QString nowText_;
     int slot_ = 30;

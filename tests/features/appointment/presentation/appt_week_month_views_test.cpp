@@ -113,7 +113,21 @@ TEST(ApptWeekView, TheGridSpansTheWeeksHoursAnHourWiderAndEveryAppointment) {
     EXPECT_DOUBLE_EQ(vm.gridHeight(), (1320 - 360) * 1.4);
     for (const QVariant& day : vm.days())
         EXPECT_DOUBLE_EQ(day.toMap().value(QStringLiteral("closedTop")).toDouble(), vm.gridHeight());
-    EXPECT_LT(vm.nowY(), 0);
+    EXPECT_FALSE(vm.hasNow()) << "no line and no pill without today";
+    EXPECT_FALSE(vm.scrollToNowPending());
+
+    // The axis: "8 AM", "30", "9 AM" ... with the first label against the top and the last against the
+    // bottom; a grid that runs to midnight reads it as hour 0.
+    ApptWeekViewModel late;
+    late.show(sunday, {weekBooking(1, sunday, "23:30", 120)}, booking::StoreHours(), QDateTime(sunday, QTime(12, 0)), 30, false);
+    const QVariantList labels = late.axisLabels();
+    ASSERT_GE(labels.size(), 3);
+    EXPECT_EQ(labels.at(0).toMap().value(QStringLiteral("text")).toString(), QStringLiteral("8 AM"));
+    EXPECT_EQ(labels.at(1).toMap().value(QStringLiteral("text")).toString(), QStringLiteral("30"));
+    EXPECT_DOUBLE_EQ(labels.first().toMap().value(QStringLiteral("top")).toDouble(), 0);
+    EXPECT_EQ(labels.last().toMap().value(QStringLiteral("text")).toString(), QStringLiteral("12 AM"));
+    EXPECT_DOUBLE_EQ(labels.last().toMap().value(QStringLiteral("top")).toDouble(), late.gridHeight() - 14);
+    EXPECT_TRUE(late.hasNow());
     for (int day = 0; day < 7; ++day)
         EXPECT_EQ(vm.blocksOf(day).rowCount(), 0) << "another week's booking is not drawn";
 }
@@ -170,13 +184,15 @@ TEST(ApptWeekView, MoreOverlapsThanLanesShowABadgeWhoseListOpensTheHidden) {
     const auto entries = itemsNamed(list, QStringLiteral("apptListEntry"));
     ASSERT_EQ(int(entries.size()), hidden);
     EXPECT_TRUE(test::visibleText(entries.first()).startsWith(QStringLiteral("10:00"))) << "the 24-hour clock";
+    EXPECT_EQ(test::visibleText(page.harness.findItem(QStringLiteral("apptWeekNowPill"))), QStringLiteral("10:30"));
     page.harness.look(QStringLiteral("appt_week_overflow-list_en_light"), AppLanguage::English, false);
     page.harness.look(QStringLiteral("appt_week_overflow-list_zh_Hant_dark"), AppLanguage::TraditionalChinese, true);
     setActiveLanguage(AppLanguage::English);
     page.harness.click(entries.last());
     ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(opened, vm.layoutOf(2).hiddenItems.back()->appointmentId);
-    EXPECT_EQ(vm.axisLabels().size(), (vm.lastMinute() - vm.firstMinute()) / 15) << "a label per 15-minute slot";
+    EXPECT_EQ(vm.axisLabels().size(), (vm.lastMinute() - vm.firstMinute()) / 15 + 1)
+        << "a label per 15-minute line, the last one included";
 }
 
 TEST(ApptMonthView, TheMonthFillsWholeWeeksAndADayShowsThreeChipsAndTheRest) {
@@ -288,7 +304,7 @@ TEST(ApptCalendarViews, TheDemonstrationStoresBookingsAppearOnTheirDaysOfTheWeek
         EXPECT_EQ(layout.blocks.size() + layout.hiddenItems.size(), ofDay) << "day " << day;
         drawnBlocks += int(layout.blocks.size());
     }
-    EXPECT_GE(weekVm.nowY(), 0) << "this week holds today";
+    EXPECT_TRUE(weekVm.hasNow()) << "this week holds today";
 
     ViewPage weekPage("features/appointment/presentation/widgets/ApptWeekView.qml", &weekVm);
     ASSERT_TRUE(weekPage.loaded);

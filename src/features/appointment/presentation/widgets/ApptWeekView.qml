@@ -62,35 +62,37 @@ Rectangle {
         flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.StopAtBounds
         onContentYChanged: view.sync(axis, grid)
+        Rectangle { anchors.right: parent.right; width: 1; height: axis.contentHeight; color: Theme.apptGridLine }
         Repeater {
             model: view.vm.axisLabels
             delegate: Text {
                 required property var modelData
-                x: 0
-                width: view.axisWidth - 6
-                y: Math.max(0, modelData.y - implicitHeight / 2)
-                horizontalAlignment: Text.AlignRight
+                width: view.axisWidth
+                y: modelData.top
+                horizontalAlignment: Text.AlignHCenter
                 text: modelData.text
                 textFormat: Text.PlainText
-                color: modelData.hour ? Theme.secondaryText : Theme.apptAxisText
-                font: Theme.font(modelData.hour ? "chipStrong" : "chip", Ui.sx)
+                color: modelData.hour ? Theme.apptAxisText : Theme.withAlpha(Theme.apptAxisText, 0.65)
+                font: Theme.font(modelData.hour ? "bodyStrong" : "floatingLabel", Ui.sx)
             }
         }
         Rectangle {
             objectName: "apptWeekNowPill"
-            visible: view.vm.nowY >= 0 && view.vm.nowY <= view.vm.gridHeight
-            x: 2
-            y: view.vm.nowY - height / 2
-            width: view.axisWidth - 4
-            height: 18
-            radius: 9
+            visible: view.vm.hasNow
+            // 4 from each side, widened only as far as a long 12-hour time needs.
+            x: (view.axisWidth - width) / 2
+            y: Math.max(0, Math.min(view.vm.gridHeight - height, view.vm.nowY - 8))
+            width: Math.min(view.axisWidth, Math.max(view.axisWidth - 8, pillText.implicitWidth + 6))
+            height: 16
+            radius: 8
             color: Theme.accent
             Text {
+                id: pillText
                 anchors.centerIn: parent
                 text: view.vm.nowText
                 textFormat: Text.PlainText
                 color: Theme.onPrimary
-                font: Theme.font("badgeStrong", Ui.sx)
+                font: Theme.font("badgeBold", Ui.sx)
             }
         }
     }
@@ -200,7 +202,7 @@ Rectangle {
         }
         Rectangle {
             objectName: "apptWeekNowLine"
-            visible: view.vm.nowY >= 0 && view.vm.nowY <= view.vm.gridHeight
+            visible: view.vm.hasNow && view.vm.nowY >= 0 && view.vm.nowY <= view.vm.gridHeight
             y: view.vm.nowY - 0.5
             width: grid.width
             height: 1
