@@ -149,6 +149,133 @@ TEST_F(DayTimePickers, ADateOutsideTheBoundsOpensOnTheNearestAndCancelAnswersNot
     EXPECT_FALSE(refused->value.has_value()) << "a tap outside answers nothing";
 }
 
+// The number's opacity in a grid cell: 1 for a day of the month, 0.35 for a neighbour's, 0.25 when it
+// cannot be chosen.
+double numberAlpha(QQuickItem* cell) {
+    if (!cell)
+        return -1;
+    for (QQuickItem* child : cell->childItems())
+        if (child->property("text").isValid() && !child->property("text").toString().isEmpty())
+            return child->property("color").value<QColor>().alphaF();
+    return -1;
+}
+
+TEST_F(DayTimePickers, TheDayGridShowsSixWholeWeeksAndATapAnswersAnyDayInRange) {
+    PickerWindow w;
+    auto answer = std::make_shared<PickerAnswer<QDate>>();
+    auto flow = keepPicked(w.dialogs->pickCalendarDate(false, QDate(2023, 1, 1), QDate(2025, 3, 12),
+                                                       QDate(2027, 12, 31), QDate(2025, 3, 12)),
+                           answer);
+    ASSERT_TRUE(w.shows("datePickerDay-12"));
+    EXPECT_EQ(w.text("datePickerMonth"), QStringLiteral("Mar 2025"));
+    EXPECT_FALSE(w.item("datePickerOk")) << "a tap answers: there is no OK";
+    EXPECT_FALSE(w.item("datePickerTitle"));
+    // March 2025 begins on a Saturday: the grid opens on February 23 and ends on April 5.
+    EXPECT_NEAR(numberAlpha(w.item("datePickerOther-2025-02-23")), 0.35, 0.01);
+    EXPECT_NEAR(numberAlpha(w.item("datePickerDay-31")), 1.0, 0.01);
+    ASSERT_TRUE(w.item("datePickerOther-2025-04-05"));
+    EXPECT_FALSE(w.item("datePickerOther-2025-04-06")) << "six rows, 42 days";
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_EQ(w.text("datePickerMonth"), QStringLiteral("Mar 2025")) << "English in every language";
+    EXPECT_TRUE(dialogText(w.harness).contains(QStringLiteral("Cancel")));
+    w.harness.look(QStringLiteral("appt-day-picker_zh_Hans_dark"), AppLanguage::SimplifiedChinese, true);
+    w.harness.look(QStringLiteral("appt-day-picker_en_light"), AppLanguage::English, false);
+    setActiveLanguage(AppLanguage::English);
+    w.tap("datePickerOther-2025-04-05");
+    ASSERT_TRUE(test::waitUntil([&] { return answer->done; }));
+    EXPECT_EQ(answer->value, std::optional<QDate>(QDate(2025, 4, 5))) << "a neighbouring month's day answers itself";
+
+    // Two years either side of a year Y: nothing before January of Y - 2 or after December of Y + 2.
+    struct Bound {
+        QDate current;
+        const char* arrow;
+        const char* other;
+    };
+    const Bound bounds[] = {{QDate(2023, 1, 10), "datePickerBack", "datePickerForward"},
+                            {QDate(2027, 12, 5), "datePickerForward", "datePickerBack"}};
+    for (const Bound& b : bounds) {
+        auto none = std::make_shared<PickerAnswer<QDate>>();
+        auto open = keepPicked(w.dialogs->pickCalendarDate(false, QDate(2023, 1, 1), b.current, QDate(2027, 12, 31)), none);
+        ASSERT_TRUE(w.shows("datePickerDay-5"));
+        EXPECT_FALSE(w.item(b.arrow)->property("allowed").toBool()) << b.arrow;
+        EXPECT_TRUE(w.item(b.other)->property("allowed").toBool()) << b.other;
+        if (b.current.year() == 2023) {
+            // January 1, 2023 is a Sunday; the row before the bounds is none of the grid.
+            EXPECT_NEAR(numberAlpha(w.item("datePickerDay-1")), 1.0, 0.01);
+        } else {
+            EXPECT_NEAR(numberAlpha(w.item("datePickerOther-2028-01-01")), 0.25, 0.01) << "past the last day";
+            w.tap("datePickerOther-2028-01-01");
+        }
+        w.tap("datePickerCancel");
+        ASSERT_TRUE(test::waitUntil([&] { return none->done; }));
+        EXPECT_FALSE(none->value.has_value()) << "Cancel answers nothing, and a day past the bounds did not answer";
+    }
+}
+
+TEST_F(DayTimePickers, TheWeekGridAnswersTheSundayOfARowThatTouchesTheBounds) {
+    PickerWindow w;
+    // January 1, 2025 is a Wednesday: its row begins on December 29, before the first day.
+    auto answer = std::make_shared<PickerAnswer<QDate>>();
+    auto flow = keepPicked(w.dialogs->pickCalendarDate(true, QDate(2025, 1, 1), QDate(2025, 1, 5), QDate(2025, 12, 31),
+                                                       QDate(2025, 1, 8)),
+                           answer);
+    ASSERT_TRUE(w.shows("datePickerWeek-0"));
+    QQuickItem* first = w.item("datePickerWeek-0");
+    EXPECT_TRUE(first->property("weekEnabled").toBool()) << "a row that partly lies in range can be chosen";
+    EXPECT_FALSE(first->property("weekSelected").toBool());
+    EXPECT_TRUE(w.item("datePickerWeek-1")->property("weekSelected").toBool()) << "the shown week's Sunday, January 5";
+    EXPECT_FALSE(w.item("datePickerBack")->property("allowed").toBool());
+    w.harness.look(QStringLiteral("appt-week-picker_en_dark"), AppLanguage::English, true);
+    w.harness.look(QStringLiteral("appt-week-picker_zh_Hant_light"), AppLanguage::TraditionalChinese, false);
+    setActiveLanguage(AppLanguage::English);
+    w.tap("datePickerWeek-0");
+    ASSERT_TRUE(test::waitUntil([&] { return answer->done; }));
+    EXPECT_EQ(answer->value, std::optional<QDate>(QDate(2024, 12, 29)));
+}
+
+TEST_F(DayTimePickers, TheMonthPickerStopsTwoYearsEitherSide) {
+    PickerWindow w;
+    auto answer = std::make_shared<PickerAnswer<QDate>>();
+    // The calendar's bounds in 2025: January 1, 2023 to December 31, 2027; March shown, April today.
+    auto flow = keepPicked(w.dialogs->pickMonth(QDate(2023, 1, 1), QDate(2025, 3, 1), QDate(2027, 12, 31),
+                                                QDate(2025, 4, 20)),
+                           answer);
+    ASSERT_TRUE(w.shows("monthPickerMonth-1"));
+    EXPECT_EQ(w.text("monthPickerYear"), QStringLiteral("2025"));
+    EXPECT_TRUE(w.item("monthPickerMonth-3")->property("selected").toBool());
+    EXPECT_TRUE(w.item("monthPickerMonth-4")->property("thisMonth").toBool());
+    EXPECT_EQ(test::visibleText(w.item("monthPickerMonth-12")), QStringLiteral("Dec"));
+    w.harness.look(QStringLiteral("appt-month-picker_zh_Hant_dark"), AppLanguage::TraditionalChinese, true);
+    w.harness.look(QStringLiteral("appt-month-picker_en_light"), AppLanguage::English, false);
+    setActiveLanguage(AppLanguage::English);
+    for (int step = 0; step < 3; ++step)
+        w.tap("monthPickerBack");
+    EXPECT_EQ(w.text("monthPickerYear"), QStringLiteral("2023")) << "no year before Y - 2";
+    EXPECT_FALSE(w.item("monthPickerBack")->property("allowed").toBool());
+    EXPECT_FALSE(w.item("monthPickerMonth-3")->property("selected").toBool()) << "another year marks nothing";
+    EXPECT_FALSE(w.item("monthPickerMonth-4")->property("thisMonth").toBool());
+    for (int month = 1; month <= 12; ++month)
+        EXPECT_TRUE(w.item(QStringLiteral("monthPickerMonth-%1").arg(month).toLatin1().constData())
+                        ->property("enabledMonth").toBool()) << month;
+    for (int step = 0; step < 5; ++step)
+        w.tap("monthPickerForward");
+    EXPECT_EQ(w.text("monthPickerYear"), QStringLiteral("2027")) << "no year after Y + 2";
+    EXPECT_FALSE(w.item("monthPickerForward")->property("allowed").toBool());
+    w.tap("monthPickerMonth-11");
+    ASSERT_TRUE(test::waitUntil([&] { return answer->done; }));
+    EXPECT_EQ(answer->value, std::optional<QDate>(QDate(2027, 11, 1))) << "the 1st of the month tapped";
+
+    // Bounds inside a year: March 15 to October 1.
+    MonthPickerModel months;
+    months.setBounds(QDate(2025, 3, 15), QDate(2025, 10, 1));
+    months.open(QDate(2025, 6, 1));
+    EXPECT_FALSE(months.monthEnabled(2));
+    EXPECT_TRUE(months.monthEnabled(3));
+    EXPECT_TRUE(months.monthEnabled(10));
+    EXPECT_FALSE(months.monthEnabled(11));
+    EXPECT_FALSE(months.tap(12));
+}
+
 TEST_F(DayTimePickers, TheTimePickerOnEachClock) {
     PickerWindow w;
     struct Case {

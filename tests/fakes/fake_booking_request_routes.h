@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +37,11 @@ struct FakeBookingRequestState {
     };
     std::vector<Decision> bookingDecisions;
     std::vector<Decision> rescheduleDecisions;
+    // What the next decisions answer instead of deciding, first first: a status and its JSON body.
+    std::deque<std::pair<int, nlohmann::ordered_json>> bookingRefusals;
+    std::deque<std::pair<int, nlohmann::ordered_json>> rescheduleRefusals;
+    // The appointment an accepted new booking made; a reschedule answers the appointment it moved.
+    std::int64_t madeAppointmentId = 0;
 };
 
 class FakeBookingRequestRoutes {
@@ -69,8 +76,22 @@ public:
                 for (auto it = state->pending.begin(); it != state->pending.end(); ++it)
                     if (it->value("id", std::int64_t{0}) == *id) {
                         state->bookingDecisions.push_back({what, q.params.at(0), q.body});
+                        if (!state->bookingRefusals.empty()) {
+                            auto [status, body] = state->bookingRefusals.front();
+                            state->bookingRefusals.pop_front();
+                            return network::HttpResponse::json(status, body);
+                        }
+                        nlohmann::ordered_json reply = {{"ok", true}};
+                        if (std::string(what) == "accept") {
+                            const auto& moved = (*it)["appointmentId"];
+                            reply = {{"appointmentId", moved.is_number_integer() ? moved.get<std::int64_t>()
+                                                                                 : state->madeAppointmentId}};
+                        }
+                        auto decided = *it;
+                        decided["status"] = std::string(what) == "accept" ? "accepted" : "rejected";
                         state->pending.erase(it);
-                        return network::HttpResponse::json(200, {{"ok", true}});
+                        state->closed.insert(state->closed.begin(), decided);
+                        return decidedReply(reply);
                     }
                 return network::HttpResponse::error(409, "not_pending");
             });
@@ -80,8 +101,13 @@ public:
                 for (auto it = state->reschedules.begin(); it != state->reschedules.end(); ++it)
                     if (it->value("requestId", std::string()) == id) {
                         state->rescheduleDecisions.push_back({what, id, q.body});
+                        if (!state->rescheduleRefusals.empty()) {
+                            auto [status, body] = state->rescheduleRefusals.front();
+                            state->rescheduleRefusals.pop_front();
+                            return network::HttpResponse::json(status, body);
+                        }
                         state->reschedules.erase(it);
-                        return network::HttpResponse::json(200, {{"ok", true}});
+                        return decidedReply({{"ok", true}});
                     }
                 return network::HttpResponse::error(409, "not_pending");
             });
@@ -97,6 +123,13 @@ public:
     }
 
 private:
+    // A decision writes the request and its appointment, which the primary's reply names.
+    static network::HttpResponse decidedReply(const nlohmann::ordered_json& body) {
+        auto response = network::HttpResponse::json(200, body);
+        response.headers.set("X-Changed-Domains", "appointments,bookingRequests");
+        return response;
+    }
+
     std::shared_ptr<FakeBookingRequestState> state_;
 };
 

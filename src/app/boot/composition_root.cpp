@@ -20,16 +20,21 @@
 #include "core/network/server/api_server.h"
 #include "core/storage/app_paths.h"
 #include "core/sync/sync_buffer_service.h"
-#include "features/staff/data/staff_session_service.h"
+#include "core/utils/detach.h"
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/booking/presentation/booking_module.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/card_transactions/presentation/card_transactions_screen_module.h"
+#include "features/cart/data/check_in_repository.h"
+#include "features/cart/data/front_desk_repository.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/presentation/customers_module.h"
+#include "features/front_desk/data/front_desk_status.h"
+#include "features/front_desk/data/queue_card_figures.h"
 #include "features/front_desk/presentation/front_desk_module.h"
+#include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/reporting/presentation/reporting_module.h"
 #include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/sales_module.h"
@@ -37,22 +42,17 @@
 #include "features/settings/data/catalogue_queries.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/store_info.h"
-#include "core/utils/detach.h"
-#include "features/cart/data/check_in_repository.h"
-#include "features/cart/data/front_desk_repository.h"
-#include "features/front_desk/data/front_desk_status.h"
-#include "features/front_desk/data/queue_card_figures.h"
-#include "shared/ui/screen_services.h"
-#include "features/staff/data/staff_schedule_cache.h"
+#include "features/settings/presentation/appt_calendar_settings_module.h"
 #include "features/settings/presentation/catalogue_module.h"
-#include "features/gift_cards/presentation/gift_cards_module.h"
-#include "features/settings/data/settings_providers.h"
-#include "features/settings/presentation/staff_admin_module.h"
 #include "features/settings/presentation/settings_module.h"
+#include "features/settings/presentation/staff_admin_module.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
 #include "features/ticket/presentation/ticket_module.h"
 #include "shared/boot/staff_session_gate.h"
+#include "shared/ui/screen_services.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -359,6 +359,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<checkout::CheckoutModule>();
     addFeature<settings::CatalogueModule>();
     addFeature<settings::StaffAdminModule>();
+    addFeature<settings::ApptCalendarSettingsModule>();
     addFeature<appointment::AppointmentModule>();
     addFeature<reporting::ReportingModule>();
     addFeature<checkin::CartModule>();

@@ -149,7 +149,7 @@ std::vector<RouteDef> buildTable() {
     add("/checkin", L::scaffold, built("CheckinScreen", "features/check_in/presentation/CheckinScreen.qml", "walkIn").reading(customerArguments), t3("Walk-in Check-in", "現場報到", "现场报到"));
     add("/tickets", L::scaffold, built("TicketScreen", "features/ticket/presentation/TicketScreen.qml", "tickets").reading(ticketArguments), t3("Tickets", "工單", "工单"));
     add("/customers", L::scaffold, built("CustomersScreen", "features/customers/presentation/CustomersScreen.qml", "customers").reading(customerArguments), t3("Customers", "顧客", "顾客"));
-    add("/appointments", L::scaffold, planned("AppointmentScreen").reading(dayArguments), t3("Appointments", "預約", "预约"));
+    add("/appointments", L::scaffold, built("AppointmentScreen", "features/appointment/presentation/screens/AppointmentScreen.qml", "appointments").reading(dayArguments), t3("Appointments", "預約", "预约"));
     add("/waitlist", L::scaffold, planned("WaitlistScreen"), t3("Waitlist", "候位名單", "候位名单"));
     add("/card-transactions", L::scaffold, built("CardTransactionsScreen", "features/card_transactions/presentation/CardTransactionsScreen.qml", "cardTransactions").reading(cardTransactionArguments), t3("Transactions", "交易", "交易"));
     add("/reports", L::scaffold, built("ReportsScreen", "features/reporting/presentation/ReportsScreen.qml", "reports").reading(reportArguments), t3("Reports", "報表", "报表"));

@@ -172,6 +172,16 @@ Table buildTable(bool dark) {
     set(Role::reportRowStripe, dark ? withAlpha(Qt::white, 0.02) : withAlpha(Qt::black, 0.015));
     set(Role::reportBarFill, dark ? withAlpha(QColor(0x1A1411), 0.75) : withAlpha(Qt::white, 0.75));
     set(Role::reportStripFill, dark ? withAlpha(QColor(0x1A1411), 0.97) : withAlpha(Qt::white, 0.97));
+    // The appointment calendar: a conflict's stripe and mark, the overflow badge, staff avatars, the
+    // VIP heart, the grid's lines, the shading of off-shift and closed time (drawn at 10 %), and the
+    // time axis labels.
+    set(Role::apptConflict, QColor(0xBF6B6B));
+    set(Role::apptOverflow, QColor(0x645DB5));
+    set(Role::apptAvatar, QColor(0x7066E0));
+    set(Role::apptVip, QColor(0xC9A96E));
+    set(Role::apptGridLine, dark ? QColor(0x3D3830) : QColor(0xE6E5EE));
+    set(Role::apptShading, dark ? QColor(0x5A554D) : QColor(0x6E6E73));
+    set(Role::apptAxisText, dark ? QColor(0x5A554D) : QColor(0x6E6E73));
     return c;
 }
 

@@ -158,9 +158,16 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor reportRowStripe READ reportRowStripe NOTIFY colorsChanged)
     Q_PROPERTY(QColor reportBarFill READ reportBarFill NOTIFY colorsChanged)
     Q_PROPERTY(QColor reportStripFill READ reportStripFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor apptConflict READ apptConflict NOTIFY colorsChanged)
+    Q_PROPERTY(QColor apptOverflow READ apptOverflow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor apptAvatar READ apptAvatar NOTIFY colorsChanged)
+    Q_PROPERTY(QColor apptVip READ apptVip NOTIFY colorsChanged)
+    Q_PROPERTY(QColor apptGridLine READ apptGridLine NOTIFY colorsChanged)
+    Q_PROPERTY(QColor apptShading READ apptShading NOTIFY colorsChanged)
+    Q_PROPERTY(QColor apptAxisText READ apptAxisText NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, apptConflict, apptOverflow, apptAvatar, apptVip, apptGridLine, apptShading, apptAxisText, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -323,6 +330,13 @@ public:
     QColor reportRowStripe() const { return color(Role::reportRowStripe); }
     QColor reportBarFill() const { return color(Role::reportBarFill); }
     QColor reportStripFill() const { return color(Role::reportStripFill); }
+    QColor apptConflict() const { return color(Role::apptConflict); }
+    QColor apptOverflow() const { return color(Role::apptOverflow); }
+    QColor apptAvatar() const { return color(Role::apptAvatar); }
+    QColor apptVip() const { return color(Role::apptVip); }
+    QColor apptGridLine() const { return color(Role::apptGridLine); }
+    QColor apptShading() const { return color(Role::apptShading); }
+    QColor apptAxisText() const { return color(Role::apptAxisText); }
 
 signals:
     void darkChanged();

@@ -160,6 +160,22 @@ public:
         const auto it = shared_->entries.find(key);
         return it != shared_->entries.end() && it->second->inFlight;
     }
+    // Reads every watched key again, as a write of the cache's domains would: for a refusal that
+    // tells the data changed under the screen, which names no domain.
+    void reloadLive() {
+        std::vector<std::shared_ptr<Entry>> live;
+        for (const auto& [key, entry] : shared_->entries)
+            live.push_back(entry);
+        for (const auto& entry : live)
+            startRead(shared_, entry);
+    }
+    // Reads a watched key once more, as a write naming the cache's domains would; the value kept
+    // stays readable meanwhile. Nothing for a key nobody watches.
+    void refresh(const QString& key) {
+        const auto it = shared_->entries.find(key);
+        if (it != shared_->entries.end())
+            startRead(shared_, it->second);
+    }
     bool isLive(const QString& key) const { return shared_->entries.count(key) != 0; }
     std::size_t liveKeys() const { return shared_->entries.size(); }
     // Reads started, for the screens' diagnostics and the tests.

@@ -26,6 +26,13 @@ void followLanguage(QObject* model) {
         app->installEventFilter(model);
 }
 
+const char* const kMonthAbbreviations[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+QString monthAbbreviation(int month) {
+    return QString::fromLatin1(kMonthAbbreviations[std::clamp(month, 1, 12) - 1]);
+}
+
 QString twoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -90,6 +97,11 @@ bool DatePickerModel::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void DatePickerModel::setMode(Mode m) {
+    mode_ = m;
+    emit changed();
+}
+
 void DatePickerModel::setFirstDate(const QDate& d) {
     first_ = d;
     emit changed();
@@ -137,23 +149,30 @@ QDate DatePickerModel::clamp(const QDate& day) const {
 }
 
 void DatePickerModel::open(const QDate& initial) {
+    if (grid()) {
+        current_ = initial.isValid() ? initial : today_;
+        month_ = QDate(current_.year(), current_.month(), 1);
+        picked_ = QDate();
+        emit changed();
+        return;
+    }
     const QDate start = clamp(initial);
     month_ = QDate(start.year(), start.month(), 1);
     picked_ = selectable(start) ? start : QDate();
     emit changed();
 }
 
+bool DatePickerModel::inRange(const QDate& day) const {
+    return day.isValid() && !(first_.isValid() && day < first_) && !(last_.isValid() && day > last_);
+}
+
 bool DatePickerModel::selectable(const QDate& day) const {
-    if (!day.isValid())
-        return false;
-    if (first_.isValid() && day < first_)
-        return false;
-    if (last_.isValid() && day > last_)
-        return false;
-    return !rule_ || rule_(day);
+    return inRange(day) && (!rule_ || rule_(day));
 }
 
 QString DatePickerModel::monthTitle() const {
+    if (grid())
+        return monthAbbreviation(month_.month()) + QLatin1Char(' ') + QString::number(month_.year());
     return dateText(month_, DateTimePattern::MonthYear, activeLanguage());
 }
 
@@ -164,6 +183,9 @@ QString DatePickerModel::pickedTitle() const {
 }
 
 QStringList DatePickerModel::weekdayInitials() const {
+    if (grid())
+        return {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("W"),
+                QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("S")};
     const QLocale locale(localeNameOf(activeLanguage()));
     QStringList out;
     for (int d : {7, 1, 2, 3, 4, 5, 6})
@@ -193,12 +215,31 @@ void DatePickerModel::forward() {
     emit changed();
 }
 
+QDate DatePickerModel::gridStart() const {
+    return month_.addDays(-(month_.dayOfWeek() % 7));
+}
+
 int DatePickerModel::cellCount() const {
+    if (grid())
+        return 42;
     return (month_.daysInMonth() + month_.dayOfWeek() % 7 + 6) / 7 * 7;
 }
 
 QVariantMap DatePickerModel::cellAt(int index) const {
     QVariantMap cell;
+    if (grid()) {
+        const QDate date = gridStart().addDays(std::clamp(index, 0, 41));
+        const bool inMonth = date.month() == month_.month() && date.year() == month_.year();
+        cell.insert(QStringLiteral("day"), date.day());
+        cell.insert(QStringLiteral("date"), date);
+        cell.insert(QStringLiteral("inMonth"), inMonth);
+        cell.insert(QStringLiteral("disabled"), mode_ == Mode::Week ? !weekAt(index / 7).value(QStringLiteral("enabled")).toBool()
+                                                                    : !selectable(date));
+        cell.insert(QStringLiteral("today"), date == today_);
+        cell.insert(QStringLiteral("current"), date == current_);
+        cell.insert(QStringLiteral("picked"), false);
+        return cell;
+    }
     const int day = index - month_.dayOfWeek() % 7 + 1;
     if (index < 0 || day < 1 || day > month_.daysInMonth()) {
         cell.insert(QStringLiteral("day"), 0);
@@ -214,10 +255,35 @@ QVariantMap DatePickerModel::cellAt(int index) const {
 }
 
 bool DatePickerModel::tap(const QDate& day) {
-    if (!selectable(day))
+    if (!selectable(day) || mode_ == Mode::Week)
         return false;
     picked_ = day;
     emit changed();
+    if (mode_ == Mode::Day)
+        emit finished(QVariant(day));
+    return true;
+}
+
+QVariantMap DatePickerModel::weekAt(int row) const {
+    const QDate sunday = gridStart().addDays(7 * std::clamp(row, 0, 5));
+    const QDate saturday = sunday.addDays(6);
+    QVariantMap week;
+    week.insert(QStringLiteral("sunday"), sunday);
+    // A row that only partly lies between the bounds can be chosen.
+    week.insert(QStringLiteral("enabled"),
+                !(first_.isValid() && saturday < first_) && !(last_.isValid() && sunday > last_));
+    week.insert(QStringLiteral("selected"), sunday == current_);
+    week.insert(QStringLiteral("hasToday"), today_ >= sunday && today_ <= saturday);
+    return week;
+}
+
+bool DatePickerModel::tapWeek(int row) {
+    if (mode_ != Mode::Week || row < 0 || row > 5)
+        return false;
+    const QVariantMap week = weekAt(row);
+    if (!week.value(QStringLiteral("enabled")).toBool())
+        return false;
+    emit finished(week.value(QStringLiteral("sunday")));
     return true;
 }
 
@@ -227,6 +293,70 @@ void DatePickerModel::apply() {
 }
 
 void DatePickerModel::cancel() {
+    emit finished(QVariant());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+MonthPickerModel::MonthPickerModel(QObject* parent)
+    : QObject(parent), current_(QDate::currentDate()), today_(QDate::currentDate()), year_(current_.year()) {}
+
+void MonthPickerModel::setBounds(const QDate& first, const QDate& last) {
+    first_ = first;
+    last_ = last;
+    emit changed();
+}
+
+void MonthPickerModel::setToday(const QDate& d) {
+    today_ = d;
+    emit changed();
+}
+
+void MonthPickerModel::open(const QDate& current) {
+    current_ = current.isValid() ? current : today_;
+    year_ = current_.year();
+    emit changed();
+}
+
+bool MonthPickerModel::monthEnabled(int month) const {
+    if (month < 1 || month > 12)
+        return false;
+    const QDate firstDay(year_, month, 1);
+    const QDate lastDay = firstDay.addMonths(1).addDays(-1);
+    return !(first_.isValid() && lastDay < first_) && !(last_.isValid() && firstDay > last_);
+}
+
+QVariantMap MonthPickerModel::monthAt(int month) const {
+    QVariantMap cell;
+    cell.insert(QStringLiteral("label"), monthAbbreviation(month));
+    cell.insert(QStringLiteral("enabled"), monthEnabled(month));
+    cell.insert(QStringLiteral("selected"), year_ == current_.year() && month == current_.month());
+    cell.insert(QStringLiteral("today"), year_ == today_.year() && month == today_.month());
+    return cell;
+}
+
+void MonthPickerModel::back() {
+    if (!canGoBack())
+        return;
+    --year_;
+    emit changed();
+}
+
+void MonthPickerModel::forward() {
+    if (!canGoForward())
+        return;
+    ++year_;
+    emit changed();
+}
+
+bool MonthPickerModel::tap(int month) {
+    if (!monthEnabled(month))
+        return false;
+    emit finished(QVariant(QDate(year_, month, 1)));
+    return true;
+}
+
+void MonthPickerModel::cancel() {
     emit finished(QVariant());
 }
 

@@ -68,9 +68,16 @@ private:
 // One month of the kit's date picker: a first and a last day, the day it opens on, and an optional
 // rule of which days can be picked; every other day is shown and cannot be tapped. Weeks run Sunday
 // to Saturday.
+//
+// It picks in one of three ways. Confirm: the days of the month, the picked one written out on top,
+// "OK" answers it. Day and Week: the month as six whole weeks (42 days, the neighbouring months'
+// days in faint numbers), English texts in every language, and a tap answers at once: Day the day
+// tapped, Week the Sunday of the row tapped. The day it opens on is marked as the current one.
 class DatePickerModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY changed)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
     Q_PROPERTY(QDate firstDate READ firstDate WRITE setFirstDate NOTIFY changed)
     Q_PROPERTY(QDate lastDate READ lastDate WRITE setLastDate NOTIFY changed)
     Q_PROPERTY(QDate today READ today WRITE setToday NOTIFY changed)
@@ -87,7 +94,14 @@ class DatePickerModel : public QObject {
     Q_PROPERTY(QJSValue selectableRule READ selectableRule WRITE setSelectableRule NOTIFY changed)
 
 public:
+    enum class Mode { Confirm, Day, Week };
+    Q_ENUM(Mode)
+
     explicit DatePickerModel(QObject* parent = nullptr);
+
+    Mode mode() const { return mode_; }
+    void setMode(Mode m);
+    bool grid() const { return mode_ != Mode::Confirm; }
 
     QDate firstDate() const { return first_; }
     void setFirstDate(const QDate& d);
@@ -116,8 +130,16 @@ public:
     bool selectable(const QDate& day) const;
 
     int cellCount() const;
-    // A cell of the month grid, row by row: day (0 for an empty cell), date, disabled, today, picked.
+    int rowCount() const { return cellCount() / 7; }
+    // The first date of the grid: the Sunday on or before the 1st of the month on display.
+    QDate gridStart() const;
+    // A cell of the month grid, row by row: day (0 for an empty cell), date, disabled, today, picked,
+    // and in Day and Week: inMonth, current (the day it opened on).
     Q_INVOKABLE QVariantMap cellAt(int index) const;
+    // A row of the Week grid: sunday, enabled, selected (its Sunday is the current day), hasToday.
+    Q_INVOKABLE QVariantMap weekAt(int row) const;
+    // A tap on a row in Week; true when it answered.
+    Q_INVOKABLE bool tapWeek(int row);
     Q_INVOKABLE void back();
     Q_INVOKABLE void forward();
     // A tap on a day; true when it was picked.
@@ -135,7 +157,10 @@ protected:
 
 private:
     QDate clamp(const QDate& day) const;
+    bool inRange(const QDate& day) const;
 
+    Mode mode_ = Mode::Confirm;
+    QDate current_;
     QDate first_;
     QDate last_;
     QDate today_;
@@ -143,6 +168,49 @@ private:
     QDate picked_;
     std::function<bool(const QDate&)> rule_;
     QJSValue jsRule_;
+};
+
+// The kit's month picker: the twelve months of one year at a time ("Jan" to "Dec", English in every
+// language), the months that touch the first and last day enabled, the current month marked, and
+// a tap answering the 1st of the month tapped.
+class MonthPickerModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int year READ year NOTIFY changed)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY changed)
+
+public:
+    explicit MonthPickerModel(QObject* parent = nullptr);
+
+    void setBounds(const QDate& first, const QDate& last);
+    void setToday(const QDate& d);
+    // Shows the year of `current`, whose month is the selected one.
+    void open(const QDate& current);
+
+    int year() const { return year_; }
+    bool canGoBack() const { return first_.isValid() && first_.year() < year_; }
+    bool canGoForward() const { return last_.isValid() && year_ < last_.year(); }
+    bool monthEnabled(int month) const;
+    // Month 1 to 12 of the year on display: label, enabled, selected, today.
+    Q_INVOKABLE QVariantMap monthAt(int month) const;
+    Q_INVOKABLE void back();
+    Q_INVOKABLE void forward();
+    // A tap on a month; true when it answered.
+    Q_INVOKABLE bool tap(int month);
+    Q_INVOKABLE void cancel();
+
+signals:
+    void changed();
+    // The 1st of the month, or an invalid value when the picker was cancelled.
+    void finished(const QVariant& day);
+
+private:
+    QDate first_;
+    QDate last_;
+    QDate current_;
+    QDate today_;
+    int year_ = 2000;
 };
 
 // The kit's time picker: an hour and a minute, on the device's clock, or always on the 12-hour

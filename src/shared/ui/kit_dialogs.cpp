@@ -195,6 +195,47 @@ QCoro::Task<std::optional<QDate>> KitDialogs::pickDate(QDate initial, QDate firs
     co_return day;
 }
 
+QCoro::Task<std::optional<QDate>> KitDialogs::pickCalendarDate(bool weeks, QDate first, QDate current, QDate last,
+                                                               QDate today) {
+    auto* vm = new DatePickerModel();
+    vm->setMode(weeks ? DatePickerModel::Mode::Week : DatePickerModel::Mode::Day);
+    vm->setFirstDate(first);
+    vm->setLastDate(last);
+    if (today.isValid())
+        vm->setToday(today);
+    vm->open(current);
+    QPointer<DatePickerModel> guard(vm);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+    const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/DatePicker.qml")),
+                                                  std::move(properties));
+    if (guard)
+        guard->deleteLater();
+    const QDate day = answer.toDate();
+    if (!answer.isValid() || !day.isValid())
+        co_return std::nullopt;
+    co_return day;
+}
+
+QCoro::Task<std::optional<QDate>> KitDialogs::pickMonth(QDate first, QDate current, QDate last, QDate today) {
+    auto* vm = new MonthPickerModel();
+    vm->setBounds(first, last);
+    if (today.isValid())
+        vm->setToday(today);
+    vm->open(current);
+    QPointer<MonthPickerModel> guard(vm);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+    const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/MonthPicker.qml")),
+                                                  std::move(properties));
+    if (guard)
+        guard->deleteLater();
+    const QDate month = answer.toDate();
+    if (!answer.isValid() || !month.isValid())
+        co_return std::nullopt;
+    co_return month;
+}
+
 QCoro::Task<std::optional<QTime>> KitDialogs::pickTime(QTime initial, Clock clock) {
     auto* vm = new TimePickerModel();
     vm->setCycle(clock == Clock::Force12Hour   ? TimePickerModel::Cycle::Force12Hour

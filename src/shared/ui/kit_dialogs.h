@@ -74,6 +74,13 @@ public:
     // outside them or refused by `selectable` cannot be picked. The picked day, or none.
     QCoro::Task<std::optional<QDate>> pickDate(QDate initial, QDate first, QDate last,
                                                std::function<bool(const QDate&)> selectable = {});
+    // The month grid: in Day mode the day tapped, in Week mode the Sunday of the row tapped, between
+    // the first and the last day, `current` marked; none when cancelled. `today` defaults to the
+    // clock's date.
+    QCoro::Task<std::optional<QDate>> pickCalendarDate(bool weeks, QDate first, QDate current, QDate last,
+                                                       QDate today = {});
+    // The 1st of the month tapped, among the months that touch the first and the last day.
+    QCoro::Task<std::optional<QDate>> pickMonth(QDate first, QDate current, QDate last, QDate today = {});
     // The kit's time picker at `initial`: on the device's clock (ClockFormat), or forced to the
     // 12-hour or the 24-hour clock. The picked time, or none.
     enum class Clock { Device, Force12Hour, Force24Hour };

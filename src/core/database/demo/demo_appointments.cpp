@@ -10,6 +10,7 @@
 #include "core/database/tables/services_table.h"
 #include "core/database/ops/row_operations.h"
 #include "core/models/store_holiday.h"
+#include "core/models/extra_times.h"
 
 #include <cmath>
 #include <functional>
@@ -38,7 +39,7 @@ public:
         chosen.resize(std::min<std::size_t>(chosen.size(), static_cast<std::size_t>(random_.uniform(1, 2))));
         std::int64_t minutes = 0;
         for (const auto& service : chosen)
-            minutes += service.durationMinutes;
+            minutes += models::computeApptBlock(service.durationMinutes, service.extraTimesJson).totalBlockMin();
         if (endBy && start.addSecs(60 * minutes) > *endBy)
             start = endBy->addSecs(-60 * minutes);
 

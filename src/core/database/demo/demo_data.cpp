@@ -61,6 +61,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoCustomerSinceDates(db);
     seedDemoMenuExtrasIfMissing(db);
     seedDemoDepositLedgerIfEmpty(db, now);
+    seedDemoOnlineBookingsIfMissing(db, now);
 }
 
 void seedAllDemoData(AppDatabase& db, bool seedDemo, const DemoSeedInputs& inputs) {

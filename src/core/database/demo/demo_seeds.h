@@ -50,6 +50,11 @@ void seedDemoWaitlistIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& 
 // a gel manicure: each only when missing. Runs after the history, which draws on the menu as the
 // default seeds left it.
 void seedDemoMenuExtrasIfMissing(AppDatabase& db);
+// This week's bookings of every shape the calendar draws (a party of three, a weekly series of four,
+// two stylists on one booking, a colour with processing time, an online booking with its deposit
+// held and one whose customer asks to move it) and the online requests of the inbox (three waiting,
+// one accepted, one declined, one customer reschedule), when the store has no booking request.
+void seedDemoOnlineBookingsIfMissing(AppDatabase& db, const QDateTime& now);
 
 // ---- history ----
 

@@ -57,6 +57,17 @@ Json forceBody(bool force) {
     return body;
 }
 
+// The appointment an accept made or moved, when its reply names one.
+std::optional<std::int64_t> acceptedAppointmentOf(const network::ApiReply& reply) {
+    const Json object = Json::parse(reply.body, nullptr, false);
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find("appointmentId");
+    if (it == object.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
 } // namespace
 
 std::string requestIdPathSegment(const QString& id) {
@@ -104,18 +115,22 @@ QCoro::Task<std::optional<BookingRequestDto>> BookingRequestRepository::fetchByI
     co_return BookingRequestDto::fromJson(object);
 }
 
-QCoro::Task<> BookingRequestRepository::accept(std::int64_t id, bool force, QDateTime expectedStart,
-                                               std::optional<std::int64_t> customerId, bool createNewCustomer) {
+QCoro::Task<std::optional<std::int64_t>> BookingRequestRepository::accept(std::int64_t id, bool force, QDateTime expectedStart,
+                                                                          std::optional<std::int64_t> customerId,
+                                                                          bool createNewCustomer) {
     const auto api = requestClientOf(client_);
-    co_await api->post("/api/booking-requests/" + std::to_string(id) + "/accept",
+    const network::ApiReply reply = co_await api->post("/api/booking-requests/" + std::to_string(id) + "/accept",
                        bookingAcceptBody(force, expectedStart, customerId, createNewCustomer));
+    co_return acceptedAppointmentOf(reply);
 }
 
-QCoro::Task<> BookingRequestRepository::acceptReschedule(BookingRequestDto request, bool force,
-                                                         std::optional<std::int64_t> customerId, bool createNewCustomer) {
+QCoro::Task<std::optional<std::int64_t>>
+BookingRequestRepository::acceptReschedule(BookingRequestDto request, bool force, std::optional<std::int64_t> customerId,
+                                           bool createNewCustomer) {
     const auto api = requestClientOf(client_);
-    co_await api->post("/api/booking-requests/" + std::to_string(request.id) + "/accept",
+    const network::ApiReply reply = co_await api->post("/api/booking-requests/" + std::to_string(request.id) + "/accept",
                        rescheduleAcceptBody(request, force, customerId, createNewCustomer));
+    co_return acceptedAppointmentOf(reply);
 }
 
 QCoro::Task<> BookingRequestRepository::reject(std::int64_t id) {

@@ -40,11 +40,12 @@ public:
     // None for the primary's unknown request (404 with an empty body).
     QCoro::Task<std::optional<BookingRequestDto>> fetchById(std::int64_t id);
     // The new booking as the caller showed it: its requested start goes along, so the primary
-    // refuses the decision ("request_changed") when the request moved since.
-    QCoro::Task<> accept(std::int64_t id, bool force, QDateTime expectedStart,
+    // refuses the decision ("request_changed") when the request moved since. Both answer the id of
+    // the appointment made or moved, when the reply names one.
+    QCoro::Task<std::optional<std::int64_t>> accept(std::int64_t id, bool force, QDateTime expectedStart,
                          std::optional<std::int64_t> customerId = std::nullopt, bool createNewCustomer = false);
-    QCoro::Task<> acceptReschedule(BookingRequestDto request, bool force, std::optional<std::int64_t> customerId = std::nullopt,
-                                   bool createNewCustomer = false);
+    QCoro::Task<std::optional<std::int64_t>> acceptReschedule(BookingRequestDto request, bool force, std::optional<std::int64_t> customerId = std::nullopt,
+                                                              bool createNewCustomer = false);
     QCoro::Task<> reject(std::int64_t id);
 
 private:

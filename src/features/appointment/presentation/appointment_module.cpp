@@ -4,7 +4,12 @@
 #include "core/observability/obs_logger.h"
 #include "features/appointment/data/appointment_queries.h"
 #include "features/appointment/data/appointment_repository.h"
+#include "features/appointment/data/booking_request_queries.h"
+#include "features/appointment/data/booking_request_repository.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
+#include "features/appointment/presentation/booking_request_dialogs.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
 #include "features/customers/data/customer_overview.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_module.h"
@@ -21,6 +26,58 @@ QCoro::Task<> bookFromCustomer(ShowBookingModal::Function open, customers::Custo
     presets.initialCustomer = std::move(request.customer);
     presets.initialPackageCardId = request.packageId;
     co_await open(std::move(presets));
+}
+
+// A decision and every attempt it leads to inside one grant of the booking request permission.
+QCoro::Task<bool> decideWithPrivilege(QPointer<staff::StaffSessionService> session, router::PrivilegePrompt* prompt,
+                                      std::function<QCoro::Task<>()> action) {
+    if (!session)
+        co_return false;
+    const staff::PrivilegeAsk ask = [prompt](Permission p, PermissionSet, QString route) {
+        return prompt->ask(p, std::move(route), router::PromptMode::elevate);
+    };
+    std::function<QCoro::Task<>(const staff::PrivilegeGrant&)> inside = [action](const staff::PrivilegeGrant&) {
+        return action();
+    };
+    co_return co_await staff::withPrivilege(*session, ask, Permission::manageBookingRequests, std::move(inside));
+}
+
+// The decisions' ports over the device's clients, dialogs, session and settings.
+BookingDecisionPorts decisionPorts(const boot::AppContext& c, std::shared_ptr<BookingRequestRepository> requests,
+                                   std::shared_ptr<CustomerRescheduleRepository> reschedules, AppointmentQueries* appointments,
+                                   BookingRequestQueries* requestQueries, std::shared_ptr<obs::ObsLogger> logger) {
+    namespace providers = boot::providers;
+    BookingDecisionPorts p;
+    p.requests = std::move(requests);
+    p.reschedules = std::move(reschedules);
+    const QPointer<staff::StaffSessionService> session = c.read(providers::staffSessionService);
+    router::PrivilegePrompt* prompt = c.read(providers::privilegePrompt);
+    p.withPrivilege = [session, prompt](std::function<QCoro::Task<>()> action) {
+        return decideWithPrivilege(session, prompt, std::move(action));
+    };
+    const std::shared_ptr<const ScreenServices> services = c.read(providers::screenServices);
+    p.chooseCustomer = [services](QString title, QString message, QString fresh, std::vector<SamePhoneCustomer> candidates) {
+        return askWhoIsBooking(services, std::move(title), std::move(message), std::move(fresh), std::move(candidates));
+    };
+    p.confirmOverride = [services](QString title, QString message, QString confirm) {
+        return askRequestOverride(services, std::move(title), std::move(message), std::move(confirm));
+    };
+    p.reread = [appointments, requestQueries] {
+        requestQueries->lists().reloadLive();
+        requestQueries->byId().reloadLive();
+        requestQueries->reschedules().reloadLive();
+        appointments->window().reloadLive();
+    };
+    // The store's 24-hour setting lives in the settings feature, which reads this one: refusal times
+    // read in the 12-hour form, as they do while the setting is unknown.
+    if (logger)
+        p.userAction = [logger](const std::string& action, const QString& text) {
+            nlohmann::ordered_json data = nlohmann::ordered_json::object();
+            data["action"] = action;
+            data["screen"] = "appointment";
+            logger->breadcrumb("user_action", data, text.toStdString());
+        };
+    return p;
 }
 
 } // namespace
@@ -44,6 +101,17 @@ void AppointmentModule::build(const boot::AppContext& c) {
     series_ = objects_.keep(std::make_shared<RecurringAppointmentRepository>(client));
     queries_ = objects_.keep(std::make_unique<AppointmentQueries>(repository_, c.read(providers::domainBus)));
     focus_ = objects_.keep(std::make_unique<AppointmentFocusNotifier>());
+    auto requests = objects_.keep(std::make_shared<BookingRequestRepository>(client));
+    auto reschedules = objects_.keep(std::make_shared<CustomerRescheduleRepository>(client));
+    requestQueries_ = objects_.keep(std::make_unique<BookingRequestQueries>(requests, reschedules, c.read(providers::domainBus)));
+    inbox_ = std::make_shared<BookingInboxDeps>();
+    inbox_->services = c.read(providers::screenServices);
+    inbox_->queries = requestQueries_;
+    inbox_->appointments = repository_;
+    inbox_->focus = focus_;
+    inbox_->navigation = c.read(providers::shellNavigation);
+    inbox_->ports = decisionPorts(c, requests, reschedules, queries_, requestQueries_, logger);
+    requestDetail_.fill([inbox = inbox_](std::int64_t id) { return showBookingRequestDetail(*inbox, id); });
 
     customers::CustomerDialogPorts* customerDialogs = c.read(providers::customerDialogs);
     customerDialogs->setBookingForm([open = bookingModal_.reader()](customers::CustomerBookingRequest request) {
@@ -65,6 +133,14 @@ void AppointmentModule::publish(boot::AppContext& c) {
     c.override(providers::showApptDetailDialog, detail_);
     c.override(providers::showApptDetailFromDto, detailFromDto_);
     c.override(providers::showBookingRequestDetailDialog, requestDetail_);
+    c.override(providers::bookingRequestQueries, requestQueries_);
+    const std::shared_ptr<BookingInboxDeps> inbox = inbox_;
+    c.override(providers::showBookingRequestsSheet, ShowBookingRequests([inbox] { return showBookingRequestsSheet(*inbox); }));
+    c.override(providers::showBookingRequestsDialog, ShowBookingRequests([inbox] { return showBookingRequestsDialog(*inbox); }));
+    c.override(providers::showConfirmedBookingDialog,
+               ShowConfirmedBooking([inbox](std::int64_t id, std::optional<QString> bellType, std::optional<QString> title) {
+                   return showConfirmedBooking(*inbox, id, std::move(bellType), std::move(title));
+               }));
 }
 
 } // namespace glimmerpad::appointment

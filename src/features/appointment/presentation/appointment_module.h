@@ -7,6 +7,7 @@
 // shows that dialog fills it; the customer screens open the booking form and an appointment
 // through them.
 
+#include "core/booking/store_hours.h"
 #include "core/models/customer_dto.h"
 #include "features/appointment/data/appointment_dto.h"
 #include "shared/boot/app_context.h"
@@ -15,9 +16,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QDate>
+#include <QObject>
+#include <QString>
 #include <QTime>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,6 +33,8 @@ namespace glimmerpad::appointment {
 
 class AppointmentFocusNotifier;
 class AppointmentQueries;
+class BookingRequestQueries;
+struct BookingInboxDeps;
 class AppointmentRepository;
 class RecurringAppointmentRepository;
 
@@ -51,11 +57,27 @@ struct ApptDetailRequest {
     std::optional<std::int64_t> focusGuestIndex;
 };
 
+// The store settings the calendar reads, filled by the settings feature: the slot interval (15, 30
+// or 60 minutes), the 24-hour clock, the store's hours, and a way to hear when the first two change
+// (for as long as `receiver` lives).
+struct ApptCalendarSettings {
+    std::function<int()> slotMinutes;
+    std::function<bool()> use24h;
+    std::function<QCoro::Task<booking::StoreHours>()> storeHours;
+    std::function<void(QObject* receiver, std::function<void()> changed)> onChange;
+};
+
 // Each finishes when its dialog closed.
 using ShowBookingModal = boot::LateSlot<QCoro::Task<>(BookingModalRequest)>;
 using ShowApptDetail = boot::LateSlot<QCoro::Task<>(ApptDetailRequest)>;
 using ShowApptDetailFromDto = boot::LateSlot<QCoro::Task<>(AppointmentDto, std::optional<std::int64_t> focusGuestIndex)>;
 using ShowBookingRequestDetail = boot::LateSlot<QCoro::Task<>(std::int64_t requestId)>;
+// The booking request inbox, as a sheet from the bottom or as a dialog; each finishes when it closed.
+using ShowBookingRequests = std::function<QCoro::Task<>()>;
+// An online booking's appointment (a bell's related id), with the bell's type and title for a
+// follow-up notification.
+using ShowConfirmedBooking =
+    std::function<QCoro::Task<>(std::int64_t relatedId, std::optional<QString> bellType, std::optional<QString> title)>;
 
 class AppointmentModule final : public boot::FeatureModule {
 public:
@@ -65,6 +87,8 @@ public:
     // the customer screens' booking form and appointment opener pointed at the slots.
     void build(const boot::AppContext& context) override;
     void publish(boot::AppContext& context) override;
+    // "appointments": the appointment book.
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
 
 private:
     boot::RootObjects& objects_;
@@ -72,6 +96,8 @@ private:
     std::shared_ptr<RecurringAppointmentRepository> series_;
     AppointmentQueries* queries_ = nullptr;
     AppointmentFocusNotifier* focus_ = nullptr;
+    BookingRequestQueries* requestQueries_ = nullptr;
+    std::shared_ptr<BookingInboxDeps> inbox_;
     ShowBookingModal bookingModal_;
     ShowApptDetail detail_;
     ShowApptDetailFromDto detailFromDto_;
@@ -89,9 +115,15 @@ inline constexpr Provider<std::shared_ptr<appointment::RecurringAppointmentRepos
 // The appointment reads by window, check-in window and customer.
 inline constexpr Provider<appointment::AppointmentQueries*> appointmentQueries{"appointmentQueriesProvider"};
 inline constexpr Provider<appointment::AppointmentFocusNotifier*> appointmentFocus{"appointmentFocusProvider"};
+inline constexpr Provider<appointment::ApptCalendarSettings> apptCalendarSettings{"apptCalendarSettingsProvider"};
 inline constexpr Provider<appointment::ShowBookingModal> showBookingModal{"showBookingModalProvider"};
 inline constexpr Provider<appointment::ShowApptDetail> showApptDetailDialog{"showApptDetailDialogProvider"};
 inline constexpr Provider<appointment::ShowApptDetailFromDto> showApptDetailFromDto{"showApptDetailFromDtoProvider"};
 inline constexpr Provider<appointment::ShowBookingRequestDetail> showBookingRequestDetailDialog{
     "showBookingRequestDetailDialogProvider"};
+// The booking request and customer reschedule reads (the lists, one request, the count).
+inline constexpr Provider<appointment::BookingRequestQueries*> bookingRequestQueries{"bookingRequestQueriesProvider"};
+inline constexpr Provider<appointment::ShowBookingRequests> showBookingRequestsSheet{"showBookingRequestsSheetProvider"};
+inline constexpr Provider<appointment::ShowBookingRequests> showBookingRequestsDialog{"showBookingRequestsDialogProvider"};
+inline constexpr Provider<appointment::ShowConfirmedBooking> showConfirmedBookingDialog{"showConfirmedBookingDialogProvider"};
 } // namespace glimmerpad::boot::providers

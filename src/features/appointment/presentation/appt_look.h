@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 namespace glimmerpad::appointment {
@@ -26,6 +27,15 @@ public:
     Q_INVOKABLE static QColor statusAccent(const QString& status);
     // The status's pill behind its label, in the light or the dark theme.
     Q_INVOKABLE static QColor statusTint(const QString& status, bool dark);
+
+    // The block card's chips for its width: {alert, party, reschedule, vip (booleans), deposit
+    // ("none", "icon" or "pill")}.
+    Q_INVOKABLE static QVariantMap blockChips(bool hasAlert, bool depositShown, int partySize, bool hasPendingReschedule,
+                                              bool inSeries, bool large, double width, bool vip);
+    Q_INVOKABLE static int serviceMaxLines(bool narrow, bool large, double height, double processingFraction);
+    // A time off's band colour: its "#RRGGBB" or "#AARRGGBB" colour opaque, #BF6B6B without one or
+    // for a text that is not hexadecimal.
+    Q_INVOKABLE static QColor timeOffColour(const QString& text);
 
     static QColor primaryFill();
     static QColor primaryInk();

@@ -2,6 +2,9 @@
 
 #include "core/device/device_role.h"
 #include "core/observability/obs_logger.h"
+#include "core/utils/detach.h"
+#include "features/appointment/data/booking_request_queries.h"
+#include "features/appointment/presentation/appointment_module.h"
 #include "features/cart/data/cart_notifier.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/cart/presentation/cart_panel_view_model.h"
@@ -45,6 +48,24 @@ QVariantMap makeFrontDeskScreen(FrontDeskScreenNeeds n, const boot::ScreenScope&
             {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
+// What waits in the booking request inbox; a list that cannot be read counts 0.
+QCoro::Task<PendingBookingRequests> deskPendingRequests(appointment::BookingRequestQueries* queries) {
+    PendingBookingRequests out;
+    try {
+        const appointment::BookingRequestList requests =
+            co_await queries->lists().read(appointment::BookingRequestQueries::pendingKey());
+        out.bookings = int(requests.size());
+    } catch (...) {
+    }
+    try {
+        const appointment::CustomerRescheduleList reschedules =
+            co_await queries->reschedules().read(appointment::BookingRequestQueries::pendingKey());
+        out.reschedules = int(reschedules.size());
+    } catch (...) {
+    }
+    co_return out;
+}
+
 } // namespace
 
 FrontDeskScreenDeps frontDeskScreenDeps(const boot::AppContext& c) {
@@ -69,6 +90,10 @@ FrontDeskScreenDeps frontDeskScreenDeps(const boot::AppContext& c) {
         grants->clear();
     };
     d.resources = c.read(providers::resourceRepository);
+    appointment::BookingRequestQueries* requests = c.read(providers::bookingRequestQueries);
+    d.pendingBookingRequests = [requests] { return deskPendingRequests(requests); };
+    const appointment::ShowBookingRequests inbox = c.read(providers::showBookingRequestsSheet);
+    d.openBookingRequests = [inbox] { utils::detach(inbox(), {}); };
     return d;
 }
 

@@ -232,6 +232,8 @@ FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObj
     d.schedule = deps.schedule;
     d.go = deps.go;
     d.resetCartForNewSale = deps.resetCartForNewSale;
+    d.pendingBookingRequests = deps.pendingBookingRequests;
+    d.openBookingRequests = deps.openBookingRequests;
     d.openStartService = [deps, repo](const models::TicketWithDetails& t) { openStartService(deps, repo, t); };
     const std::shared_ptr<resources::ResourceRepository> resources = resourceClientOf(deps);
     d.resources = [resources] { return resources->fetchAll(); };

@@ -4,6 +4,7 @@
 // from what the container holds.
 
 #include "core/models/customer_package.h"
+#include "features/cart/data/front_desk_repository.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -50,6 +51,9 @@ struct FrontDeskScreenDeps {
     std::function<void()> endEditOrderItems;
     // The resource client: the resource strip's lists and the busy warning before a service starts.
     std::shared_ptr<resources::ResourceRepository> resources;
+    // The requests waiting in the booking request inbox, and the inbox itself.
+    std::function<QCoro::Task<PendingBookingRequests>()> pendingBookingRequests;
+    std::function<void()> openBookingRequests;
 };
 
 FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObject* owner);

@@ -87,7 +87,7 @@ FrontDeskViewModel::FrontDeskViewModel(std::shared_ptr<const ScreenServices> ser
     resourceInputs_->watch(*services_, {DataDomain::resources});
     if (deps_.pendingBookingRequests) {
         bookingRequests_->setFetch(deps_.pendingBookingRequests);
-        bookingRequests_->watch(*services_, {DataDomain::appointments});
+        bookingRequests_->watch(*services_, {DataDomain::bookingRequests, DataDomain::appointments});
         connect(bookingRequests_, &Query::changed, this, &FrontDeskViewModel::changed);
     }
 

@@ -643,3 +643,73 @@ TEST_F(DemoData, TheMenuHasAChineseSecondLanguageRetiredItemsStockToWatchAndAnAd
     EXPECT_EQ(integer("SELECT COUNT(*) FROM products WHERE name = 'Cuticle Oil 15ml'"), 1);
     EXPECT_EQ(integer("SELECT COUNT(*) FROM service_add_ons"), 1);
 }
+
+namespace {
+
+TEST_F(DemoData, ThisWeekHasEveryBookingShapeAndTheInboxItsRequests) {
+    seed();
+    const std::int64_t tomorrow = secsOf(QDateTime(addCalendarDays(kDemoNow, 1).date(), QTime(0, 0), Qt::LocalTime));
+    const std::int64_t weekEnd = secsOf(QDateTime(addCalendarDays(kDemoNow, 7).date(), QTime(0, 0), Qt::LocalTime));
+    const auto thisWeek = [&](const std::string& where) {
+        return integer("SELECT COUNT(*) FROM appointments a WHERE a.status = 'scheduled' AND a.scheduled_at >= ? AND "
+                       "a.scheduled_at < ? AND " + where,
+                       {tomorrow, weekEnd});
+    };
+    EXPECT_EQ(thisWeek("(SELECT COUNT(DISTINCT guest_index) FROM appointment_services s WHERE s.appointment_id = a.id) = 3 "
+                       "AND (SELECT COUNT(*) FROM appointment_guests g WHERE g.appointment_id = a.id) = 2"),
+              1)
+        << "a party of three";
+    EXPECT_EQ(thisWeek("(SELECT COUNT(DISTINCT staff_id) FROM appointment_services s WHERE s.appointment_id = a.id "
+                       "AND s.guest_index = 0) = 2 AND (SELECT COUNT(DISTINCT guest_index) FROM appointment_services s "
+                       "WHERE s.appointment_id = a.id) = 1 AND EXISTS (SELECT 1 FROM appointment_services s WHERE "
+                       "s.appointment_id = a.id AND s.start_offset_min > 0)"),
+              1)
+        << "two stylists on one booking, the second after the first";
+    EXPECT_GE(thisWeek("EXISTS (SELECT 1 FROM appointment_services s JOIN services v ON v.id = s.service_id WHERE "
+                       "s.appointment_id = a.id AND v.extra_times_json LIKE '%processing%')"),
+              1)
+        << "a service with processing time";
+    EXPECT_EQ(thisWeek("a.deposit_status = 'held' AND a.cloud_booking_id IN (SELECT cloud_booking_id FROM "
+                       "booking_requests WHERE status = 'accepted')"),
+              1)
+        << "an online booking with its deposit held";
+    EXPECT_EQ(thisWeek("a.id IN (SELECT reschedule_of_appointment_id FROM booking_requests WHERE status = 'pending')"), 1)
+        << "an online booking with a pending reschedule request";
+
+    const auto series = db().select("SELECT scheduled_at, occurrence_index FROM appointments WHERE series_id IS NOT NULL "
+                                    "ORDER BY occurrence_index");
+    ASSERT_EQ(series.size(), 4u);
+    for (std::size_t i = 1; i < series.size(); ++i) {
+        EXPECT_EQ(intOf(series[i][1]), static_cast<std::int64_t>(i));
+        EXPECT_EQ(instantOf(series[i - 1][0]).date().addDays(7), instantOf(series[i][0]).date()) << "weekly";
+    }
+    EXPECT_GE(intOf(series[0][0]), tomorrow);
+    EXPECT_LT(intOf(series[0][0]), weekEnd);
+
+    // The inbox: three new requests waiting, one accepted, one declined, and a customer's move.
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM booking_requests WHERE status = 'pending' AND reschedule_of_appointment_id "
+                      "IS NULL"),
+              3);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM booking_requests WHERE status = 'pending' AND guests_json IS NOT NULL AND "
+                      "services_json LIKE '%\"guestIndex\":1%'"),
+              1)
+        << "a party of two";
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM booking_requests WHERE status = 'pending' AND has_conflict = 1"), 1);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM booking_requests WHERE status = 'accepted'"), 1);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM booking_requests WHERE status = 'rejected'"), 1);
+    const auto move = db().select("SELECT r.original_start, a.scheduled_at, r.requested_start, r.expires_at, a.status "
+                                  "FROM customer_reschedule_requests r JOIN appointments a ON a.id = r.appointment_id");
+    ASSERT_EQ(move.size(), 1u);
+    EXPECT_EQ(intOf(move[0][0]), intOf(move[0][1])) << "parked at the appointment's start";
+    EXPECT_GT(intOf(move[0][2]), intOf(move[0][1]));
+    EXPECT_GT(intOf(move[0][3]), secsOf(kDemoNow)) << "still waiting for the store";
+    EXPECT_EQ(textOf(move[0][4]), "scheduled");
+    for (const auto& lines : db().select("SELECT services_json FROM booking_requests")) {
+        const auto parsed = nlohmann::json::parse(textOf(lines[0]));
+        ASSERT_TRUE(parsed.is_array() && !parsed.empty());
+        for (const auto& line : parsed)
+            EXPECT_TRUE(line.contains("serviceId") && line.contains("staffId") && line.contains("sortOrder"));
+    }
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // time, and every ticket readable through the shared ticket aggregate.
 
 #include "core/database/demo/demo_seeds.h"
+#include "core/models/extra_times.h"
 #include "core/database/tables/appointment_resources_table.h"
 #include "core/database/tables/appointment_services_table.h"
 #include "core/database/tables/appointments_table.h"
@@ -422,11 +423,18 @@ TEST_F(DemoInvariants, AppointmentsKeepTheirLengthAndNeverShareAResource) {
     for (const auto& a : db().appointments().selectAll("ORDER BY id")) {
         const auto lines =
             db().appointmentServices().select(Where("appointment_id = ?", {a.id}), "ORDER BY sort_order");
-        ASSERT_TRUE(lines.size() == 1 || lines.size() == 2) << a.id;
+        ASSERT_TRUE(lines.size() >= 1 && lines.size() <= 3) << a.id;
+        // Each guest's lines run one after the other unless a line starts at its own offset; the
+        // guests of a party side by side; processing time counts.
+        std::map<std::int64_t, std::int64_t> guestEnd;
         std::int64_t minutes = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].sortOrder, static_cast<std::int64_t>(i));
-            minutes += db().services().selectOne(Where("id = ?", {lines[i].serviceId}))->durationMinutes;
+            const auto service = db().services().selectOne(Where("id = ?", {lines[i].serviceId}));
+            const std::int64_t start = lines[i].startOffsetMin ? *lines[i].startOffsetMin : guestEnd[lines[i].guestIndex];
+            guestEnd[lines[i].guestIndex] =
+                start + glimmerpad::models::computeApptBlock(service->durationMinutes, service->extraTimesJson).totalBlockMin();
+            minutes = std::max(minutes, guestEnd[lines[i].guestIndex]);
         }
         ASSERT_TRUE(a.endAt.has_value());
         EXPECT_EQ(a.endAt->storedSeconds() - a.scheduledAt.storedSeconds(), minutes * 60) << a.id;

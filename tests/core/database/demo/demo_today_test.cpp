@@ -56,6 +56,12 @@ const std::map<std::string, std::string> kPlannedTimes = {
     {"appointment_resources.end_at", "appointment_id IN (SELECT id FROM appointments WHERE status <> 'completed')"},
     {"staff_time_off.end_at", "1"}, // an absence that began yesterday may run until tomorrow
     {"customer_packages.expires_at", "1"},
+    // The times online requests ask for, and how long a customer's request waits for an answer.
+    {"booking_requests.requested_start", "1"},
+    {"booking_requests.requested_end", "1"},
+    {"customer_reschedule_requests.original_start", "1"},
+    {"customer_reschedule_requests.requested_start", "1"},
+    {"customer_reschedule_requests.expires_at", "1"},
 };
 
 } // namespace

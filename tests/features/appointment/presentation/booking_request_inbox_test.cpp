@@ -1,0 +1,642 @@
+// The booking request inbox, its decisions and the request detail against the request routes
+// scripted beside the in-process primary's own (the primary does not serve them yet).
+
+#include "core/data/changed_domains_interceptor.h"
+#include "core/data/domain_bus.h"
+#include "fakes/fake_booking_request_routes.h"
+#include "features/appointment/data/appointment_client_rig.h"
+#include "features/appointment/data/appointment_queries.h"
+#include "features/appointment/data/booking_request_queries.h"
+#include "features/appointment/data/booking_request_repository.h"
+#include "features/appointment/presentation/booking_request_detail_view_model.h"
+#include "features/appointment/presentation/booking_request_dialogs.h"
+#include "features/appointment/presentation/booking_request_texts.h"
+#include "features/appointment/presentation/booking_requests_view_model.h"
+#include "features/appointment/presentation/confirmed_booking_view_model.h"
+#include "core/utils/english_date_format.h"
+#include "qml_harness.h"
+#include "ready_task.h"
+#include "shared/boot/shell_navigation.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+#include "wait.h"
+
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace glimmerpad;
+using namespace glimmerpad::appointment;
+using nlohmann::ordered_json;
+
+namespace {
+
+// A pending request; `extra` adds or replaces members (",\"name\":value,...").
+ordered_json requestJson(std::int64_t id, const std::string& name, const char* extra = "") {
+    auto j = ordered_json::parse(
+        R"({"requestedStart":"2025-03-14T18:00:00.000Z","requestedEnd":"2025-03-14T19:00:00.000Z","status":"pending",)"
+        R"("services":[{"serviceId":1,"staffId":2,"sortOrder":0,"guestIndex":0,"serviceName":"Cut","staffName":"Anna"}]})");
+    if (*extra)
+        j.update(ordered_json::parse("{" + std::string(extra + 1) + "}"));
+    j["id"] = id;
+    j["cloudBookingId"] = "bk_" + std::to_string(id);
+    if (!name.empty())
+        j["customerName"] = name;
+    return j;
+}
+
+ordered_json rescheduleJson(const std::string& requestId) {
+    auto j = ordered_json::parse(
+        R"({"appointmentId":5,"customerName":"Online Guest","customerPhone":null,)"
+        R"("originalStart":"2025-03-14T18:00:00.000Z","originalEnd":"2025-03-14T19:00:00.000Z",)"
+        R"("requestedStart":"2025-03-15T18:00:00.000Z","requestedEnd":"2025-03-15T19:00:00.000Z",)"
+        R"("expiresAt":"2025-03-13T18:00:00.000Z","services":[{"serviceName":"Cut","staffName":"Anna"}],"hasConflict":true})");
+    j["requestId"] = requestId;
+    return j;
+}
+
+ordered_json refusal(const std::string& code, const char* extra = "") {
+    return ordered_json::parse(R"({"error":")" + code + "\"" + extra + "}");
+}
+
+struct RecordingNavigation : boot::ShellNavigation {
+    std::vector<std::pair<QString, QVariant>> went;
+    void go(const QString& location, const QVariant& value) override { went.emplace_back(location, value); }
+    void push(const QString&, const QVariant&) override {}
+    void back() override {}
+    QStringList stackLocations() const override { return {}; }
+};
+
+struct InboxRig;
+QCoro::Task<bool> rigPrivilege(InboxRig* rig, std::function<QCoro::Task<>()> action);
+
+// The primary in process with the request routes scripted beside its own, the inbox's reads over
+// it, a toast, and the questions and the PIN step answered by the test.
+struct InboxRig {
+    test::ApptStore store;
+    std::shared_ptr<test::FakeBookingRequestState> fake = std::make_shared<test::FakeBookingRequestState>();
+    std::shared_ptr<test::ApptScriptedFront> front;
+    std::shared_ptr<network::ApiClient> client;
+    data::DomainBus bus;
+    AppToast toast{nullptr};
+    std::vector<obs::ObsEventDraft> filed;
+    std::shared_ptr<ScreenServices> services = std::make_shared<ScreenServices>();
+    std::shared_ptr<BookingRequestRepository> requests;
+    std::shared_ptr<CustomerRescheduleRepository> reschedules;
+    std::unique_ptr<BookingRequestQueries> queries;
+    std::unique_ptr<AppointmentQueries> appointments;
+    AppointmentFocusNotifier focus;
+    RecordingNavigation navigation;
+
+    // The signed-in member lacks the permission: each press asks for a PIN, which grants it.
+    bool elevated = false;
+    int grants = 0;
+    bool grantOpen = false;
+    std::vector<bool> decisionsInsideGrant;
+    std::deque<std::optional<SamePhoneChoice>> customerAnswers;
+    std::vector<std::vector<SamePhoneCustomer>> customerQuestions;
+    std::deque<bool> overrideAnswers;
+    std::vector<QString> overrideTitles;
+    int rereads = 0;
+
+    InboxRig() {
+        toast.attachHost();
+        auto state = fake;
+        store.fx.extraMounts.push_back([state](network::Router& r) { test::FakeBookingRequestRoutes(state).mount(r); });
+        store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
+        front = std::make_shared<test::ApptScriptedFront>(
+            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint));
+        front->script = [this](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
+            if (r.method == "POST")
+                decisionsInsideGrant.push_back(grantOpen);
+            return std::nullopt;
+        };
+        network::Headers headers;
+        headers.set("Authorization", "Bearer " + store.lanToken);
+        headers.set("X-Action-Token", store.deskToken);
+        client = std::make_shared<network::ApiClient>(front, headers);
+        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+        services->client = [c = client] { return c; };
+        services->bus = &bus;
+        services->report = [this](obs::ObsEventDraft d) { filed.push_back(std::move(d)); };
+        services->toast = &toast;
+        requests = std::make_shared<BookingRequestRepository>([c = client] { return c; });
+        reschedules = std::make_shared<CustomerRescheduleRepository>([c = client] { return c; });
+        queries = std::make_unique<BookingRequestQueries>(requests, reschedules, &bus);
+        auto repository = std::make_shared<AppointmentRepository>([c = client] { return c; });
+        appointments = std::make_unique<AppointmentQueries>(repository, &bus);
+    }
+
+    BookingDecisionPorts ports() {
+        BookingDecisionPorts p;
+        p.requests = requests;
+        p.reschedules = reschedules;
+        p.withPrivilege = [this](std::function<QCoro::Task<>()> action) { return rigPrivilege(this, std::move(action)); };
+        p.chooseCustomer = [this](QString, QString, QString, std::vector<SamePhoneCustomer> candidates) {
+            customerQuestions.push_back(candidates);
+            std::optional<SamePhoneChoice> answer;
+            if (!customerAnswers.empty()) {
+                answer = customerAnswers.front();
+                customerAnswers.pop_front();
+            }
+            return test::ready(answer);
+        };
+        p.confirmOverride = [this](QString title, QString, QString) {
+            overrideTitles.push_back(title);
+            bool yes = false;
+            if (!overrideAnswers.empty()) {
+                yes = overrideAnswers.front();
+                overrideAnswers.pop_front();
+            }
+            return test::ready(yes);
+        };
+        p.reread = [this] {
+            ++rereads;
+            queries->lists().reloadLive();
+            queries->reschedules().reloadLive();
+        };
+        return p;
+    }
+
+    BookingInboxDeps inboxDeps() {
+        BookingInboxDeps d;
+        d.services = services;
+        d.queries = queries.get();
+        d.focus = &focus;
+        d.navigation = &navigation;
+        d.ports = ports();
+        return d;
+    }
+
+    std::vector<std::string> bodies() const {
+        std::vector<std::string> out;
+        for (const auto& d : fake->bookingDecisions)
+            out.push_back(d.body);
+        return out;
+    }
+};
+
+QCoro::Task<bool> rigPrivilege(InboxRig* rig, std::function<QCoro::Task<>()> action) {
+    if (!rig->elevated) {
+        co_await action();
+        co_return true;
+    }
+    ++rig->grants;
+    rig->grantOpen = true;
+    co_await action();
+    rig->grantOpen = false;
+    co_return true;
+}
+
+QStringList rowKeys(const RequestRowsModel& rows) {
+    QStringList keys;
+    for (const auto& r : rows.rows())
+        keys << r.value("key").toString();
+    return keys;
+}
+
+class BookingRequestInbox : public ::testing::Test {
+protected:
+    void SetUp() override { setActiveLanguage(AppLanguage::English); }
+    InboxRig rig;
+};
+
+TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
+    rig.fake->reschedules = {rescheduleJson("r1")};
+    rig.fake->pending = {
+        requestJson(1, "", R"(,"hasConflict":true,"depositStatus":"held","depositAmountCents":2000)"),
+        requestJson(2, "Mia Chen",
+                    R"(,"partySize":3,"guests":[{"guestIndex":2,"name":"  "}],"services":[)"
+                    R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Cut","staffName":"Anna"},)"
+                    R"({"serviceId":7,"staffId":3,"guestIndex":2}])")};
+    rig.fake->closed = {requestJson(3, "Ada", R"(,"status":"rejected","autoDeclined":true)"),
+                        requestJson(4, "Bo", R"(,"status":"superseded","isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")")};
+    BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 3; }));
+    EXPECT_EQ(vm.countText(), "3 pending");
+    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"reschedule:r1", "request:1", "request:2"}));
+    const QVariantMap reschedule = vm.pendingRows()->rows()[0];
+    EXPECT_EQ(reschedule["name"], "Online Guest");
+    EXPECT_EQ(reschedule["servicesLine"], "Anna · Cut");
+    EXPECT_TRUE(reschedule["timeLine"].toString().startsWith("Original: "));
+    const QVariantMap guest = vm.pendingRows()->rows()[1];
+    EXPECT_EQ(guest["name"], "Online Guest") << "a request without a name";
+    EXPECT_TRUE(guest["conflict"].toBool());
+    EXPECT_EQ(guest["deposit"], "Deposit held $20.00");
+    EXPECT_EQ(guest["servicesLine"], "Anna · Cut");
+    const QVariantMap party = vm.pendingRows()->rows()[2];
+    EXPECT_EQ(party["party"], "3 guests");
+    const QVariantList groups = party["groups"].toList();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].toMap()["heading"], "Mia Chen");
+    EXPECT_EQ(groups[1].toMap()["heading"], "Guest 3") << "a name of spaces";
+    EXPECT_EQ(groups[1].toMap()["line"], "#3 · #7") << "no staff name: the first line's staff id";
+
+    vm.selectClosed();
+    ASSERT_TRUE(test::waitUntil([&] { return vm.closedRows()->count() == 2; }));
+    EXPECT_EQ(vm.closedRows()->rows()[0]["statusLabel"], "Declined automatically");
+    EXPECT_EQ(vm.closedRows()->rows()[1]["statusLabel"], "Closed (appointment changed)");
+    EXPECT_EQ(vm.closedRows()->rows()[1]["diff"], "") << "a closed reschedule shows no times to compare";
+    vm.selectPending();
+    EXPECT_EQ(vm.countText(), "3 pending") << "the count stays across the toggle";
+}
+
+TEST_F(BookingRequestInbox, AFailedListStandsInItsPlace) {
+    rig.fake->failReschedules = 1000;
+    rig.fake->pending = {requestJson(1, "Mia")};
+    BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
+    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"error:reschedules", "request:1"}));
+    EXPECT_EQ(vm.pendingRows()->rows()[0]["text"], "Couldn't load booking requests");
+    EXPECT_EQ(vm.pendingCount(), 1);
+
+    InboxRig empty;
+    BookingRequestsViewModel none(empty.services, *empty.queries, empty.ports());
+    ASSERT_TRUE(test::waitUntil([&] { return none.pendingEmpty(); }));
+    EXPECT_EQ(none.pendingCount(), 0);
+}
+
+// Each case: the refusals the primary answers first, the answers to the questions, and what the
+// user then sees and the primary was sent.
+struct AcceptCase {
+    const char* name;
+    std::vector<std::pair<int, ordered_json>> refusals;
+    std::vector<std::optional<SamePhoneChoice>> customers;
+    std::vector<bool> overrides;
+    std::vector<std::string> bodies;
+    std::vector<QString> questions;
+    QString toast;
+    bool decided;
+};
+
+TEST_F(BookingRequestInbox, AcceptTurnsRefusalsIntoQuestionsAndRetries) {
+    const std::string start = R"("expectedStart":"2025-03-14T18:00:00.000Z")";
+    const auto ambiguous = refusal("customer_ambiguous", R"(,"candidates":[{"id":11,"name":"Mia A","phone":"5551234567","email":null},{"id":12,"name":"Mia B","phone":null,"email":"b@x.com"}])");
+    const AcceptCase cases[] = {
+        {"the chosen customer, the same force", {{409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{12}}}, {},
+         {"{\"force\":false," + start + "}", "{\"force\":false," + start + ",\"customerId\":12}"}, {}, "", true},
+        {"a new customer", {{409, ambiguous}}, {SamePhoneChoice{KeepAsDifferentCustomer{}}}, {},
+         {"{\"force\":false," + start + "}", "{\"force\":false," + start + ",\"createNewCustomer\":true}"}, {}, "", true},
+        {"the choice dismissed", {{409, ambiguous}}, {std::nullopt}, {}, {"{\"force\":false," + start + "}"}, {}, "", false},
+        {"assign anyway, then who is booking keeps the force",
+         {{409, refusal("no_staff")}, {409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{11}}}, {true},
+         {"{\"force\":false," + start + "}", "{\"force\":true," + start + "}", "{\"force\":true," + start + ",\"customerId\":11}"},
+         {"No technician available"}, "", true},
+        {"a second no_staff is a failure", {{409, refusal("no_staff")}, {409, refusal("no_staff")}}, {}, {true},
+         {"{\"force\":false," + start + "}", "{\"force\":true," + start + "}"}, {"No technician available"}, "Action failed", false},
+        {"a resource taken, not overridden", {{409, refusal("resource_conflict", R"(,"resourceIds":[3])")}}, {}, {false},
+         {"{\"force\":false," + start + "}"}, {"Resource already booked"}, "", false},
+        {"handled elsewhere", {{409, refusal("not_pending")}}, {}, {}, {"{\"force\":false," + start + "}"}, {},
+         "This booking request has already been handled", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InboxRig r;
+        r.fake->pending = {requestJson(1, "Mia")};
+        for (const auto& refused : c.refusals)
+            r.fake->bookingRefusals.push_back(refused);
+        r.customerAnswers.assign(c.customers.begin(), c.customers.end());
+        r.overrideAnswers.assign(c.overrides.begin(), c.overrides.end());
+        BookingRequestsViewModel vm(r.services, *r.queries, r.ports());
+        ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
+        const int pendingReads = r.queries->lists().reads();
+        vm.accept(1);
+        ASSERT_TRUE(test::waitUntil([&] { return r.bodies().size() == c.bodies.size(); }));
+        ASSERT_TRUE(test::settle([&] { return !vm.decisions().acceptBusy(1) && !r.queries->lists().loading("pending"); }));
+        EXPECT_EQ(r.bodies(), c.bodies);
+        EXPECT_EQ(r.overrideTitles, c.questions);
+        EXPECT_EQ(r.toast.message(), c.toast);
+        EXPECT_EQ(vm.pendingRows()->count(), c.decided ? 0 : 1) << "a decided request leaves the list";
+        if (c.toast == "This booking request has already been handled") {
+            EXPECT_EQ(r.rereads, 1);
+            EXPECT_GT(r.queries->lists().reads(), pendingReads) << "the lists read again";
+        }
+        if (!c.toast.isEmpty()) {
+            ASSERT_FALSE(r.filed.empty());
+            EXPECT_EQ(r.filed.back().context["reason"], "booking_request_accept");
+            EXPECT_EQ(r.filed.back().context["bookingId"], "bk_1");
+        } else {
+            EXPECT_TRUE(r.filed.empty()) << "questions are not errors";
+        }
+    }
+}
+
+TEST_F(BookingRequestInbox, APinElevatedMemberCompletesAssignAnywayInsideOneGrant) {
+    rig.elevated = true;
+    rig.fake->pending = {requestJson(1, "Mia")};
+    rig.fake->bookingRefusals.push_back({409, refusal("no_staff")});
+    rig.overrideAnswers = {true};
+    BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
+    vm.accept(1);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 0; }));
+    EXPECT_EQ(rig.grants, 1) << "one PIN for the press and its retry";
+    EXPECT_EQ(rig.decisionsInsideGrant, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(rig.toast.message().isEmpty());
+}
+
+TEST_F(BookingRequestInbox, RejectSendsAtOnceAndACandidateListOfTheWrongShapeEndsFiled) {
+    rig.fake->pending = {requestJson(1, "Mia"), requestJson(2, "Bo")};
+    rig.fake->bookingRefusals.push_back({409, refusal("customer_ambiguous", R"(,"candidates":{"id":1})")});
+    BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
+    vm.accept(1);
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.filed.empty(); }));
+    EXPECT_EQ(rig.filed.back().context["reason"], "booking_request_accept");
+    EXPECT_FALSE(vm.decisions().acceptBusy(1)) << "busy is cleared";
+    EXPECT_TRUE(rig.customerQuestions.empty());
+    EXPECT_TRUE(rig.toast.message().isEmpty());
+
+    vm.reject(2);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
+    EXPECT_EQ(rig.fake->bookingDecisions.back().what, "reject");
+    EXPECT_EQ(rig.fake->bookingDecisions.back().body, "");
+    EXPECT_TRUE(rig.overrideTitles.empty() && rig.customerQuestions.empty()) << "no question before a reject";
+}
+
+TEST_F(BookingRequestInbox, RescheduleRowSendsOneRequestPerDoubleTapAndAsksOnAConflict) {
+    rig.fake->reschedules = {rescheduleJson("r1"), rescheduleJson("r2")};
+    rig.fake->rescheduleRefusals.push_back({409, ordered_json::parse(R"({"error":"reschedule_conflict","reason":"staff_conflict"})")});
+    rig.overrideAnswers = {true};
+    BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
+    vm.acceptNewTime("r1");
+    vm.acceptNewTime("r1");
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
+    ASSERT_EQ(rig.fake->rescheduleDecisions.size(), 2u) << "the tap and the forced retry, not the second tap";
+    EXPECT_EQ(rig.fake->rescheduleDecisions[0].body, R"({"force":false})");
+    EXPECT_EQ(rig.fake->rescheduleDecisions[1].body, R"({"force":true})");
+    EXPECT_EQ(rig.overrideTitles, (std::vector<QString>{"New time has a conflict"}));
+
+    rig.fake->rescheduleRefusals.push_back({409, refusal("no_staff")});
+    vm.keepOriginal("r2");
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.toast.message().isEmpty(); }));
+    EXPECT_EQ(rig.toast.message(), "The technician is no longer active. Reassign the appointment or keep the original time.");
+    EXPECT_EQ(rig.overrideTitles.size(), 1u) << "keeping the original never asks";
+    EXPECT_EQ(rig.filed.back().context["reason"], "customer_reschedule_reject");
+}
+
+TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
+    rig.fake->pending = {requestJson(8, "Mia", R"(,"isReschedule":true,"appointmentId":41,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z")")};
+    auto* vmSlot = new QPointer<BookingRequestDetailViewModel>();
+    std::unique_ptr<QPointer<BookingRequestDetailViewModel>> self(vmSlot);
+    const BookingInboxDeps deps = rig.inboxDeps();
+    BookingRequestDecisions::ToCalendar toCalendar = [&](std::optional<std::int64_t> id, QDateTime start, QString cloud) {
+        if (*self)
+            (*self)->close();
+        openCalendarAt(deps, id, start, cloud);
+    };
+    auto* vm = new BookingRequestDetailViewModel(rig.services, *rig.queries, rig.ports(), toCalendar, 8);
+    *self = vm;
+    bool closed = false;
+    QObject::connect(vm, &BookingRequestDetailViewModel::closeRequested, [&] { closed = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->body().isEmpty(); }));
+    EXPECT_EQ(vm->body()["acceptLabel"], "Accept new time");
+    EXPECT_EQ(vm->body()["rejectLabel"], "Keep original");
+    EXPECT_EQ(vm->body()["diff"].toString().left(10), "Original: ");
+    vm->accept();
+    ASSERT_TRUE(test::waitUntil([&] { return closed; }));
+    ASSERT_TRUE(rig.focus.current());
+    EXPECT_EQ(rig.focus.current()->appointmentId, 41) << "the appointment the accept moved";
+    EXPECT_EQ(rig.focus.current()->start, QDateTime::fromString("2025-03-14T18:00:00.000Z", Qt::ISODateWithMs).toLocalTime());
+    ASSERT_EQ(rig.navigation.went.size(), 1u);
+    EXPECT_EQ(rig.navigation.went[0].first, "/appointments");
+    delete vm;
+}
+
+TEST(BookingRequestDetailTexts, StatusesConflictsAndReschedules) {
+    setActiveLanguage(AppLanguage::English);
+    struct Case {
+        const char* json;
+        const char* status;
+        const char* tone;
+        const char* conflict;
+        bool controls;
+    };
+    const Case cases[] = {
+        {R"({"status":"superseded"})", "Closed (appointment changed)", "closed", "", false},
+        {R"({"status":"rejected","autoDeclined":true})", "Declined automatically", "declined", "", false},
+        {R"({"status":"rejected"})", "Declined", "declined", "", false},
+        {R"({"status":"sideways"})", "Pending", "pending", "", false},
+        {R"({"status":"pending","hasConflict":true})", "Pending", "pending", "Conflict", true},
+        {R"({"status":"accepted","hasConflict":true})", "Accepted", "accepted", "Conflict at the time", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        InboxRig rig;
+        auto j = requestJson(5, "Mia");
+        j.update(ordered_json::parse(c.json));
+        rig.fake->closed = {j};
+        BookingRequestDetailViewModel vm(rig.services, *rig.queries, rig.ports(), {}, 5);
+        ASSERT_TRUE(test::waitUntil([&] { return !vm.body().isEmpty(); }));
+        EXPECT_EQ(vm.body()["statusLabel"], c.status);
+        EXPECT_EQ(vm.body()["statusTone"], c.tone);
+        EXPECT_EQ(vm.body()["conflictText"], c.conflict);
+        EXPECT_EQ(vm.body()["controls"], c.controls);
+    }
+    InboxRig rig;
+    BookingRequestDetailViewModel gone(rig.services, *rig.queries, rig.ports(), {}, 99);
+    ASSERT_TRUE(test::waitUntil([&] { return !gone.loading(); }));
+    EXPECT_EQ(gone.message(), "This request no longer exists");
+
+    BookingRequestDto reschedule = BookingRequestDto::fromJson(
+        models::Json::parse(requestJson(6, "Mia", R"(,"isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")").dump()));
+    const QDateTime original = QDateTime::fromString("2025-03-13T18:00:00.000Z", Qt::ISODateWithMs).toLocalTime();
+    EXPECT_TRUE(rescheduleDiffText(reschedule, AppLanguage::English)
+                    .startsWith("Original: " + utils::formatEnglishDateTime(original) + " → New: "))
+        << "the original start alone, date and time";
+}
+
+// The inbox, the detail and the accept questions as staff see them, on a window's overlay.
+class BookingRequestScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setActiveLanguage(AppLanguage::English);
+        ASSERT_TRUE(harness.loadBlank());
+        dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
+        rig.services->dialogs = &*dialogs;
+        rig.services->toast = &harness.toast();
+        rig.services->localizations = AppLocalizations::of(*harness.view().engine());
+    }
+    QQuickItem* find(const QString& name) {
+        QQuickItem* item = nullptr;
+        test::waitUntil([&] { return (item = test::findVisibleItem(harness.view().contentItem(), name)) != nullptr; });
+        return item;
+    }
+    QString shown() { return test::visibleText(harness.view().contentItem()); }
+
+    test::QmlHarness harness;
+    std::optional<KitDialogs> dialogs;
+    InboxRig rig;
+};
+
+TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDecide) {
+    rig.fake->reschedules = {rescheduleJson("r1")};
+    rig.fake->pending = {
+        requestJson(1, "Olivia Park", R"(,"depositStatus":"held","depositAmountCents":2000)"),
+        requestJson(2, "Hannah Lee",
+                    R"(,"hasConflict":true,"guests":[{"guestIndex":1,"name":"Grace Lee"}],"services":[)"
+                    R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Classic Manicure","staffName":"Anna"},)"
+                    R"({"serviceId":3,"staffId":4,"guestIndex":1,"serviceName":"Gel Pedicure","staffName":"Ben"}])"),
+        requestJson(3, "Bo Wu", R"(,"isReschedule":true,"appointmentId":5,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z","staffChanges":true)")};
+    rig.fake->closed = {requestJson(4, "Ada", R"(,"status":"accepted")"), requestJson(5, "Jordan Blake", R"(,"status":"rejected")")};
+    auto sheet = showBookingRequestsSheet(rig.inboxDeps());
+    ASSERT_TRUE(find("bookingRequestRow_2"));
+    ASSERT_TRUE(test::waitUntil([&] { return shown().contains("4 pending"); })) << shown().toStdString();
+    EXPECT_TRUE(shown().contains("Customer reschedule"));
+    EXPECT_TRUE(shown().contains("2 guests"));
+    EXPECT_TRUE(shown().contains("Grace Lee"));
+    EXPECT_TRUE(shown().contains("Deposit held $20.00"));
+    EXPECT_TRUE(shown().contains("Conflict"));
+    harness.shotEveryScript("booking_inbox_pending");
+
+    harness.click(find("bookingRequestsClosedTab"));
+    ASSERT_TRUE(test::waitUntil([&] { return shown().contains("Jordan Blake"); }));
+    EXPECT_TRUE(shown().contains("Declined"));
+    EXPECT_TRUE(shown().contains("Accepted"));
+    harness.shotEveryScript("booking_inbox_closed");
+    harness.click(find("bookingRequestsPendingTab"));
+
+    harness.click(find("bookingRequestReject_1"));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.fake->bookingDecisions.size() == 1; }));
+    EXPECT_EQ(rig.fake->bookingDecisions[0].what, "reject");
+    ASSERT_TRUE(test::waitUntil([&] { return shown().contains("3 pending"); }));
+
+    rig.fake->pending.clear();
+    rig.fake->reschedules.clear();
+    rig.queries->lists().reloadLive();
+    rig.queries->reschedules().reloadLive();
+    ASSERT_TRUE(find("bookingRequestsEmpty"));
+    EXPECT_TRUE(shown().contains("No pending requests"));
+    harness.shotEveryScript("booking_inbox_empty");
+}
+
+TEST_F(BookingRequestScreens, TheDetailAndTheAcceptQuestionsAsStaffSeeThem) {
+    rig.fake->pending = {requestJson(
+        7, "Hannah Lee",
+        R"(,"customerPhone":"4155550178","hasConflict":true,"depositStatus":"held","depositAmountCents":2500,)"
+        R"("guests":[{"guestIndex":1,"name":"Grace Lee"}],"services":[)"
+        R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Classic Manicure","staffName":"Anna"},)"
+        R"({"serviceId":3,"staffId":4,"guestIndex":1,"serviceName":"Gel Pedicure","staffName":"Ben"}])")};
+    auto detail = showBookingRequestDetail(rig.inboxDeps(), 7);
+    ASSERT_TRUE(find("bookingRequestDetailAccept"));
+    EXPECT_TRUE(shown().contains("(415) 555-0178"));
+    EXPECT_TRUE(shown().contains("Classic Manicure · Anna"));
+    EXPECT_TRUE(shown().contains("Grace Lee"));
+    harness.shotEveryScript("booking_request_detail");
+    harness.click(find("bookingRequestDetailClose"));
+    test::waitFor(std::move(detail), 5000);
+    EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), "bookingRequestDetailAccept"));
+
+    // The questions an accept may ask, answered as staff would.
+    std::vector<SamePhoneCustomer> two = {{11, "Hannah Lee", QString("4155550178"), std::nullopt},
+                                          {12, "Hannah Leigh", QString("4155550178"), QString("hl@example.com")}};
+    auto who = askWhoIsBooking(rig.services, "Who is booking?",
+                               "Several customers use this phone number. Choose who made this booking.",
+                               "None of them — new customer", two);
+    ASSERT_TRUE(find("same-phone-customer-12"));
+    EXPECT_TRUE(shown().contains("Hannah Leigh"));
+    harness.shotEveryScript("booking_request_who_is_booking");
+    harness.click(find("same-phone-customer-12"));
+    const auto choice = test::waitFor(std::move(who), 5000);
+    ASSERT_TRUE(choice);
+    ASSERT_TRUE(std::holds_alternative<UseExistingCustomer>(*choice));
+    EXPECT_EQ(std::get<UseExistingCustomer>(*choice).customerId, 12);
+
+    auto assign = askRequestOverride(rig.services, "No technician available",
+                                     "The requested technician isn't on shift, can't perform this service, or is fully "
+                                     "booked at this time. Assign them anyway?",
+                                     "Assign anyway");
+    ASSERT_TRUE(find("requestOverrideConfirm"));
+    harness.shotEveryScript("booking_request_assign_anyway");
+    harness.click(find("requestOverrideConfirm"));
+    EXPECT_TRUE(test::waitFor(std::move(assign), 5000));
+}
+
+TEST(ConfirmedBookingDialog, ShowsTheAppointmentAsItIsAndOpensItsDay) {
+    setActiveLanguage(AppLanguage::English);
+    const QDateTime start(QDate(2025, 3, 14), QTime(14, 0), Qt::LocalTime);
+    const auto appointment = [&](const char* status, bool withEnd) {
+        AppointmentDto a;
+        a.id = 41;
+        a.customerName = "Mia Chen";
+        a.status = status;
+        a.scheduledAt = start;
+        if (withEnd)
+            a.endAt = start.addSecs(90 * 60);
+        ApptServiceDto line;
+        line.serviceName = "Cut";
+        line.staffName = "Anna";
+        line.durationMin = 45;
+        a.services = {line};
+        a.guests.resize(3);
+        a.notes = QString("   ");
+        return a;
+    };
+    struct Case {
+        const char* name;
+        const char* status;
+        bool withEnd;
+        std::optional<QString> bellType;
+        std::optional<QString> title;
+        QString shownTitle;
+        bool statusChip;
+        QString followUp;
+    };
+    const Case cases[] = {
+        {"confirmed, still scheduled", "scheduled", true, std::nullopt, std::nullopt, "Confirmed Booking", false, ""},
+        {"confirmed, checked in", "checked_in", true, std::nullopt, std::nullopt, "Confirmed Booking", true, ""},
+        {"restore failed", "scheduled", true, QString("booking_restore_failed"), QString("Couldn't restore"),
+         "Couldn't restore", true, "Original time: Mar 14, 2025 2:00 PM – 3:30 PM"},
+        {"no end: its duration", "scheduled", false, QString("booking_reschedule_expired_after_accept"), QString("Kept"),
+         "Kept", true, "Accepted new time: Mar 14, 2025 2:00 PM – 2:45 PM"},
+        {"declined without a last request", "scheduled", true, QString("booking_reschedule_declined"), QString("Declined"),
+         "Declined", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppointmentDto a = appointment(c.status, c.withEnd);
+        std::vector<std::optional<AppointmentDto>> opened;
+        auto services = std::make_shared<ScreenServices>();
+        ConfirmedBookingViewModel vm(
+            services, [a](std::int64_t) { return test::ready(std::optional<AppointmentDto>(a)); },
+            [&](const std::optional<AppointmentDto>& shown) { opened.push_back(shown); }, 41, c.bellType, c.title);
+        ASSERT_TRUE(test::waitUntil([&] { return !vm.loading(); }));
+        EXPECT_EQ(vm.title(), c.shownTitle);
+        EXPECT_EQ(vm.body()["showStatus"].toBool(), c.statusChip);
+        EXPECT_EQ(vm.body()["followUpTime"].toString(), c.followUp);
+        EXPECT_EQ(vm.body()["partySize"].toInt(), 4) << "three guests and the booker";
+        EXPECT_EQ(vm.body()["notes"].toString(), "") << "notes of spaces are not shown";
+        EXPECT_EQ(vm.body()["start"].toString(), "Fri, Mar 14 · 2:00 PM");
+        vm.openInAppointments();
+        ASSERT_EQ(opened.size(), 1u);
+        ASSERT_TRUE(opened[0]);
+        EXPECT_EQ(opened[0]->id, 41);
+    }
+    auto services = std::make_shared<ScreenServices>();
+    std::vector<std::optional<AppointmentDto>> opened;
+    ConfirmedBookingViewModel gone(
+        services, [](std::int64_t) { return test::ready(std::optional<AppointmentDto>()); },
+        [&](const std::optional<AppointmentDto>& shown) { opened.push_back(shown); }, 9, std::nullopt, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return !gone.loading(); }));
+    EXPECT_EQ(gone.message(), "This appointment no longer exists");
+    gone.openInAppointments();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(opened[0]) << "the calendar opens without focus";
+}
+
+TEST_F(BookingRequestInbox, OpeningTheCalendarSetsTheFocusOnlyWithAnAppointment) {
+    const BookingInboxDeps deps = rig.inboxDeps();
+    const QDateTime start = QDateTime::fromString("2025-03-14T18:00:00.000Z", Qt::ISODateWithMs);
+    openCalendarAt(deps, std::nullopt, start, std::nullopt);
+    EXPECT_FALSE(rig.focus.current()) << "a new booking without an id";
+    openCalendarAt(deps, 41, start, QString("bk_1"));
+    ASSERT_TRUE(rig.focus.current());
+    EXPECT_TRUE(rig.focus.current()->matches(41, std::nullopt));
+    ASSERT_EQ(rig.navigation.went.size(), 2u);
+    EXPECT_EQ(rig.navigation.went[1].second.toDateTime(), start);
+}
+
+} // namespace
