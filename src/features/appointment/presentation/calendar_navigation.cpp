@@ -178,8 +178,4 @@ QColor ApptCalendar::viewToggleFill() {
     return QColor(apptStatusColours(ApptStatus::scheduled).accent);
 }
 
-QColor ApptCalendar::overflowFill() {
-    return QColor(QStringLiteral("#645DB5"));
-}
-
 } // namespace glimmerpad::appointment

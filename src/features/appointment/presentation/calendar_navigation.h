@@ -71,7 +71,6 @@ class ApptCalendar : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QColor viewToggleFill READ viewToggleFill CONSTANT)
-    Q_PROPERTY(QColor overflowFill READ overflowFill CONSTANT)
 
 public:
     using QObject::QObject;
@@ -86,7 +85,6 @@ public:
     Q_INVOKABLE static QString statusButtonText(const QVariant& key, int revision = 0);
 
     static QColor viewToggleFill();
-    static QColor overflowFill();
 };
 
 } // namespace glimmerpad::appointment

@@ -7,9 +7,9 @@ namespace glimmerpad::appointment {
 
 namespace {
 
-constexpr int kChipsShown = 3;
+constexpr int kMonthChipsShown = 3;
 
-QVariantMap chipRow(const ApptItem& item, int index, bool use24h) {
+QVariantMap monthChipRow(const ApptItem& item, int index, bool use24h) {
     QVariantMap row;
     row.insert(QStringLiteral("index"), index);
     row.insert(QStringLiteral("appointmentId"), qint64(item.appointmentId));
@@ -54,8 +54,8 @@ void ApptMonthViewModel::show(const QDate& monthDate, std::vector<ApptItemPtr> i
             if (item->date == date)
                 ofDay.push_back(item);
         QVariantList chips;
-        for (int c = 0; c < std::min<int>(kChipsShown, int(ofDay.size())); ++c)
-            chips << chipRow(*ofDay[std::size_t(c)], c, use24h_);
+        for (int c = 0; c < std::min<int>(kMonthChipsShown, int(ofDay.size())); ++c)
+            chips << monthChipRow(*ofDay[std::size_t(c)], c, use24h_);
         QVariantMap cell;
         cell.insert(QStringLiteral("empty"), false);
         cell.insert(QStringLiteral("date"), date);
@@ -63,7 +63,7 @@ void ApptMonthViewModel::show(const QDate& monthDate, std::vector<ApptItemPtr> i
         cell.insert(QStringLiteral("today"), date == today);
         cell.insert(QStringLiteral("closed"), !hours.forDate(date).has_value());
         cell.insert(QStringLiteral("chips"), chips);
-        cell.insert(QStringLiteral("hidden"), std::max(0, int(ofDay.size()) - kChipsShown));
+        cell.insert(QStringLiteral("hidden"), std::max(0, int(ofDay.size()) - kMonthChipsShown));
         cells_ << cell;
         itemsByCell_.push_back(std::move(ofDay));
         dates_.push_back(date);
@@ -82,7 +82,7 @@ QVariantList ApptMonthViewModel::dayList(int cell) const {
         return out;
     const std::vector<ApptItemPtr>& ofDay = itemsByCell_[std::size_t(cell)];
     for (std::size_t i = 0; i < ofDay.size(); ++i)
-        out << chipRow(*ofDay[i], int(i), use24h_);
+        out << monthChipRow(*ofDay[i], int(i), use24h_);
     return out;
 }
 

@@ -11,29 +11,42 @@ namespace glimmerpad::appointment {
 namespace {
 
 // The grid keeps room for the shortest block after every start: 34 px at 1.4 px a minute.
-constexpr int kShortestBlockMinutes = 25;
+constexpr int kWeekShortestBlockMinutes = 25;
 
 
-std::vector<std::int64_t> peopleOf(const ApptBlockGeometry& block) {
+std::vector<std::int64_t> weekPeopleOf(const ApptBlockGeometry& block) {
     if (block.guestIndexes.empty())
         return {0};
     return block.guestIndexes;
 }
 
-QVariantMap blockRow(const ApptBlockGeometry& block, int index, bool use24h) {
+const QList<QByteArray>& weekBlockRoles() {
+    static const QList<QByteArray> roles = {
+        "appointmentId", "top",      "blockHeight", "leftFraction",       "widthFraction", "people",
+        "services",      "timeText", "status",      "conflict",           "processingFraction", "series",
+        "multiStaff",    "partySize", "hasAlert",   "vip",                "depositStatus", "pendingReschedule",
+        "highlighted"};
+    return roles;
+}
+
+const QList<QByteArray>& weekColumnRoles() {
+    static const QList<QByteArray> roles = {"blocks", "overflow", "hidden", "closedTop", "closedBottom"};
+    return roles;
+}
+
+QVariantMap weekBlockRow(const ApptBlockGeometry& block, bool use24h) {
     const ApptItem& item = *block.item;
     QVariantMap row;
-    row.insert(QStringLiteral("index"), index);
     row.insert(QStringLiteral("appointmentId"), qint64(item.appointmentId));
     row.insert(QStringLiteral("top"), block.top);
-    row.insert(QStringLiteral("height"), block.height);
+    row.insert(QStringLiteral("blockHeight"), block.height);
     row.insert(QStringLiteral("leftFraction"), block.leftFraction);
     row.insert(QStringLiteral("widthFraction"), block.widthFraction);
-    row.insert(QStringLiteral("name"), apptPeopleLabel(item, peopleOf(block), activeLanguage()));
+    row.insert(QStringLiteral("people"), apptPeopleLabel(item, weekPeopleOf(block), activeLanguage()));
     row.insert(QStringLiteral("services"), block.serviceNames.isEmpty() ? item.serviceName
                                                                         : block.serviceNames.join(QStringLiteral(", ")));
     const std::int64_t start = item.startMinuteOfDay() + block.offsetMin;
-    row.insert(QStringLiteral("time"),
+    row.insert(QStringLiteral("timeText"),
                formatApptTime(start, use24h) + QStringLiteral(" - ") + formatApptTime(start + block.minutes, use24h));
     row.insert(QStringLiteral("status"), QString::fromLatin1(apptStatusWire(item.status)));
     row.insert(QStringLiteral("conflict"), block.hasConflict);
@@ -41,7 +54,7 @@ QVariantMap blockRow(const ApptBlockGeometry& block, int index, bool use24h) {
     row.insert(QStringLiteral("series"), item.seriesId.has_value());
     row.insert(QStringLiteral("multiStaff"), item.isMultiStaff());
     row.insert(QStringLiteral("partySize"), int(item.guests.size()) + 1);
-    const std::vector<std::int64_t> people = peopleOf(block);
+    const std::vector<std::int64_t> people = weekPeopleOf(block);
     row.insert(QStringLiteral("hasAlert"), item.hasAlertOf(people));
     bool vip = false;
     for (const QString& tag : item.tagsOf(people))
@@ -49,6 +62,7 @@ QVariantMap blockRow(const ApptBlockGeometry& block, int index, bool use24h) {
     row.insert(QStringLiteral("vip"), vip);
     row.insert(QStringLiteral("depositStatus"), item.depositStatus.value_or(QString()));
     row.insert(QStringLiteral("pendingReschedule"), item.pendingRescheduleRequestId.has_value());
+    row.insert(QStringLiteral("highlighted"), false);
     return row;
 }
 
@@ -69,14 +83,18 @@ std::pair<int, int> apptWeekGridSpan(const std::vector<QDate>& days, const std::
     int first = std::max(open.value_or(540) - 60, 0);
     for (const ApptItemPtr& item : items) {
         const int start = item->startMinuteOfDay();
-        const int end = start + int(std::max<std::int64_t>(item->blockMinutes(), kShortestBlockMinutes));
+        const int end = start + int(std::max<std::int64_t>(item->blockMinutes(), kWeekShortestBlockMinutes));
         last = std::max(last, end);
         first = std::min(first, start);
     }
     return {std::max(first, 0), std::min(last, 1440)};
 }
 
-ApptWeekViewModel::ApptWeekViewModel(QObject* parent) : QObject(parent) {}
+ApptWeekViewModel::ApptWeekViewModel(QObject* parent)
+    : QObject(parent), columns_(new ApptRowsModel(weekColumnRoles(), this)) {
+    for (int day = 0; day < 7; ++day)
+        blockModels_.push_back(new ApptRowsModel(weekBlockRoles(), this));
+}
 
 void ApptWeekViewModel::show(const QDate& weekStart, std::vector<ApptItemPtr> items, booking::StoreHours hours,
                              const QDateTime& now, int slotMinutes, bool use24h) {
@@ -104,7 +122,7 @@ void ApptWeekViewModel::show(const QDate& weekStart, std::vector<ApptItemPtr> it
     }
 
     days_.clear();
-    columns_.clear();
+    std::vector<QVariantMap> columnRows;
     layouts_.clear();
     for (int i = 0; i < 7; ++i) {
         const QDate& day = dates[std::size_t(i)];
@@ -122,6 +140,9 @@ void ApptWeekViewModel::show(const QDate& weekStart, std::vector<ApptItemPtr> it
         head.insert(QStringLiteral("closedTop"), closedTop);
         head.insert(QStringLiteral("closedBottom"), closedBottom);
         days_ << head;
+        QVariantMap column;
+        column.insert(QStringLiteral("closedTop"), closedTop);
+        column.insert(QStringLiteral("closedBottom"), closedBottom);
 
         std::vector<ApptItemPtr> ofDay;
         for (const ApptItemPtr& item : items)
@@ -129,9 +150,10 @@ void ApptWeekViewModel::show(const QDate& weekStart, std::vector<ApptItemPtr> it
                 ofDay.push_back(item);
         layouts_.push_back(layoutDayColumn(ofDay, first_));
         const DayColumnLayout& layout = layouts_.back();
-        QVariantList blocks;
-        for (std::size_t b = 0; b < layout.blocks.size(); ++b)
-            blocks << blockRow(layout.blocks[b], int(b), use24h_);
+        std::vector<QVariantMap> blocks;
+        for (const ApptBlockGeometry& block : layout.blocks)
+            blocks.push_back(weekBlockRow(block, use24h_));
+        blockModels_[std::size_t(i)]->replace(std::move(blocks));
         QVariantList overflow;
         for (const OverflowMarker& marker : layout.overflowMarkers) {
             QVariantMap row;
@@ -151,14 +173,15 @@ void ApptWeekViewModel::show(const QDate& weekStart, std::vector<ApptItemPtr> it
             row.insert(QStringLiteral("name"), apptPeopleLabel(*item, people, activeLanguage()));
             row.insert(QStringLiteral("status"), QString::fromLatin1(apptStatusWire(item->status)));
             row.insert(QStringLiteral("partySize"), int(item->guests.size()) + 1);
+            row.insert(QStringLiteral("reschedule"), item->pendingRescheduleRequestId.has_value());
             hidden << row;
         }
-        QVariantMap column;
-        column.insert(QStringLiteral("blocks"), blocks);
+        column.insert(QStringLiteral("blocks"), QVariant::fromValue(blockModels_[std::size_t(i)]));
         column.insert(QStringLiteral("overflow"), overflow);
         column.insert(QStringLiteral("hidden"), hidden);
-        columns_ << column;
+        columnRows.push_back(std::move(column));
     }
+    columns_->replace(std::move(columnRows));
 
     axis_.clear();
     const int firstSlot = (first_ + slot_ - 1) / slot_ * slot_;

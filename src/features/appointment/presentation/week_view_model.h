@@ -9,6 +9,7 @@
 #include "core/booking/store_hours.h"
 #include "features/appointment/data/appt_item.h"
 #include "features/appointment/data/calendar_layout.h"
+#include "features/appointment/presentation/appt_day_view_model.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,11 +34,13 @@ class ApptWeekViewModel : public QObject {
     // {date, weekday ("Sun"), dayNumber, today, closedTop (the top band's height), closedBottom (the
     // bottom band's top; the grid height without one)}, Sunday first.
     Q_PROPERTY(QVariantList days READ days NOTIFY changed)
-    // Per day: {blocks: [{index, appointmentId, top, height, leftFraction, widthFraction, name,
-    // services, time, status, conflict, processingFraction, series, multiStaff, partySize, hasAlert,
-    // vip, depositStatus, pendingReschedule}],
-    // overflow: [{top, count}], hidden: [{appointmentId, time, name, status, partySize}]}.
-    Q_PROPERTY(QVariantList columns READ columns NOTIFY changed)
+    // Seven rows, one per day, updated in place: {blocks (an ApptRowsModel of {appointmentId, top,
+    // blockHeight, leftFraction, widthFraction, people, services, timeText, status, conflict,
+    // processingFraction, series, multiStaff, partySize, hasAlert, vip, depositStatus,
+    // pendingReschedule, highlighted}), overflow: [{top, count}], hidden: [{appointmentId, time, name,
+    // status, partySize, reschedule}], closedTop, closedBottom}. A new week or a refresh changes only
+    // the rows that differ, so an unchanged block keeps its card.
+    Q_PROPERTY(glimmerpad::appointment::ApptRowsModel* columns READ columns CONSTANT)
     Q_PROPERTY(int firstMinute READ firstMinute NOTIFY changed)
     Q_PROPERTY(int lastMinute READ lastMinute NOTIFY changed)
     Q_PROPERTY(double gridHeight READ gridHeight NOTIFY changed)
@@ -66,7 +69,9 @@ public:
 
     QDate weekStart() const { return weekStart_; }
     QVariantList days() const { return days_; }
-    QVariantList columns() const { return columns_; }
+    ApptRowsModel* columns() const { return columns_; }
+    // The day's blocks as drawn.
+    const ApptRowsModel& blocksOf(int day) const { return *blockModels_.at(std::size_t(day)); }
     int firstMinute() const { return first_; }
     int lastMinute() const { return last_; }
     double gridHeight() const { return (last_ - first_) * kCalendarPixelsPerMinute; }
@@ -92,7 +97,8 @@ private:
     QDate weekStart_;
     std::vector<DayColumnLayout> layouts_;
     QVariantList days_;
-    QVariantList columns_;
+    ApptRowsModel* columns_;
+    std::vector<ApptRowsModel*> blockModels_;
     QVariantList axis_;
     int first_ = 480;
     int last_ = 1320;

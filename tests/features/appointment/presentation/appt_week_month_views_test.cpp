@@ -114,8 +114,8 @@ TEST(ApptWeekView, TheGridSpansTheWeeksHoursAnHourWiderAndEveryAppointment) {
     for (const QVariant& day : vm.days())
         EXPECT_DOUBLE_EQ(day.toMap().value(QStringLiteral("closedTop")).toDouble(), vm.gridHeight());
     EXPECT_LT(vm.nowY(), 0);
-    for (const QVariant& column : vm.columns())
-        EXPECT_TRUE(column.toMap().value(QStringLiteral("blocks")).toList().isEmpty()) << "another week's booking is not drawn";
+    for (int day = 0; day < 7; ++day)
+        EXPECT_EQ(vm.blocksOf(day).rowCount(), 0) << "another week's booking is not drawn";
 }
 
 TEST(ApptWeekView, MoreOverlapsThanLanesShowABadgeWhoseListOpensTheHidden) {
@@ -270,7 +270,7 @@ TEST(ApptCalendarViews, TheDemonstrationStoresBookingsAppearOnTheirDaysOfTheWeek
     ASSERT_EQ(heads.size(), 7);
     EXPECT_EQ(heads.first(), QString::number(sunday.day()));
     EXPECT_EQ(itemsNamed(weekPage.harness.root(), QStringLiteral("apptWeekBlock")).size(), drawnBlocks);
-    const QStringList names = weekPage.textsOf(QStringLiteral("apptWeekBlockName"));
+    const QStringList names = weekPage.textsOf(QStringLiteral("apptBlockName"));
     for (const ApptItemPtr& item : week) {
         if (!item->customerName.isEmpty() && item->guests.empty()) {
             EXPECT_TRUE(names.join(QLatin1Char('|')).contains(item->customerName)) << item->customerName.toStdString();
@@ -279,6 +279,16 @@ TEST(ApptCalendarViews, TheDemonstrationStoresBookingsAppearOnTheirDaysOfTheWeek
     EXPECT_GT(weekPage.harness.findItem(QStringLiteral("apptWeekGrid"))->property("contentY").toDouble(), 0)
         << "scrolled to the current time";
     EXPECT_FALSE(weekVm.scrollToNowPending());
+    // The same week again, as a refresh brings it: no row changes and every card stays.
+    const auto cardsBefore = itemsNamed(weekPage.harness.root(), QStringLiteral("apptWeekBlock"));
+    std::vector<int> made;
+    for (int day = 0; day < 7; ++day)
+        made.push_back(weekVm.blocksOf(day).rowsMade() + weekVm.blocksOf(day).rowsChanged());
+    weekVm.show(sunday, week, openEveryDay(540, 1140), QDateTime(today, QTime(11, 0)), 30, false);
+    ASSERT_TRUE(weekPage.harness.waitForFrame());
+    for (int day = 0; day < 7; ++day)
+        EXPECT_EQ(weekVm.blocksOf(day).rowsMade() + weekVm.blocksOf(day).rowsChanged(), made[std::size_t(day)]) << day;
+    EXPECT_EQ(itemsNamed(weekPage.harness.root(), QStringLiteral("apptWeekBlock")), cardsBefore) << "the same card items";
     weekPage.looks(QStringLiteral("appt_week_view"));
     // The axis and the grid scroll as one, whichever is moved.
     QQuickItem* grid = weekPage.harness.findItem(QStringLiteral("apptWeekGrid"));

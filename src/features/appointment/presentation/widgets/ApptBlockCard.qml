@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Glimmerpad
@@ -106,15 +105,14 @@ Item {
                 font.weight: Font.DemiBold
             }
 
+            // The marks beside the name are made only when they show: a day holds hundreds of cards.
             Row {
                 id: nameRow
                 width: parent.width
                 spacing: 4
-                readonly property real chipsWidth: (rescheduleBadge.visible ? rescheduleBadge.width + 4 : 0)
-                                                   + (depositChip.visible ? depositChip.width + 4 : 0)
-                                                   + (partyBadge.visible ? partyBadge.width + 4 : 0)
-                                                   + (vipMark.visible ? vipMark.width + 4 : 0)
-                                                   + (alertMark.visible ? alertMark.width + 4 : 0)
+                readonly property real chipsWidth: (rescheduleBadge.active ? 18 : 0) + (depositChip.active ? depositChip.width + 4 : 0)
+                                                   + (partyBadge.active ? partyBadge.width + 4 : 0)
+                                                   + (vipMark.active ? 18 : 0) + (alertMark.active ? 18 : 0)
                 Text {
                     id: nameLine
                     objectName: "apptBlockName"
@@ -131,50 +129,47 @@ Item {
                     font.weight: Font.DemiBold
                     font.strikeout: card.struck
                 }
-                ApptPendingRescheduleBadge {
+                Loader {
                     id: rescheduleBadge
-                    visible: card.chips.reschedule === true
-                    pending: card.pendingReschedule
-                    size: 14
+                    active: card.chips.reschedule === true
+                    visible: active
                     anchors.verticalCenter: nameLine.verticalCenter
+                    sourceComponent: ApptPendingRescheduleBadge { pending: card.pendingReschedule; size: 14 }
                 }
-                DepositStatusBadge {
+                Loader {
                     id: depositChip
-                    objectName: "apptBlockDeposit"
-                    visible: card.chips.deposit !== "none"
-                    status: card.depositStatus
-                    compact: true
-                    iconSize: card.chips.deposit === "icon" ? 14 : 0
-                    // The pill shares the row with the name, a third of it at most.
-                    width: card.chips.deposit === "pill" ? Math.min(implicitWidth, nameRow.width / 3) : implicitWidth
+                    active: card.chips.deposit !== "none"
+                    visible: active
                     anchors.verticalCenter: nameLine.verticalCenter
+                    sourceComponent: DepositStatusBadge {
+                        objectName: "apptBlockDeposit"
+                        status: card.depositStatus
+                        compact: true
+                        iconSize: card.chips.deposit === "icon" ? 14 : 0
+                        // The pill shares the row with the name, a third of it at most.
+                        width: card.chips.deposit === "pill" ? Math.min(implicitWidth, nameRow.width / 3) : implicitWidth
+                    }
                 }
-                PartySizeBadge {
+                Loader {
                     id: partyBadge
-                    objectName: "apptBlockParty"
-                    visible: card.chips.party === true
-                    count: card.partySize
-                    size: 11
+                    active: card.chips.party === true
+                    visible: active
                     anchors.verticalCenter: nameLine.verticalCenter
+                    sourceComponent: PartySizeBadge { objectName: "apptBlockParty"; count: card.partySize; size: 11 }
                 }
-                AppIcon {
+                Loader {
                     id: vipMark
-                    objectName: "apptBlockVip"
-                    visible: card.chips.vip === true
-                    name: "heart"
-                    filled: true
-                    size: 14
-                    color: Theme.apptVip
+                    active: card.chips.vip === true
+                    visible: active
                     anchors.verticalCenter: nameLine.verticalCenter
+                    sourceComponent: AppIcon { objectName: "apptBlockVip"; name: "heart"; filled: true; size: 14; color: Theme.apptVip }
                 }
-                AppIcon {
+                Loader {
                     id: alertMark
-                    objectName: "apptBlockAlert"
-                    visible: card.chips.alert === true
-                    name: "warning"
-                    size: 14
-                    color: Theme.apptConflict
+                    active: card.chips.alert === true
+                    visible: active
                     anchors.verticalCenter: nameLine.verticalCenter
+                    sourceComponent: AppIcon { objectName: "apptBlockAlert"; name: "warning"; size: 14; color: Theme.apptConflict }
                 }
             }
 
@@ -197,35 +192,37 @@ Item {
         }
 
         // The processing part, when the staff member is free while the service works.
-        Canvas {
-            id: hatch
-            objectName: "apptBlockHatch"
-            visible: card.hatchHeight > 0
+        Loader {
+            active: card.hatchHeight > 0
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.leftMargin: 2
             anchors.rightMargin: 2
             height: card.hatchHeight
-            property color ink: card.statusColour
-            onInkChanged: requestPaint()
-            onWidthChanged: requestPaint()
-            onHeightChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                ctx.strokeStyle = Qt.rgba(ink.r, ink.g, ink.b, 0.30)
-                ctx.lineWidth = 1.5
-                ctx.beginPath()
-                for (let x = -height; x < width + height; x += 8) {
-                    ctx.moveTo(x, 0)
-                    ctx.lineTo(x + height, height)
+            sourceComponent: Canvas {
+                id: hatch
+                objectName: "apptBlockHatch"
+                property color ink: card.statusColour
+                onInkChanged: requestPaint()
+                onWidthChanged: requestPaint()
+                onHeightChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    ctx.strokeStyle = Qt.rgba(ink.r, ink.g, ink.b, 0.30)
+                    ctx.lineWidth = 1.5
+                    ctx.beginPath()
+                    for (let x = -height; x < width + height; x += 8) {
+                        ctx.moveTo(x, 0)
+                        ctx.lineTo(x + height, height)
+                    }
+                    ctx.stroke()
                 }
-                ctx.stroke()
+                ToolTip.visible: hatchHover.containsMouse
+                ToolTip.text: Loc.tr3("Processing", "處理中", "处理中")
+                MouseArea { id: hatchHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
             }
-            ToolTip.visible: hatchHover.containsMouse
-            ToolTip.text: Loc.tr3("Processing", "處理中", "处理中")
-            MouseArea { id: hatchHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
         }
     }
 
@@ -236,17 +233,19 @@ Item {
         onClicked: card.tapped()
     }
 
-    AppIcon {
-        objectName: "apptBlockConflict"
-        visible: card.conflict
+    Loader {
+        active: card.conflict
         x: 6
         y: 5
-        name: "warning"
-        size: 14
-        color: Theme.apptConflict
-        ToolTip.visible: conflictHover.containsMouse
-        ToolTip.text: Loc.tr3("Conflicts with another appointment", "與其他預約衝突", "与其他预约冲突")
-        MouseArea { id: conflictHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+        sourceComponent: AppIcon {
+            objectName: "apptBlockConflict"
+            name: "warning"
+            size: 14
+            color: Theme.apptConflict
+            ToolTip.visible: conflictHover.containsMouse
+            ToolTip.text: Loc.tr3("Conflicts with another appointment", "與其他預約衝突", "与其他预约冲突")
+            MouseArea { id: conflictHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+        }
     }
 
     // The focus ring of an appointment the calendar was asked to show.
@@ -259,37 +258,40 @@ Item {
         color: "transparent"
         border.width: 2.5
         border.color: Theme.accent
+        visible: opacity > 0
         opacity: card.highlighted ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
     }
 
-    Row {
-        objectName: "apptBlockCornerMarks"
-        visible: card.cornerMarks > 0
+    Loader {
+        active: card.cornerMarks > 0
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 5
         anchors.rightMargin: 6
-        spacing: 2
-        AppIcon {
-            objectName: "apptBlockSeries"
-            visible: card.seriesShown
-            name: "repeat"
-            size: 14
-            color: Theme.withAlpha(card.statusColour, 0.85)
-            ToolTip.visible: seriesHover.containsMouse
-            ToolTip.text: Loc.tr3("Recurring appointment", "重複預約", "重复预约")
-            MouseArea { id: seriesHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
-        }
-        AppIcon {
-            objectName: "apptBlockMultiStaff"
-            visible: card.multiStaffShown
-            name: "people"
-            size: 14
-            color: Theme.withAlpha(card.statusColour, 0.85)
-            ToolTip.visible: staffHover.containsMouse
-            ToolTip.text: Loc.tr3("Multi-staff appointment", "跨員工預約", "跨员工预约")
-            MouseArea { id: staffHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+        sourceComponent: Row {
+            objectName: "apptBlockCornerMarks"
+            spacing: 2
+            AppIcon {
+                objectName: "apptBlockSeries"
+                visible: card.seriesShown
+                name: "repeat"
+                size: 14
+                color: Theme.withAlpha(card.statusColour, 0.85)
+                ToolTip.visible: seriesHover.containsMouse
+                ToolTip.text: Loc.tr3("Recurring appointment", "重複預約", "重复预约")
+                MouseArea { id: seriesHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+            }
+            AppIcon {
+                objectName: "apptBlockMultiStaff"
+                visible: card.multiStaffShown
+                name: "people"
+                size: 14
+                color: Theme.withAlpha(card.statusColour, 0.85)
+                ToolTip.visible: staffHover.containsMouse
+                ToolTip.text: Loc.tr3("Multi-staff appointment", "跨員工預約", "跨员工预约")
+                MouseArea { id: staffHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+            }
         }
     }
 }

@@ -7,7 +7,7 @@ import Glimmerpad
 Rectangle {
     id: row
     objectName: "apptListEntry"
-    // {time, name, status, partySize}
+    // {time, name, status, partySize, reschedule}
     property var entry: ({})
     property bool use24h: false
     signal tapped()
@@ -34,13 +34,19 @@ Rectangle {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            width: row.width - 6 - 4 - 8 - (row.use24h ? 50 : 64) - 8 - party.width - 16
+            width: row.width - 6 - 4 - 8 - (row.use24h ? 50 : 64) - 8 - party.width - move.width - 24
             text: row.entry.name || ""
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
             color: Theme.primaryText
             font: Theme.font("bodyStrong", Ui.sx)
+        }
+        ApptPendingRescheduleBadge {
+            id: move
+            anchors.verticalCenter: parent.verticalCenter
+            pending: row.entry.reschedule === true
+            size: 14
         }
         PartySizeBadge {
             id: party

@@ -111,12 +111,19 @@ Rectangle {
                                 Text {
                                     id: chipText
                                     width: parent.width - (chipParty.visible ? chipParty.width + 2 : 0)
+                                           - (chipMove.width > 0 ? chipMove.width + 2 : 0)
                                     text: chip.modelData.time + " " + chip.modelData.name
                                     textFormat: Text.PlainText
                                     maximumLineCount: 1
                                     elide: Text.ElideRight
                                     color: Theme.primaryText
                                     font: Theme.font("chip", Ui.sx)
+                                }
+                                ApptPendingRescheduleBadge {
+                                    id: chipMove
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    pending: chip.modelData.reschedule
+                                    size: 10
                                 }
                                 PartySizeBadge {
                                     id: chipParty
@@ -135,7 +142,7 @@ Rectangle {
                     x: parent.width - width - 2
                     y: 2
                     width: 26; height: 26; radius: 13
-                    color: ApptCalendar.overflowFill
+                    color: Theme.apptOverflow
                     Text {
                         anchors.centerIn: parent
                         text: "+" + (cell.modelData.hidden || 0)

@@ -274,8 +274,15 @@ Item {
                     required property var hidden
                     width: day.vm.columnWidth
                     height: day.vm.gridHeight
+                    // A column's cards are made once it comes near the visible part of the grid, and
+                    // kept from then on: a wide day opens with only the columns in view drawn.
+                    readonly property bool near: (index + 1) * day.vm.columnWidth >= grid.contentX - day.vm.columnWidth
+                                                 && index * day.vm.columnWidth <= grid.contentX + grid.width + day.vm.columnWidth
+                    property bool made: false
+                    onNearChanged: if (near) made = true
+                    Component.onCompleted: if (near) made = true
                     Repeater {
-                        model: cards.blocks
+                        model: cards.made ? cards.blocks : null
                         delegate: ApptBlockCard {
                             id: block
                             required property int index

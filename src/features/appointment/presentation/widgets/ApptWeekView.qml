@@ -72,7 +72,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignRight
                 text: modelData.text
                 textFormat: Text.PlainText
-                color: modelData.hour ? Theme.secondaryText : Theme.mutedText
+                color: modelData.hour ? Theme.secondaryText : Theme.apptAxisText
                 font: Theme.font(modelData.hour ? "chipStrong" : "chip", Ui.sx)
             }
         }
@@ -116,28 +116,31 @@ Rectangle {
                 model: view.vm.columns
                 delegate: Rectangle {
                     id: column
-                    required property var modelData
                     required property int index
-                    readonly property var day: view.vm.days[index]
+                    required property ApptRowsModel blocks
+                    required property var overflow
+                    required property var hidden
+                    required property real closedTop
+                    required property real closedBottom
                     objectName: "apptWeekColumn-" + index
                     width: grid.width / 7
                     height: view.vm.gridHeight
                     color: Theme.cardSurface
-                    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.border; z: 1 }
+                    Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Theme.apptGridLine; z: 1 }
                     Rectangle {
                         objectName: "apptWeekClosedTop"
                         width: parent.width
-                        height: column.day ? column.day.closedTop : 0
+                        height: column.closedTop
                         visible: height > 0
-                        color: Theme.withAlpha(Theme.mutedText, 0.1)
+                        color: Theme.withAlpha(Theme.apptShading, 0.1)
                     }
                     Rectangle {
                         objectName: "apptWeekClosedBottom"
                         width: parent.width
-                        y: column.day ? column.day.closedBottom : parent.height
+                        y: column.closedBottom
                         height: parent.height - y
-                        visible: height > 0 && y > (column.day ? column.day.closedTop : 0) - 0.5
-                        color: Theme.withAlpha(Theme.mutedText, 0.1)
+                        visible: height > 0 && y > column.closedTop - 0.5
+                        color: Theme.withAlpha(Theme.apptShading, 0.1)
                     }
                     Repeater {
                         model: view.vm.axisLabels
@@ -145,41 +148,51 @@ Rectangle {
                             required property var modelData
                             y: modelData.y
                             width: column.width
-                            height: modelData.hour ? 1 : 0.5
-                            color: Theme.withAlpha(Theme.border, modelData.hour ? 1 : 0.6)
+                            height: 1
+                            color: Theme.withAlpha(Theme.apptGridLine, modelData.hour ? 1 : 0.6)
                         }
                     }
                     Repeater {
-                        model: column.modelData.blocks
-                        delegate: ApptWeekBlock {
-                            required property var modelData
-                            block: modelData
-                            x: modelData.leftFraction * column.width
-                            y: modelData.top
-                            width: modelData.widthFraction * column.width
-                            height: modelData.height
-                            onTapped: view.vm.openBlock(column.index, modelData.index)
+                        model: column.blocks
+                        delegate: ApptBlockCard {
+                            id: block
+                            required property int index
+                            required property var model
+                            objectName: "apptWeekBlock"
+                            large: false
+                            highlighted: false
+                            appointmentId: model.appointmentId
+                            people: model.people
+                            services: model.services
+                            timeText: model.timeText
+                            status: model.status
+                            conflict: model.conflict
+                            processingFraction: model.processingFraction
+                            series: model.series
+                            multiStaff: model.multiStaff
+                            partySize: model.partySize
+                            hasAlert: model.hasAlert
+                            vip: model.vip
+                            depositStatus: model.depositStatus
+                            pendingReschedule: model.pendingReschedule
+                            x: model.leftFraction * column.width
+                            y: model.top
+                            width: model.widthFraction * column.width
+                            height: model.blockHeight
+                            onTapped: view.vm.openBlock(column.index, block.index)
                         }
                     }
                     Repeater {
-                        model: column.modelData.overflow
-                        delegate: Rectangle {
+                        model: column.overflow
+                        delegate: ApptOverflowBadge {
                             id: badge
                             required property var modelData
                             objectName: "apptWeekOverflow"
                             x: column.width - width - 4
                             y: modelData.top
                             z: 2
-                            width: 28; height: 28; radius: 14
-                            color: ApptCalendar.overflowFill
-                            Text {
-                                anchors.centerIn: parent
-                                text: "+" + badge.modelData.count
-                                textFormat: Text.PlainText
-                                color: ApptLook.primaryInk
-                                font: Theme.font("chipStrong", Ui.sx)
-                            }
-                            MouseArea { anchors.fill: parent; onClicked: hiddenMenu.openFor(column.index, badge) }
+                            count: modelData.count
+                            onTapped: hiddenMenu.openFor(column.index, badge, column.hidden)
                         }
                     }
                 }
@@ -200,9 +213,9 @@ Rectangle {
         id: hiddenMenu
         property int day: -1
         property var rows: []
-        function openFor(day, anchorItem) {
+        function openFor(day, anchorItem, rows) {
             hiddenMenu.day = day
-            hiddenMenu.rows = view.vm.columns[day].hidden
+            hiddenMenu.rows = rows
             const at = anchorItem.mapToItem(view, 0, anchorItem.height)
             hiddenMenu.x = Math.max(0, Math.min(at.x + anchorItem.width - width, view.width - width))
             hiddenMenu.y = at.y + 4
