@@ -108,4 +108,13 @@ TEST(AppointmentBook, TheRailOpensTodayWithTheStoresStaffColumnsAndBookings) {
     EXPECT_TRUE(text.contains(QStringLiteral(" appt"))) << "the heads count their bookings";
 
     program.harness.shotEveryLook(QStringLiteral("appointments-day"));
+
+    // The staff filter's popover over the day, then the status menu with every status.
+    program.harness.click(program.item(QStringLiteral("apptStaffFilterButton")));
+    ASSERT_TRUE(program.item(QStringLiteral("apptStaffPopover")));
+    program.harness.shotEveryLook(QStringLiteral("appointments-staff-popover"));
+    program.harness.click(program.item(QStringLiteral("apptStaffDone")));
+    program.harness.click(program.item(QStringLiteral("apptStatusFilterButton")));
+    ASSERT_TRUE(test::waitUntil([&] { return program.screenText().contains(QStringLiteral("No Show")); }));
+    program.harness.shotEveryLook(QStringLiteral("appointments-status-menu"));
 }

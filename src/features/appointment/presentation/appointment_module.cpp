@@ -68,8 +68,8 @@ BookingDecisionPorts decisionPorts(const boot::AppContext& c, std::shared_ptr<Bo
         requestQueries->reschedules().reloadLive();
         appointments->window().reloadLive();
     };
-    // The store's 24-hour setting lives in the settings feature, which reads this one: refusal times
-    // read in the 12-hour form, as they do while the setting is unknown.
+    const std::function<bool()> use24h = c.read(providers::apptCalendarSettings).use24h;
+    p.use24h = [use24h] { return use24h && use24h(); };
     if (logger)
         p.userAction = [logger](const std::string& action, const QString& text) {
             nlohmann::ordered_json data = nlohmann::ordered_json::object();

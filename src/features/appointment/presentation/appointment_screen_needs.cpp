@@ -43,6 +43,8 @@ AppointmentScreenNeeds gatherAppointmentScreen(const boot::ScreenScope& s, ShowB
     p.slotMinutes = calendar.slotMinutes;
     p.use24h = calendar.use24h;
     n.onSettingsChange = calendar.onChange;
+    p.requests = s.context.read(providers::bookingRequestQueries);
+    p.openInbox = s.context.read(providers::showBookingRequestsSheet);
     p.openBooking = std::move(booking);
     p.openDetail = std::move(detail);
     return n;

@@ -88,6 +88,10 @@ AppointmentScreenViewModel::AppointmentScreenViewModel(AppointmentScreenPorts po
     monthView_->setOnOpen([this](const ApptItemPtr& item) { showDetail(item, std::nullopt); });
     monthView_->setOnJumpToDay([this](const QDate& day) { jumpToDay(day); });
 
+    if (ports_.requests) {
+        pending_ = new PendingRequestCount(*ports_.requests, this);
+        connect(pending_, &PendingRequestCount::changed, this, &AppointmentScreenViewModel::stateChanged);
+    }
     if (ports_.focus) {
         connect(ports_.focus, &AppointmentFocusNotifier::changed, this, &AppointmentScreenViewModel::onFocusChanged);
         if (const auto request = ports_.focus->current())
@@ -474,7 +478,7 @@ QCoro::Task<> AppointmentScreenViewModel::pickAndShow(QPointer<AppointmentScreen
 
 void AppointmentScreenViewModel::openInbox() {
     if (ports_.openInbox)
-        ports_.openInbox();
+        utils::detach(ports_.openInbox(), failureFiler());
 }
 
 // ---- work on appointments ----

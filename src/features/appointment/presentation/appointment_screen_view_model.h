@@ -10,6 +10,7 @@
 #include "core/utils/detach.h"
 #include "core/utils/timer.h"
 #include "features/appointment/data/appointment_queries.h"
+#include "features/appointment/data/booking_request_queries.h"
 #include "features/appointment/data/appt_item.h"
 #include "features/appointment/data/calendar_staff.h"
 #include "features/appointment/presentation/appointment_module.h"
@@ -65,8 +66,9 @@ struct AppointmentScreenPorts {
     std::function<bool()> use24h;
     ShowBookingModal::Function openBooking;
     ShowApptDetail::Function openDetail;
-    boot::OptionalPort<int()> pendingRequests{"no booking requests are served yet: the count is 0"};
-    boot::OptionalPort<void()> openInbox{"no booking requests are served yet: the inbox stays hidden"};
+    // The booking requests and customer reschedules waiting, counted for the header's inbox button.
+    BookingRequestQueries* requests = nullptr;
+    std::function<QCoro::Task<>()> openInbox;
 };
 
 class AppointmentScreenViewModel : public QObject {
@@ -106,7 +108,7 @@ public:
     bool showResources() const { return showResources_; }
     QVariantList selectedStaffIds() const;
     QVariantList staffEntries() const;
-    int pendingRequestCount() const { return ports_.pendingRequests ? ports_.pendingRequests() : 0; }
+    int pendingRequestCount() const { return pending_ ? pending_->count() : 0; }
     QString body() const;
     QString errorText() const { return errorText_; }
     bool use24h() const { return use24h_; }
@@ -208,6 +210,7 @@ private:
     std::unique_ptr<KeyedReadCache<AppointmentList>::Watch> nextWatch_;
     std::unique_ptr<utils::Timer> refreshTimer_;
     std::shared_ptr<const ApptFocusRequest> focus_;
+    PendingRequestCount* pending_ = nullptr;
     ApptDayViewModel* dayView_;
     ApptWeekViewModel* weekView_;
     ApptMonthViewModel* monthView_;

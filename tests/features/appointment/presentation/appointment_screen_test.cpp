@@ -134,6 +134,15 @@ TEST(AppointmentScreen, TheDayViewReReadsEveryFiveSecondsButNeverWhileLoadingOrI
     auto vm = f.open();
     const int opened = f.reads();
     EXPECT_EQ(opened, 3) << "the day, the day before and the day after";
+    const auto cardRows = [&](bool made) {
+        int n = 0;
+        for (int c = 0; c < vm->dayView()->columns()->rowCount(); ++c)
+            n += made ? blocksOf(*vm->dayView(), c)->rowsMade() + blocksOf(*vm->dayView(), c)->rowsChanged()
+                      : blocksOf(*vm->dayView(), c)->rowCount();
+        return n;
+    };
+    ASSERT_GT(cardRows(false), 0);
+    const int made = cardRows(true);
 
     // The primary is slow: the next tick comes while the read still runs, and sends nothing more.
     f.held->hold = [](const network::ApiRequest& r) { return r.path == "/api/appointments"; };
@@ -148,6 +157,7 @@ TEST(AppointmentScreen, TheDayViewReReadsEveryFiveSecondsButNeverWhileLoadingOrI
     f.rig.timers.advance(5s);
     EXPECT_EQ(f.reads(), opened + 2);
     ASSERT_TRUE(test::waitUntil([&] { return !f.queries->window().loading(vm->rangeKey()); }));
+    EXPECT_EQ(cardRows(true), made) << "the same day read again makes and changes no card";
 
     vm->switchView(int(CalView::week));
     ASSERT_TRUE(test::waitUntil([&] { return vm->body() == QStringLiteral("view"); }));
@@ -271,6 +281,22 @@ TEST(AppointmentScreen, AFocusRequestIsTakenOnceOpensItsDayAndHighlightsForThree
     vm->settingsChanged();
     ASSERT_TRUE(test::drainEvents());
     EXPECT_EQ(highlightedCards(), 0);
+}
+
+TEST(AppointmentScreen, AStatusChangeFromTheDetailIsShownOnceThePrimaryNamesTheAppointments) {
+    ScreenFixture f;
+    auto vm = f.open();
+    ASSERT_FALSE(vm->filteredItems().empty());
+    const std::int64_t id = vm->filteredItems().front()->appointmentId;
+    const std::optional<std::int64_t> ticket = test::waitFor(vm->updateStatus(id, QStringLiteral("no_show"), std::nullopt, std::nullopt));
+    EXPECT_FALSE(ticket) << "a no-show opens no ticket";
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const ApptItemPtr& item : vm->filteredItems())
+            if (item->appointmentId == id)
+                return item->status == ApptStatus::noShow;
+        return false;
+    }));
+    EXPECT_TRUE(f.toast.message().isEmpty()) << "no resource warning without over-booked resources";
 }
 
 TEST(ApptDayGeometry, ColumnsSpanAndTaps) {

@@ -34,7 +34,7 @@ using nlohmann::ordered_json;
 namespace {
 
 // A pending request; `extra` adds or replaces members (",\"name\":value,...").
-ordered_json requestJson(std::int64_t id, const std::string& name, const char* extra = "") {
+ordered_json inboxRequestJson(std::int64_t id, const std::string& name, const char* extra = "") {
     auto j = ordered_json::parse(
         R"({"requestedStart":"2025-03-14T18:00:00.000Z","requestedEnd":"2025-03-14T19:00:00.000Z","status":"pending",)"
         R"("services":[{"serviceId":1,"staffId":2,"sortOrder":0,"guestIndex":0,"serviceName":"Cut","staffName":"Anna"}]})");
@@ -47,7 +47,7 @@ ordered_json requestJson(std::int64_t id, const std::string& name, const char* e
     return j;
 }
 
-ordered_json rescheduleJson(const std::string& requestId) {
+ordered_json inboxRescheduleJson(const std::string& requestId) {
     auto j = ordered_json::parse(
         R"({"appointmentId":5,"customerName":"Online Guest","customerPhone":null,)"
         R"("originalStart":"2025-03-14T18:00:00.000Z","originalEnd":"2025-03-14T19:00:00.000Z",)"
@@ -204,15 +204,15 @@ protected:
 };
 
 TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
-    rig.fake->reschedules = {rescheduleJson("r1")};
+    rig.fake->reschedules = {inboxRescheduleJson("r1")};
     rig.fake->pending = {
-        requestJson(1, "", R"(,"hasConflict":true,"depositStatus":"held","depositAmountCents":2000)"),
-        requestJson(2, "Mia Chen",
+        inboxRequestJson(1, "", R"(,"hasConflict":true,"depositStatus":"held","depositAmountCents":2000)"),
+        inboxRequestJson(2, "Mia Chen",
                     R"(,"partySize":3,"guests":[{"guestIndex":2,"name":"  "}],"services":[)"
                     R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Cut","staffName":"Anna"},)"
                     R"({"serviceId":7,"staffId":3,"guestIndex":2}])")};
-    rig.fake->closed = {requestJson(3, "Ada", R"(,"status":"rejected","autoDeclined":true)"),
-                        requestJson(4, "Bo", R"(,"status":"superseded","isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")")};
+    rig.fake->closed = {inboxRequestJson(3, "Ada", R"(,"status":"rejected","autoDeclined":true)"),
+                        inboxRequestJson(4, "Bo", R"(,"status":"superseded","isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")")};
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 3; }));
     EXPECT_EQ(vm.countText(), "3 pending");
@@ -245,7 +245,7 @@ TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
 
 TEST_F(BookingRequestInbox, AFailedListStandsInItsPlace) {
     rig.fake->failReschedules = 1000;
-    rig.fake->pending = {requestJson(1, "Mia")};
+    rig.fake->pending = {inboxRequestJson(1, "Mia")};
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
     EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"error:reschedules", "request:1"}));
@@ -294,7 +294,7 @@ TEST_F(BookingRequestInbox, AcceptTurnsRefusalsIntoQuestionsAndRetries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InboxRig r;
-        r.fake->pending = {requestJson(1, "Mia")};
+        r.fake->pending = {inboxRequestJson(1, "Mia")};
         for (const auto& refused : c.refusals)
             r.fake->bookingRefusals.push_back(refused);
         r.customerAnswers.assign(c.customers.begin(), c.customers.end());
@@ -325,7 +325,7 @@ TEST_F(BookingRequestInbox, AcceptTurnsRefusalsIntoQuestionsAndRetries) {
 
 TEST_F(BookingRequestInbox, APinElevatedMemberCompletesAssignAnywayInsideOneGrant) {
     rig.elevated = true;
-    rig.fake->pending = {requestJson(1, "Mia")};
+    rig.fake->pending = {inboxRequestJson(1, "Mia")};
     rig.fake->bookingRefusals.push_back({409, refusal("no_staff")});
     rig.overrideAnswers = {true};
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
@@ -338,7 +338,7 @@ TEST_F(BookingRequestInbox, APinElevatedMemberCompletesAssignAnywayInsideOneGran
 }
 
 TEST_F(BookingRequestInbox, RejectSendsAtOnceAndACandidateListOfTheWrongShapeEndsFiled) {
-    rig.fake->pending = {requestJson(1, "Mia"), requestJson(2, "Bo")};
+    rig.fake->pending = {inboxRequestJson(1, "Mia"), inboxRequestJson(2, "Bo")};
     rig.fake->bookingRefusals.push_back({409, refusal("customer_ambiguous", R"(,"candidates":{"id":1})")});
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
@@ -357,7 +357,7 @@ TEST_F(BookingRequestInbox, RejectSendsAtOnceAndACandidateListOfTheWrongShapeEnd
 }
 
 TEST_F(BookingRequestInbox, RescheduleRowSendsOneRequestPerDoubleTapAndAsksOnAConflict) {
-    rig.fake->reschedules = {rescheduleJson("r1"), rescheduleJson("r2")};
+    rig.fake->reschedules = {inboxRescheduleJson("r1"), inboxRescheduleJson("r2")};
     rig.fake->rescheduleRefusals.push_back({409, ordered_json::parse(R"({"error":"reschedule_conflict","reason":"staff_conflict"})")});
     rig.overrideAnswers = {true};
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
@@ -379,7 +379,7 @@ TEST_F(BookingRequestInbox, RescheduleRowSendsOneRequestPerDoubleTapAndAsksOnACo
 }
 
 TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
-    rig.fake->pending = {requestJson(8, "Mia", R"(,"isReschedule":true,"appointmentId":41,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z")")};
+    rig.fake->pending = {inboxRequestJson(8, "Mia", R"(,"isReschedule":true,"appointmentId":41,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z")")};
     auto* vmSlot = new QPointer<BookingRequestDetailViewModel>();
     std::unique_ptr<QPointer<BookingRequestDetailViewModel>> self(vmSlot);
     const BookingInboxDeps deps = rig.inboxDeps();
@@ -426,7 +426,7 @@ TEST(BookingRequestDetailTexts, StatusesConflictsAndReschedules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
         InboxRig rig;
-        auto j = requestJson(5, "Mia");
+        auto j = inboxRequestJson(5, "Mia");
         j.update(ordered_json::parse(c.json));
         rig.fake->closed = {j};
         BookingRequestDetailViewModel vm(rig.services, *rig.queries, rig.ports(), {}, 5);
@@ -442,7 +442,7 @@ TEST(BookingRequestDetailTexts, StatusesConflictsAndReschedules) {
     EXPECT_EQ(gone.message(), "This request no longer exists");
 
     BookingRequestDto reschedule = BookingRequestDto::fromJson(
-        models::Json::parse(requestJson(6, "Mia", R"(,"isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")").dump()));
+        models::Json::parse(inboxRequestJson(6, "Mia", R"(,"isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")").dump()));
     const QDateTime original = QDateTime::fromString("2025-03-13T18:00:00.000Z", Qt::ISODateWithMs).toLocalTime();
     EXPECT_TRUE(rescheduleDiffText(reschedule, AppLanguage::English)
                     .startsWith("Original: " + utils::formatEnglishDateTime(original) + " → New: "))
@@ -473,15 +473,15 @@ protected:
 };
 
 TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDecide) {
-    rig.fake->reschedules = {rescheduleJson("r1")};
+    rig.fake->reschedules = {inboxRescheduleJson("r1")};
     rig.fake->pending = {
-        requestJson(1, "Olivia Park", R"(,"depositStatus":"held","depositAmountCents":2000)"),
-        requestJson(2, "Hannah Lee",
+        inboxRequestJson(1, "Olivia Park", R"(,"depositStatus":"held","depositAmountCents":2000)"),
+        inboxRequestJson(2, "Hannah Lee",
                     R"(,"hasConflict":true,"guests":[{"guestIndex":1,"name":"Grace Lee"}],"services":[)"
                     R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Classic Manicure","staffName":"Anna"},)"
                     R"({"serviceId":3,"staffId":4,"guestIndex":1,"serviceName":"Gel Pedicure","staffName":"Ben"}])"),
-        requestJson(3, "Bo Wu", R"(,"isReschedule":true,"appointmentId":5,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z","staffChanges":true)")};
-    rig.fake->closed = {requestJson(4, "Ada", R"(,"status":"accepted")"), requestJson(5, "Jordan Blake", R"(,"status":"rejected")")};
+        inboxRequestJson(3, "Bo Wu", R"(,"isReschedule":true,"appointmentId":5,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z","staffChanges":true)")};
+    rig.fake->closed = {inboxRequestJson(4, "Ada", R"(,"status":"accepted")"), inboxRequestJson(5, "Jordan Blake", R"(,"status":"rejected")")};
     auto sheet = showBookingRequestsSheet(rig.inboxDeps());
     ASSERT_TRUE(find("bookingRequestRow_2"));
     ASSERT_TRUE(test::waitUntil([&] { return shown().contains("4 pending"); })) << shown().toStdString();
@@ -514,7 +514,7 @@ TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDec
 }
 
 TEST_F(BookingRequestScreens, TheDetailAndTheAcceptQuestionsAsStaffSeeThem) {
-    rig.fake->pending = {requestJson(
+    rig.fake->pending = {inboxRequestJson(
         7, "Hannah Lee",
         R"(,"customerPhone":"4155550178","hasConflict":true,"depositStatus":"held","depositAmountCents":2500,)"
         R"("guests":[{"guestIndex":1,"name":"Grace Lee"}],"services":[)"
