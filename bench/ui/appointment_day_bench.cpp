@@ -80,6 +80,8 @@ public:
     }
 };
 
+QCoro::Task<std::vector<staff::StaffDto>> apptBenchRoster(std::vector<staff::StaffDto> roster) { co_return roster; }
+
 struct ApptBenchStore {
     std::shared_ptr<ApptBenchTransport> transport = std::make_shared<ApptBenchTransport>();
     std::shared_ptr<network::ApiClient> client;
@@ -108,10 +110,7 @@ struct ApptBenchStore {
         p.screen.clock = [] { return QDateTime(kApptBenchDay, QTime(8, 30), Qt::LocalTime); };
         p.queries = queries.get();
         p.focus = &focus;
-        p.roster = [r = roster]() -> QCoro::Task<std::vector<staff::StaffDto>> {
-            std::vector<staff::StaffDto> copy = r;
-            co_return copy;
-        };
+        p.roster = [r = roster] { return apptBenchRoster(r); };
         p.schedules = [](QString) -> QCoro::Task<std::vector<staff::StaffScheduleBundle>> { co_return {}; };
         p.storeHours = []() -> QCoro::Task<booking::StoreHours> { co_return booking::StoreHours{}; };
         p.slotMinutes = [] { return 30; };

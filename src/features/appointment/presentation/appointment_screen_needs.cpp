@@ -12,6 +12,19 @@ namespace glimmerpad::appointment {
 
 namespace {
 
+QCoro::Task<std::vector<staff::StaffDto>> readScreenRoster(std::function<std::shared_ptr<network::ApiClient>()> client) {
+    std::shared_ptr<network::ApiClient> c = client ? client() : nullptr;
+    if (!c)
+        co_return std::vector<staff::StaffDto>{};
+    co_return co_await staff::fetchActiveStaff(std::move(c));
+}
+
+QCoro::Task<std::vector<staff::StaffScheduleBundle>> readScreenSchedules(QPointer<staff::StaffScheduleCache> schedules, QString key) {
+    if (!schedules || key.isEmpty())
+        co_return std::vector<staff::StaffScheduleBundle>{};
+    co_return co_await schedules->bundles(std::move(key));
+}
+
 struct AppointmentScreenNeeds {
     AppointmentScreenPorts ports;
     std::function<void(QObject*, std::function<void()>)> onSettingsChange;
@@ -26,18 +39,9 @@ AppointmentScreenNeeds gatherAppointmentScreen(const boot::ScreenScope& s, ShowB
     p.queries = s.context.read(providers::appointmentQueries);
     p.focus = s.context.read(providers::appointmentFocus);
     const auto client = p.screen.client;
-    p.roster = [client]() -> QCoro::Task<std::vector<staff::StaffDto>> {
-        std::shared_ptr<network::ApiClient> c = client ? client() : nullptr;
-        if (!c)
-            co_return std::vector<staff::StaffDto>{};
-        co_return co_await staff::fetchActiveStaff(std::move(c));
-    };
+    p.roster = [client] { return readScreenRoster(client); };
     QPointer<staff::StaffScheduleCache> schedules = s.context.read(providers::staffSchedule);
-    p.schedules = [schedules](QString key) -> QCoro::Task<std::vector<staff::StaffScheduleBundle>> {
-        if (!schedules || key.isEmpty())
-            co_return std::vector<staff::StaffScheduleBundle>{};
-        co_return co_await schedules->bundles(std::move(key));
-    };
+    p.schedules = [schedules](QString key) { return readScreenSchedules(schedules, std::move(key)); };
     const ApptCalendarSettings calendar = s.context.read(providers::apptCalendarSettings);
     p.storeHours = calendar.storeHours;
     p.slotMinutes = calendar.slotMinutes;

@@ -90,9 +90,9 @@ class AppointmentScreenViewModel : public QObject {
     Q_PROPERTY(QString body READ body NOTIFY stateChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
     Q_PROPERTY(bool use24h READ use24h NOTIFY stateChanged)
-    Q_PROPERTY(ApptDayViewModel* dayView READ dayView CONSTANT)
-    Q_PROPERTY(ApptWeekViewModel* weekView READ weekView CONSTANT)
-    Q_PROPERTY(ApptMonthViewModel* monthView READ monthView CONSTANT)
+    Q_PROPERTY(glimmerpad::appointment::ApptDayViewModel* dayView READ dayView CONSTANT)
+    Q_PROPERTY(glimmerpad::appointment::ApptWeekViewModel* weekView READ weekView CONSTANT)
+    Q_PROPERTY(glimmerpad::appointment::ApptMonthViewModel* monthView READ monthView CONSTANT)
     // Bumped when the body should fade in again (a view change, a jump, a picked date).
     Q_PROPERTY(int fadeSerial READ fadeSerial NOTIFY fadeRequested)
 

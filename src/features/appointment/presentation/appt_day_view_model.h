@@ -100,7 +100,7 @@ class ApptDayViewModel : public QObject {
     // {staffId, name, initials, first (the first word of the name), countText, orphaned, shading
     // [{top, height, timeOff, colour}], blocks (ApptRowsModel), overflow [{top, count}], hidden
     // [{appointmentId, time, people, status, partySize}]}.
-    Q_PROPERTY(ApptRowsModel* columns READ columns CONSTANT)
+    Q_PROPERTY(glimmerpad::appointment::ApptRowsModel* columns READ columns CONSTANT)
     Q_PROPERTY(double columnWidth READ columnWidth NOTIFY layoutChanged)
     Q_PROPERTY(int firstMinute READ firstMinute NOTIFY layoutChanged)
     Q_PROPERTY(int lastMinute READ lastMinute NOTIFY layoutChanged)

@@ -9,6 +9,17 @@
 
 namespace glimmerpad::settings {
 
+namespace {
+
+QCoro::Task<booking::StoreHours> readCalendarStoreHours(QPointer<StoreInfoProvider> info) {
+    if (!info)
+        co_return booking::StoreHours{};
+    const StoreInfo store = co_await info->read();
+    co_return store.storeHours();
+}
+
+} // namespace
+
 void ApptCalendarSettingsModule::publish(boot::AppContext& context) {
     namespace providers = boot::providers;
     // Both live as long as the program.
@@ -20,12 +31,7 @@ void ApptCalendarSettingsModule::publish(boot::AppContext& context) {
         return minutes == 15 || minutes == 30 || minutes == 60 ? int(minutes) : 30;
     };
     calendar.use24h = [settings] { return settings ? settings->apptTimeFormat24h.valueOr(false) : false; };
-    calendar.storeHours = [info]() -> QCoro::Task<booking::StoreHours> {
-        if (!info)
-            co_return booking::StoreHours{};
-        const StoreInfo store = co_await info->read();
-        co_return store.storeHours();
-    };
+    calendar.storeHours = [info] { return readCalendarStoreHours(info); };
     calendar.onChange = [settings](QObject* receiver, std::function<void()> changed) {
         if (!settings)
             return;

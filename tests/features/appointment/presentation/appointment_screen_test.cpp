@@ -8,6 +8,7 @@
 #include "features/appointment/presentation/appt_block_card.h"
 #include "features/appointment/presentation/appt_day_view_model.h"
 #include "held_transport.h"
+#include "ready_task.h"
 #include "screen_rig.h"
 #include "shared/ui/app_toast.h"
 #include "wait.h"
@@ -81,25 +82,18 @@ struct ScreenFixture {
         p.screen.toast = &toast;
         p.queries = queries.get();
         p.focus = &focus;
-        // Copies: a member named in a co_return is moved from.
-        p.roster = [this]() -> QCoro::Task<std::vector<staff::StaffDto>> {
-            std::vector<staff::StaffDto> copy = roster;
-            co_return copy;
-        };
-        p.schedules = [this](QString) -> QCoro::Task<std::vector<staff::StaffScheduleBundle>> {
-            std::vector<staff::StaffScheduleBundle> copy = bundles;
-            co_return copy;
-        };
+        p.roster = [this] { return test::ready(roster); };
+        p.schedules = [this](QString) { return test::ready(bundles); };
         p.storeHours = []() -> QCoro::Task<booking::StoreHours> { co_return booking::StoreHours{}; };
         p.slotMinutes = [] { return 30; };
         p.use24h = [] { return false; };
-        p.openBooking = [this](BookingModalRequest r) -> QCoro::Task<> {
+        p.openBooking = [this](BookingModalRequest r) {
             bookings.push_back(std::move(r));
-            co_return;
+            return test::ready();
         };
-        p.openDetail = [this](ApptDetailRequest r) -> QCoro::Task<> {
+        p.openDetail = [this](ApptDetailRequest r) {
             details.push_back(r);
-            co_return;
+            return test::ready();
         };
         return p;
     }

@@ -210,7 +210,7 @@ Item {
                 onPaint: {
                     const ctx = getContext("2d")
                     ctx.reset()
-                    ctx.strokeStyle = Qt.rgba(ink.r, ink.g, ink.b, 0.30)
+                    ctx.strokeStyle = Theme.withAlpha(ink, 0.30)
                     ctx.lineWidth = 1.5
                     ctx.beginPath()
                     for (let x = -height; x < width + height; x += 8) {
@@ -255,7 +255,7 @@ Item {
         anchors.leftMargin: 2
         anchors.rightMargin: 2
         radius: 8
-        color: "transparent"
+        color: Theme.clear
         border.width: 2.5
         border.color: Theme.accent
         visible: opacity > 0

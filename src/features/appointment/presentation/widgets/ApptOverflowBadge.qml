@@ -21,7 +21,7 @@ Rectangle {
         anchors.centerIn: parent
         text: "+" + badge.count
         textFormat: Text.PlainText
-        color: "white"
+        color: Theme.onBrand
         font.pixelSize: 11
         font.weight: Font.Medium
     }

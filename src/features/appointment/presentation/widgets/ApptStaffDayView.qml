@@ -35,9 +35,16 @@ Item {
         day.vm.scrolledToNow()
     }
 
+    // The scroll to the current time once the grid has its size, on the next turn.
+    Timer {
+        id: scrollLater
+        interval: 0
+        onTriggered: day.scrollToNowIfPending()
+    }
+
     Connections {
         target: day.vm
-        function onLayoutChanged() { Qt.callLater(day.scrollToNowIfPending) }
+        function onLayoutChanged() { scrollLater.restart() }
         function onScrollToFocus(y, columnLeft) {
             const maxY = Math.max(0, grid.contentHeight - grid.height)
             grid.contentY = Math.max(0, Math.min(maxY, y - grid.height / 4))
@@ -91,7 +98,7 @@ Item {
                         objectName: "apptStaffHead_" + index
                         width: day.vm.columnWidth
                         height: day.headerHeight
-                        color: headTap.pressed ? Theme.pressedFill : "transparent"
+                        color: headTap.pressed ? Theme.pressedFill : Theme.clear
                         radius: 6
                         Rectangle { anchors.right: parent.right; width: 0.5; height: parent.height; color: Theme.apptGridLine }
                         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: Theme.apptGridLine }
@@ -110,7 +117,7 @@ Item {
                                         anchors.centerIn: parent
                                         text: head.initials.length > 0 ? head.initials.charAt(0) : ""
                                         textFormat: Text.PlainText
-                                        color: "white"
+                                        color: Theme.onBrand
                                         font.pixelSize: 11
                                         font.weight: Font.DemiBold
                                     }
@@ -191,7 +198,7 @@ Item {
                     anchors.centerIn: parent
                     text: day.vm.nowText
                     textFormat: Text.PlainText
-                    color: day.isDark ? Theme.pageBackground : "white"
+                    color: day.isDark ? Theme.pageBackground : Theme.onBrand
                     font.pixelSize: 9
                     font.weight: Font.Bold
                 }
@@ -214,7 +221,7 @@ Item {
         clip: true
         onContentXChanged: day.syncScroll(headerFlick, "contentX", contentX)
         onContentYChanged: day.syncScroll(axisFlick, "contentY", contentY)
-        onHeightChanged: Qt.callLater(day.scrollToNowIfPending)
+        onHeightChanged: scrollLater.restart()
         ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
 
         // Shading and the taps on free time, per column.
@@ -364,7 +371,7 @@ Item {
                     width: overflowPopup.availableWidth
                     height: 40
                     radius: 6
-                    color: entryTap.pressed ? Theme.pressedFill : "transparent"
+                    color: entryTap.pressed ? Theme.pressedFill : Theme.clear
                     Row {
                         anchors.verticalCenter: parent.verticalCenter
                         x: 8
