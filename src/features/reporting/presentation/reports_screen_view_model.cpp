@@ -518,11 +518,13 @@ QVariantList ReportsScreenViewModel::revenueRows() const {
         return out;
     const Money totalSales = r->netSales + r->tax + r->surcharge - r->cashDiscount + r->tips;
     out.push_back(row(tr3("Gross Sales", "毛銷售", "毛销售"), moneyText(r->grossSales), "main"));
-    out.push_back(row(tr3("Discounts", "折扣", "折扣"), u'-' + moneyText(r->discounts), "deduction"));
+    // A deduction reads with its minus sign; none taken reads $0.00, not -$0.00.
+    const auto deduction = [](Money m) { return m.isZero() ? moneyText(m) : u'-' + moneyText(m); };
+    out.push_back(row(tr3("Discounts", "折扣", "折扣"), deduction(r->discounts), "deduction"));
     out.push_back(row(tr3("Net Sales", "淨銷售", "净销售"), moneyText(r->netSales), "main"));
     out.push_back(row(tr3("Tax", "稅", "税"), moneyText(r->tax), "main"));
     out.push_back(row(tr3("Surcharge", "附加費", "附加费"), moneyText(r->surcharge), "main"));
-    out.push_back(row(tr3("Cash Discount", "現金折扣", "现金折扣"), u'-' + moneyText(r->cashDiscount), "deduction"));
+    out.push_back(row(tr3("Cash Discount", "現金折扣", "现金折扣"), deduction(r->cashDiscount), "deduction"));
     out.push_back(row(tr3("Tips", "小費", "小费"), moneyText(r->tips), "main"));
     out.push_back(row(tr3("Total Sales", "銷售總額", "销售总额"), moneyText(totalSales), "total"));
     out.push_back(row(tr3("Gift Card Sales", "禮品卡銷售", "礼品卡销售"), moneyText(r->giftCardSales), "plain"));

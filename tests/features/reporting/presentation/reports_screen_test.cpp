@@ -185,6 +185,8 @@ TEST(ReportsScreen, OpensOnTodayWithThePrimarysFigures) {
     EXPECT_EQ(rowAmount(*vm, "Gross Sales"), money(revenue["grossSales"]));
     EXPECT_EQ(rowAmount(*vm, "Net Sales"), money(revenue["netSales"]));
     EXPECT_EQ(rowAmount(*vm, "Discounts"), u'-' + money(revenue["discounts"]));
+    ASSERT_EQ(revenue["cashDiscount"].get<double>(), 0.0) << "the demonstration day takes no cash discount";
+    EXPECT_EQ(rowAmount(*vm, "Cash Discount"), QStringLiteral("$0.00")) << "no deduction reads without a minus";
     EXPECT_EQ(rowAmount(*vm, "Total Collected"), money(revenue["totalCollected"]));
 
     // Today's appointments, as the primary counts them.
