@@ -134,20 +134,24 @@ Item {
                     active: card.chips.reschedule === true
                     visible: active
                     anchors.verticalCenter: nameLine.verticalCenter
-                    sourceComponent: ApptPendingRescheduleBadge { pending: card.pendingReschedule; size: 14 }
+                    // The marks are made only when shown; their values are bound in once made.
+                    sourceComponent: ApptPendingRescheduleBadge { size: 14 }
+                    onLoaded: {
+                        rescheduleBadge.item.pending = Qt.binding(() => card.pendingReschedule)
+                    }
                 }
                 Loader {
                     id: depositChip
                     active: card.chips.deposit !== "none"
                     visible: active
                     anchors.verticalCenter: nameLine.verticalCenter
-                    sourceComponent: DepositStatusBadge {
-                        objectName: "apptBlockDeposit"
-                        status: card.depositStatus
-                        compact: true
-                        iconSize: card.chips.deposit === "icon" ? 14 : 0
+                    sourceComponent: DepositStatusBadge { objectName: "apptBlockDeposit"; compact: true }
+                    onLoaded: {
+                        depositChip.item.status = Qt.binding(() => card.depositStatus)
+                        depositChip.item.iconSize = Qt.binding(() => card.chips.deposit === "icon" ? 14 : 0)
                         // The pill shares the row with the name, a third of it at most.
-                        width: card.chips.deposit === "pill" ? Math.min(implicitWidth, nameRow.width / 3) : implicitWidth
+                        const badge = depositChip.item
+                        badge.width = Qt.binding(() => card.chips.deposit === "pill" ? Math.min(badge.implicitWidth, nameRow.width / 3) : badge.implicitWidth)
                     }
                 }
                 Loader {
@@ -155,7 +159,10 @@ Item {
                     active: card.chips.party === true
                     visible: active
                     anchors.verticalCenter: nameLine.verticalCenter
-                    sourceComponent: PartySizeBadge { objectName: "apptBlockParty"; count: card.partySize; size: 11 }
+                    sourceComponent: PartySizeBadge { objectName: "apptBlockParty"; size: 11 }
+                    onLoaded: {
+                        partyBadge.item.count = Qt.binding(() => card.partySize)
+                    }
                 }
                 Loader {
                     id: vipMark
@@ -193,6 +200,7 @@ Item {
 
         // The processing part, when the staff member is free while the service works.
         Loader {
+            id: hatchLoader
             active: card.hatchHeight > 0
             anchors.left: parent.left
             anchors.right: parent.right
@@ -203,7 +211,7 @@ Item {
             sourceComponent: Canvas {
                 id: hatch
                 objectName: "apptBlockHatch"
-                property color ink: card.statusColour
+                property color ink
                 onInkChanged: requestPaint()
                 onWidthChanged: requestPaint()
                 onHeightChanged: requestPaint()
@@ -222,6 +230,9 @@ Item {
                 ToolTip.visible: hatchHover.containsMouse
                 ToolTip.text: Loc.tr3("Processing", "處理中", "处理中")
                 MouseArea { id: hatchHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+            }
+            onLoaded: {
+                hatchLoader.item.ink = Qt.binding(() => card.statusColour)
             }
         }
     }
@@ -264,34 +275,44 @@ Item {
     }
 
     Loader {
+        id: cornerMarksLoader
         active: card.cornerMarks > 0
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 5
         anchors.rightMargin: 6
         sourceComponent: Row {
+            id: cornerMarks
             objectName: "apptBlockCornerMarks"
+            property bool series: false
+            property bool multiStaff: false
+            property color ink
             spacing: 2
             AppIcon {
                 objectName: "apptBlockSeries"
-                visible: card.seriesShown
+                visible: cornerMarks.series
                 name: "repeat"
                 size: 14
-                color: Theme.withAlpha(card.statusColour, 0.85)
+                color: Theme.withAlpha(cornerMarks.ink, 0.85)
                 ToolTip.visible: seriesHover.containsMouse
                 ToolTip.text: Loc.tr3("Recurring appointment", "重複預約", "重复预约")
                 MouseArea { id: seriesHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
             }
             AppIcon {
                 objectName: "apptBlockMultiStaff"
-                visible: card.multiStaffShown
+                visible: cornerMarks.multiStaff
                 name: "people"
                 size: 14
-                color: Theme.withAlpha(card.statusColour, 0.85)
+                color: Theme.withAlpha(cornerMarks.ink, 0.85)
                 ToolTip.visible: staffHover.containsMouse
                 ToolTip.text: Loc.tr3("Multi-staff appointment", "跨員工預約", "跨员工预约")
                 MouseArea { id: staffHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
             }
+        }
+        onLoaded: {
+            cornerMarksLoader.item.series = Qt.binding(() => card.seriesShown)
+            cornerMarksLoader.item.multiStaff = Qt.binding(() => card.multiStaffShown)
+            cornerMarksLoader.item.ink = Qt.binding(() => card.statusColour)
         }
     }
 }
