@@ -4,6 +4,7 @@
 // deposit and services and, for a follow-up notification, the time the notification is about; and
 // the way to the calendar at it. The appointment is read once per opening.
 
+#include "core/utils/app_language.h"
 #include "features/appointment/data/appointment_dto.h"
 #include "shared/ui/screen_services.h"
 

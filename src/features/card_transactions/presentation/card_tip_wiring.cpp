@@ -2,6 +2,7 @@
 
 #include "core/network/client/money_failure.h"
 #include "core/observability/obs_event.h"
+#include "core/utils/detach.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/staff/data/staff_session_service.h"

@@ -16,6 +16,15 @@ SettingsScaffold {
     backShown: true
     readonly property real nameWidth: Ui.w(200)
     readonly property real menuWidth: Ui.w(48)
+    // Worked out once for the whole matrix, not in each of its cells.
+    readonly property real cellHeight: Ui.h(56)
+    readonly property real cellRadius: Ui.r(10)
+    readonly property font cellFont: Theme.font("labelStrong", Ui.sx)
+    readonly property font breakFont: Theme.font("labelMedium", Ui.sx)
+    readonly property color workingFill: Theme.withAlpha(Theme.accent, Theme.dark ? 0.2 : 0.12)
+    readonly property color offFill: Theme.withAlpha(Theme.text, 0.03)
+    readonly property color workingBorder: Theme.withAlpha(Theme.accent, 0.35)
+    readonly property color offBorder: Theme.withAlpha(Theme.text, 0.08)
 
     RowLayout {
         Layout.fillWidth: true
@@ -119,11 +128,11 @@ SettingsScaffold {
                         objectName: "scheduleCell_" + staffRow.modelData.id + "_" + modelData.weekday
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
-                        Layout.preferredHeight: Ui.h(56)
-                        radius: Ui.r(10)
-                        color: modelData.working ? Theme.withAlpha(Theme.accent, Theme.dark ? 0.2 : 0.12) : Theme.withAlpha(Theme.text, 0.03)
+                        Layout.preferredHeight: screen.cellHeight
+                        radius: screen.cellRadius
+                        color: modelData.working ? screen.workingFill : screen.offFill
                         border.width: 1
-                        border.color: modelData.working ? Theme.withAlpha(Theme.accent, 0.35) : Theme.withAlpha(Theme.text, 0.08)
+                        border.color: modelData.working ? screen.workingBorder : screen.offBorder
                         Column {
                             anchors.centerIn: parent
                             Text {
@@ -131,7 +140,7 @@ SettingsScaffold {
                                 text: cell.modelData.text
                                 textFormat: Text.PlainText
                                 color: cell.modelData.working ? Theme.text : Theme.hintText
-                                font: Theme.font("labelStrong", Ui.sx)
+                                font: screen.cellFont
                             }
                             Text {
                                 objectName: "scheduleBreaks_" + staffRow.modelData.id + "_" + cell.modelData.weekday
@@ -140,7 +149,7 @@ SettingsScaffold {
                                 text: cell.modelData.breakText
                                 textFormat: Text.PlainText
                                 color: Theme.mutedText
-                                font: Theme.font("labelMedium", Ui.sx)
+                                font: screen.breakFont
                             }
                         }
                         TapHandler { onTapped: screen.vm.editCell(staffRow.modelData.id, cell.modelData.weekday) }

@@ -32,24 +32,34 @@ using booking::StoreHoliday;
 using settings::Json;
 using settings::StoreInfoViewModel;
 
-// Appointments as the window read answers them; a held read never answers.
+// Appointments as the window read answers them; a held read answers only once released (a read
+// left unanswered would keep its waiting frames to the end of the program).
 struct SiAppointments final : settings::AppointmentWindowSource {
     std::vector<appointment::AppointmentDto> answer;
     bool hold = false;
     int reads = 0;
-    struct Never {
+    std::vector<std::coroutine_handle<>> held;
+    struct Held {
+        SiAppointments* source;
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<>) const noexcept {}
+        void await_suspend(std::coroutine_handle<> h) const { source->held.push_back(h); }
         void await_resume() const noexcept {}
     };
     QCoro::Task<std::vector<appointment::AppointmentDto>> list(QDateTime, QDateTime) override {
         ++reads;
         if (hold) {
-            Never never;
-            co_await never;
+            Held wait{this};
+            co_await wait;
         }
         std::vector<appointment::AppointmentDto> copy = answer;
         co_return copy;
+    }
+    void release() {
+        hold = false;
+        std::vector<std::coroutine_handle<>> waiting;
+        waiting.swap(held);
+        for (std::coroutine_handle<> h : waiting)
+            h.resume();
     }
 };
 
@@ -376,6 +386,8 @@ TEST(StoreInfo, ALateLookUpSavesUnaskedAndARefusedSaveKeepsTheEditsAndFilesOneCr
     page.rig.primary->failing = {};
     waitFor(page.vm->saveNow());
     EXPECT_EQ(page.rig.primary->row["storeName"], "Lumen Nails & Spa") << "the next save sends the same change";
+    page.appointments->release(); // the late answer, long after the save went on without it
+    drainEvents();
 }
 
 TEST(StoreInfoScreen, APageThatCannotLoadShowsTheErrorWithRetry) {
