@@ -120,39 +120,59 @@ SettingsScaffold {
                         font: Theme.font("labelMedium", Ui.sx)
                     }
                 }
-                Repeater {
-                    model: staffRow.modelData.cells
-                    delegate: Rectangle {
-                        id: cell
-                        required property var modelData
-                        objectName: "scheduleCell_" + staffRow.modelData.id + "_" + modelData.weekday
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        Layout.preferredHeight: screen.cellHeight
-                        radius: screen.cellRadius
-                        color: modelData.working ? screen.workingFill : screen.offFill
-                        border.width: 1
-                        border.color: modelData.working ? screen.workingBorder : screen.offBorder
-                        Column {
-                            anchors.centerIn: parent
-                            Text {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: cell.modelData.text
-                                textFormat: Text.PlainText
-                                color: cell.modelData.working ? Theme.text : Theme.hintText
-                                font: screen.cellFont
-                            }
-                            Text {
-                                objectName: "scheduleBreaks_" + staffRow.modelData.id + "_" + cell.modelData.weekday
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                visible: cell.modelData.breakText !== ""
-                                text: cell.modelData.breakText
-                                textFormat: Text.PlainText
-                                color: Theme.mutedText
-                                font: screen.breakFont
+                // The week's cells, with one tap handler for all of them: a tap opens the cell under it.
+                Item {
+                    id: week
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: screen.cellHeight
+                    readonly property real gap: Ui.w(4)
+                    RowLayout {
+                        anchors.fill: parent
+                        spacing: week.gap
+                        Repeater {
+                            model: staffRow.modelData.cells
+                            delegate: Rectangle {
+                                id: cell
+                                required property var modelData
+                                objectName: "scheduleCell_" + staffRow.modelData.id + "_" + modelData.weekday
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                Layout.fillHeight: true
+                                radius: screen.cellRadius
+                                color: modelData.working ? screen.workingFill : screen.offFill
+                                border.width: 1
+                                border.color: modelData.working ? screen.workingBorder : screen.offBorder
+                                Text {
+                                    id: shiftText
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    anchors.verticalCenterOffset: breaksText.visible ? -breaksText.height / 2 : 0
+                                    text: cell.modelData.text
+                                    textFormat: Text.PlainText
+                                    color: cell.modelData.working ? Theme.text : Theme.hintText
+                                    font: screen.cellFont
+                                }
+                                Text {
+                                    id: breaksText
+                                    objectName: "scheduleBreaks_" + staffRow.modelData.id + "_" + cell.modelData.weekday
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    anchors.top: shiftText.bottom
+                                    visible: cell.modelData.breakText !== ""
+                                    text: cell.modelData.breakText
+                                    textFormat: Text.PlainText
+                                    color: Theme.mutedText
+                                    font: screen.breakFont
+                                }
                             }
                         }
-                        TapHandler { onTapped: screen.vm.editCell(staffRow.modelData.id, cell.modelData.weekday) }
+                    }
+                    TapHandler {
+                        onTapped: (point) => {
+                            const cells = staffRow.modelData.cells
+                            const step = (week.width + week.gap) / cells.length
+                            const index = Math.min(cells.length - 1, Math.max(0, Math.floor(point.position.x / step)))
+                            screen.vm.editCell(staffRow.modelData.id, cells[index].weekday)
+                        }
                     }
                 }
                 MenuIconBtn {
