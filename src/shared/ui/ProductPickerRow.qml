@@ -12,8 +12,8 @@ Item {
     property string priceText
     signal tapped()
 
-    readonly property color accentColor: dark ? "#C9A96E" : "#7066E0"
-    readonly property color nameColor: dark ? "#F0EAE0" : "#111111"
+    readonly property color accentColor: KitRules.productPickerAccent(dark)
+    readonly property color nameColor: KitRules.productPickerName(dark)
 
     implicitHeight: Math.max(Ui.h(40), content.implicitHeight + Ui.h(12))
     Rectangle {

@@ -16,6 +16,10 @@ bool KitRules::depositStatusBadgeShows(const QString& status) {
     return shown.contains(status);
 }
 
+QColor KitRules::productPickerAccent(bool dark) { return dark ? QColor(0xC9A96E) : QColor(0x7066E0); }
+
+QColor KitRules::productPickerName(bool dark) { return dark ? QColor(0xF0EAE0) : QColor(0x111111); }
+
 QString KitRules::moneyFieldPrefix() {
     return utils::moneyFieldPrefix();
 }

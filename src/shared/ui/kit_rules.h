@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QColor>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -20,6 +21,10 @@ public:
     Q_INVOKABLE static bool depositStatusBadgeShows(const QString& status);
     // The prefix of money entry fields: the currency symbol and a space.
     Q_INVOKABLE static QString moneyFieldPrefix();
+    // The product picker row's colours follow the look it is given, not the theme around it: gold
+    // and near-white for the dark look, violet and near-black for the light one.
+    Q_INVOKABLE static QColor productPickerAccent(bool dark);
+    Q_INVOKABLE static QColor productPickerName(bool dark);
 
     // Where the date range picker opens: with an initial range its dates are selected and the
     // left month is the start's; without one nothing is selected and the left month is the one

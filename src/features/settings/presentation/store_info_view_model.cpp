@@ -28,6 +28,20 @@ namespace glimmerpad::settings {
 
 namespace {
 
+// One save of the page: the whole profile when the hours must be written whole, else only what
+// changed. Holds its inputs until the primary has answered.
+QCoro::Task<> writeStoreInfo(std::shared_ptr<StoreInfoRepository> repository, std::optional<StoreInfo> before,
+                             StoreInfo next, bool whole) {
+    if (whole || !before)
+        co_await repository->save(next);
+    else
+        co_await repository->saveChanges(*before, next);
+}
+
+} // namespace
+
+namespace {
+
 const std::vector<int> kPresets[3] = {{1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5}};
 
 QVariantList entriesOf(int current) {
@@ -609,8 +623,8 @@ QCoro::Task<> StoreInfoViewModel::saveNow() {
         draft.severity = obs::ObsSeverity::fatal;
         services.file(std::move(draft));
     };
-    const std::function<QCoro::Task<>()> write = [repository, before, next, whole]() -> QCoro::Task<> {
-        return whole ? repository->save(next) : repository->saveChanges(*before, next);
+    const std::function<QCoro::Task<>()> write = [repository, before, next, whole] {
+        return writeStoreInfo(repository, before, next, whole);
     };
     const std::string label = "StoreInfoScreen";
     const booking::FormSaveResult result = co_await booking::runFormSave(report, label, write);
