@@ -414,3 +414,62 @@ TEST_F(Kit, AnUnknownTextStyleIsAWarningNamingItAndDrawsAsBody) {
     EXPECT_EQ(shown.weight(), body.weight());
     EXPECT_LT(s.item("known")->property("font").value<QFont>().pixelSize(), body.pixelSize());
 }
+
+TEST_F(Kit, AnIconDrawsItsLinesInItsColourAndAPopupShowsItAgainAfterClosing) {
+    // Red lines on white, 48 px: the check mark runs through (9.5, 17) of its 24-point grid.
+    Snippet page(R"(
+import QtQuick.Controls
+Rectangle {
+    color: "white"
+    AppIcon { objectName: "check"; x: 0; y: 0; name: "check"; size: 48; color: "#ff0000" }
+    AppIcon { objectName: "unknown"; x: 60; y: 0; name: "no-such-icon"; size: 48; color: "#ff0000" }
+    AppIcon { objectName: "ring"; x: 120; y: 0; name: "radio-off"; size: 48; color: "#0000ff"; filled: true }
+    AppIcon { objectName: "thin"; x: 180; y: 0; name: "close"; size: 48; color: "#ff0000"; strokeWidth: 1 }
+    AppIcon { objectName: "thick"; x: 240; y: 0; name: "close"; size: 48; color: "#ff0000" }
+    Popup {
+        objectName: "popup"; x: 0; y: 100; width: 80; height: 80; padding: 0
+        background: Rectangle { color: "white" }
+        AppIcon { name: "check"; size: 48; color: "#ff0000" }
+    }
+}
+)");
+    ASSERT_TRUE(page.loaded);
+    ASSERT_TRUE(page.harness.waitForFrame());
+    const auto at = [](const QImage& image, int x, int y) { return image.pixelColor(x, y); };
+    const auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; };
+    const auto isWhite = [](const QColor& c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; };
+    QImage image = page.harness.shot(QStringLiteral("kit_icons"));
+    const qreal dpr = image.devicePixelRatio();
+    const auto px = [&](qreal v) { return static_cast<int>(v * dpr); };
+    EXPECT_TRUE(isRed(at(image, px(19), px(34)))) << "on the check mark's stroke";
+    EXPECT_TRUE(isWhite(at(image, px(6), px(6)))) << "beside it";
+    for (int y = 0; y < 48; y += 4)
+        for (int x = 60; x < 108; x += 4)
+            ASSERT_TRUE(isWhite(at(image, px(x), px(y)))) << "an unknown name draws nothing, at " << x << "," << y;
+    // Filled: the circle's inside is tinted with the colour, lighter than its line.
+    const QColor inside = at(image, px(144), px(24));
+    EXPECT_TRUE(inside.blue() > 240 && inside.red() > 150 && inside.red() < 235) << inside.name().toStdString();
+    // The stroke width is in grid points: the cross drawn at 1 has thinner lines than at the usual 2.
+    const auto inked = [&](int left) {
+        int count = 0;
+        for (int x = left; x < left + 48; ++x)
+            count += isRed(at(image, px(x), px(32))) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GE(inked(180), 2);
+    EXPECT_LT(inked(180), inked(240));
+
+    // An icon on a popup draws each time the popup opens, however often it closes between.
+    QObject* popup = page.harness.find(QStringLiteral("popup"));
+    ASSERT_TRUE(popup);
+    for (int round = 0; round < 5; ++round) {
+        QMetaObject::invokeMethod(popup, "open");
+        ASSERT_TRUE(test::waitUntil([&] { return popup->property("opened").toBool(); }));
+        ASSERT_TRUE(page.harness.waitForFrame());
+        image = page.harness.shot(QStringLiteral("kit_icons_popup"));
+        EXPECT_TRUE(isRed(at(image, px(19), px(134)))) << "round " << round;
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(test::waitUntil([&] { return !popup->property("visible").toBool(); }));
+        ASSERT_TRUE(page.harness.waitForFrame());
+    }
+}

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Shapes
 import Glimmerpad
 
 // The soft tinted backdrop of the overview screens: a diagonal fill with two large, soft
@@ -23,26 +22,14 @@ Item {
     // without a blur filter, on every renderer.
     Repeater {
         model: [{ size: 360, cx: 0.25, cy: 0.2 }, { size: 440, cx: 0.62, cy: 0.62 }]
-        delegate: Shape {
-            id: glow
+        delegate: SoftGlow {
             required property var modelData
             required property int index
             width: Ui.r(modelData.size) * 1.6
             height: width
             x: index === 0 ? -width * modelData.cx - Ui.w(40) : ambient.width - width * (1 - modelData.cx) + width * 0.2
             y: index === 0 ? -height * modelData.cy - Ui.h(60) : ambient.height - height * (1 - modelData.cy) + height * 0.2
-            ShapePath {
-                strokeWidth: 0
-                strokeColor: "transparent"
-                fillGradient: RadialGradient {
-                    centerX: glow.width / 2; centerY: glow.height / 2; centerRadius: glow.width / 2
-                    focalX: centerX; focalY: centerY
-                    GradientStop { position: 0.0; color: Theme.ambientTint }
-                    GradientStop { position: 0.45; color: Qt.rgba(Theme.ambientTint.r, Theme.ambientTint.g, Theme.ambientTint.b, Theme.ambientTint.a * 0.5) }
-                    GradientStop { position: 1.0; color: "transparent" }
-                }
-                PathAngleArc { centerX: glow.width / 2; centerY: glow.height / 2; radiusX: glow.width / 2; radiusY: glow.height / 2; startAngle: 0; sweepAngle: 360 }
-            }
+            color: Theme.ambientTint
         }
     }
     Item {
