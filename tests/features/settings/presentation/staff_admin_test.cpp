@@ -1170,6 +1170,24 @@ TEST(StaffSettingsScreens, ShotsInLightAndDarkInEnglishAndChinese) {
                 d.harness.click(d.item("timeOffAdd"));
                 ASSERT_TRUE(test::waitUntil([&] { return d.item("timeOffFormSave") != nullptr; }));
                 d.harness.shot(name + "_time_off_form");
+                // A booking inside the new time off: saving warns before it records anything.
+                auto* form = d.pane->findChild<settings::StaffTimeOffFormViewModel*>();
+                ASSERT_TRUE(form);
+                const QDateTime booked = form->start().addSecs(3600);
+                d.rig.demo().db->execute("INSERT INTO appointments (customer_id, scheduled_at, end_at, status) "
+                                         "VALUES ((SELECT MIN(id) FROM customers), ?, ?, 'scheduled')",
+                                         {booked.toSecsSinceEpoch(), booked.addSecs(3600).toSecsSinceEpoch()});
+                d.rig.demo().db->execute("INSERT INTO appointment_services (appointment_id, service_id, staff_id, guest_index) "
+                                         "VALUES (last_insert_rowid(), (SELECT MIN(id) FROM services), ?, 0)",
+                                         {static_cast<std::int64_t>(*d.pane->selectedId())});
+                d.harness.click(d.item("timeOffFormSave"));
+                ASSERT_TRUE(test::waitUntil([&] { return d.item("settingsConfirmMessage") != nullptr; }));
+                EXPECT_TRUE(d.item("settingsConfirmMessage")->property("text").toString().contains("1 booked appointment") ||
+                            language != AppLanguage::English);
+                ASSERT_TRUE(d.harness.waitForFrame());
+                d.harness.shot(name + "_time_off_warning");
+                d.harness.click(d.item("settingsConfirmCancel"));
+                ASSERT_TRUE(test::waitUntil([&] { return d.item("settingsConfirmMessage") == nullptr; }));
             }
         }
     }
