@@ -152,11 +152,22 @@ static void BM_SalesDetailDecode2000Rows(benchmark::State& state) {
         detail.categories.push_back(c);
     }
     const std::string body = reports::toJson(detail).dump();
+    double parseNs = 0;
+    double readNs = 0;
     for (auto _ : state) {
-        const reports::SalesDetail read = reports::readSalesDetail(models::Json::parse(body));
+        QElapsedTimer clock;
+        clock.start();
+        const models::Json parsed = models::Json::parse(body);
+        parseNs += double(clock.nsecsElapsed());
+        clock.restart();
+        const reports::SalesDetail read = reports::readSalesDetail(parsed);
+        readNs += double(clock.nsecsElapsed());
         benchmark::DoNotOptimize(read.services.size());
     }
     state.counters["rows"] = double(detail.services.size() + detail.products.size() + detail.categories.size());
+    // The two halves: the reply's JSON text parsed, and the rows read from it.
+    state.counters["parse_ms"] = parseNs / 1e6 / double(state.iterations());
+    state.counters["read_ms"] = readNs / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_SalesDetailDecode2000Rows)->Unit(benchmark::kMillisecond);
 

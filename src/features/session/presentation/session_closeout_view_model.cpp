@@ -6,6 +6,7 @@
 #include "core/printing/receipt_service.h"
 #include "core/utils/money_format.h"
 #include "features/reporting/data/report_pdf_builder.h"
+#include "features/reporting/presentation/print_format_menu.h"
 #include "features/session/data/session_rules.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/l10n/count_text.h"
@@ -693,6 +694,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::printPdfNow() {
             z.businessDate, label, money, z.paymentMethods, z.revenue, z.staffEarnings, store, memo);
         reporting::ReportPdfDocument document = co_await std::move(building);
         document.fileName = QStringLiteral("closeout-session-%1.pdf").arg(sessionId);
+        reporting::noteReportPdfFace(services.screen, document);
         if (!services.previewPdf)
             throw std::logic_error("the close-out has no PDF preview");
         co_await services.previewPdf(std::move(document));
