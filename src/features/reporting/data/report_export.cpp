@@ -17,6 +17,11 @@ QString defaultReportExportFolder() {
 
 QString saveReportCsv(const QString& folder, const QString& fileName, const QString& text,
                       const ReportFileWrite& write) {
+    return saveReportFile(folder, fileName, utils::csvBytes(text), write);
+}
+
+QString saveReportFile(const QString& folder, const QString& fileName, const QByteArray& bytes,
+                       const ReportFileWrite& write) {
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\') || fileName == u"." ||
         fileName == u"..")
         throw ReportExportError("the export's file name is not a plain name");
@@ -24,7 +29,6 @@ QString saveReportCsv(const QString& folder, const QString& fileName, const QStr
     if (folder.trimmed().isEmpty() || !dir.exists())
         throw ReportExportError("the export folder does not exist");
     const QString path = dir.filePath(fileName);
-    const QByteArray bytes = utils::csvBytes(text);
     QSaveFile file(path);
     // Never straight onto the target, even where the folder refuses a file beside it.
     file.setDirectWriteFallback(false);

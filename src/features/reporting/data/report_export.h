@@ -1,6 +1,6 @@
 #pragma once
 
-// Saving a report's CSV file where staff find it: the platform's Downloads folder, else its
+// Saving a report's CSV or PDF file where staff find it: the platform's Downloads folder, else its
 // Documents folder. The file is written beside its final name and takes that name only once it is
 // whole, so a failed or unfinished export never leaves a cut file where an earlier one stood.
 
@@ -29,5 +29,8 @@ using ReportFileWrite = std::function<bool(QIODevice& file, const QByteArray& by
 // and a failed write raise ReportExportError, leaving any earlier file of that name as it was.
 QString saveReportCsv(const QString& folder, const QString& fileName, const QString& text,
                       const ReportFileWrite& write = {});
+// The same for bytes as they are (a PDF document).
+QString saveReportFile(const QString& folder, const QString& fileName, const QByteArray& bytes,
+                       const ReportFileWrite& write = {});
 
 } // namespace glimmerpad::reporting

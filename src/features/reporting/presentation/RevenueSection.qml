@@ -4,7 +4,8 @@ import Glimmerpad
 
 // The revenue block of the range: sales from gross down to the total of sales, gift card and
 // package sales, the non-cash notes, the total collected; the period's refunds and exchanges with
-// the net revenue; the kept deposit income. Its header exports the figures as CSV.
+// the net revenue; the kept deposit income. Its header prints the figures (receipt or PDF) and
+// exports them as CSV.
 Column {
     id: section
     required property ReportsScreenViewModel vm
@@ -15,7 +16,9 @@ Column {
         objectName: "revenueHeader"
         title: Loc.tr3("Revenue", "營收", "营收")
         icon: "money"
+        canPrint: section.vm.revenueState === "ready"
         canExport: section.vm.revenueState === "ready"
+        onPrint: section.vm.printRevenue()
         onExportCsv: section.vm.exportRevenueCsv()
     }
 

@@ -1,5 +1,9 @@
 #include "features/reporting/presentation/report_figures.h"
 
+#include <QVariantMap>
+
+#include <algorithm>
+
 #include "core/utils/money_format.h"
 
 #include <cmath>
@@ -76,6 +80,23 @@ QString signedReportMoney(double dollars) {
     if (dollars < 0)
         return QStringLiteral("-") + utils::formatMoney(-dollars);
     return utils::formatMoney(dollars);
+}
+
+QVariantList resourceTableRows(const std::vector<reports::ResourceUtilizationRow>& rows) {
+    QVariantList out;
+    for (const reports::ResourceUtilizationRow& r : rows) {
+        const double share = std::clamp(r.utilizationPct / 100.0, 0.0, 1.0);
+        QVariantMap row;
+        row.insert(QStringLiteral("name"), QString::fromStdString(r.name));
+        row.insert(QStringLiteral("type"), QString::fromStdString(r.type));
+        row.insert(QStringLiteral("capacity"), QString::number(r.capacity));
+        row.insert(QStringLiteral("booked"), QString::number(r.bookedMinutes));
+        row.insert(QStringLiteral("bookings"), QString::number(r.bookingCount));
+        row.insert(QStringLiteral("utilization"), QString::number(r.utilizationPct, 'f', 1) + u'%');
+        row.insert(QStringLiteral("fill"), 0.6 * share);
+        out << row;
+    }
+    return out;
 }
 
 } // namespace glimmerpad::reporting

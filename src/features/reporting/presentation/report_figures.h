@@ -3,7 +3,12 @@
 // The small rules the report sections share: how a key figure moved against its comparison period,
 // the compact money text of the key-figure tiles and the report money text.
 
+#include "core/models/report_types.h"
+
 #include <QString>
+#include <QVariantList>
+
+#include <vector>
 
 namespace glimmerpad::reporting {
 
@@ -31,5 +36,9 @@ QString formatKpiCurrency(double value);
 QString formatReportMoney(double dollars);
 // A minus before the money text of a negative amount, the money text otherwise.
 QString signedReportMoney(double dollars);
+
+// The rows ResourceTable shows, in the given order: name, type as stored, capacity, booked minutes,
+// bookings, the utilisation as "37.5%" and its pill's fill (0.6 of the share, the share held to 0..1).
+QVariantList resourceTableRows(const std::vector<reports::ResourceUtilizationRow>& rows);
 
 } // namespace glimmerpad::reporting

@@ -3,6 +3,11 @@
 #include "core/network/providers/api_client_provider.h"
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
+#include "features/reporting/presentation/report_pdf_preview.h"
+#include "features/settings/data/store_info.h"
+#include "features/settings/presentation/settings_module.h"
+#include "core/printing/receipt_repository.h"
+#include "core/printing/receipt_service.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
@@ -27,6 +32,15 @@ ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
     QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
     p.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
     p.steadyClock = steadyMilliseconds;
+    settings::StoreInfoProvider* storeInfo = s.context.read(providers::storeInfo);
+    p.storeName = [storeInfo] {
+        return storeInfo->cached() ? QString::fromStdString(storeInfo->cached()->storeName) : QString();
+    };
+    printing::ReceiptServiceProvider* receipts = s.context.read(providers::receiptService);
+    p.receipts = [receipts] { return receipts->service(); };
+    network::ApiClientProvider* api = &s.context.read(providers::networkProviders)->apiClientProvider();
+    p.receiptRepository = std::make_shared<printing::ReceiptRepository>([api] { return api->client(); });
+    p.previewPdf = kitReportPdfPreview(p.screen.dialogs, p.screen.toast, {});
     return {std::move(p)};
 }
 

@@ -3,6 +3,9 @@
 #include "core/observability/obs_event.h"
 #include "features/reporting/data/report_csv.h"
 #include "features/reporting/data/report_export.h"
+#include "core/models/report_json.h"
+#include "core/utils/detach.h"
+#include "features/reporting/presentation/print_format_menu.h"
 #include "features/reporting/presentation/report_figures.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -696,6 +699,47 @@ void ReportsScreenViewModel::exportRevenueCsv() {
         if (ports_.screen.toast)
             ports_.screen.toast->error(tr3("Couldn't save %1", "無法儲存 %1", "无法储存 %1").arg(name));
     }
+}
+
+ReportPrintService ReportsScreenViewModel::printService() const {
+    return ReportPrintService(ports_.receiptRepository, ports_.receipts ? ports_.receipts() : nullptr,
+                              ports_.previewPdf);
+}
+
+namespace {
+
+QCoro::Task<> printRevenuePdf(ReportPrintService service, ScreenServices screen, reports::RevenueSummary summary,
+                              QString store, utils::date_range::DateRange range) {
+    const PdfMoney money = reportPdfMoney;
+    QCoro::Task<ReportPdfDocument> building = ReportPdfBuilder::revenue(summary, money, store, range);
+    ReportPdfDocument document = co_await std::move(building);
+    noteReportPdfFace(screen, document);
+    co_await service.printPdf(std::move(document));
+}
+
+QCoro::Task<> printRevenueReceipt(ReportPrintService service, reports::RevenueSummary summary,
+                                  utils::date_range::DateRange range) {
+    nlohmann::ordered_json data = reports::toJson(summary);
+    co_await service.printThermal(std::move(data), range, ReportPrintSection::revenue);
+}
+
+} // namespace
+
+void ReportsScreenViewModel::printRevenue() {
+    const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
+    if (!r)
+        return;
+    const ReportPrintService service = printService();
+    const ScreenServices screen = ports_.screen;
+    const reports::RevenueSummary summary = *r;
+    const QString store = ports_.storeName ? ports_.storeName() : QString();
+    const utils::date_range::DateRange range = range_.dateRange();
+    const std::shared_ptr<bool> alive = alive_;
+    ReportPrintAction pdf = [service, screen, summary, store, range] {
+        return printRevenuePdf(service, screen, summary, store, range);
+    };
+    ReportPrintAction receipt = [service, summary, range] { return printRevenueReceipt(service, summary, range); };
+    utils::detach(showReportPrintMenu(screen, [alive] { return *alive; }, std::move(pdf), std::move(receipt)), {});
 }
 
 } // namespace glimmerpad::reporting

@@ -10,6 +10,7 @@
 
 #include "core/models/permission.h"
 #include "core/models/report_types.h"
+#include "features/reporting/data/report_print_service.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/report_range.h"
 #include "features/reporting/presentation/section_navigator.h"
@@ -27,6 +28,10 @@
 namespace glimmerpad {
 class DateRangePickerModel;
 }
+namespace glimmerpad::printing {
+class ReceiptRepository;
+class ReceiptService;
+} // namespace glimmerpad::printing
 
 namespace glimmerpad::reporting {
 
@@ -67,6 +72,13 @@ struct ReportsScreenPorts {
     std::function<bool(Permission)> holds;
     // The navigation's clock: steady milliseconds.
     SectionNavigator::Clock steadyClock;
+    // The store's name as its profile reads now; empty while the profile has not loaded.
+    std::function<QString()> storeName;
+    // This device's receipt printer as its settings are now, and the primary's report receipts.
+    std::function<std::shared_ptr<printing::ReceiptService>()> receipts;
+    std::shared_ptr<printing::ReceiptRepository> receiptRepository;
+    // The print preview of a finished PDF.
+    ReportPdfPreview previewPdf;
 };
 
 class ReportsScreenViewModel : public QObject {
@@ -155,6 +167,10 @@ public:
     Q_INVOKABLE void toggleForfeitDetails();
     Q_INVOKABLE void retryForfeits();
     Q_INVOKABLE void exportRevenueCsv();
+    // The print menu of the revenue section: a receipt on this device's printer or the PDF preview.
+    Q_INVOKABLE void printRevenue();
+    // The service the print actions use, over the printer settings as they are now.
+    ReportPrintService printService() const;
     // The section to open at, from the route's "section" value; applied after the first frame.
     Q_INVOKABLE void openAt(const QString& section);
 

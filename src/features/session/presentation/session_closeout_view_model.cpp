@@ -5,6 +5,8 @@
 #include "core/observability/obs_event.h"
 #include "core/printing/receipt_service.h"
 #include "core/utils/money_format.h"
+#include "features/reporting/data/report_pdf_builder.h"
+#include "features/reporting/presentation/print_format_menu.h"
 #include "features/session/data/session_rules.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/l10n/count_text.h"
@@ -14,10 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QUrl>
 
 #include <algorithm>
@@ -82,51 +80,17 @@ QString ticketStatusLabel(const QString& status) {
     return tr3("Waiting", "等待中", "等待中");
 }
 
-// The PDF of the close-out: the figures of the report, page by page.
-bool writeCloseoutPdf(const QString& path, const SessionZReportDto& z, const QVariantList& revenue,
-                      const QVariantList& payments, const QVariantList& staff, const QVariantList& cash) {
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(144);
-    writer.setTitle(QStringLiteral("Close-out ") + z.businessDate);
-    QPainter p;
-    if (!p.begin(&writer))
-        return false;
-    const int width = writer.width();
-    const int lineHeight = 28;
-    int y = 40;
-    const auto line = [&](const QString& left, const QString& right, bool bold) {
-        if (y > writer.height() - 60) {
-            writer.newPage();
-            y = 40;
-        }
-        QFont f = p.font();
-        f.setPointSize(10);
-        f.setBold(bold);
-        p.setFont(f);
-        p.drawText(QRect(40, y, width - 80, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, left);
-        if (!right.isEmpty())
-            p.drawText(QRect(40, y, width - 80, lineHeight), Qt::AlignRight | Qt::AlignVCenter, right);
-        y += lineHeight;
-    };
-    line(tr3("Close-out report — Session #", "結班報表 — 班次 #", "结班报表 — 班次 #") + QString::number(z.sessionId) +
-             QStringLiteral(" · ") + formatBusinessDate(z.businessDate, activeLanguage()),
-         {}, true);
-    y += lineHeight / 2;
-    for (const auto* section : {&revenue, &payments, &cash}) {
-        for (const QVariant& v : *section) {
-            const QVariantMap r = v.toMap();
-            line(r.value(QStringLiteral("label")).toString(), r.value(QStringLiteral("value")).toString(),
-                 r.value(QStringLiteral("strong")).toBool());
-        }
-        y += lineHeight / 2;
-    }
-    line(tr3("Staff earnings", "員工業績", "员工业绩"), {}, true);
-    for (const QVariant& v : staff) {
-        const QVariantMap r = v.toMap();
-        line(r.value(QStringLiteral("name")).toString(), r.value(QStringLiteral("total")).toString(), false);
-    }
-    return p.end();
+// The close-out's figures as the report PDF reads them.
+reports::UnbookedCardTotals memoTotals(const UnbookedCardTotals& u) {
+    reports::UnbookedCardTotals out;
+    out.unbookedCardSalesCount = u.salesCount;
+    out.unbookedCardSalesCents = u.salesCents;
+    out.unbookedCardOtherCount = u.otherCount;
+    return out;
+}
+
+QString closeoutMethodLabel(const QString& method) {
+    return utils::paymentMethodLabel(activeLanguage(), method);
 }
 
 } // namespace
@@ -713,36 +677,46 @@ QCoro::Task<bool> SessionCloseoutViewModel::printReceiptNow() {
     co_return false;
 }
 
-QCoro::Task<QString> SessionCloseoutViewModel::printPdfNow() {
+QCoro::Task<bool> SessionCloseoutViewModel::printPdfNow() {
     const std::shared_ptr<bool> alive = alive_;
     if (!report_->value())
-        co_return QString();
-    const QString dir = services_.pdfDirectory.isEmpty() ? QDir::tempPath() : services_.pdfDirectory;
-    QDir().mkpath(dir);
-    const QString path = QDir(dir).filePath(QStringLiteral("closeout-session-%1.pdf").arg(sessionId_));
+        co_return false;
+    const SessionZReportDto z = *report_->value();
+    const SessionScreenServices services = services_;
+    const std::int64_t sessionId = sessionId_;
+    const QString store = services.storeName ? services.storeName() : QString();
+    const reports::UnbookedCardTotals memo = memoTotals(z.unbooked);
+    const reporting::PdfMethodLabel label = closeoutMethodLabel;
+    const reporting::PdfMoney money = reporting::reportPdfMoney;
     bool ok = false;
     try {
-        ok = writeCloseoutPdf(path, *report_->value(), revenueRows(), paymentRows(), staffRows(), cashRows());
-        if (!ok)
-            throw std::runtime_error("the PDF could not be written");
+        QCoro::Task<reporting::ReportPdfDocument> building = reporting::ReportPdfBuilder::closeout(
+            z.businessDate, label, money, z.paymentMethods, z.revenue, z.staffEarnings, store, memo);
+        reporting::ReportPdfDocument document = co_await std::move(building);
+        document.fileName = QStringLiteral("closeout-session-%1.pdf").arg(sessionId);
+        reporting::noteReportPdfFace(services.screen, document);
+        if (!services.previewPdf)
+            throw std::logic_error("the close-out has no PDF preview");
+        co_await services.previewPdf(std::move(document));
+        ok = true;
     } catch (const std::exception& e) {
         qDebug().noquote() << "printPdf failed:" << e.what();
-        reportCloseout("print_pdf_failed", std::current_exception());
-        ok = false;
+        if (*alive)
+            reportCloseout("print_pdf_failed", std::current_exception());
     }
+    if (!*alive)
+        co_return ok;
     if (!ok) {
         co_await ask(warningProperties(tr3("Couldn't print", "列印失敗", "列印失败"),
                                        tr3("Please check the printer connection and try again.",
                                            "請檢查印表機連線後再試一次。", "请检查印表机连线后再试一次。"),
                                        QVariantList(), tr3("OK", "確定", "确定"), QStringLiteral("ok"), QString(),
                                        QString(), QStringLiteral("printFailure")));
-        co_return QString();
+        co_return false;
     }
-    services_.breadcrumb("z_report_pdf_printed", "closeout",
-                         QStringLiteral("Sent the Z-report for session #%1 to the PDF print dialog").arg(sessionId_));
-    if (*alive && services_.screen.toast)
-        services_.screen.toast->success(tr3("Saved: ", "已儲存：", "已储存：") + QDir::toNativeSeparators(path));
-    co_return path;
+    services.breadcrumb("z_report_pdf_printed", "closeout",
+                        QStringLiteral("Sent the Z-report for session #%1 to the PDF print dialog").arg(sessionId));
+    co_return true;
 }
 
 } // namespace glimmerpad::session

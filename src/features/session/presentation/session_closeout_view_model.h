@@ -98,8 +98,8 @@ public:
     // the session is closed.
     QCoro::Task<bool> confirmCloseNow();
     QCoro::Task<bool> printReceiptNow();
-    // The PDF of the close-out, written to the PDF directory; its path, empty when it failed.
-    QCoro::Task<QString> printPdfNow();
+    // The PDF of the close-out in the print preview; false when it could not be made or shown.
+    QCoro::Task<bool> printPdfNow();
 
 signals:
     void changed();

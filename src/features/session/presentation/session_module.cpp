@@ -7,7 +7,10 @@
 #include "features/session/data/current_session_store.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/reporting/presentation/report_pdf_preview.h"
 #include "features/session/data/session_repository.h"
+#include "features/settings/data/store_info.h"
+#include "features/settings/presentation/settings_module.h"
 #include "features/session/presentation/session_closeout_view_model.h"
 #include "features/session/presentation/session_panel_view_model.h"
 #include "features/session/presentation/session_screen_services.h"
@@ -109,9 +112,11 @@ void SessionModule::build(const boot::AppContext& c) {
             data["amountCents"] = *amountCents;
         logger->breadcrumb("user_action", data, sentence.toStdString());
     };
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    s->pdfDirectory =
-        documents.isEmpty() ? QDir(c.read(providers::dataDirectory)).filePath(QStringLiteral("reports")) : documents;
+    s->previewPdf = reporting::kitReportPdfPreview(screens->dialogs, screens->toast, {});
+    settings::StoreInfoProvider* storeInfo = c.read(providers::storeInfo);
+    s->storeName = [storeInfo] {
+        return storeInfo->cached() ? QString::fromStdString(storeInfo->cached()->storeName) : QString();
+    };
     services_ = s;
     panel_ = objects_.keep(std::make_unique<SessionPanelViewModel>(*services_));
 

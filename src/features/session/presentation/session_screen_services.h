@@ -2,6 +2,7 @@
 
 #include "core/models/permission.h"
 #include "core/models/ticket_with_details.h"
+#include "features/reporting/data/report_pdf_builder.h"
 #include "features/staff/data/staff_session_service.h"
 #include "shared/boot/ports.h"
 #include "shared/ui/screen_services.h"
@@ -67,8 +68,10 @@ struct SessionScreenServices {
     std::function<QCoro::Task<UnsettledCards>()> unsettledCards;
     // The user-action breadcrumb: action, screen, sentence, amount in cents; dropped when empty.
     std::function<void(const std::string&, const std::string&, const QString&, std::optional<std::int64_t>)> userAction;
-    // Where the close-out PDF is written where no print dialog exists.
-    QString pdfDirectory;
+    // The print preview of a finished PDF (Save PDF into the export folder, or Cancel).
+    std::function<QCoro::Task<>(reporting::ReportPdfDocument)> previewPdf;
+    // The store's name as its profile reads now; empty while the profile has not loaded.
+    std::function<QString()> storeName;
 
     std::optional<std::int64_t> staffId() const;
     void breadcrumb(const std::string& action, const std::string& screenName, const QString& sentence,

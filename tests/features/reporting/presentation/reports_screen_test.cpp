@@ -1,9 +1,23 @@
 // The reports screen against a primary in process holding the demonstration store: today's range
 // with the primary's own figures, the presets and steps with the reads they send, the key figures,
-// the anomaly bar and the forfeited deposit card, the revenue CSV, and the screen in every look.
+// the anomaly bar and the forfeited deposit card, the revenue CSV, the print menu (receipt to the
+// printer, PDF to the preview) with the report PDFs read back, and the screen in every look.
 
 #include "core/data/changed_domains_interceptor.h"
+#include "core/models/report_json.h"
 #include "core/network/client/api_client.h"
+#include "core/printing/receipt_repository.h"
+#include "core/printing/receipt_service.h"
+#include "core/receipt/escpos_text_fixture.h"
+#include "fakes/loopback_receipts.h"
+#include "features/reporting/data/report_pdf_builder.h"
+#include "features/reporting/data/report_print_service.h"
+#include "features/reporting/presentation/print_format_menu.h"
+#include "features/reporting/presentation/report_pdf_preview.h"
+#include "pdf_text.h"
+#include "ready_task.h"
+#include "refusing_port.h"
+#include "shared/ui/kit_dialogs.h"
 #include "core/utils/csv_text.h"
 #include "core/utils/money_format.h"
 #include "features/reporting/data/report_csv.h"
@@ -48,6 +62,13 @@ public:
             query += (query.empty() ? "?" : "&") + it.key() + "=" + it.value().get<std::string>();
         sent.push_back(path + query);
         network::ApiReply reply;
+        if (path == kReceiptPath) {
+            receiptBodies.push_back(request.body.value_or(nlohmann::ordered_json()));
+            if (emptyReceipt) {
+                reply.status = 200;
+                co_return reply;
+            }
+        }
         if (failing.count(path)) {
             reply.status = 500;
             reply.body = R"({"error":"internal"})";
@@ -72,6 +93,10 @@ public:
     std::vector<std::string> sent;
     std::map<std::string, std::function<void(json&)>> rewrite;
     std::set<std::string> failing;
+    // The bodies of the report receipt requests; an empty answer to them when asked.
+    std::vector<nlohmann::ordered_json> receiptBodies;
+    bool emptyReceipt = false;
+    static constexpr const char* kReceiptPath = "/api/reports/receipt";
 
 private:
     std::shared_ptr<network::HttpTransport> inner_;
@@ -96,6 +121,12 @@ struct ReportsScreenRig {
     AppToast toast{nullptr};
     test::TempDir exports;
     bool ownReportsOnly = false;
+    // What reached the print preview.
+    std::vector<ReportPdfDocument> previews;
+    // This device's receipt printer; none: a device without one.
+    std::unique_ptr<test::LoopbackReceipts> printer;
+    QPointer<QQuickItem> overlay;
+    KitDialogs dialogs{[this] { return overlay.data(); }};
 
     ReportsScreenRig() {
         toast.attachHost();
@@ -120,6 +151,19 @@ struct ReportsScreenRig {
         ports.store = &store;
         ports.holds = [this](Permission p) { return ownReportsOnly ? p == Permission::viewOwnReports : true; };
         ports.steadyClock = [this] { return rig.timers.now(); };
+        ports.screen.dialogs = &dialogs;
+        ports.storeName = [] { return QStringLiteral("美髮沙龍"); };
+        auto repository = std::make_shared<printing::ReceiptRepository>([this] { return rig.client; });
+        ports.receiptRepository = repository;
+        ports.receipts = [this, repository]() -> std::shared_ptr<printing::ReceiptService> {
+            if (printer)
+                return printer->provider->service();
+            return std::make_shared<printing::ReceiptService>(repository, printing::PrinterConfig{}, nullptr, nullptr);
+        };
+        ports.previewPdf = [this](ReportPdfDocument document) {
+            previews.push_back(std::move(document));
+            return test::ready();
+        };
         auto vm = std::make_unique<ReportsScreenViewModel>(std::move(ports));
         vm->setExportFolder(exports.path());
         return vm;
@@ -492,4 +536,242 @@ TEST(ReportsScreen, WhileTheFirstFiguresLoadTheSectionsShowTheirPlaceholders) {
     r.held->hold = {};
     r.held->release();
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Gross Sales")); }));
+}
+
+namespace {
+
+// The code a receipt print failed with; "<none>" when it did not fail that way.
+QString receiptCode(QCoro::Task<> task) {
+    try {
+        test::waitFor(std::move(task));
+    } catch (const printing::ReceiptPrintException& e) {
+        return e.code();
+    }
+    return QStringLiteral("<none>");
+}
+
+long receiptRequests(const ReportFront& front) {
+    return std::count(front.sent.begin(), front.sent.end(), std::string(ReportFront::kReceiptPath));
+}
+
+// The screen in a window whose overlay carries the print menu and the preview.
+struct ReportsWindow {
+    // Tall enough that the revenue header shows below the key figures without a scroll.
+    test::QmlHarness harness{QSize(1280, 1400)};
+    bool load(ReportsScreenRig& r, ReportsScreenViewModel& vm) {
+        if (!harness.load(QStringLiteral("features/reporting/presentation/ReportsScreen.qml"),
+                          {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}))
+            return false;
+        r.overlay = harness.root();
+        return harness.waitForFrame();
+    }
+    QQuickItem* visible(const char* name) { return test::findVisibleItem(harness.view().contentItem(), name); }
+    bool waitVisible(const char* name) {
+        return test::waitUntil([&] { return visible(name) != nullptr; });
+    }
+    // Taps the item once it shows within the window (a list may still be scrolling it up).
+    bool tap(const char* name) {
+        const bool shown = test::waitUntil([&] {
+            QQuickItem* item = visible(name);
+            if (!item)
+                return false;
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            return centre.y() > 0 && centre.y() < harness.view().height() && centre.x() > 0 &&
+                   centre.x() < harness.view().width();
+        });
+        if (!shown)
+            return false;
+        harness.click(visible(name));
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(ReportPrintService, AReceiptGoesOnlyToAConfiguredPrinterAndAnEmptyAnswerPrintsNothing) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    const reports::RevenueSummary summary = *r.store.revenueSummary().value(vm->range().key());
+    const utils::date_range::DateRange may(QDateTime(QDate(2024, 5, 1), QTime(0, 0)),
+                                           QDateTime(QDate(2024, 5, 31), QTime(23, 59, 59)));
+
+    // No printer set up: refused before any request; the PDF still reaches the preview.
+    const ReportPrintService none = vm->printService();
+    EXPECT_FALSE(none.isConfigured());
+    EXPECT_EQ(receiptCode(none.printThermal(reports::toJson(summary), may, ReportPrintSection::revenue)),
+              "not_configured");
+    EXPECT_EQ(receiptRequests(*r.front), 0);
+    ReportPdfDocument doc;
+    doc.title = QStringLiteral("Revenue Report");
+    test::waitFor(none.printPdf(doc));
+    ASSERT_EQ(r.previews.size(), 1u);
+
+    // A printer: the section's key and the range's dates go with the figures as they are.
+    r.printer = std::make_unique<test::LoopbackReceipts>([&r] { return r.rig.client; });
+    const ReportPrintService service = vm->printService();
+    EXPECT_TRUE(service.isConfigured());
+    struct Case {
+        ReportPrintSection section;
+        const char* key;
+    };
+    for (const Case c : {Case{ReportPrintSection::laborCost, "labor-cost"}, Case{ReportPrintSection::voids, "voids"},
+                         Case{ReportPrintSection::appointments, "appointments"},
+                         Case{ReportPrintSection::resourceUtilization, "resource-utilization"},
+                         Case{ReportPrintSection::staffEarningsDetail, "staff-earnings-detail"}})
+        EXPECT_EQ(reportPrintSectionKey(c.section), c.key);
+    r.front->emptyReceipt = true;
+    EXPECT_EQ(receiptCode(service.printThermal(reports::toJson(summary), may, ReportPrintSection::revenue)),
+              "empty_payload");
+    ASSERT_EQ(r.front->receiptBodies.size(), 1u);
+    const nlohmann::ordered_json& body = r.front->receiptBodies[0];
+    EXPECT_EQ(body["section"], "revenue");
+    EXPECT_EQ(body["from"], "2024-05-01");
+    EXPECT_EQ(body["to"], "2024-05-31");
+    EXPECT_EQ(body["data"], reports::toJson(summary));
+    EXPECT_TRUE(r.printer->printer.jobs().empty()) << "nothing was printed";
+
+    // A guided tour's stand-in counts as a printer: the receipt is fetched and dropped.
+    r.front->emptyReceipt = false;
+    const ReportPrintService tour(std::make_shared<printing::ReceiptRepository>([&r] { return r.rig.client; }),
+                                  std::make_shared<printing::NoOpReceiptService>(), {});
+    EXPECT_TRUE(tour.isConfigured());
+    EXPECT_EQ(receiptCode(tour.printThermal(reports::toJson(summary), may, ReportPrintSection::revenue)), "<none>");
+    EXPECT_EQ(receiptRequests(*r.front), 2);
+}
+
+TEST(ReportsScreen, TheRevenuePrintMenuSendsTheReceiptOrShowsThePdfAndSaysHowItWent) {
+    ReportsScreenRig r;
+    r.printer = std::make_unique<test::LoopbackReceipts>([&r] { return r.rig.client; });
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    ReportsWindow w;
+    ASSERT_TRUE(w.load(r, *vm));
+
+    // Print receipt: the primary's receipt of the screen's own figures reaches the printer.
+    ASSERT_TRUE(w.tap("sectionHeader-print"));
+    ASSERT_TRUE(w.waitVisible("reportPrintReceipt"));
+    w.harness.shotEveryScript(QStringLiteral("reports_print_menu"));
+    ASSERT_TRUE(w.tap("reportPrintReceipt"));
+    ASSERT_TRUE(r.printer->printer.waitForBytes(100));
+    const QString paper = test::renderEscPos(r.printer->printer.received());
+    const QString netSales = rowAmount(*vm, "Net Sales");
+    EXPECT_TRUE(paper.contains(netSales)) << netSales.toStdString() << "\n" << paper.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return r.toast.message() == u"Sent to printer"; }));
+    ASSERT_EQ(r.front->receiptBodies.size(), 1u);
+    EXPECT_EQ(r.front->receiptBodies[0]["from"], "2025-03-12");
+    EXPECT_EQ(r.front->receiptBodies[0]["data"]["netSales"],
+              reports::toJson(*r.store.revenueSummary().value(vm->range().key()))["netSales"]);
+
+    // Print / Save PDF: the revenue document reaches the preview; no message follows.
+    const QString before = r.toast.message();
+    ASSERT_TRUE(w.tap("sectionHeader-print"));
+    ASSERT_TRUE(w.tap("reportPrintPdf"));
+    ASSERT_TRUE(test::waitUntil([&] { return r.previews.size() == 1; }));
+    EXPECT_EQ(r.previews[0].title, "Revenue Report");
+    const QString pdf = test::pdfText(r.previews[0].bytes);
+    EXPECT_TRUE(pdf.contains(QStringLiteral("美髮沙龍"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(test::pdfForm(netSales))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("03/12/2025")));
+
+    // Dismissed: neither action runs.
+    const std::size_t jobs = r.printer->printer.jobs().size();
+    ASSERT_TRUE(w.tap("sectionHeader-print"));
+    ASSERT_TRUE(w.waitVisible("reportPrintPdf"));
+    w.harness.click(w.harness.root(), QPointF(20, 20));
+    EXPECT_TRUE(test::waitUntil([&] { return w.visible("reportPrintPdf") == nullptr; }));
+    EXPECT_EQ(r.previews.size(), 1u);
+    EXPECT_EQ(r.printer->printer.jobs().size(), jobs);
+    EXPECT_EQ(r.front->receiptBodies.size(), 1u);
+    EXPECT_TRUE(r.rig.events.empty()) << "nothing failed";
+
+    // A printer that cannot be reached: "Print failed", and the event names the code.
+    test::RefusingPort refusing;
+    printing::PrinterConfig unreachable = r.printer->config.config();
+    unreachable.networkPort = refusing.port();
+    r.printer->config.write(unreachable);
+    ASSERT_TRUE(w.tap("sectionHeader-print"));
+    ASSERT_TRUE(w.tap("reportPrintReceipt"));
+    EXPECT_TRUE(test::waitUntil([&] { return r.toast.message() == u"Print failed"; }));
+    ASSERT_FALSE(r.rig.events.empty());
+    EXPECT_EQ(r.rig.events.back().message.rfind("showReportPrintMenu failed: transport: ", 0), 0u)
+        << r.rig.events.back().message;
+    EXPECT_EQ(r.rig.events.back().context["kind"], "ReceiptPrintException");
+
+    // No printer at all: the hint, in the active language, and the event with the code.
+    r.printer.reset();
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::TraditionalChinese,
+                                       AppLanguage::SimplifiedChinese}) {
+        setActiveLanguage(language);
+        ASSERT_TRUE(w.tap("sectionHeader-print"));
+        ASSERT_TRUE(w.tap("reportPrintReceipt"));
+        const QString hint = tr3("No printer configured. Set one in Settings.", "尚未設定印表機，請至設定。",
+                                 "尚未设定印表机，请至设定。");
+        EXPECT_TRUE(test::waitUntil([&] { return r.toast.message() == hint; })) << r.toast.message().toStdString();
+        EXPECT_EQ(r.rig.events.back().message, "showReportPrintMenu failed: not_configured");
+    }
+    setActiveLanguage(AppLanguage::English);
+    EXPECT_EQ(r.front->receiptBodies.size(), 2u) << "only the unreachable printer's try fetched a receipt";
+}
+
+TEST(ReportsScreen, AChoiceMadeAfterTheScreenWentIsIgnored) {
+    ReportsScreenRig r;
+    r.printer = std::make_unique<test::LoopbackReceipts>([&r] { return r.rig.client; });
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    r.overlay = harness.root();
+    bool mounted = true;
+    int ran = 0;
+    ReportPrintAction pdf = [&ran] {
+        ++ran;
+        return test::ready();
+    };
+    ReportPrintAction receipt = pdf;
+    ScreenServices screen = r.rig.services();
+    screen.dialogs = &r.dialogs;
+    screen.toast = &r.toast;
+    auto menu = showReportPrintMenu(screen, [&mounted] { return mounted; }, pdf, receipt);
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (row = test::findVisibleItem(harness.view().contentItem(), QStringLiteral("reportPrintPdf"))) != nullptr;
+    }));
+    mounted = false;
+    harness.click(row);
+    test::waitFor(std::move(menu));
+    EXPECT_EQ(ran, 0);
+}
+
+TEST(ReportsScreen, ThePdfPreviewShowsThePagesAndSavesIntoTheExportFolder) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    const ReportPdfDocument doc = test::waitFor(ReportPdfBuilder::revenue(
+        *r.store.revenueSummary().value(vm->range().key()), reportPdfMoney, QStringLiteral("美髮沙龍"),
+        vm->range().dateRange()));
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    r.overlay = harness.root();
+    QQuickItem* content = harness.view().contentItem();
+
+    // Cancel is a success and saves nothing.
+    auto cancelled = showReportPdfPreview(&r.dialogs, &r.toast, r.exports.path(), doc);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(content, QStringLiteral("reportPdfPage-0")); }));
+    EXPECT_TRUE(test::visibleText(content).contains(QStringLiteral("Revenue Report")));
+    EXPECT_TRUE(test::visibleText(content).contains(QStringLiteral("revenue_03-12-2025_03-12-2025.pdf · 1 page")));
+    harness.shotEveryScript(QStringLiteral("reports_pdf_preview"));
+    harness.click(test::findVisibleItem(content, QStringLiteral("reportPdfCancel")));
+    test::waitFor(std::move(cancelled));
+    EXPECT_TRUE(QDir(r.exports.path()).entryList(QDir::Files).isEmpty());
+
+    auto saved = showReportPdfPreview(&r.dialogs, &r.toast, r.exports.path(), doc);
+    QQuickItem* save = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (save = test::findVisibleItem(content, QStringLiteral("reportPdfSave"))) != nullptr;
+    }));
+    harness.click(save);
+    test::waitFor(std::move(saved));
+    QFile file(QDir(r.exports.path()).filePath(doc.fileName));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), doc.bytes);
+    EXPECT_EQ(r.toast.message(), "Saved " + doc.fileName);
 }

@@ -19,6 +19,7 @@
 #include "features/session/presentation/session_closeout_view_model.h"
 #include "features/session/presentation/session_panel_view_model.h"
 #include "features/session/session_fixture.h"
+#include "pdf_text.h"
 #include "qml_harness.h"
 #include "ready_task.h"
 #include "screen_rig.h"
@@ -58,6 +59,10 @@ struct SessionDevice {
     std::vector<models::TicketWithDetails> openTickets;
     UnsettledCards unsettled;
     std::shared_ptr<printing::ReceiptService> receipts;
+    // What reached the print preview; a preview that fails when told to.
+    std::vector<reporting::ReportPdfDocument> previews;
+    bool previewFails = false;
+    QString storeName = QStringLiteral("美髮沙龍");
     std::unique_ptr<CurrentSessionStore> store;
     QPointer<QQuickItem> overlay;
     KitDialogs dialogs{[this] { return overlay.data(); }};
@@ -88,6 +93,13 @@ struct SessionDevice {
         };
         s.current = store.get();
         s.receipts = [this] { return receipts; };
+        s.previewPdf = [this](reporting::ReportPdfDocument document) {
+            if (previewFails)
+                return test::failed(std::make_exception_ptr(std::runtime_error("the preview could not open")));
+            previews.push_back(std::move(document));
+            return test::ready();
+        };
+        s.storeName = [this] { return storeName; };
         s.go = [this](const QString& location, const QVariant&) { went.push_back(location); };
         s.openOver = [this](const QString& location, const QVariant&) { openedOver.push_back(location); };
         s.leave = [this] { ++left; };
@@ -363,17 +375,15 @@ TEST(SessionCloseout, ViewModeOfAClosedSessionShowsItsCountAndNoCloseButton) {
     EXPECT_TRUE(w.visible("closeoutNoStaff")) << "no staff earnings: a dash";
     w.harness.shotEveryScript("session_closeout_view_closed");
 
-    // Without a print dialog the PDF is written to the PDF folder.
-    test::TempDir pdfs;
-    SessionScreenServices withFolder = d.services();
-    withFolder.pdfDirectory = pdfs.path();
-    SessionCloseoutViewModel pdfVm(withFolder, s.id, false);
-    pdfVm.reload();
-    ASSERT_TRUE(settle(pdfVm));
-    const QString path = test::waitFor(pdfVm.printPdfNow());
-    QFile pdf(path);
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    // The PDF of the close-out reaches the print preview, in the report's frame.
+    ASSERT_TRUE(test::waitFor(vm.printPdfNow()));
+    ASSERT_EQ(d.previews.size(), 1u);
+    EXPECT_EQ(d.previews[0].title, "Close-out Report");
+    EXPECT_EQ(d.previews[0].fileName, "closeout-session-" + QString::number(s.id) + ".pdf");
+    const QString pdfText = test::pdfText(d.previews[0].bytes);
+    EXPECT_TRUE(pdfText.contains("美髮沙龍")) << pdfText.toStdString();
+    EXPECT_TRUE(pdfText.contains("03/05/2026")) << pdfText.toStdString();
+    EXPECT_TRUE(pdfText.contains(test::pdfForm("Close-out Report"))) << pdfText.toStdString();
     EXPECT_EQ(d.crumbs.back(), "z_report_pdf_printed: Sent the Z-report for session #" + std::to_string(s.id) +
                                    " to the PDF print dialog");
 
@@ -747,25 +757,19 @@ TEST(SessionCloseout, UnbookedCardActivityShowsItsMemoAndStopsTheCloseToBeResolv
     EXPECT_EQ(p.integer("SELECT COUNT(*) FROM business_sessions WHERE status = 'open'"), 1) << "nothing closed";
 }
 
-TEST(SessionCloseout, APdfThatCannotBeWrittenSaysSoInEachLanguage) {
+TEST(SessionCloseout, APdfThatCannotBeShownSaysSoInEachLanguage) {
     test::SessionPrimary p;
     SessionDevice d(p.client);
     SessionRepository repo(p.client);
     const SessionDto s = test::waitFor(repo.open(std::nullopt, Money::fromCents(10000)));
     test::waitFor(repo.close(s.id, Money::fromCents(10000), std::nullopt, std::nullopt, "k"));
-    // The PDF folder is a file: nothing can be written under it.
-    test::TempDir dir;
-    const QString blocked = dir.path() + "/not-a-folder";
-    QFile file(blocked);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    d.previewFails = true;
     SessionScreenServices services = d.services();
-    services.pdfDirectory = blocked;
     SessionCloseoutViewModel vm(services, s.id, false);
     ScreenWindow w;
     ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
     ASSERT_TRUE(settle(vm));
-    std::optional<QCoro::Task<QString>> printing;
+    std::optional<QCoro::Task<bool>> printing;
     shotEachLanguage(
         w.harness, "session_closeout_print_failure",
         [&] {
@@ -777,7 +781,7 @@ TEST(SessionCloseout, APdfThatCannotBeWrittenSaysSoInEachLanguage) {
                 EXPECT_TRUE(w.text().contains("列印失败")) << w.text().toStdString();
             }
             w.tap("closeoutQuestionPrimary"); // OK
-            EXPECT_EQ(test::waitFor(std::move(*printing)), QString()) << "no file to show";
+            EXPECT_FALSE(test::waitFor(std::move(*printing))) << "nothing was shown";
             printing.reset();
         });
     EXPECT_TRUE(std::none_of(d.crumbs.begin(), d.crumbs.end(),
