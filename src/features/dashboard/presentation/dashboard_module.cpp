@@ -1,0 +1,90 @@
+#include "features/dashboard/presentation/dashboard_module.h"
+
+#include "features/appointment/data/appointment_queries.h"
+#include "features/cart/data/front_desk_repository.h"
+#include "core/utils/detach.h"
+#include "features/cart/presentation/cart_module.h"
+#include "features/dashboard/data/dashboard_staff_status.h"
+#include "features/reporting/data/report_store.h"
+#include "features/reporting/presentation/reporting_module.h"
+#include "features/settings/data/settings_providers.h"
+#include "features/settings/presentation/settings_module.h"
+#include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/presentation/staff_module.h"
+#include "shared/boot/privilege_prompt.h"
+#include "shared/boot/root_objects.h"
+#include "shared/boot/screen_needs.h"
+#include "shared/boot/shell_navigation.h"
+#include "shared/boot/staff_session_gate.h"
+
+namespace glimmerpad::dashboard {
+
+namespace {
+
+// The appointment book, as the rail opens it: a staff member without the right is asked for a PIN
+// of someone who holds it; refused, the dashboard stays.
+QCoro::Task<> openDashboardAppointments(router::StaffSessionGate* gate, router::PrivilegePrompt* prompt,
+                                        boot::ShellNavigation* navigation) {
+    const QString route = QStringLiteral("/appointments");
+    if (gate->canWithElevation(Permission::accessAppointments)) {
+        navigation->go(route);
+        co_return;
+    }
+    if (!prompt)
+        co_return;
+    const bool granted = co_await prompt->ask(Permission::accessAppointments, route, router::PromptMode::elevate);
+    if (granted)
+        navigation->go(route);
+}
+
+QVariantMap makeDashboardScreen(DashboardScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new DashboardOverviewViewModel(std::move(n.overview), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
+}
+
+} // namespace
+
+DashboardScreenNeeds dashboardScreenNeeds(const boot::AppContext& c, std::shared_ptr<KpiFailureStreak> streak) {
+    namespace providers = boot::providers;
+    DashboardOverviewPorts p;
+    p.screen = c.read(providers::screenServices);
+    reporting::ReportStore* reports = c.read(providers::reportStore);
+    appointment::AppointmentQueries* appointments = c.read(providers::appointmentQueries);
+    p.kpiSources.revenue = [reports](QString key) { return reports->revenueSummary().read(std::move(key)); };
+    p.kpiSources.customerAnalytics = [reports](QString key) { return reports->customerAnalytics().read(std::move(key)); };
+    p.kpiSources.appointments = [appointments](QString key) { return appointments->window().read(std::move(key)); };
+    p.kpiSources.checkedInAppointments = [appointments](QString key) {
+        return appointments->checkedInWindow().read(std::move(key));
+    };
+    const std::shared_ptr<const ScreenServices> screen = p.screen;
+    auto desk = std::make_shared<checkin::FrontDeskRepository>([screen] { return screen->requireClient(); });
+    QPointer<staff::StaffScheduleCache> schedule = c.read(providers::staffSchedule);
+    p.staffStatus = [desk, schedule] { return loadDashboardStaffStatuses(desk, schedule); };
+    p.kpiSources.staffStatus = p.staffStatus;
+    p.streak = std::move(streak);
+    settings::SettingsProviders* settings = c.read(providers::settingsProviders);
+    p.appointmentsEnabled = [settings] { return settings->appointmentsEnabled(); };
+    p.appointmentsSetting = &settings->appointmentModuleEnabled;
+    router::StaffSessionGate* gate = c.read(providers::staffSession);
+    p.session = gate;
+    boot::ShellNavigation* navigation = c.read(providers::shellNavigation);
+    p.go = [navigation](const QString& route, const QVariant& argument) { navigation->go(route, argument); };
+    router::PrivilegePrompt* prompt = c.readOr(providers::privilegePrompt, static_cast<router::PrivilegePrompt*>(nullptr));
+    p.openAppointments = [gate, prompt, navigation] { utils::detach(openDashboardAppointments(gate, prompt, navigation), {}); };
+    p.resetCartForNewSale = c.read(providers::resetCartForNewSale);
+    p.bookingModal = std::make_shared<appointment::ShowBookingModal>(c.read(providers::showBookingModal));
+    return {std::move(p)};
+}
+
+void DashboardModule::build(const boot::AppContext&) {}
+
+void DashboardModule::publish(boot::AppContext&) {}
+
+void DashboardModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
+    std::shared_ptr<KpiFailureStreak> streak = streak_;
+    screens.add(
+        QStringLiteral("dashboard"),
+        [streak](const boot::ScreenScope& s) { return dashboardScreenNeeds(s.context, streak); }, makeDashboardScreen);
+}
+
+} // namespace glimmerpad::dashboard
