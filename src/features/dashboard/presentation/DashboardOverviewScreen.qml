@@ -161,6 +161,8 @@ Item {
                 }
             }
 
+            DashboardLiveService { live: screen.vm.liveService; width: content.width }
+
             // Staff status, for staff allowed to see it.
             Column {
                 objectName: "dashboardStaffStatus"

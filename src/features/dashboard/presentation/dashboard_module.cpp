@@ -5,6 +5,10 @@
 #include "core/utils/detach.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/dashboard/data/dashboard_staff_status.h"
+#include "features/front_desk/presentation/front_desk_module.h"
+#include "features/front_desk/presentation/front_desk_screens.h"
+#include "features/settings/data/catalogue_queries.h"
+#include "features/settings/presentation/catalogue_module.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/reporting_module.h"
 #include "features/settings/data/settings_providers.h"
@@ -35,6 +39,10 @@ QCoro::Task<> openDashboardAppointments(router::StaffSessionGate* gate, router::
     const bool granted = co_await prompt->ask(Permission::accessAppointments, route, router::PromptMode::elevate);
     if (granted)
         navigation->go(route);
+}
+
+QCoro::Task<std::vector<models::ServiceDto>> dashboardAllServices(settings::CatalogueQueries* catalogue) {
+    co_return co_await catalogue->allServices().get();
 }
 
 QVariantMap makeDashboardScreen(DashboardScreenNeeds n, const boot::ScreenScope& s) {
@@ -73,6 +81,16 @@ DashboardScreenNeeds dashboardScreenNeeds(const boot::AppContext& c, std::shared
     p.openAppointments = [gate, prompt, navigation] { utils::detach(openDashboardAppointments(gate, prompt, navigation), {}); };
     p.resetCartForNewSale = c.read(providers::resetCartForNewSale);
     p.bookingModal = std::make_shared<appointment::ShowBookingModal>(c.read(providers::showBookingModal));
+    p.live.activeTickets = [desk] { return desk->activeTickets(); };
+    p.live.currentSession = [desk] { return desk->currentSessionId(); };
+    p.live.appointments = p.kpiSources.appointments;
+    settings::CatalogueQueries* catalogue = c.read(providers::catalogueQueries);
+    p.live.services = [catalogue] { return dashboardAllServices(catalogue); };
+    p.live.pendingQueueTab = c.read(providers::pendingQueueTab);
+    const checkin::FrontDeskScreenDeps frontDesk = checkin::frontDeskScreenDeps(c);
+    p.live.openStartService = [frontDesk](const models::TicketWithDetails& t) { checkin::showStartServiceDialog(frontDesk, t); };
+    const appointment::ShowApptDetailFromDto detail = c.read(providers::showApptDetailFromDto);
+    p.live.openAppointment = [detail](const appointment::AppointmentDto& a) { utils::detach(detail(a, std::nullopt), {}); };
     return {std::move(p)};
 }
 

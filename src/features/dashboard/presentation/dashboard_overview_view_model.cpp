@@ -114,6 +114,11 @@ DashboardOverviewViewModel::DashboardOverviewViewModel(DashboardOverviewPorts po
       staff_(new QueryOf<std::vector<checkin::StaffStatusEntry>>(QStringLiteral("dashboardStaffStatus"), this)),
       superseded_(std::make_shared<bool>(false)) {
     const std::shared_ptr<const ScreenServices> screen = ports_.screen;
+    live_ = new LiveServiceViewModel(screen, ports_.live, ports_.appointmentsEnabled, this);
+    connect(live_, &LiveServiceViewModel::navigate, this, [this](const QString& route, const QVariant& argument) {
+        if (ports_.go)
+            ports_.go(route, argument);
+    });
     kpis_->setFetch([this, screen] {
         // The load before this one ends here: its late failures neither count nor file.
         *superseded_ = true;
@@ -141,6 +146,7 @@ DashboardOverviewViewModel::DashboardOverviewViewModel(DashboardOverviewPorts po
         connect(ports_.appointmentsSetting.data(), &settings::StoreSettingWatch::changed, this, [this] {
             emit settingsChanged();
             emit pulseChanged();
+            live_->settingsChanged();
         });
     if (ports_.session)
         sessionWatch_ = ports_.session->onChanged([this] { emit settingsChanged(); });

@@ -9,6 +9,7 @@
 #include "core/models/permission.h"
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/dashboard/data/dashboard_kpi.h"
+#include "features/dashboard/presentation/live_service_view_model.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -48,6 +49,8 @@ struct DashboardOverviewPorts {
     std::function<void()> openAppointments;
     std::function<void()> resetCartForNewSale;
     std::shared_ptr<appointment::ShowBookingModal> bookingModal;
+    // The live service section's reads and openers.
+    LiveServicePorts live;
 };
 
 class DashboardOverviewViewModel : public QObject {
@@ -61,6 +64,7 @@ class DashboardOverviewViewModel : public QObject {
     Q_PROPERTY(bool showStaffStatus READ showStaffStatus NOTIFY settingsChanged)
     Q_PROPERTY(int staffState READ staffState NOTIFY staffChanged)
     Q_PROPERTY(QVariantList staffPills READ staffPills NOTIFY staffChanged)
+    Q_PROPERTY(glimmerpad::dashboard::LiveServiceViewModel* liveService READ liveService CONSTANT)
 
 public:
     // What the pulse section shows.
@@ -79,6 +83,7 @@ public:
     bool showStaffStatus() const;
     int staffState() const;
     QVariantList staffPills() const;
+    LiveServiceViewModel* liveService() const { return live_; }
 
     // The refresh and retry controls: the figures on screen stay until the new ones come.
     Q_INVOKABLE void refresh();
@@ -106,6 +111,7 @@ private:
     DashboardOverviewPorts ports_;
     QueryOf<DashboardKpiSnapshot>* kpis_;
     QueryOf<std::vector<checkin::StaffStatusEntry>>* staff_;
+    LiveServiceViewModel* live_ = nullptr;
     // The load under way ends when a newer one starts or the screen goes.
     std::shared_ptr<bool> superseded_;
     bool keepFigures_ = false;

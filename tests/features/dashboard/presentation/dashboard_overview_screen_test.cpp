@@ -12,6 +12,7 @@
 #include "features/dashboard/data/dashboard_staff_status.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/dashboard/presentation/dashboard_overview_view_model.h"
+#include "features/dashboard/presentation/live_service_cards.h"
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
 #include "qml_harness.h"
@@ -22,6 +23,8 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using namespace glimmerpad;
@@ -54,6 +57,8 @@ struct DashKpiAnswers {
     std::optional<reports::CustomerAnalytics> customers;
     std::optional<std::vector<checkin::StaffStatusEntry>> staff;
     bool revenue = false;
+    std::optional<std::vector<models::TicketWithDetails>> tickets = std::vector<models::TicketWithDetails>{};
+    std::optional<std::int64_t> session;
 };
 
 std::exception_ptr dashServerFailure() {
@@ -102,8 +107,18 @@ struct DashFakeDashboard {
         p.resetCartForNewSale = [this] { ++cartResets; };
         p.bookingModal = std::make_shared<appointment::ShowBookingModal>(
             "showBookingModal", [](appointment::BookingModalRequest) { return test::ready(); });
+        p.live.activeTickets = [a] { return dashAnswerOr500(a->tickets); };
+        p.live.currentSession = [a] { return test::ready(a->session); };
+        p.live.appointments = p.kpiSources.appointments;
+        p.live.services = [] { return test::ready(std::vector<models::ServiceDto>{}); };
+        p.live.pendingQueueTab = &pendingTab;
+        p.live.openStartService = [this](const models::TicketWithDetails& t) { started.push_back(t.ticket.id); };
+        p.live.openAppointment = [this](const appointment::AppointmentDto& a) { opened.push_back(a.id); };
         return p;
     }
+    std::optional<QString> pendingTab;
+    std::vector<std::int64_t> started;
+    std::vector<std::int64_t> opened;
 };
 
 QVariantMap dashCardOf(const DashboardOverviewViewModel& vm, const QString& key) {
@@ -329,6 +344,14 @@ TEST(DashboardOverview, FiguresOverTheDemonstrationStoreMatchTheSeededDay) {
     p.resetCartForNewSale = [] {};
     p.bookingModal = std::make_shared<appointment::ShowBookingModal>(
         "showBookingModal", [](appointment::BookingModalRequest) { return test::ready(); });
+    p.live.activeTickets = [desk] { return desk->activeTickets(); };
+    p.live.currentSession = [desk] { return desk->currentSessionId(); };
+    p.live.appointments = p.kpiSources.appointments;
+    p.live.services = [] { return test::ready(std::vector<models::ServiceDto>{}); };
+    std::optional<QString> pending;
+    p.live.pendingQueueTab = &pending;
+    p.live.openStartService = [](const models::TicketWithDetails&) {};
+    p.live.openAppointment = [](const appointment::AppointmentDto&) {};
     DashboardOverviewViewModel vm(std::move(p));
     ASSERT_TRUE(dashSettled(vm));
     ASSERT_EQ(vm.pulseState(), DashboardOverviewViewModel::Figures);
@@ -349,4 +372,153 @@ TEST(DashboardOverview, FiguresOverTheDemonstrationStoreMatchTheSeededDay) {
     EXPECT_EQ(vm.snapshot()->occupancy->onShift, active) << "without schedules every active member is on shift";
     // The staff strip lists the same people the occupancy figure counts.
     EXPECT_EQ(vm.staffPills().size(), active);
+
+    // The live service counts are the primary's own lists: tickets in service and waiting, and
+    // today's still scheduled appointments.
+    LiveServiceViewModel* live = vm.liveService();
+    ASSERT_TRUE(test::waitUntil([&] { return live->contentState() != LiveServiceViewModel::Loading; }));
+    EXPECT_EQ(live->inServiceCount(), rig.count("SELECT COUNT(*) FROM tickets WHERE status = 'in_service'"));
+    EXPECT_EQ(live->waitingCount(), rig.count("SELECT COUNT(*) FROM tickets WHERE status = 'waiting'"));
+    EXPECT_EQ(live->appointmentCount(),
+              rig.count("SELECT COUNT(*) FROM appointments WHERE scheduled_at >= ? AND scheduled_at < ? AND status = 'scheduled'",
+                        {from, to}));
+}
+
+namespace {
+
+models::TicketWithDetails dashTicket(std::int64_t id, const char* status, std::optional<std::int64_t> session) {
+    models::TicketWithDetails t;
+    t.ticket.id = id;
+    t.ticket.status = QString::fromLatin1(status);
+    t.ticket.sessionId = session;
+    return t;
+}
+
+} // namespace
+
+TEST(LiveServiceCards, WaitingTimesWidthsAndTheTicketCard) {
+    const QDateTime now(QDate(2026, 3, 4), QTime(11, 0), Qt::LocalTime);
+    struct Wait { int secondsAgo; const char* text; };
+    for (const Wait& w : {Wait{30, "Just arrived"}, Wait{-90, "Just arrived"}, Wait{59 * 60, "59m"}, Wait{65 * 60, "1h5m"},
+                          Wait{120 * 60, "2h0m"}})
+        EXPECT_EQ(liveWaitingSince(now, now.addSecs(-w.secondsAgo)), QString::fromLatin1(w.text)) << w.secondsAgo;
+
+    struct Width { int count; double available; double width; };
+    for (const Width& w : {Width{1, 100, 240.5}, Width{3, 1000, 240.5}, Width{2, 300, 240.5}, Width{4, 500, 480 / 1.9},
+                           Width{4, std::nan(""), 240.5}, Width{4, std::numeric_limits<double>::infinity(), 240.5}})
+        EXPECT_NEAR(liveCardWidth(w.count, w.available), w.width, 1e-9) << w.count << " in " << w.available;
+
+    // Nobody on the ticket, nothing started: a guest, unassigned, no progress.
+    models::TicketWithDetails t = dashTicket(41, "in_service", std::nullopt);
+    models::TicketServiceDto line;
+    line.id = 1;
+    line.serviceName = QStringLiteral("Cut");
+    line.status = QStringLiteral("pending");
+    t.services.push_back(line);
+    t.ticket.displayAmount = Money::fromCents(4500);
+    const LiveCardData idle = inServiceCardData(t, now, {});
+    EXPECT_EQ(idle.title, "Guest");
+    EXPECT_EQ(idle.initials, "G");
+    EXPECT_EQ(idle.subtitle, "Ticket #41 · Unassigned");
+    EXPECT_EQ(idle.statusLabel, "Elapsed");
+    EXPECT_EQ(idle.statusValue, "—");
+    EXPECT_FALSE(idle.progress);
+    EXPECT_EQ(idle.amount, QStringLiteral("$45"));
+
+    // In service for 50 minutes of 45 (a service missing from the catalogue): overdue.
+    t.ticket.orderNumber = 7;
+    t.services[0].status = QStringLiteral("in_service");
+    t.services[0].startedAt = now.addSecs(-50 * 60);
+    models::StaffAssignmentDto who;
+    who.staffName = QStringLiteral("Mia");
+    t.services[0].assignments.push_back(who);
+    const LiveCardData late = inServiceCardData(t, now, {});
+    EXPECT_EQ(late.subtitle, "Ticket #7 · Mia");
+    EXPECT_EQ(late.statusLabel, "Overdue");
+    EXPECT_EQ(late.statusValue, "50m / 45m");
+    EXPECT_TRUE(late.overdue);
+    ASSERT_TRUE(late.progress);
+    EXPECT_DOUBLE_EQ(late.progress->fraction, 1.0);
+
+    appointment::AppointmentDto a;
+    a.id = 3;
+    a.customerName = QStringLiteral("—");
+    a.scheduledAt = QDateTime(now.date(), QTime(14, 5), Qt::LocalTime);
+    a.guests.resize(2);
+    const LiveCardData booked = appointmentCardData(a);
+    EXPECT_EQ(booked.title, "Guest");
+    EXPECT_EQ(booked.initials, "G");
+    EXPECT_EQ(booked.partySize, 3);
+    EXPECT_EQ(booked.statusValue, "2:05 PM");
+    EXPECT_EQ(booked.subtitle, "Unassigned");
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_EQ(appointmentCardData(a).statusValue, "2:05 PM") << "the same day-half marks in every language";
+    EXPECT_EQ(liveTicketLabel(t.ticket), QString::fromUtf8("工单 #7"));
+    setActiveLanguage(AppLanguage::English);
+}
+
+TEST(DashboardLiveService, TabsCountsAndTaps) {
+    DashFakeDashboard d;
+    d.answers->customers = reports::CustomerAnalytics{};
+    d.answers->session = 5;
+    std::vector<models::TicketWithDetails> tickets{dashTicket(1, "in_service", 5), dashTicket(2, "ready", 5),
+                                                   dashTicket(3, "in_service", 4), dashTicket(4, "in_service", std::nullopt),
+                                                   dashTicket(5, "waiting", 5), dashTicket(6, "waiting", std::nullopt)};
+    models::TicketServiceDto line;
+    line.serviceName = QStringLiteral("Colour");
+    tickets[4].services.push_back(line);
+    d.answers->tickets = tickets;
+    const QDateTime now = d.rig.clock;
+    d.answers->appointments = std::vector<appointment::AppointmentDto>{
+        dashAppointmentAt(11, now.addSecs(3600), "scheduled"), dashAppointmentAt(12, now.addSecs(-3600), "scheduled"),
+        dashAppointmentAt(13, now.addSecs(-1800), "checked_in")};
+    d.pendingTab = QStringLiteral("waiting");
+    auto* vm = new DashboardOverviewViewModel(d.ports());
+    std::unique_ptr<QObject> owner(vm);
+    LiveServiceViewModel* live = vm->liveService();
+    EXPECT_FALSE(d.pendingTab) << "the request is used once";
+    EXPECT_EQ(live->effectiveTab(), LiveServiceViewModel::Waiting);
+    ASSERT_TRUE(test::waitUntil([&] { return live->contentState() == LiveServiceViewModel::Cards; }));
+    EXPECT_EQ(live->inServiceCount(), 2) << "a ready ticket and another session's are left out";
+    EXPECT_EQ(live->waitingCount(), 2);
+    EXPECT_EQ(live->appointmentCount(), 2) << "an appointment from earlier today still scheduled counts";
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/dashboard/presentation/DashboardOverviewScreen.qml"),
+                             {{"vm", QVariant::fromValue(vm)}}));
+    ASSERT_TRUE(dashSettled(*vm));
+    ASSERT_TRUE(harness.waitForFrame());
+    QQuickItem* root = harness.view().contentItem();
+    harness.shotEveryLook(QStringLiteral("dashboard_live_waiting"));
+    // A waiting ticket with lines opens the start-service dialog; one without opens on the ticket screen.
+    harness.click(test::findVisibleItem(root, "liveCard-5"));
+    harness.click(test::findVisibleItem(root, "liveCard-6"));
+    EXPECT_EQ(d.started, (std::vector<std::int64_t>{5}));
+    EXPECT_EQ(d.routes, (std::vector<QString>{"/tickets"}));
+
+    harness.click(test::findVisibleItem(root, "liveTabAppointments"));
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_TRUE(test::visibleText(root).contains("Scheduled"));
+    harness.shotEveryScript(QStringLiteral("dashboard_live_appointments"));
+    harness.click(test::findVisibleItem(root, "liveCard-12"));
+    EXPECT_EQ(d.opened, (std::vector<std::int64_t>{12}));
+    // With appointments off the tab shows the tickets in service, and comes back when they are on.
+    d.appointmentsOn = false;
+    live->settingsChanged();
+    EXPECT_EQ(live->effectiveTab(), LiveServiceViewModel::InService);
+    EXPECT_EQ(live->selectedTab(), LiveServiceViewModel::Appointments);
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_EQ(test::findVisibleItem(root, "liveTabAppointments"), nullptr);
+    harness.shotEveryLook(QStringLiteral("dashboard_live_in_service"));
+    d.appointmentsOn = true;
+    live->settingsChanged();
+    EXPECT_EQ(live->effectiveTab(), LiveServiceViewModel::Appointments);
+
+    // An empty list reads the same words on every tab.
+    d.answers->tickets = std::vector<models::TicketWithDetails>{};
+    d.rig.bus.invalidateDomains({data::DataDomain::tickets});
+    live->selectTab(LiveServiceViewModel::Waiting);
+    ASSERT_TRUE(test::waitUntil([&] { return live->contentState() == LiveServiceViewModel::Empty; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_TRUE(test::visibleText(root).contains("No one in service right now"));
 }
