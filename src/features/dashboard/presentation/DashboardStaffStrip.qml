@@ -18,7 +18,8 @@ Item {
         color: Theme.mutedText; font: Theme.font("caption", Ui.sx)
     }
     ListView {
-        anchors.fill: parent
+        anchors.left: parent.left; anchors.top: parent.top; anchors.bottom: parent.bottom
+        anchors.right: viewAll.left; anchors.rightMargin: Ui.w(8)
         visible: strip.vm.staffState === DashboardOverviewViewModel.StaffPills
         orientation: ListView.Horizontal
         spacing: Ui.w(8)
@@ -36,6 +37,7 @@ Item {
             color: modelData.status === "onLeave" ? Theme.withAlpha(Theme.danger, 0.06) : Theme.translucentCardFill
             border.width: modelData.stale ? 1.5 : 1
             border.color: modelData.stale ? Theme.warning : Theme.cardOutline
+            MouseArea { anchors.fill: parent; onClicked: strip.vm.openStaffDay(pill.modelData.staffId) }
             Row {
                 id: pillRow
                 anchors.verticalCenter: parent.verticalCenter
@@ -72,5 +74,17 @@ Item {
                 }
             }
         }
+    }
+    // The whole turn sheet, shown whatever the list's state.
+    Rectangle {
+        id: viewAll
+        objectName: "staffViewAll"
+        anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
+        width: Ui.r(48); height: width; radius: width / 2
+        color: Theme.withAlpha(Theme.accent, 0.10)
+        Accessible.role: Accessible.Button
+        Accessible.name: Loc.tr3("View all", "查看全部", "查看全部")
+        AppIcon { anchors.centerIn: parent; name: "dashboard"; size: Ui.r(20); color: Theme.accent }
+        MouseArea { anchors.fill: parent; onClicked: strip.vm.openTurnSheet() }
     }
 }

@@ -8,6 +8,10 @@
 #include "features/front_desk/presentation/front_desk_module.h"
 #include "features/front_desk/presentation/front_desk_screens.h"
 #include "features/settings/data/catalogue_queries.h"
+#include "features/settings/data/settings_repository.h"
+#include "features/staff/data/staff_availability.h"
+#include "features/staff/data/staff_dto.h"
+#include "features/ticket/data/ticket_repository.h"
 #include "features/settings/presentation/catalogue_module.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/reporting_module.h"
@@ -43,6 +47,26 @@ QCoro::Task<> openDashboardAppointments(router::StaffSessionGate* gate, router::
 
 QCoro::Task<std::vector<models::ServiceDto>> dashboardAllServices(settings::CatalogueQueries* catalogue) {
     co_return co_await catalogue->allServices().get();
+}
+
+QCoro::Task<staff::OnDutyStaffIds> dashboardDutyAt(QPointer<staff::StaffScheduleCache> schedule, std::optional<QDateTime> at) {
+    if (!schedule)
+    {
+        const staff::OnDutyStaffIds none;
+        co_return none;
+    }
+    if (!at)
+        co_return co_await schedule->onDutyStaffIds();
+    const QString key = staff::staffPickerSourceKey(at);
+    co_return co_await schedule->onDutyStaffIdsAt(key);
+}
+
+QCoro::Task<> dashboardWriteTurnSheet(std::shared_ptr<settings::SettingsRepository> repository, std::string json) {
+    co_await repository->setTurnSheetJson(std::move(json));
+}
+
+std::vector<QString> turnSheetTicketStatuses() {
+    return {QStringLiteral("waiting"), QStringLiteral("in_service"), QStringLiteral("ready"), QStringLiteral("completed")};
 }
 
 QVariantMap makeDashboardScreen(DashboardScreenNeeds n, const boot::ScreenScope& s) {
@@ -91,6 +115,29 @@ DashboardScreenNeeds dashboardScreenNeeds(const boot::AppContext& c, std::shared
     p.live.openStartService = [frontDesk](const models::TicketWithDetails& t) { checkin::showStartServiceDialog(frontDesk, t); };
     const appointment::ShowApptDetailFromDto detail = c.read(providers::showApptDetailFromDto);
     p.live.openAppointment = [detail](const appointment::AppointmentDto& a) { utils::detach(detail(a, std::nullopt), {}); };
+    auto tickets = std::make_shared<ticket::TicketRepository>(ticket::TicketClientSource([screen] { return screen->requireClient(); }));
+    TurnSheetPorts& t = p.turnSheet;
+    t.sources.tickets = [tickets](QDate day) {
+        ticket::FetchTicketsArgs args;
+        args.statuses = turnSheetTicketStatuses();
+        args.startDate = day;
+        args.endDate = day;
+        return tickets->fetchTickets(std::move(args));
+    };
+    t.sources.appointments = p.kpiSources.appointments;
+    t.sources.allStaff = [screen] { return staff::fetchStaffList(screen->requireClient()); };
+    t.sources.duty = [schedule](std::optional<QDateTime> at) { return dashboardDutyAt(schedule, std::move(at)); };
+    t.sources.services = p.live.services;
+    t.sources.appointmentsEnabled = p.appointmentsEnabled;
+    t.settings = [settings] { return settings->turnSheetSettings.valueOr(models::TurnSheetSettings{}); };
+    t.settingsSource = &settings->turnSheetSettings;
+    t.unitMinutes = [settings] { return settings->staffLoadUnitMinutes.valueOr(0); };
+    const std::function<std::shared_ptr<settings::SettingsRepository>()> repositoryOf = c.read(providers::settingsRepository);
+    t.write = [repositoryOf](std::string json) { return dashboardWriteTurnSheet(repositoryOf(), std::move(json)); };
+    t.bookingModal = p.bookingModal;
+    t.openAppointment = p.live.openAppointment;
+    // Until the ticket detail dialog is in the program, the ticket screen opens on the ticket.
+    t.openTicket = [navigation](std::int64_t id) { navigation->go(QStringLiteral("/tickets"), QVariant::fromValue(id)); };
     return {std::move(p)};
 }
 

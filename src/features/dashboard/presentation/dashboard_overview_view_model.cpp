@@ -5,6 +5,10 @@
 #include "features/settings/data/settings_providers.h"
 #include "shared/boot/staff_session_gate.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
@@ -104,6 +108,15 @@ QVariantMap staffPill(const checkin::StaffStatusEntry& e) {
             {QStringLiteral("status"), status},
             {QStringLiteral("line"), line},
             {QStringLiteral("stale"), e.isStale}};
+}
+
+// Shows the sheet's dialog and lets its view-model go when it closed.
+QCoro::Task<> showTurnSheetDialog(KitDialogs* dialogs, QUrl url, QPointer<TurnSheetViewModel> vm) {
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    co_await dialogs->showAt(url, properties);
+    if (vm)
+        vm->deleteLater();
 }
 
 } // namespace
@@ -277,6 +290,38 @@ void DashboardOverviewViewModel::newAppointment() {
 
 void DashboardOverviewViewModel::walkIn() {
     openBooking(appointment::BookingMode::walkin, QStringLiteral("/checkin"));
+}
+
+void DashboardOverviewViewModel::openTurnSheet() {
+    showSheet(std::nullopt, "TurnSheetDialog.qml");
+}
+
+void DashboardOverviewViewModel::openStaffDay(qint64 staffId) {
+    if (const auto& entries = staff_->value())
+        for (const auto& e : *entries)
+            if (e.staff.id == staffId) {
+                showSheet(e.staff, "StaffDayDialog.qml");
+                return;
+            }
+}
+
+void DashboardOverviewViewModel::showSheet(std::optional<staff::StaffDto> staff, const char* file) {
+    auto* vm = new TurnSheetViewModel(ports_.screen, ports_.turnSheet, std::move(staff), this);
+    lastSheet_ = vm;
+    QPointer<AppToast> toast = ports_.screen->toast;
+    connect(vm, &TurnSheetViewModel::toast, this, [toast](const QString& text, bool warning) {
+        if (!toast)
+            return;
+        if (warning)
+            toast->warning(text);
+        else
+            toast->error(text);
+    });
+    KitDialogs* dialogs = ports_.screen->dialogs;
+    if (!dialogs)
+        return;
+    const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/dashboard/presentation/") + QString::fromLatin1(file));
+    utils::detach(showTurnSheetDialog(dialogs, url, vm), {});
 }
 
 } // namespace glimmerpad::dashboard

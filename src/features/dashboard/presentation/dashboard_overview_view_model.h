@@ -10,6 +10,7 @@
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/dashboard/data/dashboard_kpi.h"
 #include "features/dashboard/presentation/live_service_view_model.h"
+#include "features/dashboard/presentation/turn_sheet_view_model.h"
 #include "shared/ui/query.h"
 #include "shared/ui/screen_services.h"
 
@@ -51,6 +52,8 @@ struct DashboardOverviewPorts {
     std::shared_ptr<appointment::ShowBookingModal> bookingModal;
     // The live service section's reads and openers.
     LiveServicePorts live;
+    // The turn sheet's and the staff day dialog's reads, writes and openers.
+    TurnSheetPorts turnSheet;
 };
 
 class DashboardOverviewViewModel : public QObject {
@@ -92,6 +95,11 @@ public:
     Q_INVOKABLE void quickSale();
     Q_INVOKABLE void newAppointment();
     Q_INVOKABLE void walkIn();
+    // The whole turn sheet, and one staff member's day.
+    Q_INVOKABLE void openTurnSheet();
+    Q_INVOKABLE void openStaffDay(qint64 staffId);
+    // The sheet the last open made (for the tests); none before.
+    TurnSheetViewModel* lastTurnSheet() const { return lastSheet_; }
 
     const std::optional<DashboardKpiSnapshot>& snapshot() const { return kpis_->value(); }
     QueryOf<DashboardKpiSnapshot>* kpiQuery() const { return kpis_; }
@@ -107,11 +115,13 @@ private:
     // A source changed: the skeleton shows until the new figures come.
     void reloadFromSources();
     void openBooking(appointment::BookingMode mode, const QString& standIn);
+    void showSheet(std::optional<staff::StaffDto> staff, const char* file);
 
     DashboardOverviewPorts ports_;
     QueryOf<DashboardKpiSnapshot>* kpis_;
     QueryOf<std::vector<checkin::StaffStatusEntry>>* staff_;
     LiveServiceViewModel* live_ = nullptr;
+    QPointer<TurnSheetViewModel> lastSheet_;
     // The load under way ends when a newer one starts or the screen goes.
     std::shared_ptr<bool> superseded_;
     bool keepFigures_ = false;
