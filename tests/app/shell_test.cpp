@@ -133,16 +133,16 @@ TEST_F(Shell, TheMainScaffoldInBothThemesAndAllLanguages) {
     ASSERT_TRUE(at("/dashboard")) << "a signed-in member leaves the PIN screen for the dashboard";
     ASSERT_TRUE(test::waitUntil([&] { return harness.findItem(QStringLiteral("mainScaffold")) != nullptr; }));
 
-    struct Case { bool dark; AppLanguage language; const char* items; const char* notAvailable; const char* shot; };
+    struct Case { bool dark; AppLanguage language; const char* items; const char* dashboard; const char* shot; };
     const Case cases[] = {
         {false, AppLanguage::English, "Dashboard|Appointments|Sales|Tickets|Customers|Reports|Settings",
-         "This screen is not available yet.", "scaffold-light-en"},
+         "PRIORITY OPERATIONS", "scaffold-light-en"},
         {true, AppLanguage::English, "Dashboard|Appointments|Sales|Tickets|Customers|Reports|Settings",
-         "This screen is not available yet.", "scaffold-dark-en"},
-        {false, AppLanguage::TraditionalChinese, "儀表板|預約|銷售|工單|顧客|報表|設定", "此畫面尚未開放。", "scaffold-light-zh-hant"},
-        {true, AppLanguage::TraditionalChinese, "儀表板|預約|銷售|工單|顧客|報表|設定", "此畫面尚未開放。", "scaffold-dark-zh-hant"},
-        {false, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设定", "此画面尚未开放。", "scaffold-light-zh-hans"},
-        {true, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设定", "此画面尚未开放。", "scaffold-dark-zh-hans"},
+         "PRIORITY OPERATIONS", "scaffold-dark-en"},
+        {false, AppLanguage::TraditionalChinese, "儀表板|預約|銷售|工單|顧客|報表|設定", "優先操作", "scaffold-light-zh-hant"},
+        {true, AppLanguage::TraditionalChinese, "儀表板|預約|銷售|工單|顧客|報表|設定", "優先操作", "scaffold-dark-zh-hant"},
+        {false, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设定", "优先操作", "scaffold-light-zh-hans"},
+        {true, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设定", "优先操作", "scaffold-dark-zh-hans"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);
@@ -150,7 +150,7 @@ TEST_F(Shell, TheMainScaffoldInBothThemesAndAllLanguages) {
         setActiveLanguage(c.language);
         for (const QString& label : QString::fromUtf8(c.items).split(u'|'))
             EXPECT_TRUE(showsText(label)) << label.toStdString();
-        EXPECT_TRUE(showsText(QString::fromUtf8(c.notAvailable)));
+        EXPECT_TRUE(showsText(QString::fromUtf8(c.dashboard))) << "the dashboard, where every sign-in lands";
         EXPECT_FALSE(screenText().contains(QStringLiteral("Transactions"))) << "no card terminal on this device";
         QQuickItem* clock = harness.findItem(QStringLiteral("topBarClock"));
         ASSERT_TRUE(clock);

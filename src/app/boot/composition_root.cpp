@@ -33,6 +33,7 @@
 #include "features/customers/presentation/customers_module.h"
 #include "features/front_desk/data/front_desk_status.h"
 #include "features/front_desk/data/queue_card_figures.h"
+#include "features/dashboard/presentation/dashboard_module.h"
 #include "features/front_desk/presentation/front_desk_module.h"
 #include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/reporting/presentation/reporting_module.h"
@@ -367,6 +368,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<checkin::SalesModule>();
     addFeature<checkin::CheckInModule>();
     addFeature<checkin::FrontDeskModule>();
+    addFeature<dashboard::DashboardModule>();
     context_.override(providers::bookingSettingsReads, bookingSettingsReads(context_));
     addFeature<booking::BookingModule>();
     addFeature<card_transactions::CardTransactionsScreenModule>();

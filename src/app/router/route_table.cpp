@@ -144,7 +144,7 @@ std::vector<RouteDef> buildTable() {
     add("/privilege-required", L::fullWindow, built("PrivilegeRequiredScreen", "features/staff/presentation/PrivilegeRequiredScreen.qml", "privilegeRequired").reading(privilegeArguments), t3("Permission Required", "需要權限", "需要权限"));
 
     add("/check-in", L::scaffold, built("DashboardScreen", "features/front_desk/presentation/DashboardScreen.qml", "frontDesk"), t3("Front Desk", "櫃台", "柜台"));
-    add("/dashboard", L::scaffold, planned("DashboardOverviewScreen"), t3("Dashboard", "儀表板", "仪表板"));
+    add("/dashboard", L::scaffold, built("DashboardOverviewScreen", "features/dashboard/presentation/DashboardOverviewScreen.qml", "dashboard"), t3("Dashboard", "儀表板", "仪表板"));
     add("/sales", L::scaffold, built("SalesScreen", "features/sales/presentation/SalesScreen.qml", "sales"), t3("Sales", "銷售", "销售"));
     add("/checkin", L::scaffold, built("CheckinScreen", "features/check_in/presentation/CheckinScreen.qml", "walkIn").reading(customerArguments), t3("Walk-in Check-in", "現場報到", "现场报到"));
     add("/tickets", L::scaffold, built("TicketScreen", "features/ticket/presentation/TicketScreen.qml", "tickets").reading(ticketArguments), t3("Tickets", "工單", "工单"));

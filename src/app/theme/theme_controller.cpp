@@ -182,6 +182,13 @@ Table buildTable(bool dark) {
     set(Role::apptGridLine, dark ? QColor(0x3D3830) : QColor(0xE6E5EE));
     set(Role::apptShading, dark ? QColor(0x5A554D) : QColor(0x6E6E73));
     set(Role::apptAxisText, dark ? QColor(0x5A554D) : QColor(0x6E6E73));
+    // The dashboard: its figures' accent, their warning (an overdue ticket, a full floor), a progress
+    // bar's warning fill, the leave colour of the turn sheet and the quick sale card.
+    set(Role::dashboardAccent, dark ? p.accent : QColor(0x5B57E0));
+    set(Role::dashboardWarning, dark ? QColor(0xD4854A) : QColor(0x9D5C0F));
+    set(Role::dashboardBarWarning, dark ? QColor(0xEAB308) : QColor(0x9D5C0F));
+    set(Role::dashboardLeave, dark ? QColor(0xBF6B6B) : QColor(0xD1584F));
+    set(Role::dashboardQuickSale, QColor(0x7066E0));
     return c;
 }
 

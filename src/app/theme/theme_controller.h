@@ -165,9 +165,14 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor apptGridLine READ apptGridLine NOTIFY colorsChanged)
     Q_PROPERTY(QColor apptShading READ apptShading NOTIFY colorsChanged)
     Q_PROPERTY(QColor apptAxisText READ apptAxisText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor dashboardAccent READ dashboardAccent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor dashboardWarning READ dashboardWarning NOTIFY colorsChanged)
+    Q_PROPERTY(QColor dashboardBarWarning READ dashboardBarWarning NOTIFY colorsChanged)
+    Q_PROPERTY(QColor dashboardLeave READ dashboardLeave NOTIFY colorsChanged)
+    Q_PROPERTY(QColor dashboardQuickSale READ dashboardQuickSale NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, apptConflict, apptOverflow, apptAvatar, apptVip, apptGridLine, apptShading, apptAxisText, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, apptConflict, apptOverflow, apptAvatar, apptVip, apptGridLine, apptShading, apptAxisText, dashboardAccent, dashboardWarning, dashboardBarWarning, dashboardLeave, dashboardQuickSale, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -337,6 +342,11 @@ public:
     QColor apptGridLine() const { return color(Role::apptGridLine); }
     QColor apptShading() const { return color(Role::apptShading); }
     QColor apptAxisText() const { return color(Role::apptAxisText); }
+    QColor dashboardAccent() const { return color(Role::dashboardAccent); }
+    QColor dashboardWarning() const { return color(Role::dashboardWarning); }
+    QColor dashboardBarWarning() const { return color(Role::dashboardBarWarning); }
+    QColor dashboardLeave() const { return color(Role::dashboardLeave); }
+    QColor dashboardQuickSale() const { return color(Role::dashboardQuickSale); }
 
 signals:
     void darkChanged();

@@ -81,6 +81,7 @@ struct KpiFailureStreak {
 
 // The reads of one load, each given its key.
 struct DashboardKpiSources {
+    static constexpr bool checkedPorts = true;
     std::function<QCoro::Task<reports::RevenueSummary>(QString reportKey)> revenue;
     std::function<QCoro::Task<std::vector<appointment::AppointmentDto>>(QString windowKey)> appointments;
     std::function<QCoro::Task<std::vector<appointment::AppointmentDto>>(QString windowKey)> checkedInAppointments;

@@ -244,4 +244,8 @@ FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObj
     return vm;
 }
 
+void showStartServiceDialog(const FrontDeskScreenDeps& deps, const models::TicketWithDetails& ticket) {
+    openStartService(deps, frontDeskRepositoryOf(deps), ticket);
+}
+
 } // namespace glimmerpad::checkin

@@ -58,6 +58,10 @@ struct FrontDeskScreenDeps {
 
 FrontDeskViewModel* makeFrontDeskViewModel(const FrontDeskScreenDeps& deps, QObject* owner);
 
+// The start-service dialog of a waiting ticket, as the front desk's queue opens it (the dashboard's
+// waiting cards open it too).
+void showStartServiceDialog(const FrontDeskScreenDeps& deps, const models::TicketWithDetails& ticket);
+
 // "Heads up: <names> is already in use", or "… is booked for an appointment soon".
 QString resourceBusyText(const ResourceBusyNotice& notice);
 

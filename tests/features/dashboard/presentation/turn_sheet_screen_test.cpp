@@ -1,0 +1,264 @@
+// The staff turn sheet over the demonstration store: a receptionist's drop on tomorrow's sheet
+// reaches the store setting and survives a re-read; the sheet and one staff member's day as
+// dialogs; the ticks that wait while something the sheet opened covers it and the move to the new
+// day at midnight.
+
+#include "core/data/changed_domains_interceptor.h"
+#include "core/network/client/api_client.h"
+#include "core/utils/detach.h"
+#include "features/appointment/data/appointment_queries.h"
+#include "features/appointment/data/appointment_repository.h"
+#include "features/dashboard/presentation/turn_sheet_view_model.h"
+#include "features/settings/data/settings_repository.h"
+#include "features/staff/data/staff_dto.h"
+#include "features/ticket/data/ticket_repository.h"
+#include "qml_harness.h"
+#include "ready_task.h"
+#include "screen_rig.h"
+#include "shared/ui/kit_dialogs.h"
+#include "wait.h"
+
+#include <QQuickItem>
+
+using namespace glimmerpad;
+using namespace glimmerpad::dashboard;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<> turnTestWrite(std::shared_ptr<settings::SettingsRepository> repository, std::string json) {
+    nlohmann::ordered_json changes = nlohmann::ordered_json::object();
+    changes["turnSheetJson"] = json;
+    co_await repository->patchStoreSettings(std::move(changes));
+}
+
+std::vector<QString> turnTestStatuses() {
+    return {QStringLiteral("waiting"), QStringLiteral("in_service"), QStringLiteral("ready"), QStringLiteral("completed")};
+}
+
+// The sheet over the demonstration store, signed in as a receptionist (the staff status right only).
+struct TurnSheetStore {
+    test::ScreenRig rig;
+    std::shared_ptr<appointment::AppointmentRepository> appointmentRepo;
+    std::unique_ptr<appointment::AppointmentQueries> appointments;
+    std::shared_ptr<ticket::TicketRepository> tickets;
+    std::shared_ptr<settings::SettingsRepository> settingsRepo;
+    QPointer<QQuickItem> overlay;
+    KitDialogs dialogs{[this] { return overlay.data(); }};
+    std::vector<appointment::BookingModalRequest> bookings;
+    int openBookings = 0;
+
+    TurnSheetStore() {
+        test::StoreFixture& demo = rig.demo();
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + demo.lanToken);
+        headers.set("X-Action-Token", demo.fx.tokens.mint({network::Permission::viewStaffStatus}, true, 1, 43200s).token);
+        auto transport = std::make_shared<network::InProcessTransport>(demo.pipeline, demo.fx.cert.fingerprint);
+        rig.client = std::make_shared<network::ApiClient>(transport, headers);
+        rig.client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&rig.bus));
+        appointmentRepo = std::make_shared<appointment::AppointmentRepository>([c = rig.client] { return c; });
+        appointments = std::make_unique<appointment::AppointmentQueries>(appointmentRepo, &rig.bus);
+        tickets = std::make_shared<ticket::TicketRepository>(rig.client);
+        settingsRepo = std::make_shared<settings::SettingsRepository>(rig.client, [] { return nullptr; });
+    }
+    models::TurnSheetSettings stored() {
+        const auto row = rig.demo().db->select("SELECT turn_sheet_json FROM store_settings LIMIT 1");
+        return models::TurnSheetSettings::parse(std::get<std::string>(row.at(0).at(0)));
+    }
+    TurnSheetPorts ports() {
+        TurnSheetPorts p;
+        auto t = tickets;
+        p.sources.tickets = [t](QDate day) {
+            ticket::FetchTicketsArgs args;
+            args.statuses = turnTestStatuses();
+            args.startDate = day;
+            args.endDate = day;
+            return t->fetchTickets(std::move(args));
+        };
+        appointment::AppointmentQueries* a = appointments.get();
+        p.sources.appointments = [a](QString key) { return a->window().read(std::move(key)); };
+        auto client = rig.client;
+        p.sources.allStaff = [client] { return staff::fetchStaffList(client); };
+        // Everyone active is scheduled.
+        p.sources.duty = [client](std::optional<QDateTime>) {
+            return [](std::shared_ptr<network::ApiClient> client) -> QCoro::Task<staff::OnDutyStaffIds> {
+                const std::vector<staff::StaffDto> everyone = co_await staff::fetchStaffList(client);
+                staff::OnDutyStaffIds duty;
+                for (const auto& s : everyone)
+                    duty.scheduledToday.insert(s.id);
+                co_return duty;
+            }(client);
+        };
+        p.sources.services = [] { return test::ready(std::vector<models::ServiceDto>{}); };
+        p.sources.appointmentsEnabled = [] { return true; };
+        p.settings = [this] { return stored(); };
+        p.unitMinutes = [] { return std::int64_t(0); };
+        auto repo = settingsRepo;
+        p.write = [repo](std::string json) { return turnTestWrite(repo, std::move(json)); };
+        p.bookingModal = std::make_shared<appointment::ShowBookingModal>(
+            "showBookingModal", [this](appointment::BookingModalRequest request) {
+                bookings.push_back(request);
+                ++openBookings;
+                return test::ready();
+            });
+        p.openAppointment = [](const appointment::AppointmentDto&) {};
+        p.openTicket = [](std::int64_t) {};
+        return p;
+    }
+    ScreenServices services() {
+        ScreenServices s = rig.services();
+        s.dialogs = &dialogs;
+        return s;
+    }
+};
+
+std::vector<std::int64_t> turnTestIds(const TurnSheetViewModel& vm) {
+    std::vector<std::int64_t> ids;
+    for (const auto& c : vm.ordered())
+        ids.push_back(c.staff.id);
+    return ids;
+}
+
+} // namespace
+
+TEST(TurnSheetScreen, AReceptionistsDropOnTomorrowsSheetIsStoredAndSurvivesAReRead) {
+    TurnSheetStore store;
+    auto services = std::make_shared<ScreenServices>(store.services());
+    auto* vm = new TurnSheetViewModel(services, store.ports());
+    std::unique_ptr<QObject> owner(vm);
+    vm->stepDay(1);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state() == TurnSheetViewModel::Ready && !vm->ordered().empty(); }));
+    ASSERT_TRUE(vm->canReorder()) << "another day drags the manual order";
+    const std::vector<std::int64_t> before = turnTestIds(*vm);
+    ASSERT_GE(before.size(), 2u);
+    ASSERT_EQ(turnColumnRank(vm->ordered()[0]), turnColumnRank(vm->ordered()[1]));
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    store.overlay = harness.root();
+    auto* shown = new TurnSheetViewModel(services, store.ports());
+    std::unique_ptr<QObject> shownOwner(shown);
+    ASSERT_TRUE(test::waitUntil([&] { return shown->state() == TurnSheetViewModel::Ready; }));
+    utils::detach(store.dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/dashboard/presentation/TurnSheetDialog.qml")),
+                                       {{"vm", QVariant::fromValue(shown)}}),
+                  {});
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "turnSheetGrid") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    const QString text = test::visibleText(harness.view().contentItem());
+    EXPECT_TRUE(text.contains("Staff turn sheet")) << text.toStdString();
+    harness.shotEveryScript(QStringLiteral("turn_sheet_today"));
+
+    // The drop: the second column onto the first.
+    vm->reorder(before[1], before[0]);
+    const std::vector<std::int64_t> dropped = turnTestIds(*vm);
+    EXPECT_EQ(dropped.front(), before[1]) << "the sheet shows the drop at once";
+    ASSERT_TRUE(test::waitUntil([&] { return vm->saver().pendingSaves() == 0; }));
+    const models::TurnSheetSettings saved = store.stored();
+    ASSERT_FALSE(saved.order.empty()) << "the receptionist's save reached the store setting";
+    EXPECT_EQ(saved.order.front(), before[1]);
+
+    // A sheet read afresh shows the stored order.
+    auto* again = new TurnSheetViewModel(services, store.ports());
+    std::unique_ptr<QObject> againOwner(again);
+    again->stepDay(1);
+    ASSERT_TRUE(test::waitUntil([&] { return again->state() == TurnSheetViewModel::Ready && !again->ordered().empty(); }));
+    EXPECT_EQ(turnTestIds(*again), dropped);
+
+    // A header on tomorrow's sheet books that staff member on that day.
+    again->tapHeader(before[0]);
+    ASSERT_EQ(store.bookings.size(), 1u);
+    EXPECT_EQ(store.bookings[0].mode, appointment::BookingMode::appointment);
+    EXPECT_EQ(store.bookings[0].initialStaffId, before[0]);
+    EXPECT_EQ(store.bookings[0].initialDate, again->day());
+    // Yesterday's headers book nothing.
+    again->stepDay(-2);
+    again->tapHeader(before[0]);
+    EXPECT_EQ(store.bookings.size(), 1u);
+}
+
+TEST(TurnSheetScreen, TicksWaitWhileCoveredAndMoveOnAtMidnight) {
+    TurnSheetStore store;
+    store.rig.clock = QDateTime(QDate::currentDate(), QTime(23, 59, 55), Qt::LocalTime);
+    auto services = std::make_shared<ScreenServices>(store.services());
+    int reads = 0;
+    TurnSheetPorts ports = store.ports();
+    auto inner = ports.sources.tickets;
+    ports.sources.tickets = [inner, &reads](QDate day) {
+        ++reads;
+        return inner(day);
+    };
+    TurnSheetViewModel vm(services, ports);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.state() == TurnSheetViewModel::Ready; }));
+    const QDate first = vm.day();
+    EXPECT_EQ(reads, 1);
+    store.rig.timers.advance(10s);
+    ASSERT_TRUE(test::waitUntil([&] { return reads == 2; })) << "every 10 s the day reads again";
+
+    vm.setOnTop(false);
+    store.rig.clock = store.rig.clock.addSecs(10);
+    store.rig.timers.advance(10s);
+    EXPECT_EQ(vm.day(), first) << "nothing while covered, midnight included";
+    EXPECT_EQ(reads, 2);
+    vm.setOnTop(true);
+    store.rig.timers.advance(10s);
+    EXPECT_EQ(vm.day(), first.addDays(1)) << "a sheet left on today moves on to the new today";
+
+    // One showing another day stays on it.
+    vm.stepDay(-3);
+    const QDate other = vm.day();
+    store.rig.clock = store.rig.clock.addDays(1);
+    store.rig.timers.advance(10s);
+    EXPECT_EQ(vm.day(), other);
+}
+
+TEST(TurnSheetScreen, TheStaffDayDialogShowsOneMembersCells) {
+    TurnSheetStore store;
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    store.overlay = harness.root();
+    auto services = std::make_shared<ScreenServices>(store.services());
+    const std::vector<staff::StaffDto> everyone = test::waitFor(staff::fetchStaffList(store.rig.client));
+    ASSERT_FALSE(everyone.empty());
+    auto* vm = new TurnSheetViewModel(services, store.ports(), everyone.front());
+    std::unique_ptr<QObject> owner(vm);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state() == TurnSheetViewModel::Ready; }));
+    EXPECT_LE(vm->columns().size(), 1);
+    EXPECT_FALSE(vm->canReorder());
+    utils::detach(store.dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/dashboard/presentation/StaffDayDialog.qml")),
+                                       {{"vm", QVariant::fromValue(vm)}}),
+                  {});
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "staffDayList") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_TRUE(test::visibleText(harness.view().contentItem()).contains(everyone.front().name));
+    harness.shotEveryScript(QStringLiteral("staff_day_dialog"));
+}
+
+TEST(TurnSheetRules, ColumnWidthsCellTimesAndLoads) {
+    EXPECT_DOUBLE_EQ(turnSheetColumnWidth(3, 700, 6, 176, 112), 176);
+    EXPECT_DOUBLE_EQ(turnSheetColumnWidth(12, 1000, 6, 176, 112), 112);
+    EXPECT_DOUBLE_EQ(turnSheetColumnWidth(1, 150, 6, 176, 112), 150);
+    EXPECT_DOUBLE_EQ(turnSheetColumnWidth(0, 150, 6, 176, 112), 176);
+
+    const QDateTime start(QDate(2026, 3, 5), QTime(14, 5), Qt::LocalTime);
+    TurnCell waiting;
+    waiting.kind = TurnCellKind::waiting;
+    waiting.start = start;
+    EXPECT_EQ(turnCellTimeText(waiting), "2:05 PM – …");
+    TurnCell done = waiting;
+    done.kind = TurnCellKind::done;
+    EXPECT_EQ(turnCellTimeText(done), "2:05 PM");
+    done.end = start.addSecs(53 * 60);
+    EXPECT_EQ(turnCellTimeText(done), "2:05 PM – 2:58 PM");
+    TurnCell running = waiting;
+    running.kind = TurnCellKind::inService;
+    running.end = start.addSecs(55 * 60);
+    running.endEstimated = true;
+    EXPECT_EQ(turnCellTimeText(running), "2:05 PM – ~3:00 PM");
+    running.end = start.addSecs(20);
+    EXPECT_EQ(turnCellTimeText(running), "2:05 PM");
+
+    EXPECT_EQ(turnLoadText(1), "1 service");
+    EXPECT_EQ(turnLoadText(0), "0 services");
+    EXPECT_EQ(turnLoadText(1.5), "1.5 services");
+}
