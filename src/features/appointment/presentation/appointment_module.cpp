@@ -7,7 +7,13 @@
 #include "features/appointment/data/booking_request_queries.h"
 #include "features/appointment/data/booking_request_repository.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
+#include "features/appointment/presentation/appt_detail_sheet.h"
 #include "features/appointment/presentation/booking_request_dialogs.h"
+#include "features/resources/data/resource_queries.h"
+#include "features/resources/presentation/resources_module.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/customers/data/customer_overview.h"
@@ -18,6 +24,8 @@
 namespace glimmerpad::appointment {
 
 namespace {
+
+QCoro::Task<> apptSlotDone() { co_return; }
 
 // The customer screens' hand-off, as the booking form's presets.
 QCoro::Task<> bookFromCustomer(ShowBookingModal::Function open, customers::CustomerBookingRequest request) {
@@ -80,6 +88,61 @@ BookingDecisionPorts decisionPorts(const boot::AppContext& c, std::shared_ptr<Bo
     return p;
 }
 
+// The privilege dialog for one permission: true when a staff member who holds it approved.
+QCoro::Task<bool> approveWithPrivilege(QPointer<staff::StaffSessionService> session, router::PrivilegePrompt* prompt,
+                                       Permission permission) {
+    if (!session || !prompt)
+        co_return false;
+    const staff::PrivilegeAsk ask = [prompt](Permission p, PermissionSet, QString route) {
+        return prompt->ask(p, std::move(route), router::PromptMode::elevate);
+    };
+    std::function<QCoro::Task<>(const staff::PrivilegeGrant&)> approved = [](const staff::PrivilegeGrant&) {
+        return apptSlotDone();
+    };
+    co_return co_await staff::withPrivilege(*session, ask, permission, std::move(approved));
+}
+
+// The calendar's opener: the item it shows, or the appointment read by its id.
+QCoro::Task<> openApptDetail(ApptDetailWiring w, ApptDetailRequest request) {
+    ApptItemPtr item = request.item;
+    if (!item) {
+        if (!w.appointments)
+            co_return;
+        const std::optional<AppointmentDto> dto = co_await w.appointments->fetchById(request.appointmentId);
+        if (!dto) {
+            if (w.services && w.services->toast)
+                w.services->toast->error(::glimmerpad::tr3("This appointment is no longer there.", "這筆預約已不存在。", "这笔预约已不存在。"));
+            co_return;
+        }
+        item = ApptItem::fromDto(*dto);
+    }
+    ApptDetailSetup setup;
+    setup.use24h = w.use24h && w.use24h();
+    setup.focusGuestIndex = request.focusGuestIndex;
+    ApptDetailCallbacks callbacks = apptDetailCallbacks(w, item->appointmentId, true);
+    co_await showApptDetailDialog(std::move(w), std::move(item), std::move(setup), std::move(callbacks));
+}
+
+// The detail sheet over the device's clients and dialogs.
+ApptDetailWiring apptDetailWiring(const boot::AppContext& c, std::shared_ptr<AppointmentRepository> repository,
+                                  std::shared_ptr<RecurringAppointmentRepository> series, std::shared_ptr<obs::ObsLogger> logger) {
+    namespace providers = boot::providers;
+    ApptDetailWiring w;
+    w.services = c.read(providers::screenServices);
+    w.dialogs = c.readOr(providers::kitDialogs, static_cast<KitDialogs*>(nullptr));
+    w.appointments = std::move(repository);
+    w.series = std::move(series);
+    w.resources = c.readOr(providers::resourceQueries, static_cast<resources::ResourceQueries*>(nullptr));
+    w.logger = std::move(logger);
+    const std::function<bool()> use24h = c.read(providers::apptCalendarSettings).use24h;
+    w.use24h = [use24h] { return use24h && use24h(); };
+    const QPointer<staff::StaffSessionService> session = c.read(providers::staffSessionService);
+    router::PrivilegePrompt* prompt = c.read(providers::privilegePrompt);
+    w.holds = [session](Permission p) { return session && session->can(p); };
+    w.elevate = [session, prompt](Permission p) { return approveWithPrivilege(session, prompt, p); };
+    return w;
+}
+
 } // namespace
 
 AppointmentModule::AppointmentModule(boot::RootObjects& objects)
@@ -87,6 +150,8 @@ AppointmentModule::AppointmentModule(boot::RootObjects& objects)
       bookingModal_("showBookingModal", [](BookingModalRequest) -> QCoro::Task<> { co_return; }),
       detail_("showApptDetailDialog", [](ApptDetailRequest) -> QCoro::Task<> { co_return; }),
       detailFromDto_("showApptDetailFromDto", [](AppointmentDto, std::optional<std::int64_t>) -> QCoro::Task<> { co_return; }),
+      detailDepositPorts_("apptDetailDepositPorts", [](ApptDetailPorts&) {}),
+      detailCheckInPorts_("apptDetailCheckInPorts", [](ApptDetailPorts&) {}),
       requestDetail_("showBookingRequestDetailDialog", [](std::int64_t) -> QCoro::Task<> { co_return; }) {}
 
 void AppointmentModule::build(const boot::AppContext& c) {
@@ -113,13 +178,21 @@ void AppointmentModule::build(const boot::AppContext& c) {
     inbox_->ports = decisionPorts(c, requests, reschedules, queries_, requestQueries_, logger);
     requestDetail_.fill([inbox = inbox_](std::int64_t id) { return showBookingRequestDetail(*inbox, id); });
 
+    ApptDetailWiring sheet = apptDetailWiring(c, repository_, series_, logger);
+    sheet.depositPorts = detailDepositPorts_.reader();
+    sheet.checkInPorts = detailCheckInPorts_.reader();
+    detail_.fill([sheet](ApptDetailRequest request) { return openApptDetail(sheet, std::move(request)); });
+    detailFromDto_.fill([sheet](AppointmentDto dto, std::optional<std::int64_t> focus) {
+        return showApptDetailFromDto(sheet, std::move(dto), focus);
+    });
+
     customers::CustomerDialogPorts* customerDialogs = c.read(providers::customerDialogs);
     customerDialogs->setBookingForm([open = bookingModal_.reader()](customers::CustomerBookingRequest request) {
         return bookFromCustomer(open, std::move(request));
     });
     customerDialogs->setOpenAppointment(
         [open = detail_.reader()](const customers::CustomerAppointment& appointment, std::optional<std::int64_t> guest) {
-            open(ApptDetailRequest{appointment.id, guest});
+            open(ApptDetailRequest{appointment.id, guest, nullptr});
         });
 }
 
@@ -132,6 +205,8 @@ void AppointmentModule::publish(boot::AppContext& c) {
     c.override(providers::showBookingModal, bookingModal_);
     c.override(providers::showApptDetailDialog, detail_);
     c.override(providers::showApptDetailFromDto, detailFromDto_);
+    c.override(providers::apptDetailDepositPorts, detailDepositPorts_);
+    c.override(providers::apptDetailCheckInPorts, detailCheckInPorts_);
     c.override(providers::showBookingRequestDetailDialog, requestDetail_);
     c.override(providers::bookingRequestQueries, requestQueries_);
     const std::shared_ptr<BookingInboxDeps> inbox = inbox_;
