@@ -55,6 +55,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoLoyaltyIfEmpty(db, random, gapStart);
     seedDemoGiftCardTransactionsIfEmpty(db, now, random, gapStart);
     seedDemoCustomerPackagesIfEmpty(db, now, random);
+    seedDemoStoreCreditIfEmpty(db, now);
     seedDemoCertificatesIfEmpty(db, random, gapStart);
     seedDemoPackageSaleIfEmpty(db, now);
     seedDemoCardJournalExtrasIfEmpty(db, now);

@@ -89,6 +89,9 @@ void seedDemoDepositLedgerIfEmpty(AppDatabase& db, const QDateTime& now);
 void seedDemoLoyaltyIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& gapStart);
 void seedDemoGiftCardTransactionsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random,
                                          const QDateTime& gapStart);
+// Two customers' store credit set by hand a few times over the last weeks, into an empty
+// store_credit_transactions; their balances end where their ledgers do.
+void seedDemoStoreCreditIfEmpty(AppDatabase& db, const QDateTime& now);
 // Six customers' packages in six states, into an empty customer_packages.
 void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);
 // Gift certificates sold on cash sales of the gap, into an empty vouchers: two unused, one redeemed on

@@ -10,6 +10,8 @@
 #include "core/database/tables/gift_cards_table.h"
 #include "core/database/tables/loyalty_transactions_table.h"
 #include "core/database/tables/service_packages_table.h"
+#include "core/database/tables/staff_table.h"
+#include "core/database/tables/store_credit_transactions_table.h"
 #include "core/database/tables/ticket_customers_table.h"
 #include "core/database/tables/ticket_gift_cards_table.h"
 #include "core/database/tables/tickets_table.h"
@@ -292,6 +294,57 @@ void seedDemoCustomerPackagesIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
             if (f.refundAmount)
                 row.refundAmount = Money::fromDollarsChecked(*f.refundAmount);
             db.customerPackageTransactions().insert(row);
+        }
+    });
+}
+
+namespace {
+
+// One hand-set change of a customer's store credit, days before now.
+struct DemoCreditMove {
+    int daysAgo;
+    std::int64_t cents;
+    const char* reason;
+};
+
+struct DemoCreditHistory {
+    const char* customer;
+    std::vector<DemoCreditMove> moves;
+};
+
+std::vector<DemoCreditHistory> demoCreditHistories() {
+    return {{"Keira Lindgren",
+             {{20, 5000, "Goodwill \u2014 waited 30 minutes past her booking"}, {12, -1250, "Corrected a double entry"},
+              {3, 1500, "Referral reward"}}},
+            {"Violet Ambrose", {{9, 2500, "Birthday credit"}, {2, -1000, "Price match on a returned serum"}}}};
+}
+
+} // namespace
+
+void seedDemoStoreCreditIfEmpty(AppDatabase& db, const QDateTime& now) {
+    if (!db.storeCreditTransactions().selectAll("LIMIT 1").empty())
+        return;
+    const auto staff = db.staff().selectAll("ORDER BY id LIMIT 1");
+    db.transaction([&] {
+        for (const DemoCreditHistory& history : demoCreditHistories()) {
+            const auto found = db.customers().select(Where("name = ?", {std::string(history.customer)}), "ORDER BY id LIMIT 1");
+            if (found.empty())
+                continue;
+            const Customer& customer = found.front();
+            Money balance = customer.storeCredit;
+            for (const DemoCreditMove& move : history.moves) {
+                const Money amount = Money::fromCents(move.cents);
+                balance = balance + amount;
+                auto row = StoreCreditTransactionsCompanion::insert(customer.id, "adjust", amount, balance,
+                                                                    stored(now.addDays(-move.daysAgo).addSecs(-3600)));
+                row.reason = std::string(move.reason);
+                if (!staff.empty())
+                    row.staffId = staff.front().id;
+                db.storeCreditTransactions().insert(row);
+            }
+            CustomersCompanion change;
+            change.storeCredit = balance;
+            db.customers().update(change, Where("id = ?", {customer.id}));
         }
     });
 }

@@ -24,6 +24,7 @@ OverviewVisit OverviewVisit::fromJson(const models::Json& o) {
     v.staffNames = textsOr(o, "staffNames");
     v.totalAmount = js::optMoney(o, "totalAmount").value_or(Money::zero());
     v.isGuestVisit = js::flag(o, "isGuestVisit");
+    v.paidBy = js::optText(o, "paidBy");
     return v;
 }
 

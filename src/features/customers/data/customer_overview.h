@@ -30,6 +30,7 @@ struct OverviewVisit {
     QStringList staffNames;
     Money totalAmount;
     bool isGuestVisit = false;
+    std::optional<QString> paidBy; // who paid a guest visit, when known
     static OverviewVisit fromJson(const models::Json& object);
 };
 

@@ -10,4 +10,9 @@ QCoro::Task<models::CustomerSpendSummaryDto> CustomerSpendRepository::spendSumma
     co_return models::CustomerSpendSummaryDto::fromJson(models::Json::parse(reply.body));
 }
 
+QCoro::Task<models::TicketWithDetails> fetchVisitTicket(std::shared_ptr<network::ApiClient> client, std::int64_t ticketId) {
+    const network::ApiReply reply = co_await client->get("/api/tickets/" + std::to_string(ticketId));
+    co_return models::TicketWithDetails::fromJson(models::Json::parse(reply.body));
+}
+
 } // namespace glimmerpad::customers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/customer_package.h"
+#include "core/models/ticket_with_details.h"
 
 #include <QCoro/QCoroTask>
 
@@ -24,5 +25,8 @@ public:
 private:
     std::shared_ptr<network::ApiClient> client_;
 };
+
+// One visit's ticket with its lines, payments and summary figures; the client is held by the call.
+QCoro::Task<models::TicketWithDetails> fetchVisitTicket(std::shared_ptr<network::ApiClient> client, std::int64_t ticketId);
 
 } // namespace glimmerpad::customers

@@ -34,7 +34,7 @@ Item {
     }
     function toneFill(t) { return t === "red" ? Theme.noticeErrorFill : t === "amber" ? Theme.noticeWarningFill : t === "violet" ? Theme.softAccentFill : Theme.noticeStandardFill }
     function toneText(t) { return t === "red" ? Theme.noticeErrorText : t === "amber" ? Theme.noticeWarningText : t === "violet" ? Theme.accent : Theme.noticeStandardText }
-    function segmentColor(t) { return t === "services" ? Theme.accent : t === "products" ? Theme.success : Theme.warning }
+    function segmentColor(t) { return t === "services" ? Theme.accent : t === "products" ? Theme.withAlpha(Theme.accent, 0.45) : Theme.withAlpha(Theme.accent, 0.28) }
 
     Column {
         id: leftCol
@@ -66,7 +66,7 @@ Item {
                             Column {
                                 anchors.centerIn: parent
                                 spacing: Ui.h(Theme.space3xs)
-                                Text { anchors.horizontalCenter: parent.horizontalCenter; text: statCell.modelData.label; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
+                                Text { anchors.horizontalCenter: parent.horizontalCenter; width: Math.min(implicitWidth, statCell.width - Ui.w(8)); elide: Text.ElideRight; text: statCell.modelData.label.toUpperCase(); color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
                                 Text { objectName: statCell.modelData.key + "Value"; anchors.horizontalCenter: parent.horizontalCenter; text: statCell.modelData.value; color: Theme.text; font: Theme.font("sheetTitle", Ui.sx) }
                                 Text { anchors.horizontalCenter: parent.horizontalCenter; text: statCell.modelData.caption; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                             }
@@ -81,35 +81,54 @@ Item {
             visible: tab.vm.hasSummary
             Item {
                 width: parent.width; height: Ui.h(20)
-                CardTitle { text: Loc.tr3("Recent Visits", "最近到店", "最近到店") }
-                Text {
-                    objectName: "overviewViewAllVisits"
-                    anchors.right: parent.right
-                    text: Loc.tr3("View all history →", "查看全部紀錄 →", "查看全部纪录 →")
-                    color: Theme.accent; font: Theme.font("captionStrong", Ui.sx)
-                    MouseArea { anchors.fill: parent; anchors.margins: -Ui.h(10); onClicked: tab.viewAllVisits() }
+                CardTitle { text: Loc.tr3("Recent Visits", "最近到訪", "最近到访"); anchors.verticalCenter: parent.verticalCenter }
+                Item {
+                    objectName: "overviewViewAllHistory"
+                    anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                    width: viewAll.implicitWidth; height: Ui.h(16)
+                    Accessible.role: Accessible.Button
+                    Accessible.name: viewAll.text
+                    Text { id: viewAll; anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: Loc.tr3("View all history →", "查看全部紀錄 →", "查看全部纪录 →"); color: Theme.accent; font: Theme.font("captionStrong", Ui.sx) }
+                    MouseArea { anchors.fill: parent; anchors.topMargin: -Ui.h(16); anchors.bottomMargin: -Ui.h(16); onClicked: tab.viewAllVisits() }
                 }
             }
             Text {
+                objectName: "overviewNoVisits"
                 visible: tab.vm.visits.length === 0
-                text: Loc.tr3("No visits yet.", "尚無到店紀錄。", "尚无到店纪录。")
+                text: Loc.tr3("No completed visits yet.", "還沒有已完成的到店紀錄。", "还没有已完成的到店纪录。")
                 color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx)
             }
-            Repeater {
-                model: tab.vm.visits
-                Rectangle {
-                    id: visitRow
-                    required property var modelData
-                    objectName: "overviewVisit-" + visitRow.modelData.ticketId
-                    width: parent.width; height: Ui.h(52)
-                    radius: Ui.r(Theme.radiusSm); color: Theme.raisedFill
-                    Column {
-                        anchors { left: parent.left; right: total.left; leftMargin: Ui.w(Theme.spaceLg); rightMargin: Ui.w(Theme.spaceSm); verticalCenter: parent.verticalCenter }
-                        Text { width: parent.width; elide: Text.ElideRight; text: visitRow.modelData.services; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
-                        Text { width: parent.width; elide: Text.ElideRight; text: visitRow.modelData.date + (visitRow.modelData.staff ? " · " + visitRow.modelData.staff : "") + (visitRow.modelData.guest ? " · " + Loc.tr3("Guest", "同行賓客", "同行宾客") : ""); textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
+            Column {
+                visible: tab.vm.visits.length > 0
+                width: parent.width
+                Item {
+                    width: parent.width; height: Ui.h(32)
+                    Row {
+                        anchors.fill: parent
+                        Text { width: Ui.w(90); anchors.verticalCenter: parent.verticalCenter; text: Loc.tr3("Date", "日期", "日期"); color: Theme.mutedText; font: Theme.font("chipStrong", Ui.sx) }
+                        Text { width: parent.width - Ui.w(90 + 70 + 66); anchors.verticalCenter: parent.verticalCenter; text: Loc.tr3("Services & Items", "服務與商品", "服务与商品"); color: Theme.mutedText; font: Theme.font("chipStrong", Ui.sx) }
+                        Text { width: Ui.w(70); anchors.verticalCenter: parent.verticalCenter; text: Loc.tr3("Staff", "技師", "技师"); color: Theme.mutedText; font: Theme.font("chipStrong", Ui.sx) }
+                        Text { width: Ui.w(66); anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; text: Loc.tr3("Total", "合計", "合计"); color: Theme.mutedText; font: Theme.font("chipStrong", Ui.sx) }
                     }
-                    Text { id: total; anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter } text: visitRow.modelData.total; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
-                    MouseArea { anchors.fill: parent; enabled: !visitRow.modelData.guest; onClicked: tab.openVisit(visitRow.modelData.ticketId) }
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+                }
+                Repeater {
+                    model: tab.vm.visits
+                    Item {
+                        id: visitRow
+                        required property var modelData
+                        objectName: "overviewVisit-" + visitRow.modelData.ticketId
+                        width: parent.width; height: Ui.h(40)
+                        Row {
+                            anchors.fill: parent
+                            Text { width: Ui.w(90); anchors.verticalCenter: parent.verticalCenter; text: visitRow.modelData.date; color: Theme.text; font: Theme.font("caption", Ui.sx) }
+                            Text { width: parent.width - Ui.w(90 + 70 + 66); rightPadding: Ui.w(Theme.spaceSm); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: visitRow.modelData.services; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("caption", Ui.sx) }
+                            Text { width: Ui.w(70); rightPadding: Ui.w(Theme.space2xs); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: visitRow.modelData.staff; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("caption", Ui.sx) }
+                            Text { objectName: "overviewVisitTotal-" + visitRow.modelData.ticketId; width: Ui.w(66); anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; elide: Text.ElideRight; text: visitRow.modelData.total; textFormat: Text.PlainText; color: visitRow.modelData.guest ? Theme.mutedText : Theme.text; font: Theme.font(visitRow.modelData.guest ? "chip" : "captionStrong", Ui.sx) }
+                        }
+                        Rectangle { visible: !visitRow.modelData.last; anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+                        MouseArea { anchors.fill: parent; enabled: !visitRow.modelData.guest; onClicked: tab.openVisit(visitRow.modelData.ticketId) }
+                    }
                 }
             }
         }
@@ -251,19 +270,30 @@ Item {
         OverviewCard {
             objectName: "overviewFavoritesCard"
             visible: tab.vm.favorites.length > 0
-            CardTitle { text: Loc.tr3("Favorite Services", "常用服務", "常用服务") }
+            Row {
+                spacing: Ui.w(Theme.spaceSm)
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "heart"; color: Theme.accent; size: Ui.r(14) }
+                CardTitle { anchors.verticalCenter: parent.verticalCenter; text: Loc.tr3("Favorite Services", "常用服務", "常用服务") }
+            }
             Repeater {
                 model: tab.vm.favorites
                 Item {
                     id: favoriteRow
                     required property var modelData
                     width: parent.width; height: Ui.h(38)
-                    Column {
-                        anchors { left: parent.left; right: favCount.left; rightMargin: Ui.w(Theme.spaceSm); verticalCenter: parent.verticalCenter }
-                        Text { width: parent.width; elide: Text.ElideRight; text: favoriteRow.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
-                        Text { width: parent.width; elide: Text.ElideRight; text: [favoriteRow.modelData.last, favoriteRow.modelData.price].filter(s => s !== "").join(" · "); color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
+                    Rectangle {
+                        id: favPosition
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Ui.r(22); height: width; radius: width / 2
+                        color: Theme.softAccentFill
+                        Text { anchors.centerIn: parent; text: favoriteRow.modelData.position; color: Theme.accent; font: Theme.font("chipStrong", Ui.sx) }
                     }
-                    Text { id: favCount; anchors { right: parent.right; verticalCenter: parent.verticalCenter } text: favoriteRow.modelData.count; color: Theme.accent; font: Theme.font("captionStrong", Ui.sx) }
+                    Column {
+                        anchors { left: favPosition.right; leftMargin: Ui.w(Theme.spaceSm); right: favPrice.left; rightMargin: Ui.w(Theme.spaceSm); verticalCenter: parent.verticalCenter }
+                        Text { width: parent.width; elide: Text.ElideRight; maximumLineCount: 1; text: favoriteRow.modelData.name; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
+                        Text { width: parent.width; elide: Text.ElideRight; text: favoriteRow.modelData.last; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
+                    }
+                    Text { id: favPrice; anchors { right: parent.right; verticalCenter: parent.verticalCenter } text: favoriteRow.modelData.price; color: Theme.text; font: Theme.font("captionStrong", Ui.sx) }
                 }
             }
         }
@@ -273,6 +303,8 @@ Item {
             visible: tab.vm.breakdown.length > 0
             CardTitle { text: Loc.tr3("Summary", "消費摘要", "消费摘要") }
             Row {
+                id: summaryCardRow
+                width: parent.width
                 spacing: Ui.w(Theme.space2xl)
                 Canvas {
                     id: donut
@@ -282,6 +314,16 @@ Item {
                     onSegmentsChanged: requestPaint()
                     property bool dark: Theme.dark
                     onDarkChanged: requestPaint()
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: Ui.r(56); height: width; radius: width / 2
+                        color: Theme.cardSurface
+                        Column {
+                            anchors.centerIn: parent
+                            Text { objectName: "overviewSummaryTotal"; anchors.horizontalCenter: parent.horizontalCenter; text: tab.vm.breakdownTotal; color: Theme.text; font: Theme.font("captionBold", Ui.sx) }
+                            Text { anchors.horizontalCenter: parent.horizontalCenter; text: Loc.tr3("Total", "合計", "合计"); color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
+                        }
+                    }
                     onPaint: {
                         const ctx = getContext("2d")
                         ctx.reset()
@@ -304,16 +346,29 @@ Item {
                     }
                 }
                 Column {
+                    id: legend
                     anchors.verticalCenter: parent.verticalCenter
+                    width: summaryCardRow.width - donut.width - summaryCardRow.spacing
                     spacing: Ui.h(Theme.spaceXs)
                     Repeater {
                         model: tab.vm.breakdown
-                        Row {
+                        Item {
                             id: breakdownRow
                             required property var modelData
-                            spacing: Ui.w(Theme.spaceXs)
-                            Rectangle { width: Ui.r(10); height: width; radius: width / 2; color: tab.segmentColor(breakdownRow.modelData.tone); anchors.verticalCenter: parent.verticalCenter }
-                            Text { text: breakdownRow.modelData.label + "  " + breakdownRow.modelData.amount; color: Theme.text; font: Theme.font("caption", Ui.sx) }
+                            required property int index
+                            width: legend.width; height: Ui.h(20)
+                            Rectangle { id: legendDot; width: Ui.r(8); height: width; radius: width / 2; color: tab.segmentColor(breakdownRow.modelData.tone); anchors.verticalCenter: parent.verticalCenter }
+                            Text { id: legendLabel; anchors { left: legendDot.right; leftMargin: Ui.w(Theme.spaceXs); verticalCenter: parent.verticalCenter } text: breakdownRow.modelData.label; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
+                            Text {
+                                objectName: "overviewSummaryValue-" + breakdownRow.index
+                                anchors { right: parent.right; left: legendLabel.right; leftMargin: Ui.w(Theme.space2xs); verticalCenter: parent.verticalCenter }
+                                horizontalAlignment: Text.AlignRight
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 8
+                                text: breakdownRow.modelData.amount
+                                color: Theme.text
+                                font: Theme.font("captionStrong", Ui.sx)
+                            }
                         }
                     }
                 }

@@ -94,7 +94,21 @@ CustomerDialogShell {
                 color: Theme.text
                 font: Theme.font("leadBold", Ui.sx)
             }
-            CustomerBadge { visible: dialog.vm.tierName.length > 0; label: dialog.vm.tierName; star: true }
+            Rectangle {
+                id: tierPill
+                objectName: "profileTierPill"
+                visible: dialog.vm.tierName.length > 0
+                readonly property color ink: Theme.dark || dialog.vm.tierForeground === "" ? Theme.text : dialog.vm.tierForeground
+                width: tierPillRow.implicitWidth + Ui.w(20); height: Ui.h(28); radius: height / 2
+                color: dialog.vm.tierBackground === "" ? Theme.softAccentFill : (Theme.dark ? Theme.withAlpha(dialog.vm.tierForeground, 0.45) : dialog.vm.tierBackground)
+                Row {
+                    id: tierPillRow
+                    anchors.centerIn: parent
+                    spacing: Ui.w(6)
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "star"; color: tierPill.ink; size: Ui.r(17) }
+                    Text { anchors.verticalCenter: parent.verticalCenter; text: dialog.vm.tierName; textFormat: Text.PlainText; color: tierPill.ink; font: Theme.font("bodyStrong", Ui.sx) }
+                }
+            }
         }
     }
     Field {
@@ -131,13 +145,20 @@ CustomerDialogShell {
                 objectName: "profileBirthday"
                 width: parent.width
                 onTapped: picker.visible = !picker.visible
-                content: Text {
+                content: Row {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
-                    elide: Text.ElideRight
-                    text: "✦  " + (dialog.vm.birthdayText.length > 0 ? dialog.vm.birthdayText : Loc.tr3("Select date", "選擇日期", "选择日期"))
-                    color: dialog.vm.birthdayText.length > 0 ? Theme.text : Theme.hintText
-                    font: Theme.font("bodyCompact", Ui.sx)
+                    spacing: Ui.w(Theme.spaceSm)
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "cake"; color: Theme.mutedText; size: Ui.r(16) }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - Ui.r(16) - parent.spacing
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        text: dialog.vm.birthdayText.length > 0 ? dialog.vm.birthdayText : Loc.tr3("Select date", "選擇日期", "选择日期")
+                        color: dialog.vm.birthdayText.length > 0 ? Theme.text : Theme.hintText
+                        font: Theme.font("bodyCompact", Ui.sx)
+                    }
                 }
             }
         }
@@ -170,14 +191,18 @@ CustomerDialogShell {
                         }
                     }
                 }
-                content: Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
-                    elide: Text.ElideRight
-                    text: (dialog.vm.referral.length > 0 ? dialog.vm.referral : Loc.tr3("Select source", "選擇來源", "选择来源")) + "  ⌄"
-                    textFormat: Text.PlainText
-                    color: dialog.vm.referral.length > 0 ? Theme.text : Theme.hintText
-                    font: Theme.font("bodyCompact", Ui.sx)
+                content: Item {
+                    anchors.fill: parent
+                    Text {
+                        anchors { left: parent.left; right: referralChevron.left; rightMargin: Ui.w(Theme.spaceXs); verticalCenter: parent.verticalCenter }
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        text: dialog.vm.referral.length > 0 ? dialog.vm.referral : Loc.tr3("Select source", "選擇來源", "选择来源")
+                        textFormat: Text.PlainText
+                        color: dialog.vm.referral.length > 0 ? Theme.text : Theme.hintText
+                        font: Theme.font("bodyCompact", Ui.sx)
+                    }
+                    AppIcon { id: referralChevron; anchors { right: parent.right; verticalCenter: parent.verticalCenter } name: "chevron-down"; color: Theme.mutedText; size: Ui.r(14) }
                 }
             }
         }
@@ -223,47 +248,79 @@ CustomerDialogShell {
             Rectangle {
                 id: tagChip
                 required property string modelData
-                height: Ui.h(30)
-                width: tagRow.implicitWidth + Ui.w(20)
+                height: Ui.h(32)
+                width: tagText.implicitWidth + Ui.w(12 + 6) + Ui.w(18) + Ui.w(6)
                 radius: height / 2
                 color: Theme.softAccentFill
-                Row {
-                    id: tagRow
-                    anchors.centerIn: parent
-                    spacing: Ui.w(Theme.spaceXs)
-                    Text { text: tagChip.modelData; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("bodyMedium", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
-                    Text {
-                        objectName: "profileTagRemove-" + tagChip.modelData
-                        text: "✕"
-                        color: Theme.accent
-                        font: Theme.font("chip", Ui.sx)
-                        anchors.verticalCenter: parent.verticalCenter
-                        Accessible.name: Loc.tr3("Remove tag ", "移除標籤 ", "移除标签 ") + tagChip.modelData
-                        MouseArea { anchors.fill: parent; anchors.margins: -Ui.r(8); onClicked: dialog.vm.removeTag(tagChip.modelData) }
+                border.width: 1
+                border.color: Theme.withAlpha(Theme.accent, 0.5)
+                Text { id: tagText; x: Ui.w(12); anchors.verticalCenter: parent.verticalCenter; text: tagChip.modelData; textFormat: Text.PlainText; color: Theme.accent; font: Theme.font("captionStrong", Ui.sx); Accessible.ignored: true }
+                Item {
+                    objectName: "profileTagRemove-" + tagChip.modelData
+                    anchors { left: tagText.right; leftMargin: Ui.w(6) }
+                    width: Ui.w(18); height: parent.height
+                    Accessible.role: Accessible.Button
+                    Accessible.name: Loc.tr3("Remove tag ", "移除標籤 ", "移除标签 ") + tagChip.modelData
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: Ui.r(18); height: width; radius: width / 2
+                        color: Theme.withAlpha(Theme.accent, 0.18)
+                        Text { anchors.centerIn: parent; text: "✕"; color: Theme.accent; font: Theme.font("chip", Ui.sx) }
                     }
+                    MouseArea { anchors.fill: parent; onClicked: dialog.vm.removeTag(tagChip.modelData) }
                 }
             }
         }
-        Rectangle {
+        Item {
             objectName: "profileAddTag"
             visible: !dialog.vm.tagInputOpen
-            height: Ui.h(30)
             width: addText.implicitWidth + Ui.w(24)
-            radius: height / 2
-            color: Theme.cardSurface
-            border.width: 1
-            border.color: Theme.controlOutline
-            Text { id: addText; anchors.centerIn: parent; text: Loc.tr3("+ Add tag", "+ 新增標籤", "+ 新增标签"); color: Theme.accent; font: Theme.font("bodyStrong", Ui.sx) }
+            height: Ui.h(48)
+            Accessible.role: Accessible.Button
+            Accessible.name: addText.text
+            // The dashed outline of the pill.
+            Canvas {
+                id: dashedPill
+                anchors.centerIn: parent
+                width: parent.width; height: Ui.h(32)
+                property color ink: Theme.mutedText
+                onInkChanged: requestPaint()
+                onWidthChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const r = height / 2 - 1
+                    ctx.strokeStyle = ink
+                    ctx.lineWidth = 1
+                    const dash = 4, gap = 3
+                    ctx.beginPath()
+                    for (let x = r + 1; x < width - r - 1; x += dash + gap) {
+                        const e = Math.min(x + dash, width - r - 1)
+                        ctx.moveTo(x, 1); ctx.lineTo(e, 1)
+                        ctx.moveTo(x, height - 1); ctx.lineTo(e, height - 1)
+                    }
+                    const step = (dash + gap) / r, sweep = dash / r
+                    for (let a = -Math.PI / 2; a < Math.PI / 2; a += step) {
+                        const e = Math.min(a + sweep, Math.PI / 2)
+                        ctx.moveTo(width - r - 1 + r * Math.cos(a), height / 2 + r * Math.sin(a))
+                        ctx.arc(width - r - 1, height / 2, r, a, e)
+                        ctx.moveTo(r + 1 + r * Math.cos(a + Math.PI), height / 2 + r * Math.sin(a + Math.PI))
+                        ctx.arc(r + 1, height / 2, r, a + Math.PI, e + Math.PI)
+                    }
+                    ctx.stroke()
+                }
+            }
+            Text { id: addText; anchors.centerIn: parent; text: Loc.tr3("+ Add tag", "+ 新增標籤", "+ 新增标签"); color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
             MouseArea { anchors.fill: parent; onClicked: { dialog.vm.openTagInput(); tagInput.forceActiveFocus() } }
         }
         Rectangle {
             visible: dialog.vm.tagInputOpen
-            height: Ui.h(30)
-            width: Ui.w(140)
+            height: Ui.h(32)
+            width: Ui.w(160)
             radius: height / 2
-            color: Theme.inputFill
+            color: Theme.cardSurface
             border.width: 1
-            border.color: Theme.accent
+            border.color: Theme.controlOutline
             TextInput {
                 id: tagInput
                 objectName: "profileTagInput"

@@ -7,30 +7,32 @@ Column {
     id: tab
     required property CustomerVisitsViewModel vm
     spacing: Ui.h(Theme.spaceLg)
+    readonly property real gap: Ui.w(16)
+    readonly property real wDate: Ui.w(95)
+    readonly property real wStaff: Ui.w(43)
+    readonly property real wStatus: Ui.w(106)
+    readonly property real wPayBy: Ui.w(90)
+    readonly property real wTotal: Ui.w(90)
+    readonly property real wServices: Math.max(Ui.w(60), width - Ui.w(Theme.spaceLg) - wDate - wStaff - wStatus - wPayBy - wTotal - 5 * gap - Ui.w(32) - Ui.w(40))
 
     Item {
         width: parent.width
-        height: Ui.h(46)
+        height: Ui.h(48)
         Rectangle {
             objectName: "customerVisitsRange"
             height: parent.height
             width: rangeRow.implicitWidth + Ui.w(28)
-            radius: Ui.r(Theme.radiusMd)
+            radius: Ui.r(8)
             color: Theme.cardSurface
             border.width: 1
-            border.color: Theme.controlOutline
+            border.color: Theme.cardOutline
             Row {
                 id: rangeRow
                 anchors.centerIn: parent
                 spacing: Ui.w(Theme.spaceSm)
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Ui.r(14); height: Ui.r(14); radius: Ui.r(3)
-                    color: Theme.clear; border.width: 1.5; border.color: Theme.mutedText
-                    Rectangle { width: parent.width; height: Ui.r(4); radius: Ui.r(2); color: Theme.mutedText }
-                }
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "calendar"; color: Theme.accent; size: Ui.r(16) }
                 Text { text: tab.vm.rangeLabel; color: Theme.text; font: Theme.font("rowAction", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
-                Text { text: "▾"; color: Theme.mutedText; font: Theme.font("bodyCompact", Ui.sx); anchors.verticalCenter: parent.verticalCenter }
+                AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "chevron-down"; color: Theme.mutedText; size: Ui.r(12) }
             }
             MouseArea {
                 anchors.fill: parent
@@ -60,24 +62,35 @@ Column {
         Column {
             id: tableColumn
             width: parent.width
-            Row {
+            // Header and rows share one set of widths: date 95, staff 43, status 106, pay by and
+            // total 90, gaps of 16; the services take the rest.
+            Rectangle {
                 width: parent.width
                 height: Ui.h(40)
-                Repeater {
-                    model: [[Loc.tr3("Date", "日期", "日期"), 0.18], [Loc.tr3("Services", "服務", "服务"), 0.34],
-                            [Loc.tr3("Staff", "技師", "技师"), 0.2], [Loc.tr3("Payment", "付款方式", "付款方式"), 0.14],
-                            [Loc.tr3("Total", "總額", "总额"), 0.14]]
-                    Text {
-                        id: headerCell
-                        required property var modelData
-                        width: tableColumn.width * headerCell.modelData[1]
-                        height: parent.height
-                        leftPadding: Ui.w(Theme.spaceLg)
-                        verticalAlignment: Text.AlignVCenter
-                        text: headerCell.modelData[0]
-                        elide: Text.ElideRight
-                        color: Theme.mutedText
-                        font: Theme.font("captionStrong", Ui.sx)
+                color: Theme.raisedFill
+                Row {
+                    x: Ui.w(Theme.spaceLg)
+                    width: parent.width - x
+                    height: parent.height
+                    Repeater {
+                        model: [[Loc.tr3("Date", "日期", "日期"), tab.wDate + tab.gap], [Loc.tr3("Service", "服務", "服务"), tab.wServices + tab.gap + Ui.w(32)],
+                                [Loc.tr3("Staff", "技師", "技师"), tab.wStaff + tab.gap], [Loc.tr3("Status", "狀態", "状态"), tab.wStatus + tab.gap],
+                                [Loc.tr3("Pay by", "付款方式", "付款方式"), tab.wPayBy + tab.gap], [Loc.tr3("Total Spend", "累計消費", "累计消费"), tab.wTotal]]
+                        Text {
+                            id: headerCell
+                            required property var modelData
+                            required property int index
+                            width: headerCell.modelData[1]
+                            height: parent.height
+                            rightPadding: index === 5 ? 0 : tab.gap
+                            horizontalAlignment: index === 5 ? Text.AlignRight : Text.AlignLeft
+                            verticalAlignment: Text.AlignVCenter
+                            text: headerCell.modelData[0]
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            color: Theme.mutedText
+                            font: Theme.font("captionStrong", Ui.sx)
+                        }
                     }
                 }
             }
@@ -86,11 +99,12 @@ Column {
                 objectName: tab.vm.state === "error" ? "customerVisitsError" : tab.vm.state === "loading" ? "customerVisitsLoading" : "customerVisitsEmpty"
                 visible: tab.vm.state !== "rows"
                 width: parent.width
-                height: visible ? Ui.h(120) : 0
+                height: visible ? Math.max(Ui.h(80), message.implicitHeight) + Ui.h(80) : 0
                 BusyIndicatorDots { anchors.centerIn: parent; visible: tab.vm.state === "loading" }
                 Text {
+                    id: message
                     anchors.centerIn: parent
-                    width: parent.width - Ui.w(32)
+                    width: parent.width - Ui.w(48)
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     visible: tab.vm.state !== "loading"
@@ -107,32 +121,24 @@ Column {
                     objectName: "customerVisit-" + visitRow.modelData.ticketId
                     width: tableColumn.width
                     height: Ui.h(52)
-                    color: visitArea.containsMouse && !visitRow.modelData.guest ? Theme.raisedFill : Theme.clear
+                    color: visitArea.pressed && !visitRow.modelData.guest ? Theme.raisedFill : Theme.cardSurface
                     Row {
-                        anchors.fill: parent
-                        Repeater {
-                            model: [[visitRow.modelData.date, 0.18], [visitRow.modelData.services + (visitRow.modelData.guest ? "  · " + Loc.tr3("Guest", "同行賓客", "同行宾客") : ""), 0.34],
-                                    [visitRow.modelData.staff, 0.2], [visitRow.modelData.payMethods, 0.14], [visitRow.modelData.total, 0.14]]
-                            Text {
-                                id: visitCell
-                                required property var modelData
-                                width: tableColumn.width * visitCell.modelData[1]
-                                height: visitRow.height
-                                leftPadding: Ui.w(Theme.spaceLg)
-                                verticalAlignment: Text.AlignVCenter
-                                text: visitCell.modelData[0]
-                                textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                color: Theme.text
-                                font: Theme.font("bodyMedium", Ui.sx)
-                            }
+                        x: Ui.w(Theme.spaceLg)
+                        height: parent.height
+                        Text { width: tab.wDate + tab.gap; rightPadding: tab.gap; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: visitRow.modelData.date; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
+                        Text { width: tab.wServices + tab.gap + Ui.w(32); rightPadding: tab.gap + Ui.w(32); anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: visitRow.modelData.services; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
+                        Text { width: tab.wStaff + tab.gap; rightPadding: tab.gap; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: visitRow.modelData.staff; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
+                        Item {
+                            width: tab.wStatus + tab.gap; height: parent.height
+                            VisitStatusChip { anchors.verticalCenter: parent.verticalCenter; text: Loc.tr3("Completed", "已完成", "已完成") }
                         }
+                        Text { objectName: "customerVisitPayBy-" + visitRow.modelData.ticketId; width: tab.wPayBy + tab.gap; rightPadding: tab.gap; anchors.verticalCenter: parent.verticalCenter; elide: Text.ElideRight; maximumLineCount: 1; text: visitRow.modelData.payBy; textFormat: Text.PlainText; color: visitRow.modelData.guest ? Theme.mutedText : Theme.text; font: Theme.font("bodyMedium", Ui.sx) }
+                        Text { objectName: "customerVisitTotal-" + visitRow.modelData.ticketId; width: tab.wTotal; anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; text: visitRow.modelData.total; color: Theme.text; font: Theme.font("bodyStrong", Ui.sx) }
                     }
                     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
                     MouseArea {
                         id: visitArea
                         anchors.fill: parent
-                        hoverEnabled: true
                         enabled: !visitRow.modelData.guest
                         onClicked: tab.vm.openVisit(visitRow.modelData.ticketId)
                     }

@@ -689,12 +689,13 @@ Rectangle {
                         visible: screen.vm.detailTab === 2 && screen.vm.hasSelection
                         view: screen.vm.membershipView
                     }
-                    Column {
+                    CustomerPackagesTab {
                         width: detailColumn.width
                         visible: screen.vm.detailTab === 3 && screen.vm.hasSelection
-                        spacing: Ui.h(Theme.space2xl)
-                        CustomerPackagesCard { width: parent.width; view: screen.vm.packagesView; onBook: (id) => screen.vm.bookWithPackage(id) }
-                        CustomerCreditCard { width: parent.width; view: screen.vm.creditView }
+                        view: screen.vm.packagesView
+                        onBook: (id) => screen.vm.bookWithPackage(id)
+                        onTogglePackage: (id) => screen.vm.togglePackage(id)
+                        onManageCredit: screen.vm.openStoreCredit()
                     }
                 }
             }

@@ -1,4 +1,5 @@
 #include "features/customers/presentation/customer_overview_view_model.h"
+#include "features/customers/presentation/customer_visit_labels.h"
 
 #include "core/utils/date_time_text.h"
 #include "core/models/data_domain.h"
@@ -163,13 +164,18 @@ QVariantList CustomerOverviewViewModel::visits() const {
     QVariantList out;
     if (!summary_->value())
         return out;
-    for (const OverviewVisit& v : summary_->value()->recentVisits)
+    const auto& recent = summary_->value()->recentVisits;
+    const std::size_t shown = std::min<std::size_t>(recent.size(), 3);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const OverviewVisit& v = recent[i];
         out << QVariantMap{{QStringLiteral("ticketId"), QVariant::fromValue<qint64>(v.ticketId)},
-                           {QStringLiteral("date"), dateTimeText(v.visitDate, DateTimePattern::Date, activeLanguage())},
-                           {QStringLiteral("services"), orDash(v.serviceNames.join(QStringLiteral(", ")))},
-                           {QStringLiteral("staff"), v.staffNames.join(QStringLiteral(", "))},
-                           {QStringLiteral("total"), v.isGuestVisit ? QString() : utils::formatMoney(v.totalAmount.dollars())},
-                           {QStringLiteral("guest"), v.isGuestVisit}};
+                           {QStringLiteral("date"), customerEnglishDate(v.visitDate)},
+                           {QStringLiteral("services"), v.serviceNames.join(QStringLiteral(" + "))},
+                           {QStringLiteral("staff"), visitStaffLabel(v.staffNames)},
+                           {QStringLiteral("total"), v.isGuestVisit ? visitPaidByLabel(v.paidBy) : utils::formatMoney(v.totalAmount.dollars())},
+                           {QStringLiteral("guest"), v.isGuestVisit},
+                           {QStringLiteral("last"), i + 1 == shown}};
+    }
     return out;
 }
 
@@ -177,13 +183,13 @@ QVariantList CustomerOverviewViewModel::favorites() const {
     QVariantList out;
     if (!summary_->value())
         return out;
+    int position = 0;
     for (const FavoriteServiceDto& f : summary_->value()->favoriteServiceDetails) {
-        const QString times = tr3(QString::number(f.count) + (f.count == 1 ? QStringLiteral(" visit") : QStringLiteral(" visits")),
-                                  QString::number(f.count) + QString::fromUtf8(" 次"), QString::number(f.count) + QString::fromUtf8(" 次"));
-        out << QVariantMap{{QStringLiteral("name"), f.name},
-                           {QStringLiteral("count"), times},
-                           {QStringLiteral("last"), f.lastAt ? dateTimeText(*f.lastAt, DateTimePattern::Date, activeLanguage()) : QString()},
-                           {QStringLiteral("price"), f.lastPrice ? utils::formatMoney(f.lastPrice->dollars()) : QString()}};
+        const QString date = f.lastAt ? customerEnglishDate(*f.lastAt) : QStringLiteral("—");
+        out << QVariantMap{{QStringLiteral("position"), ++position},
+                           {QStringLiteral("name"), f.name},
+                           {QStringLiteral("last"), tr3("Last: ", "上次：", "上次：") + date},
+                           {QStringLiteral("price"), f.lastPrice ? utils::formatMoneyListAmount(f.lastPrice->dollars()) : QString()}};
     }
     return out;
 }
@@ -193,18 +199,32 @@ QVariantList CustomerOverviewViewModel::breakdown() const {
     if (!summary_->value() || !summary_->value()->spendBreakdown)
         return out;
     const SpendBreakdownDto& b = *summary_->value()->spendBreakdown;
-    if (b.services + b.products + b.packages <= Money::zero())
+    const Money total = b.services + b.products + b.packages;
+    if (!total.isPositive())
         return out;
-    const auto segment = [](const QString& label, Money m, const char* tone) {
+    const bool chinese = activeLanguage() != AppLanguage::English;
+    const auto segment = [&](const QString& label, Money m, const char* tone) {
+        // The share to the nearest whole per cent, halves away from zero; not corrected to add up.
+        const std::int64_t pct = (std::llabs(m.cents()) * 200 / total.cents() + 1) / 2 * (m.isNegative() ? -1 : 1);
+        const QString amount = utils::formatMoneyListAmount(m.dollars());
+        const QString share = chinese ? amount + QString::fromUtf8("（") + QString::number(pct) + QString::fromUtf8("%）")
+                                      : amount + QStringLiteral(" (") + QString::number(pct) + QStringLiteral("%)");
         return QVariantMap{{QStringLiteral("label"), label},
                            {QStringLiteral("cents"), QVariant::fromValue<qint64>(m.cents())},
-                           {QStringLiteral("amount"), utils::formatMoney(m.dollars())},
+                           {QStringLiteral("amount"), share},
                            {QStringLiteral("tone"), QString::fromLatin1(tone)}};
     };
     out << segment(tr3("Services", "服務", "服务"), b.services, "services")
-        << segment(tr3("Products", "產品", "产品"), b.products, "products")
+        << segment(tr3("Products", "商品", "商品"), b.products, "products")
         << segment(tr3("Packages", "套餐", "套餐"), b.packages, "packages");
     return out;
+}
+
+QString CustomerOverviewViewModel::breakdownTotal() const {
+    if (!summary_->value() || !summary_->value()->spendBreakdown)
+        return {};
+    const SpendBreakdownDto& b = *summary_->value()->spendBreakdown;
+    return utils::formatMoneyListAmount((b.services + b.products + b.packages).dollars());
 }
 
 std::vector<OverviewAlert> CustomerOverviewViewModel::alertList() const {

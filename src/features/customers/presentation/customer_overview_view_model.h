@@ -44,6 +44,8 @@ class CustomerOverviewViewModel : public QObject {
     Q_PROPERTY(QVariantList visits READ visits NOTIFY changed)
     Q_PROPERTY(QVariantList favorites READ favorites NOTIFY changed)
     Q_PROPERTY(QVariantList breakdown READ breakdown NOTIFY changed)
+    // The summary card's centre: the three amounts added, whole dollars without decimals.
+    Q_PROPERTY(QString breakdownTotal READ breakdownTotal NOTIFY changed)
     Q_PROPERTY(QVariantList alerts READ alerts NOTIFY changed)
     Q_PROPERTY(int alertCount READ alertCount NOTIFY changed)
     Q_PROPERTY(QString alertsToggleText READ alertsToggleText NOTIFY changed)
@@ -80,6 +82,7 @@ public:
     QVariantList visits() const;
     QVariantList favorites() const;
     QVariantList breakdown() const;
+    QString breakdownTotal() const;
     std::vector<OverviewAlert> alertList() const;
     QVariantList alerts() const;
     int alertCount() const { return int(alertList().size()); }

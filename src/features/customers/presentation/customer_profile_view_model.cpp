@@ -1,4 +1,5 @@
 #include "features/customers/presentation/customer_profile_view_model.h"
+#include "features/customers/presentation/customer_rows_model.h"
 
 #include "core/utils/date_time_text.h"
 #include "core/observability/obs_event.h"
@@ -62,6 +63,14 @@ QVariantList CustomerProfileViewModel::referralOptions() const {
 
 QString CustomerProfileViewModel::tierName() const {
     return existing_ && existing_->tier ? existing_->tier->name : QString();
+}
+
+QString CustomerProfileViewModel::tierForeground() const {
+    return existing_ && existing_->tier ? CustomerTierStyle::of(*existing_->tier).foreground : QString();
+}
+
+QString CustomerProfileViewModel::tierBackground() const {
+    return existing_ && existing_->tier ? CustomerTierStyle::of(*existing_->tier).chipBackground : QString();
 }
 
 void CustomerProfileViewModel::startNew() {

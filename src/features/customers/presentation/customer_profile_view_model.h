@@ -48,6 +48,9 @@ class CustomerProfileViewModel : public QObject {
     // Each: label, current.
     Q_PROPERTY(QVariantList referralOptions READ referralOptions NOTIFY changed)
     Q_PROPERTY(QString tierName READ tierName NOTIFY changed)
+    // The tier pill's colours (CustomerTierStyle); empty without a tier.
+    Q_PROPERTY(QString tierForeground READ tierForeground NOTIFY changed)
+    Q_PROPERTY(QString tierBackground READ tierBackground NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
 
 public:
@@ -83,6 +86,8 @@ public:
     QString referral() const { return referral_.value_or(QString()); }
     QVariantList referralOptions() const;
     QString tierName() const;
+    QString tierForeground() const;
+    QString tierBackground() const;
     bool saving() const { return saving_; }
 
     void edit(const CustomerMembershipDto& customer);

@@ -1,33 +1,47 @@
 #pragma once
 
-#include "features/customers/data/customer_membership_repository.h"
+#include "core/models/ticket_with_details.h"
 #include "shared/ui/screen_services.h"
 
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <memory>
+
 namespace glimmerpad::customers {
 
-// What the visit detail drawer shows of one visit: its ticket id, date and time, services (one a
-// line), staff, payment methods in the active language, total and who paid.
-QVariantMap visitDetailView(const CustomerVisitRowDto& row);
+// Whether a payment moved money: its amount or its adjustment is more than half a cent from zero.
+bool paymentMovedMoney(const models::PaymentDto& payment);
 
-// One visit in the side drawer of the visits tab, with a reprint of its receipt. The drawer answers
-// the ticket to open on the tickets screen, or nothing when it was closed.
+// What the visit detail drawer shows of one ticket, in the active language: the header (when, which
+// order), the service staff, the lines with their notes, the money breakdown, the payments that moved
+// money and the visit notes. Dates and times in English.
+QVariantMap visitBodyView(const models::TicketWithDetails& ticket);
+
+// One visit in the side drawer, loaded by its ticket, with a reprint of its receipt. The drawer
+// answers the ticket to open on the tickets screen, or nothing when it was closed.
 class CustomerVisitDetailViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The visits tab opens it")
-    Q_PROPERTY(QVariantMap visit READ visit NOTIFY visitChanged)
+    // "loading", "error" or "ready".
+    Q_PROPERTY(QString state READ state NOTIFY visitChanged)
+    Q_PROPERTY(QVariantMap body READ body NOTIFY visitChanged)
 
 public:
-    CustomerVisitDetailViewModel(const ScreenServices& services, CustomerVisitRowDto row, QObject* parent = nullptr);
+    using FetchTicket = std::function<QCoro::Task<models::TicketWithDetails>(std::int64_t ticketId)>;
 
-    QVariantMap visit() const { return visitDetailView(row_); }
-    std::int64_t ticketId() const { return row_.ticketId; }
+    CustomerVisitDetailViewModel(const ScreenServices& services, std::int64_t ticketId, FetchTicket fetch,
+                                 QObject* parent = nullptr);
+    ~CustomerVisitDetailViewModel() override;
 
-    Q_INVOKABLE void printReceipt() { emit printRequested(); }
+    QString state() const;
+    QVariantMap body() const;
+    std::int64_t ticketId() const { return ticketId_; }
+
+    Q_INVOKABLE void printReceipt();
     // Closes the drawer without opening the ticket; once.
     Q_INVOKABLE void close();
 
@@ -37,8 +51,13 @@ signals:
     void closed();
 
 private:
-    CustomerVisitRowDto row_;
+    QCoro::Task<> load(FetchTicket fetch);
+
+    std::int64_t ticketId_;
+    std::optional<models::TicketWithDetails> ticket_;
+    bool failed_ = false;
     bool closed_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace glimmerpad::customers

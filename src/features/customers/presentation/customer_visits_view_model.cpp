@@ -8,8 +8,10 @@
 #include "core/printing/receipt_service.h"
 #include "core/utils/money_format.h"
 #include "features/customers/data/customer_list_logic.h"
+#include "features/customers/data/customer_spend_repository.h"
 #include "features/customers/presentation/customer_dialogs.h"
 #include "features/customers/presentation/customer_visit_detail_view_model.h"
+#include "features/customers/presentation/customer_visit_labels.h"
 #include "features/customers/presentation/customers_screen_support.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -27,20 +29,13 @@ QString visitsGrouped(qint64 n) { return QLocale(QLocale::English, QLocale::Unit
 
 QDateTime visitsDayStart(const QDate& d) { return QDateTime(d, QTime(0, 0)); }
 
-// The payment methods as staff read them, in the active language.
-QString visitsPayMethodLabels(const QStringList& methods) {
-    QStringList labels;
-    for (const QString& m : methods)
-        labels << utils::paymentMethodLabel(activeLanguage(), m);
-    return labels.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 QString visitsRangeLabel(const QDate& from, const QDate& to) {
     const QDateTime a = visitsDayStart(from), b = visitsDayStart(to);
-    const QString first = from.year() == to.year() ? dateTimeText(a, DateTimePattern::MonthDay, activeLanguage()) : dateTimeText(a, DateTimePattern::Date, activeLanguage());
-    return first + QStringLiteral(" - ") + dateTimeText(b, DateTimePattern::Date, activeLanguage());
+    const QString first = from.year() == to.year() ? dateTimeText(a, DateTimePattern::MonthDay, AppLanguage::English)
+                                                   : customerEnglishDate(a);
+    return first + QStringLiteral(" - ") + customerEnglishDate(b);
 }
 
 CustomerVisitsViewModel::CustomerVisitsViewModel(ScreenServices services, QObject* parent)
@@ -169,13 +164,12 @@ QVariantList CustomerVisitsViewModel::rows() const {
     for (const CustomerVisitRowDto& r : value->rows) {
         QVariantMap m;
         m[QStringLiteral("ticketId")] = qint64(r.ticketId);
-        m[QStringLiteral("date")] = dateTimeText(r.visitDate, DateTimePattern::Date, activeLanguage());
-        m[QStringLiteral("services")] = r.serviceNames.join(QStringLiteral(", "));
-        m[QStringLiteral("staff")] = r.staffNames.join(QStringLiteral(", "));
-        m[QStringLiteral("payMethods")] = visitsPayMethodLabels(r.payMethods);
-        m[QStringLiteral("total")] = utils::formatMoney(r.totalAmount.dollars());
+        m[QStringLiteral("date")] = customerEnglishDate(r.visitDate);
+        m[QStringLiteral("services")] = r.serviceNames.join(QStringLiteral(" + "));
+        m[QStringLiteral("staff")] = visitStaffLabel(r.staffNames);
+        m[QStringLiteral("payBy")] = r.isGuestVisit ? visitPaidByLabel(r.paidBy) : visitPayByLabel(r.payMethods);
+        m[QStringLiteral("total")] = r.isGuestVisit ? QString() : utils::formatMoney(r.totalAmount.dollars());
         m[QStringLiteral("guest")] = r.isGuestVisit;
-        m[QStringLiteral("paidBy")] = r.paidBy.value_or(QString());
         out << m;
     }
     return out;
@@ -219,18 +213,22 @@ const CustomerVisitRowDto* CustomerVisitsViewModel::rowOf(std::int64_t ticketId)
 
 void CustomerVisitsViewModel::openVisit(qint64 ticketId) {
     const CustomerVisitRowDto* row = rowOf(ticketId);
-    if (row == nullptr || row->isGuestVisit || drawerTicket_)
+    if ((row != nullptr && row->isGuestVisit) || drawerTicket_ || ticketId <= 0)
         return;
-    visitFlow(*row);
+    visitFlow(ticketId);
 }
 
-QCoro::Task<> CustomerVisitsViewModel::visitFlow(CustomerVisitRowDto row) {
+QCoro::Task<> CustomerVisitsViewModel::visitFlow(std::int64_t ticketId) {
     KitDialogs* dialogs = services_.dialogs;
     if (!dialogs)
         co_return;
     const auto alive = alive_;
-    const std::int64_t ticketId = row.ticketId;
-    QPointer<CustomerVisitDetailViewModel> drawer = new CustomerVisitDetailViewModel(services_, std::move(row), this);
+    FetchTicket fetch = fetchTicket_;
+    if (!fetch) {
+        const ScreenServices s = services_;
+        fetch = [s](std::int64_t id) { return fetchVisitTicket(s.requireClient(), id); };
+    }
+    QPointer<CustomerVisitDetailViewModel> drawer = new CustomerVisitDetailViewModel(services_, ticketId, std::move(fetch), this);
     connect(drawer, &CustomerVisitDetailViewModel::printRequested, this, [this, ticketId] { print(ticketId); });
     drawer_ = drawer;
     drawerTicket_ = ticketId;

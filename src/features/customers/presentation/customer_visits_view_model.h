@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/ticket_with_details.h"
 #include "features/customers/data/customer_membership_repository.h"
 #include "shared/ui/date_range_picker.h"
 #include "shared/ui/query.h"
@@ -45,6 +46,7 @@ class CustomerVisitsViewModel : public QObject {
 
 public:
     using PrintReceipt = std::function<QCoro::Task<>(std::int64_t ticketId)>;
+    using FetchTicket = std::function<QCoro::Task<models::TicketWithDetails>(std::int64_t ticketId)>;
 
     explicit CustomerVisitsViewModel(ScreenServices services, QObject* parent = nullptr);
     ~CustomerVisitsViewModel() override;
@@ -53,6 +55,8 @@ public:
     // no search, page 1.
     void showCustomer(std::optional<qint64> customerId);
     void setPrintReceipt(PrintReceipt print) { print_ = std::move(print); }
+    // Where the drawer reads a visit's ticket; the primary's ticket route unless set.
+    void setFetchTicket(FetchTicket fetch) { fetchTicket_ = std::move(fetch); }
 
     QString rangeLabel() const { return visitsRangeLabel(from_, to_); }
     QDate from() const { return from_; }
@@ -78,7 +82,8 @@ public:
     // end when that is later.
     Q_INVOKABLE void openRangePicker();
     Q_INVOKABLE void setPage(int page);
-    // The visit detail drawer, one at a time; guest visits do not open.
+    // The visit detail drawer, one at a time, over the visit's ticket; a guest visit of the page
+    // shown does not open.
     Q_INVOKABLE void openVisit(qint64 ticketId);
 
     // Reprints the visit's receipt; its outcome is toasted only while its drawer is still open.
@@ -96,7 +101,7 @@ signals:
     void openTicketRequested(qint64 ticketId);
 
 private:
-    QCoro::Task<> visitFlow(CustomerVisitRowDto row);
+    QCoro::Task<> visitFlow(std::int64_t ticketId);
     void refetch();
     const CustomerVisitRowDto* rowOf(std::int64_t ticketId) const;
 
@@ -105,6 +110,7 @@ private:
     DateRangePickerModel* rangePicker_;
     QTimer debounce_;
     PrintReceipt print_;
+    FetchTicket fetchTicket_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::optional<qint64> customerId_;
     QDate from_;

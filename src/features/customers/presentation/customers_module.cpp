@@ -2,7 +2,10 @@
 
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
+#include "core/network/client/money_failure.h"
 #include "core/printing/receipt_service.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/staff_module.h"
 #include "features/customers/data/customer_dialog_source.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
@@ -33,6 +36,31 @@ QCoro::Task<> printVisitReceipt(std::shared_ptr<printing::ReceiptService> servic
     co_await service->print(ticketId);
 }
 
+// Runs the action at once when the signed-in staff may manage store credit, else after a manager's
+// PIN; the grant ends with the action.
+QCoro::Task<bool> withCreditPermission(router::StaffSessionGate* gate, staff::PrivilegeElevation elevate,
+                                       std::function<QCoro::Task<>()> action) {
+    if (gate && gate->canWithElevation(Permission::manageGiftCards)) {
+        co_await action();
+        co_return true;
+    }
+    if (!elevate)
+        co_return false;
+    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::manageGiftCards, QString());
+    if (!grant)
+        co_return false;
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    grant->end();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return true;
+}
+
 CustomersScreenNeeds customersScreenNeeds(const boot::ScreenScope& s) {
     namespace providers = boot::providers;
     CustomersScreenNeeds n;
@@ -41,6 +69,9 @@ CustomersScreenNeeds customersScreenNeeds(const boot::ScreenScope& s) {
     n.dialogs = s.context.read(providers::customerDialogs);
     n.cart = s.context.read(providers::cartCustomer);
     n.receipts = s.context.read(providers::receiptService);
+    n.elevate = s.context.read(providers::privilegeElevation);
+    n.moneyFailures = s.context.read(providers::moneyFailures);
+    n.logger = s.context.read(providers::obsLogger);
     return n;
 }
 
@@ -48,6 +79,18 @@ QVariantMap makeCustomersScreen(CustomersScreenNeeds n, const boot::ScreenScope&
     auto* vm = new CustomersScreenViewModel(*n.services, s.owner);
     router::StaffSessionGate* gate = n.staff;
     vm->setExportPermission([gate] { return gate->canWithElevation(Permission::exportCustomers); });
+    const staff::PrivilegeElevation elevate = n.elevate;
+    vm->setCreditPermission([gate, elevate](std::function<QCoro::Task<>()> action) {
+        return withCreditPermission(gate, elevate, std::move(action));
+    });
+    StoreCreditDialogViewModel::Ports creditPorts;
+    creditPorts.failures = n.moneyFailures;
+    const std::shared_ptr<obs::ObsLogger> logger = n.logger;
+    creditPorts.userAction = [logger](nlohmann::ordered_json data, std::string sentence) {
+        if (logger)
+            logger->breadcrumb("user_action", data, sentence);
+    };
+    vm->setStoreCreditPorts(std::move(creditPorts));
     CustomerDialogPorts* ports = n.dialogs;
     vm->setConfirmSamePhone([ports](std::optional<QString> phone) { return keepAsNewCustomer(ports, std::move(phone)); });
     vm->setAlertPorts(ports->alertPorts());

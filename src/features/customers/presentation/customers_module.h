@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/staff/presentation/privilege_elevation.h"
+
 #include "features/customers/presentation/customer_cart_alerts.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
@@ -17,6 +19,13 @@ namespace glimmerpad::router {
 class StaffSessionGate;
 }
 
+namespace glimmerpad::network {
+class MoneyFailureNotifier;
+}
+namespace glimmerpad::obs {
+class ObsLogger;
+}
+
 namespace glimmerpad::customers {
 
 class CustomerDialogPorts;
@@ -32,6 +41,11 @@ struct CustomersScreenNeeds {
     CartCustomerPort cart;
     // The receipts of a visit.
     printing::ReceiptServiceProvider* receipts = nullptr;
+    // A manager's PIN for store credit when the signed-in staff may not manage it.
+    staff::PrivilegeElevation elevate;
+    // The main screen's toasts of a failed money write.
+    network::MoneyFailureNotifier* moneyFailures = nullptr;
+    std::shared_ptr<obs::ObsLogger> logger;
 };
 
 // The shared customer dialogs (add customer, same phone, the alert chain) over the primary, for

@@ -8,10 +8,14 @@
 #include "features/customers/presentation/customers_filter_view_model.h"
 #include "features/customers/presentation/customers_screen_support.h"
 #include "features/customers/presentation/membership_benefits.h"
+#include "features/customers/presentation/membership_card.h"
+#include "features/customers/presentation/customer_visit_labels.h"
+#include "features/customers/presentation/customer_packages_tab.h"
 
 #include "core/models/data_domain.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/obs_event.h"
+#include "core/utils/detach.h"
 #include "core/utils/money_format.h"
 #include "core/utils/name_utils.h"
 #include "core/utils/phone.h"
@@ -105,7 +109,6 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
       profileEdit_(new CustomerProfileViewModel(services_, this)),
       detailHead_(new CustomerDetailHead(this)),
       tiersQuery_(new QueryOf<std::vector<models::MembershipTierDto>>(QStringLiteral("membershipTiers"), this)),
-      creditQuery_(new QueryOf<std::vector<StoreCreditHistoryEntryDto>>(QStringLiteral("storeCreditHistory"), this)),
       settingsQuery_(new QueryOf<CustomerStoreSettings>(QStringLiteral("customerStoreSettings"), this)),
       packagesQuery_(new QueryOf<std::vector<CustomerPackageDto>>(QStringLiteral("customerPackages"), this)) {
     const ScreenServices s = services_;
@@ -139,7 +142,6 @@ CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObj
     });
     tiersQuery_->watch(services_, {models::DataDomain::membership});
     connect(tiersQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
-    connect(creditQuery_, &Query::changed, this, &CustomersScreenViewModel::notify);
     settingsQuery_->setFetch([s]() {
         return [](std::decay_t<decltype(s)> s) -> QCoro::Task<CustomerStoreSettings> {
             co_return co_await fetchCustomerStoreSettings(s.requireClient());
@@ -559,10 +561,10 @@ QVariantMap CustomersScreenViewModel::detail() const {
         m[QStringLiteral("tierBackground")] = style.chipBackground;
     }
     m[QStringLiteral("isNew")] = isNewCustomer(*c, at);
-    m[QStringLiteral("memberSince")] = c->createdAt ? dateTimeText(*c->createdAt, DateTimePattern::Date, activeLanguage()) : QString();
+    m[QStringLiteral("memberSince")] = c->createdAt ? customerEnglishDate(*c->createdAt) : QString();
     m[QStringLiteral("totalSpend")] = utils::formatMoneyListAmount(c->totalSpend.dollars());
     m[QStringLiteral("visits")] = grouped(c->visitCount);
-    m[QStringLiteral("lastVisit")] = c->lastVisitAt ? dateTimeText(*c->lastVisitAt, DateTimePattern::Date, activeLanguage()) : QStringLiteral("—");
+    m[QStringLiteral("lastVisit")] = c->lastVisitAt ? customerEnglishDate(*c->lastVisitAt) : QStringLiteral("—");
     m[QStringLiteral("daysSince")] =
         c->lastVisitAt ? tr3(QStringLiteral("%1 days ago").arg(daysSince(*c->lastVisitAt, at)),
                              QStringLiteral("%1 天前").arg(daysSince(*c->lastVisitAt, at)),
@@ -638,8 +640,11 @@ void CustomersScreenViewModel::closeDetail() {
         ++viewGeneration_;
         rebuild();
     }
-    // A pane opened again reads the customer's packages afresh.
+    // A pane opened again reads the customer's packages afresh, its rows closed.
     packagesFor_.reset();
+    for (auto& [id, ledger] : ledgers_)
+        ledger->deleteLater();
+    ledgers_.clear();
     watchNotes();
 }
 
@@ -647,19 +652,6 @@ void CustomersScreenViewModel::setDetailTab(int tab) {
     detailTab_ = std::clamp(tab, 0, 3);
     if (detailTab_ == 2 && !tiersQuery_->value() && !tiersQuery_->loading())
         tiersQuery_->reload();
-    if (detailTab_ == 3 && selectedId_ && creditFor_ != selectedId_) {
-        creditFor_ = selectedId_;
-        const ScreenServices s = services_;
-        const qint64 id = *selectedId_;
-        creditQuery_->setFetch([s, id]() {
-            return [](std::decay_t<decltype(s)> s,
-                      std::decay_t<decltype(id)> id) -> QCoro::Task<std::vector<StoreCreditHistoryEntryDto>> {
-                CustomerMembershipRepository repository(s.requireClient());
-                co_return co_await repository.fetchStoreCreditHistory(id);
-            }(s, id);
-        });
-        creditQuery_->reload();
-    }
     if (detailTab_ == 0 || detailTab_ == 3)
         ensurePackages();
     notify();
@@ -911,6 +903,49 @@ QCoro::Task<> CustomersScreenViewModel::archiveFlow() {
         closeDetail();
 }
 
+void CustomersScreenViewModel::openStoreCredit() {
+    if (selectedCustomer() && !creditShown_ && services_.dialogs)
+        utils::detach(storeCreditFlow(), [](std::exception_ptr) {});
+}
+
+QCoro::Task<> CustomersScreenViewModel::storeCreditFlow() {
+    const CustomerMembershipDto* customer = selectedCustomer();
+    if (!customer)
+        co_return;
+    const auto alive = alive_;
+    const std::int64_t id = customer->customerId;
+    const QString name = customer->customerName;
+    const Money balance = customer->storeCredit;
+    creditShown_ = true;
+    const WithPermission with = creditPermission_;
+    std::function<QCoro::Task<>()> action = [this, id, name, balance]() { return storeCreditDialog(id, name, balance); };
+    std::exception_ptr failure;
+    try {
+        if (with)
+            co_await with(std::move(action));
+        else
+            co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    creditShown_ = false;
+    if (failure)
+        report("store_credit_dialog_failed", failure);
+}
+
+QCoro::Task<> CustomersScreenViewModel::storeCreditDialog(std::int64_t customerId, QString name, Money balance) {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
+    QPointer<StoreCreditDialogViewModel> dialog =
+        new StoreCreditDialogViewModel(services_, customerId, std::move(name), balance, creditPorts_, this);
+    co_await dialogs->showAt(customerDialogUrl("StoreCreditDialog.qml"), customersDialogProperties(dialog));
+    if (dialog)
+        dialog->deleteLater();
+}
+
 void CustomersScreenViewModel::report(const char* reason, std::exception_ptr error) const {
     reportCustomersFailure(services_, reason, std::move(error));
 }
@@ -925,30 +960,12 @@ QVariantMap CustomersScreenViewModel::membershipView() const {
     if (c == nullptr)
         return m;
     const std::vector<models::MembershipTierDto> tiers = tiersQuery_->value().value_or(std::vector<models::MembershipTierDto>{});
-    const TierLadder ladder = tierLadder(tiers, c->totalSpend);
-    QVariantList steps;
-    for (std::size_t i = 0; i < ladder.tiers.size(); ++i) {
-        const auto& t = ladder.tiers[i];
-        steps << QVariantMap{{QStringLiteral("name"), t.name},
-                             {QStringLiteral("mark"), tierThresholdLabel(t.minSpend)},
-                             {QStringLiteral("color"), t.colorHex},
-                             {QStringLiteral("reached"), int(i) <= ladder.currentIndex},
-                             {QStringLiteral("current"), int(i) == ladder.currentIndex}};
-    }
+    const std::optional<LoyaltyConfig> config = loyaltyConfig_ ? loyaltyConfig_() : std::nullopt;
+    std::optional<LoyaltySettings> settings;
+    if (config)
+        settings = LoyaltySettings{config->earnPointsPerDollar, config->enabled};
+    m = loyaltyTierCardView(*c, tiers, settings);
     m[QStringLiteral("loading")] = !tiersQuery_->value().has_value() && !tiersQuery_->failed();
-    m[QStringLiteral("steps")] = steps;
-    m[QStringLiteral("progress")] = ladder.progress;
-    m[QStringLiteral("tierName")] = c->tier ? c->tier->name : tr3("No tier yet", "尚無等級", "尚无等级");
-    m[QStringLiteral("spend")] = utils::formatMoney(c->totalSpend.dollars());
-    m[QStringLiteral("points")] = grouped(c->pointsBalance);
-    if (ladder.next) {
-        const QString amount = utils::formatMoney(ladder.remaining.dollars());
-        m[QStringLiteral("nextText")] = tr3(QStringLiteral("%1 more to reach %2").arg(amount, ladder.next->name),
-                                            QString::fromUtf8("再消費 %1 即可升級為 %2").arg(amount, ladder.next->name),
-                                            QString::fromUtf8("再消费 %1 即可升级为 %2").arg(amount, ladder.next->name));
-    } else if (!ladder.tiers.empty()) {
-        m[QStringLiteral("nextText")] = tr3("Highest tier reached", "已達最高等級", "已达最高等级");
-    }
     const std::optional<LoyaltyConfig> loyalty = loyaltyConfig_ ? loyaltyConfig_() : std::nullopt;
     QVariantList benefits;
     for (const MembershipBenefit& b : membershipBenefits(loyalty && loyalty->enabled, loyalty ? loyalty->earnPointsPerDollar : 0,
@@ -959,108 +976,58 @@ QVariantMap CustomersScreenViewModel::membershipView() const {
     return m;
 }
 
-QVariantMap CustomersScreenViewModel::creditView() const {
-    QVariantMap m;
-    const CustomerMembershipDto* c = selectedCustomer();
-    if (c == nullptr)
-        return m;
-    m[QStringLiteral("balance")] = utils::formatMoney(c->storeCredit.dollars());
-    const bool current = creditFor_ == selectedId_;
-    m[QStringLiteral("state")] = !current || (!creditQuery_->value() && !creditQuery_->failed()) ? QStringLiteral("loading")
-                                 : !creditQuery_->value()                                          ? QStringLiteral("error")
-                                                                                                   : QStringLiteral("ready");
-    QVariantList rows;
-    if (current && creditQuery_->value())
-        for (const StoreCreditHistoryEntryDto& e : *creditQuery_->value())
-            rows << QVariantMap{{QStringLiteral("id"), qint64(e.id)},
-                                {QStringLiteral("date"), dateTimeText(e.createdAt, DateTimePattern::Date, activeLanguage())},
-                                {QStringLiteral("amount"), (e.amount.isPositive() ? QStringLiteral("+") : QString()) +
-                                                               utils::formatMoney(e.amount.dollars())},
-                                {QStringLiteral("balanceAfter"), utils::formatMoney(e.balanceAfter.dollars())},
-                                {QStringLiteral("reason"), e.reason.value_or(QString())},
-                                {QStringLiteral("staff"), e.staffName.value_or(QString())}};
-    m[QStringLiteral("rows")] = rows;
-    return m;
-}
-
 QVariantMap CustomersScreenViewModel::packagesView() const {
     QVariantMap m;
     const bool current = packagesFor_ && packagesFor_ == selectedId_;
     const auto& value = packagesQuery_->value();
-    QString state;
-    if (!current || (!value && !packagesQuery_->failed())) {
-        state = QStringLiteral("loading");
-    } else if (!value) {
-        bool unavailable = false;
-        try {
-            if (packagesQuery_->failure())
-                std::rethrow_exception(packagesQuery_->failure());
-        } catch (const PackagesUnavailable&) {
-            unavailable = true;
-        } catch (...) {
-        }
-        state = unavailable ? QStringLiteral("unavailable") : QStringLiteral("error");
-    } else {
-        state = value->empty() ? QStringLiteral("empty") : QStringLiteral("rows");
-    }
-    m[QStringLiteral("state")] = state;
+    m[QStringLiteral("state")] = !current || !value ? QStringLiteral("none") : value->empty() ? QStringLiteral("empty") : QStringLiteral("rows");
     QVariantList rows;
     if (current && value) {
         const QDateTime at = now();
-        const auto usedUp = [](const CustomerPackageDto& p) {
-            if (p.status == u"depleted")
-                return true;
-            if (p.isValueCard())
-                return p.remainingValue && p.remainingValue->cents() <= 0;
-            return p.remainingSessions && *p.remainingSessions <= 0;
-        };
-        const auto rank = [&](const CustomerPackageDto& p) {
-            if (usedUp(p))
-                return 1;
-            return p.usable(at) ? 0 : 2;
-        };
-        std::vector<const CustomerPackageDto*> ordered;
-        for (const auto& p : *value)
-            ordered.push_back(&p);
-        std::stable_sort(ordered.begin(), ordered.end(), [&](auto* a, auto* b) { return rank(*a) < rank(*b); });
-        for (const CustomerPackageDto* p : ordered) {
-            const std::optional<PackageProgress> progress = packageProgress(*p);
-            QString amounts;
-            if (progress) {
-                amounts = progress->isValue
-                              ? tr3(QStringLiteral("%1 of %2 left"), QString::fromUtf8("剩餘 %1／%2"), QString::fromUtf8("剩余 %1／%2"))
-                                    .arg(utils::formatMoney(progress->total - progress->used), utils::formatMoney(progress->total))
-                              : tr3(QStringLiteral("%1 of %2 sessions left"), QString::fromUtf8("剩餘 %1／%2 次"), QString::fromUtf8("剩余 %1／%2 次"))
-                                    .arg(qint64(progress->total - progress->used)).arg(qint64(progress->total));
-            }
-            const bool usable = rank(*p) == 0;
-            QString status;
-            if (usable)
-                status = tr3("Active", "使用中", "使用中");
-            else if (usedUp(*p))
-                status = tr3("Used up", "已用完", "已用完");
-            else if (p->status == u"active")
-                status = tr3("Expired", "已過期", "已过期");
-            else if (p->status == u"refunded")
-                status = tr3("Refunded", "已退款", "已退款");
-            else if (p->status == u"voided" || p->status == u"void")
-                status = tr3("Voided", "已作廢", "已作废");
-            else
-                status = p->status;
-            rows << QVariantMap{{QStringLiteral("id"), qint64(p->id)},
-                                {QStringLiteral("name"), p->name},
-                                {QStringLiteral("amounts"), amounts},
-                                {QStringLiteral("fraction"), progress ? progress->fraction() : 0.0},
-                                {QStringLiteral("expiry"), p->expiresAt ? tr3("Expires ", "到期日 ", "到期日 ") +
-                                                                              dateTimeText(*p->expiresAt, DateTimePattern::Date, activeLanguage())
-                                                                        : tr3("No expiry", "無期限", "无期限")},
-                                {QStringLiteral("status"), status},
-                                {QStringLiteral("usable"), usable},
-                                {QStringLiteral("bookable"), usable && !p->isValueCard() && appointmentsEnabled()}};
+        const bool bookable = appointmentsEnabled();
+        for (const CustomerPackageDto& p : listedPackages(*value, at)) {
+            QVariantMap row = packageRowView(p, at, bookable);
+            const auto ledger = ledgers_.find(p.id);
+            row[QStringLiteral("expanded")] = ledger != ledgers_.end();
+            QVariantList txns;
+            if (ledger != ledgers_.end() && ledger->second->value())
+                for (const CustomerPackageTxnDto& t : *ledger->second->value())
+                    txns << packageTxnView(t);
+            row[QStringLiteral("ledger")] = txns;
+            rows << row;
         }
     }
     m[QStringLiteral("rows")] = rows;
+    const CustomerMembershipDto* c = selectedCustomer();
+    m[QStringLiteral("storeCredit")] = c ? utils::formatMoneyListAmount(c->storeCredit.dollars()) : QString();
     return m;
+}
+
+void CustomersScreenViewModel::togglePackage(qint64 packageId) {
+    const auto open = ledgers_.find(packageId);
+    if (open != ledgers_.end()) {
+        open->second->deleteLater();
+        ledgers_.erase(open);
+        notify();
+        return;
+    }
+    auto* ledger = new QueryOf<std::vector<CustomerPackageTxnDto>>(QStringLiteral("customerPackageLedger"), this);
+    const ScreenServices s = services_;
+    const PackageSourceFactory factory = packageSource_;
+    const std::int64_t id = packageId;
+    ledger->setFetch([s, factory, id]() {
+        return [](std::decay_t<decltype(s)> s, std::decay_t<decltype(factory)> factory,
+                  std::decay_t<decltype(id)> id) -> QCoro::Task<std::vector<CustomerPackageTxnDto>> {
+            std::shared_ptr<CustomerPackageSource> source =
+                factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
+            co_return co_await source->transactions(id);
+        }(s, factory, id);
+    });
+    ledger->watch(services_, {models::DataDomain::packages});
+    connect(ledger, &Query::changed, this, &CustomersScreenViewModel::notify);
+    ledgers_[packageId] = ledger;
+    ledger->reload();
+    notify();
 }
 
 } // namespace glimmerpad::customers

@@ -4,6 +4,7 @@
 #include "features/customers/data/customer_export.h"
 #include "features/customers/data/customer_list_logic.h"
 #include "features/customers/data/customer_membership_repository.h"
+#include "features/customers/presentation/store_credit_dialog_view_model.h"
 #include "features/customers/data/customer_notes_repository.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/customers/data/customer_store_settings.h"
@@ -26,6 +27,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -77,7 +79,6 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(bool appointmentsEnabled READ appointmentsEnabled NOTIFY appointmentsEnabledChanged)
     Q_PROPERTY(bool bookingBusy READ bookingBusy NOTIFY bookingBusyChanged)
     Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY membershipViewChanged)
-    Q_PROPERTY(QVariantMap creditView READ creditView NOTIFY creditViewChanged)
     Q_PROPERTY(QVariantMap packagesView READ packagesView NOTIFY packagesViewChanged)
 
 public:
@@ -89,6 +90,11 @@ public:
 
     // Whether the signed-in staff member may export; read at each rebuild. Without one: no.
     void setExportPermission(std::function<bool()> can) { canExport_ = std::move(can); }
+    // Runs an action under store credit management: at once when the signed-in staff may, else
+    // after a manager's PIN, the grant lasting as long as the action; false when refused.
+    using WithPermission = std::function<QCoro::Task<bool>(std::function<QCoro::Task<>()> action)>;
+    void setCreditPermission(WithPermission with) { creditPermission_ = std::move(with); }
+    void setStoreCreditPorts(StoreCreditDialogViewModel::Ports ports) { creditPorts_ = std::move(ports); }
     void setSaveExport(SaveExport save) { saveExport_ = std::move(save); }
     // Before a new customer with a phone is saved: true to go on (no other customer on that number,
     // or staff said it is a different person), false when staff went back. Without one: go on.
@@ -150,10 +156,13 @@ public:
     // The membership tab: the tier ladder with the customer's place on it, and the benefits.
     QVariantMap membershipView() const;
     // The store credit card of the packages tab: the balance and its latest ledger rows.
-    QVariantMap creditView() const;
     // The packages card of the packages tab: state ("loading", "error", "unavailable", "empty",
     // "rows") and the rows, usable packages first, then used-up ones, then the rest.
     QVariantMap packagesView() const;
+    // Opens or closes a package row's action bar and ledger; the ledger reads on opening and again
+    // whenever the packages change.
+    Q_INVOKABLE void togglePackage(qint64 packageId);
+    bool packageExpanded(std::int64_t packageId) const { return ledgers_.count(packageId) > 0; }
     // Where the customer's packages are read; the primary's package routes when not set.
     using PackageSourceFactory = std::function<std::shared_ptr<CustomerPackageSource>()>;
     void setPackageSource(PackageSourceFactory factory) { packageSource_ = std::move(factory); }
@@ -187,6 +196,9 @@ public:
     Q_INVOKABLE void openNote(qint64 noteId = -1);
     Q_INVOKABLE void openNewCustomer();
     Q_INVOKABLE void openArchive();
+    // The store credit dialog of the selected customer, once its permission is confirmed.
+    Q_INVOKABLE void openStoreCredit();
+    bool storeCreditShown() const { return creditShown_; }
 
     // The detail's actions: book, check in (walk-in), book with a package, the activity log.
     Q_INVOKABLE void bookAppointment() { handOffToBooking(BookingMode::appointment, std::nullopt); }
@@ -237,7 +249,6 @@ signals:
     void appointmentsEnabledChanged();
     void bookingBusyChanged();
     void membershipViewChanged();
-    void creditViewChanged();
     void packagesViewChanged();
 
 private:
@@ -249,6 +260,8 @@ private:
     QCoro::Task<> noteFlow(qint64 noteId);
     QCoro::Task<> profileFlow();
     QCoro::Task<> archiveFlow();
+    QCoro::Task<> storeCreditFlow();
+    QCoro::Task<> storeCreditDialog(std::int64_t customerId, QString name, Money balance);
     QCoro::Task<> activityFlow();
     void rebuild();
     void setView(const std::function<void()>& change);
@@ -282,17 +295,20 @@ private:
     bool bookingBusy_ = false;
     QueryOf<std::vector<models::MembershipTierDto>>* tiersQuery_;
     std::function<std::optional<LoyaltyConfig>()> loyaltyConfig_;
-    QueryOf<std::vector<StoreCreditHistoryEntryDto>>* creditQuery_;
     // The store's loyalty and appointment switches, read when the screen opens.
     QueryOf<CustomerStoreSettings>* settingsQuery_;
     QueryOf<std::vector<CustomerPackageDto>>* packagesQuery_;
     std::optional<qint64> packagesFor_;
     PackageSourceFactory packageSource_;
-    std::optional<qint64> creditFor_;
+    // The ledgers of the expanded package rows, by package id.
+    std::map<std::int64_t, QueryOf<std::vector<CustomerPackageTxnDto>>*> ledgers_;
     std::function<bool()> canExport_;
     SaveExport saveExport_;
     ConfirmSamePhone confirmSamePhone_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    WithPermission creditPermission_;
+    StoreCreditDialogViewModel::Ports creditPorts_;
+    bool creditShown_ = false;
 
     std::shared_ptr<const std::vector<CustomerMembershipDto>> directory_;
     // Counted once per directory read: searching and filtering never change them.

@@ -506,7 +506,7 @@ TEST(CustomerDetailActions, ThePackagesCardShowsTheStoresPackagesAndOrdersRows) 
     qint64 id = 0;
     auto vm = store.screenOn(&id);
     vm->setDetailTab(3);
-    ASSERT_TRUE(test::waitUntil([&] { return vm->packagesView().value(QStringLiteral("state")).toString() != u"loading"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->packagesView().value(QStringLiteral("state")).toString() != u"none"; }));
     const auto owned = std::get<std::int64_t>(
         *store.primary().db->selectValue("SELECT COUNT(*) FROM customer_packages WHERE customer_id = ?", {id}));
     EXPECT_EQ(vm->packagesView().value(QStringLiteral("state")).toString(),
@@ -532,23 +532,29 @@ TEST(CustomerDetailActions, ThePackagesCardShowsTheStoresPackagesAndOrdersRows) 
     ASSERT_TRUE(test::waitUntil([&] { return vm->packagesView().value(QStringLiteral("state")).toString() == u"rows"; }));
     const QVariantList rows = vm->packagesView().value(QStringLiteral("rows")).toList();
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Ten facials"));
-    EXPECT_EQ(rows[0].toMap().value(QStringLiteral("amounts")).toString(), QStringLiteral("4 of 10 sessions left"));
-    EXPECT_TRUE(rows[0].toMap().value(QStringLiteral("bookable")).toBool());
-    EXPECT_EQ(rows[1].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Done"));
+    // Usable packages first in the order received (the one with nothing left is still active), then
+    // the expired one.
+    EXPECT_EQ(rows[0].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Done"));
+    EXPECT_EQ(rows[0].toMap().value(QStringLiteral("usage")).toString(), QStringLiteral("5 of 5 used"));
+    EXPECT_EQ(rows[1].toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Ten facials"));
+    EXPECT_EQ(rows[1].toMap().value(QStringLiteral("usage")).toString(), QStringLiteral("6 of 10 used"));
+    EXPECT_EQ(rows[1].toMap().value(QStringLiteral("expiry")).toString(), QStringLiteral("No expiry"));
+    EXPECT_TRUE(rows[1].toMap().value(QStringLiteral("bookable")).toBool());
     EXPECT_EQ(rows[2].toMap().value(QStringLiteral("status")).toString(), QStringLiteral("Expired"));
+    EXPECT_EQ(rows[2].toMap().value(QStringLiteral("expiry")).toString(), QStringLiteral("Expiry: Jan 1, 2025"));
 
     test::QmlHarness harness;
     ASSERT_TRUE(store.show(harness, *vm));
     QQuickItem* root = harness.view().contentItem();
-    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("customerPackage-3")) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("packageRow-3")) != nullptr; }));
     shotDetailLooks(harness, QStringLiteral("customers_packages_tab"));
     std::vector<CustomerBookingRequest> opened;
     vm->setOpenBooking([&opened](CustomerBookingRequest r) { return recordBooking(&opened, std::move(r)); });
-    harness.click(test::findVisibleItem(root, QStringLiteral("customerPackageBook-3")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageBook-3")));
     ASSERT_TRUE(test::waitUntil([&] { return opened.size() == 1; }));
     EXPECT_EQ(opened[0].packageId, std::optional<std::int64_t>(3));
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerPackageBook-1")), nullptr) << "an expired card is not booked with";
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageBook-1")), nullptr) << "an expired card is not booked with";
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("packageMore-1")), nullptr) << "its actions still open";
     store.settle();
 }
 

@@ -372,7 +372,7 @@ TEST(CustomerOverview, TheDemonstrationCustomerAndTheWaysToTheTicketScreen) {
     shotLooks(harness, QStringLiteral("customer_overview_tab"));
 
     // "View all history" switches to the visits tab; a recent visit opens the drawer.
-    harness.click(test::findVisibleItem(root, QStringLiteral("overviewViewAllVisits")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("overviewViewAllHistory")));
     EXPECT_EQ(vm.detailTab(), 1);
     vm.setDetailTab(0);
     QVariantMap own;

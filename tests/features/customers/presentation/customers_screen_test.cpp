@@ -17,8 +17,10 @@
 #include "counted_transport.h"
 #include "held_transport.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
+#include "features/customers/data/customer_package_repository.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/date_range_picker.h"
 #include "shared/ui/kit_dialogs.h"
@@ -85,14 +87,14 @@ struct CustomersScreenStore {
     CustomersScreenStore() { toast.attachHost(); }
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
     test::StoreFixture& primary() { return rig.demo(); }
-    // A client whose staff member may adjust store credit.
-    std::shared_ptr<network::ApiClient> managerClient() {
+    // A client whose staff member may adjust store credit (or another permission).
+    std::shared_ptr<network::ApiClient> managerClient(network::Permission permission = network::Permission::manageGiftCards) {
         using namespace std::chrono_literals;
         test::StoreFixture& demo = rig.demo();
         network::Headers headers;
         headers.set("Content-Type", "application/json");
         headers.set("Authorization", "Bearer " + demo.lanToken);
-        headers.set("X-Action-Token", demo.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
+        headers.set("X-Action-Token", demo.fx.tokens.mint({permission}, true, 1, 43200s).token);
         auto manager = std::make_shared<network::ApiClient>(counted, headers);
         manager->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&rig.bus));
         return manager;
@@ -280,10 +282,35 @@ TEST(CustomersScreen, ThePackagesTabShowsThePackageSoldOnAPaidTicket) {
     vm->select(std::get<std::int64_t>(*owner));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerDetailTab-3")));
     EXPECT_TRUE(test::waitUntil([&] {
-        QQuickItem* card = test::findVisibleItem(root, QStringLiteral("customerPackagesCard"));
-        return card && test::visibleText(card).contains(QStringLiteral("10 of 10 sessions left"));
+        QQuickItem* card = test::findVisibleItem(root, QStringLiteral("activePackagesCard"));
+        return card && test::visibleText(card).contains(QStringLiteral("0 of 10 used"));
     })) << "the card lists the package bought on the paid ticket, none of it used";
     shotScreenLooks(harness, QStringLiteral("customers_detail_packages"));
+
+    // Its row opens to its ledger; an adjustment made on the primary shows there.
+    const auto package = std::get<std::int64_t>(*store.primary().db->selectValue(
+        "SELECT id FROM customer_packages WHERE ticket_package_id IS NOT NULL AND status = 'active'"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(package)));
+    ASSERT_TRUE(vm->packageExpanded(package));
+    const QString ledgerKey = QStringLiteral("packageLedger-%1").arg(package);
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* ledger = test::findVisibleItem(root, ledgerKey);
+        return ledger && test::visibleText(ledger).contains(QStringLiteral("Purchased"));
+    }));
+    customers::CustomerPackageRepository manager(store.managerClient(network::Permission::adjustPackage));
+    test::waitFor(manager.adjust(package, QStringLiteral("<i>Spilled</i> session"), -1, std::nullopt, std::nullopt));
+    EXPECT_TRUE(test::waitUntil([&] {
+        const QString text = test::visibleText(test::findVisibleItem(root, ledgerKey));
+        return text.contains(QStringLiteral("Adjusted")) && text.contains(QStringLiteral("-1")) &&
+               text.contains(QStringLiteral("<i>Spilled</i> session"));
+    })) << "the ledger reads again when the packages change";
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(test::findVisibleItem(root, QStringLiteral("packageUsage-%1").arg(package))) ==
+               QStringLiteral("1 of 10 used");
+    }));
+    shotScreenLooks(harness, QStringLiteral("customers_package_ledger"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(package)));
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, ledgerKey) == nullptr; }));
     store.settle(*vm);
 }
 
@@ -731,8 +758,11 @@ TEST(CustomersScreen, TheVisitsTabSearchesPagesAndOpensAVisit) {
     const qint64 ticketId = own.value("ticketId").toLongLong();
     harness.click(test::findVisibleItem(root, QStringLiteral("customerVisit-%1").arg(ticketId)));
     ASSERT_TRUE(visits->drawerOpen());
-    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("visitDetailPrint")) != nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("visitDetailTotal")) != nullptr; }))
+        << "the drawer reads the visit's ticket";
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Visit Detail")));
+    EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, QStringLiteral("visitDetailOrderNumber"))).startsWith(u'#'));
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Payment Breakdown")));
     shotScreenLooks(harness, QStringLiteral("customers_visit_detail"));
 
     harness.click(test::findVisibleItem(root, QStringLiteral("visitDetailPrint")));
@@ -833,15 +863,43 @@ TEST(CustomersScreen, TheMembershipTabShowsTheLadderAndBenefits) {
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Earn 2 points for every $1 spent")));
     shotScreenLooks(harness, QStringLiteral("customers_membership_tab"));
 
-    // The last tab shows the store credit and its ledger as the primary holds them.
+    // The last tab shows the store credit as the primary holds it.
     CustomerMembershipRepository manager(store.managerClient());
     test::waitFor(manager.setStoreCredit(member->customerId, QStringLiteral("<b>Goodwill</b>"), Money::fromCents(1500)));
     vm->setDetailTab(3);
-    EXPECT_TRUE(test::waitUntil([&] { return vm->creditView().value("balance") == QStringLiteral("$15.00"); }));
-    ASSERT_TRUE(test::waitUntil([&] { return vm->creditView().value("state") == QStringLiteral("ready"); }));
-    ASSERT_FALSE(vm->creditView().value("rows").toList().isEmpty());
-    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("<b>Goodwill</b>")); }))
-        << "the reason shows as plain text";
+    EXPECT_TRUE(test::waitUntil([&] { return vm->packagesView().value("storeCredit") == QStringLiteral("$15"); }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(test::findVisibleItem(root, QStringLiteral("storeCreditBalance"))) == QStringLiteral("$15");
+    }));
+
+    // "Manage Store Credit" asks for the permission first: refused, nothing opens; granted, the
+    // dialog opens on the balance and the grant lasts until it closes.
+    bool granting = false;
+    int asked = 0;
+    bool running = false;
+    vm->setCreditPermission([&](std::function<QCoro::Task<>()> action) -> QCoro::Task<bool> {
+        ++asked;
+        if (!granting)
+            return test::ready(false);
+        return [](std::function<QCoro::Task<>()> action, bool* running) -> QCoro::Task<bool> {
+            *running = true;
+            co_await action();
+            *running = false;
+            co_return true;
+        }(std::move(action), &running);
+    });
+    harness.click(test::findVisibleItem(root, QStringLiteral("storeCreditManage")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->storeCreditShown(); }));
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("storeCreditDialog")), nullptr) << "refused: no dialog";
+    granting = true;
+    harness.click(test::findVisibleItem(root, QStringLiteral("storeCreditManage")));
+    ASSERT_TRUE(dialogShown(root, "storeCreditDialog"));
+    EXPECT_TRUE(running);
+    EXPECT_EQ(test::visibleText(test::findVisibleItem(root, QStringLiteral("creditCurrent"))), QStringLiteral("$15.00"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDialogClose")));
+    ASSERT_TRUE(dialogGone(root, "storeCreditDialog"));
+    EXPECT_TRUE(test::waitUntil([&] { return !running && !vm->storeCreditShown(); }));
     shotScreenLooks(harness, QStringLiteral("customers_store_credit"));
     store.settle(*vm);
 }
