@@ -232,6 +232,8 @@ QCoro::Task<network::ApiReply> CardTransactionRepository::refundCardSale(std::in
     auto request = network::ApiClient::make("POST", "/api/tickets/" + std::to_string(ticketId) + "/refunds",
                                             std::move(body));
     holdOptions(request, holdKey);
+    // The record of the reversal goes out under the hold's key: a repeat is answered, never booked twice.
+    request.headers.set("Idempotency-Key", holdKey);
     co_return co_await client()->send(std::move(request));
 }
 
@@ -246,6 +248,8 @@ QCoro::Task<network::ApiReply> CardTransactionRepository::voidCardSale(std::int6
     auto request = network::ApiClient::make("PATCH", "/api/tickets/" + std::to_string(ticketId) + "/reopen",
                                             std::move(body));
     holdOptions(request, holdKey);
+    // The record of the reversal goes out under the hold's key: a repeat is answered, never booked twice.
+    request.headers.set("Idempotency-Key", holdKey);
     co_return co_await client()->send(std::move(request));
 }
 

@@ -76,6 +76,8 @@ public:
     QCoro::Task<TipAdjustPreview> adjustTipPreview(TipAdjustPreviewRequest request, std::optional<std::string> replayKey);
     // True when the reply says nothing.
     QCoro::Task<bool> tipAdjustAllowed(std::int64_t ticketId);
+    // The card refund and the card void of a sale, under the hold key as both the hold header and the
+    // idempotency key.
     QCoro::Task<network::ApiReply> refundCardSale(std::int64_t actorStaffId, std::optional<nlohmann::ordered_json> cardReversal,
                                                   std::string holdKey, std::int64_t ticketId, Money amount);
     QCoro::Task<network::ApiReply> voidCardSale(std::int64_t actorStaffId, std::optional<nlohmann::ordered_json> cardReversal,

@@ -58,6 +58,8 @@ ReversalPreviewResult ReversalPreviewResult::fromJson(const OJson& value) {
     r.refundAmount = json::optMoney(value, "refundAmount");
     r.refundableRemaining = json::optMoney(value, "refundableRemaining");
     r.maxCardRefund = json::optMoney(value, "maxCardRefund");
+    if (r.maxCardRefund)
+        r.maxCardRefundDollars = json::optDecimal(value, "maxCardRefund");
     if (const OJson* sale = json::member(value, "cardReversalSale"))
         r.cardReversalSale = models::ReversalCardSale::fromJson(*sale);
     if (const OJson* left = json::member(value, "cardSalesLeft"); left && left->is_array()) {

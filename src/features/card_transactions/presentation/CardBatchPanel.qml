@@ -60,12 +60,25 @@ Rectangle {
                 vm: panel.vm.tipEntry
             }
         }
-        // The void or refund button of a sale, and the reversal summary of a reversed row, stand here
-        // once they are built.
+        // The void or refund button of a sale, and the reversal summary of a reversed row.
         Item {
             objectName: "cardReversalPlace"
             Layout.fillWidth: true
             Layout.fillHeight: panel.vm.panelState === "reversal"
+            implicitHeight: panel.vm.panelState === "reversal" ? reversalSummary.implicitHeight
+                                                               : reversalButton.implicitHeight
+            CardReversalButton {
+                id: reversalButton
+                width: parent.width
+                visible: panel.vm.panelState === "sale" && vm.state !== "hidden"
+                vm: panel.vm.reversal
+            }
+            CardReversalSummary {
+                id: reversalSummary
+                width: parent.width
+                visible: panel.vm.panelState === "reversal" && vm.summaryShown
+                vm: panel.vm.reversal
+            }
         }
         Rectangle {
             objectName: "reprintMerchantCopy"

@@ -4,6 +4,7 @@
 #include "core/terminal/pending_sale_store.h"
 #include "features/card_transactions/presentation/card_batch_terminal.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/card_transactions/presentation/card_reversal_wiring.h"
 #include "features/card_transactions/presentation/card_tip_wiring.h"
 #include "features/card_transactions/presentation/card_transactions_view_model.h"
 #include "features/staff/presentation/privilege_elevation.h"
@@ -47,6 +48,7 @@ CardTransactionsNeeds gatherNeeds(const boot::ScreenScope& s, std::shared_ptr<te
     p.tipEntry = [context, screen](std::function<bool()> mounted) {
         return cardTipEntryPorts(*context, *screen, cardTipAdjustDeps(*context, screen, std::move(mounted)));
     };
+    p.reversal = [context, screen] { return cardReversalPanelPorts(*context, screen); };
     return {std::move(p)};
 }
 

@@ -165,6 +165,11 @@ CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports
         pendingBatchClose_ = ports_.batchMarker->read();
     for (Query* q : std::initializer_list<Query*>{openBatch_, history_, allUnsettled_, summary_})
         connect(q, &Query::changed, this, &CardTransactionsViewModel::rebuild);
+    CardReversalPanelPorts reversal = ports_.reversal ? ports_.reversal() : CardReversalPanelPorts();
+    if (ports_.reversal && ports_.journal->holds)
+        reversal.hold = ports_.journal->holdForTicket(this, ports_.screen);
+    reversal.holds = ports_.holds;
+    reversal_ = new CardReversalPanel(std::move(reversal), this);
     summary_->setScope(ports_.batchScope ? ports_.batchScope() : QString());
     openBatch_->setSearch(search_);
     ports_.screen.onLanguageChange(this, [this] { rebuild(); });
@@ -203,6 +208,7 @@ void CardTransactionsViewModel::rebuild() {
     list_->setRows(std::move(rows), std::nullopt);
     resolveSelection();
     tip_->show(selected());
+    reversal_->show(selected());
     emit changed();
 }
 
@@ -483,6 +489,7 @@ QCoro::Task<> CardTransactionsViewModel::selectRowNow(qint64 id) {
     if (chosen)
         tip_->select(*chosen);
     tip_->show(chosen);
+    reversal_->show(chosen);
     emit selectionChanged();
     emit changed();
 }

@@ -11,6 +11,7 @@
 #include "features/card_transactions/data/card_transaction_dto.h"
 #include "features/card_transactions/presentation/card_action_failure.h"
 #include "features/card_transactions/presentation/card_journal_queries.h"
+#include "features/card_transactions/presentation/card_reversal_panel.h"
 #include "features/card_transactions/presentation/card_tip_entry.h"
 #include "features/staff/data/staff_session_service.h"
 #include "shared/ui/screen_services.h"
@@ -90,6 +91,9 @@ struct CardTransactionsPorts {
     // The tip entry's services; `mounted` tells whether the screen is still shown. None: the
     // entry previews and saves nothing.
     std::function<CardTipEntryPorts(std::function<bool()> mounted)> tipEntry;
+    // The void and refund of the selected sale; the screen adds the hold read and `holds`. None: the
+    // panel offers neither.
+    std::function<CardReversalPanelPorts()> reversal;
 };
 
 class CardTransactionsViewModel : public QObject {
@@ -124,6 +128,8 @@ class CardTransactionsViewModel : public QObject {
     Q_PROPERTY(bool pendingRecord READ pendingRecord NOTIFY changed)
     // The selected sale's tip: its keypad, live preview and save.
     Q_PROPERTY(glimmerpad::CardTipEntry* tipEntry READ tipEntry CONSTANT)
+    // The selected row's Void or Refund button, or its reversal summary.
+    Q_PROPERTY(glimmerpad::CardReversalPanel* reversal READ reversal CONSTANT)
 
 public:
     enum Tab { OpenBatch = 0, ByDate = 1, Online = 2 };
@@ -152,6 +158,7 @@ public:
     QString selectedCard() const;
     QString selectedTotal() const;
     CardTipEntry* tipEntry() const { return tip_; }
+    CardReversalPanel* reversal() const { return reversal_; }
     bool reprintShown() const;
     bool reprintBusy() const { return reprintBusy_; }
     // "loading", "failed" or "data".
@@ -239,6 +246,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     CardTransactionListModel* list_;
     CardTipEntry* tip_;
+    CardReversalPanel* reversal_ = nullptr;
     OpenBatchTransactionsQuery* openBatch_;
     CardTransactionsRangeQuery* history_;
     AllUnsettledCardsQuery* allUnsettled_;

@@ -7,7 +7,9 @@
 #include "core/printing/receipt_service.h"
 #include "features/checkout/data/checkout_benefits.h"
 #include "features/checkout/data/gift_card_repository.h"
+#include "features/card_transactions/presentation/card_reversal_refusals.h"
 #include "features/checkout/presentation/checkout_launcher.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "shared/boot/store_rates.h"
 #include "features/customers/data/customer_package_repository.h"
 #include "features/staff/data/staff_dto.h"
@@ -174,6 +176,18 @@ void CheckoutModule::publish(boot::AppContext& c) {
     c.override(boot::providers::checkoutLauncher, launcher_);
     c.override(boot::providers::checkoutCustomerPicker, customerPicker_);
     c.override(boot::providers::shellCheckout, static_cast<QObject*>(launcher_));
+    // The card transactions screen's void and refund word their refusals as the ticket screens do.
+    CardReversalRefusalTexts refusals;
+    refusals.preview = [](const std::exception_ptr& failure, const DeviceNameLookup& roster) {
+        ticket::RefusalOptions options;
+        options.roster = roster;
+        return ticket::refundPreviewRefusalMessage(failure, options);
+    };
+    refusals.record = [](const std::exception_ptr& failure) { return ticket::cardReversalRecordRefusal(failure); };
+    refusals.deposit = [](const std::string& code, const nlohmann::json& body) {
+        return ticket::billDepositErrorText(code, body);
+    };
+    c.override(boot::providers::cardReversalRefusalTexts, refusals);
 }
 
 } // namespace glimmerpad::checkout

@@ -10,6 +10,7 @@
 #include "core/utils/detach.h"
 #include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/card_transactions/presentation/card_batch_terminal.h"
+#include "features/card_transactions/presentation/card_reversal_terminal.h"
 #include "features/card_transactions/presentation/card_tip_terminal.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/checkout/presentation/checkout_module.h"
@@ -221,6 +222,25 @@ void TerminalModule::build(const boot::AppContext& c) {
     repo_ = repo;
 }
 
+namespace {
+
+// The void or refund of the card transactions screen: its hold, its terminal step, and the marker
+// of an approval kept until the screen's record of it is booked.
+QCoro::Task<CardReversalStepResult> heldReversalStep(std::shared_ptr<CardReversalDriver> drivers,
+                                                     std::shared_ptr<TerminalScreenHost> host, Money amount,
+                                                     QString holdKey, std::string origMon,
+                                                     std::optional<std::string> terminalIp,
+                                                     std::optional<std::string> transNo, QString purpose,
+                                                     std::int64_t ticketId, ReversalType type) {
+    const HeldOperation held =
+        co_await drivers->runHeldTerminalReversal(host, amount, std::move(holdKey), std::move(origMon),
+                                                  std::move(terminalIp), std::move(transNo), std::move(purpose),
+                                                  ticketId, type, true, std::nullopt, true);
+    co_return CardReversalStepResult{held.refusal, held.result};
+}
+
+} // namespace
+
 void TerminalModule::publish(boot::AppContext& c) {
     namespace providers = boot::providers;
     c.override(providers::terminalServices, services_);
@@ -264,6 +284,24 @@ void TerminalModule::publish(boot::AppContext& c) {
     };
     tip.failureMessage = [](const PaymentResult& result) { return terminalFailureMessage(result); };
     c.override(providers::cardTipTerminal, tip);
+
+    // The card transactions screen's void and refund, under the primary's hold, keeping an
+    // approval's marker until the screen's record of it is booked.
+    CardReversalTerminal reversal;
+    reversal.hasTerminal = port.hasTerminal;
+    reversal.transport = tip.transport;
+    reversal.reverse = [drivers = services_->reversals, host = services_->host](
+                           Money amount, QString holdKey, std::string origMon, std::optional<std::string> terminalIp,
+                           std::optional<std::string> transNo, QString purpose, std::int64_t ticketId,
+                           ReversalType type) {
+        return heldReversalStep(drivers, host, amount, std::move(holdKey), std::move(origMon), std::move(terminalIp),
+                                std::move(transNo), std::move(purpose), ticketId, type);
+    };
+    reversal.clearKeptMarker = [drivers = services_->reversals](const std::string& merchantOrderNo) {
+        drivers->clearKeptMarker(merchantOrderNo);
+    };
+    reversal.failureText = tip.failureMessage;
+    c.override(providers::cardReversalTerminal, reversal);
 }
 
 } // namespace glimmerpad::terminal

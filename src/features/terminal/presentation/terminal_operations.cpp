@@ -109,8 +109,16 @@ QCoro::Task<std::optional<PaymentResult>> TerminalOperations::runTerminalReversa
     request.expectedReversal = ExpectedReversal{origMon, type};
     auto settle = recovery();
     auto prompter = host->recoveryPrompter();
+    const std::optional<PendingSale> kept = services_.store->read();
     auto earlier = co_await settle.resolveBeforeNewOp(request, configured, prompter);
     if (earlier) {
+        // The earlier approval of this same reversal stands for it; its marker stays until the
+        // caller's record is saved, as a fresh approval's would.
+        if (keepMarkerOnApproval && earlier->approved() && kept && kept->kind == kPendingKindReversal &&
+            kept->mon == earlier->merchantOrderNo && !services_.store->read()) {
+            services_.store->mark(kept->amountCents, kept->kind, kept->mon, kept->terminalIp, kept->ticketId, false,
+                                  kept->origMon, kept->origTransNo, kept->reversalType);
+        }
         co_return earlier;
     }
     if (!host->mounted()) {

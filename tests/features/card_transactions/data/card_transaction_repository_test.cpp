@@ -205,6 +205,7 @@ TEST(CardTransactionRepository, TipAndReversalRequests) {
     EXPECT_EQ(c.last().body->dump(),
               R"({"kind":"amount","target":"original","amount":10.01,"reason":"card_refund","actorStaffId":4})");
     EXPECT_EQ(c.last().headers.value("X-Card-Reversal-Hold"), "hold-1");
+    EXPECT_EQ(c.last().headers.value("Idempotency-Key"), "hold-1");
     test::waitFor(c.repo.voidCardSale(4, models::Json{{"merchantOrderNo", "RV1"}}, "hold-2", 12));
     EXPECT_EQ(c.last().method, "PATCH");
     EXPECT_EQ(c.last().path, "/api/tickets/12/reopen");

@@ -1,0 +1,237 @@
+#include "features/card_transactions/presentation/card_reversal_wiring.h"
+
+#include "core/network/client/money_failure.h"
+#include "core/network/lan/roster_store.h"
+#include "core/utils/detach.h"
+#include "features/card_transactions/data/card_reversal_hold_repository.h"
+#include "features/card_transactions/data/card_transaction_repository.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
+#include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/privilege_elevation.h"
+#include "features/staff/presentation/staff_module.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace glimmerpad {
+
+namespace {
+
+// Runs the action at once when the signed-in staff holds the permission, else after a manager's
+// PIN; the elevation ends with the action.
+QCoro::Task<bool> withPermission(QPointer<staff::StaffSessionService> who, staff::PrivilegeElevation elevate,
+                                 Permission permission, std::function<QCoro::Task<>()> action) {
+    if (who && who->canWithElevation(permission)) {
+        co_await action();
+        co_return true;
+    }
+    if (!elevate)
+        co_return false;
+    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(permission, QString());
+    if (!grant)
+        co_return false;
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    grant->end();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return true;
+}
+
+QString packagePendingText() {
+    return tr3("A package sold with this card payment was refunded on the card terminal but not recorded yet. Open "
+               "that package under the customer to record or discard the refund, then come back to this transaction. "
+               "If the customer no longer exists, contact support.",
+               "這筆刷卡售出的套餐在這台裝置上有一筆刷卡機已退款、但還沒記帳的紀錄。請到該顧客的套餐補記帳或刪除這筆紀錄，"
+               "再處理這筆交易。如果該顧客已不存在，請聯絡客服。",
+               "这笔刷卡售出的套餐在这台装置上有一笔刷卡机已退款、但还没记账的纪录。请到该顾客的套餐补记账或删除这笔纪录，"
+               "再处理这笔交易。如果该顾客已不存在，请联络客服。");
+}
+
+// Gift card and certificate refunds keep no record on this device yet: only a package reversal can
+// be pending here.
+QCoro::Task<std::optional<QString>> localPendingOf(std::shared_ptr<const card_transactions::PendingCardReversalStores> stores,
+                                                   std::int64_t ticketId) {
+    if (stores && stores->packageReversalPendingForTicket(ticketId))
+        co_return packagePendingText();
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> askRetry(KitDialogs* dialogs, QString message) {
+    if (!dialogs)
+        co_return false;
+    co_return co_await dialogs->askRetryRecording(std::move(message));
+}
+
+QCoro::Task<bool> confirmWith(KitDialogs* dialogs, TransactionConfirm confirm) {
+    if (!dialogs)
+        co_return false;
+    co_return co_await showTransactionConfirmDialog(*dialogs, std::move(confirm));
+}
+
+QCoro::Task<std::optional<Money>> askAmountWith(KitDialogs* dialogs, QString title, Money cap) {
+    if (!dialogs)
+        co_return std::nullopt;
+    const QVariantMap properties{{QStringLiteral("title"), title},
+                                 {QStringLiteral("initial"), cap.dollars()},
+                                 {QStringLiteral("maxValue"), cap.dollars()}};
+    const QVariant answer =
+        co_await dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/card_transactions/presentation/"
+                                                     "RefundAmountDialog.qml")),
+                                 properties);
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return Money::fromCents(static_cast<std::int64_t>(std::llround(answer.toDouble())));
+}
+
+// One manager's clear of a stale hold; a PIN given for it lasts for this clear only, and its token
+// goes with the request.
+QCoro::Task<bool> clearHoldWith(ClearHoldPorts ports, staff::PrivilegeElevation elevate,
+                                std::shared_ptr<const ScreenServices> screen, models::CardReversalHoldDto hold) {
+    auto grant = std::make_shared<std::optional<staff::PrivilegeGrant>>();
+    ports.elevate = [elevate, grant]() {
+        return [](std::decay_t<decltype(elevate)> elevate, std::decay_t<decltype(grant)> grant) -> QCoro::Task<bool> {
+            if (!elevate)
+                co_return false;
+            *grant = co_await elevate(Permission::settleCardBatch, QString());
+            co_return grant->has_value();
+        }(elevate, grant);
+    };
+    ports.clear = [screen, grant](std::int64_t ticketId) {
+        return [](std::decay_t<decltype(screen)> screen, std::decay_t<decltype(grant)> grant,
+                  std::int64_t ticketId) -> QCoro::Task<> {
+            const std::optional<std::string> token = *grant ? (*grant)->token() : std::nullopt;
+            card_transactions::CardReversalHoldRepository repository(screen->requireClient());
+            co_await repository.clear(ticketId, std::nullopt, token);
+        }(screen, grant, ticketId);
+    };
+    bool cleared = false;
+    try {
+        cleared = co_await clearCardReversalHold(std::move(ports), std::move(hold));
+    } catch (...) {
+        cleared = false;
+    }
+    if (*grant)
+        (*grant)->end();
+    co_return cleared;
+}
+
+DeviceNameLookup rosterNames(network::RosterStore* roster) {
+    return [roster](const QString& deviceId) -> std::optional<QString> {
+        if (!roster)
+            return std::nullopt;
+        const auto name = roster->nameFor(deviceId.toStdString());
+        return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
+    };
+}
+
+} // namespace
+
+CardReversalDeps cardReversalDeps(const boot::AppContext& c, std::shared_ptr<const ScreenServices> screen,
+                                  std::function<bool()> mounted) {
+    namespace providers = boot::providers;
+    CardReversalDeps d;
+    const auto repository = c.read(providers::cardTransactionRepository);
+    d.repository = [repository] { return repository; };
+    const QPointer<staff::StaffSessionService> who = c.read(providers::staffSessionService);
+    d.signedInStaff = [who]() -> std::optional<std::int64_t> {
+        if (!who || !who->session())
+            return std::nullopt;
+        return who->session()->staff().id;
+    };
+    const staff::PrivilegeElevation elevate = c.read(providers::privilegeElevation);
+    d.withPrivilege = [who, elevate](Permission permission, std::function<QCoro::Task<>()> action) {
+        return withPermission(who, elevate, permission, std::move(action));
+    };
+    d.mounted = std::move(mounted);
+    d.terminal = c.readOr(providers::cardReversalTerminal, CardReversalTerminal());
+    const auto stores = c.read(providers::pendingCardReversalStores);
+    d.localPending = [stores](std::int64_t ticketId) { return localPendingOf(stores, ticketId); };
+    d.attempts = std::make_shared<CardReversalAttemptKeys>(*c.read(providers::sharedPreferences));
+    d.recordRefusedCardWrite =
+        c.readOr(providers::recordRefusedCardWrite, std::function<void(sync::RefusedCardWriteRecord)>());
+    network::MoneyFailureNotifier* failures = c.read(providers::moneyFailures);
+    d.moneyFailure = [failures](const network::MoneyFailure& failure) {
+        if (failures)
+            failures->report(failure);
+    };
+    d.report = [screen](obs::ObsEventDraft draft) { screen->file(std::move(draft)); };
+    // The primary's replies name the domains the reversal changed: the journal reads again by itself.
+    d.afterReversal = [] {};
+    d.refusals = c.readOr(providers::cardReversalRefusalTexts, CardReversalRefusalTexts());
+    const QPointer<AppToast> toast = screen->toast;
+    d.errorToast = [toast](QString message) {
+        if (toast)
+            toast->error(message);
+    };
+    d.successToast = [toast](QString message, int durationMs) {
+        if (toast)
+            toast->success(message, durationMs);
+    };
+    KitDialogs* dialogs = c.read(providers::kitDialogs);
+    d.confirm = [dialogs](TransactionConfirm confirm) { return confirmWith(dialogs, std::move(confirm)); };
+    d.askRetryRecording = [dialogs](QString message) { return askRetry(dialogs, std::move(message)); };
+    d.openRetryDialog = [dialogs](TerminalRetry texts, std::function<void()> retry) {
+        if (dialogs)
+            utils::detach(showTerminalRetryDialog(*dialogs, std::move(texts), std::move(retry)), {});
+    };
+    d.deviceName = rosterNames(c.read(providers::rosterStore));
+    d.timers = screen->timers;
+    return d;
+}
+
+CardReversalPanelPorts cardReversalPanelPorts(const boot::AppContext& c, std::shared_ptr<const ScreenServices> screen) {
+    namespace providers = boot::providers;
+    CardReversalPanelPorts p;
+    // Read while the screen is made; each press only adds whether the panel is still shown.
+    const CardReversalDeps base = cardReversalDeps(c, screen, {});
+    p.deps = [base](std::function<bool()> mounted) {
+        CardReversalDeps d = base;
+        d.mounted = std::move(mounted);
+        return d;
+    };
+    const auto stores = c.read(providers::pendingCardReversalStores);
+    p.localPending = [stores](std::int64_t ticketId) {
+        CardReversalBlockState state;
+        if (stores) {
+            state.refundPayoutPending = stores->refundPayoutPendingForTicket(ticketId);
+            state.packagePending = stores->packageReversalPendingForTicket(ticketId);
+        }
+        return state;
+    };
+    KitDialogs* dialogs = c.read(providers::kitDialogs);
+    const QPointer<staff::StaffSessionService> who = c.read(providers::staffSessionService);
+    const staff::PrivilegeElevation elevate = c.read(providers::privilegeElevation);
+    ClearHoldPorts clear;
+    clear.confirm = [dialogs](QString message, QString reference) {
+        return CardReversalHoldDialogs(*dialogs).confirmClearHold(std::move(message), std::move(reference));
+    };
+    clear.mounted = [] { return true; };
+    clear.canSettleCardBatch = [who] { return who && who->canWithElevation(Permission::settleCardBatch); };
+    clear.report = [screen](obs::ObsEventDraft draft) { screen->file(std::move(draft)); };
+    clear.toast = screen->toast;
+    clear.deviceName = rosterNames(c.read(providers::rosterStore));
+    p.clearHold = [clear, elevate, screen](models::CardReversalHoldDto hold) {
+        return clearHoldWith(clear, elevate, screen, std::move(hold));
+    };
+    p.deviceName = clear.deviceName;
+    p.askAmount = [dialogs](QString title, Money cap) { return askAmountWith(dialogs, std::move(title), cap); };
+    const QPointer<AppToast> toast = screen->toast;
+    p.errorToast = [toast](QString message) {
+        if (toast)
+            toast->error(message);
+    };
+    p.report = [screen](obs::ObsEventDraft draft) { screen->file(std::move(draft)); };
+    return p;
+}
+
+} // namespace glimmerpad
