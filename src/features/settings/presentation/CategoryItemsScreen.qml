@@ -235,6 +235,11 @@ SettingsScaffold {
         Layout.fillWidth: true
         visible: screen.shown && screen.vm.listState === "rows"
         spacing: Ui.h(Theme.spaceSm)
+        // The drag in progress, shared by the rows so they make room for the dragged one.
+        MenuReorderFlow {
+            id: reorderFlow
+            count: screen.vm.rows.length
+        }
         Repeater {
             model: screen.products ? [] : screen.vm.rows
             delegate: CatalogueServiceRow {
@@ -245,6 +250,7 @@ SettingsScaffold {
                 rowIndex: index
                 reorderMode: screen.vm.reorderMode
                 step: height + cards.spacing
+                flow: reorderFlow
                 onEditRequested: (id) => screen.vm.edit(id)
                 onToggleActiveRequested: (id) => screen.vm.toggleActive(id)
                 onDropped: (from, to) => screen.vm.moveRow(from, Math.max(0, Math.min(to, screen.vm.rows.length - 1)))
@@ -260,6 +266,7 @@ SettingsScaffold {
                 rowIndex: index
                 reorderMode: screen.vm.reorderMode
                 step: height + cards.spacing
+                flow: reorderFlow
                 onEditRequested: (id) => screen.vm.edit(id)
                 onToggleActiveRequested: (id) => screen.vm.toggleActive(id)
                 onDropped: (from, to) => screen.vm.moveRow(from, Math.max(0, Math.min(to, screen.vm.rows.length - 1)))

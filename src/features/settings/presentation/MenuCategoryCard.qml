@@ -24,8 +24,11 @@ MenuCardShell {
     active: row.active
     tapEnabled: !reorderMode
     onTapped: card.openRequested(row.id)
-    z: dragArea.pressed ? 2 : 0
-    transform: Translate { y: dragArea.pressed ? dragArea.offset : 0 }
+    property MenuReorderFlow flow: null
+    lifted: dragArea.pressed
+    dragOffset: dragArea.offset
+    room: flow ? flow.shiftOf(rowIndex) : 0
+    roomAnimated: flow !== null && flow.live
 
     RowLayout {
         width: parent.width
@@ -36,24 +39,13 @@ MenuCardShell {
             visible: card.reorderMode
             index: card.rowIndex
             tone: card.accent
-            MouseArea {
+            MenuRowDrag {
                 id: dragArea
                 objectName: "menuCategoryDrag_" + card.row.id
-                anchors.fill: parent
-                anchors.margins: -Ui.r(8)
-                property real startY: 0
-                property real offset: 0
-                preventStealing: true
-                onPressed: (mouse) => { AppHaptics.selectionClick(); startY = mapToItem(null, mouse.x, mouse.y).y; offset = 0 }
-                onPositionChanged: (mouse) => { offset = mapToItem(null, mouse.x, mouse.y).y - startY }
-                onReleased: {
-                    const moved = Math.round(offset / Math.max(1, card.step))
-                    offset = 0
-                    if (moved !== 0) {
-                        AppHaptics.lightImpact()
-                        card.dropped(card.rowIndex, card.rowIndex + moved)
-                    }
-                }
+                step: card.step
+                index: card.rowIndex
+                flow: card.flow
+                onMoved: (places) => card.dropped(card.rowIndex, card.rowIndex + places)
             }
         }
         MenuTypeIconCircle {

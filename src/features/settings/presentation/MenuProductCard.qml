@@ -19,8 +19,11 @@ MenuCardShell {
     active: row.active
     tapEnabled: !reorderMode
     onTapped: card.editRequested(row.id)
-    z: dragArea.pressed ? 2 : 0
-    transform: Translate { y: dragArea.pressed ? dragArea.offset : 0 }
+    property MenuReorderFlow flow: null
+    lifted: dragArea.pressed
+    dragOffset: dragArea.offset
+    room: flow ? flow.shiftOf(rowIndex) : 0
+    roomAnimated: flow !== null && flow.live
 
     RowLayout {
         width: parent.width
@@ -35,6 +38,8 @@ MenuCardShell {
                 id: dragArea
                 objectName: "menuProductDrag_" + card.row.id
                 step: card.step
+                index: card.rowIndex
+                flow: card.flow
                 onMoved: (places) => card.dropped(card.rowIndex, card.rowIndex + places)
             }
         }

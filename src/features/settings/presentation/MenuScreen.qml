@@ -225,6 +225,11 @@ SettingsScaffold {
         Layout.fillWidth: true
         visible: screen.vm.listState === "rows"
         spacing: Ui.h(Theme.spaceSm)
+        // The drag in progress, shared by the rows so they make room for the dragged one.
+        MenuReorderFlow {
+            id: reorderFlow
+            count: screen.vm.rows.length
+        }
         Repeater {
             model: screen.vm.rows
             delegate: MenuCategoryCard {
@@ -235,6 +240,7 @@ SettingsScaffold {
                 rowIndex: index
                 reorderMode: screen.vm.reorderMode
                 step: height + cards.spacing
+                flow: reorderFlow
                 onOpenRequested: (id) => { if (screen.router) screen.router.push(screen.vm.itemsLocation(id)) }
                 onEditRequested: (id) => screen.vm.edit(id)
                 onDisableRequested: (id) => screen.vm.disable(id)

@@ -61,6 +61,11 @@ SettingsScaffold {
         Layout.fillWidth: true
         visible: screen.vm.listState === "rows"
         spacing: Ui.h(Theme.spaceSm)
+        // The drag in progress, shared by the rows so they make room for the dragged one.
+        MenuReorderFlow {
+            id: reorderFlow
+            count: screen.vm.rows.length
+        }
         Repeater {
             model: screen.vm.rows
             delegate: StaffCard {
@@ -71,6 +76,7 @@ SettingsScaffold {
                 rowIndex: index
                 reorderMode: screen.vm.reorderMode
                 step: height + cards.spacing
+                flow: reorderFlow
                 onEditRequested: (id) => screen.vm.edit(id)
                 onDeactivateRequested: (id) => screen.vm.deactivate(id)
                 onReactivateRequested: (id) => screen.vm.reactivate(id)

@@ -16,6 +16,8 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +209,61 @@ TEST(MenuScreen, DropsFasterThanTheRepliesEndWithTheStoredOrderAsShown) {
     d.harness.click(d.item("menuReorderToggle"));
     ASSERT_TRUE(test::settle([&] { return !d.queries->allCategories().loading(); }));
     EXPECT_EQ(d.names(), shown) << "the list read again is in the order saved";
+}
+
+TEST(MenuScreen, ADraggedCardIsLiftedAndTheCardsItPassesMakeRoomUntilItIsDropped) {
+    MenuDesk d;
+    d.harness.click(d.item("menuReorderToggle"));
+    ASSERT_TRUE(d.vm->reorderMode());
+    QCoreApplication::processEvents();
+    const QStringList start = d.names();
+    ASSERT_GE(start.size(), 4);
+    QQuickItem* first = d.item("menuCategoryCard_" + QString::number(d.id(start[0].toUtf8().constData())));
+    QQuickItem* second = d.item("menuCategoryCard_" + QString::number(d.id(start[1].toUtf8().constData())));
+    QQuickItem* third = d.item("menuCategoryCard_" + QString::number(d.id(start[2].toUtf8().constData())));
+    QQuickItem* fourth = d.item("menuCategoryCard_" + QString::number(d.id(start[3].toUtf8().constData())));
+    QQuickItem* handle = d.item("menuCategoryDrag_" + QString::number(d.id(start[0].toUtf8().constData())));
+    ASSERT_TRUE(first && second && third && fourth && handle);
+    // Where a card is drawn against its place in the list.
+    const auto moved = [](QQuickItem* card) { return card->property("roomShown").toReal(); };
+    const qreal step = second->y() - first->y();
+    ASSERT_GT(step, 0);
+
+    QQuickWindow* window = &d.harness.view();
+    const QPoint grab = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, grab);
+    // Two rows and a bit down: the first card rides under the finger, lifted; the two it passed
+    // move up by one row each, the fourth stays.
+    for (int dy = 10; dy <= int(step * 2.2); dy += 10)
+        QTest::mouseMove(window, grab + QPoint(0, dy));
+    const int dragged = int(step * 2.2) / 10 * 10;
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(first->property("dragOffset").toReal(), dragged, 1.0);
+    EXPECT_TRUE(first->property("lifted").toBool());
+    EXPECT_GT(test::findVisibleItem(first, QStringLiteral("menuCardLift"))->opacity(), 0.99);
+    EXPECT_NEAR(moved(second), -step, 1.0);
+    EXPECT_NEAR(moved(third), -step, 1.0);
+    EXPECT_NEAR(moved(fourth), 0, 1.0);
+    d.harness.shot(QStringLiteral("menu_screen_drag_light_en"));
+    // Back up to one row below: only the second card keeps out of the way.
+    QTest::mouseMove(window, grab + QPoint(0, int(step)));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(moved(second), -step, 1.0);
+    EXPECT_NEAR(moved(third), 0, 1.0);
+
+    QTest::mouseMove(window, grab + QPoint(0, int(step * 2)));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, grab + QPoint(0, int(step * 2)));
+    QCoreApplication::processEvents();
+    QStringList shown = start;
+    shown.move(0, 2);
+    EXPECT_EQ(d.names(), shown) << "dropped two places down";
+    ASSERT_TRUE(test::waitUntil([&] { return !d.vm->savingOrder(); }));
+    for (int i = 0; i < 4; ++i) {
+        QQuickItem* card = d.item("menuCategoryCard_" + QString::number(d.id(shown[i].toUtf8().constData())));
+        ASSERT_TRUE(card);
+        EXPECT_FALSE(card->property("lifted").toBool());
+        EXPECT_DOUBLE_EQ(moved(card), 0.0) << "no room is left open after the drop: " << i;
+    }
 }
 
 TEST(MenuScreen, AFailedOrderSaveReadsTheListAgainAndSaysSo) {
