@@ -473,3 +473,33 @@ Rectangle {
         ASSERT_TRUE(page.harness.waitForFrame());
     }
 }
+
+TEST_F(Kit, ADialogStaysAboveTheOnScreenKeyboardWhileItIsUp) {
+    Snippet page(R"(
+Item {
+    KitDialog {
+        objectName: "dialog"
+        title: "Choose add-ons"
+        Rectangle { width: 200; height: 200; color: "transparent" }
+    }
+}
+)",
+                 QSize(600, 800));
+    ASSERT_TRUE(page.loaded);
+    QObject* dialog = page.harness.find(QStringLiteral("dialog"));
+    ASSERT_TRUE(dialog);
+    dialog->setProperty("keyboardInset", 0);
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->property("opened").toBool(); }));
+    const qreal height = dialog->property("height").toReal();
+    ASSERT_GT(height, 200);
+    EXPECT_NEAR(dialog->property("y").toReal(), (800 - height) / 2, 1.0) << "centred without a keyboard";
+    EXPECT_NEAR(dialog->property("x").toReal(), (600 - dialog->property("width").toReal()) / 2, 1.0);
+    // A keyboard over the lower half: centred in the room above it.
+    dialog->setProperty("keyboardInset", 400);
+    EXPECT_NEAR(dialog->property("y").toReal(), std::max(8.0, (400 - height) / 2), 1.0);
+    EXPECT_LE(dialog->property("y").toReal() + height, 400 + 1.0);
+    // A keyboard that leaves less room than the dialog needs: it starts 8 from the top.
+    dialog->setProperty("keyboardInset", 700);
+    EXPECT_NEAR(dialog->property("y").toReal(), 8.0, 1.0);
+}

@@ -5,7 +5,8 @@ import Glimmerpad
 // A drop-down field in the glass look: as wide as its space, not typed into; a tap opens a menu of
 // the entries, as wide as the field and at most `menuHeight` high (it scrolls beyond). The field
 // starts on the entry whose value equals `initialValue`; choosing an entry shows it and reports its
-// value through `chosen`. Entries: { value, label, enabled } (enabled true when left out). The
+// value through `chosen`. Entries: { value, label, detail, enabled } (a detail is a muted line under
+// the label in the menu; enabled true when left out). The
 // chevron points down while closed and up while open; `compact` makes it and the entries' side
 // padding smaller.
 Rectangle {
@@ -113,6 +114,7 @@ Rectangle {
                         required property int index
                         objectName: "glassDropdownEntry_" + index
                         text: modelData.label
+                        detail: modelData.detail || ""
                         enabled: modelData.enabled === undefined || modelData.enabled
                         textStyle: dropdown.entryTextStyle
                         sidePadding: Ui.w(dropdown.compact ? 8 : 16)

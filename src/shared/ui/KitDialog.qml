@@ -16,8 +16,14 @@ Popup {
     // Set by the owner before it closes the dialog with an answer.
     property bool answered: false
 
+    // The height of the window the on-screen keyboard covers: while it is up the dialog is centred
+    // in the room above it and kept 8 units from the top.
+    property real keyboardInset: TextEditing.keyboardHeight
+
     parent: Overlay.overlay
-    anchors.centerIn: parent
+    x: parent ? (parent.width - width) / 2 : 0
+    y: !parent ? 0 : keyboardInset > 0 ? Math.max(Ui.h(8), (parent.height - keyboardInset - height) / 2)
+                                       : (parent.height - height) / 2
     modal: true
     dim: true
     closePolicy: dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose

@@ -6,7 +6,7 @@ import Glimmerpad
 // for a value (also the selected one) and the owner sets `selected`. `compact` or regular size.
 Rectangle {
     id: tabs
-    // [{ value, label }] in order.
+    // [{ value, label, icon (optional) }] in order.
     property var segments: []
     property string selected
     property bool compact: false
@@ -32,18 +32,30 @@ Rectangle {
                 readonly property bool isSelected: modelData.value === tabs.selected
                 objectName: "segment-" + modelData.value
                 height: row.height
-                width: label.implicitWidth + 2 * Ui.w(tabs.compact ? 12 : 16)
+                width: content.implicitWidth + 2 * Ui.w(tabs.compact ? 12 : 16)
                 radius: height / 2
                 color: isSelected ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, Theme.dark ? 0.18 : 0.10) : Theme.clear
                 Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180 } }
-                Text {
-                    id: label
+                Row {
+                    id: content
                     anchors.centerIn: parent
-                    text: segment.modelData.label
-                    textFormat: Text.PlainText
-                    color: segment.isSelected ? Theme.accent : Theme.reportBody
-                    font: Theme.font(tabs.compact ? (segment.isSelected ? "captionStrong" : "floatingLabel")
-                                                  : (segment.isSelected ? "labelStrong" : "labelMedium"), Ui.sx)
+                    spacing: Ui.w(6)
+                    AppIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: (segment.modelData.icon || "") !== ""
+                        name: segment.modelData.icon || ""
+                        size: Ui.r(tabs.compact ? 14 : 16)
+                        color: label.color
+                    }
+                    Text {
+                        id: label
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: segment.modelData.label
+                        textFormat: Text.PlainText
+                        color: segment.isSelected ? Theme.accent : Theme.reportBody
+                        font: Theme.font(tabs.compact ? (segment.isSelected ? "captionStrong" : "floatingLabel")
+                                                      : (segment.isSelected ? "labelStrong" : "labelMedium"), Ui.sx)
+                    }
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -135,14 +135,15 @@ FormPage {
                 Layout.fillWidth: true
                 visible: page.vm.commissionVisible
                 label: Loc.tr3("Commission type", "佣金類型", "佣金类型")
-                SettingsChipGroup {
+                SegmentedTabs {
                     objectName: "serviceFormCommissionType"
-                    values: ["percent", "flat", "tens"]
+                    segments: [
+                        { value: "percent", label: Loc.tr3("Percent", "百分比", "百分比"), icon: "percent" },
+                        { value: "flat", label: Loc.tr3("Flat", "固定金額", "固定金额"), icon: "money" },
+                        { value: "tens", label: Loc.tr3("Per $10", "每 $10", "每 $10"), icon: "stairs" }
+                    ]
                     selected: page.vm.commissionType
-                    labelOf: value => value === "percent" ? Loc.tr3("Percent", "百分比", "百分比")
-                                      : value === "flat" ? Loc.tr3("Flat", "固定金額", "固定金额")
-                                      : Loc.tr3("Per $10", "每 $10", "每 $10")
-                    onChosen: value => page.vm.commissionType = value
+                    onPicked: value => page.vm.commissionType = value
                 }
             }
             FormFieldLabel {
@@ -191,6 +192,8 @@ FormPage {
             iconName: "clock"
             RowLayout {
                 Layout.fillWidth: true
+                spacing: Ui.w(Theme.spaceSm)
+                AppIcon { name: "clock"; size: Ui.r(18); color: Theme.accent }
                 Text {
                     Layout.fillWidth: true
                     text: Loc.tr3("Extra time", "額外時間", "额外时间")
@@ -223,10 +226,14 @@ FormPage {
                     spacing: Ui.w(Theme.spaceSm)
                     GlassDropdownMenu {
                         Layout.fillWidth: true
+                        objectName: "serviceFormExtraKind_" + extraRow.index
                         entries: [
-                            { value: "blocked", label: Loc.tr3("Blocked", "封鎖時段", "封锁时段") },
-                            { value: "processing", label: Loc.tr3("Processing", "處理時段", "处理时段") },
-                            { value: "extraServicing", label: Loc.tr3("Extra servicing", "後續服務", "后续服务") }
+                            { value: "blocked", label: Loc.tr3("Blocked", "封鎖時段", "封锁时段"),
+                              detail: Loc.tr3("Cleanup · staff busy · customer gone", "清潔・員工占用・客戶離場", "清洁・员工占用・客户离场") },
+                            { value: "processing", label: Loc.tr3("Processing", "處理時段", "处理时段"),
+                              detail: Loc.tr3("Color setting · perm · staff free", "染髮停留・燙髮加熱・員工可空檔", "染发停留・烫发加热・员工可空档") },
+                            { value: "extraServicing", label: Loc.tr3("Extra servicing", "後續服務", "后续服务"),
+                              detail: Loc.tr3("After-care · staff returns", "後段處理・員工返場", "后段处理・员工返场") }
                         ]
                         initialValue: extraRow.modelData.kind
                         onChosen: value => page.vm.setExtraKind(extraRow.index, value)
@@ -250,11 +257,17 @@ FormPage {
                 Layout.fillWidth: true
                 visible: page.vm.availabilityShown
                 spacing: Ui.h(Theme.spaceSm)
-                Text {
-                    text: Loc.tr3("Available Hours", "可預約時段", "可预约时段")
-                    textFormat: Text.PlainText
-                    color: Theme.text
-                    font: Theme.font("labelStrong", Ui.sx)
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: Ui.w(Theme.spaceSm)
+                    AppIcon { name: "calendar"; size: Ui.r(18); color: Theme.accent }
+                    Text {
+                        Layout.fillWidth: true
+                        text: Loc.tr3("Available Hours", "可預約時段", "可预约时段")
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        font: Theme.font("labelStrong", Ui.sx)
+                    }
                 }
                 Text {
                     text: Loc.tr3("Leave empty to allow all store hours", "留空表示全店時段皆可", "留空表示全店时段皆可")

@@ -485,6 +485,27 @@ TEST(ServiceForm, ShotsOfTheServiceAndProductFormsInLightAndDarkInEnglishAndChin
                     ASSERT_TRUE(test::waitUntil([&] { return picker->listState() == "rows"; }));
                     harness.shot("service_form_add_on_picker_" + suffix);
                     harness.click(serviceFormItem(harness.view().contentItem(), "addOnPickerCancel"));
+                    ASSERT_TRUE(test::waitUntil([&] { return serviceFormItem(harness.view().contentItem(), "addOnPickerDone") == nullptr; }));
+                    // The commission type's segments: a tap on Flat shows the flat field in place of the percent.
+                    QQuickItem* root = harness.view().contentItem();
+                    harness.click(serviceFormItem(root, "segment-flat"));
+                    EXPECT_EQ(form->commissionType(), "flat");
+                    ASSERT_TRUE(test::waitUntil([&] { return serviceFormItem(root, "serviceFormFlat") != nullptr; }));
+                    EXPECT_EQ(serviceFormItem(root, "serviceFormPercent"), nullptr);
+                    // Each kind of extra time is offered with what it means for the staff member.
+                    harness.click(serviceFormItem(root, "serviceFormExtraKind_0"));
+                    ASSERT_TRUE(test::waitUntil([&] { return serviceFormItem(root, "glassDropdownEntry_2") != nullptr; }));
+                    QStringList details;
+                    for (int i = 0; i < 3; ++i)
+                        details << serviceFormItem(serviceFormItem(root, QString("glassDropdownEntry_%1").arg(i)), "kitMenuRowDetail")
+                                       ->property("text").toString();
+                    if (language == AppLanguage::English)
+                        EXPECT_EQ(details, QStringList({"Cleanup · staff busy · customer gone", "Color setting · perm · staff free",
+                                                        "After-care · staff returns"}));
+                    else
+                        EXPECT_EQ(details.first(), "清潔・員工占用・客戶離場");
+                    harness.waitForFrame();
+                    harness.shot("service_form_extra_kinds_" + suffix);
                 }
             }
         }
