@@ -22,7 +22,7 @@ Column {
                 required property var modelData
                 objectName: "kpiTile-" + modelData.key
                 width: grid.tileWidth
-                height: grid.tileWidth / 2.3
+                height: Math.max(grid.tileWidth / 2.3, implicitHeight)
                 label: modelData.label
                 value: modelData.value
                 hasDelta: modelData.hasDelta

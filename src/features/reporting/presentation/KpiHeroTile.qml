@@ -15,6 +15,10 @@ Rectangle {
     property bool tappable: false
     signal tapped()
 
+    // What the rows need: a tile cut shorter than this by a narrow window would lay them over
+    // each other (Chinese labels stand taller than Latin ones).
+    implicitHeight: 2 * Ui.w(16) + Math.max(labelText.implicitHeight, Ui.h(20)) + Ui.h(6) + valueText.implicitHeight + Ui.h(2)
+                    + captionText.implicitHeight
     radius: Ui.r(14)
     color: Theme.reportTileFill
     border.width: 1
@@ -26,6 +30,7 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: Ui.w(16)
         Text {
+            id: labelText
             anchors.left: parent.left
             anchors.right: chipSlot.left
             anchors.top: parent.top
@@ -51,6 +56,7 @@ Rectangle {
             }
         }
         Text {
+            id: valueText
             objectName: "kpiValue"
             anchors.left: parent.left
             anchors.bottom: captionText.top
