@@ -63,6 +63,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoMenuExtrasIfMissing(db);
     seedDemoDepositLedgerIfEmpty(db, now);
     seedDemoOnlineBookingsIfMissing(db, now);
+    seedDemoOpenTicketsIfEmpty(db, now);
 }
 
 void seedAllDemoData(AppDatabase& db, bool seedDemo, const DemoSeedInputs& inputs) {

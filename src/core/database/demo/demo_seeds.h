@@ -55,6 +55,9 @@ void seedDemoMenuExtrasIfMissing(AppDatabase& db);
 // held and one whose customer asks to move it) and the online requests of the inbox (three waiting,
 // one accepted, one declined, one customer reschedule), when the store has no booking request.
 void seedDemoOnlineBookingsIfMissing(AppDatabase& db, const QDateTime& now);
+// Today's floor: two tickets in service (one past its planned length) and one waiting, in the open
+// session, when no ticket is waiting or in service.
+void seedDemoOpenTicketsIfEmpty(AppDatabase& db, const QDateTime& now);
 
 // ---- history ----
 

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <chrono>
+
 #include <exception>
 #include <utility>
 
@@ -150,6 +152,13 @@ QCoro::Task<> TurnSheetSaver::roll(std::shared_ptr<State> state, QDate today) {
     const TurnSheetSettings s = state->current();
     if (s.mode != TurnSortMode::rotate || !s.rotation || s.rotation->date.daysTo(today) <= 0)
         co_return;
+    // Past the limit the roll gives up: a late answer then changes nothing.
+    auto timedOut = std::make_shared<bool>(false);
+    std::unique_ptr<utils::Timer> limit = utils::orEventLoopTimers(state->ports.timers)();
+    limit->start(std::chrono::seconds(15), [state, timedOut] {
+        *timedOut = true;
+        state->fail("rollLoad");
+    });
     std::vector<TurnColumn> columns;
     bool loaded = true;
     try {
@@ -157,6 +166,9 @@ QCoro::Task<> TurnSheetSaver::roll(std::shared_ptr<State> state, QDate today) {
     } catch (...) {
         loaded = false;
     }
+    limit->stop();
+    if (*timedOut)
+        co_return;
     if (!loaded) {
         // Today keeps the last rotation.
         state->fail("rollLoad");

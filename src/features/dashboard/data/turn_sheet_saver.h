@@ -10,6 +10,7 @@
 //
 // Lives on the UI thread; nothing here throws into Qt.
 
+#include "core/utils/timer.h"
 #include "features/dashboard/data/turn_order.h"
 
 #include <QCoro/QCoroTask>
@@ -36,6 +37,8 @@ struct TurnSheetSaverPorts {
     std::function<void(const QString& kind)> failed;
     // What the sheet shows changed.
     std::function<void()> changed;
+    // The roll waits 15 s at most for the old day's sheet; the event loop's timers when empty.
+    utils::TimerFactory timers;
 };
 
 class TurnSheetSaver {

@@ -93,6 +93,7 @@ TurnSheetViewModel::TurnSheetViewModel(std::shared_ptr<const ScreenServices> scr
     TurnSheetSaverPorts s;
     s.settings = ports_.settings;
     s.write = ports_.write;
+    s.timers = screen_->timers;
     const TurnSheetDaySources sources = ports_.sources;
     const std::shared_ptr<const ScreenServices> services = screen_;
     s.sheetOf = [sources, services](QDate day) { return loadTurnSheetDay(sources, day, services->now().date()); };

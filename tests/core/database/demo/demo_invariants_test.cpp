@@ -262,8 +262,8 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
             EXPECT_EQ(cents(t.total), cents(t.subtotal) + cents(t.tax) + prepaid) << "a cash discount is shown, not taken off";
             continue;
         }
-        if (t.status == "ready") {
-            EXPECT_TRUE(payments[t.id].empty()) << "a ticket waiting at the desk took no money yet";
+        if (t.status == "ready" || t.status == "in_service" || t.status == "waiting") {
+            EXPECT_TRUE(payments[t.id].empty()) << "an open ticket took no money yet";
             EXPECT_EQ(cents(t.subtotal), servicesCents);
             EXPECT_EQ(cents(t.total), cents(t.subtotal) + cents(t.tax) + prepaid);
             continue;
@@ -508,8 +508,9 @@ TEST_F(DemoInvariants, EveryTicketReadsThroughTheTicketAggregate) {
         EXPECT_EQ(read.ticket.total.cents(), cents(t.total));
         ASSERT_EQ(read.customers.size(), 1u);
         ASSERT_FALSE(read.services.empty());
+        const bool open = t.status == "in_service" || t.status == "waiting";
         for (const auto& line : read.services) {
-            EXPECT_TRUE(line.isComplete());
+            EXPECT_EQ(line.isComplete(), !open) << "only today's floor has services under way or waiting";
             std::int64_t share = 0;
             for (const auto& a : line.assignments) {
                 EXPECT_FALSE(a.staffName.isEmpty());

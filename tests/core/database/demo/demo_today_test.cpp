@@ -194,3 +194,31 @@ TEST(DemoToday, ANewSaleIsTaxedAsTheHistoryWas) {
 }
 
 } // namespace glimmerpad::test
+
+TEST(DemoToday, TheFloorHasTwoTicketsInServiceOneOfThemOverdueAndOneWaiting) {
+    for (const QTime hour : {QTime(6, 0), QTime(23, 0)}) {
+        SCOPED_TRACE(hour.toString().toStdString());
+        const QDateTime now = demoAt(hour);
+        DemoServer store(now);
+        const auto count = [&](const std::string& sql, const std::vector<glimmerpad::db::SqlValue>& binds = {}) {
+            return std::get<std::int64_t>(*store.db().selectValue(sql, binds));
+        };
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tickets WHERE status = 'in_service'"), 2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tickets WHERE status = 'waiting'"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ticket_services s JOIN tickets t ON t.id = s.ticket_id "
+                        "WHERE t.status = 'in_service' AND s.status = 'in_service' AND s.started_at <= ?",
+                        {now.toSecsSinceEpoch()}),
+                  2)
+            << "both started, before now";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ticket_services WHERE status = 'in_service' "
+                        "AND started_at + duration_override_min * 60 < ?",
+                        {now.toSecsSinceEpoch()}),
+                  1)
+            << "one has run past its booked length";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tickets t JOIN business_sessions b ON b.id = t.session_id "
+                        "WHERE t.status IN ('in_service', 'waiting') AND b.status = 'open' AND t.created_at <= ?",
+                        {now.toSecsSinceEpoch()}),
+                  3)
+            << "all three belong to today's open session";
+    }
+}

@@ -4,6 +4,7 @@
 
 #include "features/dashboard/data/turn_sheet_saver.h"
 
+#include "manual_timers.h"
 #include "wait.h"
 
 #include <QCoro/QCoroFuture>
@@ -55,6 +56,10 @@ struct SaverPrimary {
     std::vector<TurnColumn> oldDay;
     int sheetReads = 0;
     std::shared_ptr<std::size_t> settled = std::make_shared<std::size_t>(0);
+    test::ManualTimers timers;
+    // When set, the old day's sheet answers only when the test finishes this promise.
+    std::shared_ptr<QPromise<std::vector<TurnColumn>>> heldSheet;
+    std::shared_ptr<int> sheetAnswered = std::make_shared<int>(0);
     std::unique_ptr<TurnSheetSaver> saver;
 
     SaverPrimary() {
@@ -69,13 +74,25 @@ struct SaverPrimary {
         };
         p.sheetOf = [this](QDate) {
             ++sheetReads;
+            if (heldSheet)
+                return [](QFuture<std::vector<TurnColumn>> later,
+                          std::shared_ptr<int> answered) -> QCoro::Task<std::vector<TurnColumn>> {
+                    const std::vector<TurnColumn> columns = co_await later;
+                    ++*answered;
+                    co_return columns;
+                }(heldSheet->future(), sheetAnswered);
             return [](std::vector<TurnColumn> columns) -> QCoro::Task<std::vector<TurnColumn>> { co_return columns; }(oldDay);
         };
+        p.timers = timers.factory();
         p.failed = [this](const QString& kind) { failures.push_back(kind); };
         saver = std::make_unique<TurnSheetSaver>(std::move(p));
     }
     // A write left unanswered is refused, so that nothing waits on it once the test is over.
     ~SaverPrimary() {
+        if (heldSheet && !heldSheet->future().isFinished()) {
+            heldSheet->addResult(std::vector<TurnColumn>{});
+            heldSheet->finish();
+        }
         for (auto& promise : answers)
             if (!promise->future().isFinished()) {
                 promise->addResult(false);
@@ -213,4 +230,28 @@ TEST(TurnSheetSaver, ADropAfterARollKeepsTheRolledRotation) {
     ASSERT_EQ(primary.sent.size(), 2u);
     EXPECT_EQ(TurnSheetSettings::parse(primary.sent[1]).rotation, (TurnRotation{kSaverToday, {2, 3, 1}}));
     EXPECT_EQ(TurnSheetSettings::parse(primary.sent[1]).order, (std::vector<std::int64_t>{3, 1, 2}));
+}
+
+TEST(TurnSheetSaver, ARollThatCannotReadTheOldDayIn15SecondsGivesUp) {
+    SaverPrimary primary;
+    TurnSheetSettings rotating;
+    rotating.mode = TurnSortMode::rotate;
+    rotating.rotation = TurnRotation{kSaverToday.addDays(-1), {1, 2, 3}};
+    primary.stored = primary.delivered = rotating;
+    primary.heldSheet = std::make_shared<QPromise<std::vector<TurnColumn>>>();
+    primary.heldSheet->start();
+    primary.saver->scheduleRoll(kSaverToday, kSaverToday);
+    primary.timers.advance(std::chrono::milliseconds(14999));
+    EXPECT_TRUE(primary.failures.empty());
+    primary.timers.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(primary.failures, (std::vector<QString>{"rollLoad"}));
+    // The old day answers late: nothing is rolled or saved, and the day is not tried again.
+    primary.heldSheet->addResult(kWorkingColumns());
+    primary.heldSheet->finish();
+    // The roll goes on in the same turn of the event loop as the answer arrives.
+    ASSERT_TRUE(test::waitUntil([&] { return *primary.sheetAnswered == 1; }));
+    EXPECT_FALSE(primary.saver->rolled());
+    EXPECT_TRUE(primary.sent.empty());
+    primary.saver->scheduleRoll(kSaverToday, kSaverToday);
+    EXPECT_EQ(primary.sheetReads, 1);
 }

@@ -382,6 +382,18 @@ TEST(DashboardOverview, FiguresOverTheDemonstrationStoreMatchTheSeededDay) {
     EXPECT_EQ(live->appointmentCount(),
               rig.count("SELECT COUNT(*) FROM appointments WHERE scheduled_at >= ? AND scheduled_at < ? AND status = 'scheduled'",
                         {from, to}));
+    ASSERT_EQ(live->inServiceCount(), 2) << "the demonstration floor";
+    int overdue = 0;
+    for (const QVariant& card : live->cards())
+        overdue += card.toMap().value("overdue").toBool() ? 1 : 0;
+    EXPECT_GE(overdue, 1) << "one of them has run past its booked length";
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/dashboard/presentation/DashboardOverviewScreen.qml"),
+                             {{"vm", QVariant::fromValue(&vm)}}));
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_TRUE(test::visibleText(harness.view().contentItem()).contains("Overdue"));
+    harness.shotEveryScript(QStringLiteral("dashboard_demo_store"));
 }
 
 namespace {

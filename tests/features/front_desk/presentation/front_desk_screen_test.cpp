@@ -181,9 +181,10 @@ TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
         return vm->layoutKnown() && vm->inServiceState() == FrontDeskViewModel::Cards && vm->staffState() != FrontDeskViewModel::Loading &&
                catalogue->contentState() == CataloguePanelViewModel::Cards;
     }));
-    // Beside the two in service, the demonstration store's ticket whose services are done waits to be paid.
-    EXPECT_EQ(vm->inServiceCount(), 3);
-    EXPECT_EQ(vm->waitingCount(), 3);
+    // Beside the two in service, the demonstration store's floor (two in service, one waiting) and its
+    // ticket whose services are done, which waits to be paid.
+    EXPECT_EQ(vm->inServiceCount(), 5);
+    EXPECT_EQ(vm->waitingCount(), 4);
     // The resource strip lists the primary's active resources, read through the resource client.
     QStringList stored;
     for (const auto& row : store.primary.db->select("SELECT name FROM resources WHERE is_active = 1 ORDER BY sort_order, name, id"))
