@@ -167,9 +167,9 @@ std::vector<RouteDef> buildTable() {
     s("menu/ai-import", planned("MenuAiImportScreen"), t3("Menu Import", "菜單匯入", "菜单汇入"));
     s("staff-hub", built("StaffHubScreen", "features/settings/presentation/StaffHubScreen.qml", "staffHub"), t3("Staff Hub", "員工中心", "员工中心"));
     s("staff", built("StaffScreen", "features/settings/presentation/StaffScreen.qml", "staffList"), t3("Staff", "員工", "员工"));
-    s("loyalty", planned("LoyaltyScreen"), t3("Loyalty", "會員點數", "会员点数"));
-    s("gift-cards", planned("GiftCardsScreen"), t3("Gift Cards", "禮品卡", "礼品卡"));
-    s("gift-cards/:id", planned("GiftCardDetailScreen"), t3("Gift Card", "禮品卡詳情", "礼品卡详情"), IdRule::decimal);
+    s("loyalty", built("LoyaltyScreen", "features/gift_cards/presentation/LoyaltyScreen.qml", "loyalty"), t3("Loyalty", "會員點數", "会员点数"));
+    s("gift-cards", built("GiftCardsScreen", "features/gift_cards/presentation/GiftCardsScreen.qml", "giftCards"), t3("Gift Cards", "禮品卡", "礼品卡"));
+    s("gift-cards/:id", built("GiftCardDetailScreen", "features/gift_cards/presentation/GiftCardDetailScreen.qml", "giftCardDetail"), t3("Gift Card", "禮品卡詳情", "礼品卡详情"), IdRule::decimal);
     s("service-packages", planned("ServicePackagesScreen"), t3("Service Packages", "服務套餐", "服务套餐"));
     s("gift-certificates", planned("GiftCertificatesScreen"), t3("Gift Certificates", "禮券", "礼券"));
     s("certificate-records", planned("SoldCertificatesScreen"), t3("Certificate Records", "禮券紀錄", "礼券纪录"));

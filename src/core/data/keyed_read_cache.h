@@ -192,14 +192,19 @@ private:
             co_return co_await fetch(key);
         }
         const std::shared_ptr<Entry> entry = it->second;
-        if (entry->value && !entry->inFlight)
-            co_return *entry->value;
+        // Copies: QCoro moves from a value named in co_return, which would empty the kept one.
+        if (entry->value && !entry->inFlight) {
+            T kept = *entry->value;
+            co_return kept;
+        }
         if (!entry->inFlight)
             startRead(shared, entry);
         // A fetch that never waited has ended already and left its outcome on the entry.
         if (!entry->inFlight) {
-            if (entry->value && !entry->failure)
-                co_return *entry->value;
+            if (entry->value && !entry->failure) {
+                T kept = *entry->value;
+                co_return kept;
+            }
             if (entry->failure)
                 std::rethrow_exception(entry->failure);
         }
@@ -213,14 +218,17 @@ private:
             pending = entry->inFlight;
         }
         if (!pending->adopted) {
-            if (entry->value && !entry->failure)
-                co_return *entry->value;
+            if (entry->value && !entry->failure) {
+                T kept = *entry->value;
+                co_return kept;
+            }
             if (entry->failure)
                 std::rethrow_exception(entry->failure);
         }
         if (pending->failure)
             std::rethrow_exception(pending->failure);
-        co_return *pending->value;
+        T read = *pending->value;
+        co_return read;
     }
 
     static void startRead(const std::shared_ptr<Shared>& shared, const std::shared_ptr<Entry>& entry) {

@@ -137,25 +137,33 @@ QCoro::Task<std::vector<GiftCardTxnDto>> GiftCardAdminRepository::fetchTransacti
     co_return rows;
 }
 
-QCoro::Task<> GiftCardAdminRepository::adjust(std::int64_t id, QString reason, std::optional<std::int64_t> staffId, Money amount) {
+QCoro::Task<> GiftCardAdminRepository::adjust(std::int64_t id, QString reason, std::optional<std::int64_t> staffId, Money amount,
+                                              std::optional<std::string> actionToken) {
     Json body = Json::object();
     body["amount"] = amount.dollars();
     body["reason"] = reason.toStdString();
     if (staffId)
         body["staffId"] = *staffId;
     network::ApiRequest request = network::ApiClient::make("POST", giftCardPath(id, "/adjust"), std::move(body));
+    if (actionToken)
+        request.headers.set("X-Action-Token", *actionToken);
+    request.setFlag("noEmergencyBuffer");
     const std::shared_ptr<network::ApiClient> client = client_();
     co_await client->send(std::move(request));
 }
 
-QCoro::Task<> GiftCardAdminRepository::activate(std::int64_t id) {
+QCoro::Task<> GiftCardAdminRepository::activate(std::int64_t id, std::optional<std::string> actionToken) {
     network::ApiRequest request = network::ApiClient::make("PATCH", giftCardPath(id, "/activate"), std::nullopt);
+    if (actionToken)
+        request.headers.set("X-Action-Token", *actionToken);
     const std::shared_ptr<network::ApiClient> client = client_();
     co_await client->send(std::move(request));
 }
 
-QCoro::Task<> GiftCardAdminRepository::deactivate(std::int64_t id) {
+QCoro::Task<> GiftCardAdminRepository::deactivate(std::int64_t id, std::optional<std::string> actionToken) {
     network::ApiRequest request = network::ApiClient::make("PATCH", giftCardPath(id, "/deactivate"), std::nullopt);
+    if (actionToken)
+        request.headers.set("X-Action-Token", *actionToken);
     const std::shared_ptr<network::ApiClient> client = client_();
     co_await client->send(std::move(request));
 }

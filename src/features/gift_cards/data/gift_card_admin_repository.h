@@ -83,10 +83,12 @@ public:
     // With a limit, each step of the request (connecting, sending, the answer) gets no longer.
     QCoro::Task<GiftCardAdminDto> getById(std::int64_t id, std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<std::vector<GiftCardTxnDto>> fetchTransactions(std::int64_t id);
-    // `amount` signed.
-    QCoro::Task<> adjust(std::int64_t id, QString reason, std::optional<std::int64_t> staffId, Money amount);
-    QCoro::Task<> activate(std::int64_t id);
-    QCoro::Task<> deactivate(std::int64_t id);
+    // `amount` signed. Never buffered: a write kept for later while the caller hears of a failure
+    // would be sent twice by a second attempt.
+    QCoro::Task<> adjust(std::int64_t id, QString reason, std::optional<std::int64_t> staffId, Money amount,
+                         std::optional<std::string> actionToken = std::nullopt);
+    QCoro::Task<> activate(std::int64_t id, std::optional<std::string> actionToken = std::nullopt);
+    QCoro::Task<> deactivate(std::int64_t id, std::optional<std::string> actionToken = std::nullopt);
     // Under the card reversal hold; never buffered; 5 s to send and 5 s to answer.
     QCoro::Task<GiftCardRefundPreview> refundPreview(std::int64_t id, std::string holdKey);
 

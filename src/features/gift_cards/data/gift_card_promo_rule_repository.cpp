@@ -27,8 +27,10 @@ QCoro::Task<PromoRuleList> GiftCardPromoRuleRepository::listActive() { return li
 
 QCoro::Task<PromoRuleList> GiftCardPromoRuleRepository::listAll() { return list(false); }
 
-QCoro::Task<std::int64_t> GiftCardPromoRuleRepository::create(models::Json body) {
+QCoro::Task<std::int64_t> GiftCardPromoRuleRepository::create(models::Json body, std::optional<std::string> actionToken) {
     network::ApiRequest request = network::ApiClient::make("POST", "/api/gift-card-promo-rules", std::move(body));
+    if (actionToken)
+        request.headers.set("X-Action-Token", *actionToken);
     const std::shared_ptr<network::ApiClient> client = client_();
     const network::ApiReply reply = co_await client->send(std::move(request));
     const models::Json answer = reply.body.empty() ? models::Json() : models::Json::parse(reply.body);
@@ -37,9 +39,11 @@ QCoro::Task<std::int64_t> GiftCardPromoRuleRepository::create(models::Json body)
     co_return json::integer(answer, "id");
 }
 
-QCoro::Task<> GiftCardPromoRuleRepository::update(std::int64_t id, models::Json body) {
+QCoro::Task<> GiftCardPromoRuleRepository::update(std::int64_t id, models::Json body, std::optional<std::string> actionToken) {
     network::ApiRequest request =
         network::ApiClient::make("PATCH", "/api/gift-card-promo-rules/" + std::to_string(id), std::move(body));
+    if (actionToken)
+        request.headers.set("X-Action-Token", *actionToken);
     const std::shared_ptr<network::ApiClient> client = client_();
     co_await client->send(std::move(request));
 }

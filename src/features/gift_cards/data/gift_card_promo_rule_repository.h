@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::network {
@@ -31,9 +33,9 @@ public:
     QCoro::Task<PromoRuleList> listActive();
     QCoro::Task<PromoRuleList> listAll();
     // The new rule's id.
-    QCoro::Task<std::int64_t> create(models::Json body);
+    QCoro::Task<std::int64_t> create(models::Json body, std::optional<std::string> actionToken = std::nullopt);
     // Only the members to change.
-    QCoro::Task<> update(std::int64_t id, models::Json body);
+    QCoro::Task<> update(std::int64_t id, models::Json body, std::optional<std::string> actionToken = std::nullopt);
 
 private:
     QCoro::Task<PromoRuleList> list(bool activeOnly);

@@ -238,4 +238,16 @@ QCoro::Task<bool> giftCardRefundPendingForCodes(std::shared_ptr<PendingGiftCardR
     co_return false;
 }
 
+QCoro::Task<bool> giftCardRefundPendingForTicket(std::shared_ptr<PendingGiftCardRefundStore> store,
+                                                 std::shared_ptr<GiftCardAdminRepository> repository,
+                                                 models::TicketWithDetails ticket) {
+    if (!store || store->storedCardIds().empty())
+        co_return false;
+    const std::optional<QString> key = giftCardCodesKey(ticket);
+    if (!key)
+        co_return false;
+    const bool pending = co_await giftCardRefundPendingForCodes(store, repository, *key);
+    co_return pending;
+}
+
 } // namespace glimmerpad::gift_cards

@@ -92,4 +92,10 @@ QCoro::Task<bool> giftCardRefundPendingForCodes(std::shared_ptr<PendingGiftCardR
                                                 std::shared_ptr<GiftCardAdminRepository> repository, QString codesKey,
                                                 std::chrono::milliseconds limit = std::chrono::seconds(5));
 
+// Whether a stored record belongs to one of the ticket's gift cards: false at once when no record is
+// stored or the ticket sold no gift card.
+QCoro::Task<bool> giftCardRefundPendingForTicket(std::shared_ptr<PendingGiftCardRefundStore> store,
+                                                 std::shared_ptr<GiftCardAdminRepository> repository,
+                                                 models::TicketWithDetails ticket);
+
 } // namespace glimmerpad::gift_cards

@@ -8,6 +8,8 @@
 #include "features/cart/data/front_desk_repository.h"
 #include "features/cart/presentation/add_on_select_view_model.h"
 #include "features/checkout/data/gift_card_repository.h"
+#include "features/gift_cards/data/gift_card_promo_rule_repository.h"
+#include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "features/sales/presentation/gift_card_batch_view_model.h"
@@ -256,13 +258,15 @@ CataloguePanelPorts cataloguePanelPorts(const boot::AppContext& c) {
     const auto services = p.services;
     auto cards = std::make_shared<checkout::GiftCardRepository>([services] { return services->requireClient(); });
     p.giftCards = std::make_shared<PrimaryGiftCardLookup>(cards);
-    p.promoRules = [cards] {
-        return [](std::shared_ptr<checkout::GiftCardRepository> cards) -> QCoro::Task<std::vector<GiftCardPromoRule>> {
+    // The rules active now, through the gift card feature's one client of the promotion rules.
+    const std::shared_ptr<gift_cards::GiftCardPromoRuleRepository> promo = c.read(providers::giftCardPromoRuleRepository);
+    p.promoRules = [promo] {
+        return [](std::shared_ptr<gift_cards::GiftCardPromoRuleRepository> promo) -> QCoro::Task<std::vector<GiftCardPromoRule>> {
             std::vector<GiftCardPromoRule> rules;
-            for (const auto& rule : co_await cards->activePromoRules())
+            for (const auto& rule : co_await promo->listActive())
                 rules.push_back({rule.id, rule.name, rule.threshold, rule.bonus});
             co_return rules;
-        }(cards);
+        }(promo);
     };
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     p.breadcrumb = [logger](const std::string& action, const std::string& screen, const QString& sentence,

@@ -69,7 +69,8 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
         q->watch(*services_, {DataDomain::catalogue});
         connect(q, &Query::changed, this, [this, q] { queryChanged(q); });
     }
-    settings_->watch(*services_, {});
+    // A store settings write names the sessions domain: a saved sale switch reaches "Sell Gift Card".
+    settings_->watch(*services_, {DataDomain::sessions});
     connect(settings_, &Query::changed, this, [this] { queryChanged(settings_); });
     if (deps_.cart)
         connect(deps_.cart, &CartNotifier::stateChanged, this, &CataloguePanelViewModel::refresh);

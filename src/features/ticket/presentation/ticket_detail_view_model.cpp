@@ -192,6 +192,20 @@ QCoro::Task<> TicketDetailViewModel::loadCardReversalHold(std::int64_t ticketId,
     }
     if (!*alive || generation != generation_)
         co_return;
+    // A gift card of the ticket refunded on the terminal and not recorded holds its card payment
+    // too; a check that fails counts as such a record.
+    bool giftCardPending = false;
+    const auto giftCardCheck = ports_.giftCardRefundPending;
+    if (!failed && giftCardCheck && ticket_) {
+        const models::TicketWithDetails shown = *ticket_;
+        try {
+            giftCardPending = co_await giftCardCheck(shown);
+        } catch (...) {
+            giftCardPending = true;
+        }
+        if (!*alive || generation != generation_)
+            co_return;
+    }
     if (failed) {
         qDebug().noquote() << "[TicketLiveDetailPanel] card reversal hold unknown for ticket" << ticketId;
         pending_ = CardReversalBlockValue{true, std::nullopt};
@@ -199,6 +213,7 @@ QCoro::Task<> TicketDetailViewModel::loadCardReversalHold(std::int64_t ticketId,
     } else {
         CardReversalBlockState state = localPending(ticketId);
         state.hasHold = hold.has_value();
+        state.giftCardPending = giftCardPending;
         pending_ = CardReversalBlockValue{false, state};
         holdNote_->showHold(std::move(hold));
     }

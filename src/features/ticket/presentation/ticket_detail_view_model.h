@@ -102,6 +102,9 @@ struct TicketDetailPorts {
     // Whether this device keeps a package refund or void of the ticket's sale that the primary has
     // not booked yet; none reads as no.
     std::function<bool(std::int64_t ticketId)> packageReversalPending;
+    // Whether this device keeps a gift card purchase refund the terminal paid and the primary has
+    // not booked, for one of the ticket's gift cards; fails when that cannot be told.
+    std::function<QCoro::Task<bool>(models::TicketWithDetails ticket)> giftCardRefundPending;
     // Settles that payout with staff: true when it was booked or dropped.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> finishPendingRefund;
     // The primary's card reversal hold on a ticket paid by card, none when it holds none; fails when

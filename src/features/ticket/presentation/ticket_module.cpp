@@ -11,6 +11,8 @@
 #include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
 #include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/cart/data/cart_notifier.h"
+#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/checkout/data/checkout_benefits.h"
 #include "features/checkout/presentation/checkout_launcher.h"
@@ -372,6 +374,11 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     const auto pendingStores = c.read(providers::pendingCardReversalStores);
     ports.packageReversalPending = [pendingStores](std::int64_t ticketId) {
         return pendingStores->packageReversalPendingForTicket(ticketId);
+    };
+    const std::shared_ptr<gift_cards::PendingGiftCardRefundStore> giftCardRefunds = c.read(providers::pendingGiftCardRefundStore);
+    const std::shared_ptr<gift_cards::GiftCardAdminRepository> giftCardClient = c.read(providers::giftCardAdminRepository);
+    ports.giftCardRefundPending = [giftCardRefunds, giftCardClient](models::TicketWithDetails ticket) {
+        return gift_cards::giftCardRefundPendingForTicket(giftCardRefunds, giftCardClient, ticket);
     };
     ports.finishPendingRefund = [terminal](std::int64_t ticketId) {
         return terminal->payouts->finishPendingRefundPayout(terminal->host, ticketId);
