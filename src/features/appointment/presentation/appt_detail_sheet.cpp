@@ -99,12 +99,16 @@ ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
     p.series = w.series;
     p.refundKeptDeposit = w.refundKeptDeposit;
     p.checkDepositRefund = w.checkDepositRefund;
+    p.storeHours = w.storeHours;
     p.holds = w.holds;
     p.elevate = w.elevate;
     if (w.dialogs) {
         p.confirmCancel = [w](QString summary, std::int64_t people) { return askCancel(w, std::move(summary), people); };
         p.confirmNoShow = [w](QString summary, std::int64_t people) { return askNoShow(w, std::move(summary), people); };
         p.pickSeriesScope = [dialogs = w.dialogs] { return askSeriesScope(dialogs); };
+        p.ask = [dialogs = w.dialogs](QString title, QString text, QString no, QString yes, bool danger) {
+            return dialogs->confirmSettings(title, text, yes, no, danger, QStringLiteral("warning"));
+        };
     }
     if (resources::ResourceQueries* q = w.resources) {
         p.watchResources = [q](std::function<void()> changed) -> std::shared_ptr<void> {
@@ -130,6 +134,9 @@ ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
         };
         p.report = [services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
         p.clock = [services] { return services->now(); };
+        p.leaveInputs = [services](std::vector<std::int64_t> ids) {
+            return readStaffLeaveInputs(services->client, std::move(ids), services->timers);
+        };
     }
     if (w.logger)
         p.recordAction = [logger = w.logger](std::string action, QString sentence, nlohmann::ordered_json ids) {

@@ -361,3 +361,32 @@ TEST_F(ApptDetailScreen, TheCancelAndNoShowQuestionsReadTheirGroupWording) {
     EXPECT_TRUE(test::waitFor(std::move(marked)).toBool());
     noShow->deleteLater();
 }
+
+TEST_F(ApptDetailScreen, APartyOpensOnTheFocusedGuestAndFoldsTheOthers) {
+    AppointmentDto dto = apptDto();
+    dto.guests = {apptGuest(1, "Mia", 9), apptGuest(2)};
+    dto.services.push_back(apptLine(2, "Pedicure", 45, 1, "Ben", 2));
+    dto.services.push_back(apptLine(3, "Brow Shaping", 20, 2, "Cara", 3));
+    dto.services.push_back(apptLine(4, "Lash Lift", 40, 2, "Cara", 3));
+    FrameRig rig;
+    ApptDetailPorts ports;
+    ApptDetailSetup setup;
+    setup.focusGuestIndex = 2;
+    ApptDetailPorts p = test::recordingPorts(rig.record);
+    auto vm = std::make_unique<ApptDetailViewModel>(apptItem(dto), setup, std::move(p), test::recordingCallbacks(rig.record));
+    ApptDetailHooks hooks;
+    hooks.editService = [](ApptDetailViewModel&, std::int64_t) {};
+    vm->setHooks(std::move(hooks));
+    vm->start();
+    auto shown = open(vm.get());
+    ASSERT_TRUE(find("guestHeader-2"));
+    ASSERT_TRUE(find("guestCollapsed-1"));
+    EXPECT_TRUE(test::visibleText(harness.view().contentItem()).contains("Mia \u00b7 1 service \u00b7 9:05 AM \u2013 9:50 AM"));
+    harness.click(find("removeLine-3"));
+    EXPECT_TRUE(rig.record->toasts.empty()) << "another line of the guest remains";
+    harness.shotEveryScript("appt_detail_party_focused");
+    harness.click(find("guestCollapsed-1"));
+    ASSERT_TRUE(find("guestHeader-1"));
+    vm->close();
+    test::waitFor(std::move(shown));
+}
