@@ -15,6 +15,7 @@
 #include "features/appointment/data/calendar_staff.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
 #include "features/resources/data/resource_repository.h"
+#include "shared/ui/app_toast.h" // money_failure_message.h keeps a QPointer to it
 #include "shared/ui/money_failure_message.h"
 
 #include <QCoro/QCoroTask>
