@@ -4,6 +4,7 @@
 // looks are saved in both themes and every script.
 
 #include "appt_detail_fixture.h"
+#include "features/appointment/presentation/appt_guest_name_view_model.h"
 #include "features/appointment/presentation/appt_status_confirm_view_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
@@ -389,4 +390,27 @@ TEST_F(ApptDetailScreen, APartyOpensOnTheFocusedGuestAndFoldsTheOthers) {
     ASSERT_TRUE(find("guestHeader-1"));
     vm->close();
     test::waitFor(std::move(shown));
+}
+
+TEST_F(ApptDetailScreen, FillingInAGuestsNameNeedsANameAndLeavesOutEmptyFields) {
+    auto* vm = new ApptGuestNameViewModel();
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+    auto asked = dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptGuestNameDialog.qml")),
+                                 properties);
+    QQuickItem* save = find("guestNameSave");
+    ASSERT_TRUE(save);
+    vm->setName(QStringLiteral("   "));
+    EXPECT_FALSE(save->isEnabled()) << "a name of spaces is no name";
+    vm->setName(QStringLiteral("  Mia Wong "));
+    vm->setPhone(QStringLiteral("4155550100"));
+    harness.waitForFrame();
+    EXPECT_TRUE(save->isEnabled());
+    harness.shotEveryScript("appt_guest_name_dialog");
+    harness.click(save);
+    const QVariantMap answer = test::waitFor(std::move(asked)).toMap();
+    EXPECT_EQ(answer.value("name").toString(), "Mia Wong");
+    EXPECT_EQ(answer.value("phone").toString(), "4155550100");
+    EXPECT_FALSE(answer.contains("email"));
+    vm->deleteLater();
 }
