@@ -414,3 +414,40 @@ TEST_F(ApptDetailScreen, FillingInAGuestsNameNeedsANameAndLeavesOutEmptyFields) 
     EXPECT_FALSE(answer.contains("email"));
     vm->deleteLater();
 }
+
+TEST_F(ApptDetailScreen, RemovingALineOrAGuestAsksFirstAndBackingOutSendsNothing) {
+    AppointmentDto dto = apptDto();
+    dto.guests = {apptGuest(1, "Mia", 9)};
+    dto.services.push_back(apptLine(2, "Paraffin", 30));
+    dto.services.push_back(apptLine(3, "Pedicure", 45, 1, "Ben", 2));
+    FrameRig rig;
+    ApptDetailPorts p = test::recordingPorts(rig.record);
+    KitDialogs* kit = &*dialogs;
+    // Never reached: every question here is backed out of.
+    p.appointments = std::make_shared<AppointmentRepository>([] { return std::shared_ptr<network::ApiClient>(); });
+    p.ask = [kit](QString title, QString text, QString no, QString yes, bool danger) {
+        return kit->confirmSettings(title, text, yes, no, danger, QStringLiteral("warning"));
+    };
+    auto vm = std::make_unique<ApptDetailViewModel>(apptItem(dto), ApptDetailSetup{}, std::move(p), test::recordingCallbacks(rig.record));
+    vm->start();
+    auto shown = open(vm.get());
+    harness.click(find("removeLine-2"));
+    QQuickItem* message = find("settingsConfirmMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), "Remove Paraffin from Chloe Tran? Their other services stay.");
+    harness.shotEveryScript("appt_remove_line_question");
+    harness.click(find("settingsConfirmCancel"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "settingsConfirmMessage") == nullptr; }));
+    harness.click(find("guestRemove-1"));
+    message = find("settingsConfirmMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), "Remove Mia from this appointment?");
+    harness.shotEveryScript("appt_remove_guest_question");
+    harness.click(find("settingsConfirmCancel"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "settingsConfirmMessage") == nullptr; }));
+    EXPECT_TRUE(vm->isOpen());
+    EXPECT_FALSE(vm->busy());
+    EXPECT_TRUE(rig.record->actions.empty());
+    vm->close();
+    test::waitFor(std::move(shown));
+}
