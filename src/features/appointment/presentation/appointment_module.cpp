@@ -134,8 +134,10 @@ ApptDetailWiring apptDetailWiring(const boot::AppContext& c, std::shared_ptr<App
     w.series = std::move(series);
     w.resources = c.readOr(providers::resourceQueries, static_cast<resources::ResourceQueries*>(nullptr));
     w.logger = std::move(logger);
-    const std::function<bool()> use24h = c.read(providers::apptCalendarSettings).use24h;
+    const ApptCalendarSettings calendar = c.read(providers::apptCalendarSettings);
+    const std::function<bool()> use24h = calendar.use24h;
     w.use24h = [use24h] { return use24h && use24h(); };
+    w.storeHours = calendar.storeHours;
     const QPointer<staff::StaffSessionService> session = c.read(providers::staffSessionService);
     router::PrivilegePrompt* prompt = c.read(providers::privilegePrompt);
     w.holds = [session](Permission p) { return session && session->can(p); };

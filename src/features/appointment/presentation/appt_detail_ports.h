@@ -9,9 +9,13 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/money.h"
 #include "features/appointment/data/appointment_dto.h"
+#include "core/booking/store_hours.h"
+#include "core/models/customer_dto.h"
 #include "features/appointment/data/appointment_repository.h"
+#include "features/appointment/data/calendar_staff.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
 #include "features/resources/data/resource_repository.h"
+#include "shared/ui/app_toast.h" // money_failure_message.h keeps a QPointer to it
 #include "shared/ui/money_failure_message.h"
 
 #include <QCoro/QCoroTask>
@@ -60,6 +64,22 @@ public:
 // The name of an online deposit failure as reason codes carry it ("resultUnknown").
 const char* onlineDepositErrorName(OnlineDepositError error);
 
+// A service and the technician to take it, as the line dialog answers them.
+struct ApptLineChoice {
+    std::int64_t serviceId = 0;
+    QString serviceName;
+    std::int64_t staffId = 0;
+    QString staffName;
+    std::int64_t blockMinutes = 45; // the service's length with its extra time
+};
+
+// What the fill-in-name dialog answers.
+struct ApptGuestName {
+    QString name;
+    std::optional<QString> phone;
+    std::optional<QString> email;
+};
+
 struct ApptDetailPorts {
     // ---- the primary ----
     std::shared_ptr<AppointmentRepository> appointments;
@@ -94,6 +114,19 @@ struct ApptDetailPorts {
                                                                           std::function<bool()> shown)>
         checkInPrices;
     std::function<QCoro::Task<>(std::vector<ApptPackageFallback>)> showPackageFallbacks;
+    // The line dialog: a service other than `currentService` and a technician who can still take
+    // it at `at`.
+    std::function<QCoro::Task<std::optional<ApptLineChoice>>(QString title, QDateTime at,
+                                                             std::optional<std::int64_t> currentService,
+                                                             std::optional<std::int64_t> initialStaff)>
+        pickLine;
+    // A question with a "no" and a "yes" button, `danger` drawing "yes" in the destructive colour.
+    std::function<QCoro::Task<bool>(QString title, QString text, QString no, QString yes, bool danger)> ask;
+    std::function<QCoro::Task<std::optional<models::CustomerDto>>()> pickCustomer;
+    std::function<QCoro::Task<std::optional<ApptGuestName>>()> askGuestName;
+    // The staff members' leave (none: not known) and the store's hours.
+    std::function<QCoro::Task<std::optional<StaffLeaveInputs>>(std::vector<std::int64_t>)> leaveInputs;
+    std::function<QCoro::Task<booking::StoreHours>()> storeHours;
     // The signed-in staff holds the permission; the privilege dialog's answer (true: approved).
     std::function<bool(Permission)> holds;
     std::function<QCoro::Task<bool>(Permission)> elevate;

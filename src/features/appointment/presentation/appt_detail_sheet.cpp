@@ -3,6 +3,7 @@
 #include "core/observability/obs_logger.h"
 #include "core/utils/detach.h"
 #include "features/appointment/data/cancel_reason_types.h"
+#include "features/appointment/presentation/appt_guest_name_view_model.h"
 #include "features/appointment/presentation/appt_status_confirm_view_model.h"
 #include "features/resources/data/resource_queries.h"
 #include "shared/l10n/app_localizations.h"
@@ -91,6 +92,27 @@ QCoro::Task<std::optional<QString>> askSeriesScope(KitDialogs* dialogs) {
     co_return co_await dialogs->pickSettingsOption(options, title);
 }
 
+QCoro::Task<std::optional<ApptGuestName>> askGuestName(KitDialogs* dialogs) {
+    if (!dialogs)
+        co_return std::nullopt;
+    QPointer<ApptGuestNameViewModel> vm = new ApptGuestNameViewModel();
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    const QVariant answer = co_await dialogs->showAt(apptDetailUrl("ApptGuestNameDialog.qml"), properties);
+    if (vm)
+        vm->deleteLater();
+    const QVariantMap given = answer.toMap();
+    if (!answer.isValid() || given.value(QStringLiteral("name")).toString().isEmpty())
+        co_return std::nullopt;
+    ApptGuestName name;
+    name.name = given.value(QStringLiteral("name")).toString();
+    if (given.contains(QStringLiteral("phone")))
+        name.phone = given.value(QStringLiteral("phone")).toString();
+    if (given.contains(QStringLiteral("email")))
+        name.email = given.value(QStringLiteral("email")).toString();
+    co_return name;
+}
+
 } // namespace
 
 ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
@@ -99,12 +121,17 @@ ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
     p.series = w.series;
     p.refundKeptDeposit = w.refundKeptDeposit;
     p.checkDepositRefund = w.checkDepositRefund;
+    p.storeHours = w.storeHours;
     p.holds = w.holds;
     p.elevate = w.elevate;
     if (w.dialogs) {
         p.confirmCancel = [w](QString summary, std::int64_t people) { return askCancel(w, std::move(summary), people); };
         p.confirmNoShow = [w](QString summary, std::int64_t people) { return askNoShow(w, std::move(summary), people); };
         p.pickSeriesScope = [dialogs = w.dialogs] { return askSeriesScope(dialogs); };
+        p.askGuestName = [dialogs = w.dialogs] { return askGuestName(dialogs); };
+        p.ask = [dialogs = w.dialogs](QString title, QString text, QString no, QString yes, bool danger) {
+            return dialogs->confirmSettings(title, text, yes, no, danger, QStringLiteral("warning"));
+        };
     }
     if (resources::ResourceQueries* q = w.resources) {
         p.watchResources = [q](std::function<void()> changed) -> std::shared_ptr<void> {
@@ -130,6 +157,9 @@ ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
         };
         p.report = [services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
         p.clock = [services] { return services->now(); };
+        p.leaveInputs = [services](std::vector<std::int64_t> ids) {
+            return readStaffLeaveInputs(services->client, std::move(ids), services->timers);
+        };
     }
     if (w.logger)
         p.recordAction = [logger = w.logger](std::string action, QString sentence, nlohmann::ordered_json ids) {

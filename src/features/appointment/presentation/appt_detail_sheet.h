@@ -37,6 +37,7 @@ struct ApptDetailWiring {
     resources::ResourceQueries* resources = nullptr;
     std::shared_ptr<obs::ObsLogger> logger;
     std::function<bool()> use24h; // the appointment clock setting; 12-hour when empty
+    std::function<QCoro::Task<booking::StoreHours>()> storeHours; // open at every moment when empty
     std::function<bool(Permission)> holds;
     std::function<QCoro::Task<bool>(Permission)> elevate;
     std::function<QCoro::Task<bool>(QString cloudBookingId)> checkDepositRefund;

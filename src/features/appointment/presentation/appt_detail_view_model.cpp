@@ -188,6 +188,7 @@ void ApptDetailViewModel::rebuild() {
     emit changed();
     rebuildResources();
     rebuildFooter();
+    rebuildServices();
 }
 
 QVariantMap ApptDetailViewModel::buildHeader() const {

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ class ApptDetailViewModel : public QObject {
     Q_PROPERTY(QVariantMap body READ body NOTIFY changed)
     Q_PROPERTY(QVariantMap resources READ resourcesCard NOTIFY resourcesChanged)
     Q_PROPERTY(QVariantMap footer READ footer NOTIFY footerChanged)
+    Q_PROPERTY(QVariantMap services READ servicesCard NOTIFY servicesChanged)
 
 public:
     ApptDetailViewModel(ApptItemPtr item, ApptDetailSetup setup, ApptDetailPorts ports, ApptDetailCallbacks callbacks,
@@ -99,6 +101,7 @@ public:
     QVariantMap body() const { return body_; }
     QVariantMap resourcesCard() const { return resources_; }
     QVariantMap footer() const { return footer_; }
+    QVariantMap servicesCard() const { return services_; }
 
     // ---- the frame's taps ----
     Q_INVOKABLE void close();
@@ -117,6 +120,19 @@ public:
     Q_INVOKABLE void refundDeposit();
     Q_INVOKABLE void checkDepositRefund();
     Q_INVOKABLE void reopen();
+
+    // ---- the services card's taps ----
+    Q_INVOKABLE void toggleGuest(int guestIndex); // folds or opens a person's section
+    Q_INVOKABLE void editService(double lineId);
+    Q_INVOKABLE void addLine(int guestIndex);
+    Q_INVOKABLE void replaceLine(double lineId);
+    Q_INVOKABLE void removeLine(double lineId);
+    Q_INVOKABLE void addGuest();
+    Q_INVOKABLE void renameGuest(int guestIndex);
+    Q_INVOKABLE void linkGuest(int guestIndex);
+    Q_INVOKABLE void removeGuest(int guestIndex);
+    Q_INVOKABLE void backToInTurn();
+    Q_INVOKABLE void guestBackToInTurn(int guestIndex);
 
     // ---- what the flows read and use ----
     const ApptItem& item() const { return *item_; }
@@ -162,12 +178,18 @@ signals:
     void busyChanged();
     void resourcesChanged();
     void footerChanged();
+    void servicesChanged();
     void closeRequested();
 
 private:
     void rebuild();
     void rebuildResources();
     void rebuildFooter();
+    void rebuildServices();
+    bool servicesGrouped() const;
+    std::optional<std::int64_t> servicesFocus() const;
+    // The guest record of a person: a party guest, or the booker when a placeholder guest.
+    std::optional<ApptGuestDto> guestAt(std::int64_t guestIndex) const;
     QVariantMap buildHeader() const;
     QVariantMap buildBody() const;
 
@@ -185,7 +207,12 @@ private:
     QVariantMap body_;
     QVariantMap resources_;
     QVariantMap footer_;
+    QVariantMap services_;
+    std::optional<std::set<std::int64_t>> openGuests_; // made on first use
 };
+
+// A new guest's services one after another from `start` (minutes after the appointment start).
+std::vector<booking::LineTiming> alignedGuestTiming(std::int64_t start, const std::vector<std::int64_t>& durations);
 
 // "Jan 5, 2027": the English month abbreviation in every language.
 QString apptDetailDateText(const QDate& date);

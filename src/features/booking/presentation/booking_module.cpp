@@ -354,6 +354,50 @@ QCoro::Task<std::optional<std::int64_t>> askApptKeptDepositRefund(KitDialogs* di
     co_return answer.toLongLong();
 }
 
+// The detail sheet's line dialog over the form's pickers: one service, then its technician.
+QCoro::Task<std::optional<appointment::ApptLineChoice>> pickApptLine(Wiring w, QString title, QDateTime at,
+                                                                    std::optional<std::int64_t> currentService,
+                                                                    std::optional<std::int64_t> initialStaff) {
+    ServicePickLimit limit;
+    limit.left = 1;
+    limit.message = title;
+    const std::optional<std::vector<models::ServiceDto>> picked = co_await pickServices(w, limit);
+    if (!picked || picked->empty())
+        co_return std::nullopt;
+    const models::ServiceDto service = picked->front();
+    if (currentService && service.id == *currentService) {
+        if (w.services && w.services->toast)
+            w.services->toast->warning(tr3("Choose a service", "選一項服務", "选一项服务"));
+        co_return std::nullopt;
+    }
+    StaffPickRequest request;
+    request.categoryId = service.categoryId;
+    request.at = at;
+    request.currentStaffId = initialStaff;
+    const std::optional<std::optional<std::int64_t>> staff = co_await pickStaff(w, request);
+    if (!staff || !*staff)
+        co_return std::nullopt;
+    appointment::ApptLineChoice choice;
+    choice.serviceId = service.id;
+    choice.serviceName = service.name;
+    choice.staffId = **staff;
+    if (w.schedule) {
+        try {
+            const std::vector<staff::StaffDto> active = co_await activeStaff(w);
+            for (const auto& s : active)
+                if (s.id == choice.staffId)
+                    choice.staffName = s.name;
+        } catch (...) {
+            // The name is only for the leave warning.
+        }
+    }
+    std::int64_t minutes = service.estimatedMinutes > 0 ? service.estimatedMinutes : 45;
+    for (const auto& extra : service.extraTimes)
+        minutes += extra.durationMinutes;
+    choice.blockMinutes = minutes;
+    co_return choice;
+}
+
 QCoro::Task<bool> checkApptDepositRefund(Services services, appointment::ApptDetailPorts ports, QString bookingId) {
     DepositRefundCheckPorts check;
     check.canRefundOrder = [holds = ports.holds] { return holds && holds(Permission::refundOrder); };
@@ -384,7 +428,11 @@ void BookingModule::build(const boot::AppContext& c) {
     (void)objects_;
     KitDialogs* dialogs = w.dialogs;
     const Services services = w.services;
-    c.read(providers::apptDetailDepositPorts).fill([dialogs, services](appointment::ApptDetailPorts& p) {
+    c.read(providers::apptDetailDepositPorts).fill([dialogs, services, w](appointment::ApptDetailPorts& p) {
+        p.pickLine = [w](QString title, QDateTime at, std::optional<std::int64_t> current, std::optional<std::int64_t> staff) {
+            return pickApptLine(w, std::move(title), std::move(at), current, staff);
+        };
+        p.pickCustomer = w.settings.pickCustomer;
         p.askDepositRefund = [dialogs](std::int64_t cents, QString status, appointment::ApptDepositKind kind) {
             return askApptDepositRefund(dialogs, cents, std::move(status), kind);
         };

@@ -4,6 +4,7 @@
 // looks are saved in both themes and every script.
 
 #include "appt_detail_fixture.h"
+#include "features/appointment/presentation/appt_guest_name_view_model.h"
 #include "features/appointment/presentation/appt_status_confirm_view_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
@@ -360,4 +361,93 @@ TEST_F(ApptDetailScreen, TheCancelAndNoShowQuestionsReadTheirGroupWording) {
     harness.click(find("apptConfirmYes"));
     EXPECT_TRUE(test::waitFor(std::move(marked)).toBool());
     noShow->deleteLater();
+}
+
+TEST_F(ApptDetailScreen, APartyOpensOnTheFocusedGuestAndFoldsTheOthers) {
+    AppointmentDto dto = apptDto();
+    dto.guests = {apptGuest(1, "Mia", 9), apptGuest(2)};
+    dto.services.push_back(apptLine(2, "Pedicure", 45, 1, "Ben", 2));
+    dto.services.push_back(apptLine(3, "Brow Shaping", 20, 2, "Cara", 3));
+    dto.services.push_back(apptLine(4, "Lash Lift", 40, 2, "Cara", 3));
+    FrameRig rig;
+    ApptDetailPorts ports;
+    ApptDetailSetup setup;
+    setup.focusGuestIndex = 2;
+    ApptDetailPorts p = test::recordingPorts(rig.record);
+    auto vm = std::make_unique<ApptDetailViewModel>(apptItem(dto), setup, std::move(p), test::recordingCallbacks(rig.record));
+    ApptDetailHooks hooks;
+    hooks.editService = [](ApptDetailViewModel&, std::int64_t) {};
+    vm->setHooks(std::move(hooks));
+    vm->start();
+    auto shown = open(vm.get());
+    ASSERT_TRUE(find("guestHeader-2"));
+    ASSERT_TRUE(find("guestCollapsed-1"));
+    EXPECT_TRUE(test::visibleText(harness.view().contentItem()).contains("Mia \u00b7 1 service \u00b7 9:05 AM \u2013 9:50 AM"));
+    harness.click(find("removeLine-3"));
+    EXPECT_TRUE(rig.record->toasts.empty()) << "another line of the guest remains";
+    harness.shotEveryScript("appt_detail_party_focused");
+    harness.click(find("guestCollapsed-1"));
+    ASSERT_TRUE(find("guestHeader-1"));
+    vm->close();
+    test::waitFor(std::move(shown));
+}
+
+TEST_F(ApptDetailScreen, FillingInAGuestsNameNeedsANameAndLeavesOutEmptyFields) {
+    auto* vm = new ApptGuestNameViewModel();
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+    auto asked = dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptGuestNameDialog.qml")),
+                                 properties);
+    QQuickItem* save = find("guestNameSave");
+    ASSERT_TRUE(save);
+    vm->setName(QStringLiteral("   "));
+    EXPECT_FALSE(save->isEnabled()) << "a name of spaces is no name";
+    vm->setName(QStringLiteral("  Mia Wong "));
+    vm->setPhone(QStringLiteral("4155550100"));
+    harness.waitForFrame();
+    EXPECT_TRUE(save->isEnabled());
+    harness.shotEveryScript("appt_guest_name_dialog");
+    harness.click(save);
+    const QVariantMap answer = test::waitFor(std::move(asked)).toMap();
+    EXPECT_EQ(answer.value("name").toString(), "Mia Wong");
+    EXPECT_EQ(answer.value("phone").toString(), "4155550100");
+    EXPECT_FALSE(answer.contains("email"));
+    vm->deleteLater();
+}
+
+TEST_F(ApptDetailScreen, RemovingALineOrAGuestAsksFirstAndBackingOutSendsNothing) {
+    AppointmentDto dto = apptDto();
+    dto.guests = {apptGuest(1, "Mia", 9)};
+    dto.services.push_back(apptLine(2, "Paraffin", 30));
+    dto.services.push_back(apptLine(3, "Pedicure", 45, 1, "Ben", 2));
+    FrameRig rig;
+    ApptDetailPorts p = test::recordingPorts(rig.record);
+    KitDialogs* kit = &*dialogs;
+    // Never reached: every question here is backed out of.
+    p.appointments = std::make_shared<AppointmentRepository>([] { return std::shared_ptr<network::ApiClient>(); });
+    p.ask = [kit](QString title, QString text, QString no, QString yes, bool danger) {
+        return kit->confirmSettings(title, text, yes, no, danger, QStringLiteral("warning"));
+    };
+    auto vm = std::make_unique<ApptDetailViewModel>(apptItem(dto), ApptDetailSetup{}, std::move(p), test::recordingCallbacks(rig.record));
+    vm->start();
+    auto shown = open(vm.get());
+    harness.click(find("removeLine-2"));
+    QQuickItem* message = find("settingsConfirmMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), "Remove Paraffin from Chloe Tran? Their other services stay.");
+    harness.shotEveryScript("appt_remove_line_question");
+    harness.click(find("settingsConfirmCancel"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "settingsConfirmMessage") == nullptr; }));
+    harness.click(find("guestRemove-1"));
+    message = find("settingsConfirmMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), "Remove Mia from this appointment?");
+    harness.shotEveryScript("appt_remove_guest_question");
+    harness.click(find("settingsConfirmCancel"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "settingsConfirmMessage") == nullptr; }));
+    EXPECT_TRUE(vm->isOpen());
+    EXPECT_FALSE(vm->busy());
+    EXPECT_TRUE(rig.record->actions.empty());
+    vm->close();
+    test::waitFor(std::move(shown));
 }

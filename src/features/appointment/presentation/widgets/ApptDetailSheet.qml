@@ -157,6 +157,10 @@ Popup {
                         }
                     }
                 }
+                ApptServicesCard {
+                    width: parent.width
+                    vm: sheet.vm
+                }
                 ApptDetailResources {
                     width: parent.width
                     vm: sheet.vm
