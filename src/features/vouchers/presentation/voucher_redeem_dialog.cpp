@@ -36,3 +36,24 @@ QCoro::Task<bool> showVoucherRedeemDialog(boot::ShellDialogs* dialogs, VoucherRe
 }
 
 } // namespace glimmerpad::vouchers
+
+namespace glimmerpad::vouchers {
+
+namespace {
+QVariantMap addDialogProperties(AddCertificateDialogViewModel* vm) {
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+    return properties;
+}
+} // namespace
+
+QCoro::Task<> showAddCertificateDialog(boot::ShellDialogs* dialogs, AddCertificateDialogViewModel::Deps deps) {
+    if (!dialogs)
+        co_return;
+    std::unique_ptr<AddCertificateDialogViewModel> vm = std::make_unique<AddCertificateDialogViewModel>(std::move(deps));
+    const QVariantMap properties = addDialogProperties(vm.get());
+    const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/vouchers/presentation/AddCertificateDialog.qml"));
+    co_await dialogs->showAt(url, properties);
+}
+
+} // namespace glimmerpad::vouchers

@@ -20,3 +20,12 @@ QCoro::Task<bool> showVoucherRedeemDialog(boot::ShellDialogs* dialogs, VoucherRe
                                           std::int64_t ticketId, std::int64_t lineId);
 
 } // namespace glimmerpad::vouchers
+
+#include "features/vouchers/presentation/add_certificate_dialog_view_model.h"
+
+namespace glimmerpad::vouchers {
+
+// The certificate sale dialog over the cart; completes when it closed.
+QCoro::Task<> showAddCertificateDialog(boot::ShellDialogs* dialogs, AddCertificateDialogViewModel::Deps deps);
+
+} // namespace glimmerpad::vouchers

@@ -23,6 +23,11 @@
 #include "features/vouchers/presentation/sold_certificate_detail_view_model.h"
 #include "features/vouchers/presentation/sold_certificates_screen_view_model.h"
 #include "features/vouchers/presentation/vouchers_module.h"
+#include "features/vouchers/presentation/voucher_redeem_dialog.h"
+#include "features/cart/data/front_desk_repository.h"
+#include "features/cart/presentation/cart_module.h"
+#include "features/sales/presentation/catalogue_panel_screen.h"
+#include "features/staff/data/staff_schedule_cache.h"
 #include "shared/boot/screen_needs.h"
 #include "shared/boot/shell_navigation.h"
 #include "shared/ui/app_toast.h"
@@ -331,7 +336,37 @@ QVariantMap makeSoldCertificateDetailScreen(SoldCertificateDetailNeeds n, const 
     return props;
 }
 
+QCoro::Task<std::vector<staff::StaffDto>> certificateSellers(QPointer<staff::StaffScheduleCache> schedule) {
+    if (!schedule)
+        co_return std::vector<staff::StaffDto>();
+    auto reading = schedule->staffPickerSource(QStringLiteral("now"));
+    const staff::StaffPickerSource source = co_await std::move(reading);
+    co_return source.active;
+}
+
 } // namespace
+
+void VoucherScreensModule::build(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    const std::shared_ptr<const ScreenServices> services = c.read(providers::screenServices);
+    device::DeviceRoleNotifier* role = c.read(providers::deviceRole);
+    primaryUnreachable_ = [role] { return role->role() == device::DeviceRole::emergencyBuffer; };
+    AddCertificateDialogViewModel::Deps deps;
+    auto desk = std::make_shared<checkin::FrontDeskRepository>([services] { return services->requireClient(); });
+    deps.definitions = [desk] { return desk->sellableCertificateDefinitions(); };
+    const QPointer<staff::StaffScheduleCache> schedule = c.read(providers::staffSchedule);
+    deps.activeStaff = [schedule] { return certificateSellers(schedule); };
+    deps.primaryUnreachable = primaryUnreachable_;
+    deps.cart = c.read(providers::cart);
+    deps.repository = c.read(providers::voucherRepository);
+    KitDialogs* dialogs = c.read(providers::kitDialogs);
+    addCertificate_ = [dialogs, deps] { return showAddCertificateDialog(dialogs, deps); };
+}
+
+void VoucherScreensModule::publish(boot::AppContext& c) {
+    c.override(boot::providers::addCertificateDialog, addCertificate_);
+    c.override(boot::providers::certificatePrimaryUnreachable, primaryUnreachable_);
+}
 
 void VoucherScreensModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("soldCertificates"), soldCertificatesNeeds, makeSoldCertificatesScreen);

@@ -6,6 +6,10 @@
 
 #include "shared/boot/root_module.h"
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
 namespace glimmerpad::boot {
 class RootObjects;
 }
@@ -16,9 +20,15 @@ class VoucherScreensModule final : public boot::FeatureModule {
 public:
     explicit VoucherScreensModule(boot::RootObjects&) {}
 
-    void build(const boot::AppContext&) override {}
+    // The certificate sale dialog of the front desk's chip, over the cart.
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
     // "soldCertificates" and "soldCertificateDetail".
     void registerScreens(boot::ScreenNeedsRegistry& screens) override;
+
+private:
+    std::function<QCoro::Task<>()> addCertificate_;
+    std::function<bool()> primaryUnreachable_;
 };
 
 } // namespace glimmerpad::vouchers

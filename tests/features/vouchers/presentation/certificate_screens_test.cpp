@@ -5,6 +5,11 @@
 #include "features/vouchers/data/voucher_repository.h"
 #include "features/vouchers/presentation/sold_certificate_detail_view_model.h"
 #include "features/vouchers/presentation/sold_certificates_screen_view_model.h"
+#include "features/vouchers/presentation/voucher_redeem_dialog.h"
+#include "features/cart/data/api_cart_quote_source.h"
+#include "features/cart/data/cart_notifier.h"
+#include "core/utils/detach.h"
+#include "shared/ui/kit_dialogs.h"
 #include "qml_harness.h"
 #include "ready_task.h"
 #include "screen_rig.h"
@@ -21,6 +26,28 @@ namespace {
 
 using OJson = nlohmann::ordered_json;
 
+// Passes every request on and keeps its path.
+class CountingTransport : public network::HttpTransport {
+public:
+    explicit CountingTransport(std::shared_ptr<network::HttpTransport> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        paths.push_back(request.path);
+        auto sending = inner_->send(request);
+        network::ApiReply reply = co_await std::move(sending);
+        co_return reply;
+    }
+    int startingWith(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& p : paths)
+            n += p.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> paths;
+
+private:
+    std::shared_ptr<network::HttpTransport> inner_;
+};
+
 struct CertificatesRig {
     CertificatesRig() {
         // Signed in as a manager who keeps the gift certificates.
@@ -30,17 +57,22 @@ struct CertificatesRig {
         headers.set("Content-Type", "application/json");
         headers.set("Authorization", "Bearer " + demo.lanToken);
         headers.set("X-Action-Token", demo.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
-        auto front = std::make_shared<network::InProcessTransport>(demo.pipeline, demo.fx.cert.fingerprint);
+        front = std::make_shared<CountingTransport>(
+            std::make_shared<network::InProcessTransport>(demo.pipeline, demo.fx.cert.fingerprint));
         rig.client = std::make_shared<network::ApiClient>(front, headers);
         rig.client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&rig.bus));
     }
     test::ScreenRig rig;
+    std::shared_ptr<CountingTransport> front;
     std::shared_ptr<VoucherRepository> repository =
         std::make_shared<VoucherRepository>([this] { return rig.client; });
     std::vector<QString> pushed;
 
     std::int64_t certificateWith(const char* status) {
         return rig.count("SELECT id FROM vouchers WHERE status = ? ORDER BY id LIMIT 1", {std::string(status)});
+    }
+    QString codeOf(std::int64_t id) {
+        return QString::fromStdString(std::get<std::string>(*rig.demo().db->selectValue("SELECT code FROM vouchers WHERE id = ?", {id})));
     }
 };
 
@@ -160,6 +192,68 @@ TEST(SoldCertificateDetailScreen, ShowsTheCertificateAndItsActions) {
         EXPECT_EQ(vm.loadErrorText(), QStringLiteral("This Gift Certificate was not found."));
         harness.shotEveryLook(QStringLiteral("certificate_detail_not_found"));
     }
+}
+
+TEST(AddCertificateDialog, ASerialInTheCartOrKnownIsRefusedAndAVoidedOneIsFree) {
+    CertificatesRig r;
+    const std::int64_t voided = r.rig.count("SELECT id FROM vouchers WHERE status = 'void' ORDER BY id LIMIT 1");
+    const std::int64_t unused = r.certificateWith("unused");
+    ASSERT_GT(unused, 0);
+    ASSERT_GT(voided, 0);
+    checkin::CartNotifier cart{{std::make_shared<checkin::ApiCartQuoteSource>(r.rig.client), [] { return std::optional<std::int64_t>(); },
+                                [](const network::MoneyFailure&) {}, [] { return network::newIdempotencyKey(); }}};
+    checkin::CertificateDefinition definition;
+    definition.package.id = r.rig.count("SELECT package_id FROM vouchers WHERE id = ?", {unused});
+    definition.package.name = QStringLiteral("Gift");
+    definition.package.isCertificate = true;
+    definition.package.totalSessions = 1;
+    definition.package.price = Money::fromCents(3500);
+    definition.serviceId = r.rig.count("SELECT service_id FROM vouchers WHERE id = ?", {unused});
+    AddCertificateDialogViewModel::Deps deps;
+    deps.definitions = [definition] { return test::ready(std::vector<checkin::CertificateDefinition>{definition}); };
+    deps.activeStaff = [] { return test::ready(std::vector<staff::StaffDto>()); };
+    deps.primaryUnreachable = [] { return false; };
+    deps.cart = &cart;
+    deps.repository = r.repository;
+    AddCertificateDialogViewModel vm(deps);
+    test::QmlHarness harness(QSize(1000, 800));
+    ASSERT_TRUE(harness.loadBlank());
+    KitDialogs dialogs{[&] { return harness.root(); }};
+    auto closed = std::make_shared<bool>(false);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(&vm));
+    utils::detach(
+        [](KitDialogs* dialogs, QVariantMap properties, std::shared_ptr<bool> closed) -> QCoro::Task<> {
+            const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/vouchers/presentation/AddCertificateDialog.qml"));
+            co_await dialogs->showAt(url, properties);
+            *closed = true;
+        }(&dialogs, properties, closed),
+        {});
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), QStringLiteral("certificateAddConfirm")); }));
+    harness.shotEveryScript(QStringLiteral("add_certificate_dialog"));
+
+    ASSERT_TRUE(test::waitUntil([&] { return vm.hasSelection(); })) << "the one definition is selected";
+    vm.setSerial(r.codeOf(unused).toLower());
+    const int before = r.front->startingWith("/api/vouchers/by-code/");
+    test::waitFor(vm.runAdd());
+    EXPECT_EQ(vm.errorText(), QStringLiteral("This serial number is already used.")) << "an unused certificate's serial";
+    EXPECT_EQ(r.front->startingWith("/api/vouchers/by-code/"), before + 1);
+
+    ASSERT_TRUE(cart.addCertificate(QStringLiteral("NEW-1"), definition.package, QString(), QString(), std::nullopt));
+    vm.setSerial(QStringLiteral("new-1"));
+    test::waitFor(vm.runAdd());
+    EXPECT_EQ(vm.errorText(), QStringLiteral("This serial number is already in the cart."));
+    EXPECT_EQ(r.front->startingWith("/api/vouchers/by-code/"), before + 1) << "nothing sent for a serial in the cart";
+
+    const QString code = r.codeOf(voided);
+    vm.setSerial(code);
+    test::waitFor(vm.runAdd());
+    EXPECT_EQ(vm.errorText(), QString()) << "a voided serial is free";
+    bool inCart = false;
+    for (const auto& i : cart.target()->items)
+        inCart = inCart || i.certificateSerial == std::optional<QString>(code);
+    EXPECT_TRUE(inCart);
+    EXPECT_TRUE(test::waitUntil([&] { return *closed; })) << "the line is in the cart: the dialog closes";
 }
 
 } // namespace
