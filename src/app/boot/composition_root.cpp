@@ -36,6 +36,8 @@
 #include "features/dashboard/presentation/dashboard_module.h"
 #include "features/front_desk/presentation/front_desk_module.h"
 #include "features/gift_cards/presentation/gift_cards_module.h"
+#include "features/vouchers/presentation/voucher_screens_module.h"
+#include "features/vouchers/presentation/vouchers_module.h"
 #include "features/reporting/presentation/reporting_module.h"
 #include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/sales_module.h"
@@ -353,6 +355,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<resources::ResourcesModule>();
     addFeature<card_transactions::CardTransactionsModule>();
     addFeature<gift_cards::GiftCardsModule>();
+    addFeature<vouchers::VouchersModule>();
     addFeature<customers::CustomersModule>();
     addFeature<staff::StaffModule>();
     addFeature<session::SessionModule>();
@@ -372,6 +375,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     context_.override(providers::bookingSettingsReads, bookingSettingsReads(context_));
     addFeature<booking::BookingModule>();
     addFeature<card_transactions::CardTransactionsScreenModule>();
+    addFeature<vouchers::VoucherScreensModule>();
     // The router, once everything it shows is there.
     router_ = &add<RouterModule>();
     router_->build(context_, screenNeeds_);

@@ -172,8 +172,8 @@ std::vector<RouteDef> buildTable() {
     s("gift-cards/:id", built("GiftCardDetailScreen", "features/gift_cards/presentation/GiftCardDetailScreen.qml", "giftCardDetail"), t3("Gift Card", "禮品卡詳情", "礼品卡详情"), IdRule::decimal);
     s("service-packages", planned("ServicePackagesScreen"), t3("Service Packages", "服務套餐", "服务套餐"));
     s("gift-certificates", planned("GiftCertificatesScreen"), t3("Gift Certificates", "禮券", "礼券"));
-    s("certificate-records", planned("SoldCertificatesScreen"), t3("Certificate Records", "禮券紀錄", "礼券纪录"));
-    s("certificate-records/:id", planned("SoldCertificateDetailScreen"), t3("Certificate", "禮券詳情", "礼券详情"),
+    s("certificate-records", built("SoldCertificatesScreen", "features/vouchers/presentation/SoldCertificatesScreen.qml", "soldCertificates"), t3("Gift Certificate Records", "服務券記錄", "服务券记录"));
+    s("certificate-records/:id", built("SoldCertificateDetailScreen", "features/vouchers/presentation/SoldCertificateDetailScreen.qml", "soldCertificateDetail"), t3("Gift Certificate Details", "服務券詳情", "服务券详情"),
       IdRule::decimalOrZero);
     s("device-role", planned("DeviceRoleScreen"), t3("Device Role", "設備角色", "设备角色"));
     s("cloud-sync", planned("CloudSyncScreen"), t3("Cloud Sync", "雲端同步", "云端同步"));

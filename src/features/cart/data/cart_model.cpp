@@ -20,10 +20,6 @@ const char* cartItemKindName(CartItemKind kind) {
     return "service";
 }
 
-QString canonicalVoucherSerial(const QString& serial) {
-    return serial.trimmed().toUpper();
-}
-
 Money CartItem::unitPrice() const {
     if (kind == CartItemKind::service && (redeemPackageId || voucherId))
         return Money();

@@ -6,6 +6,7 @@
 #include "core/models/customer_dto.h"
 #include "core/models/ticket_queries.h"
 #include "core/utils/money.h"
+#include "core/utils/voucher_serial.h"
 #include "features/staff/data/staff_dto.h"
 
 #include <nlohmann/json.hpp>
@@ -72,8 +73,8 @@ struct CartVoucher {
     std::int64_t serviceId = 0;
 };
 
-// Serials are bearer credentials compared in one form: trimmed, upper case.
-QString canonicalVoucherSerial(const QString& serial);
+// Serials are bearer credentials compared in one form (utils::canonicalVoucherSerial).
+using utils::canonicalVoucherSerial;
 
 struct UnansweredWrite {
     std::optional<std::string> createKey;

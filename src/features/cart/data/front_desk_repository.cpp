@@ -231,6 +231,32 @@ QCoro::Task<bool> FrontDeskRepository::hasSellableCertificates() {
     co_return false;
 }
 
+QCoro::Task<std::vector<CertificateDefinition>> FrontDeskRepository::sellableCertificateDefinitions() {
+    const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages", "certificate");
+    std::vector<CertificateDefinition> out;
+    for (const auto& o : frontDeskList(body, "service packages")) {
+        js::requireObject(o, "service package");
+        if (!frontDeskFlag(o, "isActive", true) || !frontDeskFlag(o, "isCertificate", false))
+            continue;
+        const QString type = js::optText(o, "type").value_or(QStringLiteral("sessions"));
+        const std::optional<std::int64_t> sessions = js::optWhole(o, "totalSessions");
+        const std::optional<std::int64_t> serviceId = js::optWhole(o, "serviceId");
+        if (type != QLatin1String("sessions") || sessions != std::optional<std::int64_t>(1) || !serviceId)
+            continue;
+        CertificateDefinition d;
+        d.package.id = js::integer(o, "id");
+        d.package.name = js::optText(o, "name").value_or(QString());
+        d.package.nameAlt = js::optText(o, "nameAlt");
+        d.package.type = type;
+        d.package.price = js::optMoney(o, "price").value_or(Money());
+        d.package.isCertificate = true;
+        d.package.totalSessions = 1;
+        d.serviceId = *serviceId;
+        out.push_back(std::move(d));
+    }
+    co_return out;
+}
+
 QCoro::Task<std::vector<CatalogueCategory>> FrontDeskRepository::categories() {
     const auto reply = co_await client()->get("/api/categories");
     std::vector<CatalogueCategory> out;

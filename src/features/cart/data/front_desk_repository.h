@@ -7,6 +7,7 @@
 #include "core/customers/customer_risk.h"
 #include "core/models/ticket_with_details.h"
 #include "core/utils/money.h"
+#include "features/cart/data/cart_model.h"
 #include "features/staff/data/staff_dto.h"
 
 #include <QCoro/QCoroTask>
@@ -87,6 +88,13 @@ struct CatalogueProduct {
     bool trackInventory = false;
 };
 
+// A gift certificate definition as the certificate sale offers it: the package the cart line
+// carries and the service it pays for.
+struct CertificateDefinition {
+    CartPackage package;
+    std::int64_t serviceId = 0;
+};
+
 struct CataloguePackage {
     std::int64_t id = 0;
     QString name;
@@ -150,6 +158,9 @@ public:
     // GET /api/service-packages?kind=certificate: whether an active certificate definition can be
     // sold; CatalogueRouteUnavailable when the route is not served.
     virtual QCoro::Task<bool> hasSellableCertificates();
+    // The same route: the certificate definitions that may be sold, in the served order (active,
+    // marked certificate, type "sessions", exactly one session, a bound service).
+    virtual QCoro::Task<std::vector<CertificateDefinition>> sellableCertificateDefinitions();
     // GET /api/customers, with "q" the trimmed text when it is not empty.
     virtual QCoro::Task<std::vector<models::CustomerDto>> searchCustomers(QString text);
     // GET /api/customers/<id>/risk

@@ -461,6 +461,8 @@ QCoro::Task<CheckoutLines> redeemCertificate(RunPtr run, QString entered) {
             auto task9 = run->deps.certificates->lookup(serial);
             voucher = co_await std::move(task9);
         }
+    } catch (const CheckoutCallbackException&) {
+        throw; // worded by the certificate look-up
     } catch (const SubsystemUnavailable&) {
         throw CheckoutCallbackException(tr3("Gift Certificates can't be redeemed on this device yet.",
                                             "此裝置暫時無法核銷服務券。", "此设备暂时无法核销服务券。"),

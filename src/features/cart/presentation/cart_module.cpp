@@ -158,7 +158,7 @@ void CartModule::build(const boot::AppContext& c) {
         [failures](const network::MoneyFailure& f) { failures->report(f); }, [] { return network::newIdempotencyKey(); }}));
     auto* checkIn = objects_.keep(std::make_unique<CheckInRepository>(client));
     auto* tickets = objects_.keep(std::make_unique<ApiCartTicketPort>(client));
-    auto* certificates = objects_.keep(std::make_unique<UnavailableCertificates>());
+    CertificatePort* certificates = c.read(providers::certificatePort).get();
     auto* linePort = objects_.keep(std::make_unique<ApiCartLinePort>(client));
     linePort_ = linePort;
     certificates_ = certificates;

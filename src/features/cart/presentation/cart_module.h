@@ -3,6 +3,7 @@
 #include "features/cart/data/cart_checkout.h"
 #include "features/cart/data/cart_customer_change.h"
 #include "features/cart/data/cart_model.h"
+#include "features/cart/data/check_in_repository.h"
 #include "features/checkout/data/checkout_line_edits.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
@@ -73,6 +74,9 @@ private:
 
 // What the cart publishes.
 namespace glimmerpad::boot::providers {
+// The gift certificate client's sale lines and redeemable look-up, published by the gift certificate
+// feature before the cart is built; the cart and the stored ticket's checkout read it.
+inline constexpr Provider<std::shared_ptr<checkin::CertificatePort>> certificatePort{"certificatePortProvider"};
 // The cart of the front desk and its panel.
 inline constexpr Provider<checkin::CartNotifier*> cart{"cartProvider"};
 inline constexpr Provider<checkin::CartPanelViewModel*> cartPanel{"cartPanelProvider"};

@@ -25,30 +25,29 @@ Rectangle {
             color: Theme.text
             font: Theme.font("dialogTitle", Ui.sx)
         }
-        DialogField {
-            id: serial
-            objectName: "checkoutCertificateSerial"
-            Layout.fillWidth: true
-            placeholderText: Loc.tr3("Certificate number", "服務券號碼", "服务券号码")
-        }
         Text {
-            objectName: "checkoutCertificateError"
             Layout.fillWidth: true
-            visible: text.length > 0
-            text: card.info.error || ""
-            textFormat: Text.PlainText
+            text: Loc.tr3("Enter the serial printed on the Gift Certificate. It covers one service of its kind on this sale.",
+                          "輸入服務券上印的序號，可抵此單上一項相同的服務。", "输入服务券上印的序号，可抵此单上一项相同的服务。")
             wrapMode: Text.Wrap
-            color: Theme.error
+            color: Theme.mutedText
             font: Theme.font("bodyMedium", Ui.sx)
+        }
+        VoucherSerialField {
+            id: serial
+            fieldName: "checkoutRedeemSerialField"
+            Layout.fillWidth: true
+            errorText: card.info.error || ""
+            onSubmitted: if (VoucherSerialFormat.canonical(serial.text).length > 0) card.vm.answerPrompt(serial.text)
         }
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
-            KitButton { text: Loc.cancel; onClicked: card.vm.dismissPrompt() }
+            KitButton { objectName: "checkoutRedeemCancel"; text: Loc.cancel; onClicked: card.vm.dismissPrompt() }
             KitButton {
-                objectName: "checkoutCertificateRedeem"
+                objectName: "checkoutRedeemConfirm"
                 filled: true
-                enabled: serial.text.trim().length > 0
+                enabled: VoucherSerialFormat.canonical(serial.text).length > 0
                 text: Loc.tr3("Redeem", "核銷", "核销")
                 onClicked: card.vm.answerPrompt(serial.text)
             }

@@ -4,6 +4,7 @@
 // online deposit read again from the cloud and the earlier card charges set aside.
 
 #include "core/utils/money_format.h"
+#include "core/utils/voucher_messages.h"
 #include "core/utils/voucher_serial.h"
 #include "features/checkout/data/checkout_messages.h"
 #include "features/checkout/presentation/checkout_dialog_view_model.h"
@@ -34,61 +35,6 @@ QString creditText(const std::optional<Money>& amount) {
 
 bool unknownOrPositive(const std::optional<Money>& m) {
     return !m || m->isPositive();
-}
-
-// The words of a gift certificate refusal code; none for a code that has none of its own.
-std::optional<QString> voucherErrorMessage(const QString& code) {
-    struct Words {
-        const char* code;
-        const char* en;
-        const char* hant;
-        const char* hans;
-    };
-    static const Words words[] = {
-        {"voucher_code_taken", "This serial number is already used.", "這個序號已被使用。", "这个序号已被使用。"},
-        {"voucher_not_found", "No Gift Certificate with this serial number was found. Check the number and try again.",
-         "找不到這個序號的服務券，請確認序號後再試。", "找不到这个序号的服务券，请确认序号后再试。"},
-        {"voucher_service_mismatch",
-         "This Gift Certificate is for a different service than this line. Pick the matching service line.",
-         "這張服務券的服務與此項目不符，請選擇對應的服務項目。", "这张服务券的服务与此项目不符，请选择对应的服务项目。"},
-        {"voucher_ticket_mixed",
-         "This main device can't sell a Gift Certificate together with other items or a customer. Put it on its own ticket.",
-         "這台主機無法把服務券與其他項目或顧客放在同一張單，請讓服務券單獨一張單。",
-         "这台主机无法把服务券与其他项目或顾客放在同一张单，请让服务券单独一张单。"},
-        {"voucher_definition_invalid",
-         "This item can't be sold as a Gift Certificate. A Gift Certificate must be set up for one session of a single "
-         "service.",
-         "這個項目不能當作服務券販售。服務券必須是指定單一服務的單次券。",
-         "这个项目不能当作服务券销售。服务券必须是指定单一服务的单次券。"},
-        {"voucher_sale_locked",
-         "Not allowed on a ticket with a Gift Certificate: it can't be exchanged or split, and the certificate itself "
-         "can't be refunded from the ticket, tipped or discounted. To undo a paid sale, void it under Settings → Gift "
-         "Certificate Records (only possible while no Gift Certificate on it has been redeemed or refunded).",
-         "含服務券的單不允許此操作：不能換貨或拆單，服務券本身也不能在工單上退款、收小費或折扣。要取消已付款的銷售，請到「設定 → "
-         "服務券記錄」作廢（僅限單上服務券都尚未核銷或退款時）。",
-         "含服务券的单不允许此操作：不能换货或拆单，服务券本身也不能在工单上退款、收小费或打折。要取消已付款的销售，请到「设定 → "
-         "服务券记录」作废（仅限单上服务券都尚未核销或退款时）。"},
-        {"invalid_voucher_code", "Enter a serial number of 1 to 32 characters.", "請輸入 1 至 32 個字元的序號。",
-         "请输入 1 至 32 个字符的序号。"},
-        {"voucher_not_redeemable",
-         "This Gift Certificate can't be redeemed. It may already be used or voided, or its sale is being reversed.",
-         "這張服務券無法核銷，可能已核銷、已作廢，或其銷售單正在退刷。", "这张服务券无法核销，可能已核销、已作废，或其销售单正在退刷。"},
-        {"voucher_in_use", "This Gift Certificate is already on another open ticket. Remove it there first.",
-         "這張服務券已在另一張進行中的訂單上，請先到該訂單移除。", "这张服务券已在另一张进行中的订单上，请先到该订单移除。"},
-        {"voucher_line_locked",
-         "This service line has already used its Gift Certificate, so the redemption can't be changed here. Refund the "
-         "line instead.",
-         "這個服務項目已用掉服務券，無法在這裡更改，請改用退款。", "这个服务项目已用掉服务券，无法在这里更改，请改用退款。"},
-        {"voucher_restore_state_mismatch",
-         "This Gift Certificate's record no longer matches the sale, so nothing was changed. Check the Gift Certificate "
-         "list, then try again.",
-         "這張服務券的紀錄與銷售單不一致，未做任何變更。請檢查服務券清單後再試。",
-         "这张服务券的记录与销售单不一致，未做任何变更。请检查服务券清单后再试。"},
-    };
-    for (const auto& w : words)
-        if (code == QLatin1String(w.code))
-            return tr3(QString::fromUtf8(w.en), QString::fromUtf8(w.hant), QString::fromUtf8(w.hans));
-    return std::nullopt;
 }
 
 } // namespace
@@ -137,7 +83,7 @@ std::optional<QString> CheckoutDialogViewModel::voucherIssueText() const {
         return std::nullopt;
     const QString prefix = tr3("Can't take payment yet: ", "暫時無法收款：", "暂时无法收款：");
     const auto general = [&](const QString& code) {
-        return prefix + voucherErrorMessage(code).value_or(
+        return prefix + utils::voucherErrorMessage(lang(), code.toStdString()).value_or(
                             tr3("This Gift Certificate can't be redeemed. It may already be used or voided, or its sale is "
                                 "being reversed.",
                                 "這張服務券無法核銷，可能已核銷、已作廢，或其銷售單正在退刷。",

@@ -3,6 +3,7 @@
 #include "core/network/http/api_error.h"
 #include "core/utils/money_format.h"
 #include "core/utils/refusal_words.h"
+#include "core/utils/voucher_messages.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <algorithm>
@@ -185,6 +186,11 @@ QString ticketEditErrorMessage(const std::exception_ptr& failure, const RefusalO
     const Refusal r = read(failure);
     if (!r.isRequestFailure)
         return kGeneric.pick();
+    // A gift certificate refusal reads the certificate words first, wherever it comes from.
+    if (!r.code.empty())
+        if (std::optional<QString> text =
+                utils::voucherErrorMessage(activeLanguage(), r.code, utils::voucherOrderNumber(r.rawBody)))
+            return *text;
     switch (r.status) {
     case 403:
         return words("permission_denied", RefusalVoice::ticketEdit);

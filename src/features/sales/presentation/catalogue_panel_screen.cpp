@@ -243,6 +243,8 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
     };
     auto holder = std::make_shared<QPointer<QObject>>();
     d.sellGiftCard = [deps, holder] { runSellGiftCard(deps, *holder); };
+    d.addCertificate = deps.addCertificate;
+    d.primaryUnreachable = deps.primaryUnreachable;
     auto* panel = new CataloguePanelViewModel(deps.services, std::move(d), owner);
     *holder = panel;
     return panel;
@@ -268,6 +270,8 @@ CataloguePanelPorts cataloguePanelPorts(const boot::AppContext& c) {
             co_return rules;
         }(promo);
     };
+    p.addCertificate = c.read(providers::addCertificateDialog);
+    p.primaryUnreachable = c.read(providers::certificatePrimaryUnreachable);
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     p.breadcrumb = [logger](const std::string& action, const std::string& screen, const QString& sentence,
                             std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents) {

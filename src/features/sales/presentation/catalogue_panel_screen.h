@@ -4,6 +4,7 @@
 // price pad, the add-on picker, the staff picker, the gift card sale with its promotion and batch).
 
 #include "features/sales/data/gift_card_sell_intent.h"
+#include "shared/boot/app_context.h"
 #include "shared/boot/ports.h"
 #include "shared/ui/screen_services.h"
 
@@ -48,6 +49,10 @@ struct CataloguePanelPorts {
     // The active gift card promotion rules; a sale without promotion when none.
     boot::OptionalPort<QCoro::Task<std::vector<GiftCardPromoRule>>()> promoRules{
         "a panel made without the primary sells a card at the amount entered"};
+    // The gift certificate sale dialog of the "Gift Certificate" chip, and whether this device
+    // works as the emergency buffer (the chip then opens nothing).
+    std::function<QCoro::Task<>()> addCertificate;
+    std::function<bool()> primaryUnreachable;
 };
 
 // The panel's ports as the container holds them (the screen services, the cart and its panel, the
@@ -59,3 +64,9 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
 QString giftCardsAddedSentence(int count, Money faceValue);
 
 } // namespace glimmerpad::checkin
+
+// What the gift certificate feature gives the catalogue panel.
+namespace glimmerpad::boot::providers {
+inline constexpr Provider<std::function<QCoro::Task<>()>> addCertificateDialog{"addCertificateDialogProvider"};
+inline constexpr Provider<std::function<bool()>> certificatePrimaryUnreachable{"primaryUnreachableProvider"};
+} // namespace glimmerpad::boot::providers

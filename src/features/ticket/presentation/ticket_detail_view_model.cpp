@@ -156,6 +156,8 @@ CardReversalBlockValue TicketDetailViewModel::blockValue() const {
         value.state->refundPayoutPending = true;
     if (value.state && ticket_ && ports_.packageReversalPending && ports_.packageReversalPending(ticket_->ticket.id))
         value.state->packagePending = true;
+    if (value.state && ticket_ && ports_.certificateRefundPending && ports_.certificateRefundPending(ticket_->ticket.id))
+        value.state->certificatePending = true;
     return value;
 }
 
@@ -163,6 +165,7 @@ CardReversalBlockState TicketDetailViewModel::localPending(std::int64_t ticketId
     CardReversalBlockState state;
     state.refundPayoutPending = ports_.refundPayoutPending && ports_.refundPayoutPending(ticketId);
     state.packagePending = ports_.packageReversalPending && ports_.packageReversalPending(ticketId);
+    state.certificatePending = ports_.certificateRefundPending && ports_.certificateRefundPending(ticketId);
     return state;
 }
 

@@ -105,6 +105,9 @@ struct TicketDetailPorts {
     // Whether this device keeps a gift card purchase refund the terminal paid and the primary has
     // not booked, for one of the ticket's gift cards; fails when that cannot be told.
     std::function<QCoro::Task<bool>(models::TicketWithDetails ticket)> giftCardRefundPending;
+    // Whether this device keeps a gift certificate refund of the ticket's sale that the primary has
+    // not booked yet; none reads as no.
+    std::function<bool(std::int64_t ticketId)> certificateRefundPending;
     // Settles that payout with staff: true when it was booked or dropped.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> finishPendingRefund;
     // The primary's card reversal hold on a ticket paid by card, none when it holds none; fails when
@@ -122,7 +125,7 @@ struct TicketDetailPorts {
     // when it redeemed one. Left empty where certificates cannot be redeemed: the panel says so.
     boot::OptionalPort<QCoro::Task<bool>(std::optional<std::string> token, QString serviceName, std::int64_t ticketId,
                                          std::int64_t lineId)>
-        redeemVoucher{"no area of the primary serves gift certificates yet: the panel says they can't be redeemed here"};
+        redeemVoucher{"a panel made without the gift certificate feature says certificates can't be redeemed here"};
     // A customer's packages, for the package chip of a service line.
     std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> customerPackages;
     // Service id to category id, for the packages that cover a line.

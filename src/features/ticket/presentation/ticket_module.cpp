@@ -1,5 +1,6 @@
 #include "features/ticket/presentation/ticket_module.h"
 
+#include "core/device/device_role.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
@@ -29,6 +30,7 @@
 #include "features/terminal/presentation/terminal_services.h"
 #include "features/ticket/data/guest_name_repository.h"
 #include "features/ticket/data/ticket_resource_source.h"
+#include "features/ticket/presentation/paid_void_gate.h"
 #include "features/ticket/presentation/ticket_checkout_line_edits.h"
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
 #include "shared/boot/privilege_prompt.h"
@@ -81,6 +83,18 @@ QCoro::Task<std::vector<models::CustomerPackageDto>> storedTicketPackages(networ
     co_return out;
 }
 
+// The certificate behind a serial, through the certificate client; its refusals come worded.
+QCoro::Task<std::optional<TicketCertificate>> storedTicketCertificate(std::shared_ptr<checkin::CertificatePort> port,
+                                                                      QString serial) {
+    if (!port)
+        co_return std::nullopt;
+    auto looking = port->lookup(std::move(serial));
+    const std::optional<checkin::CartVoucher> found = co_await std::move(looking);
+    if (!found)
+        co_return std::nullopt;
+    co_return TicketCertificate{found->id, found->serviceId};
+}
+
 QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64_t ticketId) {
     auto repository = std::make_shared<TicketRepository>(deps.api->client());
     auto reading = repository->fetchTicket(ticketId);
@@ -93,13 +107,8 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
     run->can = [session](Permission p) { return session && session->can(p); };
     router::PrivilegePrompt* prompt = deps.prompt;
     run->approve = [session, prompt](Permission p) { return storedTicketApproval(session, prompt, p); };
-    // The device has no certificate client yet (it comes with the certificate screens): every serial is
-    // refused plainly.
-    run->certificates = [](QString) -> QCoro::Task<std::optional<TicketCertificate>> {
-        throw checkout::CheckoutCallbackException(tr3("Gift Certificates can't be redeemed on this device yet.",
-                                                      "此裝置暫時無法核銷服務券。", "此设备暂时无法核销服务券。"));
-        co_return std::nullopt;
-    };
+    const std::shared_ptr<checkin::CertificatePort> certificates = deps.certificates;
+    run->certificates = [certificates](QString serial) { return storedTicketCertificate(certificates, std::move(serial)); };
     network::ClientBundleProvider* api = deps.api;
     run->packagesOf = [api](std::int64_t customerId) { return storedTicketPackages(api, customerId); };
     auto completed = std::make_shared<bool>(false);
@@ -341,6 +350,8 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     ports.serviceCategories = [schedule] { return ticketServiceCategories(schedule); };
     ports.openCheckout = std::move(checkout);
     ports.addItems = c.read(providers::cartAddItems);
+    ports.redeemVoucher = c.read(providers::voucherRedeemDialog);
+    ports.certificateRefundPending = c.read(providers::certificateRefundPendingForTicket);
 
     TicketReversalDeps& reversal = n.reversal;
     reversal.services = screen;
@@ -408,6 +419,41 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     return n;
 }
 
+// What a void opened from another screen reads besides the void flow itself.
+struct HostedVoidDeps {
+    TicketReversalDeps reversal;
+    std::function<bool()> primaryUnreachable;
+    std::function<CardReversalBlockState(std::int64_t ticketId)> localPending;
+};
+
+QCoro::Task<bool> runHostedTicketVoid(HostedVoidDeps deps, std::int64_t ticketId) {
+    const ScreenServices& screen = deps.reversal.services;
+    TicketRepository tickets(screen.requireClient());
+    auto reading = tickets.fetchTicket(ticketId);
+    const models::TicketWithDetails ticket = co_await std::move(reading);
+    CardReversalBlockValue block;
+    try {
+        card_transactions::CardReversalHoldRepository holds(screen.requireClient());
+        auto listing = holds.list();
+        const std::vector<models::CardReversalHoldDto> all = co_await std::move(listing);
+        CardReversalBlockState state = deps.localPending(ticketId);
+        state.hasHold = cardReversalHoldForTicket(all, ticketId).has_value();
+        block.state = state;
+    } catch (...) {
+        block.failed = true;
+    }
+    const VoidGate gate = paidVoidGate(ticket, deps.primaryUnreachable(), block, true);
+    if (!gate.enabled) {
+        if (screen.toast)
+            screen.toast->error(gate.note.value_or(tr3("This sale can't be voided right now. Please try again.",
+                                                       "這筆銷售暫時無法作廢，請再試一次。", "这笔销售暂时无法作废，请再试一次。")));
+        co_return false;
+    }
+    auto voiding = openTicketReversal(deps.reversal, ticketId, QStringLiteral("void"));
+    const bool voided = co_await std::move(voiding);
+    co_return voided;
+}
+
 TicketModule::TicketModule(boot::RootObjects&) {}
 
 void TicketModule::build(const boot::AppContext& c) {
@@ -417,7 +463,59 @@ void TicketModule::build(const boot::AppContext& c) {
     deps.api = &c.read(providers::networkProviders)->apiClientProvider();
     deps.session = c.read(providers::staffSessionService);
     deps.prompt = c.read(providers::privilegePrompt);
+    deps.certificates = c.read(providers::certificatePort);
     checkout_ = storedTicketCheckoutPort(deps);
+
+    HostedVoidDeps hosted;
+    TicketReversalDeps& reversal = hosted.reversal;
+    reversal.services = *c.read(providers::screenServices);
+    reversal.terminal = c.read(providers::terminalServices);
+    const QPointer<staff::StaffSessionService> who = c.read(providers::staffSessionService);
+    reversal.actor = [who]() -> std::optional<std::int64_t> {
+        if (!who || !who->session())
+            return std::nullopt;
+        return who->session()->staff().id;
+    };
+    reversal.can = [who](Permission p) { return who && who->signedIn() && who->can(p); };
+    const staff::PrivilegeElevation elevate = c.read(providers::privilegeElevation);
+    reversal.elevate = [elevate](Permission p) { return elevate(p, QString()); };
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    reversal.operation = [logger](std::string action, QString sentence, std::optional<std::int64_t> cents) {
+        ticketPanelBreadcrumb(logger, action, sentence, cents);
+    };
+    const std::shared_ptr<const terminal::TerminalServices> terminal = reversal.terminal;
+    const auto payoutStaff = terminal->payouts->services().staff;
+    reversal.takeToken = [payoutStaff] { return payoutStaff->takeToken(); };
+    const QPointer<staff::StaffScheduleCache> schedule = c.read(providers::staffSchedule);
+    const ScreenServices screen = reversal.services;
+    reversal.staffWorkingNow = [schedule, screen] { return ticketStaffWorkingNow(schedule, screen); };
+    printing::ReceiptServiceProvider* receipts = c.read(providers::receiptService);
+    const QPointer<AppToast> toast = screen.toast;
+    reversal.autoPrint = [receipts, toast](std::int64_t ticketId, bool cardSale) {
+        printing::autoPrintCompletedTicket(*receipts, cardSale, false, ticketId, [toast] {
+            if (toast)
+                toast->error(tr3(QString::fromUtf8(printing::AutoPrintFailedToast::english),
+                                 QString::fromUtf8(printing::AutoPrintFailedToast::traditionalChinese),
+                                 QString::fromUtf8(printing::AutoPrintFailedToast::simplifiedChinese)));
+        });
+    };
+    device::DeviceRoleNotifier* role = c.read(providers::deviceRole);
+    hosted.primaryUnreachable = [role] { return role->role() == device::DeviceRole::emergencyBuffer; };
+    const auto pendingStores = c.read(providers::pendingCardReversalStores);
+    const auto certificatePending = c.read(providers::certificateRefundPendingForTicket);
+    const auto payoutRecords = terminal->payoutRecords;
+    hosted.localPending = [pendingStores, certificatePending, payoutRecords](std::int64_t ticketId) {
+        CardReversalBlockState state;
+        state.packagePending = pendingStores->packageReversalPendingForTicket(ticketId);
+        state.refundPayoutPending = payoutRecords->exists(ticketId);
+        state.certificatePending = certificatePending(ticketId);
+        return state;
+    };
+    hostedVoid_ = [hosted](std::int64_t ticketId) { return runHostedTicketVoid(hosted, ticketId); };
+}
+
+void TicketModule::publish(boot::AppContext& c) {
+    c.override(boot::providers::ticketHostedVoid, hostedVoid_);
 }
 
 void TicketModule::registerScreens(boot::ScreenNeedsRegistry& screens) {

@@ -10,6 +10,7 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
 #include "features/ticket/presentation/ticket_reversal_dialogs.h"
 #include "features/ticket/presentation/ticket_screen_view_model.h"
+#include "shared/boot/app_context.h"
 #include "shared/boot/late_slot.h"
 #include "shared/boot/root_module.h"
 #include "shared/ui/screen_services.h"
@@ -21,6 +22,9 @@
 #include <functional>
 #include <memory>
 
+namespace glimmerpad::checkin {
+class CertificatePort;
+}
 namespace glimmerpad::checkout {
 class CheckoutLauncher;
 }
@@ -66,6 +70,8 @@ public:
 
     // The checkout of a stored ticket (the panel's Checkout), over the checkout's launcher.
     void build(const boot::AppContext& context) override;
+    // The void of a ticket opened from elsewhere (a gift certificate's sale).
+    void publish(boot::AppContext& context) override;
     // "tickets": the ticket list and its detail panel, opened on the location's ticket, customer or
     // all dates.
     void registerScreens(boot::ScreenNeedsRegistry& screens) override;
@@ -73,6 +79,7 @@ public:
 private:
     // Opens the checkout dialog for a stored ticket; answers, once it closed, whether it was paid.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout_;
+    std::function<QCoro::Task<bool>(std::int64_t ticketId)> hostedVoid_;
 };
 
 // What the checkout of a stored ticket is opened with: the checkout's launcher, the API client, the
@@ -82,6 +89,8 @@ struct StoredTicketCheckout {
     network::ClientBundleProvider* api = nullptr;
     QPointer<staff::StaffSessionService> session;
     router::PrivilegePrompt* prompt = nullptr;
+    // The gift certificate client's look-up of a serial to redeem.
+    std::shared_ptr<checkin::CertificatePort> certificates;
 };
 
 // The panel's Checkout: reads the stored ticket, opens the checkout dialog for it and answers, once
@@ -93,3 +102,20 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& scope,
                                     std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout);
 
 } // namespace glimmerpad::ticket
+
+// What the gift certificate feature gives the ticket panel (published before the tickets screen is
+// gathered).
+namespace glimmerpad::boot::providers {
+// The redeem dialog of one service line: true when it staged a certificate there.
+inline constexpr Provider<std::function<QCoro::Task<bool>(std::optional<std::string> token, QString serviceName,
+                                                          std::int64_t ticketId, std::int64_t lineId)>>
+    voucherRedeemDialog{"voucherRedeemDialogProvider"};
+// The ticket's own void flow opened for a ticket id from another screen: it reads the ticket, its
+// card reversal block and whether the main device is reachable, runs the paid-void gate, then the
+// void, or toasts why not. True when the ticket was voided.
+inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t ticketId)>> ticketHostedVoid{
+    "ticketHostedVoidProvider"};
+// Whether this device keeps an unbooked certificate refund record of the ticket's sale.
+inline constexpr Provider<std::function<bool(std::int64_t ticketId)>> certificateRefundPendingForTicket{
+    "certificateRefundPendingForTicketProvider"};
+} // namespace glimmerpad::boot::providers

@@ -1,0 +1,342 @@
+#include "core/device/device_preferences.h"
+#include "core/network/client/api_client.h"
+#include "core/network/http/api_error.h"
+#include "core/observability/obs_event.h"
+#include "features/vouchers/presentation/certificate_refund_actions.h"
+#include "core/utils/detach.h"
+#include "manual_timers.h"
+#include "ready_task.h"
+#include "shared/l10n/app_localizations.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace glimmerpad::vouchers {
+namespace {
+
+using OJson = nlohmann::ordered_json;
+
+struct Reply {
+    int status = 200;
+    std::string body = "{}";
+    bool noAnswer = false;
+};
+
+// The primary's certificate refund routes, scripted: the preview answers `preview`, each refund the
+// next reply (the last one again once they run out).
+class RefundPrimary : public network::HttpTransport {
+public:
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        Reply reply;
+        if (request.path.ends_with("/refund-preview")) {
+            previews.push_back(request);
+            reply = preview;
+        } else {
+            refunds.push_back(request);
+            if (!refundReplies.empty()) {
+                reply = refundReplies.front();
+                if (refundReplies.size() > 1)
+                    refundReplies.pop_front();
+            }
+        }
+        if (reply.noAnswer)
+            throw network::ApiError(network::ApiErrorKind::connectionError, request, std::nullopt, "no answer");
+        if (reply.status >= 300)
+            throw network::ApiError(network::ApiErrorKind::badResponse, request,
+                                    network::ApiReply{reply.status, {}, reply.body, {}}, "refused");
+        co_return network::ApiReply{reply.status, {}, reply.body, {}};
+    }
+    Reply preview{200, R"({"ticketId":900,"orderNumber":12,"amount":50,"legs":[{"method":"credit_card","amount":30},
+        {"method":"cash","amount":20}],"creditCardAmount":30,"cashAmount":20})"};
+    std::deque<Reply> refundReplies{{200, R"({"ok":true,"refunded":50})"}};
+    std::vector<network::ApiRequest> previews;
+    std::vector<network::ApiRequest> refunds;
+};
+
+// The device around one refund: its pending records, a fake terminal step, the dialogs' answers.
+struct RefundRig {
+    RefundRig() {
+        setActiveLanguage(AppLanguage::English);
+        client = std::make_shared<network::ApiClient>(primary);
+    }
+    std::shared_ptr<RefundPrimary> primary = std::make_shared<RefundPrimary>();
+    std::shared_ptr<network::ApiClient> client;
+    device::InMemoryDevicePreferences prefs;
+    int revisions = 0;
+    std::shared_ptr<PendingCertificateRefundStore> records =
+        std::make_shared<PendingCertificateRefundStore>(prefs, nullptr, [this] { ++revisions; });
+    test::ManualTimers timers;
+
+    bool shown = true;
+    bool terminalHere = true;
+    bool closeDuringTerminal = false;
+    // What the terminal step answers: approved, or it gives none (no terminal or sale).
+    bool noTerminalOrSale = false;
+    int terminalRefunds = 0;
+    std::vector<std::string> clearedMarkers;
+    bool confirmAnswer = true;
+    std::vector<QString> confirmTitles;
+    std::vector<QString> messages;
+    std::vector<bool> messageDiscardOffered;
+    CertificateRecordChoice recordChoice = CertificateRecordChoice::record;
+    std::vector<QString> recordTexts;
+    std::vector<QString> successes;
+    std::vector<QString> errors;
+    std::vector<std::string> reasons;
+    int refreshes = 0;
+
+    CertificateRefundPorts ports() {
+        CertificateRefundPorts p;
+        p.repository = std::make_shared<VoucherRepository>([c = client] { return c; });
+        p.records = records;
+        p.hasTerminal = [this] { return terminalHere; };
+        p.saleForTicket = [](std::int64_t) {
+            CertificateCardSale sale;
+            sale.ref.merchantOrderNo = "M-1";
+            sale.amount = Money::fromCents(5000);
+            return test::ready(std::optional<CertificateCardSale>(sale));
+        };
+        p.driveCard = [this](Money amount, QString, std::int64_t, std::int64_t, std::optional<terminal::CardSaleRef>) {
+            terminal::CardReversalDrive drive;
+            drive.proceed = true;
+            if (noTerminalOrSale) {
+                drive.notice = terminal::CardReversalNotice::noTerminalOrSale;
+                return test::ready(drive);
+            }
+            ++terminalRefunds;
+            if (closeDuringTerminal)
+                shown = false;
+            OJson reversal = OJson::object();
+            reversal["merchantOrderNo"] = "R-1";
+            reversal["origMerchantOrderNo"] = "M-1";
+            reversal["amount"] = amount.dollars();
+            drive.cardReversal = reversal;
+            drive.keptMarker = "R-1";
+            return test::ready(drive);
+        };
+        p.clearKeptMarker = [this](const std::string& mon) { clearedMarkers.push_back(mon); };
+        p.releaseHold = [](QString, std::int64_t) { return test::ready(); };
+        p.canManage = [] { return true; };
+        p.elevate = [] { return test::ready(CertificateRefundElevation{true, std::string("tok")}); };
+        p.confirm = [this](QString title, QString, QString, QString) {
+            confirmTitles.push_back(title);
+            return test::ready(confirmAnswer);
+        };
+        p.message = [this](QString text, bool canDiscard) {
+            messages.push_back(text);
+            messageDiscardOffered.push_back(canDiscard);
+            return test::ready(false);
+        };
+        p.askRecord = [this](QString text, bool, std::optional<QString>) {
+            recordTexts.push_back(text);
+            return test::ready(recordChoice);
+        };
+        p.toastSuccess = [this](QString t) { successes.push_back(t); };
+        p.toastError = [this](QString t) { errors.push_back(t); };
+        p.toastWarning = [](QString) {};
+        p.mounted = [this] { return shown; };
+        p.refresh = [this] { ++refreshes; };
+        p.report = [this](obs::ObsEventDraft d) { reasons.push_back(d.context.value("reason", "")); };
+        p.timers = timers.factory();
+        p.newKey = [] { return QStringLiteral("key-1"); };
+        return p;
+    }
+
+    // Runs one press of Refund to its end, moving the retry waits on by hand.
+    void press() {
+        auto done = std::make_shared<bool>(false);
+        utils::detach(
+            [](CertificateRefundPorts ports, std::shared_ptr<bool> done) -> QCoro::Task<> {
+                auto running = runCertificateRefund(std::move(ports), QString::fromLatin1("GC-5"), 900, 5);
+                co_await std::move(running);
+                *done = true;
+            }(ports(), done),
+            {});
+        ASSERT_TRUE(test::waitUntil([&] {
+            timers.fireNext();
+            return *done;
+        }));
+    }
+};
+
+TEST(CertificateRefundFlow, ACardRefundCarriesOneKeyAndClearsItsRecordOnceBooked) {
+    RefundRig rig;
+    rig.press();
+    EXPECT_EQ(rig.terminalRefunds, 1);
+    ASSERT_EQ(rig.primary->refunds.size(), 1u);
+    const network::ApiRequest& sent = rig.primary->refunds.front();
+    EXPECT_EQ(sent.headers.get("Idempotency-Key"), std::optional<std::string>("key-1"));
+    EXPECT_EQ(sent.headers.get("X-Card-Reversal-Hold"), std::optional<std::string>("key-1"));
+    EXPECT_EQ(rig.primary->previews.front().headers.get("X-Card-Reversal-Hold"), std::optional<std::string>("key-1"));
+    EXPECT_EQ(sent.body->at("cardReversal").at("merchantOrderNo"), "R-1");
+    EXPECT_FALSE(rig.records->peek(5)) << "booked: the record is gone";
+    EXPECT_EQ(rig.revisions, 2) << "saved, then cleared";
+    EXPECT_EQ(rig.clearedMarkers, std::vector<std::string>{"R-1"}) << "the kept marker goes once the record stands";
+    EXPECT_EQ(rig.successes, std::vector<QString>{QStringLiteral("Refunded. Give the customer $20.00 in cash.")});
+}
+
+TEST(CertificateRefundFlow, CommitOutcomes) {
+    struct Case {
+        const char* name;
+        std::deque<Reply> replies;
+        std::size_t attempts;
+        bool booked;
+        const char* message;   // the message dialog's text, or "" for none
+        std::optional<std::string> lastRefusal;
+        bool discardOffered;
+    };
+    const Case cases[] = {
+        {"503, 503, 200 books once", {{503, "{}"}, {503, "{}"}, {200, R"({"ok":true,"refunded":50})"}}, 3, true, "", {}, false},
+        {"already applied counts as booked", {{409, R"({"error":"operation_already_applied"})"}}, 1, true, "", {}, false},
+        {"no session after the terminal refunded", {{409, R"({"error":"no_open_session"})"}}, 1, false,
+         "The card terminal already refunded the customer (reference R-1), but no business session is open, so it could "
+         "not be recorded. Open a session, then press Refund again.",
+         std::string("no_open_session"), false},
+        {"a permanent refusal offers the discard", {{409, R"({"error":"certificate_redeemed"})"}}, 1, false,
+         "The card terminal already refunded the customer (reference R-1), but the refund could not be recorded. Do not "
+         "refund it on the terminal again. Ask a manager to check the books. This Gift Certificate has already been "
+         "redeemed, so it can't be refunded.",
+         std::string("certificate_redeemed"), true},
+        {"no answer at all keeps the record", {{0, "", true}}, 3, false,
+         "The card terminal already refunded the customer (reference R-1), but this device has not recorded it yet. Press "
+         "Refund again on this device to record it; this device will not use the terminal again.",
+         std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefundRig rig;
+        rig.primary->refundReplies = c.replies;
+        rig.press();
+        EXPECT_EQ(rig.primary->refunds.size(), c.attempts);
+        EXPECT_EQ(rig.terminalRefunds, 1);
+        for (const network::ApiRequest& r : rig.primary->refunds)
+            EXPECT_EQ(r.headers.get("Idempotency-Key"), std::optional<std::string>("key-1")) << "every retry, one key";
+        EXPECT_EQ(!rig.records->peek(5), c.booked);
+        EXPECT_EQ(rig.successes.size(), c.booked ? 1u : 0u);
+        if (std::string(c.message).empty()) {
+            EXPECT_TRUE(rig.messages.empty());
+        } else {
+            ASSERT_EQ(rig.messages.size(), 1u);
+            EXPECT_EQ(rig.messages.front(), QString::fromUtf8(c.message));
+            EXPECT_EQ(rig.messageDiscardOffered.front(), c.discardOffered);
+            ASSERT_TRUE(rig.records->peek(5));
+            EXPECT_EQ(rig.records->peek(5)->lastRefusal, c.lastRefusal);
+        }
+    }
+}
+
+TEST(CertificateRefundFlow, AClosedScreenStillRecordsMoneyThatMoved) {
+    {
+        SCOPED_TRACE("closed while the terminal ran");
+        RefundRig rig;
+        rig.closeDuringTerminal = true;
+        rig.press();
+        EXPECT_EQ(rig.primary->refunds.size(), 1u);
+        EXPECT_FALSE(rig.records->peek(5));
+        EXPECT_TRUE(rig.successes.empty()) << "no toast on a closed screen";
+    }
+}
+
+TEST(CertificateRefundFlow, ARefundByHandIsBookedEvenWhenTheScreenWentAtTheConfirmation) {
+    RefundRig rig;
+    rig.noTerminalOrSale = true;
+    CertificateRefundPorts ports = rig.ports();
+    // "I refunded it, record it" is the last thing the screen shows.
+    ports.confirm = [&rig](QString title, QString, QString, QString) {
+        rig.confirmTitles.push_back(title);
+        if (title == QStringLiteral("Refund the card by hand"))
+            rig.shown = false;
+        return test::ready(true);
+    };
+    auto done = std::make_shared<bool>(false);
+    utils::detach(
+        [](CertificateRefundPorts ports, std::shared_ptr<bool> done) -> QCoro::Task<> {
+            auto running = runCertificateRefund(std::move(ports), QString::fromLatin1("GC-5"), 900, 5);
+            co_await std::move(running);
+            *done = true;
+        }(ports, done),
+        {});
+    ASSERT_TRUE(test::waitUntil([&] { return *done; }));
+    ASSERT_EQ(rig.primary->refunds.size(), 1u);
+    EXPECT_EQ(rig.primary->refunds.front().body->value("bookOnly", false), true);
+}
+
+TEST(CertificateRefundFlow, AStoredRecordIsBookedWithItsKeyAndNoSecondTerminalRefund) {
+    RefundRig rig;
+    // A run that stopped after the record was written: no answer to its commit.
+    rig.primary->refundReplies = {{0, "", true}};
+    rig.press();
+    ASSERT_TRUE(rig.records->peek(5));
+    EXPECT_EQ(rig.terminalRefunds, 1);
+
+    rig.primary->refundReplies = {{409, R"({"error":"operation_already_applied"})"}};
+    rig.messages.clear();
+    rig.press();
+    EXPECT_EQ(rig.terminalRefunds, 1) << "the stored reversal is booked, the card is not refunded again";
+    ASSERT_EQ(rig.recordTexts.size(), 1u);
+    EXPECT_TRUE(rig.recordTexts.front().startsWith(QStringLiteral("The card terminal refunded $30.00 at ")));
+    EXPECT_EQ(rig.primary->refunds.back().headers.get("Idempotency-Key"), std::optional<std::string>("key-1"));
+    EXPECT_FALSE(rig.records->peek(5));
+    EXPECT_EQ(rig.successes.size(), 1u);
+}
+
+TEST(CertificateRefundFlow, CashOnlyAndPreviewRefusals) {
+    {
+        SCOPED_TRACE("cash only");
+        RefundRig rig;
+        rig.primary->preview = {200, R"({"ticketId":900,"amount":20,"legs":[{"method":"cash","amount":20}],
+            "creditCardAmount":0.001,"cashAmount":20})"};
+        rig.press();
+        EXPECT_EQ(rig.terminalRefunds, 0) << "a card part of 0.001 is none";
+        ASSERT_EQ(rig.primary->refunds.size(), 1u);
+        EXPECT_EQ(rig.primary->refunds.front().body->dump(), "{}");
+        EXPECT_EQ(rig.revisions, 0) << "no record without card money";
+        EXPECT_EQ(rig.successes, std::vector<QString>{QStringLiteral("Refunded. Give the customer $20.00 in cash.")});
+    }
+    {
+        SCOPED_TRACE("redeemed");
+        RefundRig rig;
+        rig.primary->preview = {409, R"({"error":"certificate_redeemed"})"};
+        rig.press();
+        EXPECT_EQ(rig.errors, std::vector<QString>{QStringLiteral(
+                                  "This Gift Certificate has already been redeemed, so it can't be refunded.")});
+        EXPECT_TRUE(rig.reasons.empty()) << "a refusal is no event";
+        EXPECT_EQ(rig.refreshes, 1);
+        EXPECT_TRUE(rig.primary->refunds.empty());
+    }
+    {
+        SCOPED_TRACE("old main register");
+        RefundRig rig;
+        rig.primary->preview = {404, "{}"};
+        rig.press();
+        EXPECT_EQ(rig.errors, std::vector<QString>{QStringLiteral("Update the main register to refund Gift Certificates.")});
+    }
+    {
+        SCOPED_TRACE("not reversible on the terminal");
+        RefundRig rig;
+        rig.primary->preview = {200, R"({"ticketId":900,"amount":30,"legs":[],"creditCardAmount":30,"terminalReversible":false})"};
+        rig.press();
+        EXPECT_EQ(rig.confirmTitles, std::vector<QString>{QStringLiteral("Refund the card by hand")});
+        EXPECT_EQ(rig.terminalRefunds, 0);
+        ASSERT_EQ(rig.primary->refunds.size(), 1u);
+        EXPECT_EQ(rig.primary->refunds.front().body->dump(), R"({"bookOnly":true})");
+    }
+}
+
+TEST(CertificateRefundFlow, AnUnreadableRecordOffersOnlyTheDiscard) {
+    RefundRig rig;
+    rig.prefs.set("certificate_pending_refund_5", "not json");
+    rig.recordChoice = CertificateRecordChoice::discard;
+    rig.press();
+    ASSERT_EQ(rig.recordTexts.size(), 1u);
+    EXPECT_TRUE(rig.recordTexts.front().startsWith(QStringLiteral("A card refund record for this certificate")));
+    EXPECT_TRUE(rig.primary->previews.empty()) << "nothing else moves money";
+    EXPECT_FALSE(rig.prefs.get("certificate_pending_refund_5")) << "discarded after the confirmation";
+    EXPECT_NE(std::find(rig.reasons.begin(), rig.reasons.end(), "certificate_refund_record_discarded"), rig.reasons.end());
+}
+
+} // namespace
+} // namespace glimmerpad::vouchers

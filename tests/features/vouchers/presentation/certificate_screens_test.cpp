@@ -1,0 +1,260 @@
+#include "core/data/changed_domains_interceptor.h"
+#include "core/device/device_preferences.h"
+#include "core/network/client/api_client.h"
+#include "features/vouchers/data/pending_certificate_refund_store.h"
+#include "features/vouchers/data/voucher_repository.h"
+#include "features/vouchers/presentation/sold_certificate_detail_view_model.h"
+#include "features/vouchers/presentation/sold_certificates_screen_view_model.h"
+#include "features/vouchers/presentation/voucher_redeem_dialog.h"
+#include "features/cart/data/api_cart_quote_source.h"
+#include "features/cart/data/cart_notifier.h"
+#include "core/utils/detach.h"
+#include "shared/ui/kit_dialogs.h"
+#include "qml_harness.h"
+#include "ready_task.h"
+#include "screen_rig.h"
+#include "shared/l10n/app_localizations.h"
+#include "wait.h"
+
+#include <QQuickItem>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace glimmerpad::vouchers {
+namespace {
+
+using OJson = nlohmann::ordered_json;
+
+// Passes every request on and keeps its path.
+class CountingTransport : public network::HttpTransport {
+public:
+    explicit CountingTransport(std::shared_ptr<network::HttpTransport> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        paths.push_back(request.path);
+        auto sending = inner_->send(request);
+        network::ApiReply reply = co_await std::move(sending);
+        co_return reply;
+    }
+    int startingWith(const std::string& prefix) const {
+        int n = 0;
+        for (const std::string& p : paths)
+            n += p.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> paths;
+
+private:
+    std::shared_ptr<network::HttpTransport> inner_;
+};
+
+struct CertificatesRig {
+    CertificatesRig() {
+        // Signed in as a manager who keeps the gift certificates.
+        using namespace std::chrono_literals;
+        test::StoreFixture& demo = rig.demo();
+        network::Headers headers;
+        headers.set("Content-Type", "application/json");
+        headers.set("Authorization", "Bearer " + demo.lanToken);
+        headers.set("X-Action-Token", demo.fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
+        front = std::make_shared<CountingTransport>(
+            std::make_shared<network::InProcessTransport>(demo.pipeline, demo.fx.cert.fingerprint));
+        rig.client = std::make_shared<network::ApiClient>(front, headers);
+        rig.client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&rig.bus));
+    }
+    test::ScreenRig rig;
+    std::shared_ptr<CountingTransport> front;
+    std::shared_ptr<VoucherRepository> repository =
+        std::make_shared<VoucherRepository>([this] { return rig.client; });
+    std::vector<QString> pushed;
+
+    std::int64_t certificateWith(const char* status) {
+        return rig.count("SELECT id FROM vouchers WHERE status = ? ORDER BY id LIMIT 1", {std::string(status)});
+    }
+    QString codeOf(std::int64_t id) {
+        return QString::fromStdString(std::get<std::string>(*rig.demo().db->selectValue("SELECT code FROM vouchers WHERE id = ?", {id})));
+    }
+};
+
+QString shownText(test::QmlHarness& harness, const char* name) {
+    QQuickItem* item = test::findVisibleItem(harness.root(), QString::fromLatin1(name));
+    return item ? item->property("text").toString() : QString();
+}
+
+TEST(SoldCertificatesScreen, ListsFiltersAndOpensACertificate) {
+    CertificatesRig r;
+    ASSERT_GT(r.rig.count("SELECT COUNT(*) FROM vouchers"), 0) << "the demonstration store sells certificates";
+    SoldCertificatesScreenViewModel::Deps deps;
+    deps.services = r.rig.services();
+    deps.repository = r.repository;
+    deps.push = [&r](const QString& location) { r.pushed.push_back(location); };
+    SoldCertificatesScreenViewModel vm(deps);
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/vouchers/presentation/SoldCertificatesScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == QStringLiteral("rows"); }));
+    EXPECT_EQ(vm.filterKey(), QString()) << "no filter, no query";
+    harness.shotEveryScript(QStringLiteral("certificate_records"));
+
+    vm.toggleStatus(QStringLiteral("redeemed"));
+    vm.toggleStatus(QStringLiteral("unused"));
+    EXPECT_EQ(vm.filterKey(), QStringLiteral("status=redeemed%2Cunused"));
+    vm.toggleStatus(QStringLiteral("redeemed"));
+    vm.toggleStatus(QStringLiteral("unused"));
+    EXPECT_EQ(vm.filterKey(), QString()) << "the last chip off: the full list";
+
+    vm.setSearchText(QStringLiteral("nobody-has-this"));
+    EXPECT_EQ(vm.filterKey(), QString()) << "typing never searches";
+    vm.submitSearch();
+    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == QStringLiteral("empty"); }));
+    EXPECT_EQ(vm.emptyText(), QStringLiteral("No Gift Certificates match these filters."));
+    harness.shotEveryLook(QStringLiteral("certificate_records_empty"));
+    vm.setSearchText(QString());
+    EXPECT_EQ(vm.filterKey(), QString()) << "emptying the field resets the search at once";
+    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == QStringLiteral("rows"); }));
+
+    const QVariantMap first = vm.rows().front().toMap();
+    QQuickItem* row = test::findVisibleItem(harness.root(), QStringLiteral("certificateRow_") + first.value("id").toString());
+    ASSERT_TRUE(row);
+    harness.click(row);
+    ASSERT_EQ(r.pushed.size(), 1u);
+    EXPECT_EQ(r.pushed.front(), QStringLiteral("/settings/certificate-records/") + first.value("id").toString());
+}
+
+SoldCertificateDetailViewModel::Deps detailDeps(CertificatesRig& r, std::int64_t id, PendingCertificateRefundStore& records,
+                                                bool unreachable) {
+    SoldCertificateDetailViewModel::Deps deps;
+    deps.services = r.rig.services();
+    deps.repository = r.repository;
+    deps.certificateId = id;
+    deps.records = std::shared_ptr<PendingCertificateRefundStore>(&records, [](PendingCertificateRefundStore*) {});
+    deps.primaryUnreachable = [unreachable] { return unreachable; };
+    deps.fetchTicket = [](std::int64_t) -> QCoro::Task<models::TicketWithDetails> {
+        throw std::runtime_error("not read in this test");
+        co_return models::TicketWithDetails{};
+    };
+    deps.blockState = [](std::int64_t) { return test::ready(CardReversalBlockState{}); };
+    deps.refund = [](QString, std::int64_t, std::int64_t) { return test::ready(); };
+    return deps;
+}
+
+TEST(SoldCertificateDetailScreen, ShowsTheCertificateAndItsActions) {
+    CertificatesRig r;
+    device::InMemoryDevicePreferences prefs;
+    PendingCertificateRefundStore records(prefs, nullptr, [] {});
+    const std::int64_t unused = r.certificateWith("unused");
+    ASSERT_GT(unused, 0);
+    {
+        SoldCertificateDetailViewModel vm(detailDeps(r, unused, records, false));
+        test::QmlHarness harness;
+        ASSERT_TRUE(harness.load(QStringLiteral("features/vouchers/presentation/SoldCertificateDetailScreen.qml"),
+                                 {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}));
+        ASSERT_TRUE(test::waitUntil([&] { return vm.pageState() == QStringLiteral("data"); }));
+        EXPECT_TRUE(vm.actions().value("refundShown").toBool());
+        EXPECT_TRUE(vm.actions().value("refundEnabled").toBool());
+        EXPECT_EQ(shownText(harness, "certificateRefund"), QStringLiteral("Refund certificate"));
+        EXPECT_FALSE(shownText(harness, "certificateField_price").isEmpty());
+        harness.shotEveryScript(QStringLiteral("certificate_detail_unused"));
+
+        // A record of this device for the certificate: the refund finishes it.
+        PendingCertificateRefund pending;
+        pending.voucherId = unused;
+        pending.ticketId = 1;
+        pending.idempotencyKey = "k";
+        pending.body = OJson{{"cardReversal", OJson{{"merchantOrderNo", "R-1"}, {"amount", 10}}}};
+        pending.savedAt = QDateTime::currentDateTime();
+        records.save(pending);
+        vm.refresh();
+        ASSERT_TRUE(test::waitUntil([&] { return vm.pageState() == QStringLiteral("data"); }));
+        const QStringList notes = vm.actions().value("refundNotes").toStringList();
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes.front(), QStringLiteral("A card refund for this certificate was started on this device and is not "
+                                                "recorded yet. Press the button to record it."));
+        harness.shotEveryLook(QStringLiteral("certificate_detail_pending"));
+        records.clear(unused);
+    }
+    {
+        SoldCertificateDetailViewModel vm(detailDeps(r, unused, records, true));
+        test::QmlHarness harness;
+        ASSERT_TRUE(harness.load(QStringLiteral("features/vouchers/presentation/SoldCertificateDetailScreen.qml"),
+                                 {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}));
+        ASSERT_TRUE(test::waitUntil([&] { return vm.pageState() == QStringLiteral("data"); }));
+        EXPECT_FALSE(vm.actions().value("refundEnabled").toBool()) << "the emergency buffer cannot refund";
+        EXPECT_EQ(vm.actions().value("refundNotes").toStringList(),
+                  QStringList{QStringLiteral("Refunding a Gift Certificate needs the main device. Reconnect to refund.")});
+    }
+    {
+        SoldCertificateDetailViewModel vm(detailDeps(r, 999999, records, false));
+        test::QmlHarness harness;
+        ASSERT_TRUE(harness.load(QStringLiteral("features/vouchers/presentation/SoldCertificateDetailScreen.qml"),
+                                 {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}));
+        ASSERT_TRUE(test::waitUntil([&] { return vm.pageState() == QStringLiteral("error"); }));
+        EXPECT_EQ(vm.loadErrorText(), QStringLiteral("This Gift Certificate was not found."));
+        harness.shotEveryLook(QStringLiteral("certificate_detail_not_found"));
+    }
+}
+
+TEST(AddCertificateDialog, ASerialInTheCartOrKnownIsRefusedAndAVoidedOneIsFree) {
+    CertificatesRig r;
+    const std::int64_t voided = r.rig.count("SELECT id FROM vouchers WHERE status = 'void' ORDER BY id LIMIT 1");
+    const std::int64_t unused = r.certificateWith("unused");
+    ASSERT_GT(unused, 0);
+    ASSERT_GT(voided, 0);
+    checkin::CartNotifier cart{{std::make_shared<checkin::ApiCartQuoteSource>(r.rig.client), [] { return std::optional<std::int64_t>(); },
+                                [](const network::MoneyFailure&) {}, [] { return network::newIdempotencyKey(); }}};
+    checkin::CertificateDefinition definition;
+    definition.package.id = r.rig.count("SELECT package_id FROM vouchers WHERE id = ?", {unused});
+    definition.package.name = QStringLiteral("Gift");
+    definition.package.isCertificate = true;
+    definition.package.totalSessions = 1;
+    definition.package.price = Money::fromCents(3500);
+    definition.serviceId = r.rig.count("SELECT service_id FROM vouchers WHERE id = ?", {unused});
+    AddCertificateDialogViewModel::Deps deps;
+    deps.definitions = [definition] { return test::ready(std::vector<checkin::CertificateDefinition>{definition}); };
+    deps.activeStaff = [] { return test::ready(std::vector<staff::StaffDto>()); };
+    deps.primaryUnreachable = [] { return false; };
+    deps.cart = &cart;
+    deps.repository = r.repository;
+    AddCertificateDialogViewModel vm(deps);
+    test::QmlHarness harness(QSize(1000, 800));
+    ASSERT_TRUE(harness.loadBlank());
+    KitDialogs dialogs{[&] { return harness.root(); }};
+    auto closed = std::make_shared<bool>(false);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(&vm));
+    utils::detach(
+        [](KitDialogs* dialogs, QVariantMap properties, std::shared_ptr<bool> closed) -> QCoro::Task<> {
+            const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/vouchers/presentation/AddCertificateDialog.qml"));
+            co_await dialogs->showAt(url, properties);
+            *closed = true;
+        }(&dialogs, properties, closed),
+        {});
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), QStringLiteral("certificateAddConfirm")); }));
+    harness.shotEveryScript(QStringLiteral("add_certificate_dialog"));
+
+    ASSERT_TRUE(test::waitUntil([&] { return vm.hasSelection(); })) << "the one definition is selected";
+    vm.setSerial(r.codeOf(unused).toLower());
+    const int before = r.front->startingWith("/api/vouchers/by-code/");
+    test::waitFor(vm.runAdd());
+    EXPECT_EQ(vm.errorText(), QStringLiteral("This serial number is already used.")) << "an unused certificate's serial";
+    EXPECT_EQ(r.front->startingWith("/api/vouchers/by-code/"), before + 1);
+
+    ASSERT_TRUE(cart.addCertificate(QStringLiteral("NEW-1"), definition.package, QString(), QString(), std::nullopt));
+    vm.setSerial(QStringLiteral("new-1"));
+    test::waitFor(vm.runAdd());
+    EXPECT_EQ(vm.errorText(), QStringLiteral("This serial number is already in the cart."));
+    EXPECT_EQ(r.front->startingWith("/api/vouchers/by-code/"), before + 1) << "nothing sent for a serial in the cart";
+
+    const QString code = r.codeOf(voided);
+    vm.setSerial(code);
+    test::waitFor(vm.runAdd());
+    EXPECT_EQ(vm.errorText(), QString()) << "a voided serial is free";
+    bool inCart = false;
+    for (const auto& i : cart.target()->items)
+        inCart = inCart || i.certificateSerial == std::optional<QString>(code);
+    EXPECT_TRUE(inCart);
+    EXPECT_TRUE(test::waitUntil([&] { return *closed; })) << "the line is in the cart: the dialog closes";
+}
+
+} // namespace
+} // namespace glimmerpad::vouchers
