@@ -9,6 +9,7 @@ Column {
     required property var view
     signal book(var packageId)
     signal togglePackage(var packageId)
+    signal packageAction(var packageId, string chip)
     signal manageCredit()
     signal viewAllUsage()
     spacing: Ui.h(16)
@@ -105,6 +106,38 @@ Column {
                                     MouseArea { anchors.fill: parent; onClicked: tab.togglePackage(packageRow.modelData.id) }
                                 }
                             }
+                        }
+                        Flow {
+                            objectName: "packageActions-" + packageRow.modelData.id
+                            visible: packageRow.modelData.expanded && packageRow.modelData.chips.length > 0
+                            width: parent.width
+                            spacing: Ui.w(8)
+                            Repeater {
+                                model: packageRow.modelData.expanded ? packageRow.modelData.chips : []
+                                Rectangle {
+                                    id: actionChip
+                                    required property var modelData
+                                    objectName: "packageChip-" + modelData.id + "-" + packageRow.modelData.id
+                                    readonly property bool live: !packageRow.modelData.busy
+                                    width: chipText.implicitWidth + Ui.w(24); height: Ui.h(32); radius: height / 2
+                                    opacity: live ? 1 : 0.45
+                                    color: Theme.softAccentFill
+                                    border.width: 1; border.color: Theme.withAlpha(Theme.accent, 0.5)
+                                    Accessible.role: Accessible.Button
+                                    Accessible.name: chipText.text
+                                    Text { id: chipText; anchors.centerIn: parent; text: actionChip.modelData.label; color: Theme.accent; font: Theme.font("captionStrong", Ui.sx) }
+                                    MouseArea { anchors.fill: parent; enabled: actionChip.live; onClicked: tab.packageAction(packageRow.modelData.id, actionChip.modelData.id) }
+                                }
+                            }
+                        }
+                        Text {
+                            objectName: "packageNote-" + packageRow.modelData.id
+                            visible: packageRow.modelData.expanded && packageRow.modelData.note !== ""
+                            width: parent.width
+                            wrapMode: Text.Wrap
+                            text: packageRow.modelData.note
+                            color: Theme.warning
+                            font: Theme.font("caption", Ui.sx)
                         }
                         Column {
                             objectName: "packageLedger-" + packageRow.modelData.id

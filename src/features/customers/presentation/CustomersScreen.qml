@@ -695,6 +695,7 @@ Rectangle {
                         view: screen.vm.packagesView
                         onBook: (id) => screen.vm.bookWithPackage(id)
                         onTogglePackage: (id) => screen.vm.togglePackage(id)
+                        onPackageAction: (id, chip) => screen.vm.packageAction(id, chip)
                         onManageCredit: screen.vm.openStoreCredit()
                     }
                 }

@@ -4,6 +4,7 @@
 #include "features/customers/data/customer_export.h"
 #include "features/customers/data/customer_list_logic.h"
 #include "features/customers/data/customer_membership_repository.h"
+#include "features/customers/presentation/package_action_bar.h"
 #include "features/customers/presentation/store_credit_dialog_view_model.h"
 #include "features/customers/data/customer_notes_repository.h"
 #include "features/customers/data/customer_package_repository.h"
@@ -21,6 +22,7 @@
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
@@ -95,6 +97,16 @@ public:
     using WithPermission = std::function<QCoro::Task<bool>(std::function<QCoro::Task<>()> action)>;
     void setCreditPermission(WithPermission with) { creditPermission_ = std::move(with); }
     void setStoreCreditPorts(StoreCreditDialogViewModel::Ports ports) { creditPorts_ = std::move(ports); }
+    // The package actions: the manager permission for package changes (as for store credit), the
+    // signed-in staff member's id, the day picker of an extension, and what this device knows of a
+    // package's money back (nothing pending when unset).
+    void setPackagePermission(WithPermission with) { packagePermission_ = std::move(with); }
+    void setActorId(std::function<std::optional<std::int64_t>()> actor) { actorId_ = std::move(actor); }
+    using PickDate = std::function<QCoro::Task<std::optional<QDate>>(QDate initial, QDate first, QDate last)>;
+    void setPickExtendDate(PickDate pick) { pickExtendDate_ = std::move(pick); }
+    void setPackageFacts(std::function<PackageBarFacts(const CustomerPackageDto&)> facts) { packageFacts_ = std::move(facts); }
+    // Holds what must live as long as the screen (a subscription of the module's).
+    void keep(std::shared_ptr<void> held) { held_.push_back(std::move(held)); }
     void setSaveExport(SaveExport save) { saveExport_ = std::move(save); }
     // Before a new customer with a phone is saved: true to go on (no other customer on that number,
     // or staff said it is a different person), false when staff went back. Without one: go on.
@@ -162,6 +174,11 @@ public:
     // Opens or closes a package row's action bar and ledger; the ledger reads on opening and again
     // whenever the packages change.
     Q_INVOKABLE void togglePackage(qint64 packageId);
+    // A chip of a package's action bar: "extend" or "adjust"; one action of a package at a time.
+    Q_INVOKABLE void packageAction(qint64 packageId, const QString& chip);
+    bool packageBusy(std::int64_t packageId) const { return busyPackages_.count(packageId) > 0; }
+    // The bars read again (a pending record was saved or cleared).
+    void refreshPackageBars() { notify(); }
     bool packageExpanded(std::int64_t packageId) const { return ledgers_.count(packageId) > 0; }
     // Where the customer's packages are read; the primary's package routes when not set.
     using PackageSourceFactory = std::function<std::shared_ptr<CustomerPackageSource>()>;
@@ -261,6 +278,11 @@ private:
     QCoro::Task<> profileFlow();
     QCoro::Task<> archiveFlow();
     QCoro::Task<> storeCreditFlow();
+    QCoro::Task<> packageActionFlow(CustomerPackageDto package, QString chip);
+    QCoro::Task<> extendPackage(CustomerPackageDto package);
+    QCoro::Task<> adjustPackage(CustomerPackageDto package);
+    QCoro::Task<> runPackageStep(std::int64_t packageId, std::function<QCoro::Task<>()> action, std::string step,
+                                 std::string sentence, std::optional<Money> amount, std::optional<std::int64_t> qty);
     QCoro::Task<> storeCreditDialog(std::int64_t customerId, QString name, Money balance);
     QCoro::Task<> activityFlow();
     void rebuild();
@@ -309,6 +331,12 @@ private:
     WithPermission creditPermission_;
     StoreCreditDialogViewModel::Ports creditPorts_;
     bool creditShown_ = false;
+    WithPermission packagePermission_;
+    std::function<std::optional<std::int64_t>()> actorId_;
+    PickDate pickExtendDate_;
+    std::function<PackageBarFacts(const CustomerPackageDto&)> packageFacts_;
+    std::set<std::int64_t> busyPackages_;
+    std::vector<std::shared_ptr<void>> held_;
 
     std::shared_ptr<const std::vector<CustomerMembershipDto>> directory_;
     // Counted once per directory read: searching and filtering never change them.
