@@ -696,6 +696,7 @@ Rectangle {
                         onBook: (id) => screen.vm.bookWithPackage(id)
                         onTogglePackage: (id) => screen.vm.togglePackage(id)
                         onPackageAction: (id, chip) => screen.vm.packageAction(id, chip)
+                        onViewAllUsage: screen.vm.openPackageUsage()
                         onManageCredit: screen.vm.openStoreCredit()
                     }
                 }

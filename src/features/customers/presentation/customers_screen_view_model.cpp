@@ -12,6 +12,7 @@
 #include "features/customers/presentation/customer_visit_labels.h"
 #include "features/customers/presentation/customer_packages_tab.h"
 #include "features/customers/presentation/package_adjust_sheet_view_model.h"
+#include "features/customers/presentation/package_usage_dialog_view_model.h"
 #include "core/network/http/api_error.h"
 
 #include "core/models/data_domain.h"
@@ -1017,6 +1018,19 @@ QVariantMap CustomersScreenViewModel::packagesView() const {
     const CustomerMembershipDto* c = selectedCustomer();
     m[QStringLiteral("storeCredit")] = c ? utils::formatMoneyListAmount(c->storeCredit.dollars()) : QString();
     return m;
+}
+
+void CustomersScreenViewModel::openPackageUsage() {
+    if (selectedId_ && services_.dialogs)
+        utils::detach(packageUsageFlow(*selectedId_), [](std::exception_ptr) {});
+}
+
+QCoro::Task<> CustomersScreenViewModel::packageUsageFlow(std::int64_t customerId) {
+    KitDialogs* dialogs = services_.dialogs;
+    QPointer<PackageUsageDialogViewModel> dialog = new PackageUsageDialogViewModel(services_, customerId, packageSource_, this);
+    co_await dialogs->showAt(customerDialogUrl("PackageUsageDialog.qml"), customersDialogProperties(dialog));
+    if (dialog)
+        dialog->deleteLater();
 }
 
 void CustomersScreenViewModel::packageAction(qint64 packageId, const QString& chip) {

@@ -176,6 +176,8 @@ public:
     Q_INVOKABLE void togglePackage(qint64 packageId);
     // A chip of a package's action bar: "extend" or "adjust"; one action of a package at a time.
     Q_INVOKABLE void packageAction(qint64 packageId, const QString& chip);
+    // Every package session the selected customer has used, in a dialog.
+    Q_INVOKABLE void openPackageUsage();
     bool packageBusy(std::int64_t packageId) const { return busyPackages_.count(packageId) > 0; }
     // The bars read again (a pending record was saved or cleared).
     void refreshPackageBars() { notify(); }
@@ -278,6 +280,7 @@ private:
     QCoro::Task<> profileFlow();
     QCoro::Task<> archiveFlow();
     QCoro::Task<> storeCreditFlow();
+    QCoro::Task<> packageUsageFlow(std::int64_t customerId);
     QCoro::Task<> packageActionFlow(CustomerPackageDto package, QString chip);
     QCoro::Task<> extendPackage(CustomerPackageDto package);
     QCoro::Task<> adjustPackage(CustomerPackageDto package);

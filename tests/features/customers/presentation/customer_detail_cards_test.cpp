@@ -7,6 +7,7 @@
 #include "features/customers/presentation/customer_packages_tab.h"
 #include "features/customers/presentation/package_action_bar.h"
 #include "features/customers/presentation/package_adjust_sheet_view_model.h"
+#include "features/customers/presentation/package_usage_dialog_view_model.h"
 #include "features/customers/presentation/customer_visit_detail_view_model.h"
 #include "features/customers/presentation/customer_visit_labels.h"
 #include "features/customers/presentation/membership_card.h"
@@ -526,5 +527,22 @@ TEST(PackageActionBar, RefusalsReadInTheStaffsWords) {
     EXPECT_EQ(packageRefusalText(QString()), QStringLiteral("Action failed. Please try again."));
     setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(packageRefusalText(QStringLiteral("reason_required")), QString::fromUtf8("請填寫原因。"));
+    setActiveLanguage(AppLanguage::English);
+}
+
+TEST(PackageUsageDialog, WritesEachUseInEnglishWithDashesForTheUnknown) {
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    const CustomerPackageUsageDto full = CustomerPackageUsageDto::fromJson(models::Json::parse(
+        R"({"id": 4, "redeemedAt": "2025-03-05T15:07:00", "packageName": "Ten cuts", "serviceName": "Haircut", "orderNumber": 12, "staffName": "Mia"})"));
+    const QVariantMap row = packageUsageRowView(full);
+    EXPECT_EQ(row.value("when").toString(), QStringLiteral("Mar 5, 2025  3:07 PM")) << "English in every language";
+    EXPECT_EQ(row.value("service").toString(), QStringLiteral("Haircut"));
+    EXPECT_EQ(row.value("order").toString(), QStringLiteral("#12"));
+    const QVariantMap bare = packageUsageRowView(CustomerPackageUsageDto::fromJson(
+        models::Json::parse(R"({"id": 5, "redeemedAt": "2025-03-05T15:07:00", "packageName": "Ten cuts"})")));
+    EXPECT_EQ(bare.value("service").toString(), QString());
+    EXPECT_EQ(bare.value("package").toString(), QStringLiteral("Ten cuts"));
+    EXPECT_EQ(bare.value("order").toString(), QStringLiteral("—"));
+    EXPECT_EQ(bare.value("staff").toString(), QStringLiteral("—"));
     setActiveLanguage(AppLanguage::English);
 }

@@ -15,6 +15,7 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/customers/presentation/membership_benefits.h"
 #include "features/customers/presentation/package_adjust_sheet_view_model.h"
+#include "features/customers/presentation/package_usage_dialog_view_model.h"
 #include "counted_transport.h"
 #include "held_transport.h"
 #include "qml_harness.h"
@@ -305,6 +306,7 @@ TEST(CustomersScreen, ThePackagesTabShowsThePackageSoldOnAPaidTicket) {
     const QString adjustChip = QStringLiteral("packageChip-adjust-%1").arg(package);
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, adjustChip) != nullptr; }));
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("packageChip-extend-%1").arg(package)), nullptr);
+    bool sheetShot = false;
     const auto adjustWith = [&](const char* sessions, bool deduct, const QString& reason) {
         harness.click(test::findVisibleItem(root, adjustChip));
         auto* sheet = openDialog<customers::PackageAdjustSheetViewModel>(root, "packageAdjustSheet");
@@ -314,6 +316,10 @@ TEST(CustomersScreen, ThePackagesTabShowsThePackageSoldOnAPaidTicket) {
         if (deduct)
             harness.click(test::findVisibleItem(root, QStringLiteral("packageAdjustDeduct")));
         sheet->setSessionsText(QString::fromLatin1(sessions));
+        if (!sheetShot) {
+            sheetShot = true;
+            shotScreenLooks(harness, QStringLiteral("customers_package_adjust_sheet"));
+        }
         sheet->setReason(reason);
         harness.click(test::findVisibleItem(root, QStringLiteral("packageAdjustConfirm")));
         return dialogGone(root, "packageAdjustSheet");
@@ -347,6 +353,21 @@ TEST(CustomersScreen, ThePackagesTabShowsThePackageSoldOnAPaidTicket) {
     }));
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(test::findVisibleItem(root, ledgerKey)).contains(QStringLiteral("Extended")); }));
     shotScreenLooks(harness, QStringLiteral("customers_package_ledger"));
+
+    // "View all usage" lists the customer's used sessions as the primary keeps them.
+    harness.click(test::findVisibleItem(root, QStringLiteral("packagesViewAllUsage")));
+    auto* usage = openDialog<customers::PackageUsageDialogViewModel>(root, "packageUsageDialog");
+    ASSERT_NE(usage, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return usage->state() != QStringLiteral("loading"); }));
+    ASSERT_NE(usage->state(), QStringLiteral("error"));
+    const bool any = usage->state() == QStringLiteral("rows");
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::findVisibleItem(root, any ? QStringLiteral("packageUsageRow-%1").arg(usage->rows().value(0).toMap().value("id").toLongLong())
+                                               : QStringLiteral("packageUsageEmpty")) != nullptr;
+    }));
+    shotScreenLooks(harness, QStringLiteral("customers_package_usage"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageUsageClose")));
+    ASSERT_TRUE(dialogGone(root, "packageUsageDialog"));
     harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(package)));
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, ledgerKey) == nullptr; }));
     store.settle(*vm);
