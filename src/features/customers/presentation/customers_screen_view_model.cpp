@@ -349,6 +349,7 @@ void CustomersScreenViewModel::watchNotes() {
 
 void CustomersScreenViewModel::notify() {
     detailHead_->show(detail());
+    packageRows_->setRows(detailTab_ == 3 ? packagesView().value(QStringLiteral("rows")).toList() : QVariantList());
     shownValues_.update();
     emit changed();
 }

@@ -4,6 +4,7 @@
 #include "features/customers/data/customer_export.h"
 #include "features/customers/data/customer_list_logic.h"
 #include "features/customers/data/customer_membership_repository.h"
+#include "features/customers/presentation/keyed_rows_model.h"
 #include "features/customers/presentation/package_action_bar.h"
 #include "features/customers/presentation/store_credit_dialog_view_model.h"
 #include "features/customers/data/customer_notes_repository.h"
@@ -82,6 +83,9 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(bool bookingBusy READ bookingBusy NOTIFY bookingBusyChanged)
     Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY membershipViewChanged)
     Q_PROPERTY(QVariantMap packagesView READ packagesView NOTIFY packagesViewChanged)
+    // The packages tab's rows (those of packagesView), kept row by row so that a change redraws
+    // only the rows it touched.
+    Q_PROPERTY(glimmerpad::customers::KeyedRowsModel* packageRows READ packageRows CONSTANT)
 
 public:
     // Where an export is written: the folder, the file name and the bytes. Throws on failure.
@@ -171,6 +175,7 @@ public:
     // The packages card of the packages tab: state ("loading", "error", "unavailable", "empty",
     // "rows") and the rows, usable packages first, then used-up ones, then the rest.
     QVariantMap packagesView() const;
+    KeyedRowsModel* packageRows() const { return packageRows_; }
     // Opens or closes a package row's action bar and ledger; the ledger reads on opening and again
     // whenever the packages change.
     Q_INVOKABLE void togglePackage(qint64 packageId);
@@ -340,6 +345,7 @@ private:
     std::function<PackageBarFacts(const CustomerPackageDto&)> packageFacts_;
     std::set<std::int64_t> busyPackages_;
     std::vector<std::shared_ptr<void>> held_;
+    KeyedRowsModel* packageRows_ = new KeyedRowsModel(this);
 
     std::shared_ptr<const std::vector<CustomerMembershipDto>> directory_;
     // Counted once per directory read: searching and filtering never change them.
