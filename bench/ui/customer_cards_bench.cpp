@@ -6,6 +6,7 @@
 #include "core/models/ticket_with_details.h"
 #include "features/customers/presentation/customer_packages_tab.h"
 #include "features/customers/presentation/customer_visit_detail_view_model.h"
+#include "features/customers/presentation/keyed_rows_model.h"
 #include "shared/ui/screen_services.h"
 
 #include <benchmark/benchmark.h>
@@ -84,6 +85,10 @@ QVariantMap cardsBenchPackagesView(int packages, int expandedLedger, int generat
             }
         row[QStringLiteral("expanded")] = i == 0 && expandedLedger > 0;
         row[QStringLiteral("ledger")] = ledger;
+        row[QStringLiteral("chips")] = QVariantList{QVariantMap{{QStringLiteral("id"), QStringLiteral("extend")}, {QStringLiteral("label"), QStringLiteral("Extend")}},
+                                                    QVariantMap{{QStringLiteral("id"), QStringLiteral("adjust")}, {QStringLiteral("label"), QStringLiteral("Adjust")}}};
+        row[QStringLiteral("busy")] = false;
+        row[QStringLiteral("note")] = QString();
         rows << row;
     }
     return {{QStringLiteral("state"), QStringLiteral("rows")}, {QStringLiteral("rows"), rows}, {QStringLiteral("storeCredit"), QStringLiteral("$20")}};
@@ -151,17 +156,24 @@ void BM_PackagesTabRebuild(benchmark::State& state) {
     }
     QQmlComponent component(window.view.engine(),
                             QUrl(QStringLiteral("qrc:/Glimmerpad/features/customers/presentation/CustomerPackagesTab.qml")));
+    glimmerpad::customers::KeyedRowsModel rows;
+    const QVariantMap first = cardsBenchPackagesView(int(state.range(0)), 0, 0);
+    rows.setRows(first.value(QStringLiteral("rows")).toList());
     QVariantMap properties;
-    properties.insert(QStringLiteral("view"), cardsBenchPackagesView(int(state.range(0)), 0, 0));
+    properties.insert(QStringLiteral("view"), first);
+    properties.insert(QStringLiteral("rowsModel"), QVariant::fromValue(&rows));
     std::unique_ptr<QQuickItem> tab(window.make(component, properties, 860));
     if (!tab) {
         state.SkipWithError("the file did not load");
         return;
     }
+    // Every row's text changes (its name), as when the packages read again after a change.
     const QVariantMap views[2] = {cardsBenchPackagesView(int(state.range(0)), 0, 1), cardsBenchPackagesView(int(state.range(0)), 0, 2)};
     int n = 0;
     for (auto _ : state) {
-        tab->setProperty("view", views[n++ % 2]);
+        const QVariantMap& view = views[n++ % 2];
+        tab->setProperty("view", view);
+        rows.setRows(view.value(QStringLiteral("rows")).toList());
         QCoreApplication::processEvents();
     }
     state.counters["packages"] = double(state.range(0));
@@ -177,8 +189,11 @@ void BM_PackageRowOpensItsLedger(benchmark::State& state) {
     QQmlComponent component(window.view.engine(),
                             QUrl(QStringLiteral("qrc:/Glimmerpad/features/customers/presentation/CustomerPackagesTab.qml")));
     const QVariantMap closed = cardsBenchPackagesView(glimmerpad::bench::sized(30, 3), 0, 0);
+    glimmerpad::customers::KeyedRowsModel rows;
+    rows.setRows(closed.value(QStringLiteral("rows")).toList());
     QVariantMap properties;
     properties.insert(QStringLiteral("view"), closed);
+    properties.insert(QStringLiteral("rowsModel"), QVariant::fromValue(&rows));
     std::unique_ptr<QQuickItem> tab(window.make(component, properties, 860));
     if (!tab) {
         state.SkipWithError("the file did not load");
@@ -186,10 +201,10 @@ void BM_PackageRowOpensItsLedger(benchmark::State& state) {
     }
     const QVariantMap opened = cardsBenchPackagesView(glimmerpad::bench::sized(30, 3), int(state.range(0)), 0);
     for (auto _ : state) {
-        tab->setProperty("view", opened);
+        rows.setRows(opened.value(QStringLiteral("rows")).toList());
         QCoreApplication::processEvents();
         state.PauseTiming();
-        tab->setProperty("view", closed);
+        rows.setRows(closed.value(QStringLiteral("rows")).toList());
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

@@ -9,6 +9,8 @@ Item {
     id: shell
     property string title
     property real cardWidth: Ui.w(560)
+    // The close control's key.
+    property string closeKey: "customerDialogClose"
     // A card of this height whose body manages its own lists; 0: as tall as its content.
     property real fixedHeight: 0
     default property alias body: column.data
@@ -57,7 +59,7 @@ Item {
             font: Theme.font("sheetTitle", Ui.sx)
         }
         Text {
-            objectName: "customerDialogClose"
+            objectName: shell.closeKey
             anchors { right: parent.right; rightMargin: Ui.w(22); verticalCenter: heading.verticalCenter }
             text: "✕"
             color: Theme.mutedText

@@ -7,16 +7,18 @@ import Glimmerpad
 Column {
     id: tab
     required property var view
+    // The rows, one map each ("row"), kept row by row.
+    required property KeyedRowsModel rowsModel
     signal book(var packageId)
     signal togglePackage(var packageId)
+    signal packageAction(var packageId, string chip)
     signal manageCredit()
     signal viewAllUsage()
     spacing: Ui.h(16)
-    readonly property var rows: view.rows === undefined ? [] : view.rows
 
     Rectangle {
         objectName: "activePackagesCard"
-        visible: tab.rows.length > 0
+        visible: tab.rowsModel.count > 0
         width: parent.width
         height: visible ? packagesColumn.implicitHeight + Ui.h(24) : 0
         radius: Ui.r(10)
@@ -41,10 +43,11 @@ Column {
                 }
             }
             Repeater {
-                model: tab.rows
+                model: tab.rowsModel
                 Rectangle {
                     id: packageRow
-                    required property var modelData
+                    required property var row
+                    readonly property var modelData: row
                     objectName: "packageRow-" + modelData.id
                     width: packagesColumn.width
                     height: rowColumn.implicitHeight + Ui.h(20)
@@ -106,36 +109,76 @@ Column {
                                 }
                             }
                         }
-                        Column {
-                            objectName: "packageLedger-" + packageRow.modelData.id
-                            visible: packageRow.modelData.expanded && packageRow.modelData.ledger.length > 0
-                            width: parent.width
-                            spacing: Ui.h(6)
-                            Rectangle { width: parent.width; height: 1; color: Theme.divider }
-                            Repeater {
-                                model: packageRow.modelData.expanded ? packageRow.modelData.ledger : []
-                                Column {
-                                    id: txnBlock
-                                    required property var modelData
-                                    width: rowColumn.width
-                                    Item {
-                                        width: parent.width; height: txnLabel.implicitHeight
-                                        Text { id: txnDate; width: Ui.w(96); text: txnBlock.modelData.date; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
-                                        Text { id: txnLabel; anchors { left: txnDate.right; right: txnDelta.left; rightMargin: Ui.w(Theme.spaceSm) } elide: Text.ElideRight; text: txnBlock.modelData.label; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("caption", Ui.sx) }
-                                        Text { id: txnDelta; anchors.right: parent.right; text: txnBlock.modelData.delta; color: Theme.text; font: Theme.font("captionBold", Ui.sx) }
+                        // The opened part, made only for an opened row.
+                        Repeater {
+                            model: packageRow.modelData.expanded ? 1 : 0
+                            Column {
+                                width: rowColumn.width
+                                spacing: Ui.h(Theme.spaceXs)
+                            Flow {
+                                objectName: "packageActions-" + packageRow.modelData.id
+                                visible: packageRow.modelData.expanded && packageRow.modelData.chips.length > 0
+                                width: parent.width
+                                spacing: Ui.w(8)
+                                Repeater {
+                                    model: packageRow.modelData.expanded ? packageRow.modelData.chips : []
+                                    Rectangle {
+                                        id: actionChip
+                                        required property var modelData
+                                        objectName: "packageChip-" + modelData.id + "-" + packageRow.modelData.id
+                                        readonly property bool live: !packageRow.modelData.busy
+                                        width: chipText.implicitWidth + Ui.w(24); height: Ui.h(32); radius: height / 2
+                                        opacity: live ? 1 : 0.45
+                                        color: Theme.softAccentFill
+                                        border.width: 1; border.color: Theme.withAlpha(Theme.accent, 0.5)
+                                        Accessible.role: Accessible.Button
+                                        Accessible.name: chipText.text
+                                        Text { id: chipText; anchors.centerIn: parent; text: actionChip.modelData.label; color: Theme.accent; font: Theme.font("captionStrong", Ui.sx) }
+                                        MouseArea { anchors.fill: parent; enabled: actionChip.live; onClicked: tab.packageAction(packageRow.modelData.id, actionChip.modelData.id) }
                                     }
-                                    Repeater {
-                                        model: txnBlock.modelData.legs
-                                        Item {
-                                            id: legLine
-                                            required property var modelData
-                                            width: txnBlock.width; height: legLabel.implicitHeight
-                                            Text { id: legLabel; x: Ui.w(96); text: legLine.modelData.label; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
-                                            Text { anchors.right: parent.right; text: legLine.modelData.amount; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
-                                        }
-                                    }
-                                    Text { visible: txnBlock.modelData.note !== ""; width: parent.width; wrapMode: Text.Wrap; text: txnBlock.modelData.note; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
                                 }
+                            }
+                            Text {
+                                objectName: "packageNote-" + packageRow.modelData.id
+                                visible: packageRow.modelData.expanded && packageRow.modelData.note !== ""
+                                width: parent.width
+                                wrapMode: Text.Wrap
+                                text: packageRow.modelData.note
+                                color: Theme.warning
+                                font: Theme.font("caption", Ui.sx)
+                            }
+                            Column {
+                                objectName: "packageLedger-" + packageRow.modelData.id
+                                visible: packageRow.modelData.expanded && packageRow.modelData.ledger.length > 0
+                                width: parent.width
+                                spacing: Ui.h(6)
+                                Rectangle { width: parent.width; height: 1; color: Theme.divider }
+                                Repeater {
+                                    model: packageRow.modelData.expanded ? packageRow.modelData.ledger : []
+                                    Column {
+                                        id: txnBlock
+                                        required property var modelData
+                                        width: rowColumn.width
+                                        Item {
+                                            width: parent.width; height: txnLabel.implicitHeight
+                                            Text { id: txnDate; width: Ui.w(96); text: txnBlock.modelData.date; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
+                                            Text { id: txnLabel; anchors { left: txnDate.right; right: txnDelta.left; rightMargin: Ui.w(Theme.spaceSm) } elide: Text.ElideRight; text: txnBlock.modelData.label; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("caption", Ui.sx) }
+                                            Text { id: txnDelta; anchors.right: parent.right; text: txnBlock.modelData.delta; color: Theme.text; font: Theme.font("captionBold", Ui.sx) }
+                                        }
+                                        Repeater {
+                                            model: txnBlock.modelData.legs
+                                            Item {
+                                                id: legLine
+                                                required property var modelData
+                                                width: txnBlock.width; height: legLabel.implicitHeight
+                                                Text { id: legLabel; x: Ui.w(96); text: legLine.modelData.label; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
+                                                Text { anchors.right: parent.right; text: legLine.modelData.amount; color: Theme.mutedText; font: Theme.font("caption", Ui.sx) }
+                                            }
+                                        }
+                                        Text { visible: txnBlock.modelData.note !== ""; width: parent.width; wrapMode: Text.Wrap; text: txnBlock.modelData.note; textFormat: Text.PlainText; color: Theme.mutedText; font: Theme.font("chip", Ui.sx) }
+                                    }
+                                }
+                            }
                             }
                         }
                     }

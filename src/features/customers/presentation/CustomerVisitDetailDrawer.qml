@@ -97,20 +97,17 @@ CustomersSideDrawer {
                 spacing: Ui.h(Theme.space3xs)
                 Figure { label: visitLine.modelData.label; value: visitLine.modelData.amount; strong: true }
                 Repeater {
-                    model: [["visitDetailLineOwner-", visitLine.modelData.owner, false], ["visitDetailGiftCardCode-", visitLine.modelData.code, false],
-                            ["visitDetailGiftCardPromo-", visitLine.modelData.promo, false], ["visitDetailGiftCardValue-", visitLine.modelData.value, false],
-                            ["visitDetailRedeemedNote-", visitLine.modelData.note, true]]
+                    model: visitLine.modelData.extras
                     Text {
                         id: lineNote
                         required property var modelData
-                        visible: lineNote.modelData[1] !== undefined && lineNote.modelData[1] !== ""
-                        objectName: lineNote.modelData[0] + visitLine.index
+                        objectName: lineNote.modelData.key
                         width: visitLine.width
                         wrapMode: Text.Wrap
-                        text: lineNote.modelData[1] === undefined ? "" : lineNote.modelData[1]
+                        text: lineNote.modelData.text
                         textFormat: Text.PlainText
                         color: Theme.mutedText
-                        font.italic: lineNote.modelData[2]
+                        font.italic: lineNote.modelData.italic
                         font.pixelSize: Theme.font("caption", Ui.sx).pixelSize
                         font.weight: Theme.font("caption", Ui.sx).weight
                     }

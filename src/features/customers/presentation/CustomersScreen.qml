@@ -693,8 +693,11 @@ Rectangle {
                         width: detailColumn.width
                         visible: screen.vm.detailTab === 3 && screen.vm.hasSelection
                         view: screen.vm.packagesView
+                        rowsModel: screen.vm.packageRows
                         onBook: (id) => screen.vm.bookWithPackage(id)
                         onTogglePackage: (id) => screen.vm.togglePackage(id)
+                        onPackageAction: (id, chip) => screen.vm.packageAction(id, chip)
+                        onViewAllUsage: screen.vm.openPackageUsage()
                         onManageCredit: screen.vm.openStoreCredit()
                     }
                 }

@@ -118,6 +118,23 @@ QVariantMap visitBodyView(const models::TicketWithDetails& t) {
         }
         lines << line;
     }
+    // Under each label only the notes it has, in their order, each with its key.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QVariantMap line = lines[i].toMap();
+        QVariantList extras;
+        const std::pair<const char*, const char*> kinds[] = {{"owner", "visitDetailLineOwner-"}, {"code", "visitDetailGiftCardCode-"},
+                                                             {"promo", "visitDetailGiftCardPromo-"}, {"value", "visitDetailGiftCardValue-"},
+                                                             {"note", "visitDetailRedeemedNote-"}};
+        for (const auto& [field, key] : kinds) {
+            const QString text = line.value(QString::fromLatin1(field)).toString();
+            if (!text.isEmpty())
+                extras << QVariantMap{{QStringLiteral("key"), QString::fromLatin1(key) + QString::number(i)},
+                                      {QStringLiteral("text"), text},
+                                      {QStringLiteral("italic"), QByteArrayView(field) == "note"}};
+        }
+        line[QStringLiteral("extras")] = extras;
+        lines[i] = line;
+    }
     m[QStringLiteral("lines")] = lines;
 
     const models::TicketDto& d = t.ticket;

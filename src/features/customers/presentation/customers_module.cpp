@@ -5,6 +5,10 @@
 #include "core/network/client/money_failure.h"
 #include "core/printing/receipt_service.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
+#include "core/device/change_listeners.h"
+#include <QPointer>
 #include "features/staff/presentation/staff_module.h"
 #include "features/customers/data/customer_dialog_source.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
@@ -36,17 +40,17 @@ QCoro::Task<> printVisitReceipt(std::shared_ptr<printing::ReceiptService> servic
     co_await service->print(ticketId);
 }
 
-// Runs the action at once when the signed-in staff may manage store credit, else after a manager's
+// Runs the action at once when the signed-in staff holds the permission, else after a manager's
 // PIN; the grant ends with the action.
-QCoro::Task<bool> withCreditPermission(router::StaffSessionGate* gate, staff::PrivilegeElevation elevate,
-                                       std::function<QCoro::Task<>()> action) {
-    if (gate && gate->canWithElevation(Permission::manageGiftCards)) {
+QCoro::Task<bool> withPermission(Permission permission, router::StaffSessionGate* gate, staff::PrivilegeElevation elevate,
+                                 std::function<QCoro::Task<>()> action) {
+    if (gate && gate->canWithElevation(permission)) {
         co_await action();
         co_return true;
     }
     if (!elevate)
         co_return false;
-    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::manageGiftCards, QString());
+    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(permission, QString());
     if (!grant)
         co_return false;
     std::exception_ptr failure;
@@ -61,6 +65,19 @@ QCoro::Task<bool> withCreditPermission(router::StaffSessionGate* gate, staff::Pr
     co_return true;
 }
 
+// What this device's pending card refund records say of one package.
+PackageBarFacts packageFactsOf(const card_transactions::PendingCardReversalStores& pending, const CustomerPackageDto& p) {
+    PackageBarFacts facts;
+    facts.stored = pending.packageReversals && (pending.packageReversals->peek(p.id) || pending.packageReversals->hasUnreadable(p.id));
+    if (p.ticketId && pending.refundPayouts) {
+        const std::optional<terminal::PendingRefundPayout> payout = pending.refundPayouts->peek(*p.ticketId);
+        const bool targetsThis = payout && payout->targetId == p.id;
+        facts.finishRecord = targetsThis && payout->op.rfind("package_", 0) == 0;
+        facts.payoutPendingHere = pending.refundPayouts->exists(*p.ticketId) && (!payout || targetsThis);
+    }
+    return facts;
+}
+
 CustomersScreenNeeds customersScreenNeeds(const boot::ScreenScope& s) {
     namespace providers = boot::providers;
     CustomersScreenNeeds n;
@@ -72,6 +89,8 @@ CustomersScreenNeeds customersScreenNeeds(const boot::ScreenScope& s) {
     n.elevate = s.context.read(providers::privilegeElevation);
     n.moneyFailures = s.context.read(providers::moneyFailures);
     n.logger = s.context.read(providers::obsLogger);
+    n.session = s.context.read(providers::staffSessionService);
+    n.pending = s.context.read(providers::pendingCardReversalStores);
     return n;
 }
 
@@ -81,8 +100,25 @@ QVariantMap makeCustomersScreen(CustomersScreenNeeds n, const boot::ScreenScope&
     vm->setExportPermission([gate] { return gate->canWithElevation(Permission::exportCustomers); });
     const staff::PrivilegeElevation elevate = n.elevate;
     vm->setCreditPermission([gate, elevate](std::function<QCoro::Task<>()> action) {
-        return withCreditPermission(gate, elevate, std::move(action));
+        return withPermission(Permission::manageGiftCards, gate, elevate, std::move(action));
     });
+    vm->setPackagePermission([gate, elevate](std::function<QCoro::Task<>()> action) {
+        return withPermission(Permission::adjustPackage, gate, elevate, std::move(action));
+    });
+    QPointer<staff::StaffSessionService> session = n.session;
+    vm->setActorId([session]() -> std::optional<std::int64_t> {
+        if (!session || !session->session())
+            return std::nullopt;
+        return session->session()->staff().id;
+    });
+    if (const auto pending = n.pending) {
+        vm->setPackageFacts([pending](const CustomerPackageDto& p) { return packageFactsOf(*pending, p); });
+        QPointer<CustomersScreenViewModel> page = vm;
+        vm->keep(std::make_shared<device::Subscription>(pending->revision->onChanged([page] {
+            if (page)
+                page->refreshPackageBars();
+        })));
+    }
     StoreCreditDialogViewModel::Ports creditPorts;
     creditPorts.failures = n.moneyFailures;
     const std::shared_ptr<obs::ObsLogger> logger = n.logger;

@@ -22,6 +22,9 @@ class StaffSessionGate;
 namespace glimmerpad::network {
 class MoneyFailureNotifier;
 }
+namespace glimmerpad::card_transactions {
+struct PendingCardReversalStores;
+}
 namespace glimmerpad::obs {
 class ObsLogger;
 }
@@ -46,6 +49,10 @@ struct CustomersScreenNeeds {
     // The main screen's toasts of a failed money write.
     network::MoneyFailureNotifier* moneyFailures = nullptr;
     std::shared_ptr<obs::ObsLogger> logger;
+    // The signed-in staff member, for the id a package change is recorded under.
+    staff::StaffSessionService* session = nullptr;
+    // This device's pending card refund records, which hold a package's changes back.
+    std::shared_ptr<const card_transactions::PendingCardReversalStores> pending;
 };
 
 // The shared customer dialogs (add customer, same phone, the alert chain) over the primary, for

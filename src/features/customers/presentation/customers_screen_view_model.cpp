@@ -11,6 +11,9 @@
 #include "features/customers/presentation/membership_card.h"
 #include "features/customers/presentation/customer_visit_labels.h"
 #include "features/customers/presentation/customer_packages_tab.h"
+#include "features/customers/presentation/package_adjust_sheet_view_model.h"
+#include "features/customers/presentation/package_usage_dialog_view_model.h"
+#include "core/network/http/api_error.h"
 
 #include "core/models/data_domain.h"
 #include "core/network/client/api_client.h"
@@ -346,6 +349,7 @@ void CustomersScreenViewModel::watchNotes() {
 
 void CustomersScreenViewModel::notify() {
     detailHead_->show(detail());
+    packageRows_->setRows(detailTab_ == 3 ? packagesView().value(QStringLiteral("rows")).toList() : QVariantList());
     shownValues_.update();
     emit changed();
 }
@@ -994,6 +998,20 @@ QVariantMap CustomersScreenViewModel::packagesView() const {
                 for (const CustomerPackageTxnDto& t : *ledger->second->value())
                     txns << packageTxnView(t);
             row[QStringLiteral("ledger")] = txns;
+            const PackageBar bar = packageBarOf(p, packageFacts_ ? packageFacts_(p) : PackageBarFacts{});
+            QVariantList chips;
+            for (const QString& chip : bar.chips)
+                if (chip == u"extend" || chip == u"adjust")
+                    chips << QVariantMap{{QStringLiteral("id"), chip},
+                                         {QStringLiteral("label"), chip == u"extend" ? tr3("Extend", "展延", "展延") : tr3("Adjust", "調整", "调整")}};
+            row[QStringLiteral("chips")] = chips;
+            row[QStringLiteral("busy")] = busyPackages_.count(p.id) > 0;
+            row[QStringLiteral("note")] =
+                bar.note == u"stored"
+                    ? tr3("A card refund for this package is not recorded yet. Record it (or discard it) with Refund or Void before changing the package.",
+                          "這個套餐有一筆刷卡退款還沒記帳。請先用退款或作廢把它記帳（或刪除這筆紀錄），再修改這個套餐。",
+                          "这个套餐有一笔刷卡退款还没记账。请先用退款或作废把它记账（或删除这笔纪录），再修改这个套餐。")
+                    : QString();
             rows << row;
         }
     }
@@ -1001,6 +1019,254 @@ QVariantMap CustomersScreenViewModel::packagesView() const {
     const CustomerMembershipDto* c = selectedCustomer();
     m[QStringLiteral("storeCredit")] = c ? utils::formatMoneyListAmount(c->storeCredit.dollars()) : QString();
     return m;
+}
+
+void CustomersScreenViewModel::openPackageUsage() {
+    if (selectedId_ && services_.dialogs)
+        utils::detach(packageUsageFlow(*selectedId_), [](std::exception_ptr) {});
+}
+
+QCoro::Task<> CustomersScreenViewModel::packageUsageFlow(std::int64_t customerId) {
+    KitDialogs* dialogs = services_.dialogs;
+    QPointer<PackageUsageDialogViewModel> dialog = new PackageUsageDialogViewModel(services_, customerId, packageSource_, this);
+    co_await dialogs->showAt(customerDialogUrl("PackageUsageDialog.qml"), customersDialogProperties(dialog));
+    if (dialog)
+        dialog->deleteLater();
+}
+
+void CustomersScreenViewModel::packageAction(qint64 packageId, const QString& chip) {
+    if (busyPackages_.count(packageId) || !packagesQuery_->value())
+        return;
+    for (const CustomerPackageDto& p : *packagesQuery_->value()) {
+        if (p.id != packageId)
+            continue;
+        const PackageBar bar = packageBarOf(p, packageFacts_ ? packageFacts_(p) : PackageBarFacts{});
+        if (!bar.chips.contains(chip))
+            return;
+        utils::detach(packageActionFlow(p, chip), [](std::exception_ptr) {});
+        return;
+    }
+}
+
+QCoro::Task<> CustomersScreenViewModel::packageActionFlow(CustomerPackageDto package, QString chip) {
+    const auto alive = alive_;
+    const std::int64_t id = package.id;
+    busyPackages_.insert(id);
+    notify();
+    const WithPermission with = packagePermission_;
+    std::function<QCoro::Task<>()> action;
+    if (chip == u"extend")
+        action = [this, package]() { return extendPackage(package); };
+    else
+        action = [this, package]() { return adjustPackage(package); };
+    std::exception_ptr failure;
+    try {
+        if (with)
+            co_await with(std::move(action));
+        else
+            co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    busyPackages_.erase(id);
+    notify();
+    if (failure)
+        report("package_action_failed", failure);
+}
+
+namespace {
+
+QString customersHolder(const QString& name, std::int64_t id) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed == QStringLiteral("…"))
+        return QStringLiteral("customer #") + QString::number(id);
+    return QStringLiteral("customer ") + trimmed;
+}
+
+QString customersDollars(Money m) {
+    const std::int64_t c = m.cents() < 0 ? -m.cents() : m.cents();
+    return QStringLiteral("$") + QString::number(c / 100) + u'.' + QStringLiteral("%1").arg(c % 100, 2, 10, QLatin1Char('0'));
+}
+
+nlohmann::ordered_json packageStepData(const std::string& step, std::int64_t customerId, std::int64_t packageId,
+                                       std::optional<Money> amount, std::optional<std::int64_t> qty) {
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    data["action"] = step;
+    data["screen"] = "customers";
+    data["customerId"] = customerId;
+    data["customerPackageId"] = packageId;
+    if (amount)
+        data["amountCents"] = amount->cents();
+    if (qty)
+        data["qty"] = *qty;
+    return data;
+}
+
+} // namespace
+
+QString packageRefusalText(const QString& code) {
+    if (code == u"card_not_active")
+        return tr3("This package card is no longer active.", "此套卡目前非有效狀態。", "此套卡目前非有效状态。");
+    if (code == u"negative_balance")
+        return tr3("That would take the balance below zero.", "此調整會使餘額變成負數。", "此调整会使余额变成负数。");
+    if (code == u"adjust_exceeds_original")
+        return tr3("That would exceed the amount originally sold on this card.", "此調整會超過此卡原始銷售的總額度。",
+                   "此调整会超过此卡原始销售的总额度。");
+    if (code == u"reason_required")
+        return tr3("A reason is required.", "請填寫原因。", "请填写原因。");
+    if (code == u"card_reversal_amount_mismatch")
+        return tr3("The terminal reversal already went through, but the amount no longer matches our records (a rate may have "
+                   "changed mid-process). Contact support before retrying — do not reverse the card again.",
+                   "刷卡機的退款/作廢已經執行，但金額與系統記錄不符（可能是費率在過程中變動）。請先聯絡支援人員，勿再次對此卡片操作刷卡機。",
+                   "刷卡机的退款/作废已经执行，但金额与系统记录不符（可能是费率在过程中变动）。请先联络支援人员，勿再次对此卡片操作刷卡机。");
+    if (code == u"card_already_redeemed")
+        return tr3("This package has already been used, so it can't be voided. Use Refund for what is left.",
+                   "這個套餐已經使用過，不能作廢。請用退款退回剩下的部分。", "这个套餐已经使用过，不能作废。请用退款退回剩下的部分。");
+    if (code == u"card_conflict")
+        return tr3("This package was just changed on another device. Nothing was changed here; refresh and try again.",
+                   "這個套餐剛在另一台裝置被修改過。這次沒有任何變更，請重新整理後再試一次。",
+                   "这个套餐刚在另一台装置被修改过。这次没有任何变更，请重新整理后再试一次。");
+    if (code == u"permission_denied")
+        return tr3("You don't have permission for this. Ask a manager to enter their PIN.", "你沒有這個操作的權限，請管理者輸入 PIN。",
+                   "你没有这个操作的权限，请管理者输入 PIN。");
+    if (code == u"operation_already_applied")
+        return tr3("This was already recorded. Refresh to see it.", "這筆已經記過了，請重新整理查看。", "这笔已经记过了，请重新整理查看。");
+    if (code == u"payout_not_available")
+        return tr3("Card refund is no longer available for this order. Reopen the refund.", "此訂單已無法刷卡退款，請重新開啟退款。",
+                   "此订单已无法刷卡退款，请重新开启退款。");
+    if (code == u"payout_amount_mismatch")
+        return tr3("The refund amount changed. Check it and try again.", "退款金額已變動，請確認後再試。", "退款金额已变动，请确认后再试。");
+    if (code == u"deposit_reversal_pending")
+        return tr3("Another refund of this bill is waiting to finish. Finish it first.", "這張帳單還有另一筆退款尚未完成，請先完成它。",
+                   "这张账单还有另一笔退款尚未完成，请先完成它。");
+    if (code == u"refund_exceeds_paid")
+        return tr3("This refund is more than the customer paid for the package. Lower the amount.",
+                   "退款金額超過顧客為這個套票付的錢，請調低金額。", "退款金额超过顾客为这个套票付的钱，请调低金额。");
+    return tr3("Action failed. Please try again.", "操作失敗，請再試一次。", "操作失败，请再试一次。");
+}
+
+QCoro::Task<> CustomersScreenViewModel::runPackageStep(std::int64_t packageId, std::function<QCoro::Task<>()> action,
+                                                       std::string step, std::string sentence, std::optional<Money> amount,
+                                                       std::optional<std::int64_t> qty) {
+    const auto alive = alive_;
+    const ScreenServices services = services_;
+    const std::int64_t customerId = selectedId_.value_or(0);
+    const StoreCreditDialogViewModel::UserAction userAction = creditPorts_.userAction;
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (userAction) {
+            try {
+                userAction(packageStepData(step, customerId, packageId, amount, qty), sentence);
+            } catch (...) {
+            }
+        }
+        if (*alive && services.toast)
+            services.toast->success(tr3("Done.", "已完成。", "已完成。"));
+        co_return;
+    }
+    std::string kind = "unknown";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        kind = typeid(e).name();
+    } catch (...) {
+    }
+    obs::ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = obs::ObsSeverity::warning;
+    draft.message = "PackageAdminActions._run failed (" + kind + ")";
+    draft.context["reason"] = "package_op_failed";
+    draft.context["kind"] = kind;
+    draft.context["customerPackageId"] = packageId;
+    draft.error = failure;
+    services.file(std::move(draft));
+    if (*alive && services.toast)
+        services.toast->error(packageRefusalText(QString::fromStdString(network::replyCode(failure))));
+}
+
+QCoro::Task<> CustomersScreenViewModel::extendPackage(CustomerPackageDto package) {
+    const auto alive = alive_;
+    const QDate today = now().date();
+    const QDate initial = package.expiresAt ? package.expiresAt->date() : today;
+    PickDate pick = pickExtendDate_;
+    KitDialogs* dialogs = services_.dialogs;
+    if (!pick) {
+        if (!dialogs)
+            co_return;
+        pick = [dialogs](QDate at, QDate first, QDate last) { return dialogs->pickDate(at, first, last); };
+    }
+    const std::optional<QDate> picked = co_await pick(initial, today.addDays(-365), today.addDays(1825));
+    if (!picked || !*alive)
+        co_return;
+    const QDateTime expiry = extendedExpiry(package.expiresAt, *picked);
+    const std::optional<std::int64_t> actor = actorId_ ? actorId_() : std::nullopt;
+    const ScreenServices s = services_;
+    const PackageSourceFactory factory = packageSource_;
+    const std::int64_t id = package.id;
+    std::function<QCoro::Task<>()> action = [s, factory, id, expiry, actor]() {
+        std::shared_ptr<CustomerPackageSource> source =
+            factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
+        return [](std::shared_ptr<CustomerPackageSource> source, std::int64_t id, QDateTime expiry,
+                  std::optional<std::int64_t> actor) -> QCoro::Task<> { co_await source->extend(id, expiry, actor); }(source, id, expiry,
+                                                                                                                  actor);
+    };
+    const std::string sentence = ("Extended package " + package.name + " for " + customersHolder(selectedCustomer() ? selectedCustomer()->customerName : QString(), selectedId_.value_or(0)) +
+                                  " to " + expiry.toString(QStringLiteral("yyyy-MM-dd")))
+                                     .toStdString();
+    co_await runPackageStep(id, std::move(action), "package_extended", sentence, std::nullopt, std::nullopt);
+}
+
+QCoro::Task<> CustomersScreenViewModel::adjustPackage(CustomerPackageDto package) {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
+    const auto alive = alive_;
+    QPointer<PackageAdjustSheetViewModel> sheet = new PackageAdjustSheetViewModel(services_, package.isValueCard(), this);
+    const QVariant answer = co_await dialogs->showAt(customerDialogUrl("PackageAdjustSheet.qml"), customersDialogProperties(sheet));
+    std::optional<PackageAdjustment> result;
+    if (sheet) {
+        if (answer.toBool())
+            result = sheet->result();
+        sheet->deleteLater();
+    }
+    if (!result || !*alive)
+        co_return;
+    const std::optional<std::int64_t> actor = actorId_ ? actorId_() : std::nullopt;
+    const ScreenServices s = services_;
+    const PackageSourceFactory factory = packageSource_;
+    const std::int64_t id = package.id;
+    const PackageAdjustment adjustment = *result;
+    std::function<QCoro::Task<>()> action = [s, factory, id, adjustment, actor]() {
+        std::shared_ptr<CustomerPackageSource> source =
+            factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
+        return [](std::shared_ptr<CustomerPackageSource> source, std::int64_t id, PackageAdjustment a,
+                  std::optional<std::int64_t> actor) -> QCoro::Task<> {
+            co_await source->adjust(id, a.reason, a.sessionsDelta, actor, a.valueDelta);
+        }(source, id, adjustment, actor);
+    };
+    QStringList parts;
+    if (adjustment.sessionsDelta && *adjustment.sessionsDelta != 0) {
+        const std::int64_t n = *adjustment.sessionsDelta < 0 ? -*adjustment.sessionsDelta : *adjustment.sessionsDelta;
+        parts << QStringLiteral("%1 %2 %3").arg(*adjustment.sessionsDelta > 0 ? QStringLiteral("added") : QStringLiteral("removed"))
+                     .arg(n)
+                     .arg(n == 1 ? QStringLiteral("session") : QStringLiteral("sessions"));
+    }
+    if (adjustment.valueDelta && adjustment.valueDelta->cents() != 0)
+        parts << (adjustment.valueDelta->isPositive() ? QStringLiteral("added ") : QStringLiteral("deducted ")) +
+                     customersDollars(*adjustment.valueDelta);
+    QString sentence = QStringLiteral("Adjusted package ") + package.name + QStringLiteral(" for ") +
+                       customersHolder(selectedCustomer() ? selectedCustomer()->customerName : QString(), selectedId_.value_or(0));
+    if (!parts.isEmpty())
+        sentence += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
+    co_await runPackageStep(id, std::move(action), "package_adjusted", sentence.toStdString(), adjustment.valueDelta,
+                            adjustment.sessionsDelta);
 }
 
 void CustomersScreenViewModel::togglePackage(qint64 packageId) {

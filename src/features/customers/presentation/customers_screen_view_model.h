@@ -4,6 +4,8 @@
 #include "features/customers/data/customer_export.h"
 #include "features/customers/data/customer_list_logic.h"
 #include "features/customers/data/customer_membership_repository.h"
+#include "features/customers/presentation/keyed_rows_model.h"
+#include "features/customers/presentation/package_action_bar.h"
 #include "features/customers/presentation/store_credit_dialog_view_model.h"
 #include "features/customers/data/customer_notes_repository.h"
 #include "features/customers/data/customer_package_repository.h"
@@ -21,6 +23,7 @@
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
@@ -80,6 +83,9 @@ class CustomersScreenViewModel : public QObject {
     Q_PROPERTY(bool bookingBusy READ bookingBusy NOTIFY bookingBusyChanged)
     Q_PROPERTY(QVariantMap membershipView READ membershipView NOTIFY membershipViewChanged)
     Q_PROPERTY(QVariantMap packagesView READ packagesView NOTIFY packagesViewChanged)
+    // The packages tab's rows (those of packagesView), kept row by row so that a change redraws
+    // only the rows it touched.
+    Q_PROPERTY(glimmerpad::customers::KeyedRowsModel* packageRows READ packageRows CONSTANT)
 
 public:
     // Where an export is written: the folder, the file name and the bytes. Throws on failure.
@@ -95,6 +101,16 @@ public:
     using WithPermission = std::function<QCoro::Task<bool>(std::function<QCoro::Task<>()> action)>;
     void setCreditPermission(WithPermission with) { creditPermission_ = std::move(with); }
     void setStoreCreditPorts(StoreCreditDialogViewModel::Ports ports) { creditPorts_ = std::move(ports); }
+    // The package actions: the manager permission for package changes (as for store credit), the
+    // signed-in staff member's id, the day picker of an extension, and what this device knows of a
+    // package's money back (nothing pending when unset).
+    void setPackagePermission(WithPermission with) { packagePermission_ = std::move(with); }
+    void setActorId(std::function<std::optional<std::int64_t>()> actor) { actorId_ = std::move(actor); }
+    using PickDate = std::function<QCoro::Task<std::optional<QDate>>(QDate initial, QDate first, QDate last)>;
+    void setPickExtendDate(PickDate pick) { pickExtendDate_ = std::move(pick); }
+    void setPackageFacts(std::function<PackageBarFacts(const CustomerPackageDto&)> facts) { packageFacts_ = std::move(facts); }
+    // Holds what must live as long as the screen (a subscription of the module's).
+    void keep(std::shared_ptr<void> held) { held_.push_back(std::move(held)); }
     void setSaveExport(SaveExport save) { saveExport_ = std::move(save); }
     // Before a new customer with a phone is saved: true to go on (no other customer on that number,
     // or staff said it is a different person), false when staff went back. Without one: go on.
@@ -159,9 +175,17 @@ public:
     // The packages card of the packages tab: state ("loading", "error", "unavailable", "empty",
     // "rows") and the rows, usable packages first, then used-up ones, then the rest.
     QVariantMap packagesView() const;
+    KeyedRowsModel* packageRows() const { return packageRows_; }
     // Opens or closes a package row's action bar and ledger; the ledger reads on opening and again
     // whenever the packages change.
     Q_INVOKABLE void togglePackage(qint64 packageId);
+    // A chip of a package's action bar: "extend" or "adjust"; one action of a package at a time.
+    Q_INVOKABLE void packageAction(qint64 packageId, const QString& chip);
+    // Every package session the selected customer has used, in a dialog.
+    Q_INVOKABLE void openPackageUsage();
+    bool packageBusy(std::int64_t packageId) const { return busyPackages_.count(packageId) > 0; }
+    // The bars read again (a pending record was saved or cleared).
+    void refreshPackageBars() { notify(); }
     bool packageExpanded(std::int64_t packageId) const { return ledgers_.count(packageId) > 0; }
     // Where the customer's packages are read; the primary's package routes when not set.
     using PackageSourceFactory = std::function<std::shared_ptr<CustomerPackageSource>()>;
@@ -261,6 +285,12 @@ private:
     QCoro::Task<> profileFlow();
     QCoro::Task<> archiveFlow();
     QCoro::Task<> storeCreditFlow();
+    QCoro::Task<> packageUsageFlow(std::int64_t customerId);
+    QCoro::Task<> packageActionFlow(CustomerPackageDto package, QString chip);
+    QCoro::Task<> extendPackage(CustomerPackageDto package);
+    QCoro::Task<> adjustPackage(CustomerPackageDto package);
+    QCoro::Task<> runPackageStep(std::int64_t packageId, std::function<QCoro::Task<>()> action, std::string step,
+                                 std::string sentence, std::optional<Money> amount, std::optional<std::int64_t> qty);
     QCoro::Task<> storeCreditDialog(std::int64_t customerId, QString name, Money balance);
     QCoro::Task<> activityFlow();
     void rebuild();
@@ -309,6 +339,13 @@ private:
     WithPermission creditPermission_;
     StoreCreditDialogViewModel::Ports creditPorts_;
     bool creditShown_ = false;
+    WithPermission packagePermission_;
+    std::function<std::optional<std::int64_t>()> actorId_;
+    PickDate pickExtendDate_;
+    std::function<PackageBarFacts(const CustomerPackageDto&)> packageFacts_;
+    std::set<std::int64_t> busyPackages_;
+    std::vector<std::shared_ptr<void>> held_;
+    KeyedRowsModel* packageRows_ = new KeyedRowsModel(this);
 
     std::shared_ptr<const std::vector<CustomerMembershipDto>> directory_;
     // Counted once per directory read: searching and filtering never change them.

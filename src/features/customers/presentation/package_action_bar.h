@@ -32,5 +32,8 @@ struct PackageBar {
 // Whether a package was ever drawn on: fewer sessions or less value left than it was sold with.
 bool packageEverRedeemed(const CustomerPackageDto& package);
 PackageBar packageBarOf(const CustomerPackageDto& package, const PackageBarFacts& facts);
+// What staff read for a refusal of a package change, in the active language; a code without words
+// of its own reads "Action failed. Please try again.".
+QString packageRefusalText(const QString& code);
 
 } // namespace glimmerpad::customers

@@ -6,12 +6,15 @@
 #include "features/customers/presentation/customer_overview_view_model.h"
 #include "features/customers/presentation/customer_packages_tab.h"
 #include "features/customers/presentation/package_action_bar.h"
+#include "features/customers/presentation/package_adjust_sheet_view_model.h"
+#include "features/customers/presentation/package_usage_dialog_view_model.h"
 #include "features/customers/presentation/customer_visit_detail_view_model.h"
 #include "features/customers/presentation/customer_visit_labels.h"
 #include "features/customers/presentation/membership_card.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
+#include <QSignalSpy>
 #include <QVariantList>
 
 #include <gtest/gtest.h>
@@ -472,4 +475,74 @@ TEST(PackageActionBar, ChipsFollowThePackageAndWhatIsPendingHere) {
         EXPECT_EQ(bar.chips.join(','), QString::fromLatin1(c.chips));
         EXPECT_EQ(bar.note, QString::fromLatin1(c.note));
     }
+}
+
+TEST(PackageAdjustSheet, CollectsASignedCorrectionAndItsReason) {
+    setActiveLanguage(AppLanguage::English);
+    ScreenServices s;
+    PackageAdjustSheetViewModel value(s, true);
+    EXPECT_EQ(value.amountText(), QStringLiteral("$0.00"));
+    EXPECT_TRUE(value.adding());
+    EXPECT_FALSE(value.canConfirm());
+    value.setAmountCents(2500);
+    value.setReason(QStringLiteral("  "));
+    EXPECT_TRUE(value.reasonMissing()) << "a reason of spaces is none";
+    EXPECT_FALSE(value.canConfirm());
+    value.setReason(QStringLiteral(" Spill "));
+    ASSERT_TRUE(value.result());
+    EXPECT_EQ(value.result()->valueDelta, std::optional(Money::fromCents(2500)));
+    EXPECT_FALSE(value.result()->sessionsDelta);
+    EXPECT_EQ(value.result()->reason, QStringLiteral("Spill"));
+    value.setAdding(false);
+    EXPECT_EQ(value.result()->valueDelta, std::optional(Money::fromCents(-2500)));
+    EXPECT_EQ(value.amountText(), QString(QChar(0x2212)) + QStringLiteral("$25.00"));
+    value.setAmountCents(QVariant());
+    EXPECT_EQ(value.result()->valueDelta, std::optional(Money::fromCents(-2500))) << "a cancelled keypad keeps the amount";
+
+    PackageAdjustSheetViewModel sessions(s, false);
+    sessions.setAdding(false);
+    sessions.setSessionsText(QStringLiteral("3"));
+    sessions.setReason(QStringLiteral("Counted twice"));
+    ASSERT_TRUE(sessions.result());
+    EXPECT_EQ(sessions.result()->sessionsDelta, std::optional<std::int64_t>(-3));
+    EXPECT_FALSE(sessions.result()->valueDelta);
+    sessions.setSessionsText(QString());
+    EXPECT_FALSE(sessions.canConfirm()) << "an empty field is no amount";
+    sessions.setSessionsText(QStringLiteral("99999999999999999999"));
+    EXPECT_FALSE(sessions.canConfirm()) << "a number beyond 64 bits counts as 0";
+    QSignalSpy closed(&sessions, &PackageAdjustSheetViewModel::closed);
+    sessions.confirm();
+    EXPECT_EQ(closed.size(), 0) << "OK does nothing while it cannot be confirmed";
+    sessions.cancel();
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_FALSE(closed[0][0].toBool());
+}
+
+TEST(PackageActionBar, RefusalsReadInTheStaffsWords) {
+    setActiveLanguage(AppLanguage::English);
+    EXPECT_EQ(packageRefusalText(QStringLiteral("negative_balance")), QStringLiteral("That would take the balance below zero."));
+    EXPECT_EQ(packageRefusalText(QStringLiteral("card_conflict")),
+              QStringLiteral("This package was just changed on another device. Nothing was changed here; refresh and try again."));
+    EXPECT_EQ(packageRefusalText(QStringLiteral("something_new")), QStringLiteral("Action failed. Please try again."));
+    EXPECT_EQ(packageRefusalText(QString()), QStringLiteral("Action failed. Please try again."));
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(packageRefusalText(QStringLiteral("reason_required")), QString::fromUtf8("請填寫原因。"));
+    setActiveLanguage(AppLanguage::English);
+}
+
+TEST(PackageUsageDialog, WritesEachUseInEnglishWithDashesForTheUnknown) {
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    const CustomerPackageUsageDto full = CustomerPackageUsageDto::fromJson(models::Json::parse(
+        R"({"id": 4, "redeemedAt": "2025-03-05T15:07:00", "packageName": "Ten cuts", "serviceName": "Haircut", "orderNumber": 12, "staffName": "Mia"})"));
+    const QVariantMap row = packageUsageRowView(full);
+    EXPECT_EQ(row.value("when").toString(), QStringLiteral("Mar 5, 2025  3:07 PM")) << "English in every language";
+    EXPECT_EQ(row.value("service").toString(), QStringLiteral("Haircut"));
+    EXPECT_EQ(row.value("order").toString(), QStringLiteral("#12"));
+    const QVariantMap bare = packageUsageRowView(CustomerPackageUsageDto::fromJson(
+        models::Json::parse(R"({"id": 5, "redeemedAt": "2025-03-05T15:07:00", "packageName": "Ten cuts"})")));
+    EXPECT_EQ(bare.value("service").toString(), QString());
+    EXPECT_EQ(bare.value("package").toString(), QStringLiteral("Ten cuts"));
+    EXPECT_EQ(bare.value("order").toString(), QStringLiteral("—"));
+    EXPECT_EQ(bare.value("staff").toString(), QStringLiteral("—"));
+    setActiveLanguage(AppLanguage::English);
 }

@@ -14,6 +14,8 @@
 #include "features/customers/presentation/customers_export_view_model.h"
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/customers/presentation/membership_benefits.h"
+#include "features/customers/presentation/package_adjust_sheet_view_model.h"
+#include "features/customers/presentation/package_usage_dialog_view_model.h"
 #include "counted_transport.h"
 #include "held_transport.h"
 #include "qml_harness.h"
@@ -297,8 +299,32 @@ TEST(CustomersScreen, ThePackagesTabShowsThePackageSoldOnAPaidTicket) {
         QQuickItem* ledger = test::findVisibleItem(root, ledgerKey);
         return ledger && test::visibleText(ledger).contains(QStringLiteral("Purchased"));
     }));
-    customers::CustomerPackageRepository manager(store.managerClient(network::Permission::adjustPackage));
-    test::waitFor(manager.adjust(package, QStringLiteral("<i>Spilled</i> session"), -1, std::nullopt, std::nullopt));
+    // Its bar offers Extend and Adjust; an adjustment made there reaches the primary and shows in
+    // the ledger, which reads again when the packages change.
+    const auto manager = std::make_shared<customers::CustomerPackageRepository>(store.managerClient(network::Permission::adjustPackage));
+    vm->setPackageSource([manager] { return manager; });
+    const QString adjustChip = QStringLiteral("packageChip-adjust-%1").arg(package);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, adjustChip) != nullptr; }));
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("packageChip-extend-%1").arg(package)), nullptr);
+    bool sheetShot = false;
+    const auto adjustWith = [&](const char* sessions, bool deduct, const QString& reason) {
+        harness.click(test::findVisibleItem(root, adjustChip));
+        auto* sheet = openDialog<customers::PackageAdjustSheetViewModel>(root, "packageAdjustSheet");
+        if (!sheet)
+            return false;
+        EXPECT_FALSE(sheet->canConfirm());
+        if (deduct)
+            harness.click(test::findVisibleItem(root, QStringLiteral("packageAdjustDeduct")));
+        sheet->setSessionsText(QString::fromLatin1(sessions));
+        if (!sheetShot) {
+            sheetShot = true;
+            shotScreenLooks(harness, QStringLiteral("customers_package_adjust_sheet"));
+        }
+        sheet->setReason(reason);
+        harness.click(test::findVisibleItem(root, QStringLiteral("packageAdjustConfirm")));
+        return dialogGone(root, "packageAdjustSheet");
+    };
+    ASSERT_TRUE(adjustWith("1", true, QStringLiteral("<i>Spilled</i> session")));
     EXPECT_TRUE(test::waitUntil([&] {
         const QString text = test::visibleText(test::findVisibleItem(root, ledgerKey));
         return text.contains(QStringLiteral("Adjusted")) && text.contains(QStringLiteral("-1")) &&
@@ -308,7 +334,40 @@ TEST(CustomersScreen, ThePackagesTabShowsThePackageSoldOnAPaidTicket) {
         return test::visibleText(test::findVisibleItem(root, QStringLiteral("packageUsage-%1").arg(package))) ==
                QStringLiteral("1 of 10 used");
     }));
+    EXPECT_TRUE(test::waitUntil([&] { return store.toast.message() == QStringLiteral("Done."); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(package); }));
+
+    // A refusal reads in the staff's words, and nothing changes.
+    ASSERT_TRUE(adjustWith("40", true, QStringLiteral("Too many")));
+    EXPECT_TRUE(test::waitUntil([&] { return store.toast.message() == QStringLiteral("That would take the balance below zero."); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(package); }));
+    const auto failed = std::find_if(store.rig.events.begin(), store.rig.events.end(),
+                                     [](const obs::ObsEventDraft& e) { return e.context.value("reason", "") == "package_op_failed"; });
+    EXPECT_NE(failed, store.rig.events.end());
+
+    // Extending keeps the expiry's time of day, or ends the picked day.
+    vm->setPickExtendDate([](QDate, QDate, QDate) { return test::ready(std::optional<QDate>(QDate(2026, 6, 30))); });
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageChip-extend-%1").arg(package)));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(test::findVisibleItem(root, QStringLiteral("packageRow-%1").arg(package))).contains(QStringLiteral("Expiry: Jun 30, 2026"));
+    }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(test::findVisibleItem(root, ledgerKey)).contains(QStringLiteral("Extended")); }));
     shotScreenLooks(harness, QStringLiteral("customers_package_ledger"));
+
+    // "View all usage" lists the customer's used sessions as the primary keeps them.
+    harness.click(test::findVisibleItem(root, QStringLiteral("packagesViewAllUsage")));
+    auto* usage = openDialog<customers::PackageUsageDialogViewModel>(root, "packageUsageDialog");
+    ASSERT_NE(usage, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return usage->state() != QStringLiteral("loading"); }));
+    ASSERT_NE(usage->state(), QStringLiteral("error"));
+    const bool any = usage->state() == QStringLiteral("rows");
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::findVisibleItem(root, any ? QStringLiteral("packageUsageRow-%1").arg(usage->rows().value(0).toMap().value("id").toLongLong())
+                                               : QStringLiteral("packageUsageEmpty")) != nullptr;
+    }));
+    shotScreenLooks(harness, QStringLiteral("customers_package_usage"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageUsageClose")));
+    ASSERT_TRUE(dialogGone(root, "packageUsageDialog"));
     harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(package)));
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, ledgerKey) == nullptr; }));
     store.settle(*vm);
