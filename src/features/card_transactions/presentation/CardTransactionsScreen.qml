@@ -68,7 +68,12 @@ Rectangle {
                 }
             }
         }
-        // The unrecorded card operations and unbooked charges banners stand here once they are built.
+        // The unrecorded card operations banner stands here once it is built.
+        // Card charges the terminal approved that no bill records.
+        UnbookedChargesBanner {
+            Layout.fillWidth: true
+            queue: screen.vm.unbooked
+        }
 
         CardBatchSummaryBar {
             Layout.fillWidth: true

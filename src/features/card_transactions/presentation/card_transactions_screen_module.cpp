@@ -6,6 +6,7 @@
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/card_transactions/presentation/card_reversal_wiring.h"
 #include "features/card_transactions/presentation/card_tip_wiring.h"
+#include "features/card_transactions/presentation/unbooked_queue_wiring.h"
 #include "features/card_transactions/presentation/card_transactions_view_model.h"
 #include "features/staff/presentation/privilege_elevation.h"
 #include "features/staff/presentation/staff_module.h"
@@ -49,6 +50,7 @@ CardTransactionsNeeds gatherNeeds(const boot::ScreenScope& s, std::shared_ptr<te
         return cardTipEntryPorts(*context, *screen, cardTipAdjustDeps(*context, screen, std::move(mounted)));
     };
     p.reversal = [context, screen] { return cardReversalPanelPorts(*context, screen); };
+    p.unbooked = [context, screen] { return unbookedQueuePorts(*context, screen); };
     return {std::move(p)};
 }
 

@@ -170,6 +170,16 @@ CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports
         reversal.hold = ports_.journal->holdForTicket(this, ports_.screen);
     reversal.holds = ports_.holds;
     reversal_ = new CardReversalPanel(std::move(reversal), this);
+    if (ports_.unbooked) {
+        UnbookedQueuePorts queue = ports_.unbooked();
+        auto* charges = new UnbookedChargesQuery(queue.repository, this);
+        charges->watch(ports_.screen, {models::DataDomain::tickets});
+        charges->reload();
+        unbooked_ = new UnbookedChargesQueue(std::move(queue), charges, this);
+        connect(this, &CardTransactionsViewModel::unbookedQueueRequested, unbooked_, &UnbookedChargesQueue::review,
+                Qt::QueuedConnection);
+        ports_.screen.onLanguageChange(unbooked_, [queue = unbooked_] { emit queue->changed(); });
+    }
     summary_->setScope(ports_.batchScope ? ports_.batchScope() : QString());
     openBatch_->setSearch(search_);
     ports_.screen.onLanguageChange(this, [this] { rebuild(); });

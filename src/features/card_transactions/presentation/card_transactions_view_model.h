@@ -12,6 +12,7 @@
 #include "features/card_transactions/presentation/card_action_failure.h"
 #include "features/card_transactions/presentation/card_journal_queries.h"
 #include "features/card_transactions/presentation/card_reversal_panel.h"
+#include "features/card_transactions/presentation/unbooked_charges_queue.h"
 #include "features/card_transactions/presentation/card_tip_entry.h"
 #include "features/staff/data/staff_session_service.h"
 #include "shared/ui/screen_services.h"
@@ -94,6 +95,8 @@ struct CardTransactionsPorts {
     // The void and refund of the selected sale; the screen adds the hold read and `holds`. None: the
     // panel offers neither.
     std::function<CardReversalPanelPorts()> reversal;
+    // The owner queue of unbooked card charges, its banner and its dialog. None: neither shows.
+    std::function<UnbookedQueuePorts()> unbooked;
 };
 
 class CardTransactionsViewModel : public QObject {
@@ -130,6 +133,8 @@ class CardTransactionsViewModel : public QObject {
     Q_PROPERTY(glimmerpad::CardTipEntry* tipEntry READ tipEntry CONSTANT)
     // The selected row's Void or Refund button, or its reversal summary.
     Q_PROPERTY(glimmerpad::CardReversalPanel* reversal READ reversal CONSTANT)
+    // The unbooked card charges banner and queue; none without the queue's services.
+    Q_PROPERTY(glimmerpad::card_transactions::UnbookedChargesQueue* unbooked READ unbooked CONSTANT)
 
 public:
     enum Tab { OpenBatch = 0, ByDate = 1, Online = 2 };
@@ -159,6 +164,7 @@ public:
     QString selectedTotal() const;
     CardTipEntry* tipEntry() const { return tip_; }
     CardReversalPanel* reversal() const { return reversal_; }
+    UnbookedChargesQueue* unbooked() const { return unbooked_; }
     bool reprintShown() const;
     bool reprintBusy() const { return reprintBusy_; }
     // "loading", "failed" or "data".
@@ -247,6 +253,7 @@ private:
     CardTransactionListModel* list_;
     CardTipEntry* tip_;
     CardReversalPanel* reversal_ = nullptr;
+    UnbookedChargesQueue* unbooked_ = nullptr;
     OpenBatchTransactionsQuery* openBatch_;
     CardTransactionsRangeQuery* history_;
     AllUnsettledCardsQuery* allUnsettled_;

@@ -198,6 +198,7 @@ QuotedUnbookedCharge QuotedUnbookedCharge::fromJson(const Json& o) {
     c.charged = js::money(o, "charged");
     c.applicable = js::flag(o, "applicable");
     c.cardLast4 = js::optText(o, "cardLast4");
+    c.reason = js::optText(o, "reason");
     return c;
 }
 

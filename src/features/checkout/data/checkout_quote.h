@@ -75,6 +75,8 @@ struct QuotedUnbookedCharge {
     Money charged;
     bool applicable = false;
     std::optional<QString> cardLast4;
+    // Why it is not applicable: "exceeds_due" or "bill_unknown".
+    std::optional<QString> reason;
     static QuotedUnbookedCharge fromJson(const Json& o);
 };
 

@@ -8,6 +8,8 @@
 #include "features/checkout/data/checkout_benefits.h"
 #include "features/checkout/data/gift_card_repository.h"
 #include "features/card_transactions/presentation/card_reversal_refusals.h"
+#include "features/card_transactions/presentation/unbooked_charges_queue.h"
+#include "features/checkout/data/checkout_quote.h"
 #include "features/checkout/presentation/checkout_launcher.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "shared/boot/store_rates.h"
@@ -172,6 +174,22 @@ void CheckoutModule::build(const boot::AppContext& c) {
         });
 }
 
+namespace {
+
+QCoro::Task<std::vector<card_transactions::UnbookedQuotedCharge>> unbookedChargesOfQuote(network::ApiClientProvider* api,
+                                                                                        std::int64_t ticketId) {
+    CheckoutQuoteRepository quotes([api] { return api->client(); });
+    CheckoutQuoteRequest request;
+    request.ticketId = ticketId;
+    const CheckoutQuoteResult quote = co_await quotes.quoteRequest(std::move(request));
+    std::vector<card_transactions::UnbookedQuotedCharge> out;
+    for (const auto& c : quote.unbookedCharges)
+        out.push_back({c.id, c.applicable, c.reason});
+    co_return out;
+}
+
+} // namespace
+
 void CheckoutModule::publish(boot::AppContext& c) {
     c.override(boot::providers::checkoutLauncher, launcher_);
     c.override(boot::providers::checkoutCustomerPicker, customerPicker_);
@@ -188,6 +206,11 @@ void CheckoutModule::publish(boot::AppContext& c) {
         return ticket::billDepositErrorText(code, body);
     };
     c.override(boot::providers::cardReversalRefusalTexts, refusals);
+    // The unbooked charges queue's Apply asks the ticket's quote whether it still takes the charge.
+    network::ApiClientProvider* api = &c.read(boot::providers::networkProviders)->apiClientProvider();
+    c.override(boot::providers::unbookedChargeQuote,
+               std::function<QCoro::Task<std::vector<card_transactions::UnbookedQuotedCharge>>(std::int64_t)>(
+                   [api](std::int64_t ticketId) { return unbookedChargesOfQuote(api, ticketId); }));
 }
 
 } // namespace glimmerpad::checkout
