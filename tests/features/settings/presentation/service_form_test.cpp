@@ -4,7 +4,15 @@
 // then offers with its add-on.
 
 #include "../data/catalogue_fixture.h"
+#include "features/cart/data/api_cart_quote_source.h"
+#include "features/cart/data/cart_add_ons.h"
+#include "features/cart/data/check_in_repository.h"
+#include "features/cart/data/cart_notifier.h"
+#include "features/cart/data/cart_ticket_writer.h"
+#include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/resources/data/resource_queries.h"
+#include "features/sales/presentation/catalogue_panel_screen.h"
+#include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "features/settings/data/catalogue_queries.h"
 #include "features/settings/presentation/add_on_picker_view_model.h"
 #include "features/settings/presentation/category_items_view_model.h"
@@ -23,6 +31,7 @@
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
+using namespace glimmerpad::checkin;
 using settings::ServiceFormValues;
 using settings::ServiceFormViewModel;
 
@@ -354,6 +363,7 @@ TEST(ServiceForm, ANewServiceWithItsHoursResourceAndAddOnIsStoredAndOfferedAtThe
     ASSERT_TRUE(test::waitUntil([&] { return item("serviceFormResource_" + QString::number(station)) != nullptr; }));
     form->setName("Toe Art");
     form->setNameAlt("趾甲彩繪");
+    form->setAddOnAutoPrompt(true);
     form->setPrice("35");
     for (int day = 2; day <= 6; ++day)
         form->setDayEnabled(day, true);
@@ -403,6 +413,52 @@ TEST(ServiceForm, ANewServiceWithItsHoursResourceAndAddOnIsStoredAndOfferedAtThe
                 return true;
         return false;
     })) << "the list reads again";
+
+    // At the sale itself: the Sales screen shows the new service; a tap on it asks for its add-on,
+    // and both go into the cart.
+    const ClientSource source = [client] { return client; };
+    CartNotifier cart(CartNotifier::Ports{std::make_shared<ApiCartQuoteSource>(source),
+                                          [] { return std::optional<std::int64_t>(); }, {},
+                                          [] { return network::newIdempotencyKey(); }});
+    CheckInRepository checkIn(source);
+    ApiCartTicketPort tickets(source);
+    UnavailableCertificates certificates;
+    CartTicketWriter writer(CartTicketWriter::Deps{&cart, &checkIn, &tickets, &certificates, nullptr});
+    CartPanelViewModel::Deps panelDeps;
+    panelDeps.cart = &cart;
+    panelDeps.writer = &writer;
+    panelDeps.appendToTicketId = [] { return std::optional<std::int64_t>(); };
+    panelDeps.setAppendToTicketId = [](std::optional<std::int64_t>) {};
+    panelDeps.newKey = [] { return network::newIdempotencyKey(); };
+    CartPanelViewModel cartPanel(std::move(panelDeps));
+    CartAddOns addOnLinks(&sale);
+    CataloguePanelPorts salePorts;
+    salePorts.services = std::make_shared<ScreenServices>(services);
+    salePorts.cart = &cart;
+    salePorts.cartPanel = &cartPanel;
+    salePorts.addOns = &addOnLinks;
+    std::unique_ptr<CataloguePanelViewModel> catalogue(makeCataloguePanelViewModel(salePorts, nullptr));
+    test::QmlHarness sales;
+    ASSERT_TRUE(sales.load(QStringLiteral("features/sales/presentation/SalesScreen.qml"),
+                           {{"catalogue", QVariant::fromValue(catalogue.get())}, {"cart", QVariant::fromValue(&cartPanel)}}));
+    overlay = sales.root();
+    ASSERT_TRUE(test::waitUntil([&] { return catalogue->contentState() == CataloguePanelViewModel::Cards; }));
+    catalogue->setSearch("Toe");
+    QQuickItem* saleRoot = sales.view().contentItem();
+    const QString cardName = QStringLiteral("catalogueCard-service-%1").arg(id);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(saleRoot, cardName) != nullptr; }));
+    EXPECT_TRUE(test::visibleText(test::findVisibleItem(saleRoot, cardName)).contains("Toe Art"));
+    sales.click(test::findVisibleItem(saleRoot, cardName));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(saleRoot, "addOnRow-0") != nullptr; }));
+    EXPECT_TRUE(test::visibleText(test::findVisibleItem(saleRoot, "addOnRow-0")).contains("Nail Art"));
+    sales.click(test::findVisibleItem(saleRoot, "addOnRow-0"));
+    sales.click(test::findVisibleItem(saleRoot, "addOnSelectMain"));
+    ASSERT_TRUE(test::waitUntil([&] { return cart.state()->items.size() == 2 && !cart.busy(); }));
+    QStringList inCart;
+    for (const CartItem& line : cart.state()->items)
+        inCart << (line.service ? line.service->name : QString());
+    EXPECT_EQ(inCart, QStringList({"Toe Art", "Nail Art"}));
+    sales.shot("sales_screen_new_service_in_cart");
 }
 
 TEST(ServiceForm, ShotsOfTheServiceAndProductFormsInLightAndDarkInEnglishAndChinese) {
