@@ -123,6 +123,48 @@ TEST(SoldCertificatesScreen, ListsFiltersAndOpensACertificate) {
     EXPECT_EQ(r.pushed.front(), QStringLiteral("/settings/certificate-records/") + first.value("id").toString());
 }
 
+// The primary answers every request with a server failure until `healed`.
+class FailingTransport : public network::HttpTransport {
+public:
+    explicit FailingTransport(std::shared_ptr<network::HttpTransport> inner) : inner_(std::move(inner)) {}
+    bool healed = false;
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        if (!healed)
+            throw network::ApiError(network::ApiErrorKind::badResponse, request,
+                                    network::ApiReply{500, {}, R"({"error":"server_error"})", {}}, "500");
+        auto sending = inner_->send(request);
+        network::ApiReply reply = co_await std::move(sending);
+        co_return reply;
+    }
+
+private:
+    std::shared_ptr<network::HttpTransport> inner_;
+};
+
+TEST(SoldCertificatesScreen, AFailedLoadOffersTryAgain) {
+    CertificatesRig r;
+    auto failing = std::make_shared<FailingTransport>(r.front);
+    network::Headers headers;
+    headers.set("Authorization", "Bearer " + r.rig.demo().lanToken);
+    using namespace std::chrono_literals;
+    headers.set("X-Action-Token",
+                r.rig.demo().fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
+    auto client = std::make_shared<network::ApiClient>(failing, headers);
+    SoldCertificatesScreenViewModel::Deps deps;
+    deps.services = r.rig.services();
+    deps.repository = std::make_shared<VoucherRepository>([client] { return client; });
+    SoldCertificatesScreenViewModel vm(deps);
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/vouchers/presentation/SoldCertificatesScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == QStringLiteral("error"); }));
+    EXPECT_EQ(shownText(harness, "certificateErrorText"), QStringLiteral("Couldn't load the Gift Certificate list."));
+    harness.shotEveryLook(QStringLiteral("certificate_records_failed"));
+    failing->healed = true;
+    harness.click(test::findVisibleItem(harness.root(), QStringLiteral("certificateRetry")));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == QStringLiteral("rows"); }));
+}
+
 SoldCertificateDetailViewModel::Deps detailDeps(CertificatesRig& r, std::int64_t id, PendingCertificateRefundStore& records,
                                                 bool unreachable) {
     SoldCertificateDetailViewModel::Deps deps;
