@@ -137,3 +137,19 @@ QString buildVoucherListCsv(AppLanguage language, const std::vector<VoucherDto>&
 }
 
 } // namespace glimmerpad::vouchers
+
+namespace glimmerpad::vouchers {
+
+std::optional<std::pair<std::int64_t, std::int64_t>> voucherCellLink(const VoucherDto& v, VoucherCol column) {
+    if (column == VoucherCol::saleTicket && v.saleTicketNumber)
+        return std::make_pair(v.ticketId, *v.saleTicketNumber);
+    if (column == VoucherCol::ticket && v.redeemedTicketId && v.redeemedTicketNumber)
+        return std::make_pair(*v.redeemedTicketId, *v.redeemedTicketNumber);
+    return std::nullopt;
+}
+
+QString voucherTicketLinkLabel(AppLanguage l, std::int64_t number) {
+    return tr3(l, "Open ticket #", "開啟單 #", "打开单 #") + QString::number(number);
+}
+
+} // namespace glimmerpad::vouchers

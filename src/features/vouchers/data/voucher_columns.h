@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace glimmerpad::vouchers {
@@ -44,5 +47,19 @@ QString buildVoucherListCsv(AppLanguage language, const std::vector<VoucherDto>&
 
 // Hands a CSV file over (its name and its text); the report section writes through it.
 using VoucherCsvExporter = std::function<void(const QString& fileName, const QString& csv)>;
+
+} // namespace glimmerpad::vouchers
+
+namespace glimmerpad::vouchers {
+
+// The flex weight of each column in the certificate table, shared by its header and rows.
+inline constexpr int kVoucherColumnWeights[kVoucherColumnCount] = {2, 3, 2, 2, 2, 3, 4, 2, 3, 2, 2, 2, 3};
+
+// The ticket behind a cell as (ticket id, ticket number): the sale ticket when its number is known,
+// the redemption ticket when both are known; none for any other column.
+std::optional<std::pair<std::int64_t, std::int64_t>> voucherCellLink(const VoucherDto& voucher, VoucherCol column);
+
+// "Open ticket #" and the number, in the language.
+QString voucherTicketLinkLabel(AppLanguage language, std::int64_t number);
 
 } // namespace glimmerpad::vouchers

@@ -137,26 +137,25 @@ SettingsScaffold {
             spacing: Ui.h(Theme.spaceSm)
             Repeater {
                 model: screen.vm.fields
-                delegate: RowLayout {
+                delegate: Row {
                     id: fieldRow
                     required property var modelData
                     Layout.fillWidth: true
                     spacing: Ui.w(Theme.spaceMd)
                     Text {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 2
+                        width: (fieldRow.width - fieldRow.spacing) * 0.4
                         text: fieldRow.modelData.label
                         textFormat: Text.PlainText
+                        elide: Text.ElideRight
                         color: Theme.mutedText
                         font: Theme.font("bodyMedium", Ui.sx)
                     }
                     Text {
                         objectName: "certificateField_" + fieldRow.modelData.key
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 3
+                        width: (fieldRow.width - fieldRow.spacing) * 0.6
                         text: fieldRow.modelData.value
                         textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
                         color: Theme.text
                         font: Theme.font("labelStrong", Ui.sx)
                     }

@@ -24,20 +24,20 @@ using OJson = nlohmann::ordered_json;
 
 // ---- texts
 
-QString refundT1() {
+QString refundFailedText() {
     return tr3("Couldn't refund this Gift Certificate. Please try again.", "無法退這張服務券，請再試一次。",
                "无法退这张服务券，请再试一次。");
 }
-QString refundT2() {
+QString unreadableRecordText() {
     return tr3("A card refund record for this certificate on this device could not be read. Do not refund this "
                "certificate again. Contact a manager.",
                "這台裝置上這張服務券的刷卡退款紀錄讀不出來。請不要再退這張服務券，聯絡管理者。",
                "这台装置上这张服务券的刷卡退款纪录读不出来。请不要再退这张服务券，联络管理者。");
 }
-QString refundT3() { return tr3("Refund certificate", "退服務券", "退服务券"); }
-QString refundT4() { return tr3("Refund the card by hand", "請手動退款到卡", "请手动退款到卡"); }
-QString refundT5() { return tr3("I refunded it, record it", "我已退款，記帳", "我已退款，记账"); }
-QString refundT6(const QString& serial, Money amount, std::optional<Money> cash, Money card) {
+QString refundTitleText() { return tr3("Refund certificate", "退服務券", "退服务券"); }
+QString byHandTitleText() { return tr3("Refund the card by hand", "請手動退款到卡", "请手动退款到卡"); }
+QString byHandConfirmText() { return tr3("I refunded it, record it", "我已退款，記帳", "我已退款，记账"); }
+QString refundQuestionText(const QString& serial, Money amount, std::optional<Money> cash, Money card) {
     const QString a = utils::formatCents(amount.cents());
     const QString c = cash ? utils::formatCents(cash->cents()) : QStringLiteral("—");
     const QString k = utils::formatCents(card.cents());
@@ -46,7 +46,7 @@ QString refundT6(const QString& serial, Money amount, std::optional<Money> cash,
                "要退服務券 #" + serial + " 嗎？" + a + " 依原付款方式退回：現金 " + c + "、信用卡 " + k + "。這張服務券會作廢。",
                "要退服务券 #" + serial + " 吗？" + a + " 依原付款方式退回：现金 " + c + "、信用卡 " + k + "。这张服务券会作废。");
 }
-QString refundT7(Money card) {
+QString byHandExplanationText(Money card) {
     const QString k = utils::formatCents(card.cents());
     return tr3("This device can't return " + k +
                    " to the customer's card through the terminal (no card terminal on this device, no card payment "
@@ -57,85 +57,85 @@ QString refundT7(Money card) {
                "这台装置没办法经刷卡机把 " + k +
                    " 退回客人的卡（这台装置没有刷卡机、找不到这笔购买的刷卡付款，或这笔购买用了不只一张卡）。请先到刷卡机把钱退给客人，再按「我已退款，记账」。");
 }
-QString refundT8() {
+QString throughTerminalText() {
     return tr3("The card part goes back to the customer's card through the card terminal.",
                "信用卡的部分會經刷卡機退回客人的卡。", "信用卡的部分会经刷卡机退回客人的卡。");
 }
-QString refundT9(Money cash) {
+QString bookedCashAndOtherText(Money cash) {
     const QString c = utils::formatCents(cash.cents());
     return tr3("Refunded. Give the customer " + c + " in cash, and return the other amount to the customer directly.",
                "已退款。請把 " + c + " 現金交給客人，並直接向客戶退還其他金額。",
                "已退款。请把 " + c + " 现金交给客人，并直接向客户退还其他金额。");
 }
-QString refundT10(Money cash) {
+QString bookedCashText(Money cash) {
     const QString c = utils::formatCents(cash.cents());
     return tr3("Refunded. Give the customer " + c + " in cash.", "已退款。請把 " + c + " 現金交給客人。",
                "已退款。请把 " + c + " 现金交给客人。");
 }
-QString refundT11() {
+QString bookedRecordedOnlyText() {
     return tr3("Refunded. Recorded only — please return the amount to the customer directly.",
                "已退款。僅作記錄——請直接向客戶退還金額。", "已退款。仅作记录——请直接向客户退还金额。");
 }
-QString refundT12() { return tr3("Gift Certificate refunded.", "服務券已退款。", "服务券已退款。"); }
-QString refundT13(const QString& failure) {
+QString bookedText() { return tr3("Gift Certificate refunded.", "服務券已退款。", "服务券已退款。"); }
+QString byHandRefusedText(const QString& failure) {
     return tr3("The card refund you made by hand is NOT recorded: the main register refused it. " + failure +
                    " Do not refund the customer's card again. Contact a manager.",
                "你手動退到卡的這筆錢沒有記帳：主機拒絕了。" + failure + "請不要再退客人的卡，聯絡管理者。",
                "你手动退到卡的这笔钱没有记账：主机拒绝了。" + failure + "请不要再退客人的卡，联络管理者。");
 }
-QString refundT14() {
+QString byHandUnansweredText() {
     return tr3("The card refund you made by hand is NOT recorded yet. Do not refund the customer's card again. Press the "
                "same button again to record it; when asked about the card, press \"I refunded it, record it\" without "
                "refunding the card a second time.",
                "你手動退到卡的款項還沒記帳。請不要再退一次款到客人的卡。請再按一次同一個按鈕來記帳；問到卡片時，直接按「我已退款，記帳」，不要再退一次卡。",
                "你手动退到卡的款项还没记账。请不要再退一次款到客人的卡。请再按一次同一个按钮来记账；问到卡片时，直接按「我已退款，记账」，不要再退一次卡。");
 }
-QString refundT15(const QString& ref) {
+QString terminalNoRecordText(const QString& ref) {
     return tr3("The card terminal already refunded the customer (reference " + ref +
                    "), but the refund could not be recorded. Do not press Refund again. Contact a manager.",
                "刷卡機已退款給客人（單號 " + ref + "），但帳還沒記上。請不要再按退款，請聯絡管理者。",
                "刷卡机已退款给客人（单号 " + ref + "），但账还没记上。请不要再按退款，请联络管理者。");
 }
-QString refundT16(const QString& ref) {
+QString terminalUnansweredText(const QString& ref) {
     return tr3("The card terminal already refunded the customer (reference " + ref +
                    "), but this device has not recorded it yet. Press Refund again on this device to record it; this "
                    "device will not use the terminal again.",
                "刷卡機已退款（單號 " + ref + "），但這台裝置還沒記帳。請在這台裝置再按一次退款補記帳，這台裝置不會再使用刷卡機。",
                "刷卡机已退款（单号 " + ref + "），但这台装置还没记账。请在这台装置再按一次退款补记账，这台装置不会再使用刷卡机。");
 }
-QString refundT17(const QString& ref) {
+QString terminalNoSessionText(const QString& ref) {
     return tr3("The card terminal already refunded the customer (reference " + ref +
                    "), but no business session is open, so it could not be recorded. Open a session, then press Refund "
                    "again.",
                "刷卡機已退款給客人（單號 " + ref + "），但目前沒有開班，所以還沒記帳。請先開班，再按一次退款來補記。",
                "刷卡机已退款给客人（单号 " + ref + "），但目前没有开班，所以还没记账。请先开班，再按一次退款来补记。");
 }
-QString refundT18(const QString& ref) {
+QString terminalExceedsSaleText(const QString& ref) {
     return tr3("The card terminal already refunded the customer (reference " + ref +
                    "), but the main register would not record it: it is more than this card sale had left. Do not "
                    "refund it on the terminal again. A manager must check the terminal batch and the books.",
                "刷卡機已退款給客人（單號 " + ref + "），但主機沒有記帳：金額超過這筆刷卡交易剩下可退的金額。請不要再用刷卡機退款，請管理者核對刷卡機批次與帳目。",
                "刷卡机已退款给客人（单号 " + ref + "），但主机没有记账：金额超过这笔刷卡交易剩下可退的金额。请不要再用刷卡机退款，请管理者核对刷卡机批次与账目。");
 }
-QString refundT19(const QString& ref) {
+QString terminalRefusedText(const QString& ref) {
     return tr3("The card terminal already refunded the customer (reference " + ref +
                    "), but the refund could not be recorded. Do not refund it on the terminal again. Ask a manager to "
                    "check the books.",
                "刷卡機已退款給客人（單號 " + ref + "），但這筆退款記不了帳。請不要再用刷卡機退款，請管理者查帳。",
                "刷卡机已退款给客人（单号 " + ref + "），但这笔退款记不了账。请不要再用刷卡机退款，请管理者查账。");
 }
-QString refundT20(const QString& amount, const QString& time) {
+QString storedRecordText(const QString& amount, const QString& time) {
     return tr3("The card terminal refunded " + amount + " at " + time + ", but this device has not recorded it yet. Record it now?",
                "刷卡機已在 " + time + " 退款 " + amount + "，但這台裝置還沒記帳。要現在補記嗎？",
                "刷卡机已在 " + time + " 退款 " + amount + "，但这台装置还没记账。要现在补记吗？");
 }
-QString refundT21() {
+QString storedRecordOldText() {
     return tr3("This was more than 7 days ago. Contact a manager.", "這筆已經超過 7 天了，請聯絡管理者。",
                "这笔已经超过 7 天了，请联络管理者。");
 }
-QString refundT22() { return tr3("Record refund", "補記帳", "补记账"); }
-QString refundT23() { return tr3("Discard this record", "刪除這筆紀錄", "删除这笔纪录"); }
-QString refundT24() {
+QString recordButtonText() { return tr3("Record refund", "補記帳", "补记账"); }
+QString discardText() { return tr3("Discard this record", "刪除這筆紀錄", "删除这笔纪录"); }
+QString discardWarningText() {
     return tr3("Only do this after a manager has checked the books and the customer's card. If the terminal already "
                "refunded and the books were not updated, discarding means the refund will not be recorded. After "
                "discarding, do NOT refund this certificate again unless a manager has confirmed on the card terminal "
@@ -143,16 +143,16 @@ QString refundT24() {
                "請先讓管理者核對帳目和客人的卡片再這樣做。如果刷卡機已經退款但帳還沒記上，刪除後這筆退款就不會被記帳。刪除後，除非管理者已在刷卡機或刷卡公司那邊確認這張卡從來沒有退過款，否則不要再退這張服務券，不然客人會被退兩次錢。",
                "请先让管理者核对账目和客人的卡片再这样做。如果刷卡机已经退款但账还没记上，删除后这笔退款就不会被记账。删除后，除非管理者已在刷卡机或刷卡公司那边确认这张卡从来没有退过款，否则不要再退这张服务券，不然客人会被退两次钱。");
 }
-QString refundT25() {
+QString discardedText() {
     return tr3("Record discarded. Do not refund this certificate again unless a manager has confirmed the card was never "
                "refunded.",
                "已刪除這筆紀錄。除非管理者確認這張卡從來沒有退過款，否則不要再退這張服務券。",
                "已删除这笔纪录。除非管理者确认这张卡从来没有退过款，否则不要再退这张服务券。");
 }
-QString refundT26() {
+QString updateMainRegisterText() {
     return tr3("Update the main register to refund Gift Certificates.", "請更新主機才能退服務券。", "请更新主机才能退服务券。");
 }
-QString refundT27(const QString& remaining, const QString& card) {
+QString saleTooSmallText(const QString& remaining, const QString& card) {
     return tr3("This card sale has only " + remaining + " left to refund — less than the " + card +
                    " card part. Nothing was refunded. Ask a manager.",
                "這筆刷卡交易只剩 " + remaining + " 可退，少於卡片部分的 " + card + "。這次沒有退款，請找管理者。",
@@ -243,22 +243,22 @@ std::optional<std::string> refusalCode(const std::exception_ptr& failure) {
 QString errorMessage(const RefundRun& run, const std::exception_ptr& failure) {
     const int status = statusOf(failure);
     if (status == 0)
-        return refundT1();
+        return refundFailedText();
     const std::string code = codeOf(failure);
     if (status == 404 && code.empty())
-        return refundT26();
+        return updateMainRegisterText();
     if (status == 409 && code == "card_reversal_in_progress" && run.ports.holdMessage)
         if (std::optional<QString> hold = run.ports.holdMessage(failure))
             return *hold;
     const OJson body = OJson::parse(bodyOf(failure), nullptr, false);
     if (code == "card_reversal_exceeds_sale" && body.is_object() && body.contains("saleRemaining") &&
         body["saleRemaining"].is_number() && body.contains("cardAmount") && body["cardAmount"].is_number())
-        return refundT27(utils::formatMoney(body["saleRemaining"].get<double>()),
+        return saleTooSmallText(utils::formatMoney(body["saleRemaining"].get<double>()),
                          utils::formatMoney(body["cardAmount"].get<double>()));
     if (std::optional<QString> text = utils::certificateRefundRefusalMessage(
             activeLanguage(), code.empty() ? std::nullopt : std::optional<std::string>(code), utils::voucherOrderNumber(body)))
         return *text;
-    return refundT1();
+    return refundFailedText();
 }
 
 void toastError(const RefundRun& run, const QString& text) {
@@ -324,7 +324,7 @@ void detachRelease(const RefundRun& run, QCoro::Task<> releasing) {
 QCoro::Task<> discardRecord(RunPtr run, std::optional<PendingCertificateRefund> record) {
     if (!run->mounted() || !run->ports.confirm)
         co_return;
-    auto confirming = run->ports.confirm(refundT23(), refundT24(), refundT23(), QStringLiteral("trash"));
+    auto confirming = run->ports.confirm(discardText(), discardWarningText(), discardText(), QStringLiteral("trash"));
     const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !run->mounted())
         co_return;
@@ -339,7 +339,7 @@ QCoro::Task<> discardRecord(RunPtr run, std::optional<PendingCertificateRefund> 
     } catch (...) {
         reportRefund(*run, "certificate_refund_pending_discard", std::current_exception(), obs::ObsSeverity::error);
         if (run->mounted())
-            toastError(*run, refundT1());
+            toastError(*run, refundFailedText());
         co_return;
     }
     OJson extra = OJson::object();
@@ -354,7 +354,7 @@ QCoro::Task<> discardRecord(RunPtr run, std::optional<PendingCertificateRefund> 
     }
     reportRefund(*run, "certificate_refund_record_discarded", stateError("record discarded"), obs::ObsSeverity::warning, extra);
     if (run->mounted() && run->ports.toastWarning)
-        run->ports.toastWarning(refundT25());
+        run->ports.toastWarning(discardedText());
 }
 
 
@@ -395,11 +395,11 @@ QCoro::Task<> failedWithoutCard(RunPtr run, std::exception_ptr failure, bool boo
         toastError(*run, errorMessage(*run, failure));
     } else if (code) {
         if (run->ports.message) {
-            auto showing = run->ports.message(refundT13(errorMessage(*run, failure)), false);
+            auto showing = run->ports.message(byHandRefusedText(errorMessage(*run, failure)), false);
             co_await std::move(showing);
         }
     } else {
-        toastError(*run, refundT14());
+        toastError(*run, byHandUnansweredText());
     }
     if (code)
         refreshVouchers(*run);
@@ -422,15 +422,15 @@ QCoro::Task<> failedAfterCard(RunPtr run, std::exception_ptr failure, OJson body
         co_return;
     QString text;
     if (!record)
-        text = refundT15(reference);
+        text = terminalNoRecordText(reference);
     else if (!code)
-        text = refundT16(reference);
+        text = terminalUnansweredText(reference);
     else if (*code == "no_open_session")
-        text = refundT17(reference);
+        text = terminalNoSessionText(reference);
     else if (*code == "card_reversal_exceeds_sale")
-        text = refundT18(reference);
+        text = terminalExceedsSaleText(reference);
     else {
-        text = refundT19(reference);
+        text = terminalRefusedText(reference);
         if (std::optional<QString> words = utils::certificateRefundRefusalMessage(
                 activeLanguage(), *code, utils::voucherOrderNumber(bodyOf(failure))))
             text += u' ' + *words;
@@ -502,9 +502,9 @@ QCoro::Task<> commit(RunPtr run, CommitArgs args) {
         co_return;
     const bool cash = args.cashAmount && args.cashAmount->cents() > 0;
     if (cash)
-        run->ports.toastSuccess(args.hasCustomLegs ? refundT9(*args.cashAmount) : refundT10(*args.cashAmount));
+        run->ports.toastSuccess(args.hasCustomLegs ? bookedCashAndOtherText(*args.cashAmount) : bookedCashText(*args.cashAmount));
     else
-        run->ports.toastSuccess(args.hasCustomLegs ? refundT11() : refundT12());
+        run->ports.toastSuccess(args.hasCustomLegs ? bookedRecordedOnlyText() : bookedText());
 }
 
 // ---- I: booking a stored record
@@ -521,17 +521,17 @@ QCoro::Task<> settleRecord(RunPtr run, PendingCertificateRefund record) {
     const bool old = record.savedAt.secsTo(now) > 604800;
     const QString time = QLocale(QLocale::English).toString(record.savedAt.toLocalTime(), QStringLiteral("MMM d, yyyy  h:mm AP"));
     QStringList parts;
-    parts << refundT20(amount, time);
+    parts << storedRecordText(amount, time);
     if (old)
-        parts << refundT21();
+        parts << storedRecordOldText();
     if (record.lastRefusal && *record.lastRefusal == "card_reversal_exceeds_sale")
-        parts << refundT18(record.reference());
+        parts << terminalExceedsSaleText(record.reference());
     else if (std::optional<QString> words = utils::certificateRefundRefusalMessage(activeLanguage(), record.lastRefusal))
         parts << *words;
     const bool canDiscard = old || card_transactions::isPermanentCardReversalRefusal(record.lastRefusal);
     if (!run->ports.askRecord)
         co_return;
-    auto asking = run->ports.askRecord(parts.join(u' '), canDiscard, refundT22());
+    auto asking = run->ports.askRecord(parts.join(u' '), canDiscard, recordButtonText());
     const CertificateRecordChoice choice = co_await std::move(asking);
     if (choice == CertificateRecordChoice::discard) {
         auto discarding = discardRecord(run, record);
@@ -580,15 +580,15 @@ QCoro::Task<CardPath> cardPath(RunPtr run, CertificateRefundPreview preview) {
 
 QString confirmationText(const RefundRun& run, const CertificateRefundPreview& preview, bool cardPart, bool byHand) {
     QStringList parts;
-    parts << refundT6(run.code, preview.amount, preview.cashAmount, preview.creditCardAmount);
+    parts << refundQuestionText(run.code, preview.amount, preview.cashAmount, preview.creditCardAmount);
     std::vector<std::pair<Money, QString>> legs;
     for (const RefundLeg& leg : preview.legs)
         legs.emplace_back(leg.amount, leg.method);
     parts << customGiveBackLines(legs);
     if (byHand)
-        parts << refundT7(preview.creditCardAmount);
+        parts << byHandExplanationText(preview.creditCardAmount);
     else if (cardPart)
-        parts << refundT8();
+        parts << throughTerminalText();
     return parts.join(u' ');
 }
 
@@ -634,7 +634,7 @@ QCoro::Task<> refund(RunPtr run) {
         if (saleFailure) {
             reportRefund(*run, "certificate_refund_card_sale", saleFailure);
             if (run->mounted())
-                toastError(*run, refundT1());
+                toastError(*run, refundFailedText());
             co_return;
         }
     }
@@ -645,7 +645,7 @@ QCoro::Task<> refund(RunPtr run) {
             co_return;
     }
     const QString message = confirmationText(*run, preview, cardPart, byHand);
-    auto confirming = run->ports.confirm(byHand ? refundT4() : refundT3(), message, byHand ? refundT5() : refundT3(),
+    auto confirming = run->ports.confirm(byHand ? byHandTitleText() : refundTitleText(), message, byHand ? byHandConfirmText() : refundTitleText(),
                                          QStringLiteral("undo"));
     const bool confirmed = co_await std::move(confirming);
     if (!confirmed)
@@ -678,7 +678,7 @@ QCoro::Task<> refund(RunPtr run) {
         if (stepFailure) {
             reportRefund(*run, "certificate_refund_terminal", stepFailure, obs::ObsSeverity::error);
             if (run->mounted())
-                toastError(*run, refundT1());
+                toastError(*run, refundFailedText());
             co_return;
         }
         if (!drive.proceed)
@@ -687,7 +687,7 @@ QCoro::Task<> refund(RunPtr run) {
             const bool freshAgain = co_await elevationFresh(run);
             if (!freshAgain || !run->mounted())
                 co_return;
-            auto manual = run->ports.confirm(refundT4(), refundT7(preview.creditCardAmount), refundT5(), QStringLiteral("undo"));
+            auto manual = run->ports.confirm(byHandTitleText(), byHandExplanationText(preview.creditCardAmount), byHandConfirmText(), QStringLiteral("undo"));
             const bool refundedByHand = co_await std::move(manual);
             // Staff refunded the card by hand: it is recorded whatever became of the screen since.
             if (!refundedByHand)
@@ -761,7 +761,7 @@ QCoro::Task<> runCertificateRefund(CertificateRefundPorts ports, QString code, s
     if (run->ports.records->hasUnreadable(voucherId)) {
         if (!run->ports.askRecord)
             co_return;
-        auto asking = run->ports.askRecord(refundT2(), true, std::nullopt);
+        auto asking = run->ports.askRecord(unreadableRecordText(), true, std::nullopt);
         const CertificateRecordChoice choice = co_await std::move(asking);
         if (choice == CertificateRecordChoice::discard) {
             auto discarding = discardRecord(run, std::nullopt);

@@ -6,6 +6,8 @@
 #include "features/vouchers/presentation/sold_certificate_detail_view_model.h"
 #include "features/vouchers/presentation/sold_certificates_screen_view_model.h"
 #include "features/vouchers/presentation/voucher_redeem_dialog.h"
+#include "features/vouchers/presentation/certificate_refund_actions.h"
+#include "features/vouchers/data/voucher_columns.h"
 #include "features/cart/data/api_cart_quote_source.h"
 #include "features/cart/data/cart_notifier.h"
 #include "core/utils/detach.h"
@@ -121,6 +123,48 @@ TEST(SoldCertificatesScreen, ListsFiltersAndOpensACertificate) {
     EXPECT_EQ(r.pushed.front(), QStringLiteral("/settings/certificate-records/") + first.value("id").toString());
 }
 
+// The primary answers every request with a server failure until `healed`.
+class FailingTransport : public network::HttpTransport {
+public:
+    explicit FailingTransport(std::shared_ptr<network::HttpTransport> inner) : inner_(std::move(inner)) {}
+    bool healed = false;
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        if (!healed)
+            throw network::ApiError(network::ApiErrorKind::badResponse, request,
+                                    network::ApiReply{500, {}, R"({"error":"server_error"})", {}}, "500");
+        auto sending = inner_->send(request);
+        network::ApiReply reply = co_await std::move(sending);
+        co_return reply;
+    }
+
+private:
+    std::shared_ptr<network::HttpTransport> inner_;
+};
+
+TEST(SoldCertificatesScreen, AFailedLoadOffersTryAgain) {
+    CertificatesRig r;
+    auto failing = std::make_shared<FailingTransport>(r.front);
+    network::Headers headers;
+    headers.set("Authorization", "Bearer " + r.rig.demo().lanToken);
+    using namespace std::chrono_literals;
+    headers.set("X-Action-Token",
+                r.rig.demo().fx.tokens.mint({network::Permission::manageGiftCards}, true, 1, 43200s).token);
+    auto client = std::make_shared<network::ApiClient>(failing, headers);
+    SoldCertificatesScreenViewModel::Deps deps;
+    deps.services = r.rig.services();
+    deps.repository = std::make_shared<VoucherRepository>([client] { return client; });
+    SoldCertificatesScreenViewModel vm(deps);
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/vouchers/presentation/SoldCertificatesScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == QStringLiteral("error"); }));
+    EXPECT_EQ(shownText(harness, "certificateErrorText"), QStringLiteral("Couldn't load the Gift Certificate list."));
+    harness.shotEveryLook(QStringLiteral("certificate_records_failed"));
+    failing->healed = true;
+    harness.click(test::findVisibleItem(harness.root(), QStringLiteral("certificateRetry")));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == QStringLiteral("rows"); }));
+}
+
 SoldCertificateDetailViewModel::Deps detailDeps(CertificatesRig& r, std::int64_t id, PendingCertificateRefundStore& records,
                                                 bool unreachable) {
     SoldCertificateDetailViewModel::Deps deps;
@@ -182,6 +226,25 @@ TEST(SoldCertificateDetailScreen, ShowsTheCertificateAndItsActions) {
         EXPECT_FALSE(vm.actions().value("refundEnabled").toBool()) << "the emergency buffer cannot refund";
         EXPECT_EQ(vm.actions().value("refundNotes").toStringList(),
                   QStringList{QStringLiteral("Refunding a Gift Certificate needs the main device. Reconnect to refund.")});
+    }
+    {
+        SCOPED_TRACE("redeemed, then refunded");
+        const std::int64_t redeemed = r.certificateWith("redeemed");
+        const std::int64_t refunded =
+            r.rig.count("SELECT voucher_id FROM voucher_transactions WHERE type = 'refund' ORDER BY id LIMIT 1");
+        ASSERT_GT(redeemed, 0);
+        ASSERT_GT(refunded, 0);
+        const std::pair<std::int64_t, const char*> looks[] = {{redeemed, "certificate_detail_redeemed"},
+                                                              {refunded, "certificate_detail_refunded"}};
+        for (const auto& [id, shot] : looks) {
+            SoldCertificateDetailViewModel vm(detailDeps(r, id, records, false));
+            test::QmlHarness harness;
+            ASSERT_TRUE(harness.load(QStringLiteral("features/vouchers/presentation/SoldCertificateDetailScreen.qml"),
+                                     {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}));
+            ASSERT_TRUE(test::waitUntil([&] { return vm.pageState() == QStringLiteral("data"); }));
+            EXPECT_FALSE(vm.actions().value("refundShown").toBool()) << "only an unused certificate is refunded";
+            harness.shotEveryLook(QString::fromLatin1(shot));
+        }
     }
     {
         SoldCertificateDetailViewModel vm(detailDeps(r, 999999, records, false));
@@ -254,6 +317,52 @@ TEST(AddCertificateDialog, ASerialInTheCartOrKnownIsRefusedAndAVoidedOneIsFree) 
         inCart = inCart || i.certificateSerial == std::optional<QString>(code);
     EXPECT_TRUE(inCart);
     EXPECT_TRUE(test::waitUntil([&] { return *closed; })) << "the line is in the cart: the dialog closes";
+}
+
+TEST(CertificateRefundOverThePrimary, AnUnusedCertificateIsRefundedAndListedAsRefunded) {
+    CertificatesRig r;
+    const std::int64_t unused = r.certificateWith("unused");
+    ASSERT_GT(unused, 0);
+    const std::int64_t saleTicket = r.rig.count("SELECT ticket_id FROM vouchers WHERE id = ?", {unused});
+    device::InMemoryDevicePreferences prefs;
+    auto records = std::make_shared<PendingCertificateRefundStore>(prefs, nullptr, [] {});
+    std::vector<QString> successes;
+    std::vector<QString> errors;
+    std::vector<QString> confirmations;
+    CertificateRefundPorts ports;
+    ports.repository = r.repository;
+    ports.records = records;
+    ports.hasTerminal = [] { return false; };
+    ports.saleForTicket = [](std::int64_t) { return test::ready(std::optional<CertificateCardSale>()); };
+    ports.driveCard = [](Money, QString, std::int64_t, std::int64_t, std::optional<terminal::CardSaleRef>) {
+        return test::ready(terminal::CardReversalDrive{});
+    };
+    ports.canManage = [] { return true; };
+    ports.confirm = [&confirmations](QString title, QString, QString, QString) {
+        confirmations.push_back(title);
+        return test::ready(true);
+    };
+    ports.message = [&errors](QString text, bool) {
+        errors.push_back(text);
+        return test::ready(false);
+    };
+    ports.toastSuccess = [&successes](QString t) { successes.push_back(t); };
+    ports.toastError = [&errors](QString t) { errors.push_back(t); };
+    ports.mounted = [] { return true; };
+    test::waitFor(runCertificateRefund(ports, r.codeOf(unused), saleTicket, unused));
+    EXPECT_EQ(errors, std::vector<QString>());
+    ASSERT_EQ(successes.size(), 1u);
+    const VoucherDetailDto after = test::waitFor(r.repository->detail(unused));
+    EXPECT_TRUE(after.voucher.isVoid());
+    EXPECT_TRUE(after.voucher.refunded);
+    EXPECT_EQ(voucherStatusLabel(AppLanguage::English, after.voucher.status, after.voucher.refunded), QStringLiteral("Refunded"));
+    EXPECT_EQ(after.history.back().type, QStringLiteral("refund"));
+    VoucherFilters voided;
+    voided.statuses = {QStringLiteral("void")};
+    bool listed = false;
+    for (const VoucherDto& v : test::waitFor(r.repository->list(voided)))
+        listed = listed || (v.id == unused && v.refunded);
+    EXPECT_TRUE(listed) << "listed under Void / Refunded";
 }
 
 } // namespace

@@ -113,3 +113,48 @@ TEST(CertificateSaleVoid, ATicketNoLongerPaidOpensNothingAndRefreshes) {
 
 } // namespace
 } // namespace glimmerpad::vouchers
+
+namespace glimmerpad::vouchers {
+namespace {
+
+// Opens one dialog of the refund on a blank window, shoots it and answers it with the named button.
+QVariant answerRefundDialog(const char* file, QVariantMap properties, const char* shot, const char* button) {
+    test::QmlHarness harness(QSize(900, 700));
+    EXPECT_TRUE(harness.loadBlank());
+    KitDialogs dialogs{[&] { return harness.root(); }};
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/vouchers/presentation/") + QString::fromLatin1(file));
+    utils::detach(
+        [](KitDialogs* dialogs, QUrl url, QVariantMap properties, std::shared_ptr<std::optional<QVariant>> answer)
+            -> QCoro::Task<> {
+            const QVariant v = co_await dialogs->showAt(url, properties);
+            *answer = v;
+        }(&dialogs, url, properties, answer),
+        {});
+    const QString name = QString::fromLatin1(button);
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), name); }));
+    harness.shotEveryLook(QString::fromLatin1(shot));
+    harness.click(test::findVisibleItem(harness.view().contentItem(), name));
+    EXPECT_TRUE(test::waitUntil([&] { return answer->has_value(); }));
+    return answer->value_or(QVariant());
+}
+
+TEST(CertificateRefundDialogs, TheMessageAndTheRecordChoiceAnswerTheirButtons) {
+    setActiveLanguage(AppLanguage::English);
+    QVariantMap message;
+    message.insert(QStringLiteral("text"), QStringLiteral("The card terminal already refunded the customer (reference R-1), "
+                                                          "but no business session is open, so it could not be recorded."));
+    message.insert(QStringLiteral("canDiscard"), true);
+    EXPECT_EQ(answerRefundDialog("CertificateRefundMessageDialog.qml", message, "certificate_refund_message",
+                                 "certificateRefundMessageDiscard"),
+              QVariant(true));
+    QVariantMap record = message;
+    record.insert(QStringLiteral("text"), QStringLiteral("The card terminal refunded $30.00 at Mar 5, 2026  2:05 PM, but "
+                                                         "this device has not recorded it yet. Record it now?"));
+    record.insert(QStringLiteral("recordLabel"), QStringLiteral("Record refund"));
+    EXPECT_EQ(answerRefundDialog("CertificateRecordDialog.qml", record, "certificate_refund_record", "certificateRecordRecord"),
+              QVariant(QStringLiteral("record")));
+}
+
+} // namespace
+} // namespace glimmerpad::vouchers
