@@ -65,6 +65,8 @@ class SecureCredentialStore;
 }
 namespace glimmerpad::sync {
 class UnbookedCardReporter;
+class SyncBufferService;
+class UnrecordedCardOpsChanges;
 struct RefusedCardWriteRecord;
 }
 namespace glimmerpad::terminal {
@@ -175,6 +177,11 @@ inline constexpr Provider<std::shared_ptr<sync::UnbookedCardReporter>> unbookedC
 // it is kept, the unbooked card charges are reported to the primary.
 inline constexpr Provider<std::function<void(sync::RefusedCardWriteRecord)>> recordRefusedCardWrite{
     "recordRefusedCardWriteProvider"};
+// The device's write buffer with its refused card writes, and the word that the unrecorded card
+// operations changed (a report had charges accepted, a refused card write was kept).
+inline constexpr Provider<std::shared_ptr<sync::SyncBufferService>> syncBufferService{"syncBufferServiceProvider"};
+inline constexpr Provider<std::shared_ptr<sync::UnrecordedCardOpsChanges>> unrecordedCardOpsChanges{
+    "unrecordedCardOpsChangesProvider"};
 inline constexpr Provider<printing::PrinterConfigProvider*> printerConfig{"printerConfigProvider"};
 inline constexpr Provider<printing::ReceiptServiceProvider*> receiptService{"receiptServiceProvider"};
 // The platform's USB printer access (none attached where the platform has none).

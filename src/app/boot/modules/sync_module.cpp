@@ -71,7 +71,8 @@ void SyncModule::build(const AppContext& c, std::uint16_t apiPort) {
     buffer_ = objects_.keep(sync::syncBufferServiceProvider(std::move(w)));
     pendingSales_ = objects_.keep(terminal::pendingSaleStoreProvider(*preferences_, logger));
     unbookedReporter_ = objects_.keep(
-        sync::unbookedCardReporterProvider(client, *buffer_, pendingSales_, *database, logger, {}));
+        sync::unbookedCardReporterProvider(client, *buffer_, pendingSales_, *database, logger,
+                                           [changes = unrecordedChanges_] { changes->raise(); }));
     // The network clients' switch to the emergency buffer starts it.
     // A weak hold: the buffer goes with the root's objects, before the slot does.
     const std::weak_ptr<sync::SyncBufferService> buffer = buffer_;
@@ -115,10 +116,14 @@ namespace {
 // Stores the refused write and, when it was new, reports the unbooked card charges.
 QCoro::Task<> keepRefusedCardWrite(std::shared_ptr<sync::SyncBufferService> buffer,
                                    std::shared_ptr<sync::UnbookedCardReporter> reporter,
+                                   std::shared_ptr<sync::UnrecordedCardOpsChanges> changes,
                                    sync::RefusedCardWriteRecord record) {
     const bool stored = co_await buffer->recordRefusedCardWrite(std::move(record));
-    if (stored)
+    if (stored) {
+        if (changes)
+            changes->raise();
         sync::triggerUnbookedCardReport([reporter] { return reporter; });
+    }
 }
 
 } // namespace
@@ -133,10 +138,13 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::pendingSaleStore, pendingSales_);
     const std::weak_ptr<sync::SyncBufferService> buffer = buffer_;
     const std::shared_ptr<sync::UnbookedCardReporter> reporter = unbookedReporter_;
+    const std::shared_ptr<sync::UnrecordedCardOpsChanges> changes = unrecordedChanges_;
+    c.override(providers::syncBufferService, buffer_);
+    c.override(providers::unrecordedCardOpsChanges, unrecordedChanges_);
     c.override(providers::recordRefusedCardWrite,
-               std::function<void(sync::RefusedCardWriteRecord)>([buffer, reporter](sync::RefusedCardWriteRecord r) {
+               std::function<void(sync::RefusedCardWriteRecord)>([buffer, reporter, changes](sync::RefusedCardWriteRecord r) {
                    if (const auto service = buffer.lock())
-                       utils::detach(keepRefusedCardWrite(service, reporter, std::move(r)), [](std::exception_ptr e) {
+                       utils::detach(keepRefusedCardWrite(service, reporter, changes, std::move(r)), [](std::exception_ptr e) {
                            qCWarning(lcStartup).noquote()
                                << "[SyncModule] a refused card write was not kept:"
                                << QString::fromStdString(obs::failureText(e));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/boot/boot_role.h"
+#include "core/sync/unrecorded_card_ops_changes.h"
 #include "shared/boot/root_module.h"
 #include "shared/boot/root_objects.h"
 
@@ -53,6 +54,7 @@ private:
     sync::SecondaryRosterRefresher* rosterRefresher_ = nullptr;
     sync::SecondaryPresencePinger* presencePinger_ = nullptr;
     std::shared_ptr<sync::SyncBufferService> buffer_;
+    std::shared_ptr<sync::UnrecordedCardOpsChanges> unrecordedChanges_ = std::make_shared<sync::UnrecordedCardOpsChanges>();
     std::shared_ptr<terminal::PendingSaleStore> pendingSales_;
     std::shared_ptr<sync::UnbookedCardReporter> unbookedReporter_;
     std::function<std::shared_ptr<network::PrimaryLocator>()> locatorFactory_;

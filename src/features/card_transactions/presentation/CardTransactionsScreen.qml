@@ -68,7 +68,11 @@ Rectangle {
                 }
             }
         }
-        // The unrecorded card operations banner stands here once it is built.
+        // This device's card payments the main device has no record of.
+        UnrecordedCardOpsBanner {
+            Layout.fillWidth: true
+            ops: screen.vm.unrecorded
+        }
         // Card charges the terminal approved that no bill records.
         UnbookedChargesBanner {
             Layout.fillWidth: true

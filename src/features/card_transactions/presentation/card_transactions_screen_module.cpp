@@ -51,6 +51,7 @@ CardTransactionsNeeds gatherNeeds(const boot::ScreenScope& s, std::shared_ptr<te
     };
     p.reversal = [context, screen] { return cardReversalPanelPorts(*context, screen); };
     p.unbooked = [context, screen] { return unbookedQueuePorts(*context, screen); };
+    p.unrecorded = [context, screen] { return unrecordedCardOpsPorts(*context, screen); };
     return {std::move(p)};
 }
 

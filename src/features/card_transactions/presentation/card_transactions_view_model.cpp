@@ -170,6 +170,10 @@ CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports
         reversal.hold = ports_.journal->holdForTicket(this, ports_.screen);
     reversal.holds = ports_.holds;
     reversal_ = new CardReversalPanel(std::move(reversal), this);
+    if (ports_.unrecorded) {
+        unrecorded_ = new UnrecordedCardOpsModel(ports_.unrecorded(), this);
+        ports_.screen.onLanguageChange(unrecorded_, [ops = unrecorded_] { emit ops->changed(); });
+    }
     if (ports_.unbooked) {
         UnbookedQueuePorts queue = ports_.unbooked();
         auto* charges = new UnbookedChargesQuery(queue.repository, this);

@@ -13,6 +13,7 @@
 #include "features/card_transactions/presentation/card_journal_queries.h"
 #include "features/card_transactions/presentation/card_reversal_panel.h"
 #include "features/card_transactions/presentation/unbooked_charges_queue.h"
+#include "features/card_transactions/presentation/unrecorded_card_ops_model.h"
 #include "features/card_transactions/presentation/card_tip_entry.h"
 #include "features/staff/data/staff_session_service.h"
 #include "shared/ui/screen_services.h"
@@ -97,6 +98,8 @@ struct CardTransactionsPorts {
     std::function<CardReversalPanelPorts()> reversal;
     // The owner queue of unbooked card charges, its banner and its dialog. None: neither shows.
     std::function<UnbookedQueuePorts()> unbooked;
+    // This device's card operations the primary has no record of. None: no banner.
+    std::function<UnrecordedCardOpsPorts()> unrecorded;
 };
 
 class CardTransactionsViewModel : public QObject {
@@ -135,6 +138,7 @@ class CardTransactionsViewModel : public QObject {
     Q_PROPERTY(glimmerpad::CardReversalPanel* reversal READ reversal CONSTANT)
     // The unbooked card charges banner and queue; none without the queue's services.
     Q_PROPERTY(glimmerpad::card_transactions::UnbookedChargesQueue* unbooked READ unbooked CONSTANT)
+    Q_PROPERTY(glimmerpad::card_transactions::UnrecordedCardOpsModel* unrecorded READ unrecorded CONSTANT)
 
 public:
     enum Tab { OpenBatch = 0, ByDate = 1, Online = 2 };
@@ -165,6 +169,7 @@ public:
     CardTipEntry* tipEntry() const { return tip_; }
     CardReversalPanel* reversal() const { return reversal_; }
     UnbookedChargesQueue* unbooked() const { return unbooked_; }
+    UnrecordedCardOpsModel* unrecorded() const { return unrecorded_; }
     bool reprintShown() const;
     bool reprintBusy() const { return reprintBusy_; }
     // "loading", "failed" or "data".
@@ -254,6 +259,7 @@ private:
     CardTipEntry* tip_;
     CardReversalPanel* reversal_ = nullptr;
     UnbookedChargesQueue* unbooked_ = nullptr;
+    UnrecordedCardOpsModel* unrecorded_ = nullptr;
     OpenBatchTransactionsQuery* openBatch_;
     CardTransactionsRangeQuery* history_;
     AllUnsettledCardsQuery* allUnsettled_;

@@ -4,7 +4,11 @@
 #include "core/network/client/api_client.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
+#include "core/sync/sync_buffer_service.h"
 #include "core/utils/detach.h"
+#include "features/card_transactions/data/card_transaction_repository.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/privilege_elevation.h"
 #include "features/staff/presentation/staff_module.h"
@@ -81,7 +85,81 @@ QCoro::Task<bool> askRetry(KitDialogs* dialogs, QString question) {
     co_return co_await dialogs->askRetryRecording(std::move(question));
 }
 
+QCoro::Task<bool> saleRecordedOn(std::shared_ptr<CardTransactionRepository> repository, terminal::PendingSale sale) {
+    try {
+        const auto row = co_await repository->saleForTicket(sale.ticketId, QString::fromStdString(sale.mon),
+                                                            std::chrono::milliseconds(5000));
+        co_return row && row->merchantOrderNo == QString::fromStdString(sale.mon);
+    } catch (const std::exception& e) {
+        qDebug() << "[cardSaleRecorded] lookup failed:" << typeid(e).name();
+        co_return false;
+    }
+}
+
+QCoro::Task<std::optional<std::int64_t>> approvingManager(QPointer<staff::StaffSessionService> who,
+                                                          staff::PrivilegeElevation elevate) {
+    if (who && who->canWithElevation(Permission::settleCardBatch) && who->session())
+        co_return who->session()->staff().id;
+    if (!elevate)
+        co_return std::nullopt;
+    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::settleCardBatch, QString());
+    if (!grant)
+        co_return std::nullopt;
+    // The manager the privilege dialog elevated for this clear.
+    const std::optional<std::int64_t> staff = who ? who->elevations().lastElevatedStaffId() : std::nullopt;
+    grant->end();
+    co_return staff;
+}
+
 } // namespace
+
+UnrecordedCardOpsPorts unrecordedCardOpsPorts(const boot::AppContext& c, std::shared_ptr<const ScreenServices> screen) {
+    namespace providers = boot::providers;
+    UnrecordedCardOpsPorts p;
+    const std::shared_ptr<sync::SyncBufferService> buffer = c.readOr(providers::syncBufferService,
+                                                                     std::shared_ptr<sync::SyncBufferService>());
+    const std::weak_ptr<sync::SyncBufferService> weak = buffer;
+    p.refusedWrites = [weak]() -> QCoro::Task<std::vector<sync::RefusedCardWrite>> {
+        return [](std::weak_ptr<sync::SyncBufferService> weak) -> QCoro::Task<std::vector<sync::RefusedCardWrite>> {
+            const auto service = weak.lock();
+            if (!service)
+                co_return std::vector<sync::RefusedCardWrite>{};
+            co_return co_await service->refusedCardWrites();
+        }(weak);
+    };
+    p.resolveRefused = [weak](std::int64_t id, std::optional<std::int64_t> manager) -> QCoro::Task<> {
+        return [](std::weak_ptr<sync::SyncBufferService> weak, std::int64_t id,
+                  std::optional<std::int64_t> manager) -> QCoro::Task<> {
+            if (const auto service = weak.lock())
+                co_await service->resolveRefusedCardWrite(id, manager);
+        }(weak, id, manager);
+    };
+    p.parked = c.readOr(providers::pendingSaleStore, std::shared_ptr<terminal::PendingSaleStore>());
+    const auto repository = c.read(providers::cardTransactionRepository);
+    p.saleState = [repository](std::string mon) {
+        return repository->unbookedSaleState(QString::fromStdString(mon), std::chrono::milliseconds(5000));
+    };
+    p.saleRecorded = [repository](terminal::PendingSale sale) { return saleRecordedOn(repository, std::move(sale)); };
+    const auto reporter = c.readOr(providers::unbookedCardReporter, std::shared_ptr<sync::UnbookedCardReporter>());
+    if (reporter)
+        p.sendParked = [reporter](std::vector<terminal::PendingSale> sales) { return reporter->sendParked(std::move(sales)); };
+    const QPointer<staff::StaffSessionService> who = c.read(providers::staffSessionService);
+    const staff::PrivilegeElevation elevate = c.read(providers::privilegeElevation);
+    p.manager = [who, elevate] { return approvingManager(who, elevate); };
+    p.changes = c.readOr(providers::unrecordedCardOpsChanges, std::shared_ptr<sync::UnrecordedCardOpsChanges>());
+    p.clock = screen->clock;
+    const QPointer<AppToast> toast = screen->toast;
+    p.successToast = [toast](QString m) {
+        if (toast)
+            toast->success(m);
+    };
+    p.errorToast = [toast](QString m) {
+        if (toast)
+            toast->error(m);
+    };
+    p.report = [screen](obs::ObsEventDraft draft) { screen->file(std::move(draft)); };
+    return p;
+}
 
 UnbookedQueuePorts unbookedQueuePorts(const boot::AppContext& c, std::shared_ptr<const ScreenServices> screen) {
     namespace providers = boot::providers;

@@ -5,6 +5,7 @@
 // kit's dialogs and toasts, and the router.
 
 #include "features/card_transactions/presentation/unbooked_charges_queue.h"
+#include "features/card_transactions/presentation/unrecorded_card_ops_model.h"
 #include "shared/boot/app_context.h"
 #include "shared/ui/screen_services.h"
 
@@ -13,5 +14,10 @@
 namespace glimmerpad::card_transactions {
 
 UnbookedQueuePorts unbookedQueuePorts(const boot::AppContext& context, std::shared_ptr<const ScreenServices> screen);
+
+// This device's unrecorded card operations over its write buffer, its parked sales, the card
+// journal, the unbooked card reporter and the manager's PIN.
+UnrecordedCardOpsPorts unrecordedCardOpsPorts(const boot::AppContext& context,
+                                              std::shared_ptr<const ScreenServices> screen);
 
 } // namespace glimmerpad::card_transactions

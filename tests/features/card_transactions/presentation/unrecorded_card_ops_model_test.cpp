@@ -1,0 +1,102 @@
+// The unrecorded card operations as the banner counts them: what the primary booked or the owner
+// queue closed meanwhile leaves the device's list, the rest is counted, and a send hands the
+// parked sale to the reporter.
+
+#include "core/device/device_preferences.h"
+#include "features/card_transactions/presentation/unrecorded_card_ops_model.h"
+#include "qml_harness.h"
+#include "ready_task.h"
+#include "shared/l10n/app_localizations.h"
+#include "wait.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::card_transactions;
+
+namespace {
+
+terminal::PendingSale sale(std::string mon, bool reported = false) {
+    terminal::PendingSale s;
+    s.mon = std::move(mon);
+    s.ticketId = 5;
+    s.amountCents = 2500;
+    s.storeId = "store-1";
+    if (reported)
+        s.reportedAt = QDateTime::currentDateTime();
+    return s;
+}
+
+} // namespace
+
+TEST(UnrecordedCardOpsModel, WhatThePrimaryBookedOrTheQueueClosedLeavesAndTheRestIsCounted) {
+    setActiveLanguage(AppLanguage::English);
+    device::InMemoryDevicePreferences prefs;
+    auto parked = std::make_shared<terminal::PendingSaleStore>(prefs);
+    for (const char* mon : {"M-BOOKED", "M-REFUNDED", "M-OPEN", "M-SENT"})
+        parked->park(sale(mon, std::string(mon) == "M-SENT"));
+    std::vector<std::int64_t> resolved;
+    std::vector<std::vector<terminal::PendingSale>> sent;
+    UnrecordedCardOpsPorts p;
+    p.parked = parked;
+    sync::RefusedCardWrite write;
+    write.id = 11;
+    write.path = "/api/tickets/5/refunds";
+    write.body = {{"cardReversal", {{"merchantOrderNo", "R-1"}, {"amount", 12.5}}}};
+    write.status = 409;
+    write.error = "card_reversal_not_one_sale";
+    p.refusedWrites = [write] { return test::ready(std::vector<sync::RefusedCardWrite>{write}); };
+    p.resolveRefused = [&resolved](std::int64_t id, std::optional<std::int64_t>) {
+        resolved.push_back(id);
+        return test::ready();
+    };
+    p.saleRecorded = [](terminal::PendingSale s) { return test::ready(s.mon == "M-BOOKED"); };
+    p.saleState = [](std::string mon) {
+        return test::ready(mon == "M-REFUNDED" ? std::optional(UnbookedChargeState::refunded)
+                                               : std::optional<UnbookedChargeState>());
+    };
+    p.sendParked = [&sent, parked](std::vector<terminal::PendingSale> sales) {
+        sent.push_back(sales);
+        for (const auto& s : sales)
+            parked->markParkedReported(s.mon, QDateTime::currentDateTime());
+        sync::UnbookedReportResult r;
+        r.sent = int(sales.size());
+        return test::ready(r);
+    };
+    std::vector<QString> successes;
+    p.successToast = [&successes](QString m) { successes.push_back(m); };
+    UnrecordedCardOpsModel model(p);
+    ASSERT_TRUE(test::waitUntil([&] { return model.ops().has_value(); }));
+
+    ASSERT_EQ(model.ops()->size(), 3u) << "the booked and the refunded sale left the device";
+    EXPECT_EQ(parked->parked().size(), 2u);
+    EXPECT_EQ(model.bannerText(), "2 card payments went through on the terminal but are not recorded.");
+    const QVariantList rows = model.rows();
+    EXPECT_EQ(rows[0].toMap().value("heading").toString(), "SALE · Ticket #5 · $25.00 · ref M-OPEN");
+    EXPECT_TRUE(rows[0].toMap().value("sendable").toBool());
+    EXPECT_FALSE(rows[1].toMap().value("sendable").toBool()) << "already in the owner queue";
+    EXPECT_EQ(rows[2].toMap().value("heading").toString(), "REFUND · Ticket #5 · $12.50 · ref R-1");
+    EXPECT_EQ(rows[2].toMap().value("status").toString(),
+              "The main device refused to record it (card_reversal_not_one_sale).");
+
+    test::waitFor(model.sendNow(0));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].size(), 1u);
+    EXPECT_EQ(successes, std::vector<QString>{"Sent to the owner's queue on the main device."});
+    EXPECT_EQ(model.bannerText(), "1 card payment went through on the terminal but is not recorded.");
+    EXPECT_TRUE(resolved.empty());
+
+    // The banner and its dialog as staff see them.
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/card_transactions/presentation/UnrecordedCardOpsBanner.qml",
+                             {{"ops", QVariant::fromValue(static_cast<QObject*>(&model))}}));
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_TRUE(test::visibleText(harness.view().contentItem())
+                    .contains("1 card payment went through on the terminal but is not recorded."));
+    harness.shotEveryScript(QStringLiteral("unrecorded_card_ops_banner"));
+    harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("unrecordedCardReview")));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::findVisibleItem(harness.view().contentItem(), QStringLiteral("unrecordedCardClear-R-1")); }));
+    harness.shotEveryScript(QStringLiteral("unrecorded_card_ops_dialog"));
+    ASSERT_TRUE(harness.loadBlank());
+}
