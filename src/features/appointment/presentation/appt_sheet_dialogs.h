@@ -1,0 +1,25 @@
+#pragma once
+
+// The detail sheet's own dialogs on the kit's dialog host: the conflict dialog, the resource editor,
+// the service edit dialog and the reopen confirmation. Each finishes when its dialog closed.
+
+#include "features/appointment/presentation/appt_sheet_core.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+namespace glimmerpad {
+class KitDialogs;
+}
+
+namespace glimmerpad::appointment {
+
+QCoro::Task<std::optional<ApptConflictChoice>> showApptConflictDialog(KitDialogs* dialogs, ApptConflictRequest request);
+// The ids chosen when "Save" closed it, else none.
+QCoro::Task<std::optional<std::vector<std::int64_t>>> showApptResourceEditor(KitDialogs* dialogs,
+                                                                             std::vector<resources::ResourceDto> resources,
+                                                                             std::vector<std::int64_t> selected);
+
+} // namespace glimmerpad::appointment

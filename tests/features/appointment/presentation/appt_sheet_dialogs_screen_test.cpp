@@ -1,0 +1,112 @@
+// The detail sheet's own dialogs on the screen, what they answer, and how each looks in both themes
+// and every script.
+
+#include "appt_sheet_fixture.h"
+#include "features/appointment/presentation/appt_save_frame.h"
+#include "features/appointment/presentation/appt_sheet_dialogs.h"
+#include "qml_harness.h"
+#include "shared/ui/kit_dialogs.h"
+#include "wait.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::appointment;
+
+namespace {
+
+ConflictInfo busyWith(const char* staff, std::int64_t staffId, int h) {
+    ConflictInfo c;
+    c.customerName = QStringLiteral("Lee Chen");
+    c.staffName = QString::fromUtf8(staff);
+    c.staffId = staffId;
+    c.scheduledAt = QDateTime(QDate(2026, 3, 5), QTime(h, 0));
+    c.endAt = QDateTime(QDate(2026, 3, 5), QTime(h + 1, 0));
+    return c;
+}
+
+class ApptSheetDialogsScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setActiveLanguage(AppLanguage::English);
+        ASSERT_TRUE(harness.loadBlank());
+        dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
+    }
+    void TearDown() override { setActiveLanguage(AppLanguage::English); }
+
+    QQuickItem* find(const QString& name) {
+        QQuickItem* item = nullptr;
+        test::waitUntil([&] { return (item = test::findVisibleItem(harness.view().contentItem(), name)) != nullptr; });
+        return item;
+    }
+    bool shows(const QString& name) {
+        harness.waitForFrame();
+        return test::findVisibleItem(harness.view().contentItem(), name) != nullptr;
+    }
+
+    test::QmlHarness harness;
+    std::optional<KitDialogs> dialogs;
+};
+
+TEST_F(ApptSheetDialogsScreen, TheConflictDialogWithFreeTimesAnswersTheTimeTapped) {
+    ApptConflictRequest request;
+    request.conflicts = {busyWith("Amy Lin", 4, 14), busyWith("Bo Wu", 5, 14)};
+    request.roomNames = {QStringLiteral("Room A")};
+    auto at = [](int h, int m) { return QDateTime(QDate(2026, 3, 5), QTime(h, m)); };
+    request.suggestions = {at(15, 0), at(15, 30), at(16, 0)};
+    request.canPickStaff = true;
+    // Its lines are worded as it opens: one dialog per language.
+    const std::pair<AppLanguage, const char*> scripts[] = {
+        {AppLanguage::TraditionalChinese, "zh_Hant"}, {AppLanguage::SimplifiedChinese, "zh_Hans"}};
+    for (const auto& [language, tag] : scripts) {
+        setActiveLanguage(language);
+        auto looked = showApptConflictDialog(&*dialogs, request);
+        ASSERT_TRUE(find("conflictUse-1"));
+        for (bool dark : {false, true})
+            harness.look(QStringLiteral("appt_conflict_dialog_%1_%2").arg(tag, dark ? "dark" : "light"), language, dark);
+        harness.click(find("conflictPickAnother"));
+        EXPECT_EQ(test::waitFor(std::move(looked)), ApptConflictChoice::pickAnother());
+    }
+    setActiveLanguage(AppLanguage::English);
+    auto shown = showApptConflictDialog(&*dialogs, request);
+    ASSERT_TRUE(find("conflictUse-1"));
+    EXPECT_EQ(test::visibleText(find("conflictUse-1")), "Use 3:30 PM");
+    EXPECT_TRUE(shows("conflictPickStaff"));
+    EXPECT_FALSE(shows("conflictOk"));
+    harness.look(QStringLiteral("appt_conflict_dialog_en_light"), AppLanguage::English, false);
+    harness.look(QStringLiteral("appt_conflict_dialog_en_dark"), AppLanguage::English, true);
+    harness.click(find("conflictUse-1"));
+    EXPECT_EQ(test::waitFor(std::move(shown)), ApptConflictChoice::useTime(at(15, 30)));
+
+    ApptConflictRequest plain;
+    plain.message = QStringLiteral("A required resource is fully booked at this time");
+    auto ok = showApptConflictDialog(&*dialogs, plain);
+    ASSERT_TRUE(find("conflictOk"));
+    EXPECT_FALSE(shows("conflictPickAnother"));
+    harness.click(find("conflictOk"));
+    EXPECT_FALSE(test::waitFor(std::move(ok)));
+}
+
+TEST_F(ApptSheetDialogsScreen, TheResourceEditorTogglesChipsAndSavesTheSelection) {
+    std::vector<resources::ResourceDto> list;
+    const char* names[] = {"Room A", "Room B", "Pedicure chair", "Steamer"};
+    const char* types[] = {"room", "room", "chair", "equipment"};
+    for (int i = 0; i < 4; ++i) {
+        resources::ResourceDto r;
+        r.id = i + 1;
+        r.name = QString::fromUtf8(names[i]);
+        r.type = QString::fromUtf8(types[i]);
+        list.push_back(r);
+    }
+    auto shown = showApptResourceEditor(&*dialogs, list, {1});
+    harness.click(find("resourceChip-3"));
+    harness.shotEveryScript("appt_resource_editor");
+    harness.click(find("resourceChip-1"));
+    harness.click(find("resourceEditorSave"));
+    EXPECT_EQ(test::waitFor(std::move(shown)), std::optional<std::vector<std::int64_t>>(std::vector<std::int64_t>{3}));
+}
+
+} // namespace
