@@ -2,13 +2,16 @@
 // and every script.
 
 #include "appt_sheet_fixture.h"
+#include "features/appointment/presentation/appt_reschedule.h"
 #include "features/appointment/presentation/appt_save_frame.h"
 #include "features/appointment/presentation/appt_sheet_dialogs.h"
 #include "qml_harness.h"
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
+#include "core/utils/detach.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,6 +48,14 @@ protected:
     bool shows(const QString& name) {
         harness.waitForFrame();
         return test::findVisibleItem(harness.view().contentItem(), name) != nullptr;
+    }
+
+    static ApptItemPtr item(const char* status, const std::string& more = {}) {
+        return test::sheetItem(std::string(R"("id":7,"scheduledAt":"2026-03-05T10:00:00","status":")") + status +
+                               R"(","customerName":"Ada Park","customerId":3,)" + more + R"("services":[)" +
+                               test::sheetLine(1, 4, 45, 0, std::nullopt,
+                                               R"(,"extraTimesJson":"[{\"kind\":\"processing\",\"durationMinutes\":15}]")") +
+                               "," + test::sheetLine(2, 5, 30) + "]");
     }
 
     test::QmlHarness harness;
@@ -107,6 +118,30 @@ TEST_F(ApptSheetDialogsScreen, TheResourceEditorTogglesChipsAndSavesTheSelection
     harness.click(find("resourceChip-1"));
     harness.click(find("resourceEditorSave"));
     EXPECT_EQ(test::waitFor(std::move(shown)), std::optional<std::vector<std::int64_t>>(std::vector<std::int64_t>{3}));
+}
+
+TEST_F(ApptSheetDialogsScreen, RescheduleOpensTheKitsDatePickerWithinItsBounds) {
+    test::SheetRig rig;
+    KitDialogs* kit = &*dialogs;
+    std::optional<std::pair<QDate, QDate>> bounds;
+    rig.ports.pickDate = [kit, &bounds](QDate initial, QDate first, QDate last) {
+        bounds.emplace(first, last);
+        return kit->pickDate(initial, first, last);
+    };
+    rig.ports.pickTime = [kit](QTime initial, bool use24h) {
+        return kit->pickTime(initial, use24h ? KitDialogs::Clock::Force24Hour : KitDialogs::Clock::Force12Hour);
+    };
+    rig.now = QDateTime(QDate(2026, 3, 4), QTime(9, 0));
+    rig.open(item("scheduled"));
+    utils::detach(reschedule(rig.ref()), {});
+    ASSERT_TRUE(test::waitUntil([&] { return bounds.has_value(); }));
+    EXPECT_EQ(bounds->first, QDate(2026, 3, 3));
+    EXPECT_EQ(bounds->second, QDate(2027, 3, 4));
+    harness.waitForFrame();
+    harness.shotEveryScript("appt_reschedule_date_picker");
+    rig.sheet->close();
+    QTest::keyClick(&harness.view(), Qt::Key_Escape);
+    harness.waitForFrame();
 }
 
 } // namespace
