@@ -2,6 +2,7 @@
 
 #include "features/appointment/presentation/appt_resource_picker_view_model.h"
 #include "features/appointment/presentation/appt_save_frame.h"
+#include "core/utils/detach.h"
 #include "shared/ui/kit_dialogs.h"
 
 #include <QPointer>
@@ -39,6 +40,23 @@ QCoro::Task<std::optional<std::vector<std::int64_t>>> showApptResourceEditor(Kit
     if (vm)
         vm->deleteLater();
     co_return chosen;
+}
+
+QCoro::Task<std::optional<ApptServiceEditResult>> showApptServiceEdit(KitDialogs* dialogs,
+                                                                      std::shared_ptr<ApptServiceEditSetup> setup) {
+    if (!dialogs || !setup)
+        co_return std::nullopt;
+    QPointer<ApptServiceEditViewModel> vm = new ApptServiceEditViewModel(*setup);
+    utils::detach(vm->loadPickerData(), {});
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    const QVariant answer = co_await dialogs->showAt(sheetUrl("ApptServiceEditDialog.qml"), properties);
+    std::optional<ApptServiceEditResult> result;
+    if (vm)
+        result = vm->resultOf(answer);
+    if (vm)
+        vm->deleteLater();
+    co_return result;
 }
 
 } // namespace glimmerpad::appointment

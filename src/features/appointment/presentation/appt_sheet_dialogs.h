@@ -3,6 +3,7 @@
 // The detail sheet's own dialogs on the kit's dialog host: the conflict dialog, the resource editor,
 // the service edit dialog and the reopen confirmation. Each finishes when its dialog closed.
 
+#include "features/appointment/presentation/appt_service_edit_view_model.h"
 #include "features/appointment/presentation/appt_sheet_core.h"
 
 #include <QCoro/QCoroTask>
@@ -21,5 +22,9 @@ QCoro::Task<std::optional<ApptConflictChoice>> showApptConflictDialog(KitDialogs
 QCoro::Task<std::optional<std::vector<std::int64_t>>> showApptResourceEditor(KitDialogs* dialogs,
                                                                              std::vector<resources::ResourceDto> resources,
                                                                              std::vector<std::int64_t> selected);
+
+// The service edit dialog; its picker data loads as it opens.
+QCoro::Task<std::optional<ApptServiceEditResult>> showApptServiceEdit(KitDialogs* dialogs,
+                                                                      std::shared_ptr<ApptServiceEditSetup> setup);
 
 } // namespace glimmerpad::appointment

@@ -4,6 +4,7 @@
 #include "appt_sheet_fixture.h"
 #include "features/appointment/presentation/appt_reschedule.h"
 #include "features/appointment/presentation/appt_save_frame.h"
+#include "features/appointment/presentation/appt_service_edit_view_model.h"
 #include "features/appointment/presentation/appt_sheet_dialogs.h"
 #include "qml_harness.h"
 #include "shared/ui/kit_dialogs.h"
@@ -21,6 +22,13 @@ using namespace glimmerpad::appointment;
 
 namespace {
 
+staff::StaffDto sheetStaff(std::int64_t id, const char* name) {
+    staff::StaffDto s;
+    s.id = id;
+    s.name = QString::fromUtf8(name);
+    return s;
+}
+
 ConflictInfo busyWith(const char* staff, std::int64_t staffId, int h) {
     ConflictInfo c;
     c.customerName = QStringLiteral("Lee Chen");
@@ -30,6 +38,8 @@ ConflictInfo busyWith(const char* staff, std::int64_t staffId, int h) {
     c.endAt = QDateTime(QDate(2026, 3, 5), QTime(h + 1, 0));
     return c;
 }
+
+QCoro::Task<std::optional<EditLinePreview>> answerNow(std::optional<EditLinePreview> p) { co_return p; }
 
 class ApptSheetDialogsScreen : public ::testing::Test {
 protected:
@@ -50,6 +60,27 @@ protected:
         return test::findVisibleItem(harness.view().contentItem(), name) != nullptr;
     }
 
+    ApptServiceEditSetup editSetup(ApptItemPtr item, std::optional<EditLinePreview> reply) {
+        ApptServiceEditSetup s;
+        s.item = item;
+        s.segment = item->timeline().segments.front();
+        s.canChangeStaff = item->status == ApptStatus::scheduled;
+        s.canChangeTime = !item->pendingRescheduleRequestId;
+        s.preview = [reply](ApptLineEdit, std::vector<std::int64_t>) { return answerNow(reply); };
+        std::vector<staff::StaffDto> staff = {sheetStaff(4, "Amy Lin"), sheetStaff(5, "Bo Wu"), sheetStaff(6, "Cy Ho"),
+                                              sheetStaff(8, "Di Kao")};
+        s.activeStaff = [staff] { return staff; };
+        s.staffSourceAt = [staff](QDateTime) -> QCoro::Task<staff::StaffPickerSource> {
+            staff::StaffPickerSource source;
+            source.active = staff;
+            source.all = staff;
+            for (const auto& p : staff)
+                source.onDuty.inShiftNow.insert(p.id);
+            return [](staff::StaffPickerSource v) -> QCoro::Task<staff::StaffPickerSource> { co_return v; }(source);
+        };
+        return s;
+    }
+
     static ApptItemPtr item(const char* status, const std::string& more = {}) {
         return test::sheetItem(std::string(R"("id":7,"scheduledAt":"2026-03-05T10:00:00","status":")") + status +
                                R"(","customerName":"Ada Park","customerId":3,)" + more + R"("services":[)" +
@@ -61,6 +92,51 @@ protected:
     test::QmlHarness harness;
     std::optional<KitDialogs> dialogs;
 };
+
+TEST_F(ApptSheetDialogsScreen, TheServiceEditDialogFreeBusyAndLocked) {
+    EditLinePreview ok;
+    ok.ok = true;
+    {
+        auto shown = showApptServiceEdit(&*dialogs, std::make_shared<ApptServiceEditSetup>(editSetup(item("scheduled"), ok)));
+        harness.click(find("start+15"));
+        ASSERT_TRUE(test::waitUntil([&] { return find("serviceEditStatus") != nullptr; }));
+        EXPECT_EQ(test::visibleText(find("serviceEditStatus")), "Amy Lin is free");
+        EXPECT_TRUE(find("serviceEditSave")->isEnabled());
+        harness.shotEveryScript("appt_service_edit_free");
+        harness.click(find("serviceEditSave"));
+        const auto result = test::waitFor(std::move(shown));
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->edit.startOffsetMin, std::optional<std::int64_t>(15));
+    }
+    {
+        EditLinePreview busy;
+        busy.refusal = PreviewRefusal{QStringLiteral("staff_conflict"), {busyWith("Amy Lin", 4, 10)}, {}};
+        busy.busyStaff[5] = {busyWith("Bo Wu", 5, 10)};
+        auto setup = std::make_shared<ApptServiceEditSetup>(editSetup(item("scheduled"), busy));
+        auto shown = showApptServiceEdit(&*dialogs, setup);
+        harness.click(find("length+15"));
+        ASSERT_TRUE(find("serviceEditFreeStaff-6"));
+        EXPECT_TRUE(shows("serviceEditFreeStaff-8"));
+        EXPECT_FALSE(shows("serviceEditFreeStaff-5")) << "Bo is busy too";
+        EXPECT_FALSE(find("serviceEditSave")->isEnabled());
+        harness.shotEveryScript("appt_service_edit_conflict");
+        harness.click(find("serviceEditCancel"));
+        EXPECT_FALSE(test::waitFor(std::move(shown)));
+    }
+    {
+        auto locked = item("checked_in", R"("pendingRescheduleRequestId":3,)");
+        auto shown = showApptServiceEdit(&*dialogs, std::make_shared<ApptServiceEditSetup>(editSetup(locked, ok)));
+        ASSERT_TRUE(find("serviceEditTimeLocked"));
+        EXPECT_TRUE(shows("serviceEditStaffLocked"));
+        EXPECT_FALSE(shows("serviceEditStaff"));
+        harness.click(find("start+15"));
+        EXPECT_EQ(test::visibleText(find("serviceEditRange")), QString::fromUtf8("10:00 AM \u2013 11:00 AM"))
+            << "the locked steps do nothing";
+        harness.shotEveryScript("appt_service_edit_locked");
+        harness.click(find("serviceEditCancel"));
+        test::waitFor(std::move(shown));
+    }
+}
 
 TEST_F(ApptSheetDialogsScreen, TheConflictDialogWithFreeTimesAnswersTheTimeTapped) {
     ApptConflictRequest request;
