@@ -59,4 +59,14 @@ QCoro::Task<std::optional<ApptServiceEditResult>> showApptServiceEdit(KitDialogs
     co_return result;
 }
 
+QCoro::Task<bool> showApptReopenConfirm(KitDialogs* dialogs, ReopenPreview preview, bool isGroup) {
+    if (!dialogs)
+        co_return false;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("keepsTicket"), preview.ticketId.has_value());
+    properties.insert(QStringLiteral("isGroup"), isGroup);
+    const QVariant answer = co_await dialogs->showAt(sheetUrl("ApptReopenConfirmDialog.qml"), properties);
+    co_return answer.isValid() && answer.toBool();
+}
+
 } // namespace glimmerpad::appointment

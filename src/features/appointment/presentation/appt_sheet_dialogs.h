@@ -27,4 +27,7 @@ QCoro::Task<std::optional<std::vector<std::int64_t>>> showApptResourceEditor(Kit
 QCoro::Task<std::optional<ApptServiceEditResult>> showApptServiceEdit(KitDialogs* dialogs,
                                                                       std::shared_ptr<ApptServiceEditSetup> setup);
 
+// True only for "Reopen".
+QCoro::Task<bool> showApptReopenConfirm(KitDialogs* dialogs, ReopenPreview preview, bool isGroup);
+
 } // namespace glimmerpad::appointment

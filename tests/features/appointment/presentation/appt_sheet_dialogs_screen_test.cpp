@@ -2,10 +2,12 @@
 // and every script.
 
 #include "appt_sheet_fixture.h"
+#include "features/appointment/presentation/appt_reopen_view_model.h"
 #include "features/appointment/presentation/appt_reschedule.h"
 #include "features/appointment/presentation/appt_save_frame.h"
 #include "features/appointment/presentation/appt_service_edit_view_model.h"
 #include "features/appointment/presentation/appt_sheet_dialogs.h"
+#include "../data/appointment_client_rig.h"
 #include "qml_harness.h"
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
@@ -194,6 +196,78 @@ TEST_F(ApptSheetDialogsScreen, TheResourceEditorTogglesChipsAndSavesTheSelection
     harness.click(find("resourceChip-1"));
     harness.click(find("resourceEditorSave"));
     EXPECT_EQ(test::waitFor(std::move(shown)), std::optional<std::vector<std::int64_t>>(std::vector<std::int64_t>{3}));
+}
+
+const QByteArray kReopenPage = R"(import QtQuick
+import Glimmerpad
+
+Rectangle {
+    id: page
+    required property ApptReopenViewModel vm
+    property string current
+    property string requested
+    width: 640
+    height: 420
+    color: Theme.pageBackground
+    Column {
+        x: 24; y: 24
+        width: page.width - 48
+        spacing: 24
+        ApptPendingRescheduleBanner {
+            width: parent.width
+            current: page.current
+            requested: page.requested
+        }
+        ApptReopenFooter {
+            width: parent.width
+            vm: page.vm
+        }
+    }
+}
+)";
+
+TEST_F(ApptSheetDialogsScreen, TheReopenFooterAndConfirmationAndThePendingBanner) {
+    test::ApptClientRig primary;
+    primary.answer("/reopen-preview", 200, R"({"allowed":false,"error":"reopen_ticket_paid"})");
+    test::SheetRig rig;
+    rig.ports.repository = std::shared_ptr<AppointmentRepository>(primary.repo.release());
+    auto pending = test::sheetItem(R"("id":7,"scheduledAt":"2026-03-05T10:00:00","status":"completed","customerName":"Ada",)"
+                                   R"("pendingRescheduleRequestId":4,"pendingRescheduleStart":"2026-03-06T13:00:00",)"
+                                   R"("pendingRescheduleEnd":"2026-03-06T13:45:00","services":[)" +
+                                   test::sheetLine(1, 4, 45) + "]");
+    rig.open(pending);
+    ApptReopenViewModel vm(rig.ref());
+    const auto windows = pendingRescheduleWindows(*pending);
+    ASSERT_TRUE(windows);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("ReopenPage.qml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kReopenPage);
+    file.close();
+    test::QmlHarness page(QSize(640, 420));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(&vm));
+    properties.insert(QStringLiteral("current"), windows->current);
+    properties.insert(QStringLiteral("requested"), windows->requested);
+    ASSERT_TRUE(page.loadUrl(QUrl::fromLocalFile(file.fileName()), properties));
+    ASSERT_TRUE(test::waitUntil([&] { return !vm.reasonText().isEmpty(); }));
+    page.waitForFrame();
+    EXPECT_TRUE(test::findVisibleItem(page.view().contentItem(), "apptReopenButtonDisabled"));
+    EXPECT_FALSE(test::findVisibleItem(page.view().contentItem(), "apptReopenButton"));
+    EXPECT_TRUE(test::findVisibleItem(page.view().contentItem(), "pendingRescheduleView"));
+    page.shotEveryScript("appt_reopen_refused_and_pending_banner");
+
+    ReopenPreview kept;
+    kept.target = QStringLiteral("checked_in");
+    kept.ticketId = 55;
+    auto asked = showApptReopenConfirm(&*dialogs, kept, true);
+    ASSERT_TRUE(find("apptReopenConfirmBody"));
+    EXPECT_EQ(test::visibleText(find("apptReopenConfirmBody")),
+              "The open ticket stays, and the appointment goes back to Checked-in.");
+    harness.shotEveryScript("appt_reopen_confirm");
+    harness.click(find("apptReopenConfirm"));
+    EXPECT_TRUE(test::waitFor(std::move(asked)));
 }
 
 TEST_F(ApptSheetDialogsScreen, RescheduleOpensTheKitsDatePickerWithinItsBounds) {
