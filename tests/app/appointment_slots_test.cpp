@@ -1,5 +1,5 @@
 // The appointment module in the real composition root: what it publishes, the booking form in its
-// slot, and the customer screens opening an appointment through its slot.
+// slot, and the detail sheet in the slots the calendar and the customer screens open it through.
 
 #include "app/boot/composition_root.h"
 #include "app/boot/providers.h"
@@ -28,7 +28,7 @@ struct AppointmentSlotsBoot : ::testing::Test {
 
 QCoro::Task<> apptSlotShown() { co_return; }
 
-TEST_F(AppointmentSlotsBoot, TheBookingFormFillsItsSlotAndTheCustomerScreensOpenAnAppointmentThroughTheirs) {
+TEST_F(AppointmentSlotsBoot, TheBookingFormAndTheDetailSheetFillTheirSlots) {
     ASSERT_TRUE(start());
     namespace providers = boot::providers;
     const boot::AppContext& c = root->context();
@@ -43,21 +43,12 @@ TEST_F(AppointmentSlotsBoot, TheBookingFormFillsItsSlotAndTheCustomerScreensOpen
     EXPECT_THROW(c.read(providers::showBookingModal).fill([](appointment::BookingModalRequest) { return apptSlotShown(); }),
                  std::logic_error);
 
-    customers::CustomerDialogPorts* dialogs = c.read(providers::customerDialogs);
-    customers::CustomerAppointment booked;
-    booked.id = 12;
-    // Nothing fills the detail's slot yet: opening shows nothing.
-    dialogs->openAppointment()(booked, 1);
-
-    std::vector<appointment::ApptDetailRequest> details;
-    c.read(providers::showApptDetailDialog).fill([&details](appointment::ApptDetailRequest r) {
-        details.push_back(r);
-        return apptSlotShown();
-    });
-    dialogs->openAppointment()(booked, 1);
-    ASSERT_EQ(details.size(), 1u);
-    EXPECT_EQ(details[0].appointmentId, 12);
-    EXPECT_EQ(details[0].focusGuestIndex, 1);
+    // The appointment feature fills the detail sheet's two slots itself.
+    EXPECT_TRUE(c.read(providers::showApptDetailDialog).filled());
+    EXPECT_TRUE(c.read(providers::showApptDetailFromDto).filled());
+    EXPECT_THROW(c.read(providers::showApptDetailDialog).fill([](appointment::ApptDetailRequest) { return apptSlotShown(); }),
+                 std::logic_error);
+    ASSERT_TRUE(c.read(providers::customerDialogs)->openAppointment());
 }
 
 } // namespace

@@ -7,7 +7,13 @@
 #include "features/appointment/data/booking_request_queries.h"
 #include "features/appointment/data/booking_request_repository.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
+#include "features/appointment/presentation/appt_detail_sheet.h"
 #include "features/appointment/presentation/booking_request_dialogs.h"
+#include "features/resources/data/resource_queries.h"
+#include "features/resources/presentation/resources_module.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/customers/data/customer_overview.h"
@@ -80,6 +86,43 @@ BookingDecisionPorts decisionPorts(const boot::AppContext& c, std::shared_ptr<Bo
     return p;
 }
 
+// The calendar's opener: the item it shows, or the appointment read by its id.
+QCoro::Task<> openApptDetail(ApptDetailWiring w, ApptDetailRequest request) {
+    ApptItemPtr item = request.item;
+    if (!item) {
+        if (!w.appointments)
+            co_return;
+        const std::optional<AppointmentDto> dto = co_await w.appointments->fetchById(request.appointmentId);
+        if (!dto) {
+            if (w.services && w.services->toast)
+                w.services->toast->error(::glimmerpad::tr3("This appointment is no longer there.", "這筆預約已不存在。", "这笔预约已不存在。"));
+            co_return;
+        }
+        item = ApptItem::fromDto(*dto);
+    }
+    ApptDetailSetup setup;
+    setup.use24h = w.use24h && w.use24h();
+    setup.focusGuestIndex = request.focusGuestIndex;
+    ApptDetailCallbacks callbacks = apptDetailCallbacks(w, item->appointmentId, true);
+    co_await showApptDetailDialog(std::move(w), std::move(item), std::move(setup), std::move(callbacks));
+}
+
+// The detail sheet over the device's clients and dialogs.
+ApptDetailWiring apptDetailWiring(const boot::AppContext& c, std::shared_ptr<AppointmentRepository> repository,
+                                  std::shared_ptr<RecurringAppointmentRepository> series, std::shared_ptr<obs::ObsLogger> logger) {
+    namespace providers = boot::providers;
+    ApptDetailWiring w;
+    w.services = c.read(providers::screenServices);
+    w.dialogs = c.readOr(providers::kitDialogs, static_cast<KitDialogs*>(nullptr));
+    w.appointments = std::move(repository);
+    w.series = std::move(series);
+    w.resources = c.readOr(providers::resourceQueries, static_cast<resources::ResourceQueries*>(nullptr));
+    w.logger = std::move(logger);
+    const std::function<bool()> use24h = c.read(providers::apptCalendarSettings).use24h;
+    w.use24h = [use24h] { return use24h && use24h(); };
+    return w;
+}
+
 } // namespace
 
 AppointmentModule::AppointmentModule(boot::RootObjects& objects)
@@ -113,13 +156,19 @@ void AppointmentModule::build(const boot::AppContext& c) {
     inbox_->ports = decisionPorts(c, requests, reschedules, queries_, requestQueries_, logger);
     requestDetail_.fill([inbox = inbox_](std::int64_t id) { return showBookingRequestDetail(*inbox, id); });
 
+    const ApptDetailWiring sheet = apptDetailWiring(c, repository_, series_, logger);
+    detail_.fill([sheet](ApptDetailRequest request) { return openApptDetail(sheet, std::move(request)); });
+    detailFromDto_.fill([sheet](AppointmentDto dto, std::optional<std::int64_t> focus) {
+        return showApptDetailFromDto(sheet, std::move(dto), focus);
+    });
+
     customers::CustomerDialogPorts* customerDialogs = c.read(providers::customerDialogs);
     customerDialogs->setBookingForm([open = bookingModal_.reader()](customers::CustomerBookingRequest request) {
         return bookFromCustomer(open, std::move(request));
     });
     customerDialogs->setOpenAppointment(
         [open = detail_.reader()](const customers::CustomerAppointment& appointment, std::optional<std::int64_t> guest) {
-            open(ApptDetailRequest{appointment.id, guest});
+            open(ApptDetailRequest{appointment.id, guest, nullptr});
         });
 }
 

@@ -10,6 +10,7 @@
 #include "core/booking/store_hours.h"
 #include "core/models/customer_dto.h"
 #include "features/appointment/data/appointment_dto.h"
+#include "features/appointment/data/appt_item.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/late_slot.h"
 #include "shared/boot/root_module.h"
@@ -51,10 +52,12 @@ struct BookingModalRequest {
     std::optional<QTime> initialTime;
 };
 
-// One appointment's detail, opened on a guest's lines when given.
+// One appointment's detail, opened on a guest's lines when given: the item as the calendar shows it,
+// or, without one, the appointment read by its id.
 struct ApptDetailRequest {
     std::int64_t appointmentId = 0;
     std::optional<std::int64_t> focusGuestIndex;
+    ApptItemPtr item;
 };
 
 // The store settings the calendar reads, filled by the settings feature: the slot interval (15, 30

@@ -486,7 +486,7 @@ void AppointmentScreenViewModel::openInbox() {
 void AppointmentScreenViewModel::showDetail(const ApptItemPtr& item, std::optional<std::int64_t> guestIndex) {
     if (!ports_.openDetail || !item)
         return;
-    utils::detach(ports_.openDetail(ApptDetailRequest{item->appointmentId, guestIndex}), failureFiler());
+    utils::detach(ports_.openDetail(ApptDetailRequest{item->appointmentId, guestIndex, item}), failureFiler());
 }
 
 void AppointmentScreenViewModel::openBooking(BookingModalRequest request) {

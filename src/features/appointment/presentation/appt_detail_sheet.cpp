@@ -1,0 +1,122 @@
+#include "features/appointment/presentation/appt_detail_sheet.h"
+
+#include "core/observability/obs_logger.h"
+#include "features/resources/data/resource_queries.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+#include "shared/ui/screen_services.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace glimmerpad::appointment {
+
+namespace {
+
+QUrl apptDetailUrl(const char* file) {
+    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/") + QString::fromLatin1(file));
+}
+
+QCoro::Task<std::optional<std::int64_t>> writeStatus(std::shared_ptr<AppointmentRepository> repository,
+                                                     QPointer<AppToast> toast, bool resourceWarning, std::int64_t id,
+                                                     QString status, std::optional<QString> reason,
+                                                     std::optional<std::int64_t> refund) {
+    const StatusChange change = co_await repository->updateStatus(id, std::move(status), std::move(reason), refund);
+    if (resourceWarning && !change.resourceConflicts.empty() && toast)
+        toast->warning(tr3("A required resource is fully booked at this time", "此時段所需資源已被預約滿",
+                           "此时段所需资源已被预约满"));
+    co_return change.ticketId;
+}
+
+} // namespace
+
+ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
+    ApptDetailPorts p;
+    p.appointments = w.appointments;
+    p.series = w.series;
+    p.refundKeptDeposit = w.refundKeptDeposit;
+    p.checkDepositRefund = w.checkDepositRefund;
+    p.holds = w.holds;
+    p.elevate = w.elevate;
+    if (resources::ResourceQueries* q = w.resources) {
+        p.watchResources = [q](std::function<void()> changed) -> std::shared_ptr<void> {
+            return std::shared_ptr<void>(q->resources().watch(resources::ResourceQueries::wholeStore(), std::move(changed)));
+        };
+        p.resources = [q]() -> std::optional<std::vector<resources::ResourceDto>> {
+            const QString key = resources::ResourceQueries::wholeStore();
+            if (q->resources().failure(key))
+                return std::nullopt;
+            return q->resources().value(key);
+        };
+    }
+    const std::shared_ptr<const ScreenServices> services = w.services;
+    if (services) {
+        p.toast = [services](ApptToastKind kind, QString text, std::optional<int> ms) {
+            if (!services->toast)
+                return;
+            switch (kind) {
+            case ApptToastKind::success: services->toast->success(text, ms.value_or(AppToast::successDurationMs)); break;
+            case ApptToastKind::warning: services->toast->warning(text); break;
+            case ApptToastKind::error: services->toast->error(text); break;
+            }
+        };
+        p.report = [services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
+        p.clock = [services] { return services->now(); };
+    }
+    if (w.logger)
+        p.recordAction = [logger = w.logger](std::string action, QString sentence, nlohmann::ordered_json ids) {
+            nlohmann::ordered_json data = nlohmann::ordered_json::object();
+            data["action"] = action;
+            data["screen"] = "appointment";
+            for (auto it = ids.begin(); it != ids.end(); ++it)
+                data[it.key()] = it.value();
+            logger->breadcrumb("user_action", data, sentence.toStdString());
+        };
+    return p;
+}
+
+ApptDetailCallbacks apptDetailCallbacks(const ApptDetailWiring& w, std::int64_t id, bool resourceWarning) {
+    ApptDetailCallbacks c;
+    const std::shared_ptr<AppointmentRepository> repository = w.appointments;
+    QPointer<AppToast> toast = w.services ? w.services->toast : QPointer<AppToast>();
+    if (repository)
+        c.onStatusChange = [repository, toast, resourceWarning, id](QString status, std::optional<QString> reason,
+                                                                    std::optional<std::int64_t> refund) {
+            return writeStatus(repository, toast, resourceWarning, id, std::move(status), std::move(reason), refund);
+        };
+    // The domains to read again come with the primary's replies: the rest only keep their places.
+    c.onCheckedIn = [] {};
+    c.onStaffChanged = [] {};
+    c.onResourcesChanged = [] {};
+    c.onSeriesCancelled = [] {};
+    c.onChanged = [] {};
+    return c;
+}
+
+QCoro::Task<> showApptDetailDialog(ApptDetailWiring w, ApptItemPtr item, ApptDetailSetup setup, ApptDetailCallbacks callbacks) {
+    if (!w.dialogs || !item)
+        co_return;
+    QPointer<ApptDetailViewModel> vm = new ApptDetailViewModel(item, std::move(setup), apptDetailPorts(w), std::move(callbacks));
+    if (w.attachFlows)
+        w.attachFlows(*vm);
+    vm->start();
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    co_await w.dialogs->showAt(apptDetailUrl("ApptDetailSheet.qml"), properties);
+    if (vm) {
+        vm->requestClose();
+        vm->deleteLater();
+    }
+}
+
+QCoro::Task<> showApptDetailFromDto(ApptDetailWiring w, AppointmentDto dto, std::optional<std::int64_t> focusGuestIndex) {
+    ApptDetailSetup setup;
+    setup.use24h = w.use24h && w.use24h();
+    setup.focusGuestIndex = focusGuestIndex;
+    ApptDetailCallbacks callbacks = apptDetailCallbacks(w, dto.id, false);
+    co_await showApptDetailDialog(std::move(w), ApptItem::fromDto(dto), std::move(setup), std::move(callbacks));
+}
+
+} // namespace glimmerpad::appointment

@@ -1,0 +1,175 @@
+#pragma once
+
+// The appointment detail sheet: one booked appointment as it was when the sheet opened (it is never
+// read again while open), and everything that can happen to it next. One view-model, its work split
+// by concern over several sources: the frame, header and resources (appt_detail_view_model.cpp), the
+// footer's status actions and deposits (appt_detail_status.cpp), the services card and its lines
+// (appt_detail_lines.cpp), the guests (appt_detail_guests.cpp) and the save frame every change of
+// lines, guests or timing goes through (appt_detail_save_frame.cpp).
+//
+// Every operation that saves something closes the sheet, toasts and tells the opener; a refused or
+// failed one leaves it open with `busy` cleared. While `busy` is set every operation returns at once.
+// The flows that other sources add (rescheduling, reopening, editing a line or the resources, the
+// pending reschedule request) attach through `ApptDetailHooks`; the sheet only calls them.
+
+#include "core/utils/app_language.h"
+#include "features/appointment/data/appt_item.h"
+#include "features/appointment/presentation/appt_detail_ports.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::appointment {
+
+class ApptDetailViewModel;
+
+// One change of the appointment's lines, guests, timing or start, as the save frame runs it.
+struct ApptSaveRequest {
+    std::function<QCoro::Task<>()> save; // the write
+    std::string reason;                  // filed with an unexpected failure
+    QString successText;
+    std::function<void()> alsoNotify;    // told after the opener's onChanged
+    // Replaces the conflict dialog when the primary answers with a staff conflict.
+    std::function<QCoro::Task<>(std::vector<ConflictInfo>)> onStaffConflict;
+    std::function<QString()> overlapStaff; // the staff a "two services at once" refusal names
+    std::optional<int> successDurationMs;
+    // Asked after success: a text shows as a warning toast in place of the success toast.
+    std::function<std::optional<QString>()> successWarning;
+};
+
+using ApptSaveFrame = std::function<QCoro::Task<>(QPointer<ApptDetailViewModel>, ApptSaveRequest)>;
+
+// The save frame the sheet starts with: busy while the write runs; on success the opener's
+// onChanged, alsoNotify, the sheet closed and the success toast; on failure (filed unless it is a
+// typed refusal or conflict) busy cleared and the failure in words.
+QCoro::Task<> runApptSaveFrame(QPointer<ApptDetailViewModel> sheet, ApptSaveRequest request);
+
+// Where the flows of other sources attach. Each is called only while the sheet offers it; an empty
+// hook leaves its control out.
+struct ApptDetailHooks {
+    std::function<void(ApptDetailViewModel&)> reschedule;                 // the header's date and time
+    std::function<void(ApptDetailViewModel&)> reopen;                     // the completed footer
+    std::function<void(ApptDetailViewModel&, std::int64_t lineId)> editService; // a line's edit button
+    std::function<void(ApptDetailViewModel&, std::vector<resources::ResourceDto>)> editResources;
+    std::function<void(ApptDetailViewModel&)> viewRescheduleRequest;      // the pending request's notice
+    ApptSaveFrame saveWindowChange = runApptSaveFrame;
+};
+
+// How the sheet opens.
+struct ApptDetailSetup {
+    bool use24h = false;
+    std::optional<std::int64_t> focusGuestIndex;
+};
+
+class ApptDetailViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the appointment detail sheet's opener")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
+    Q_PROPERTY(QVariantMap body READ body NOTIFY changed)
+    Q_PROPERTY(QVariantMap resources READ resourcesCard NOTIFY resourcesChanged)
+    Q_PROPERTY(QVariantMap footer READ footer NOTIFY footerChanged)
+
+public:
+    ApptDetailViewModel(ApptItemPtr item, ApptDetailSetup setup, ApptDetailPorts ports, ApptDetailCallbacks callbacks,
+                        QObject* parent = nullptr);
+    ~ApptDetailViewModel() override;
+
+    // Attaches the other sources' flows; before the sheet shows.
+    void setHooks(ApptDetailHooks hooks);
+    // Starts watching the store's resources.
+    void start();
+
+    QString title() const;
+    bool busy() const { return busy_; }
+    QVariantMap header() const { return header_; }
+    QVariantMap body() const { return body_; }
+    QVariantMap resourcesCard() const { return resources_; }
+    QVariantMap footer() const { return footer_; }
+
+    // ---- the frame's taps ----
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void reschedule();
+    Q_INVOKABLE void editResources();
+    Q_INVOKABLE void viewRescheduleRequest();
+    // A tap on a control disabled for a reason: the reason as a warning toast.
+    Q_INVOKABLE void explain(const QString& reason);
+
+    // ---- what the flows read and use ----
+    const ApptItem& item() const { return *item_; }
+    const ApptItemPtr& itemPtr() const { return item_; }
+    const ApptDetailSetup& setup() const { return setup_; }
+    const ApptDetailPorts& ports() const { return ports_; }
+    const ApptDetailCallbacks& callbacks() const { return callbacks_; }
+    const ApptDetailHooks& hooks() const { return hooks_; }
+    AppLanguage language() const;
+    bool use24h() const { return setup_.use24h; }
+    QDateTime now() const;
+    // Still shown: false once the sheet closed or went away.
+    bool isOpen() const { return open_; }
+    // Follows the sheet: reads false once it is gone.
+    QPointer<ApptDetailViewModel> self() { return QPointer<ApptDetailViewModel>(this); }
+    void setBusy(bool busy);
+    // Closes the sheet (the dialog goes; the flows see isOpen() false).
+    void requestClose();
+    void toast(ApptToastKind kind, const QString& text, std::optional<int> durationMs = std::nullopt) const;
+    // A user action of this appointment; never fails.
+    void logAppt(const std::string& action, const QString& sentence, std::optional<std::int64_t> ticketId = std::nullopt,
+                 std::optional<std::int64_t> qty = std::nullopt) const;
+    // An unexpected failure under its reason code.
+    void reportError(const std::string& reason, std::exception_ptr failure) const;
+    // The save frame the hooks name.
+    QCoro::Task<> saveWindowChange(ApptSaveRequest request);
+
+    // ---- what the sheet allows ----
+    bool isScheduled() const;
+    bool canEditTiming() const;   // scheduled or checked in
+    bool canNameGuest() const;    // canEditTiming or completed
+    // Set while an online reschedule request waits for a decision.
+    std::optional<QString> timeLockedReason() const;
+
+signals:
+    void changed();
+    void busyChanged();
+    void resourcesChanged();
+    void footerChanged();
+    void closeRequested();
+
+private:
+    void rebuild();
+    void rebuildResources();
+    void rebuildFooter();
+    QVariantMap buildHeader() const;
+    QVariantMap buildBody() const;
+
+    ApptItemPtr item_;
+    ApptDetailSetup setup_;
+    ApptDetailPorts ports_;
+    ApptDetailCallbacks callbacks_;
+    ApptDetailHooks hooks_;
+    bool busy_ = false;
+    bool open_ = true;
+    std::shared_ptr<void> resourceWatch_;
+    QVariantMap header_;
+    QVariantMap body_;
+    QVariantMap resources_;
+    QVariantMap footer_;
+};
+
+// "Jan 5, 2027": the English month abbreviation in every language.
+QString apptDetailDateText(const QDate& date);
+
+} // namespace glimmerpad::appointment

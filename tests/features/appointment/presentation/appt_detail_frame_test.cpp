@@ -1,0 +1,288 @@
+// The appointment detail sheet's frame: the header's texts and its date and time (tappable, locked
+// or plain by status and a waiting reschedule request), the notes and the cancellation reason, the
+// resources card, and the sheet on screen opening and closing. With GLIMMERPAD_SHOTS set, the
+// looks are saved in both themes and every script.
+
+#include "appt_detail_fixture.h"
+#include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/kit_dialogs.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+using namespace glimmerpad::appointment;
+using test::apptDto;
+using test::apptGuest;
+using test::apptItem;
+using test::apptLine;
+
+namespace {
+
+struct FrameRig {
+    std::shared_ptr<test::ApptSheetRecord> record = std::make_shared<test::ApptSheetRecord>();
+    int reschedules = 0;
+
+    std::unique_ptr<ApptDetailViewModel> sheet(const AppointmentDto& dto, bool use24h = false,
+                                               ApptDetailPorts ports = {}) {
+        ApptDetailPorts p = test::recordingPorts(record);
+        p.resources = ports.resources;
+        p.watchResources = ports.watchResources;
+        ApptDetailSetup setup;
+        setup.use24h = use24h;
+        auto vm = std::make_unique<ApptDetailViewModel>(apptItem(dto), setup, std::move(p), test::recordingCallbacks(record));
+        ApptDetailHooks hooks;
+        hooks.reschedule = [this](ApptDetailViewModel&) { ++reschedules; };
+        hooks.editResources = [](ApptDetailViewModel&, std::vector<resources::ResourceDto>) {};
+        vm->setHooks(std::move(hooks));
+        vm->start();
+        return vm;
+    }
+};
+
+resources::ResourceDto resource(std::int64_t id, QString name) {
+    resources::ResourceDto r;
+    r.id = id;
+    r.name = std::move(name);
+    r.type = QStringLiteral("room");
+    return r;
+}
+
+} // namespace
+
+TEST(ApptDetailFrame, HeaderReadsTheBookerTheDayTheRangeAndTheLength) {
+    setActiveLanguage(AppLanguage::English);
+    AppointmentDto dto = apptDto();
+    dto.services = {apptLine(1, "Gel Manicure", 60), apptLine(2, "Paraffin", 205)};
+    struct Case {
+        bool use24h;
+        const char* range;
+    };
+    for (const Case c : {Case{false, "9:05 AM \u2013 1:30 PM"}, Case{true, "09:05 \u2013 13:30"}}) {
+        SCOPED_TRACE(c.use24h);
+        FrameRig rig;
+        auto vm = rig.sheet(dto, c.use24h);
+        const QVariantMap h = vm->header();
+        EXPECT_EQ(h.value("booker").toString(), "Chloe Tran");
+        EXPECT_EQ(h.value("avatar").toString(), "C");
+        EXPECT_EQ(h.value("date").toString(), "Dec 29, 2026");
+        EXPECT_EQ(h.value("range").toString(), QString::fromUtf8(c.range));
+        EXPECT_EQ(h.value("length").toString(), "265 min");
+        EXPECT_EQ(h.value("serviceName").toString(), "") << "with lines the service is not repeated under the booker";
+        EXPECT_EQ(h.value("partySize").toInt(), 1);
+    }
+    EXPECT_EQ(FrameRig().sheet(dto)->title(), "Appointment Details");
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(FrameRig().sheet(dto)->title(), "Appointment Details") << "the same English title in every language";
+    EXPECT_EQ(FrameRig().sheet(dto)->header().value("length").toString(), "265 分鐘");
+    setActiveLanguage(AppLanguage::English);
+
+    AppointmentDto bare = apptDto();
+    bare.services.clear();
+    bare.customerName = QString();
+    bare.guests = {apptGuest(1), apptGuest(2, "Mia", 9)};
+    FrameRig rig;
+    auto vm = rig.sheet(bare);
+    EXPECT_EQ(vm->header().value("avatar").toString(), "?");
+    EXPECT_EQ(vm->header().value("partySize").toInt(), 3);
+    EXPECT_EQ(vm->header().value("length").toString(), "45 min") << "an appointment without length counts 45 minutes";
+}
+
+TEST(ApptDetailFrame, DateAndTimeAreTappableLockedOrPlainByStatus) {
+    setActiveLanguage(AppLanguage::English);
+    struct Case {
+        const char* status;
+        bool pending;
+        const char* mode;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {"scheduled", false, "tap", "Change date and time"},
+        {"scheduled", true, "locked", "Decide the online reschedule request first"},
+        {"checked_in", false, "plain", ""},
+        {"checked_in", true, "plain", ""},
+        {"completed", false, "plain", ""},
+        {"cancelled", true, "plain", ""},
+        {"no_show", false, "plain", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + (c.pending ? " pending" : ""));
+        AppointmentDto dto = apptDto(c.status);
+        if (c.pending)
+            dto.pendingRescheduleRequestId = 5;
+        FrameRig rig;
+        auto vm = rig.sheet(dto);
+        EXPECT_EQ(vm->header().value("timeMode").toString(), c.mode);
+        EXPECT_EQ(vm->header().value("timeTip").toString(), c.tip);
+        EXPECT_EQ(vm->body().value("pendingReschedule").toBool(), c.pending) << "the notice shows in every status";
+        vm->reschedule();
+        EXPECT_EQ(rig.reschedules, std::string(c.mode) == "tap" ? 1 : 0);
+    }
+}
+
+TEST(ApptDetailFrame, NotesAndTheCancellationReasonShowWhereTheyBelong) {
+    struct Case {
+        const char* status;
+        const char* reason;
+        AppLanguage language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"cancelled", "Customer Request", AppLanguage::English, "Customer Request"},
+        {"cancelled", "Cancelled without reason", AppLanguage::TraditionalChinese, "未填寫取消原因"},
+        {"cancelled", "Cancelled without reason", AppLanguage::SimplifiedChinese, "未填写取消原因"},
+        {"cancelled", "", AppLanguage::English, ""},
+        {"no_show", "Customer Request", AppLanguage::English, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.status) + " " + c.reason);
+        setActiveLanguage(c.language);
+        AppointmentDto dto = apptDto(c.status);
+        dto.cancelReason = QString::fromUtf8(c.reason);
+        FrameRig rig;
+        EXPECT_EQ(rig.sheet(dto)->body().value("cancelReason").toString(), QString::fromUtf8(c.shown));
+    }
+    setActiveLanguage(AppLanguage::English);
+    AppointmentDto dto = apptDto();
+    dto.notes = QStringLiteral("Prefers the window seat");
+    FrameRig rig;
+    EXPECT_EQ(rig.sheet(dto)->body().value("notes").toString(), "Prefers the window seat");
+    dto.notes = QStringLiteral("   ");
+    EXPECT_EQ(rig.sheet(dto)->body().value("notes").toString(), "");
+}
+
+TEST(ApptDetailFrame, TheResourcesCardHidesUntilTheStoreServesResources) {
+    setActiveLanguage(AppLanguage::English);
+    std::optional<std::vector<resources::ResourceDto>> served;
+    std::function<void()> told;
+    ApptDetailPorts ports;
+    ports.resources = [&served] { return served; };
+    ports.watchResources = [&told](std::function<void()> changed) {
+        told = std::move(changed);
+        return std::make_shared<int>(0);
+    };
+    AppointmentDto dto = apptDto();
+    dto.resourceIds = {3, 9, 2};
+    FrameRig rig;
+    auto vm = rig.sheet(dto, false, ports);
+    EXPECT_FALSE(vm->resourcesCard().value("shown").toBool()) << "hidden while the store's resources load";
+
+    served = std::vector<resources::ResourceDto>{};
+    told();
+    EXPECT_FALSE(vm->resourcesCard().value("shown").toBool()) << "hidden when the store has none";
+
+    served = std::vector<resources::ResourceDto>{resource(2, "Chair 2"), resource(3, "Room A")};
+    told();
+    const QVariantMap card = vm->resourcesCard();
+    ASSERT_TRUE(card.value("shown").toBool());
+    QStringList names;
+    for (const QVariant& chip : card.value("chips").toList())
+        names << chip.toMap().value("name").toString();
+    EXPECT_EQ(names, QStringList({"Room A", "Chair 2"})) << "in the appointment's order, a deactivated one dropped";
+    EXPECT_TRUE(card.value("canEdit").toBool());
+
+    struct Case {
+        const char* status;
+        bool canEdit;
+    };
+    for (const Case c : {Case{"checked_in", true}, Case{"completed", false}, Case{"cancelled", false}, Case{"no_show", false}}) {
+        SCOPED_TRACE(c.status);
+        AppointmentDto other = apptDto(c.status);
+        other.resourceIds = {7};
+        auto shown = rig.sheet(other, false, ports);
+        EXPECT_EQ(shown->resourcesCard().value("canEdit").toBool(), c.canEdit);
+        EXPECT_TRUE(shown->resourcesCard().value("chips").toList().isEmpty()) << "its only resource was deactivated";
+        EXPECT_EQ(shown->resourcesCard().value("empty").toString(), "No resources");
+    }
+}
+
+TEST(ApptDetailFrame, LoggingFilesTheReasonAndNeverStopsAnOperation) {
+    FrameRig rig;
+    auto vm = rig.sheet(apptDto());
+    vm->reportError("status_change", std::make_exception_ptr(std::runtime_error("boom")));
+    ASSERT_EQ(rig.record->reports.size(), 1u);
+    const obs::ObsEventDraft& d = rig.record->reports.front();
+    EXPECT_EQ(d.type, "error");
+    EXPECT_EQ(d.context.value("reason", ""), "status_change");
+    EXPECT_EQ(d.context.value("screen", ""), "appointment");
+    EXPECT_EQ(d.context.value("appointmentId", 0), 41);
+    EXPECT_EQ(d.message.rfind("appointment: status_change failed (", 0), 0u) << d.message;
+
+    ApptDetailPorts throwing = test::recordingPorts(rig.record);
+    throwing.recordAction = [](std::string, QString, nlohmann::ordered_json) { throw std::runtime_error("disk full"); };
+    ApptDetailViewModel other(apptItem(apptDto()), {}, throwing, {});
+    EXPECT_NO_THROW(other.logAppt("appointment_cancelled", "Cancelled appointment #41"));
+}
+
+// ---- on screen ----
+
+namespace {
+
+class ApptDetailScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setActiveLanguage(AppLanguage::English);
+        ASSERT_TRUE(harness.loadBlank());
+        dialogs.emplace([this] { return harness.view().contentItem(); }, harness.view().engine());
+    }
+
+    QQuickItem* find(const QString& name) {
+        QQuickItem* item = nullptr;
+        test::waitUntil([&] { return (item = test::findVisibleItem(harness.view().contentItem(), name)) != nullptr; });
+        return item;
+    }
+
+    QCoro::Task<QVariant> open(ApptDetailViewModel* vm) {
+        QVariantMap properties;
+        properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+        const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptDetailSheet.qml"));
+        return dialogs->showAt(url, properties);
+    }
+
+    test::QmlHarness harness;
+    std::optional<KitDialogs> dialogs;
+};
+
+} // namespace
+
+TEST_F(ApptDetailScreen, ShowsTheHeaderTheNotesAndTheResourcesAndClosesFromItsButton) {
+    AppointmentDto dto = apptDto();
+    dto.notes = QStringLiteral("Prefers the window seat");
+    dto.resourceIds = {3};
+    dto.guests = {apptGuest(1, "Mia", 9)};
+    dto.services.push_back(apptLine(2, "Pedicure", 45, 1, "Ben", 2));
+    dto.depositStatus = QStringLiteral("paid");
+    dto.depositAmountCents = 2000;
+    FrameRig rig;
+    ApptDetailPorts ports;
+    const std::vector<resources::ResourceDto> served{resource(3, "Room A")};
+    ports.resources = [served] { return std::optional(served); };
+    auto vm = rig.sheet(dto, false, ports);
+    auto shown = open(vm.get());
+    ASSERT_TRUE(find("summaryDateTime"));
+    const QString text = test::visibleText(harness.view().contentItem());
+    for (const char* expected : {"Appointment Details", "Chloe Tran", "Dec 29, 2026", "9:05 AM \u2013 10:05 AM", "60 min",
+                                 "Prefers the window seat", "Room A", "Scheduled"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    harness.click(find("summaryDateTime"));
+    EXPECT_EQ(rig.reschedules, 1);
+    harness.shotEveryScript("appt_detail_scheduled_group");
+    harness.click(find("apptDetailClose"));
+    test::waitFor(std::move(shown));
+    EXPECT_FALSE(vm->isOpen());
+}
+
+TEST_F(ApptDetailScreen, APendingRescheduleRequestLocksTheDateAndTime) {
+    AppointmentDto dto = apptDto();
+    dto.pendingRescheduleRequestId = 5;
+    FrameRig rig;
+    auto vm = rig.sheet(dto);
+    auto shown = open(vm.get());
+    QQuickItem* locked = find("summaryDateTimeLocked");
+    ASSERT_TRUE(locked);
+    harness.click(locked);
+    EXPECT_EQ(rig.reschedules, 0) << "a locked date and time reacts to no tap";
+    harness.shotEveryScript("appt_detail_pending_reschedule");
+    vm->close();
+    test::waitFor(std::move(shown));
+}
