@@ -26,6 +26,8 @@ namespace glimmerpad::appointment {
 
 namespace {
 
+QCoro::Task<> apptSlotDone() { co_return; }
+
 // The customer screens' hand-off, as the booking form's presets.
 QCoro::Task<> bookFromCustomer(ShowBookingModal::Function open, customers::CustomerBookingRequest request) {
     BookingModalRequest presets;
@@ -87,6 +89,20 @@ BookingDecisionPorts decisionPorts(const boot::AppContext& c, std::shared_ptr<Bo
     return p;
 }
 
+// The privilege dialog for one permission: true when a staff member who holds it approved.
+QCoro::Task<bool> approveWithPrivilege(QPointer<staff::StaffSessionService> session, router::PrivilegePrompt* prompt,
+                                       Permission permission) {
+    if (!session || !prompt)
+        co_return false;
+    const staff::PrivilegeAsk ask = [prompt](Permission p, PermissionSet, QString route) {
+        return prompt->ask(p, std::move(route), router::PromptMode::elevate);
+    };
+    std::function<QCoro::Task<>(const staff::PrivilegeGrant&)> approved = [](const staff::PrivilegeGrant&) {
+        return apptSlotDone();
+    };
+    co_return co_await staff::withPrivilege(*session, ask, permission, std::move(approved));
+}
+
 // The calendar's opener: the item it shows, or the appointment read by its id.
 QCoro::Task<> openApptDetail(ApptDetailWiring w, ApptDetailRequest request) {
     ApptItemPtr item = request.item;
@@ -121,6 +137,10 @@ ApptDetailWiring apptDetailWiring(const boot::AppContext& c, std::shared_ptr<App
     w.logger = std::move(logger);
     const std::function<bool()> use24h = c.read(providers::apptCalendarSettings).use24h;
     w.use24h = [use24h] { return use24h && use24h(); };
+    const QPointer<staff::StaffSessionService> session = c.read(providers::staffSessionService);
+    router::PrivilegePrompt* prompt = c.read(providers::privilegePrompt);
+    w.holds = [session](Permission p) { return session && session->can(p); };
+    w.elevate = [session, prompt](Permission p) { return approveWithPrivilege(session, prompt, p); };
     return w;
 }
 
@@ -131,6 +151,8 @@ AppointmentModule::AppointmentModule(boot::RootObjects& objects)
       bookingModal_("showBookingModal", [](BookingModalRequest) -> QCoro::Task<> { co_return; }),
       detail_("showApptDetailDialog", [](ApptDetailRequest) -> QCoro::Task<> { co_return; }),
       detailFromDto_("showApptDetailFromDto", [](AppointmentDto, std::optional<std::int64_t>) -> QCoro::Task<> { co_return; }),
+      detailDepositPorts_("apptDetailDepositPorts", [](ApptDetailPorts&) {}),
+      detailCheckInPorts_("apptDetailCheckInPorts", [](ApptDetailPorts&) {}),
       requestDetail_("showBookingRequestDetailDialog", [](std::int64_t) -> QCoro::Task<> { co_return; }) {}
 
 void AppointmentModule::build(const boot::AppContext& c) {
@@ -158,6 +180,8 @@ void AppointmentModule::build(const boot::AppContext& c) {
     requestDetail_.fill([inbox = inbox_](std::int64_t id) { return showBookingRequestDetail(*inbox, id); });
 
     ApptDetailWiring sheet = apptDetailWiring(c, repository_, series_, logger);
+    sheet.depositPorts = detailDepositPorts_.reader();
+    sheet.checkInPorts = detailCheckInPorts_.reader();
     ApptSheetFlowWiring flows;
     flows.services = sheet.services;
     flows.dialogs = sheet.dialogs;
@@ -189,6 +213,8 @@ void AppointmentModule::publish(boot::AppContext& c) {
     c.override(providers::showBookingModal, bookingModal_);
     c.override(providers::showApptDetailDialog, detail_);
     c.override(providers::showApptDetailFromDto, detailFromDto_);
+    c.override(providers::apptDetailDepositPorts, detailDepositPorts_);
+    c.override(providers::apptDetailCheckInPorts, detailCheckInPorts_);
     c.override(providers::showBookingRequestDetailDialog, requestDetail_);
     c.override(providers::bookingRequestQueries, requestQueries_);
     const std::shared_ptr<BookingInboxDeps> inbox = inbox_;

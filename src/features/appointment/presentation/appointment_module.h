@@ -38,6 +38,7 @@ class BookingRequestQueries;
 struct BookingInboxDeps;
 class AppointmentRepository;
 class RecurringAppointmentRepository;
+struct ApptDetailPorts;
 
 // How the booking form opens: a walk-in ticket now, or an appointment (the calendar's way).
 enum class BookingMode { walkin, appointment };
@@ -74,6 +75,9 @@ struct ApptCalendarSettings {
 using ShowBookingModal = boot::LateSlot<QCoro::Task<>(BookingModalRequest)>;
 using ShowApptDetail = boot::LateSlot<QCoro::Task<>(ApptDetailRequest)>;
 using ShowApptDetailFromDto = boot::LateSlot<QCoro::Task<>(AppointmentDto, std::optional<std::int64_t> focusGuestIndex)>;
+// What later features add to the detail sheet's surroundings: the deposit questions and the refund
+// check (the booking feature), the check-in's line prices and package notice (the front desk).
+using ApptDetailPortsSlot = boot::LateSlot<void(ApptDetailPorts&)>;
 using ShowBookingRequestDetail = boot::LateSlot<QCoro::Task<>(std::int64_t requestId)>;
 // The booking request inbox, as a sheet from the bottom or as a dialog; each finishes when it closed.
 using ShowBookingRequests = std::function<QCoro::Task<>()>;
@@ -104,6 +108,8 @@ private:
     ShowBookingModal bookingModal_;
     ShowApptDetail detail_;
     ShowApptDetailFromDto detailFromDto_;
+    ApptDetailPortsSlot detailDepositPorts_;
+    ApptDetailPortsSlot detailCheckInPorts_;
     ShowBookingRequestDetail requestDetail_;
 };
 
@@ -122,6 +128,8 @@ inline constexpr Provider<appointment::ApptCalendarSettings> apptCalendarSetting
 inline constexpr Provider<appointment::ShowBookingModal> showBookingModal{"showBookingModalProvider"};
 inline constexpr Provider<appointment::ShowApptDetail> showApptDetailDialog{"showApptDetailDialogProvider"};
 inline constexpr Provider<appointment::ShowApptDetailFromDto> showApptDetailFromDto{"showApptDetailFromDtoProvider"};
+inline constexpr Provider<appointment::ApptDetailPortsSlot> apptDetailDepositPorts{"apptDetailDepositPortsProvider"};
+inline constexpr Provider<appointment::ApptDetailPortsSlot> apptDetailCheckInPorts{"apptDetailCheckInPortsProvider"};
 inline constexpr Provider<appointment::ShowBookingRequestDetail> showBookingRequestDetailDialog{
     "showBookingRequestDetailDialogProvider"};
 // The booking request and customer reschedule reads (the lists, one request, the count).

@@ -60,16 +60,6 @@ public:
 // The name of an online deposit failure as reason codes carry it ("resultUnknown").
 const char* onlineDepositErrorName(OnlineDepositError error);
 
-// One open-priced line of a check-in: its id, service and staff.
-struct ApptPricedLine {
-    std::int64_t lineId = 0;
-    std::int64_t serviceId = 0;
-    QString serviceName;
-    QString staffName;
-    QString priceType;
-    std::optional<std::int64_t> customerPackageId;
-};
-
 struct ApptDetailPorts {
     // ---- the primary ----
     std::shared_ptr<AppointmentRepository> appointments;
@@ -98,10 +88,13 @@ struct ApptDetailPorts {
         askDepositRefund;
     // The cents to refund of a kept online deposit (no "keep" choice).
     std::function<QCoro::Task<std::optional<std::int64_t>>(std::int64_t depositCents)> askKeptDepositRefund;
-    // The prices of the open-priced lines by line id; none when backed out of one.
-    std::function<QCoro::Task<std::optional<std::map<std::int64_t, Money>>>(std::vector<ApptPricedLine>)> checkInPrices;
+    // The prices of the open-priced lines by line id; none when backed out of one or the sheet
+    // went away (`shown` false).
+    std::function<QCoro::Task<std::optional<std::map<std::int64_t, Money>>>(std::vector<ApptServiceDto>,
+                                                                          std::function<bool()> shown)>
+        checkInPrices;
     std::function<QCoro::Task<>(std::vector<ApptPackageFallback>)> showPackageFallbacks;
-    // The signed-in staff holds the permission; the privilege dialog's answer.
+    // The signed-in staff holds the permission; the privilege dialog's answer (true: approved).
     std::function<bool(Permission)> holds;
     std::function<QCoro::Task<bool>(Permission)> elevate;
 

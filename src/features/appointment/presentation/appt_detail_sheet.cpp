@@ -1,6 +1,9 @@
 #include "features/appointment/presentation/appt_detail_sheet.h"
 
 #include "core/observability/obs_logger.h"
+#include "core/utils/detach.h"
+#include "features/appointment/data/cancel_reason_types.h"
+#include "features/appointment/presentation/appt_status_confirm_view_model.h"
 #include "features/resources/data/resource_queries.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -30,6 +33,64 @@ QCoro::Task<std::optional<std::int64_t>> writeStatus(std::shared_ptr<Appointment
     co_return change.ticketId;
 }
 
+QCoro::Task<> loadCancelReasons(std::shared_ptr<const ScreenServices> services, QPointer<ApptStatusConfirmViewModel> vm) {
+    QStringList names;
+    bool read = false;
+    try {
+        names = co_await fetchCancelReasonNames(services->requireClient());
+        read = true;
+    } catch (...) {
+        // The defaults stay.
+    }
+    if (read && vm)
+        vm->setReasons(names);
+}
+
+QCoro::Task<QVariant> askStatusConfirm(ApptDetailWiring w, ApptStatusConfirmViewModel::Kind kind, QString summary,
+                                       std::int64_t people) {
+    if (!w.dialogs)
+        co_return QVariant();
+    QPointer<ApptStatusConfirmViewModel> vm = new ApptStatusConfirmViewModel(kind, std::move(summary), people);
+    if (kind == ApptStatusConfirmViewModel::Kind::cancel && w.services)
+        utils::detach(loadCancelReasons(w.services, vm), {});
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    const QVariant answer = co_await w.dialogs->showAt(apptDetailUrl("ApptStatusConfirmDialog.qml"), properties);
+    if (vm)
+        vm->deleteLater();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> askCancel(ApptDetailWiring w, QString summary, std::int64_t people) {
+    const QVariant answer = co_await askStatusConfirm(std::move(w), ApptStatusConfirmViewModel::Kind::cancel,
+                                                      std::move(summary), people);
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return answer.toString();
+}
+
+QCoro::Task<bool> askNoShow(ApptDetailWiring w, QString summary, std::int64_t people) {
+    const QVariant answer = co_await askStatusConfirm(std::move(w), ApptStatusConfirmViewModel::Kind::noShow,
+                                                      std::move(summary), people);
+    co_return answer.isValid() && answer.toBool();
+}
+
+std::vector<KitDialogs::PickerOption> seriesScopeOptions() {
+    std::vector<KitDialogs::PickerOption> options;
+    options.push_back({tr3("Only this appointment", "僅此一次", "仅此一次"), QStringLiteral("this"), QString()});
+    options.push_back({tr3("This and following", "此次及之後", "此次及之后"), QStringLiteral("this_and_following"), QString()});
+    options.push_back({tr3("Entire series", "整個系列", "整个系列"), QStringLiteral("all"), QString()});
+    return options;
+}
+
+QCoro::Task<std::optional<QString>> askSeriesScope(KitDialogs* dialogs) {
+    if (!dialogs)
+        co_return std::nullopt;
+    const std::vector<KitDialogs::PickerOption> options = seriesScopeOptions();
+    const QString title = tr3("Edit recurring appointment", "編輯重複預約", "编辑重复预约");
+    co_return co_await dialogs->pickSettingsOption(options, title);
+}
+
 } // namespace
 
 ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
@@ -40,6 +101,11 @@ ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
     p.checkDepositRefund = w.checkDepositRefund;
     p.holds = w.holds;
     p.elevate = w.elevate;
+    if (w.dialogs) {
+        p.confirmCancel = [w](QString summary, std::int64_t people) { return askCancel(w, std::move(summary), people); };
+        p.confirmNoShow = [w](QString summary, std::int64_t people) { return askNoShow(w, std::move(summary), people); };
+        p.pickSeriesScope = [dialogs = w.dialogs] { return askSeriesScope(dialogs); };
+    }
     if (resources::ResourceQueries* q = w.resources) {
         p.watchResources = [q](std::function<void()> changed) -> std::shared_ptr<void> {
             return std::shared_ptr<void>(q->resources().watch(resources::ResourceQueries::wholeStore(), std::move(changed)));
@@ -74,6 +140,10 @@ ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
                 data[it.key()] = it.value();
             logger->breadcrumb("user_action", data, sentence.toStdString());
         };
+    if (w.depositPorts)
+        w.depositPorts(p);
+    if (w.checkInPorts)
+        w.checkInPorts(p);
     return p;
 }
 

@@ -42,6 +42,10 @@ struct ApptDetailWiring {
     std::function<QCoro::Task<bool>(QString cloudBookingId)> checkDepositRefund;
     // Stays empty until the device has the online deposits client.
     std::function<QCoro::Task<>(QString cloudBookingId, std::int64_t refundCents)> refundKeptDeposit;
+    // What later features add: the deposit questions and check, the check-in's prices and package
+    // notice.
+    std::function<void(ApptDetailPorts&)> depositPorts;
+    std::function<void(ApptDetailPorts&)> checkInPorts;
     // Fills the hooks of the flows other sources add.
     std::function<void(ApptDetailViewModel&)> attachFlows;
 };

@@ -283,14 +283,4 @@ void ApptDetailViewModel::rebuildResources() {
     emit resourcesChanged();
 }
 
-void ApptDetailViewModel::rebuildFooter() {
-    QVariantMap f;
-    f.insert(QStringLiteral("busy"), busy_);
-    f.insert(QStringLiteral("kind"), QStringLiteral("none"));
-    if (f == footer_)
-        return;
-    footer_ = f;
-    emit footerChanged();
-}
-
 } // namespace glimmerpad::appointment

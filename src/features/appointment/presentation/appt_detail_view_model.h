@@ -108,6 +108,16 @@ public:
     // A tap on a control disabled for a reason: the reason as a warning toast.
     Q_INVOKABLE void explain(const QString& reason);
 
+    // ---- the footer's taps ----
+    Q_INVOKABLE void checkIn();
+    Q_INVOKABLE void cancel();
+    Q_INVOKABLE void noShow();
+    Q_INVOKABLE void complete();
+    Q_INVOKABLE void restore();   // back to scheduled, at the same date and time
+    Q_INVOKABLE void refundDeposit();
+    Q_INVOKABLE void checkDepositRefund();
+    Q_INVOKABLE void reopen();
+
     // ---- what the flows read and use ----
     const ApptItem& item() const { return *item_; }
     const ApptItemPtr& itemPtr() const { return item_; }
@@ -123,6 +133,12 @@ public:
     // Follows the sheet: reads false once it is gone.
     QPointer<ApptDetailViewModel> self() { return QPointer<ApptDetailViewModel>(this); }
     void setBusy(bool busy);
+    // The two deposit flows' guard (no redraw).
+    bool depositBusy() const { return depositBusy_; }
+    void setDepositBusy(bool busy) { depositBusy_ = busy; }
+    // A refund of a kept deposit whose outcome is not known: the footer offers its check.
+    bool refundUnsettled() const { return refundUnsettled_; }
+    void setRefundUnsettled(bool unsettled);
     // Closes the sheet (the dialog goes; the flows see isOpen() false).
     void requestClose();
     void toast(ApptToastKind kind, const QString& text, std::optional<int> durationMs = std::nullopt) const;
@@ -161,6 +177,8 @@ private:
     ApptDetailCallbacks callbacks_;
     ApptDetailHooks hooks_;
     bool busy_ = false;
+    bool depositBusy_ = false;
+    bool refundUnsettled_ = false;
     bool open_ = true;
     std::shared_ptr<void> resourceWatch_;
     QVariantMap header_;

@@ -6,6 +6,9 @@
 #include "features/appointment/data/appointment_repository.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
 #include "features/appointment/presentation/appointment_module.h"
+#include "features/appointment/presentation/appt_detail_ports.h"
+#include "features/booking/presentation/deposit_refund.h"
+#include "features/booking/presentation/deposit_refund_check.h"
 #include "features/appointment/presentation/appt_line_timing_view_model.h"
 #include "features/booking/presentation/booking_form_view_model.h"
 #include "features/booking/presentation/booking_service_picker_view_model.h"
@@ -312,6 +315,58 @@ QCoro::Task<> openForm(Wiring w, appointment::BookingModalRequest request) {
     }
 }
 
+// The detail sheet's deposit questions: keep, refund all or part of an open deposit before a cancel
+// or a no-show; refund part of a kept online deposit.
+QCoro::Task<std::optional<std::int64_t>> askApptDepositRefund(KitDialogs* dialogs, std::int64_t cents, QString status,
+                                                              appointment::ApptDepositKind kind) {
+    if (!dialogs)
+        co_return std::nullopt;
+    QPointer<DepositRefundDialogModel> model = new DepositRefundDialogModel();
+    model->setKind(kind == appointment::ApptDepositKind::noShow ? DepositRefundDialogModel::NoShow
+                                                                 : DepositRefundDialogModel::Cancel);
+    model->setRemainingCents(static_cast<int>(cents));
+    model->setDepositStatus(status);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(model.data()));
+    const QVariant answer = co_await dialogs->showAt(bookingUrl("features/booking/presentation/DepositRefundDialog.qml"), properties);
+    if (model)
+        model->deleteLater();
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return answer.toLongLong();
+}
+
+QCoro::Task<std::optional<std::int64_t>> askApptKeptDepositRefund(KitDialogs* dialogs, std::int64_t cents) {
+    if (!dialogs)
+        co_return std::nullopt;
+    QPointer<OnlineDepositRefundDialogModel> model = new OnlineDepositRefundDialogModel();
+    model->setKeepAllowed(false);
+    model->setKeptKind(true);
+    model->setRefundableCents(static_cast<int>(cents));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(model.data()));
+    const QVariant answer =
+        co_await dialogs->showAt(bookingUrl("features/booking/presentation/OnlineDepositRefundDialog.qml"), properties);
+    if (model)
+        model->deleteLater();
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return answer.toLongLong();
+}
+
+QCoro::Task<bool> checkApptDepositRefund(Services services, appointment::ApptDetailPorts ports, QString bookingId) {
+    DepositRefundCheckPorts check;
+    check.canRefundOrder = [holds = ports.holds] { return holds && holds(Permission::refundOrder); };
+    check.elevate = [elevate = ports.elevate] { return elevate(Permission::refundOrder); };
+    check.mounted = [] { return true; };
+    check.refreshDepositViews = [] {};
+    check.report = [services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
+    check.toast = services->toast;
+    const std::shared_ptr<network::ApiClient> client = services->requireClient();
+    check = withOnlineDeposits(std::move(check), std::make_shared<booking::OnlineDepositsRepository>(client));
+    co_return co_await checkDepositRefund(std::move(check), std::move(bookingId));
+}
+
 } // namespace
 
 void BookingModule::build(const boot::AppContext& c) {
@@ -327,6 +382,16 @@ void BookingModule::build(const boot::AppContext& c) {
     w.customerDialogs = c.readOr(providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
     w.logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
     (void)objects_;
+    KitDialogs* dialogs = w.dialogs;
+    const Services services = w.services;
+    c.read(providers::apptDetailDepositPorts).fill([dialogs, services](appointment::ApptDetailPorts& p) {
+        p.askDepositRefund = [dialogs](std::int64_t cents, QString status, appointment::ApptDepositKind kind) {
+            return askApptDepositRefund(dialogs, cents, std::move(status), kind);
+        };
+        p.askKeptDepositRefund = [dialogs](std::int64_t cents) { return askApptKeptDepositRefund(dialogs, cents); };
+        if (services && p.elevate)
+            p.checkDepositRefund = [services, p](QString bookingId) { return checkApptDepositRefund(services, p, std::move(bookingId)); };
+    });
     c.read(providers::showBookingModal).fill([w](appointment::BookingModalRequest request) { return openForm(w, std::move(request)); });
 }
 

@@ -10,6 +10,7 @@
 #include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/front_desk/data/cloud_upload_notice.h"
+#include "features/front_desk/presentation/appt_detail_check_in_steps.h"
 #include "features/front_desk/presentation/cloud_upload_banner_view_model.h"
 #include "features/front_desk/presentation/front_desk_view_model.h"
 #include "features/resources/presentation/resources_module.h"
@@ -114,6 +115,11 @@ void FrontDeskModule::build(const boot::AppContext& c) {
     cloudNotice_ = objects_.keep(std::make_unique<CloudUploadBannerViewModel>(screens, std::move(notice)));
     CloudUploadBannerViewModel* cloudNotice = cloudNotice_;
     roleWatch_ = roles->onChanged([cloudNotice](device::DeviceRole) { cloudNotice->reload(); });
+    // The appointment detail sheet checks in with the desk's price prompts and package notice.
+    KitDialogs* dialogs = c.readOr(providers::kitDialogs, static_cast<KitDialogs*>(nullptr));
+    c.read(providers::apptDetailCheckInPorts).fill([dialogs](appointment::ApptDetailPorts& p) {
+        checkin::fillApptDetailCheckInSteps(p, dialogs);
+    });
 }
 
 void FrontDeskModule::publish(boot::AppContext& c) {

@@ -4,6 +4,7 @@
 // files and records is kept, its questions answer what the test set.
 
 #include "features/appointment/presentation/appt_detail_view_model.h"
+#include "ready_task.h"
 
 #include <QDateTime>
 #include <QString>

@@ -4,6 +4,7 @@
 // looks are saved in both themes and every script.
 
 #include "appt_detail_fixture.h"
+#include "features/appointment/presentation/appt_status_confirm_view_model.h"
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
@@ -285,4 +286,78 @@ TEST_F(ApptDetailScreen, APendingRescheduleRequestLocksTheDateAndTime) {
     harness.shotEveryScript("appt_detail_pending_reschedule");
     vm->close();
     test::waitFor(std::move(shown));
+}
+
+TEST_F(ApptDetailScreen, EachStatusShowsItsFooter) {
+    struct Case {
+        const char* status;
+        const char* shot;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"scheduled", "appt_detail_footer_scheduled", "apptCheckInButton"},
+        {"checked_in", "appt_detail_footer_checked_in", "apptCompleteButton"},
+        {"cancelled", "appt_detail_footer_cancelled_deposit", "apptRefundDeposit"},
+        {"no_show", "appt_detail_footer_no_show", "apptRestoreButton"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        AppointmentDto dto = apptDto(c.status);
+        dto.cancelReason = QStringLiteral("Customer Request");
+        dto.canRefundDeposit = true;
+        dto.depositAmountCents = 2500;
+        dto.depositStatus = QStringLiteral("retained");
+        dto.cloudBookingId = QStringLiteral("bk_2");
+        FrameRig rig;
+        auto vm = rig.sheet(dto);
+        auto shown = open(vm.get());
+        ASSERT_TRUE(find(c.button));
+        if (std::string(c.status) == "cancelled") {
+            EXPECT_TRUE(find("apptDetailCancelReasonText"));
+        }
+        harness.shotEveryScript(c.shot);
+        vm->close();
+        test::waitFor(std::move(shown));
+    }
+}
+
+TEST_F(ApptDetailScreen, TheCancelAndNoShowQuestionsReadTheirGroupWording) {
+    auto* cancel = new ApptStatusConfirmViewModel(ApptStatusConfirmViewModel::Kind::cancel,
+                                                  QStringLiteral("Chloe Tran  \u00b7  Gel Manicure  \u00b7  Dec 29, 9:05 AM"), 2);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(cancel));
+    auto asked = dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptStatusConfirmDialog.qml")),
+                                 properties);
+    ASSERT_TRUE(find("cancelReason-Staff Unavailable"));
+    QString text = test::visibleText(harness.view().contentItem());
+    EXPECT_TRUE(text.contains("Cancel the whole group?"));
+    EXPECT_TRUE(text.contains("All 2 people on this booking will be cancelled."));
+    harness.click(find("cancelReason-Staff Unavailable"));
+    harness.shotEveryScript("appt_cancel_question_group");
+    harness.click(find("apptConfirmYes"));
+    EXPECT_EQ(test::waitFor(std::move(asked)).toString(), "Staff Unavailable");
+    cancel->deleteLater();
+
+    auto* none = new ApptStatusConfirmViewModel(ApptStatusConfirmViewModel::Kind::cancel, QStringLiteral("Chloe Tran"), 1);
+    none->setReasons({});
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(none));
+    auto empty = dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptStatusConfirmDialog.qml")),
+                                 properties);
+    ASSERT_TRUE(find("cancelNoReason"));
+    harness.click(find("apptConfirmYes"));
+    EXPECT_EQ(test::waitFor(std::move(empty)).toString(), "Cancelled without reason") << "the English text is sent";
+    none->deleteLater();
+
+    auto* noShow = new ApptStatusConfirmViewModel(ApptStatusConfirmViewModel::Kind::noShow, QStringLiteral("Chloe Tran"), 1);
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(noShow));
+    auto marked = dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptStatusConfirmDialog.qml")),
+                                  properties);
+    ASSERT_TRUE(find("apptConfirmSummary"));
+    text = test::visibleText(harness.view().contentItem());
+    EXPECT_TRUE(text.contains("Mark as No-Show"));
+    EXPECT_FALSE(text.contains("on this booking")) << "one person reads no people sentence";
+    harness.shotEveryScript("appt_no_show_question");
+    harness.click(find("apptConfirmYes"));
+    EXPECT_TRUE(test::waitFor(std::move(marked)).toBool());
+    noShow->deleteLater();
 }
