@@ -288,3 +288,9 @@ void attachApptSheetFlows(ApptDetailViewModel& sheet, ApptSheetFlowWiring wiring
 }
 
 } // namespace glimmerpad::appointment
+
+namespace glimmerpad::appointment {
+
+ApptReopenViewModel* ApptDetailViewModel::reopenFlow() const { return apptReopenOf(*this); }
+
+} // namespace glimmerpad::appointment

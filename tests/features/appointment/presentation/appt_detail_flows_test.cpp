@@ -143,3 +143,57 @@ TEST(ApptDetailFlows, ThePendingRequestsBannerInTheSheetOpensTheRequestAndTheShe
     EXPECT_EQ(sheet.requestsViewed, std::vector<std::int64_t>({12}));
     EXPECT_FALSE(sheet.vm->isOpen());
 }
+
+TEST(ApptDetailFlows, ACompletedSheetsFooterShowsTheReopenFlowAndItsReason) {
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    KitDialogs dialogs([&harness] { return harness.view().contentItem(); }, harness.view().engine());
+    FlowSheet sheet(test::apptDto(QStringLiteral("completed")));
+    ASSERT_TRUE(sheet.vm->reopenFlow());
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(sheet.vm.get()));
+    auto shown = dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptDetailSheet.qml")),
+                                properties);
+    QQuickItem* disabled = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return (disabled = test::findVisibleItem(harness.view().contentItem(), "apptReopenButtonDisabled")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "apptReopenReason"); }));
+    EXPECT_EQ(test::visibleText(test::findVisibleItem(harness.view().contentItem(), "apptReopenReason")),
+              "Couldn't complete that action. Please try again.")
+        << "a preview that could not be read leaves Reopen disabled with its reason";
+    harness.shotEveryScript("appt_detail_completed_reopen_unavailable");
+    sheet.vm->close();
+    test::waitFor(std::move(shown));
+}
+
+TEST(ApptDetailFlows, ChangeDateAndTimeOpensTheKitsDatePickerOverTheSheet) {
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    KitDialogs dialogs([&harness] { return harness.view().contentItem(); }, harness.view().engine());
+    FlowSheet sheet(test::apptDto());
+    ApptSheetPorts ports = sheet.core->ports();
+    KitDialogs* kit = &dialogs;
+    int asked = 0;
+    ports.pickDate = [kit, &asked](QDate i, QDate f, QDate l) {
+        ++asked;
+        return kit->pickDate(i, f, l);
+    };
+    ApptDetailViewModel vm(sheet.vm->itemPtr(), ApptDetailSetup{}, sheet.vm->ports(), sheet.vm->callbacks());
+    attachApptSheetFlows(vm, ports);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(&vm));
+    auto shown = dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptDetailSheet.qml")),
+                                properties);
+    QQuickItem* when = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (when = test::findVisibleItem(harness.view().contentItem(), "summaryDateTime")); }));
+    ASSERT_TRUE(harness.waitForFrame());
+    harness.click(when);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "datePickerOk") != nullptr; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(vm.isOpen());
+    harness.click(test::findVisibleItem(harness.view().contentItem(), "datePickerCancel"));
+    EXPECT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(harness.view().contentItem(), "datePickerOk"); }));
+    EXPECT_TRUE(vm.isOpen()) << "backing out of the date leaves the sheet open";
+    vm.close();
+    test::waitFor(std::move(shown));
+}
