@@ -32,7 +32,8 @@ struct BenchHeldAwaiter {
     std::optional<EditLinePreview> await_resume() const { return held->reply; }
 };
 QCoro::Task<std::optional<EditLinePreview>> benchWait(std::shared_ptr<BenchHeld> held) {
-    std::optional<EditLinePreview> reply = co_await BenchHeldAwaiter{held};
+    BenchHeldAwaiter awaiter{held};
+    std::optional<EditLinePreview> reply = co_await awaiter;
     co_return reply;
 }
 

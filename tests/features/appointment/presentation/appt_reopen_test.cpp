@@ -66,7 +66,8 @@ struct HeldAnswerAwaiter {
     bool await_resume() const { return held->value; }
 };
 QCoro::Task<bool> waitAnswer(HeldAnswer* held) {
-    const bool v = co_await HeldAnswerAwaiter{held};
+    HeldAnswerAwaiter awaiter{held};
+    const bool v = co_await awaiter;
     co_return v;
 }
 

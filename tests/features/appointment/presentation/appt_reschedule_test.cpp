@@ -189,7 +189,9 @@ TEST(ApptReschedule, PickAnotherStaffAsksOnePickerPerBusyLineAndSendsOneMove) {
     SheetRig rig;
     rig.ports.repository = primary.repo();
     rig.ports.serviceCategories = []() -> QCoro::Task<std::map<std::int64_t, std::int64_t>> {
-        co_return std::map<std::int64_t, std::int64_t>{{101, 8}};
+        std::map<std::int64_t, std::int64_t> categories;
+        categories[101] = 8;
+        co_return categories;
     };
     std::vector<ApptStaffPickRequest> pickers;
     std::deque<std::int64_t> answers = {6, 7};

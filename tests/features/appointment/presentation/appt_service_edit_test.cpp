@@ -39,7 +39,8 @@ struct HeldAwaiter {
     std::optional<EditLinePreview> await_resume() const { return held->reply; }
 };
 QCoro::Task<std::optional<EditLinePreview>> waitHeld(std::shared_ptr<HeldPreview> held) {
-    std::optional<EditLinePreview> reply = co_await HeldAwaiter{held};
+    HeldAwaiter awaiter{held};
+    std::optional<EditLinePreview> reply = co_await awaiter;
     co_return reply;
 }
 
