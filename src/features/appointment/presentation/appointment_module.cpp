@@ -7,6 +7,7 @@
 #include "features/appointment/data/booking_request_queries.h"
 #include "features/appointment/data/booking_request_repository.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
+#include "features/appointment/presentation/appt_detail_flows.h"
 #include "features/appointment/presentation/appt_detail_sheet.h"
 #include "features/appointment/presentation/booking_request_dialogs.h"
 #include "features/resources/data/resource_queries.h"
@@ -183,6 +184,13 @@ void AppointmentModule::build(const boot::AppContext& c) {
     ApptDetailWiring sheet = apptDetailWiring(c, repository_, series_, logger);
     sheet.depositPorts = detailDepositPorts_.reader();
     sheet.checkInPorts = detailCheckInPorts_.reader();
+    ApptSheetFlowWiring flows;
+    flows.services = sheet.services;
+    flows.dialogs = sheet.dialogs;
+    flows.schedule = c.readOr(providers::staffSchedule, static_cast<staff::StaffScheduleCache*>(nullptr));
+    flows.storeHours = c.read(providers::apptCalendarSettings).storeHours;
+    flows.viewRequest = [open = requestDetail_.reader()](std::int64_t id) { return open(id); };
+    sheet.attachFlows = [flows](ApptDetailViewModel& vm) { attachApptSheetFlows(vm, flows); };
     detail_.fill([sheet](ApptDetailRequest request) { return openApptDetail(sheet, std::move(request)); });
     detailFromDto_.fill([sheet](AppointmentDto dto, std::optional<std::int64_t> focus) {
         return showApptDetailFromDto(sheet, std::move(dto), focus);

@@ -3,6 +3,7 @@
 #include "core/observability/error_summary.h"
 #include "core/utils/phone.h"
 #include "features/appointment/data/appt_guest_labels.h"
+#include "features/appointment/presentation/appt_save_frame.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QDebug>
@@ -234,6 +235,10 @@ QVariantMap ApptDetailViewModel::buildBody() const {
     const ApptItem& a = *item_;
     QVariantMap b;
     b.insert(QStringLiteral("pendingReschedule"), a.pendingRescheduleRequestId.has_value());
+    if (const std::optional<PendingRescheduleWindows> windows = pendingRescheduleWindows(a)) {
+        b.insert(QStringLiteral("pendingCurrent"), windows->current);
+        b.insert(QStringLiteral("pendingRequested"), windows->requested);
+    }
     b.insert(QStringLiteral("notes"), a.notes.value_or(QString()).trimmed().isEmpty() ? QString() : *a.notes);
     QString reason;
     if (a.status == ApptStatus::cancelled && a.cancelReason && !a.cancelReason->isEmpty()) {

@@ -15,6 +15,7 @@
 #include "core/utils/app_language.h"
 #include "features/appointment/data/appt_item.h"
 #include "features/appointment/presentation/appt_detail_ports.h"
+#include "features/appointment/presentation/appt_reopen_view_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -84,6 +85,8 @@ class ApptDetailViewModel : public QObject {
     Q_PROPERTY(QVariantMap resources READ resourcesCard NOTIFY resourcesChanged)
     Q_PROPERTY(QVariantMap footer READ footer NOTIFY footerChanged)
     Q_PROPERTY(QVariantMap services READ servicesCard NOTIFY servicesChanged)
+    // The completed footer's reopen flow, once the flows are attached; none before.
+    Q_PROPERTY(glimmerpad::appointment::ApptReopenViewModel* reopenFlow READ reopenFlow NOTIFY changed)
 
 public:
     ApptDetailViewModel(ApptItemPtr item, ApptDetailSetup setup, ApptDetailPorts ports, ApptDetailCallbacks callbacks,
@@ -102,6 +105,7 @@ public:
     QVariantMap resourcesCard() const { return resources_; }
     QVariantMap footer() const { return footer_; }
     QVariantMap servicesCard() const { return services_; }
+    ApptReopenViewModel* reopenFlow() const;
 
     // ---- the frame's taps ----
     Q_INVOKABLE void close();

@@ -11,7 +11,7 @@ Item {
     readonly property var model: footer.vm.footer
     readonly property string kind: footer.model.kind || "none"
     readonly property bool busy: footer.model.busy === true
-    readonly property bool shown: footer.busy || (footer.kind !== "none" && !(footer.kind === "completed" && reopenSlot.children.length === 0))
+    readonly property bool shown: footer.busy || (footer.kind !== "none" && !(footer.kind === "completed" && !reopenLoader.active))
 
     implicitHeight: shown ? Ui.h(12) + content.height : 0
     visible: shown
@@ -24,7 +24,8 @@ Item {
     Item {
         id: content
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        height: footer.kind === "scheduled" ? scheduledRow.implicitHeight : Ui.h(56)
+        height: footer.kind === "scheduled" ? scheduledRow.implicitHeight
+              : footer.kind === "completed" && reopenLoader.item ? reopenLoader.item.implicitHeight : Ui.h(56)
         BusyIndicator {
             objectName: "apptDetailBusy"
             anchors.centerIn: parent
@@ -114,6 +115,17 @@ Item {
             objectName: "apptReopenSlot"
             anchors.fill: parent
             visible: !footer.busy && footer.kind === "completed"
+            Repeater {
+                id: reopenLoader
+                readonly property bool active: count > 0
+                readonly property Item item: count > 0 ? itemAt(0) : null
+                model: footer.kind === "completed" && footer.vm.reopenFlow !== null ? [footer.vm.reopenFlow] : []
+                delegate: ApptReopenFooter {
+                    required property var modelData
+                    width: reopenSlot.width
+                    vm: modelData
+                }
+            }
         }
         Row {
             anchors.fill: parent

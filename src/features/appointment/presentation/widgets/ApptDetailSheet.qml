@@ -93,6 +93,12 @@ Popup {
                     objectName: "apptPendingRescheduleSlot"
                     width: parent.width
                     visible: sheet.body.pendingReschedule === true && children.length > 0
+                    ApptPendingRescheduleBanner {
+                        width: parent.width
+                        current: sheet.body.pendingCurrent || ""
+                        requested: sheet.body.pendingRequested || ""
+                        onView: sheet.vm.viewRescheduleRequest()
+                    }
                 }
                 Repeater {
                     model: (sheet.body.notes || "").length > 0 ? [sheet.body.notes] : []
