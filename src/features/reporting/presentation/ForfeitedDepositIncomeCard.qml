@@ -7,7 +7,7 @@ import Glimmerpad
 // "Details" toggle: read when the details open, let go when they close.
 ReportGlassCard {
     id: card
-    required property ReportsScreenViewModel vm
+    required property RevenueSectionModel figures
     objectName: "forfeitedDepositCard"
     cornerRadius: 12
 
@@ -31,7 +31,7 @@ ReportGlassCard {
                 anchors.right: parent.right
                 anchors.rightMargin: Ui.w(16)
                 anchors.verticalCenter: parent.verticalCenter
-                text: card.vm.forfeitTotal
+                text: card.figures.forfeitTotal
                 textFormat: Text.PlainText
                 color: Theme.reportInk
                 font: Theme.font("rowAction", Ui.sx)
@@ -41,7 +41,9 @@ ReportGlassCard {
         Item {
             objectName: "forfeitedDepositDetails"
             width: parent.width
-            height: Ui.h(48)
+            // The single entries are read by the screen that offers them.
+            visible: card.figures.actions
+            height: visible ? Ui.h(48) : 0
             Text {
                 anchors.left: parent.left
                 anchors.leftMargin: Ui.w(16)
@@ -54,26 +56,26 @@ ReportGlassCard {
                 anchors.right: parent.right
                 anchors.rightMargin: Ui.w(16)
                 anchors.verticalCenter: parent.verticalCenter
-                name: card.vm.forfeitOpen ? "chevron-up" : "chevron-down"
+                name: card.figures.forfeitOpen ? "chevron-up" : "chevron-down"
                 size: Ui.r(20)
                 color: Theme.accent
             }
-            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: card.vm.toggleForfeitDetails() }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: card.figures.toggleForfeitDetails() }
         }
         Item {
-            visible: card.vm.forfeitState === "loading"
+            visible: card.figures.forfeitState === "loading"
             width: parent.width
             height: visible ? Ui.r(20) + 2 * Ui.h(16) : 0
             BusyIndicator { anchors.centerIn: parent; width: Ui.r(20); height: Ui.r(20); running: parent.visible }
         }
         ReportErrorState {
-            visible: card.vm.forfeitState === "failed"
+            visible: card.figures.forfeitState === "failed"
             compact: true
             height: visible ? implicitHeight : 0
-            onRetry: card.vm.retryForfeits()
+            onRetry: card.figures.retryForfeits()
         }
         Repeater {
-            model: card.vm.forfeitRows
+            model: card.figures.forfeitRows
             delegate: Column {
                 id: entry
                 required property var modelData

@@ -8,7 +8,7 @@ Item {
     required property ReportsScreenViewModel vm
     implicitHeight: vm.revenueState === "ready" ? revenue.implicitHeight
                   : vm.revenueState === "failed" ? failedColumn.implicitHeight : loading.implicitHeight
-    RevenueSection { id: revenue; width: parent.width; visible: block.vm.revenueState === "ready"; vm: block.vm }
+    RevenueSection { id: revenue; width: parent.width; visible: block.vm.revenueState === "ready"; figures: block.vm.revenueSection }
     ReportSectionLoading {
         id: loading
         width: parent.width

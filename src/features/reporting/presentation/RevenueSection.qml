@@ -8,7 +8,7 @@ import Glimmerpad
 // exports them as CSV.
 Column {
     id: section
-    required property ReportsScreenViewModel vm
+    required property RevenueSectionModel figures
     width: parent ? parent.width : implicitWidth
     spacing: Ui.h(16)
 
@@ -16,10 +16,10 @@ Column {
         objectName: "revenueHeader"
         title: Loc.tr3("Revenue", "營收", "营收")
         icon: "money"
-        canPrint: section.vm.revenueState === "ready"
-        canExport: section.vm.revenueState === "ready"
-        onPrint: section.vm.printRevenue()
-        onExportCsv: section.vm.exportRevenueCsv()
+        canPrint: section.figures.actions && section.figures.state === "ready"
+        canExport: section.figures.actions && section.figures.state === "ready"
+        onPrint: section.figures.print()
+        onExportCsv: section.figures.exportCsv()
     }
 
     ReportGlassCard {
@@ -28,7 +28,7 @@ Column {
             id: rowsColumn
             width: parent.width
             Repeater {
-                model: section.vm.revenueRows
+                model: section.figures.rows
                 delegate: Rectangle {
                     id: line
                     required property var modelData
@@ -66,7 +66,7 @@ Column {
                     }
                     Rectangle {
                         // Dividers between rows; none under the total of sales or the last row.
-                        visible: line.style !== "total" && line.index < section.vm.revenueRows.length - 1
+                        visible: line.style !== "total" && line.index < section.figures.rows.length - 1
                         anchors.bottom: parent.bottom
                         width: parent.width
                         height: 1
@@ -80,7 +80,7 @@ Column {
     Column {
         width: section.width
         spacing: Ui.h(6)
-        visible: section.vm.adjustmentRows.length > 0
+        visible: section.figures.adjustmentRows.length > 0
         Rectangle {
             objectName: "revenueAdjustments"
             width: parent.width
@@ -96,7 +96,7 @@ Column {
                 x: Ui.w(16)
                 width: parent.width - Ui.w(32)
                 Repeater {
-                    model: section.vm.adjustmentRows
+                    model: section.figures.adjustmentRows
                     delegate: Item {
                         id: adjustment
                         required property var modelData
@@ -133,8 +133,8 @@ Column {
     }
 
     ForfeitedDepositIncomeCard {
-        visible: section.vm.forfeitTotal.length > 0
+        visible: section.figures.forfeitTotal.length > 0
         width: section.width
-        vm: section.vm
+        figures: section.figures
     }
 }

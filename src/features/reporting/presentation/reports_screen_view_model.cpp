@@ -71,11 +71,6 @@ QString titleOf(ReportSectionId id) {
 
 QString moneyText(Money m) { return formatReportMoney(m.dollars()); }
 
-QVariantMap row(const QString& label, const QString& amount, const char* style) {
-    return {{QStringLiteral("label"), label}, {QStringLiteral("amount"), amount},
-            {QStringLiteral("style"), QString::fromLatin1(style)}};
-}
-
 QString kindLabel(const std::string& kind) {
     if (kind == "forfeit")
         return tr3("Kept on cancel/no-show", "取消／未到保留", "取消／未到保留");
@@ -149,7 +144,8 @@ struct ReportsScreenViewModel::Watches {
 
 ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject* parent)
     : QObject(parent), ports_(std::move(ports)), store_(ports_.store), exportFolder_(defaultReportExportFolder()),
-      rangePicker_(new DateRangePickerModel(this)), watches_(std::make_unique<Watches>()) {
+      rangePicker_(new DateRangePickerModel(this)),
+      revenueSection_(new RevenueSectionModel(true, this)), watches_(std::make_unique<Watches>()) {
     range_ = *presetRange(RangePreset::today, today());
     lastRefreshed_ = ports_.screen.now();
     SectionNavigator::Clock clock = ports_.steadyClock ? ports_.steadyClock : steadyMilliseconds;
@@ -168,11 +164,23 @@ ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject
             std::swap(a, b);
         setRange(RangePreset::custom, {a, b});
     });
+    // The revenue block reads the range's summary and the deposit details as this screen has them.
+    const auto syncRevenue = [this] {
+        revenueSection_->setSummary(store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt, revenueState());
+        revenueSection_->setForfeitDetails(forfeitOpen_, forfeitState(), forfeitRows());
+    };
+    connect(this, &ReportsScreenViewModel::changed, revenueSection_, syncRevenue);
+    connect(revenueSection_, &RevenueSectionModel::printRequested, this, &ReportsScreenViewModel::printRevenue);
+    connect(revenueSection_, &RevenueSectionModel::exportRequested, this, &ReportsScreenViewModel::exportRevenueCsv);
+    connect(revenueSection_, &RevenueSectionModel::forfeitToggleRequested, this,
+            &ReportsScreenViewModel::toggleForfeitDetails);
+    connect(revenueSection_, &RevenueSectionModel::forfeitRetryRequested, this, &ReportsScreenViewModel::retryForfeits);
     ports_.screen.onLanguageChange(this, [this] {
         emit changed();
         emit navigationChanged();
     });
     watchRange();
+    syncRevenue();
 }
 
 ReportsScreenViewModel::~ReportsScreenViewModel() { *alive_ = false; }
@@ -515,66 +523,13 @@ QString ReportsScreenViewModel::revenueState() const {
 }
 
 QVariantList ReportsScreenViewModel::revenueRows() const {
-    QVariantList out;
     const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
-    if (!r)
-        return out;
-    const Money totalSales = r->netSales + r->tax + r->surcharge - r->cashDiscount + r->tips;
-    out.push_back(row(tr3("Gross Sales", "毛銷售", "毛销售"), moneyText(r->grossSales), "main"));
-    // A deduction reads with its minus sign; none taken reads $0.00, not -$0.00.
-    const auto deduction = [](Money m) { return m.isZero() ? moneyText(m) : u'-' + moneyText(m); };
-    out.push_back(row(tr3("Discounts", "折扣", "折扣"), deduction(r->discounts), "deduction"));
-    out.push_back(row(tr3("Net Sales", "淨銷售", "净销售"), moneyText(r->netSales), "main"));
-    out.push_back(row(tr3("Tax", "稅", "税"), moneyText(r->tax), "main"));
-    out.push_back(row(tr3("Surcharge", "附加費", "附加费"), moneyText(r->surcharge), "main"));
-    out.push_back(row(tr3("Cash Discount", "現金折扣", "现金折扣"), deduction(r->cashDiscount), "deduction"));
-    out.push_back(row(tr3("Tips", "小費", "小费"), moneyText(r->tips), "main"));
-    out.push_back(row(tr3("Total Sales", "銷售總額", "销售总额"), moneyText(totalSales), "total"));
-    out.push_back(row(tr3("Gift Card Sales", "禮品卡銷售", "礼品卡销售"), moneyText(r->giftCardSales), "plain"));
-    out.push_back(row(tr3("Package sales", "套餐銷售", "套餐销售"), moneyText(r->packageSales), "plain"));
-    if (!r->packageRedeemedRevenue.isZero())
-        out.push_back(row(tr3("Package redemptions (non-cash)", "套餐核銷（非現金）", "套餐核销（非现金）"),
-                          moneyText(r->packageRedeemedRevenue), "muted"));
-    if (!r->voucherRedeemedRevenue.isZero())
-        out.push_back(row(tr3("of which Gift Certificates: ", "其中服務券：", "其中服务券：") + moneyText(r->voucherRedeemedRevenue),
-                          QString(), "note"));
-    if (r->vouchersSoldCount != 0) {
-        const QString n = QString::number(r->vouchersSoldCount);
-        out.push_back(row(tr3(QStringLiteral("Gift Certificates sold: ") + n + QStringLiteral(" · "),
-                              QStringLiteral("服務券售出：") + n + QStringLiteral(" 張 · "),
-                              QStringLiteral("服务券售出：") + n + QStringLiteral(" 张 · ")) +
-                              moneyText(r->vouchersSoldAmount),
-                          QString(), "note"));
-    }
-    if (r->vouchersRedeemedCount != 0) {
-        const QString n = QString::number(r->vouchersRedeemedCount);
-        out.push_back(row(tr3(QStringLiteral("Gift Certificates redeemed: ") + n, QStringLiteral("服務券核銷：") + n + QStringLiteral(" 張"),
-                              QStringLiteral("服务券核销：") + n + QStringLiteral(" 张")),
-                          QString(), "note"));
-    }
-    if (!r->pointsRedeemedValue.isZero())
-        out.push_back(row(tr3("Points redeemed (not collected)", "點數折抵（未實收）", "点数折抵（未实收）"),
-                          u'-' + moneyText(r->pointsRedeemedValue), "muted"));
-    out.push_back(row(tr3("Total Collected", "實收總額", "实收总额"), moneyText(r->totalCollected), "collected"));
-    return out;
+    return r ? revenueSectionRows(*r) : QVariantList{};
 }
 
 QVariantList ReportsScreenViewModel::adjustmentRows() const {
-    QVariantList out;
     const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
-    if (!r || (r->refundsInPeriod.isZero() && r->exchangeNetInPeriod.isZero()))
-        return out;
-    const auto add = [&](const QString& label, Money value, bool emphasised) {
-        const QString sign = value.isPositive() ? QStringLiteral("+") : value.isNegative() ? QStringLiteral("-") : QString();
-        const char* tone = emphasised ? "emphasis" : value.isPositive() ? "positive" : value.isNegative() ? "negative" : "zero";
-        out.push_back(QVariantMap{{QStringLiteral("label"), label},
-                                  {QStringLiteral("amount"), sign + moneyText(value.abs())},
-                                  {QStringLiteral("tone"), QString::fromLatin1(tone)}});
-    };
-    add(tr3("Refunds (period)", "期間退款", "期间退款"), -r->refundsInPeriod, false);
-    add(tr3("Exchange Net (period)", "期間交換淨額", "期间交换净额"), r->exchangeNetInPeriod, false);
-    add(tr3("Net Revenue", "淨營收", "净营收"), r->netRevenue, true);
-    return out;
+    return r ? revenueAdjustmentRows(*r) : QVariantList{};
 }
 
 QString ReportsScreenViewModel::forfeitTotal() const {

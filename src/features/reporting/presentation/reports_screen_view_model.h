@@ -13,6 +13,7 @@
 #include "features/reporting/data/report_print_service.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/report_range.h"
+#include "features/reporting/presentation/revenue_section_model.h"
 #include "features/reporting/presentation/section_navigator.h"
 #include "shared/ui/screen_services.h"
 
@@ -111,6 +112,7 @@ class ReportsScreenViewModel : public QObject {
     Q_PROPERTY(QString forfeitState READ forfeitState NOTIFY changed)
     Q_PROPERTY(QVariantList forfeitRows READ forfeitRows NOTIFY changed)
     Q_PROPERTY(glimmerpad::DateRangePickerModel* rangePicker READ rangePicker CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::RevenueSectionModel* revenueSection READ revenueSection CONSTANT)
 
 public:
     ReportsScreenViewModel(ReportsScreenPorts ports, QObject* parent = nullptr);
@@ -143,6 +145,7 @@ public:
     QString forfeitState() const;
     QVariantList forfeitRows() const;
     DateRangePickerModel* rangePicker() const { return rangePicker_; }
+    RevenueSectionModel* revenueSection() const { return revenueSection_; }
 
     const ReportRange& range() const { return range_; }
     std::vector<ReportSectionId> sectionIds() const;
@@ -198,6 +201,7 @@ private:
     bool forfeitOpen_ = false;
     QString exportFolder_;
     DateRangePickerModel* rangePicker_;
+    RevenueSectionModel* revenueSection_;
     std::unique_ptr<SectionNavigator> navigator_;
     struct Watches;
     std::unique_ptr<Watches> watches_;

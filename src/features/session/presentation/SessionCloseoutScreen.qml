@@ -66,7 +66,7 @@ Rectangle {
     Item {
         anchors.fill: parent
         // A reload keeps the report it had on screen.
-        visible: screen.vm.reportQuery.ready || (screen.vm.reportQuery.loading && screen.vm.revenueRows.length > 0)
+        visible: screen.vm.reportQuery.ready || (screen.vm.reportQuery.loading && screen.vm.revenueSection.state === "ready")
 
         Row {
             id: header
@@ -137,10 +137,10 @@ Rectangle {
                 id: reportItems
                 width: reportColumn.width
                 spacing: Ui.h(12)
-                Card {
+                RevenueSection {
                     objectName: "closeoutRevenue"
-                    heading: Loc.tr3("Revenue", "營收", "营收")
-                    Repeater { model: screen.vm.revenueRows; FigureRow { required property var modelData; row: modelData } }
+                    width: reportItems.width
+                    figures: screen.vm.revenueSection
                 }
                 Card {
                     objectName: "closeoutPayments"

@@ -98,7 +98,8 @@ QString closeoutMethodLabel(const QString& method) {
 SessionCloseoutViewModel::SessionCloseoutViewModel(SessionScreenServices services, std::int64_t sessionId,
                                                    bool closeMode, QObject* parent)
     : QObject(parent), services_(std::move(services)), sessionId_(sessionId), closeMode_(closeMode),
-      report_(new QueryOf<SessionZReportDto>(QStringLiteral("sessionZReport/") + QString::number(sessionId), this)) {
+      report_(new QueryOf<SessionZReportDto>(QStringLiteral("sessionZReport/") + QString::number(sessionId), this)),
+      revenueSection_(new reporting::RevenueSectionModel(false, this)) {
     const SessionScreenServices s = services_;
     const std::int64_t id = sessionId_;
     report_->setFetch([s, id]() {
@@ -107,7 +108,17 @@ SessionCloseoutViewModel::SessionCloseoutViewModel(SessionScreenServices service
         }(s, id);
     });
     connect(report_, &Query::changed, this, &SessionCloseoutViewModel::changed);
-    services_.screen.onLanguageChange(this, [this] { emit changed(); });
+    // A reload keeps the figures it had on screen.
+    connect(report_, &Query::changed, revenueSection_, [this] {
+        if (report_->value())
+            revenueSection_->setSummary(report_->value()->revenue, QStringLiteral("ready"));
+        else if (!revenueSection_->summary())
+            revenueSection_->setSummary(std::nullopt, report_->failed() ? QStringLiteral("failed") : QStringLiteral("loading"));
+    });
+    services_.screen.onLanguageChange(this, [this] {
+        revenueSection_->refresh();
+        emit changed();
+    });
 }
 
 SessionCloseoutViewModel::~SessionCloseoutViewModel() {
@@ -169,24 +180,6 @@ QString SessionCloseoutViewModel::notesLine() const {
     if (!report_->value() || !report_->value()->notes || report_->value()->notes->trimmed().isEmpty())
         return {};
     return tr3("Notes", "備註", "备注") + QStringLiteral(": ") + *report_->value()->notes;
-}
-
-QVariantList SessionCloseoutViewModel::revenueRows() const {
-    QVariantList rows;
-    if (!report_->value())
-        return rows;
-    const reports::RevenueSummary& r = report_->value()->revenue;
-    rows << closeoutRow(tr3("Gross sales", "總銷售額", "总销售额"), cents(r.grossSales));
-    rows << closeoutRow(tr3("Discounts", "折扣", "折扣"), cents(-r.discounts));
-    rows << closeoutRow(tr3("Net sales", "淨銷售額", "净销售额"), cents(r.netSales), true);
-    rows << closeoutRow(tr3("Tax", "稅額", "税额"), cents(r.tax));
-    rows << closeoutRow(tr3("Tips", "小費", "小费"), cents(r.tips));
-    rows << closeoutRow(tr3("Total collected", "實收總額", "实收总额"), cents(r.totalCollected), true);
-    if (!r.refundsInPeriod.isZero())
-        rows << closeoutRow(tr3("Refunds", "退款", "退款"), cents(-r.refundsInPeriod));
-    rows << closeoutRow(tr3("Net revenue", "淨營收", "净营收"), cents(r.netRevenue), true);
-    rows << closeoutRow(tr3("Tickets", "訂單數", "订单数"), QString::number(r.ticketCount));
-    return rows;
 }
 
 QVariantList SessionCloseoutViewModel::paymentRows() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/reporting/presentation/revenue_section_model.h"
 #include "features/session/data/session_records.h"
 #include "features/session/data/session_repository.h"
 #include "features/session/presentation/session_screen_services.h"
@@ -25,7 +26,8 @@ class SessionCloseoutViewModel : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString byLine READ byLine NOTIFY changed)
     Q_PROPERTY(QString notesLine READ notesLine NOTIFY changed)
-    Q_PROPERTY(QVariantList revenueRows READ revenueRows NOTIFY changed)
+    // The reports' revenue block over the session day's figures.
+    Q_PROPERTY(glimmerpad::reporting::RevenueSectionModel* revenueSection READ revenueSection CONSTANT)
     Q_PROPERTY(QVariantList paymentRows READ paymentRows NOTIFY changed)
     Q_PROPERTY(QVariantList staffRows READ staffRows NOTIFY changed)
     Q_PROPERTY(QString memoSalesLine READ memoSalesLine NOTIFY changed)
@@ -55,7 +57,7 @@ public:
     QString title() const;
     QString byLine() const;
     QString notesLine() const;
-    QVariantList revenueRows() const;
+    reporting::RevenueSectionModel* revenueSection() const { return revenueSection_; }
     QVariantList paymentRows() const;
     QVariantList staffRows() const;
     bool memoShown() const;
@@ -116,6 +118,7 @@ private:
     std::int64_t sessionId_;
     bool closeMode_;
     QueryOf<SessionZReportDto>* report_;
+    reporting::RevenueSectionModel* revenueSection_;
     CloseoutSettings settings_;
     std::array<int, 10> counts_{};
     std::optional<Money> counted_;

@@ -5,6 +5,7 @@
 #include "app/theme/theme_controller.h"
 #include "core/database/demo/demo_fixture.h"
 #include "core/device/device_preferences.h"
+#include "core/utils/money_format.h"
 #include "core/network/server/handler_registry.h"
 #include "core/network/server/local_server.h"
 #include "core/reports/outside_figures.h"
@@ -30,6 +31,7 @@
 #include "wait.h"
 
 #include <QFile>
+#include <QMap>
 #include <QPointer>
 #include <QQuickItem>
 #include <QTest>
@@ -703,6 +705,35 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     EXPECT_FALSE(day.paymentRows().isEmpty());
     EXPECT_FALSE(day.staffRows().isEmpty());
     EXPECT_TRUE(w2.text().contains("$500.00"));
+    // The revenue block is the reports' own, over the figures the primary reports for the session.
+    const SessionZReportDto z = test::waitFor(repo.fetchZReport(today->id));
+    ASSERT_TRUE(z.revenue.netSales.isPositive()) << "the demonstration day has sales";
+    const auto shownRows = [&w2] {
+        QMap<QString, QString> shown;
+        for (int i = 0; QQuickItem* row = w2.visible(("revenueRow-" + std::to_string(i)).c_str()); ++i) {
+            const QStringList texts = test::visibleText(row).split(u'\n');
+            shown.insert(texts.value(0), texts.value(1));
+        }
+        return shown;
+    };
+    const QMap<QString, QString> shown = shownRows();
+    const auto dollars = [](Money m) { return utils::formatMoney(m.dollars()); };
+    const std::pair<const char*, QString> expected[] = {
+        {"Gross Sales", dollars(z.revenue.grossSales)},
+        {"Net Sales", dollars(z.revenue.netSales)},
+        {"Tax", dollars(z.revenue.tax)},
+        {"Tips", dollars(z.revenue.tips)},
+        {"Total Sales", dollars(z.revenue.netSales + z.revenue.tax + z.revenue.surcharge - z.revenue.cashDiscount + z.revenue.tips)},
+        {"Gift Card Sales", dollars(z.revenue.giftCardSales)},
+        {"Total Collected", dollars(z.revenue.totalCollected)},
+    };
+    for (const auto& [label, amount] : expected)
+        EXPECT_EQ(shown.value(QString::fromLatin1(label), QStringLiteral("<no row>")), amount) << label;
+    EXPECT_EQ(w2.visible("revenueHeader") != nullptr, true);
+    EXPECT_EQ(w2.visible("forfeitedDepositDetails"), nullptr) << "the close-out reads no deposit entries";
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(shownRows().value(QStringLiteral("淨銷售")), dollars(z.revenue.netSales));
+    setActiveLanguage(AppLanguage::English);
     w2.harness.shotEveryScript("session_closeout_demo_day");
 }
 
