@@ -74,10 +74,11 @@ QCoro::Task<std::optional<Money>> askAmountWith(KitDialogs* dialogs, QString tit
     co_return Money::fromCents(static_cast<std::int64_t>(std::llround(answer.toDouble())));
 }
 
-// One manager's clear of a stale hold; a PIN given for it lasts for this clear only, and its token
-// goes with the request.
-QCoro::Task<bool> clearHoldWith(ClearHoldPorts ports, staff::PrivilegeElevation elevate,
-                                std::shared_ptr<const ScreenServices> screen, models::CardReversalHoldDto hold) {
+} // namespace
+
+QCoro::Task<bool> clearHoldWithManagerPin(ClearHoldPorts ports, staff::PrivilegeElevation elevate,
+                                          std::shared_ptr<const ScreenServices> screen,
+                                          models::CardReversalHoldDto hold) {
     auto grant = std::make_shared<std::optional<staff::PrivilegeGrant>>();
     ports.elevate = [elevate, grant]() {
         return [](std::decay_t<decltype(elevate)> elevate, std::decay_t<decltype(grant)> grant) -> QCoro::Task<bool> {
@@ -105,6 +106,8 @@ QCoro::Task<bool> clearHoldWith(ClearHoldPorts ports, staff::PrivilegeElevation 
         (*grant)->end();
     co_return cleared;
 }
+
+namespace {
 
 DeviceNameLookup rosterNames(network::RosterStore* roster) {
     return [roster](const QString& deviceId) -> std::optional<QString> {
@@ -215,7 +218,7 @@ CardReversalPanelPorts cardReversalPanelPorts(const boot::AppContext& c, std::sh
     clear.toast = screen->toast;
     clear.deviceName = rosterNames(c.read(providers::rosterStore));
     p.clearHold = [clear, elevate, screen](models::CardReversalHoldDto hold) {
-        return clearHoldWith(clear, elevate, screen, std::move(hold));
+        return clearHoldWithManagerPin(clear, elevate, screen, std::move(hold));
     };
     p.deviceName = clear.deviceName;
     p.askAmount = [dialogs](QString title, Money cap) { return askAmountWith(dialogs, std::move(title), cap); };
