@@ -47,25 +47,6 @@ QCoro::Task<bool> withPermission(QPointer<staff::StaffSessionService> who, staff
     co_return true;
 }
 
-QString packagePendingText() {
-    return tr3("A package sold with this card payment was refunded on the card terminal but not recorded yet. Open "
-               "that package under the customer to record or discard the refund, then come back to this transaction. "
-               "If the customer no longer exists, contact support.",
-               "這筆刷卡售出的套餐在這台裝置上有一筆刷卡機已退款、但還沒記帳的紀錄。請到該顧客的套餐補記帳或刪除這筆紀錄，"
-               "再處理這筆交易。如果該顧客已不存在，請聯絡客服。",
-               "这笔刷卡售出的套餐在这台装置上有一笔刷卡机已退款、但还没记账的纪录。请到该顾客的套餐补记账或删除这笔纪录，"
-               "再处理这笔交易。如果该顾客已不存在，请联络客服。");
-}
-
-// Gift card and certificate refunds keep no record on this device yet: only a package reversal can
-// be pending here.
-QCoro::Task<std::optional<QString>> localPendingOf(std::shared_ptr<const card_transactions::PendingCardReversalStores> stores,
-                                                   std::int64_t ticketId) {
-    if (stores && stores->packageReversalPendingForTicket(ticketId))
-        co_return packagePendingText();
-    co_return std::nullopt;
-}
-
 QCoro::Task<bool> askRetry(KitDialogs* dialogs, QString message) {
     if (!dialogs)
         co_return false;
@@ -93,10 +74,11 @@ QCoro::Task<std::optional<Money>> askAmountWith(KitDialogs* dialogs, QString tit
     co_return Money::fromCents(static_cast<std::int64_t>(std::llround(answer.toDouble())));
 }
 
-// One manager's clear of a stale hold; a PIN given for it lasts for this clear only, and its token
-// goes with the request.
-QCoro::Task<bool> clearHoldWith(ClearHoldPorts ports, staff::PrivilegeElevation elevate,
-                                std::shared_ptr<const ScreenServices> screen, models::CardReversalHoldDto hold) {
+} // namespace
+
+QCoro::Task<bool> clearHoldWithManagerPin(ClearHoldPorts ports, staff::PrivilegeElevation elevate,
+                                          std::shared_ptr<const ScreenServices> screen,
+                                          models::CardReversalHoldDto hold) {
     auto grant = std::make_shared<std::optional<staff::PrivilegeGrant>>();
     ports.elevate = [elevate, grant]() {
         return [](std::decay_t<decltype(elevate)> elevate, std::decay_t<decltype(grant)> grant) -> QCoro::Task<bool> {
@@ -125,6 +107,8 @@ QCoro::Task<bool> clearHoldWith(ClearHoldPorts ports, staff::PrivilegeElevation 
     co_return cleared;
 }
 
+namespace {
+
 DeviceNameLookup rosterNames(network::RosterStore* roster) {
     return [roster](const QString& deviceId) -> std::optional<QString> {
         if (!roster)
@@ -135,6 +119,17 @@ DeviceNameLookup rosterNames(network::RosterStore* roster) {
 }
 
 } // namespace
+
+QCoro::Task<std::optional<QString>> cardSaleLocalPending(CardSaleLocalRecords records, std::int64_t ticketId) {
+    CardReversalBlockState state;
+    if (records.stores)
+        state.packagePending = records.stores->packageReversalPendingForTicket(ticketId);
+    if (!state.packagePending && records.giftCardRefundPending) {
+        auto checking = records.giftCardRefundPending(ticketId);
+        state.giftCardPending = co_await std::move(checking);
+    }
+    co_return cardReversalLocalPendingNote(state, true);
+}
 
 CardReversalDeps cardReversalDeps(const boot::AppContext& c, std::shared_ptr<const ScreenServices> screen,
                                   std::function<bool()> mounted) {
@@ -154,8 +149,10 @@ CardReversalDeps cardReversalDeps(const boot::AppContext& c, std::shared_ptr<con
     };
     d.mounted = std::move(mounted);
     d.terminal = c.readOr(providers::cardReversalTerminal, CardReversalTerminal());
-    const auto stores = c.read(providers::pendingCardReversalStores);
-    d.localPending = [stores](std::int64_t ticketId) { return localPendingOf(stores, ticketId); };
+    CardSaleLocalRecords records;
+    records.stores = c.read(providers::pendingCardReversalStores);
+    records.giftCardRefundPending = c.readOr(providers::cardSaleGiftCardRefundPending, card_transactions::CardSaleRecordCheck());
+    d.localPending = [records](std::int64_t ticketId) { return cardSaleLocalPending(records, ticketId); };
     d.attempts = std::make_shared<CardReversalAttemptKeys>(*c.read(providers::sharedPreferences));
     d.recordRefusedCardWrite =
         c.readOr(providers::recordRefusedCardWrite, std::function<void(sync::RefusedCardWriteRecord)>());
@@ -221,7 +218,7 @@ CardReversalPanelPorts cardReversalPanelPorts(const boot::AppContext& c, std::sh
     clear.toast = screen->toast;
     clear.deviceName = rosterNames(c.read(providers::rosterStore));
     p.clearHold = [clear, elevate, screen](models::CardReversalHoldDto hold) {
-        return clearHoldWith(clear, elevate, screen, std::move(hold));
+        return clearHoldWithManagerPin(clear, elevate, screen, std::move(hold));
     };
     p.deviceName = clear.deviceName;
     p.askAmount = [dialogs](QString title, Money cap) { return askAmountWith(dialogs, std::move(title), cap); };

@@ -4,6 +4,10 @@
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
 
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace glimmerpad::boot {
@@ -15,6 +19,9 @@ namespace glimmerpad::card_transactions {
 class CardTransactionRepository;
 struct CardJournal;
 struct PendingCardReversalStores;
+
+// A check of one ticket against this device's records: true while one stands.
+using CardSaleRecordCheck = std::function<QCoro::Task<bool>(std::int64_t ticketId)>;
 
 // The card journal of the primary and its four reads, for the card screens, the batch close and the
 // cash session's close-out; and this device's pending card refund records with their change counter.
@@ -47,4 +54,9 @@ inline constexpr Provider<std::shared_ptr<const card_transactions::PendingCardRe
     "pendingCardReversalStoresProvider"};
 // The clock the card refund flows stamp their pending records with: the local time now.
 inline constexpr Provider<card_transactions::CardReversalClock> cardReversalClock{"cardReversalClockProvider"};
+// Whether this device keeps a gift card refund record, paid on the terminal and not booked, for a
+// card the ticket sold (the ticket feature fills it; a void or refund of the ticket's card sale waits
+// while it answers true).
+inline constexpr Provider<card_transactions::CardSaleRecordCheck> cardSaleGiftCardRefundPending{
+    "cardSaleGiftCardRefundPendingProvider"};
 } // namespace glimmerpad::boot::providers

@@ -187,6 +187,7 @@ GiftCardDetailViewModel::GiftCardDetailViewModel(GiftCardScreenServices services
     : QObject(parent), services_(std::move(services)), id_(id), key_(giftCardKey(id)), holdNote_(new CardReversalHoldNoteModel(this)) {
     CardReversalHoldNoteModel::Ports note;
     note.deviceName = services_.deviceName;
+    note.clear = services_.clearCardReversalHold;
     note.refresh = [this] {
         blockTicket_.reset();
         refreshBlock();

@@ -47,6 +47,9 @@ struct GiftCardScreenServices {
     // The purchase ticket's card reversal hold on the primary, none without one; fails when the
     // primary cannot tell.
     std::function<QCoro::Task<std::optional<models::CardReversalHoldDto>>(std::int64_t ticketId)> cardReversalHold;
+    // The manager's clear of the purchase ticket's stale hold (the same flow as the ticket screen's):
+    // true when cleared.
+    std::function<QCoro::Task<bool>(models::CardReversalHoldDto hold)> clearCardReversalHold;
     // This device's refund payout records (one per ticket).
     std::shared_ptr<terminal::PendingRefundPayoutStore> refundPayouts;
     // Whether a package of the ticket was refunded on the terminal and not recorded.

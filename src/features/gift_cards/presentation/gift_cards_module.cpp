@@ -15,6 +15,9 @@
 #include "features/card_transactions/data/card_reversal_commit.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
+#include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
+#include "features/card_transactions/presentation/card_reversal_wiring.h"
+#include "shared/ui/kit_dialogs.h"
 #include "features/terminal/presentation/refund_payout_driver.h"
 #include "features/terminal/presentation/refund_payout_step.h"
 #include "features/terminal/presentation/terminal_module.h"
@@ -43,6 +46,32 @@ namespace {
 struct GiftCardScreenNeeds {
     std::shared_ptr<const GiftCardScreenServices> services;
 };
+
+// The detail page's clear of a stale hold on the purchase ticket, as the ticket screen clears one: the
+// attestation, a manager's PIN for settling the card batch, the primary's clear route.
+std::function<QCoro::Task<bool>(models::CardReversalHoldDto)> giftCardHoldClear(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    const std::shared_ptr<const ScreenServices> screen = c.read(providers::screenServices);
+    KitDialogs* dialogs = c.read(providers::kitDialogs);
+    const QPointer<staff::StaffSessionService> who = c.read(providers::staffSessionService);
+    const staff::PrivilegeElevation elevate = c.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+    network::RosterStore* roster = c.read(providers::rosterStore);
+    ClearHoldPorts clear;
+    clear.confirm = [dialogs](QString message, QString reference) {
+        return CardReversalHoldDialogs(*dialogs).confirmClearHold(std::move(message), std::move(reference));
+    };
+    clear.mounted = [] { return true; };
+    clear.canSettleCardBatch = [who] { return who && who->canWithElevation(Permission::settleCardBatch); };
+    clear.report = [screen](obs::ObsEventDraft draft) { screen->file(std::move(draft)); };
+    clear.toast = screen->toast;
+    clear.deviceName = [roster](const QString& deviceId) -> std::optional<QString> {
+        const auto name = roster ? roster->nameFor(deviceId.toStdString()) : std::nullopt;
+        return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
+    };
+    return [clear, elevate, screen](models::CardReversalHoldDto hold) {
+        return clearHoldWithManagerPin(clear, elevate, screen, std::move(hold));
+    };
+}
 
 QCoro::Task<std::optional<models::CardReversalHoldDto>> giftCardPurchaseHold(ScreenServices screen, std::int64_t ticketId) {
     card_transactions::CardReversalHoldRepository repository(screen.requireClient());
@@ -291,6 +320,7 @@ void GiftCardsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
         s->setOnlineEnabled = [repository](bool value) { return giftCardSettingWrite(repository, true, value); };
         const ScreenServices screen = s->admin.screen;
         s->cardReversalHold = [screen](std::int64_t ticketId) { return giftCardPurchaseHold(screen, ticketId); };
+        s->clearCardReversalHold = giftCardHoldClear(c);
         const std::shared_ptr<const card_transactions::PendingCardReversalStores> stores = c.read(providers::pendingCardReversalStores);
         s->refundPayouts = stores->refundPayouts;
         s->packagePending = [stores](std::int64_t ticketId) { return stores->packageReversalPendingForTicket(ticketId); };

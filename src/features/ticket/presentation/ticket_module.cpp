@@ -454,6 +454,19 @@ QCoro::Task<bool> runHostedTicketVoid(HostedVoidDeps deps, std::int64_t ticketId
     co_return voided;
 }
 
+QCoro::Task<bool> ticketGiftCardRefundPending(std::shared_ptr<gift_cards::PendingGiftCardRefundStore> store,
+                                              std::shared_ptr<gift_cards::GiftCardAdminRepository> repository,
+                                              std::function<std::shared_ptr<network::ApiClient>()> client,
+                                              std::int64_t ticketId) {
+    if (!store || store->storedCardIds().empty())
+        co_return false;
+    TicketRepository tickets(std::move(client));
+    auto reading = tickets.fetchTicket(ticketId);
+    const models::TicketWithDetails ticket = co_await std::move(reading);
+    auto checking = gift_cards::giftCardRefundPendingForTicket(store, repository, ticket);
+    co_return co_await std::move(checking);
+}
+
 TicketModule::TicketModule(boot::RootObjects&) {}
 
 void TicketModule::build(const boot::AppContext& c) {
@@ -512,10 +525,18 @@ void TicketModule::build(const boot::AppContext& c) {
         return state;
     };
     hostedVoid_ = [hosted](std::int64_t ticketId) { return runHostedTicketVoid(hosted, ticketId); };
+
+    const std::shared_ptr<gift_cards::PendingGiftCardRefundStore> giftCardRefunds = c.read(providers::pendingGiftCardRefundStore);
+    const std::shared_ptr<gift_cards::GiftCardAdminRepository> giftCards = c.read(providers::giftCardAdminRepository);
+    const std::shared_ptr<const ScreenServices> services = c.read(providers::screenServices);
+    giftCardRefundPending_ = [giftCardRefunds, giftCards, services](std::int64_t ticketId) {
+        return ticketGiftCardRefundPending(giftCardRefunds, giftCards, [services] { return services->requireClient(); }, ticketId);
+    };
 }
 
 void TicketModule::publish(boot::AppContext& c) {
     c.override(boot::providers::ticketHostedVoid, hostedVoid_);
+    c.override(boot::providers::cardSaleGiftCardRefundPending, giftCardRefundPending_);
 }
 
 void TicketModule::registerScreens(boot::ScreenNeedsRegistry& screens) {

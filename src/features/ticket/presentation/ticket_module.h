@@ -28,9 +28,14 @@ class CertificatePort;
 namespace glimmerpad::checkout {
 class CheckoutLauncher;
 }
+namespace glimmerpad::gift_cards {
+class GiftCardAdminRepository;
+class PendingGiftCardRefundStore;
+} // namespace glimmerpad::gift_cards
 namespace glimmerpad::network {
+class ApiClient;
 class ClientBundleProvider;
-}
+} // namespace glimmerpad::network
 namespace glimmerpad::router {
 class PrivilegePrompt;
 }
@@ -70,7 +75,8 @@ public:
 
     // The checkout of a stored ticket (the panel's Checkout), over the checkout's launcher.
     void build(const boot::AppContext& context) override;
-    // The void of a ticket opened from elsewhere (a gift certificate's sale).
+    // The void of a ticket opened from elsewhere (a gift certificate's sale), and the check of a
+    // ticket against this device's gift card refund records for the card transactions screen.
     void publish(boot::AppContext& context) override;
     // "tickets": the ticket list and its detail panel, opened on the location's ticket, customer or
     // all dates.
@@ -80,7 +86,16 @@ private:
     // Opens the checkout dialog for a stored ticket; answers, once it closed, whether it was paid.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout_;
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> hostedVoid_;
+    std::function<QCoro::Task<bool>(std::int64_t ticketId)> giftCardRefundPending_;
 };
+
+// Whether this device keeps a gift card refund record (paid on the terminal, not booked) for a card
+// the ticket sold: false at once while no record is kept, else the ticket is read for its gift card
+// lines. A failed read raises.
+QCoro::Task<bool> ticketGiftCardRefundPending(std::shared_ptr<gift_cards::PendingGiftCardRefundStore> store,
+                                              std::shared_ptr<gift_cards::GiftCardAdminRepository> repository,
+                                              std::function<std::shared_ptr<network::ApiClient>()> client,
+                                              std::int64_t ticketId);
 
 // What the checkout of a stored ticket is opened with: the checkout's launcher, the API client, the
 // signed-in staff (their permissions and a granted approval's token) and the privilege prompt.

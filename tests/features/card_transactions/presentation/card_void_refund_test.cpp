@@ -5,13 +5,17 @@
 
 #include "core/device/device_preferences.h"
 #include "core/network/client/api_client.h"
+#include "core/observability/obs_test_logger.h"
 #include "core/reversals/refund_fixture.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/detach.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/presentation/card_reversal_panel.h"
 #include "features/card_transactions/presentation/card_transaction_actions.h"
+#include "features/card_transactions/presentation/card_reversal_wiring.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
+#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/ticket/presentation/ticket_module.h"
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
 #include "features/terminal/presentation/card_reversal_driver.h"
@@ -478,4 +482,73 @@ TEST(CardRefund, AfterTheApprovalTheRecordIsNeverLost) {
         for (const auto& record : records)
             EXPECT_EQ(record.idempotencyKey, "hold-1");
     }
+}
+
+// A gift card this ticket sold whose refund the terminal paid and the primary has not booked keeps
+// the card sale's refund from starting; a record of another card does not. The check reads the
+// ticket's gift card lines from the primary.
+TEST(CardRefund, AnUnbookedGiftCardRefundOfTheTicketBlocksIt) {
+    struct Case {
+        const char* recordFor;
+        bool blocked;
+    };
+    for (const Case& c : {Case{"GC-40", true}, Case{"GC-99", false}}) {
+        SCOPED_TRACE(c.recordFor);
+        ReversalRig r(true);
+        r.s.rows.insert("ticket_gift_cards", {{"ticket_id", r.ticket}, {"code", std::string("GC-40")}, {"amount", 20.0}});
+        test::ObsTestLogger obs;
+        auto store = std::make_shared<gift_cards::PendingGiftCardRefundStore>(r.prefs, obs.logger, [] {});
+        gift_cards::PendingGiftCardRefund record;
+        record.idempotencyKey = "gc-refund-1";
+        record.purchaseAmount = Money::fromCents(2000);
+        record.savedAt = QDateTime::currentDateTime();
+        record.cardCodeHash = gift_cards::giftCardCodeHash(QString::fromLatin1(c.recordFor));
+        store->save(r.s.giftCard, record);
+        auto cards = std::make_shared<gift_cards::GiftCardAdminRepository>([client = r.rig->client] { return client; });
+
+        CardReversalDeps d = r.deps();
+        CardSaleLocalRecords records;
+        records.giftCardRefundPending = [store, cards, client = r.rig->client](std::int64_t ticketId) {
+            return ticket::ticketGiftCardRefundPending(store, cards, [client] { return client; }, ticketId);
+        };
+        d.localPending = [records](std::int64_t ticketId) { return cardSaleLocalPending(records, ticketId); };
+        const CardTransactionDto row = r.sale();
+        r.transport->seen.clear();
+        const std::string key = cardReversalAttemptKey(d, row, terminal::ReversalType::refund);
+        const bool refunded = test::waitFor(
+            runCardReversal(d, key, row, terminal::ReversalType::refund, Money::fromCents(1250), Money::fromCents(1250)),
+            10000);
+        ASSERT_FALSE(r.transport->seen.empty());
+        EXPECT_EQ(r.transport->seen[0].method, "GET") << "the ticket's gift card lines are read first";
+        EXPECT_EQ(r.transport->seen[0].path, "/api/tickets/" + std::to_string(r.ticket));
+        if (c.blocked) {
+            EXPECT_FALSE(refunded);
+            EXPECT_TRUE(r.payment->reversals.empty()) << "nothing reached the terminal";
+            EXPECT_TRUE(r.transport->of("/reversal-preview").empty());
+            EXPECT_TRUE(r.transport->of("/refunds").empty());
+            ASSERT_EQ(r.errors.size(), 1u) << r.said();
+            EXPECT_EQ(r.errors[0], "A gift card sold with this card payment was refunded on the card terminal but not "
+                                   "recorded yet. Press Refund on that gift card first to record it, then come back to "
+                                   "this transaction.");
+        } else {
+            EXPECT_TRUE(refunded) << r.said();
+            EXPECT_EQ(r.payment->reversals.size(), 1u);
+            EXPECT_EQ(r.cardRows("refund"), 1);
+        }
+    }
+}
+
+// Without a stored record the ticket is not read at all.
+TEST(CardRefund, NoGiftCardRefundRecordReadsNoTicket) {
+    ReversalRig r(true);
+    test::ObsTestLogger obs;
+    auto store = std::make_shared<gift_cards::PendingGiftCardRefundStore>(r.prefs, obs.logger, [] {});
+    auto cards = std::make_shared<gift_cards::GiftCardAdminRepository>([client = r.rig->client] { return client; });
+    r.transport->seen.clear();
+    CardSaleLocalRecords records;
+    records.giftCardRefundPending = [store, cards, client = r.rig->client](std::int64_t ticketId) {
+        return ticket::ticketGiftCardRefundPending(store, cards, [client] { return client; }, ticketId);
+    };
+    EXPECT_EQ(test::waitFor(cardSaleLocalPending(records, r.ticket)), std::nullopt);
+    EXPECT_TRUE(r.transport->seen.empty());
 }

@@ -2,6 +2,7 @@
 #include "core/device/device_preferences.h"
 #include "core/network/http/api_error.h"
 #include "core/utils/detach.h"
+#include "features/card_transactions/presentation/card_reversal_wiring.h"
 #include "features/gift_cards/data/gift_card_admin_queries.h"
 #include "features/gift_cards/data/gift_card_admin_repository.h"
 #include "features/gift_cards/data/gift_card_promo_rule_repository.h"
@@ -15,6 +16,7 @@
 #include "core/network/client/api_client.h"
 #include "features/staff/data/staff_auth_repository.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "screen_rig.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
@@ -624,4 +626,94 @@ TEST(GiftCardDetailScreen, ARefundedCardAndTheChoiceForARecordLeftOnThisDevice) 
     d.harness.click(test::findVisibleItem(d.harness.view().contentItem(), "giftCardRefundNoticeCancel"));
     ASSERT_TRUE(test::waitUntil([&] { return !d.vm->busy(); }));
     EXPECT_TRUE(d.pending->read(9998, "GC-9998")) << "cancel keeps the record";
+}
+
+// A stale hold on the purchase ticket: "Clear (manager)" asks for the attestation and a manager's
+// PIN, then sends the primary's clear under that manager's token; once the hold is gone the note
+// goes and Refund purchase is offered again.
+TEST(GiftCardDetailScreen, ClearManagerClearsAStaleHoldWithAManagersPin) {
+    GiftCardDetailDesk d;
+    const std::string issue = R"({"id":1,"type":"issue","amount":50,"balanceAfter":50,"ticketId":77,"orderNumber":12})";
+    d.desk->canned["/api/gift-cards/by-id/9998"] = R"({"id":9998,"code":"GC-9998","balance":50,"active":true})";
+    d.desk->canned["/api/gift-cards/9998/transactions"] = "[" + issue + "]";
+    d.desk->canned["/api/tickets/77/card-reversal-hold/clear"] = R"({"cleared":true})";
+    models::CardReversalHoldDto stale;
+    stale.ticketId = 77;
+    stale.purpose = "gift_card_refund";
+    stale.staffName = "Mia";
+    stale.deviceId = "front-desk-2";
+    stale.acquiredAt = QDateTime::currentDateTime().addSecs(-3600);
+    stale.origMerchantOrderNo = "M-77";
+    stale.amount = Money::fromCents(5000);
+    stale.stale = true;
+    auto held = std::make_shared<std::optional<models::CardReversalHoldDto>>(stale);
+    std::vector<QString> attested;
+    int pins = 0;
+
+    GiftCardScreenServices s = d.services();
+    s.cardReversalHold = [held](std::int64_t) {
+        return [](std::optional<models::CardReversalHoldDto> h) -> QCoro::Task<std::optional<models::CardReversalHoldDto>> {
+            co_return h;
+        }(*held);
+    };
+    ClearHoldPorts clear;
+    clear.confirm = [&attested](QString message, QString) {
+        attested.push_back(message);
+        return test::ready(true);
+    };
+    clear.canSettleCardBatch = [] { return false; };
+    clear.toast = &d.toast;
+    const staff::PrivilegeElevation elevate = [&pins](Permission p, QString) {
+        EXPECT_EQ(p, Permission::settleCardBatch);
+        ++pins;
+        return test::ready(std::optional<staff::PrivilegeGrant>(staff::PrivilegeGrant(nullptr, std::string("manager-token"))));
+    };
+    auto screen = std::make_shared<const ScreenServices>(s.admin.screen);
+    s.clearCardReversalHold = [clear, elevate, screen, held](models::CardReversalHoldDto hold) {
+        return [](ClearHoldPorts clear, staff::PrivilegeElevation elevate, std::shared_ptr<const ScreenServices> screen,
+                  std::shared_ptr<std::optional<models::CardReversalHoldDto>> held,
+                  models::CardReversalHoldDto hold) -> QCoro::Task<bool> {
+            const bool cleared = co_await clearHoldWithManagerPin(clear, elevate, screen, hold);
+            if (cleared)
+                held->reset();
+            co_return cleared;
+        }(clear, elevate, screen, held, std::move(hold));
+    };
+    d.vm = std::make_unique<GiftCardDetailViewModel>(s, 9998);
+    ASSERT_TRUE(d.harness.load("features/gift_cards/presentation/GiftCardDetailScreen.qml", {{"vm", QVariant::fromValue(d.vm.get())}}));
+    d.overlay = d.harness.root();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(d.harness.root(), "cardReversalHoldNoteClear") != nullptr; }));
+    EXPECT_FALSE(d.vm->refundEnabled()) << "the hold blocks the refund";
+
+    d.harness.click(test::findVisibleItem(d.harness.root(), "cardReversalHoldNoteClear"));
+    ASSERT_TRUE(test::waitUntil([&] { return d.desk->count("POST", "/card-reversal-hold/clear") == 1; }));
+    EXPECT_EQ(attested.size(), 1u);
+    EXPECT_EQ(pins, 1);
+    const network::ApiRequest* sent = d.desk->last("POST", "/card-reversal-hold/clear");
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->path, "/api/tickets/77/card-reversal-hold/clear");
+    EXPECT_EQ(sent->actionScopeToken, std::optional<std::string>("manager-token"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(d.harness.root(), "cardReversalHoldNoteText") == nullptr; }))
+        << "the note reads the hold again and finds none";
+    EXPECT_TRUE(test::waitUntil([&] { return d.vm->refundEnabled(); }));
+}
+
+// Without the attestation or without a manager's PIN nothing reaches the primary.
+TEST(GiftCardDetailScreen, ClearManagerSendsNothingWithoutAttestationOrPin) {
+    GiftCardDetailDesk d;
+    models::CardReversalHoldDto stale;
+    stale.ticketId = 77;
+    stale.stale = true;
+    auto screen = std::make_shared<const ScreenServices>(d.services().admin.screen);
+    for (const bool attest : {false, true}) {
+        SCOPED_TRACE(attest ? "PIN refused" : "not attested");
+        ClearHoldPorts clear;
+        clear.confirm = [attest](QString, QString) { return test::ready(attest); };
+        clear.canSettleCardBatch = [] { return false; };
+        const staff::PrivilegeElevation refused = [](Permission, QString) {
+            return test::ready(std::optional<staff::PrivilegeGrant>());
+        };
+        EXPECT_FALSE(test::waitFor(clearHoldWithManagerPin(clear, refused, screen, stale)));
+        EXPECT_EQ(d.desk->count("POST", "/card-reversal-hold/clear"), 0);
+    }
 }
