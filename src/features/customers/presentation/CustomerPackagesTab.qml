@@ -127,13 +127,15 @@ Column {
                                         required property var modelData
                                         objectName: "packageChip-" + modelData.id + "-" + packageRow.modelData.id
                                         readonly property bool live: !packageRow.modelData.busy
+                                        // Chips that return money are drawn in the red of destructive actions.
+                                        readonly property color ink: modelData.money ? Theme.error : Theme.accent
                                         width: chipText.implicitWidth + Ui.w(24); height: Ui.h(32); radius: height / 2
                                         opacity: live ? 1 : 0.45
-                                        color: Theme.softAccentFill
-                                        border.width: 1; border.color: Theme.withAlpha(Theme.accent, 0.5)
+                                        color: actionChip.modelData.money ? Theme.withAlpha(Theme.error, 0.10) : Theme.softAccentFill
+                                        border.width: 1; border.color: Theme.withAlpha(actionChip.ink, 0.5)
                                         Accessible.role: Accessible.Button
                                         Accessible.name: chipText.text
-                                        Text { id: chipText; anchors.centerIn: parent; text: actionChip.modelData.label; color: Theme.accent; font: Theme.font("captionStrong", Ui.sx) }
+                                        Text { id: chipText; anchors.centerIn: parent; text: actionChip.modelData.label; color: actionChip.ink; font: Theme.font("captionStrong", Ui.sx) }
                                         MouseArea { anchors.fill: parent; enabled: actionChip.live; onClicked: tab.packageAction(packageRow.modelData.id, actionChip.modelData.id) }
                                     }
                                 }

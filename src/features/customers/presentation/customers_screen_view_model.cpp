@@ -12,6 +12,9 @@
 #include "features/customers/presentation/customer_visit_labels.h"
 #include "features/customers/presentation/customer_packages_tab.h"
 #include "features/customers/presentation/package_adjust_sheet_view_model.h"
+#include "features/customers/presentation/package_refund_dialog_view_model.h"
+#include "features/customers/presentation/package_void_dialog_view_model.h"
+#include "core/network/client/money_failure.h"
 #include "features/customers/presentation/package_usage_dialog_view_model.h"
 #include "core/network/http/api_error.h"
 
@@ -1000,10 +1003,18 @@ QVariantMap CustomersScreenViewModel::packagesView() const {
             row[QStringLiteral("ledger")] = txns;
             const PackageBar bar = packageBarOf(p, packageFacts_ ? packageFacts_(p) : PackageBarFacts{});
             QVariantList chips;
-            for (const QString& chip : bar.chips)
+            for (const QString& chip : bar.chips) {
                 if (chip == u"extend" || chip == u"adjust")
                     chips << QVariantMap{{QStringLiteral("id"), chip},
-                                         {QStringLiteral("label"), chip == u"extend" ? tr3("Extend", "展延", "展延") : tr3("Adjust", "調整", "调整")}};
+                                         {QStringLiteral("label"), chip == u"extend" ? tr3("Extend", "展延", "展延") : tr3("Adjust", "調整", "调整")},
+                                         {QStringLiteral("money"), false}};
+                // Money goes back here only for a package that was not sold on a ticket: it has no
+                // card payment to return.
+                else if ((chip == u"refund" || chip == u"void") && !p.ticketId)
+                    chips << QVariantMap{{QStringLiteral("id"), chip},
+                                         {QStringLiteral("label"), chip == u"refund" ? tr3("Refund", "退款", "退款") : tr3("Void", "作廢", "作废")},
+                                         {QStringLiteral("money"), true}};
+            }
             row[QStringLiteral("chips")] = chips;
             row[QStringLiteral("busy")] = busyPackages_.count(p.id) > 0;
             row[QStringLiteral("note")] =
@@ -1041,7 +1052,7 @@ void CustomersScreenViewModel::packageAction(qint64 packageId, const QString& ch
         if (p.id != packageId)
             continue;
         const PackageBar bar = packageBarOf(p, packageFacts_ ? packageFacts_(p) : PackageBarFacts{});
-        if (!bar.chips.contains(chip))
+        if (!bar.chips.contains(chip) || ((chip == u"refund" || chip == u"void") && p.ticketId))
             return;
         utils::detach(packageActionFlow(p, chip), [](std::exception_ptr) {});
         return;
@@ -1057,6 +1068,10 @@ QCoro::Task<> CustomersScreenViewModel::packageActionFlow(CustomerPackageDto pac
     std::function<QCoro::Task<>()> action;
     if (chip == u"extend")
         action = [this, package]() { return extendPackage(package); };
+    else if (chip == u"refund")
+        action = [this, package]() { return refundPackage(package); };
+    else if (chip == u"void")
+        action = [this, package]() { return voidPackage(package); };
     else
         action = [this, package]() { return adjustPackage(package); };
     std::exception_ptr failure;
@@ -1267,6 +1282,129 @@ QCoro::Task<> CustomersScreenViewModel::adjustPackage(CustomerPackageDto package
         sentence += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + u')';
     co_await runPackageStep(id, std::move(action), "package_adjusted", sentence.toStdString(), adjustment.valueDelta,
                             adjustment.sessionsDelta);
+}
+
+static QString packagePreviewRefusal(std::exception_ptr failure) {
+    const QString code = QString::fromStdString(network::replyCode(failure));
+    if (code.isEmpty())
+        return {};
+    const QString text = packageRefusalText(code);
+    return text == tr3("Action failed. Please try again.", "操作失敗，請再試一次。", "操作失败，请再试一次。") ? QString() : text;
+}
+
+QCoro::Task<bool> CustomersScreenViewModel::packagePreviewFailed(std::int64_t packageId, std::exception_ptr failure) {
+    const QString text = packagePreviewRefusal(failure);
+    std::string kind = "unknown";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        kind = typeid(e).name();
+    } catch (...) {
+    }
+    if (!text.isEmpty()) {
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = "PackageAdminActions refundPreview failed (" + kind + ")";
+        draft.context["reason"] = "package_refund_preview_failed";
+        draft.context["kind"] = kind;
+        draft.context["customerPackageId"] = packageId;
+        draft.error = failure;
+        services_.file(std::move(draft));
+        if (services_.toast)
+            services_.toast->error(text);
+    } else if (creditPorts_.failures) {
+        creditPorts_.failures->report(network::classifyMoneyFailure(failure, "package.refundPreview"));
+    } else if (services_.toast) {
+        services_.toast->error(packageRefusalText(QString()));
+    }
+    co_return false;
+}
+
+QCoro::Task<> CustomersScreenViewModel::refundPackage(CustomerPackageDto package) {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
+    const auto alive = alive_;
+    const ScreenServices s = services_;
+    const PackageSourceFactory factory = packageSource_;
+    const std::int64_t id = package.id;
+    std::shared_ptr<CustomerPackageSource> source =
+        factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
+    std::optional<PackageRefundPreviewDto> opening;
+    std::exception_ptr failure;
+    try {
+        opening = co_await source->refundPreview(id, std::nullopt);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (failure) {
+        co_await packagePreviewFailed(id, failure);
+        co_return;
+    }
+    QPointer<PackageRefundDialogViewModel> dialog = new PackageRefundDialogViewModel(
+        services_, *opening,
+        [source, id](Money amount) { return source->refundPreview(id, amount); },
+        [](std::exception_ptr e) { return packagePreviewRefusal(e); }, creditPorts_.failures, this);
+    const QVariant answer = co_await dialogs->showAt(customerDialogUrl("PackageRefundDialog.qml"), customersDialogProperties(dialog));
+    std::optional<PackageRefundChoice> choice;
+    if (dialog) {
+        if (answer.toBool())
+            choice = dialog->result();
+        dialog->deleteLater();
+    }
+    if (!choice || !*alive)
+        co_return;
+    const std::optional<std::int64_t> actor = actorId_ ? actorId_() : std::nullopt;
+    // Without a sale ticket nothing goes back to a card: the customer gets what the dialog priced.
+    const Money real = choice->refundRealFor;
+    const models::Json body = CustomerPackageRepository::refundBody(real, models::Json(choice->refundAmount.dollars()),
+                                                                    choice->clawbackAmount, choice->reason, actor,
+                                                                    std::nullopt, false, std::nullopt);
+    const std::string key = obs::newUuid();
+    std::function<QCoro::Task<>()> action = [source, id, body, key]() {
+        return source->commitReversal(id, std::nullopt, body, key, QStringLiteral("refund"));
+    };
+    const QString sentence = QStringLiteral("Refunded package ") + package.name + QStringLiteral(" for ") +
+                             customersHolder(selectedCustomer() ? selectedCustomer()->customerName : QString(), selectedId_.value_or(0)) +
+                             QStringLiteral(" (") + customersDollars(real) + u')';
+    co_await runPackageStep(id, std::move(action), "package_refunded", sentence.toStdString(), real, std::nullopt);
+}
+
+QCoro::Task<> CustomersScreenViewModel::voidPackage(CustomerPackageDto package) {
+    KitDialogs* dialogs = services_.dialogs;
+    if (!dialogs)
+        co_return;
+    const auto alive = alive_;
+    const std::int64_t id = package.id;
+    // Not sold on a ticket: no amount goes back and there is nothing to hand back by hand.
+    QPointer<PackageVoidDialogViewModel> dialog = new PackageVoidDialogViewModel(std::nullopt, {}, this);
+    const QVariant answer = co_await dialogs->showAt(customerDialogUrl("PackageVoidDialog.qml"), customersDialogProperties(dialog));
+    std::optional<QString> reason;
+    bool confirmed = false;
+    if (dialog) {
+        confirmed = answer.toBool();
+        if (confirmed && !dialog->result().isEmpty())
+            reason = dialog->result();
+        dialog->deleteLater();
+    }
+    if (!confirmed || !*alive)
+        co_return;
+    const std::optional<std::int64_t> actor = actorId_ ? actorId_() : std::nullopt;
+    const ScreenServices s = services_;
+    const PackageSourceFactory factory = packageSource_;
+    std::shared_ptr<CustomerPackageSource> source =
+        factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
+    const models::Json body = CustomerPackageRepository::voidBody(reason, actor, std::nullopt, false, std::nullopt);
+    const std::string key = obs::newUuid();
+    std::function<QCoro::Task<>()> action = [source, id, body, key]() {
+        return source->commitReversal(id, std::nullopt, body, key, QStringLiteral("void"));
+    };
+    const QString sentence = QStringLiteral("Voided package ") + package.name + QStringLiteral(" for ") +
+                             customersHolder(selectedCustomer() ? selectedCustomer()->customerName : QString(), selectedId_.value_or(0));
+    co_await runPackageStep(id, std::move(action), "package_voided", sentence.toStdString(), std::nullopt, std::nullopt);
 }
 
 void CustomersScreenViewModel::togglePackage(qint64 packageId) {

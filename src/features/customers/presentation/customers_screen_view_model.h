@@ -289,6 +289,9 @@ private:
     QCoro::Task<> packageActionFlow(CustomerPackageDto package, QString chip);
     QCoro::Task<> extendPackage(CustomerPackageDto package);
     QCoro::Task<> adjustPackage(CustomerPackageDto package);
+    QCoro::Task<> refundPackage(CustomerPackageDto package);
+    QCoro::Task<> voidPackage(CustomerPackageDto package);
+    QCoro::Task<bool> packagePreviewFailed(std::int64_t packageId, std::exception_ptr failure);
     QCoro::Task<> runPackageStep(std::int64_t packageId, std::function<QCoro::Task<>()> action, std::string step,
                                  std::string sentence, std::optional<Money> amount, std::optional<std::int64_t> qty);
     QCoro::Task<> storeCreditDialog(std::int64_t customerId, QString name, Money balance);

@@ -15,6 +15,8 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 #include "features/customers/presentation/membership_benefits.h"
 #include "features/customers/presentation/package_adjust_sheet_view_model.h"
+#include "features/customers/presentation/package_refund_dialog_view_model.h"
+#include "features/customers/presentation/package_void_dialog_view_model.h"
 #include "features/customers/presentation/package_usage_dialog_view_model.h"
 #include "counted_transport.h"
 #include "held_transport.h"
@@ -370,6 +372,100 @@ TEST(CustomersScreen, ThePackagesTabShowsThePackageSoldOnAPaidTicket) {
     ASSERT_TRUE(dialogGone(root, "packageUsageDialog"));
     harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(package)));
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, ledgerKey) == nullptr; }));
+    store.settle(*vm);
+}
+
+TEST(CustomersScreen, APackageNotSoldOnATicketIsRefundedAndVoidedFromItsBar) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    db::AppDatabase& db = *store.primary().db;
+    const auto sold = std::get<std::int64_t>(*db.selectValue(
+        "SELECT id FROM customer_packages WHERE ticket_package_id IS NOT NULL AND status = 'active'"));
+    // Two packages of the same customer given without a sale ticket: no card payment to return.
+    const auto copyWithoutTicket = [&] {
+        db.execute("DROP TABLE IF EXISTS temp.package_copy");
+        db.execute("CREATE TEMP TABLE package_copy AS SELECT * FROM customer_packages WHERE id = ?", {sold});
+        db.execute("UPDATE package_copy SET id = (SELECT MAX(id) + 1 FROM customer_packages), ticket_id = NULL, "
+                   "ticket_package_id = NULL");
+        db.execute("INSERT INTO customer_packages SELECT * FROM package_copy");
+        return std::get<std::int64_t>(*db.selectValue("SELECT MAX(id) FROM customer_packages"));
+    };
+    const std::int64_t refunded = copyWithoutTicket();
+    const std::int64_t voided = copyWithoutTicket();
+    const auto owner = std::get<std::int64_t>(*db.selectValue("SELECT customer_id FROM customer_packages WHERE id = ?", {sold}));
+    const auto manager = std::make_shared<customers::CustomerPackageRepository>(store.managerClient(network::Permission::adjustPackage));
+    vm->setPackageSource([manager] { return manager; });
+    vm->select(owner);
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDetailTab-3")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(refunded)) != nullptr; }));
+
+    // The package sold on a paid ticket keeps its money chips back: its card flow is not here.
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(sold)));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("packageChip-extend-%1").arg(sold)) != nullptr; }));
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageChip-refund-%1").arg(sold)), nullptr);
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageChip-void-%1").arg(sold)), nullptr);
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(sold)));
+
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(refunded)));
+    const QString refundChip = QStringLiteral("packageChip-refund-%1").arg(refunded);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, refundChip) != nullptr; }));
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("packageChip-void-%1").arg(refunded)), nullptr)
+        << "a package never drawn on can be voided too";
+    shotScreenLooks(harness, QStringLiteral("customers_package_money_chips"));
+
+    // Refund: the primary's suggestion is priced at once, and what staff type is priced again.
+    harness.click(test::findVisibleItem(root, refundChip));
+    auto* refund = openDialog<customers::PackageRefundDialogViewModel>(root, "packageRefundDialog");
+    ASSERT_NE(refund, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return refund->canRefund(); })) << "the suggestion is priced without typing";
+    const QString ceiling = refund->ceilingLine();
+    EXPECT_TRUE(ceiling.startsWith(QStringLiteral("The customer paid $"))) << ceiling.toStdString();
+    QQuickItem* dialogItem = test::findVisibleItem(root, QStringLiteral("packageRefundDialog"));
+    EXPECT_TRUE(test::visibleText(dialogItem).contains(QStringLiteral("Refund Package")));
+    EXPECT_TRUE(test::visibleText(dialogItem).contains(ceiling));
+    shotScreenLooks(harness, QStringLiteral("customers_package_refund_dialog"));
+    QQuickItem* amount = test::findVisibleItem(root, QStringLiteral("packageRefundAmount"));
+    ASSERT_NE(amount, nullptr);
+    QMetaObject::invokeMethod(amount, "edited", Q_ARG(QString, QStringLiteral("10.00")));
+    EXPECT_FALSE(refund->canRefund()) << "a new amount waits for its price";
+    store.rig.timers.advance(std::chrono::milliseconds(150));
+    ASSERT_TRUE(test::waitUntil([&] { return refund->canRefund(); }));
+    EXPECT_TRUE(refund->ceilingLine().startsWith(QStringLiteral("The customer paid $")));
+    refund->setReason(QStringLiteral("  Moved away  "));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageRefundConfirm")));
+    ASSERT_TRUE(dialogGone(root, "packageRefundDialog"));
+    EXPECT_TRUE(test::waitUntil([&] { return store.toast.message() == QStringLiteral("Done."); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(refunded); }));
+    EXPECT_EQ(std::get<std::string>(*db.selectValue("SELECT status FROM customer_packages WHERE id = ?", {refunded})),
+              "refunded");
+    EXPECT_EQ(std::get<std::string>(*db.selectValue(
+                  "SELECT note FROM customer_package_transactions WHERE customer_package_id = ? AND type = 'refund'", {refunded})),
+              "Moved away");
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(test::findVisibleItem(root, QStringLiteral("packageRow-%1").arg(refunded))).contains(QStringLiteral("Refunded"));
+    }));
+
+    // Void: the question with no amount, closed with a blank reason.
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(voided)));
+    const QString voidChip = QStringLiteral("packageChip-void-%1").arg(voided);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, voidChip) != nullptr; }));
+    harness.click(test::findVisibleItem(root, voidChip));
+    auto* question = openDialog<customers::PackageVoidDialogViewModel>(root, "packageVoidDialog");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageVoidGiveBack")), nullptr);
+    EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, QStringLiteral("packageVoidDialog")))
+                    .contains(QStringLiteral("This cannot be undone. The card will no longer be usable.")));
+    shotScreenLooks(harness, QStringLiteral("customers_package_void_dialog"));
+    question->setReason(QStringLiteral("   "));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageVoidConfirm")));
+    ASSERT_TRUE(dialogGone(root, "packageVoidDialog"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return std::get<std::string>(*db.selectValue("SELECT status FROM customer_packages WHERE id = ?", {voided})) == "void";
+    }));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(voided); }));
     store.settle(*vm);
 }
 
