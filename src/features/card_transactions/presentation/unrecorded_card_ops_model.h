@@ -5,6 +5,7 @@
 // booked or the owner queue closed meanwhile; a parked sale is sent to the owner queue, and a
 // manager clears an entry once it has been dealt with.
 
+#include "core/observability/obs_event.h"
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/sync/unrecorded_card_ops_changes.h"
 #include "features/card_transactions/data/card_transaction_dto.h"

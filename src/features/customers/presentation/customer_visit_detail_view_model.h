@@ -3,6 +3,7 @@
 #include "core/models/ticket_with_details.h"
 #include "shared/ui/screen_services.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
