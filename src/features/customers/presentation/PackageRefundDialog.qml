@@ -50,7 +50,7 @@ Item {
         id: card
         anchors.horizontalCenter: parent.horizontalCenter
         // Above the on-screen keyboard while it is up.
-        readonly property real room: (Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.y : dialog.height) - Ui.h(48)
+        readonly property real room: dialog.height - TextEditing.keyboardHeight - Ui.h(48)
         y: Math.max(Ui.h(24), (Math.min(room + Ui.h(48), dialog.height) - height) / 2)
         width: Math.min(Ui.w(440), dialog.width - Ui.w(32))
         height: Math.min(content.implicitHeight + Ui.h(48), Math.max(Ui.h(120), room))
