@@ -7,6 +7,7 @@
 #include "features/appointment/data/recurring_appointment_repository.h"
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/appointment/presentation/appt_detail_ports.h"
+#include "features/appointment/presentation/appt_line_pick.h"
 #include "features/booking/presentation/deposit_refund.h"
 #include "features/booking/presentation/deposit_refund_check.h"
 #include "features/appointment/presentation/appt_line_timing_view_model.h"
@@ -380,6 +381,8 @@ QCoro::Task<std::optional<appointment::ApptLineChoice>> pickApptLine(Wiring w, Q
     appointment::ApptLineChoice choice;
     choice.serviceId = service.id;
     choice.serviceName = service.name;
+    if (service.categoryId > 0)
+        choice.categoryId = service.categoryId;
     choice.staffId = **staff;
     if (w.schedule) {
         try {
@@ -432,6 +435,12 @@ void BookingModule::build(const boot::AppContext& c) {
         p.pickLine = [w](QString title, QDateTime at, std::optional<std::int64_t> current, std::optional<std::int64_t> staff) {
             return pickApptLine(w, std::move(title), std::move(at), current, staff);
         };
+        if (w.schedule) {
+            const QPointer<staff::StaffScheduleCache> schedule = w.schedule;
+            p.staffStillPickable = [schedule](std::int64_t staffId, std::optional<std::int64_t> category, QDateTime at) {
+                return appointment::apptStaffStillPickable(schedule, staffId, category, std::move(at));
+            };
+        }
         p.pickCustomer = w.settings.pickCustomer;
         p.askDepositRefund = [dialogs](std::int64_t cents, QString status, appointment::ApptDepositKind kind) {
             return askApptDepositRefund(dialogs, cents, std::move(status), kind);
