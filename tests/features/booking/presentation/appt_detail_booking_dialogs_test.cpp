@@ -39,6 +39,11 @@ constexpr SheetDialogLook kSheetDialogLooks[] = {
     {AppLanguage::SimplifiedChinese, "zh_Hans", false},  {AppLanguage::SimplifiedChinese, "zh_Hans", true},
 };
 
+QCoro::Task<std::vector<models::ServiceDto>> sheetDialogServices(std::shared_ptr<network::ApiClient> client) {
+    const network::ApiReply reply = co_await client->get("/api/services");
+    co_return models::decodeServiceList(reply.body);
+}
+
 class ApptDetailBookingDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,10 +54,7 @@ protected:
         w.services = services;
         w.dialogs = &*dialogs;
         w.schedule = &schedule;
-        w.settings.pickableServices = [c = rig.client]() -> QCoro::Task<std::vector<models::ServiceDto>> {
-            const network::ApiReply reply = co_await c->get("/api/services");
-            co_return models::decodeServiceList(reply.body);
-        };
+        w.settings.pickableServices = [c = rig.client] { return sheetDialogServices(c); };
         wiring = w;
     }
     void TearDown() override {
