@@ -4,6 +4,7 @@
 #include "core/utils/detach.h"
 #include "features/appointment/data/appt_guest_labels.h"
 #include "features/appointment/presentation/appt_detail_view_model.h"
+#include "features/appointment/presentation/appt_line_pick.h"
 #include "shared/l10n/app_localizations.h"
 
 namespace glimmerpad::appointment {
@@ -59,7 +60,7 @@ QCoro::Task<> addGuestFlow(QPointer<ApptDetailViewModel> self) {
     const std::int64_t start = explicitTiming ? item->timeline().totalMin : 0;
     const QString title = tr3(QStringLiteral("Add guest \u00b7 Guest %1").arg(number), QStringLiteral("加一位客人 \u00b7 客人 %1").arg(number),
                               QStringLiteral("加一位客人 \u00b7 客人 %1").arg(number));
-    const std::optional<ApptLineChoice> choice = co_await ports.pickLine(title, item->lineMoment(start), std::nullopt, std::nullopt);
+    const std::optional<ApptLineChoice> choice = co_await apptPickPickableLine(self, title, item->lineMoment(start), std::nullopt, std::nullopt);
     if (!choice || !self || !self->isOpen())
         co_return;
     std::vector<GuestServiceChoice> services;

@@ -7,6 +7,7 @@
 #include "features/appointment/data/appointment_refusal_texts.h"
 #include "features/appointment/data/appt_guest_labels.h"
 #include "features/appointment/presentation/appt_detail_view_model.h"
+#include "features/appointment/presentation/appt_line_pick.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ QCoro::Task<> addLineFlow(QPointer<ApptDetailViewModel> self, std::int64_t guest
     const QString person = apptGuestNameAt(*item, guest, self->language());
     const QString title = tr3(QStringLiteral("Add service for %1").arg(person), QStringLiteral("為 %1 新增服務").arg(person),
                               QStringLiteral("为 %1 新增服务").arg(person));
-    const std::optional<ApptLineChoice> choice = co_await ports.pickLine(title, item->lineMoment(startMinute), std::nullopt, std::nullopt);
+    const std::optional<ApptLineChoice> choice = co_await apptPickPickableLine(self, title, item->lineMoment(startMinute), std::nullopt, std::nullopt);
     if (!choice || !self || !self->isOpen())
         co_return;
     const bool explicitTiming = item->isExplicitTiming();
@@ -194,7 +195,7 @@ QCoro::Task<> replaceLineFlow(QPointer<ApptDetailViewModel> self, std::int64_t l
     const std::optional<std::int64_t> initialStaff =
         current.staffId > 0 ? std::optional<std::int64_t>(current.staffId) : std::nullopt;
     const std::optional<ApptLineChoice> choice =
-        co_await ports.pickLine(title, item->lineMoment(startMinute), current.serviceId, initialStaff);
+        co_await apptPickPickableLine(self, title, item->lineMoment(startMinute), current.serviceId, initialStaff);
     if (!choice || !self || !self->isOpen())
         co_return;
     const bool allowed = co_await newLineLeaveAllowed(self, *choice, startMinute);

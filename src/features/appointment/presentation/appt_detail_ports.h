@@ -71,6 +71,7 @@ struct ApptLineChoice {
     std::int64_t staffId = 0;
     QString staffName;
     std::int64_t blockMinutes = 45; // the service's length with its extra time
+    std::optional<std::int64_t> categoryId; // the service's category
 };
 
 // What the fill-in-name dialog answers.
@@ -120,6 +121,10 @@ struct ApptDetailPorts {
                                                              std::optional<std::int64_t> currentService,
                                                              std::optional<std::int64_t> initialStaff)>
         pickLine;
+    // Whether the technician can still be chosen at `at` for a service of the category (true when
+    // it cannot be told); asked after each pick, before anything is sent.
+    std::function<QCoro::Task<bool>(std::int64_t staffId, std::optional<std::int64_t> categoryId, QDateTime at)>
+        staffStillPickable;
     // A question with a "no" and a "yes" button, `danger` drawing "yes" in the destructive colour.
     std::function<QCoro::Task<bool>(QString title, QString text, QString no, QString yes, bool danger)> ask;
     std::function<QCoro::Task<std::optional<models::CustomerDto>>()> pickCustomer;

@@ -7,6 +7,7 @@
 #include "features/appointment/data/recurring_appointment_repository.h"
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/appointment/presentation/appt_detail_ports.h"
+#include "features/appointment/presentation/appt_line_pick.h"
 #include "features/booking/presentation/deposit_refund.h"
 #include "features/booking/presentation/deposit_refund_check.h"
 #include "features/appointment/presentation/appt_line_timing_view_model.h"
@@ -59,7 +60,8 @@ QCoro::Task<> loadPickable(Wiring w, QPointer<BookingServicePickerViewModel> vm)
         vm->setServices(std::move(list));
 }
 
-QCoro::Task<std::optional<std::vector<models::ServiceDto>>> pickServices(Wiring w, std::optional<ServicePickLimit> limit) {
+QCoro::Task<std::optional<std::vector<models::ServiceDto>>> pickServices(Wiring w, std::optional<ServicePickLimit> limit,
+                                                                         std::optional<QString> title = std::nullopt) {
     if (!w.dialogs)
         co_return std::nullopt;
     QPointer<BookingServicePickerViewModel> vm = new BookingServicePickerViewModel(limit);
@@ -70,6 +72,8 @@ QCoro::Task<std::optional<std::vector<models::ServiceDto>>> pickServices(Wiring 
     utils::detach(loadPickable(w, vm), {});
     QVariantMap properties;
     properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    if (title)
+        properties.insert(QStringLiteral("title"), *title);
     const QUrl url = bookingUrl("features/booking/presentation/BookingServicePicker.qml");
     const QVariant answer = co_await w.dialogs->showAt(url, properties);
     std::optional<std::vector<models::ServiceDto>> chosen;
@@ -99,12 +103,16 @@ glimmerpad::StaffPickerEntry pickerEntry(const staff::StaffPickerEntry& e) {
     return out;
 }
 
-QCoro::Task<std::optional<std::optional<std::int64_t>>> pickStaff(Wiring w, StaffPickRequest request) {
+// `title` in place of "Assign Staff"; without `offerUnassigned` a staff member must be picked.
+QCoro::Task<std::optional<std::optional<std::int64_t>>> pickStaff(Wiring w, StaffPickRequest request,
+                                                                  std::optional<QString> title = std::nullopt,
+                                                                  bool offerUnassigned = true) {
     if (!w.dialogs || !w.schedule)
         co_return std::nullopt;
     auto* vm = new StaffPickerViewModel();
-    vm->setTitle(tr3("Assign Staff", "指派服務員", "指派服务员"));
-    vm->setAnyLabel(tr3("Unassigned", "未指派", "未指派"));
+    vm->setTitle(title.value_or(tr3("Assign Staff", "指派服務員", "指派服务员")));
+    if (offerUnassigned)
+        vm->setAnyLabel(tr3("Unassigned", "未指派", "未指派"));
     vm->setCategory(request.categoryId);
     vm->setCurrentStaffId(request.currentStaffId);
     vm->setShowBusy(request.showBusy);
@@ -360,8 +368,8 @@ QCoro::Task<std::optional<appointment::ApptLineChoice>> pickApptLine(Wiring w, Q
                                                                     std::optional<std::int64_t> initialStaff) {
     ServicePickLimit limit;
     limit.left = 1;
-    limit.message = title;
-    const std::optional<std::vector<models::ServiceDto>> picked = co_await pickServices(w, limit);
+    limit.message = tr3("One service per line", "每行一項服務", "每行一项服务");
+    const std::optional<std::vector<models::ServiceDto>> picked = co_await pickServices(w, limit, title);
     if (!picked || picked->empty())
         co_return std::nullopt;
     const models::ServiceDto service = picked->front();
@@ -374,12 +382,16 @@ QCoro::Task<std::optional<appointment::ApptLineChoice>> pickApptLine(Wiring w, Q
     request.categoryId = service.categoryId;
     request.at = at;
     request.currentStaffId = initialStaff;
-    const std::optional<std::optional<std::int64_t>> staff = co_await pickStaff(w, request);
+    const QString staffTitle = tr3(QStringLiteral("Staff for %1").arg(service.name), QStringLiteral("%1 的員工").arg(service.name),
+                                   QStringLiteral("%1 的员工").arg(service.name));
+    const std::optional<std::optional<std::int64_t>> staff = co_await pickStaff(w, request, staffTitle, false);
     if (!staff || !*staff)
         co_return std::nullopt;
     appointment::ApptLineChoice choice;
     choice.serviceId = service.id;
     choice.serviceName = service.name;
+    if (service.categoryId > 0)
+        choice.categoryId = service.categoryId;
     choice.staffId = **staff;
     if (w.schedule) {
         try {
@@ -413,6 +425,27 @@ QCoro::Task<bool> checkApptDepositRefund(Services services, appointment::ApptDet
 
 } // namespace
 
+void fillApptDetailBookingPorts(const BookingWiring& w, appointment::ApptDetailPorts& p) {
+    KitDialogs* dialogs = w.dialogs;
+    const Services services = w.services;
+    p.pickLine = [w](QString title, QDateTime at, std::optional<std::int64_t> current, std::optional<std::int64_t> staff) {
+        return pickApptLine(w, std::move(title), std::move(at), current, staff);
+    };
+    if (w.schedule) {
+        const QPointer<staff::StaffScheduleCache> schedule = w.schedule;
+        p.staffStillPickable = [schedule](std::int64_t staffId, std::optional<std::int64_t> category, QDateTime at) {
+            return appointment::apptStaffStillPickable(schedule, staffId, category, std::move(at));
+        };
+    }
+    p.pickCustomer = w.settings.pickCustomer;
+    p.askDepositRefund = [dialogs](std::int64_t cents, QString status, appointment::ApptDepositKind kind) {
+        return askApptDepositRefund(dialogs, cents, std::move(status), kind);
+    };
+    p.askKeptDepositRefund = [dialogs](std::int64_t cents) { return askApptKeptDepositRefund(dialogs, cents); };
+    if (services && p.elevate)
+        p.checkDepositRefund = [services, p](QString bookingId) { return checkApptDepositRefund(services, p, std::move(bookingId)); };
+}
+
 void BookingModule::build(const boot::AppContext& c) {
     namespace providers = boot::providers;
     Wiring w;
@@ -426,20 +459,7 @@ void BookingModule::build(const boot::AppContext& c) {
     w.customerDialogs = c.readOr(providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
     w.logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
     (void)objects_;
-    KitDialogs* dialogs = w.dialogs;
-    const Services services = w.services;
-    c.read(providers::apptDetailDepositPorts).fill([dialogs, services, w](appointment::ApptDetailPorts& p) {
-        p.pickLine = [w](QString title, QDateTime at, std::optional<std::int64_t> current, std::optional<std::int64_t> staff) {
-            return pickApptLine(w, std::move(title), std::move(at), current, staff);
-        };
-        p.pickCustomer = w.settings.pickCustomer;
-        p.askDepositRefund = [dialogs](std::int64_t cents, QString status, appointment::ApptDepositKind kind) {
-            return askApptDepositRefund(dialogs, cents, std::move(status), kind);
-        };
-        p.askKeptDepositRefund = [dialogs](std::int64_t cents) { return askApptKeptDepositRefund(dialogs, cents); };
-        if (services && p.elevate)
-            p.checkDepositRefund = [services, p](QString bookingId) { return checkApptDepositRefund(services, p, std::move(bookingId)); };
-    });
+    c.read(providers::apptDetailDepositPorts).fill([w](appointment::ApptDetailPorts& p) { fillApptDetailBookingPorts(w, p); });
     c.read(providers::showBookingModal).fill([w](appointment::BookingModalRequest request) { return openForm(w, std::move(request)); });
 }
 

@@ -21,6 +21,7 @@ struct ScreenServices;
 }
 namespace glimmerpad::appointment {
 struct BookingModalRequest;
+struct ApptDetailPorts;
 }
 namespace glimmerpad::customers {
 class CustomerDialogPorts;
@@ -67,6 +68,9 @@ struct BookingWiring {
 
 // The form's surroundings over the device's repositories and the kit's dialogs.
 BookingFormPorts bookingFormPorts(const BookingWiring& wiring);
+// The appointment detail sheet's line dialog (the form's service picker, then its staff picker),
+// the technician check after it, the customer picker and the deposit questions and check.
+void fillApptDetailBookingPorts(const BookingWiring& wiring, appointment::ApptDetailPorts& ports);
 // The form's presets from an opener's request.
 BookingFormPresets bookingFormPresets(const appointment::BookingModalRequest& request);
 

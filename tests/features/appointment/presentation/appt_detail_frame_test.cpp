@@ -3,6 +3,7 @@
 // resources card, and the sheet on screen opening and closing. With GLIMMERPAD_SHOTS set, the
 // looks are saved in both themes and every script.
 
+#include "app/theme/theme_controller.h"
 #include "appt_detail_fixture.h"
 #include "features/appointment/presentation/appt_guest_name_view_model.h"
 #include "features/appointment/presentation/appt_status_confirm_view_model.h"
@@ -431,20 +432,39 @@ TEST_F(ApptDetailScreen, RemovingALineOrAGuestAsksFirstAndBackingOutSendsNothing
     auto vm = std::make_unique<ApptDetailViewModel>(apptItem(dto), ApptDetailSetup{}, std::move(p), test::recordingCallbacks(rig.record));
     vm->start();
     auto shown = open(vm.get());
-    harness.click(find("removeLine-2"));
-    QQuickItem* message = find("settingsConfirmMessage");
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->property("text").toString(), "Remove Paraffin from Chloe Tran? Their other services stay.");
-    harness.shotEveryScript("appt_remove_line_question");
-    harness.click(find("settingsConfirmCancel"));
-    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "settingsConfirmMessage") == nullptr; }));
-    harness.click(find("guestRemove-1"));
-    message = find("settingsConfirmMessage");
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->property("text").toString(), "Remove Mia from this appointment?");
-    harness.shotEveryScript("appt_remove_guest_question");
-    harness.click(find("settingsConfirmCancel"));
-    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "settingsConfirmMessage") == nullptr; }));
+    struct Look {
+        AppLanguage language;
+        const char* tag;
+        const char* line;
+        const char* guest;
+    };
+    // Each question is asked again in each language, so it reads in the language it is asked in.
+    const Look looks[] = {
+        {AppLanguage::English, "en", "Remove Paraffin from Chloe Tran? Their other services stay.", "Remove Mia from this appointment?"},
+        {AppLanguage::TraditionalChinese, "zh_Hant", "要從 Chloe Tran 移除「Paraffin」嗎？其他服務會保留。", nullptr},
+        {AppLanguage::SimplifiedChinese, "zh_Hans", "要从 Chloe Tran 移除「Paraffin」吗？其他服务会保留。", nullptr},
+    };
+    const auto askAndBackOut = [&](const char* button, const QString& shot, const Look& look, const char* expected) {
+        for (const bool dark : {false, true}) {
+            setActiveLanguage(look.language);
+            harness.click(find(button));
+            QQuickItem* message = find("settingsConfirmMessage");
+            ASSERT_TRUE(message);
+            if (expected) {
+                EXPECT_EQ(message->property("text").toString(), QString::fromUtf8(expected));
+            }
+            harness.look(shot + "_" + look.tag + (dark ? "_dark" : "_light"), look.language, dark);
+            harness.click(find("settingsConfirmCancel"));
+            ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "settingsConfirmMessage") == nullptr; }));
+        }
+    };
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.tag);
+        askAndBackOut("removeLine-2", QStringLiteral("appt_remove_line_question"), look, look.line);
+        askAndBackOut("guestRemove-1", QStringLiteral("appt_remove_guest_question"), look, look.guest);
+    }
+    setActiveLanguage(AppLanguage::English);
+    harness.theme().setDark(false);
     EXPECT_TRUE(vm->isOpen());
     EXPECT_FALSE(vm->busy());
     EXPECT_TRUE(rig.record->actions.empty());

@@ -6,9 +6,14 @@
 #include "appt_detail_fixture.h"
 #include "core/appointments/appointment_fixture.h"
 #include "features/appointment/data/appointment_client_rig.h"
+#include "features/appointment/presentation/appt_line_pick.h"
+#include "features/staff/data/staff_schedule_cache.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
 
 using namespace glimmerpad;
 using namespace glimmerpad::appointment;
@@ -184,6 +189,11 @@ struct LinesRig {
         std::make_shared<AppointmentRepository>([c = client.client] { return c; });
     std::shared_ptr<test::ApptSheetRecord> record = std::make_shared<test::ApptSheetRecord>();
     std::optional<ApptLineChoice> line;
+    // Answers of the line dialog taken before `line`, and the technician each pick started with.
+    std::deque<std::optional<ApptLineChoice>> picks;
+    std::vector<std::optional<std::int64_t>> pickedWith;
+    // The technician check over the primary's staff, schedules and leave.
+    std::unique_ptr<staff::StaffScheduleCache> schedule;
     bool yes = true;
     std::optional<StaffLeaveInputs> leave;
     std::optional<models::CustomerDto> customer;
@@ -200,7 +210,19 @@ struct LinesRig {
         ApptDetailPorts p = test::recordingPorts(record);
         p.appointments = repository;
         p.clock = [this] { return now; };
-        p.pickLine = [this](QString, QDateTime, std::optional<std::int64_t>, std::optional<std::int64_t>) { return test::ready(line); };
+        p.pickLine = [this](QString, QDateTime, std::optional<std::int64_t>, std::optional<std::int64_t> initial) {
+            pickedWith.push_back(initial);
+            if (picks.empty())
+                return test::ready(line);
+            const std::optional<ApptLineChoice> next = picks.front();
+            picks.pop_front();
+            return test::ready(next);
+        };
+        if (schedule)
+            p.staffStillPickable = [cache = QPointer<staff::StaffScheduleCache>(schedule.get())](
+                                       std::int64_t staffId, std::optional<std::int64_t> category, QDateTime at) {
+                return apptStaffStillPickable(cache, staffId, category, std::move(at));
+            };
         p.ask = [this](QString, QString, QString, QString, bool) { return test::ready(yes); };
         p.leaveInputs = [this](std::vector<std::int64_t>) { return test::ready(leave); };
         p.pickCustomer = [this] { return test::ready(customer); };
@@ -229,7 +251,14 @@ struct LinesRig {
         c.staffId = client.store.ben;
         c.staffName = QStringLiteral("Ben");
         c.blockMinutes = 60;
+        c.categoryId = client.store.categoryId;
         return c;
+    }
+    void checkStaffOverThePrimary() {
+        staff::StaffScheduleCache::Deps deps;
+        deps.client = [c = client.client] { return c; };
+        deps.clock = [this] { return now; };
+        schedule = std::make_unique<staff::StaffScheduleCache>(std::move(deps));
     }
 };
 
@@ -280,6 +309,80 @@ TEST(ApptDetailLines, AddReplaceAndRemoveALineOverThePrimary) {
     settleLines(*remove);
     EXPECT_EQ(rig.dtoOf(id).services.size(), 1u);
     EXPECT_EQ(rig.record->actions.back().second.toStdString(), "Removed service 2 of 2 of guest 1 from appointment #" + std::to_string(id));
+}
+
+TEST(ApptDetailLines, ATechnicianWhoCanNoLongerTakeTheLineIsClearedBeforeAnythingIsSent) {
+    setActiveLanguage(AppLanguage::English);
+    struct Case {
+        const char* name;
+        std::function<void(test::ApptStore&, const QDateTime& lineStart)> change;
+        bool benStays;
+    };
+    const Case cases[] = {
+        {"on leave at the line's start",
+         [](test::ApptStore& s, const QDateTime& at) {
+             s.insert("INSERT INTO staff_time_off (staff_id, start_at, end_at, type, created_at) VALUES (?, ?, ?, 'sick', 0)",
+                      {s.ben, std::int64_t(at.addSecs(-1800).toSecsSinceEpoch()), std::int64_t(at.addSecs(3600).toSecsSinceEpoch())});
+         },
+         false},
+        {"no longer active", [](test::ApptStore& s, const QDateTime&) { s.db->execute("UPDATE staff SET is_active = 0 WHERE id = ?", {s.ben}); },
+         false},
+        {"no longer providing services",
+         [](test::ApptStore& s, const QDateTime&) { s.db->execute("UPDATE staff SET provides_services = 0 WHERE id = ?", {s.ben}); },
+         false},
+        {"on leave only after the line has started",
+         [](test::ApptStore& s, const QDateTime& at) {
+             s.insert("INSERT INTO staff_time_off (staff_id, start_at, end_at, type, created_at) VALUES (?, ?, ?, 'sick', 0)",
+                      {s.ben, std::int64_t(at.addSecs(600).toSecsSinceEpoch()), std::int64_t(at.addSecs(3600).toSecsSinceEpoch())});
+         },
+         true},
+        {"off shift (no hours set)", [](test::ApptStore&, const QDateTime&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinesRig rig;
+        rig.checkStaffOverThePrimary();
+        const std::int64_t id = rig.book();
+        const AppointmentDto dto = rig.dtoOf(id);
+        const ApptItemPtr item = ApptItem::fromDto(dto);
+        c.change(rig.client.store, item->lineMoment(item->guestEndMinute(0)));
+        // Ben first; once he is cleared, the dialog is asked again and Cara is picked.
+        ApptLineChoice cara = rig.colourWithBen();
+        cara.staffId = rig.client.store.cara;
+        cara.staffName = QStringLiteral("Cara");
+        rig.picks.push_back(rig.colourWithBen());
+        rig.line = cara;
+        auto vm = rig.sheet(dto);
+        vm->addLine(0);
+        settleLines(*vm);
+        const auto added = rig.lineWrites(id, "add");
+        ASSERT_EQ(added.size(), 1u) << rig.record->lastToast().toStdString();
+        EXPECT_EQ(added[0].value("staffId", 0), c.benStays ? rig.client.store.ben : rig.client.store.cara);
+        EXPECT_EQ(rig.pickedWith.size(), c.benStays ? 1u : 2u);
+        if (!c.benStays) {
+            ASSERT_GE(rig.record->toasts.size(), 2u);
+            EXPECT_EQ(rig.record->toasts[0].second, "Ben can't do Colour, so the technician was cleared. Pick someone else.");
+            EXPECT_EQ(rig.record->toasts[0].first, ApptToastKind::error);
+        }
+    }
+
+    // Backing out of the second pick sends nothing; a replacement asks again without its technician.
+    LinesRig rig;
+    rig.checkStaffOverThePrimary();
+    const std::int64_t id = rig.book();
+    const AppointmentDto dto = rig.dtoOf(id);
+    rig.client.store.db->execute("UPDATE staff SET is_active = 0 WHERE id = ?", {rig.client.store.ben});
+    rig.picks.push_back(rig.colourWithBen());
+    rig.line = std::nullopt;
+    auto vm = rig.sheet(dto);
+    vm->replaceLine(static_cast<double>(dto.services[0].id));
+    settleLines(*vm);
+    EXPECT_TRUE(rig.lineWrites(id, "replace").empty());
+    EXPECT_TRUE(vm->isOpen());
+    ASSERT_EQ(rig.pickedWith.size(), 2u);
+    EXPECT_EQ(rig.pickedWith[0], std::optional<std::int64_t>(rig.client.store.anna));
+    EXPECT_EQ(rig.pickedWith[1], std::nullopt);
+    EXPECT_EQ(rig.dtoOf(id).services.size(), 1u);
 }
 
 TEST(ApptDetailLines, AnExplicitlyTimedLineMayNotStartInThePastOrDuringLeave) {
