@@ -212,6 +212,57 @@ TEST(TurnSheetScreen, TicksWaitWhileCoveredAndMoveOnAtMidnight) {
     EXPECT_EQ(vm.day(), other);
 }
 
+TEST(TurnSheetScreen, TheDatePillOpensTheDayPickerAndThePickedDayIsShown) {
+    TurnSheetStore store;
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    store.overlay = harness.root();
+    auto services = std::make_shared<ScreenServices>(store.services());
+    int reads = 0;
+    TurnSheetPorts ports = store.ports();
+    auto inner = ports.sources.tickets;
+    ports.sources.tickets = [inner, &reads](QDate day) {
+        ++reads;
+        return inner(day);
+    };
+    auto* vm = new TurnSheetViewModel(services, ports);
+    std::unique_ptr<QObject> owner(vm);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state() == TurnSheetViewModel::Ready; }));
+    utils::detach(store.dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/dashboard/presentation/TurnSheetDialog.qml")),
+                                       {{"vm", QVariant::fromValue(vm)}}),
+                  {});
+    QQuickItem* root = harness.view().contentItem();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "turnDayLabel") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    const QDate today = vm->day();
+
+    // Cancel leaves the day as it was.
+    harness.click(test::findVisibleItem(root, "turnDayLabel"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "datePickerMonth") != nullptr; }));
+    EXPECT_FALSE(vm->onTop()) << "the picker covers the sheet";
+    harness.click(test::findVisibleItem(root, "datePickerCancel"));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->onTop(); }));
+    EXPECT_EQ(vm->day(), today);
+
+    harness.click(test::findVisibleItem(root, "turnDayLabel"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "datePickerMonth") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    const int readsBefore = reads;
+    store.rig.timers.advance(10s);
+    EXPECT_EQ(reads, readsBefore) << "no refresh while the picker is up";
+    harness.shotEveryScript(QStringLiteral("turn_sheet_day_picker"));
+    const int pickedDay = today.day() == 1 ? 2 : 1;
+    QQuickItem* cell = test::findVisibleItem(root, QStringLiteral("datePickerDay-%1").arg(pickedDay));
+    ASSERT_NE(cell, nullptr);
+    harness.click(cell);
+    const QDate picked(today.year(), today.month(), pickedDay);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->day() == picked && vm->onTop(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state() == TurnSheetViewModel::Ready; }));
+    EXPECT_EQ(vm->dayLabel(), turnSheetDateLabel(picked, today));
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_TRUE(test::visibleText(root).contains(vm->dayLabel())) << test::visibleText(root).toStdString();
+}
+
 TEST(TurnSheetScreen, TheStaffDayDialogShowsOneMembersCells) {
     TurnSheetStore store;
     test::QmlHarness harness;
