@@ -335,7 +335,7 @@ void TurnSheetViewModel::tapCell(qint64 staffId, int index) {
             const TurnCell& cell = c.cells[index];
             if (cell.appointment) {
                 if (ports_.openAppointment)
-                    ports_.openAppointment(*cell.appointment);
+                    utils::detach(coveredWhile(this, ports_.openAppointment(*cell.appointment)), {});
             } else if (cell.ticketId && ports_.openTicket) {
                 ports_.openTicket(*cell.ticketId);
             }

@@ -37,7 +37,8 @@ struct TurnSheetPorts {
     std::function<std::int64_t()> unitMinutes;
     std::function<QCoro::Task<>(std::string json)> write;
     std::shared_ptr<appointment::ShowBookingModal> bookingModal;
-    std::function<void(const appointment::AppointmentDto&)> openAppointment;
+    // The appointment's detail; done when it closed.
+    std::function<QCoro::Task<>(const appointment::AppointmentDto&)> openAppointment;
     std::function<void(std::int64_t ticketId)> openTicket;
 };
 

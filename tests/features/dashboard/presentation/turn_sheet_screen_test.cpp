@@ -18,6 +18,7 @@
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
 
+#include <QCoro/QCoroSignal>
 #include <QQuickItem>
 
 using namespace glimmerpad;
@@ -102,7 +103,7 @@ struct TurnSheetStore {
                 ++openBookings;
                 return test::ready();
             });
-        p.openAppointment = [](const appointment::AppointmentDto&) {};
+        p.openAppointment = [](const appointment::AppointmentDto&) { return test::ready(); };
         p.openTicket = [](std::int64_t) {};
         return p;
     }
@@ -112,6 +113,12 @@ struct TurnSheetStore {
         return s;
     }
 };
+
+// Done once `closer` is renamed: an appointment detail that stays up until the test closes it.
+QCoro::Task<> turnTestUntilClosed(QPointer<QObject> closer) {
+    if (closer)
+        co_await qCoro(closer.data(), &QObject::objectNameChanged);
+}
 
 std::vector<std::int64_t> turnTestIds(const TurnSheetViewModel& vm) {
     std::vector<std::int64_t> ids;
@@ -210,6 +217,45 @@ TEST(TurnSheetScreen, TicksWaitWhileCoveredAndMoveOnAtMidnight) {
     store.rig.clock = store.rig.clock.addDays(1);
     store.rig.timers.advance(10s);
     EXPECT_EQ(vm.day(), other);
+}
+
+TEST(TurnSheetScreen, AnAppointmentOpenedFromACellHoldsTheTicksUntilItCloses) {
+    TurnSheetStore store;
+    auto services = std::make_shared<ScreenServices>(store.services());
+    int reads = 0;
+    std::vector<std::int64_t> opened;
+    auto closer = std::make_unique<QObject>();
+    TurnSheetPorts ports = store.ports();
+    auto inner = ports.sources.tickets;
+    ports.sources.tickets = [inner, &reads](QDate day) {
+        ++reads;
+        return inner(day);
+    };
+    QPointer<QObject> held(closer.get());
+    ports.openAppointment = [held, &opened](const appointment::AppointmentDto& a) {
+        opened.push_back(a.id);
+        return turnTestUntilClosed(held);
+    };
+    TurnSheetViewModel vm(services, ports);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.state() == TurnSheetViewModel::Ready; }));
+    std::optional<std::pair<std::int64_t, int>> at;
+    for (const auto& c : vm.ordered())
+        for (int i = 0; i < int(c.cells.size()) && !at; ++i)
+            if (c.cells[i].appointment)
+                at = std::make_pair(c.staff.id, i);
+    ASSERT_TRUE(at) << "the demonstration day has appointments on the sheet";
+
+    vm.tapCell(at->first, at->second);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(vm.onTop());
+    const int before = reads;
+    store.rig.timers.advance(10s);
+    store.rig.timers.advance(10s);
+    EXPECT_EQ(reads, before) << "no refresh under the appointment";
+    closer->setObjectName(QStringLiteral("closed"));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.onTop(); }));
+    store.rig.timers.advance(10s);
+    ASSERT_TRUE(test::waitUntil([&] { return reads == before + 1; })) << "the ticks go on once it closed";
 }
 
 TEST(TurnSheetScreen, TheDatePillOpensTheDayPickerAndThePickedDayIsShown) {
