@@ -20,6 +20,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QQuickItem>
+#include <QTest>
 
 using namespace glimmerpad;
 using namespace glimmerpad::dashboard;
@@ -256,6 +257,55 @@ TEST(TurnSheetScreen, AnAppointmentOpenedFromACellHoldsTheTicksUntilItCloses) {
     ASSERT_TRUE(test::waitUntil([&] { return vm.onTop(); }));
     store.rig.timers.advance(10s);
     ASSERT_TRUE(test::waitUntil([&] { return reads == before + 1; })) << "the ticks go on once it closed";
+}
+
+TEST(TurnSheetScreen, TheSortMenuAndAHeldHeaderDraggedOntoAnother) {
+    TurnSheetStore store;
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    store.overlay = harness.root();
+    auto services = std::make_shared<ScreenServices>(store.services());
+    auto* vm = new TurnSheetViewModel(services, store.ports());
+    std::unique_ptr<QObject> owner(vm);
+    vm->stepDay(1);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state() == TurnSheetViewModel::Ready && vm->ordered().size() >= 2; }));
+    ASSERT_TRUE(vm->canReorder());
+    const std::vector<std::int64_t> before = turnTestIds(*vm);
+    ASSERT_EQ(turnColumnRank(vm->ordered()[0]), turnColumnRank(vm->ordered()[1]));
+    utils::detach(store.dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/dashboard/presentation/TurnSheetDialog.qml")),
+                                       {{"vm", QVariant::fromValue(vm)}}),
+                  {});
+    QQuickItem* root = harness.view().contentItem();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "turnSheetGrid") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+
+    harness.click(test::findVisibleItem(root, "turnSortButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "turnSort-0") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    harness.shotEveryScript(QStringLiteral("turn_sheet_sort_menu"));
+    // A tap outside closes it.
+    QTest::mouseClick(&harness.view(), Qt::LeftButton, {}, QPoint(harness.view().width() / 2, harness.view().height() - 8));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "turnSort-0") == nullptr; }));
+
+    // A long press lifts the second header; dragged over the first and let go, it takes its place.
+    QQuickItem* moved = test::findVisibleItem(root, QStringLiteral("turn-header-%1").arg(before[1]));
+    QQuickItem* target = test::findVisibleItem(root, QStringLiteral("turn-header-%1").arg(before[0]));
+    ASSERT_TRUE(moved && target);
+    QQuickItem* grid = test::findVisibleItem(root, "turnSheetGrid");
+    const QPoint from = moved->mapToScene(QPointF(moved->width() / 2, moved->height() / 2)).toPoint();
+    const QPoint to = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mousePress(&harness.view(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(test::waitUntil([&] { return grid->property("draggingStaffId").toDouble() == double(before[1]); }));
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(&harness.view(), from + (to - from) * step / 8);
+    ASSERT_TRUE(harness.waitForFrame());
+    // One look only: a change of language builds the headers again, which would end the drag.
+    harness.shot(QStringLiteral("turn_sheet_dragging"));
+    QTest::mouseRelease(&harness.view(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->ordered().empty() && vm->ordered().front().staff.id == before[1]; }))
+        << "the drop puts the lifted header first: " << before[0] << "," << before[1] << " now " << vm->ordered().front().staff.id;
+    ASSERT_TRUE(test::waitUntil([&] { return vm->saver().pendingSaves() == 0; }));
+    EXPECT_EQ(store.stored().order.front(), before[1]);
 }
 
 TEST(TurnSheetScreen, TheDatePillOpensTheDayPickerAndThePickedDayIsShown) {
