@@ -1,8 +1,8 @@
 import QtQuick
 import Glimmerpad
 
-// One card of the live service strip: the guest with avatar, party badge and tier, the status at
-// the right, the progress bar of a ticket in service, the services and the amount.
+// One card of the live service strip: the guest with avatar and party badge, the tier below the
+// name, the status line, the progress bar of a ticket in service, the services and the amount.
 Rectangle {
     id: card
     required property var info
@@ -13,7 +13,7 @@ Rectangle {
     readonly property bool hasTier: info.tierName.length > 0
     readonly property var tierColours: hasTier ? SaleMarkTexts.tierColors(info.tierName, info.tierColour, Theme.dark) : null
 
-    height: Math.max(Ui.h(106), content.implicitHeight + Ui.h(12) * 2)
+    height: Math.max(Ui.h(130), content.implicitHeight + Ui.h(12) * 2)
     radius: Ui.r(16)
     color: Theme.translucentCardFill
     border.width: 1
@@ -42,43 +42,51 @@ Rectangle {
             }
             Column {
                 anchors.left: avatar.right; anchors.leftMargin: Ui.w(8)
-                anchors.right: status.left; anchors.rightMargin: Ui.w(6)
+                anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
+                spacing: Ui.h(2)
+                // The name has the whole line (but for a party badge); the tier sits below it.
                 Row {
                     width: parent.width
                     spacing: Ui.w(4)
                     Text {
                         objectName: "liveCardTitle"
-                        width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + parent.spacing : 0)
-                                        - (tier.visible ? tier.width + parent.spacing : 0))
+                        width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + parent.spacing : 0))
                         text: card.info.title; textFormat: Text.PlainText; elide: Text.ElideRight
                         color: Theme.primaryText; font: Theme.font("bodyBold", Ui.sx)
                     }
                     PartySizeBadge { id: badge; visible: card.info.partySize > 1; count: card.info.partySize; anchors.verticalCenter: parent.verticalCenter }
-                    MembershipTierPill { id: tier; visible: card.hasTier; tierName: card.info.tierName; colorHex: card.info.tierColour; anchors.verticalCenter: parent.verticalCenter }
                 }
-                Text {
-                    objectName: "liveCardSubtitle"
+                Row {
                     width: parent.width
-                    text: card.info.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight
-                    color: Theme.mutedText; font: Theme.font("caption", Ui.sx)
+                    spacing: Ui.w(4)
+                    MembershipTierPill { id: tier; visible: card.hasTier; tierName: card.info.tierName; colorHex: card.info.tierColour; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "liveCardSubtitle"
+                        width: parent.width - (tier.visible ? tier.width + parent.spacing : 0)
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: card.info.subtitle; textFormat: Text.PlainText; elide: Text.ElideRight
+                        color: Theme.mutedText; font: Theme.font("caption", Ui.sx)
+                    }
                 }
             }
-            Column {
-                id: status
+        }
+        Item {
+            width: parent.width; height: Math.max(statusLabel.implicitHeight, statusValue.implicitHeight)
+            Text {
+                id: statusLabel
+                objectName: "liveCardStatusLabel"
+                anchors.left: parent.left; anchors.right: statusValue.left; anchors.rightMargin: Ui.w(6)
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.info.statusLabel; textFormat: Text.PlainText; elide: Text.ElideRight
+                color: card.overdue ? card.warningInk : Theme.mutedText; font: Theme.font("chip", Ui.sx)
+            }
+            Text {
+                id: statusValue
+                objectName: "liveCardStatusValue"
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    objectName: "liveCardStatusLabel"
-                    anchors.right: parent.right
-                    text: card.info.statusLabel; textFormat: Text.PlainText
-                    color: card.overdue ? card.warningInk : Theme.mutedText; font: Theme.font("chip", Ui.sx)
-                }
-                Text {
-                    objectName: "liveCardStatusValue"
-                    anchors.right: parent.right
-                    text: card.info.statusValue; textFormat: Text.PlainText
-                    color: card.overdue ? card.warningInk : Theme.primaryText; font: Theme.font("labelStrong", Ui.sx)
-                }
+                text: card.info.statusValue; textFormat: Text.PlainText
+                color: card.overdue ? card.warningInk : Theme.primaryText; font: Theme.font("labelStrong", Ui.sx)
             }
         }
         Rectangle {

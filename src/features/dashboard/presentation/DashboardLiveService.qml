@@ -50,14 +50,14 @@ Column {
         id: body
         objectName: "liveServiceBody"
         width: section.width
-        height: Ui.h(122)
+        height: Ui.h(146)
         // A tab change fades the new content in as it slides up from just below its place.
         property int shownTab: section.live.effectiveTab
         onShownTabChanged: if (Theme.animateChanges) enter.restart()
         ParallelAnimation {
             id: enter
             NumberAnimation { target: body; property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.InOutCubic }
-            NumberAnimation { target: strip; property: "y"; from: Ui.h(122) * 0.04; to: 0; duration: 220; easing.type: Easing.InOutCubic }
+            NumberAnimation { target: strip; property: "y"; from: Ui.h(146) * 0.04; to: 0; duration: 220; easing.type: Easing.InOutCubic }
         }
 
         Row {
@@ -69,7 +69,7 @@ Column {
                 model: 4
                 delegate: Skeleton {
                     required property int index
-                    width: Ui.w(240.5); height: Ui.h(106); cornerRadius: 16
+                    width: Ui.w(240.5); height: Ui.h(130); cornerRadius: 16
                 }
             }
         }

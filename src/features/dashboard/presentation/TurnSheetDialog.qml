@@ -172,10 +172,6 @@ Popup {
                                 width: staffColumn.width; height: header.height
                                 keys: ["turnHeader-" + staffColumn.modelData.rank]
                                 readonly property bool accepting: containsDrag && grid.draggingStaffId >= 0 && grid.draggingStaffId !== staffColumn.modelData.staffId
-                                onDropped: {
-                                    if (grid.draggingStaffId >= 0 && grid.draggingStaffId !== staffColumn.modelData.staffId)
-                                        dialog.vm.reorder(grid.draggingStaffId, staffColumn.modelData.staffId)
-                                }
                                 Rectangle {
                                     id: header
                                     objectName: "turnHeaderCard"
@@ -228,6 +224,8 @@ Popup {
                                         anchors.fill: parent
                                         pressAndHoldInterval: 500
                                         drag.target: headerDrag.active ? header : null
+                                        // A lifted header keeps the pointer: the sheet does not scroll it away.
+                                        preventStealing: headerDrag.active
                                         onClicked: dialog.vm.tapHeader(staffColumn.modelData.staffId)
                                         onPressAndHold: {
                                             if (dialog.vm.canReorder) {
@@ -243,9 +241,21 @@ Popup {
                                             if (headerDrag.active)
                                                 grid.dragMoved(header.mapToItem(grid, mouse.x, mouse.y).x)
                                         }
-                                        onReleased: {
-                                            if (headerDrag.active)
-                                                header.Drag.drop()
+                                        onReleased: (mouse) => {
+                                            // The drop lands on the column under the finger: the drag's own target can
+                                            // still be the area it was lifted from.
+                                            if (headerDrag.active) {
+                                                const centre = headerArea.mapToItem(grid.contentItem, mouse.x, mouse.y)
+                                                const onto = dialog.vm.columns[Math.floor(centre.x / (grid.columnWidth + grid.gap))]
+                                                if (onto && onto.staffId !== grid.draggingStaffId && onto.rank === staffColumn.modelData.rank)
+                                                    dialog.vm.reorder(grid.draggingStaffId, onto.staffId)
+                                            }
+                                            headerDrag.active = false
+                                            grid.draggingStaffId = -1
+                                            grid.autoVelocity = 0
+                                            header.x = 0; header.y = 0
+                                        }
+                                        onCanceled: {
                                             headerDrag.active = false
                                             grid.draggingStaffId = -1
                                             grid.autoVelocity = 0

@@ -135,7 +135,7 @@ DashboardScreenNeeds dashboardScreenNeeds(const boot::AppContext& c, std::shared
     const std::function<std::shared_ptr<settings::SettingsRepository>()> repositoryOf = c.read(providers::settingsRepository);
     t.write = [repositoryOf](std::string json) { return dashboardWriteTurnSheet(repositoryOf(), std::move(json)); };
     t.bookingModal = p.bookingModal;
-    t.openAppointment = p.live.openAppointment;
+    t.openAppointment = [detail](const appointment::AppointmentDto& a) { return detail(a, std::nullopt); };
     // Until the ticket detail dialog is in the program, the ticket screen opens on the ticket.
     t.openTicket = [navigation](std::int64_t id) { navigation->go(QStringLiteral("/tickets"), QVariant::fromValue(id)); };
     return {std::move(p)};

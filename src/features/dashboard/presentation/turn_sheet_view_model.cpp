@@ -4,6 +4,7 @@
 #include "core/utils/date_time_text.h"
 #include "core/utils/detach.h"
 #include "core/utils/name_utils.h"
+#include "shared/ui/kit_dialogs.h"
 #include "features/settings/data/settings_providers.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -250,12 +251,41 @@ int TurnSheetViewModel::sortMode() const {
     return static_cast<int>(effectiveSortMode(ports_.settings ? ports_.settings() : TurnSheetSettings{}, day_, today()));
 }
 
+bool TurnSheetViewModel::dayAllowed(const QDate& day) const {
+    const int year = today().year();
+    return day >= QDate(year - 2, 1, 1) && day <= QDate(year + 2, 12, 31);
+}
+
 void TurnSheetViewModel::stepDay(int days) {
     const QDate next = day_.addDays(days);
-    const int year = today().year();
-    if (next < QDate(year - 2, 1, 1) || next > QDate(year + 2, 12, 31))
+    if (!dayAllowed(next))
         return;
     setDay(next);
+}
+
+void TurnSheetViewModel::pickDay() {
+    if (!screen_->dialogs)
+        return;
+    utils::detach(pickAndShow(this, screen_->dialogs), {});
+}
+
+QCoro::Task<> TurnSheetViewModel::pickAndShow(QPointer<TurnSheetViewModel> self, KitDialogs* dialogs) {
+    const QDate now = self->today();
+    const int year = now.year();
+    auto asked = dialogs->pickCalendarDate(false, QDate(year - 2, 1, 1), self->day_, QDate(year + 2, 12, 31), now);
+    // The picker covers the sheet: its ticks wait until it closed.
+    self->setOnTop(false);
+    std::optional<QDate> picked;
+    try {
+        picked = co_await std::move(asked);
+    } catch (...) {
+        // The kit says what went wrong itself.
+    }
+    if (!self)
+        co_return;
+    self->setOnTop(true);
+    if (picked && self->dayAllowed(*picked) && *picked != self->day_)
+        self->setDay(*picked);
 }
 
 void TurnSheetViewModel::showToday() {
@@ -305,7 +335,7 @@ void TurnSheetViewModel::tapCell(qint64 staffId, int index) {
             const TurnCell& cell = c.cells[index];
             if (cell.appointment) {
                 if (ports_.openAppointment)
-                    ports_.openAppointment(*cell.appointment);
+                    utils::detach(coveredWhile(this, ports_.openAppointment(*cell.appointment)), {});
             } else if (cell.ticketId && ports_.openTicket) {
                 ports_.openTicket(*cell.ticketId);
             }

@@ -37,7 +37,8 @@ struct TurnSheetPorts {
     std::function<std::int64_t()> unitMinutes;
     std::function<QCoro::Task<>(std::string json)> write;
     std::shared_ptr<appointment::ShowBookingModal> bookingModal;
-    std::function<void(const appointment::AppointmentDto&)> openAppointment;
+    // The appointment's detail; done when it closed.
+    std::function<QCoro::Task<>(const appointment::AppointmentDto&)> openAppointment;
     std::function<void(std::int64_t ticketId)> openTicket;
 };
 
@@ -83,6 +84,8 @@ public:
 
     Q_INVOKABLE void stepDay(int days);
     Q_INVOKABLE void showToday();
+    // The kit's day picker on the shown day; the day picked is shown.
+    Q_INVOKABLE void pickDay();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void selectSort(int mode);
     Q_INVOKABLE void reorder(qint64 moved, qint64 target);
@@ -100,9 +103,12 @@ signals:
 private:
     QDate today() const;
     void setDay(const QDate& day);
+    // The days the sheet can show: two years either side of this year.
+    bool dayAllowed(const QDate& day) const;
     void arrange();
     // While something this sheet opened covers it, its ticks wait.
     static QCoro::Task<> coveredWhile(QPointer<TurnSheetViewModel> self, QCoro::Task<> opened);
+    static QCoro::Task<> pickAndShow(QPointer<TurnSheetViewModel> self, KitDialogs* dialogs);
     static QCoro::Task<> saveSort(QPointer<TurnSheetViewModel> self, TurnSheetPorts ports, TurnSortMode mode, QDate day,
                                   QDate today);
 

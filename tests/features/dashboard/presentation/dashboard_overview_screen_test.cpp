@@ -308,6 +308,22 @@ TEST(DashboardOverview, ShowsTheSkeletonAndTheErrorState) {
     ASSERT_TRUE(test::waitUntil([&] { return vm->pulseState() == DashboardOverviewViewModel::Figures; }));
 }
 
+namespace {
+
+// Every visible item below `from` with that objectName, through visual children.
+QList<QQuickItem*> dashItemsNamed(QQuickItem* from, const QString& name) {
+    QList<QQuickItem*> out;
+    if (!from || !from->isVisible())
+        return out;
+    if (from->objectName() == name)
+        out << from;
+    for (QQuickItem* child : from->childItems())
+        out << dashItemsNamed(child, name);
+    return out;
+}
+
+} // namespace
+
 TEST(DashboardOverview, FiguresOverTheDemonstrationStoreMatchTheSeededDay) {
     test::ScreenRig rig;
     {
@@ -394,6 +410,17 @@ TEST(DashboardOverview, FiguresOverTheDemonstrationStoreMatchTheSeededDay) {
     ASSERT_TRUE(harness.waitForFrame());
     EXPECT_TRUE(test::visibleText(harness.view().contentItem()).contains("Overdue"));
     harness.shotEveryScript(QStringLiteral("dashboard_demo_store"));
+
+    // The guests on the floor have tiers: at 1280 wide their names still show whole, in either language.
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
+        harness.look(QStringLiteral("dashboard_demo_store_names"), language, false);
+        ASSERT_TRUE(harness.waitForFrame());
+        const QList<QQuickItem*> titles = dashItemsNamed(harness.view().contentItem(), QStringLiteral("liveCardTitle"));
+        ASSERT_EQ(titles.size(), 2);
+        for (QQuickItem* title : titles)
+            EXPECT_FALSE(title->property("truncated").toBool()) << title->property("text").toString().toStdString();
+    }
+    harness.look(QStringLiteral("dashboard_demo_store_names"), AppLanguage::English, false);
 }
 
 namespace {

@@ -18,7 +18,9 @@
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
 
+#include <QCoro/QCoroSignal>
 #include <QQuickItem>
+#include <QTest>
 
 using namespace glimmerpad;
 using namespace glimmerpad::dashboard;
@@ -102,7 +104,7 @@ struct TurnSheetStore {
                 ++openBookings;
                 return test::ready();
             });
-        p.openAppointment = [](const appointment::AppointmentDto&) {};
+        p.openAppointment = [](const appointment::AppointmentDto&) { return test::ready(); };
         p.openTicket = [](std::int64_t) {};
         return p;
     }
@@ -112,6 +114,12 @@ struct TurnSheetStore {
         return s;
     }
 };
+
+// Done once `closer` is renamed: an appointment detail that stays up until the test closes it.
+QCoro::Task<> turnTestUntilClosed(QPointer<QObject> closer) {
+    if (closer)
+        co_await qCoro(closer.data(), &QObject::objectNameChanged);
+}
 
 std::vector<std::int64_t> turnTestIds(const TurnSheetViewModel& vm) {
     std::vector<std::int64_t> ids;
@@ -210,6 +218,145 @@ TEST(TurnSheetScreen, TicksWaitWhileCoveredAndMoveOnAtMidnight) {
     store.rig.clock = store.rig.clock.addDays(1);
     store.rig.timers.advance(10s);
     EXPECT_EQ(vm.day(), other);
+}
+
+TEST(TurnSheetScreen, AnAppointmentOpenedFromACellHoldsTheTicksUntilItCloses) {
+    TurnSheetStore store;
+    auto services = std::make_shared<ScreenServices>(store.services());
+    int reads = 0;
+    std::vector<std::int64_t> opened;
+    auto closer = std::make_unique<QObject>();
+    TurnSheetPorts ports = store.ports();
+    auto inner = ports.sources.tickets;
+    ports.sources.tickets = [inner, &reads](QDate day) {
+        ++reads;
+        return inner(day);
+    };
+    QPointer<QObject> held(closer.get());
+    ports.openAppointment = [held, &opened](const appointment::AppointmentDto& a) {
+        opened.push_back(a.id);
+        return turnTestUntilClosed(held);
+    };
+    TurnSheetViewModel vm(services, ports);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.state() == TurnSheetViewModel::Ready; }));
+    std::optional<std::pair<std::int64_t, int>> at;
+    for (const auto& c : vm.ordered())
+        for (int i = 0; i < int(c.cells.size()) && !at; ++i)
+            if (c.cells[i].appointment)
+                at = std::make_pair(c.staff.id, i);
+    ASSERT_TRUE(at) << "the demonstration day has appointments on the sheet";
+
+    vm.tapCell(at->first, at->second);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(vm.onTop());
+    const int before = reads;
+    store.rig.timers.advance(10s);
+    store.rig.timers.advance(10s);
+    EXPECT_EQ(reads, before) << "no refresh under the appointment";
+    closer->setObjectName(QStringLiteral("closed"));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.onTop(); }));
+    store.rig.timers.advance(10s);
+    ASSERT_TRUE(test::waitUntil([&] { return reads == before + 1; })) << "the ticks go on once it closed";
+}
+
+TEST(TurnSheetScreen, TheSortMenuAndAHeldHeaderDraggedOntoAnother) {
+    TurnSheetStore store;
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    store.overlay = harness.root();
+    auto services = std::make_shared<ScreenServices>(store.services());
+    auto* vm = new TurnSheetViewModel(services, store.ports());
+    std::unique_ptr<QObject> owner(vm);
+    vm->stepDay(1);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state() == TurnSheetViewModel::Ready && vm->ordered().size() >= 2; }));
+    ASSERT_TRUE(vm->canReorder());
+    const std::vector<std::int64_t> before = turnTestIds(*vm);
+    ASSERT_EQ(turnColumnRank(vm->ordered()[0]), turnColumnRank(vm->ordered()[1]));
+    utils::detach(store.dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/dashboard/presentation/TurnSheetDialog.qml")),
+                                       {{"vm", QVariant::fromValue(vm)}}),
+                  {});
+    QQuickItem* root = harness.view().contentItem();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "turnSheetGrid") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+
+    harness.click(test::findVisibleItem(root, "turnSortButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "turnSort-0") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    harness.shotEveryScript(QStringLiteral("turn_sheet_sort_menu"));
+    // A tap outside closes it.
+    QTest::mouseClick(&harness.view(), Qt::LeftButton, {}, QPoint(harness.view().width() / 2, harness.view().height() - 8));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "turnSort-0") == nullptr; }));
+
+    // A long press lifts the second header; dragged over the first and let go, it takes its place.
+    QQuickItem* moved = test::findVisibleItem(root, QStringLiteral("turn-header-%1").arg(before[1]));
+    QQuickItem* target = test::findVisibleItem(root, QStringLiteral("turn-header-%1").arg(before[0]));
+    ASSERT_TRUE(moved && target);
+    QQuickItem* grid = test::findVisibleItem(root, "turnSheetGrid");
+    const QPoint from = moved->mapToScene(QPointF(moved->width() / 2, moved->height() / 2)).toPoint();
+    const QPoint to = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mousePress(&harness.view(), Qt::LeftButton, {}, from);
+    ASSERT_TRUE(test::waitUntil([&] { return grid->property("draggingStaffId").toDouble() == double(before[1]); }));
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(&harness.view(), from + (to - from) * step / 8);
+    ASSERT_TRUE(harness.waitForFrame());
+    // One look only: a change of language builds the headers again, which would end the drag.
+    harness.shot(QStringLiteral("turn_sheet_dragging"));
+    QTest::mouseRelease(&harness.view(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->ordered().empty() && vm->ordered().front().staff.id == before[1]; }))
+        << "the drop puts the lifted header first: " << before[0] << "," << before[1] << " now " << vm->ordered().front().staff.id;
+    ASSERT_TRUE(test::waitUntil([&] { return vm->saver().pendingSaves() == 0; }));
+    EXPECT_EQ(store.stored().order.front(), before[1]);
+}
+
+TEST(TurnSheetScreen, TheDatePillOpensTheDayPickerAndThePickedDayIsShown) {
+    TurnSheetStore store;
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    store.overlay = harness.root();
+    auto services = std::make_shared<ScreenServices>(store.services());
+    int reads = 0;
+    TurnSheetPorts ports = store.ports();
+    auto inner = ports.sources.tickets;
+    ports.sources.tickets = [inner, &reads](QDate day) {
+        ++reads;
+        return inner(day);
+    };
+    auto* vm = new TurnSheetViewModel(services, ports);
+    std::unique_ptr<QObject> owner(vm);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state() == TurnSheetViewModel::Ready; }));
+    utils::detach(store.dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/dashboard/presentation/TurnSheetDialog.qml")),
+                                       {{"vm", QVariant::fromValue(vm)}}),
+                  {});
+    QQuickItem* root = harness.view().contentItem();
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "turnDayLabel") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    const QDate today = vm->day();
+
+    // Cancel leaves the day as it was.
+    harness.click(test::findVisibleItem(root, "turnDayLabel"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "datePickerMonth") != nullptr; }));
+    EXPECT_FALSE(vm->onTop()) << "the picker covers the sheet";
+    harness.click(test::findVisibleItem(root, "datePickerCancel"));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->onTop(); }));
+    EXPECT_EQ(vm->day(), today);
+
+    harness.click(test::findVisibleItem(root, "turnDayLabel"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, "datePickerMonth") != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    const int readsBefore = reads;
+    store.rig.timers.advance(10s);
+    EXPECT_EQ(reads, readsBefore) << "no refresh while the picker is up";
+    harness.shotEveryScript(QStringLiteral("turn_sheet_day_picker"));
+    const int pickedDay = today.day() == 1 ? 2 : 1;
+    QQuickItem* cell = test::findVisibleItem(root, QStringLiteral("datePickerDay-%1").arg(pickedDay));
+    ASSERT_NE(cell, nullptr);
+    harness.click(cell);
+    const QDate picked(today.year(), today.month(), pickedDay);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->day() == picked && vm->onTop(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state() == TurnSheetViewModel::Ready; }));
+    EXPECT_EQ(vm->dayLabel(), turnSheetDateLabel(picked, today));
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_TRUE(test::visibleText(root).contains(vm->dayLabel())) << test::visibleText(root).toStdString();
 }
 
 TEST(TurnSheetScreen, TheStaffDayDialogShowsOneMembersCells) {
