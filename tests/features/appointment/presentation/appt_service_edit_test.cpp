@@ -62,6 +62,13 @@ struct Dialog {
     std::vector<staff::StaffDto> staff = {person(4, "Amy"), person(5, "Bo"), person(6, "Cy"), person(8, "Di"), person(9, "Ed")};
     ApptServiceEditSetup setup;
 
+    // Answers whatever the test left waiting, so that no preview stays suspended past the test.
+    ~Dialog() {
+        for (const auto& h : held)
+            if (!h->released)
+                h->release(std::nullopt);
+    }
+
     explicit Dialog(ApptItemPtr item, bool canChangeStaff = true, bool canChangeTime = true) {
         setActiveLanguage(AppLanguage::English);
         setup.item = item;
