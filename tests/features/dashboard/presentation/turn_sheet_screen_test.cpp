@@ -18,9 +18,12 @@
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 #include <QQuickItem>
 #include <QTest>
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 using namespace glimmerpad;
 using namespace glimmerpad::dashboard;
@@ -115,10 +118,25 @@ struct TurnSheetStore {
     }
 };
 
-// Done once `closer` is renamed: an appointment detail that stays up until the test closes it.
-QCoro::Task<> turnTestUntilClosed(QPointer<QObject> closer) {
-    if (closer)
-        co_await qCoro(closer.data(), &QObject::objectNameChanged);
+// An appointment detail that stays up until the test closes it.
+struct TurnTestDetail {
+    bool closed = false;
+    std::coroutine_handle<> waiter;
+    void close() {
+        closed = true;
+        if (waiter)
+            std::exchange(waiter, {}).resume();
+    }
+};
+struct TurnTestDetailAwaiter {
+    std::shared_ptr<TurnTestDetail> detail;
+    bool await_ready() const noexcept { return detail->closed; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { detail->waiter = h; }
+    void await_resume() const noexcept {}
+};
+QCoro::Task<> turnTestUntilClosed(std::shared_ptr<TurnTestDetail> detail) {
+    TurnTestDetailAwaiter awaiter{std::move(detail)};
+    co_await awaiter;
 }
 
 std::vector<std::int64_t> turnTestIds(const TurnSheetViewModel& vm) {
@@ -225,17 +243,16 @@ TEST(TurnSheetScreen, AnAppointmentOpenedFromACellHoldsTheTicksUntilItCloses) {
     auto services = std::make_shared<ScreenServices>(store.services());
     int reads = 0;
     std::vector<std::int64_t> opened;
-    auto closer = std::make_unique<QObject>();
+    auto detail = std::make_shared<TurnTestDetail>();
     TurnSheetPorts ports = store.ports();
     auto inner = ports.sources.tickets;
     ports.sources.tickets = [inner, &reads](QDate day) {
         ++reads;
         return inner(day);
     };
-    QPointer<QObject> held(closer.get());
-    ports.openAppointment = [held, &opened](const appointment::AppointmentDto& a) {
+    ports.openAppointment = [detail, &opened](const appointment::AppointmentDto& a) {
         opened.push_back(a.id);
-        return turnTestUntilClosed(held);
+        return turnTestUntilClosed(detail);
     };
     TurnSheetViewModel vm(services, ports);
     ASSERT_TRUE(test::waitUntil([&] { return vm.state() == TurnSheetViewModel::Ready; }));
@@ -253,7 +270,7 @@ TEST(TurnSheetScreen, AnAppointmentOpenedFromACellHoldsTheTicksUntilItCloses) {
     store.rig.timers.advance(10s);
     store.rig.timers.advance(10s);
     EXPECT_EQ(reads, before) << "no refresh under the appointment";
-    closer->setObjectName(QStringLiteral("closed"));
+    detail->close();
     ASSERT_TRUE(test::waitUntil([&] { return vm.onTop(); }));
     store.rig.timers.advance(10s);
     ASSERT_TRUE(test::waitUntil([&] { return reads == before + 1; })) << "the ticks go on once it closed";
