@@ -210,6 +210,24 @@ void reportRefund(const RefundRun& run, const std::string& reason, const std::ex
 
 std::exception_ptr stateError(const char* what) { return std::make_exception_ptr(std::logic_error(what)); }
 
+// Money in a breadcrumb's sentence: "$" and two decimals, "-" in front when negative.
+std::string sentenceMoney(Money amount) {
+    const std::int64_t cents = amount.cents() < 0 ? -amount.cents() : amount.cents();
+    return std::string(amount.cents() < 0 ? "-$" : "$") + QString::asprintf("%lld.%02lld", static_cast<long long>(cents / 100),
+                                                                             static_cast<long long>(cents % 100))
+                                                                 .toStdString();
+}
+
+// A breadcrumb that cannot be left is let go: logging never stops a refund.
+void leaveBreadcrumb(const RefundRun& run, OJson data, std::string sentence) {
+    if (!run.ports.breadcrumb)
+        return;
+    try {
+        run.ports.breadcrumb(std::move(data), std::move(sentence));
+    } catch (...) {
+    }
+}
+
 OJson moneyRiskExtra(const QString& reference) {
     OJson extra = OJson::object();
     extra["merchantOrderNo"] = reference.toStdString();
@@ -353,6 +371,11 @@ QCoro::Task<> discardRecord(RunPtr run, std::optional<PendingCertificateRefund> 
         extra["kind"] = "unreadable";
     }
     reportRefund(*run, "certificate_refund_record_discarded", stateError("record discarded"), obs::ObsSeverity::warning, extra);
+    OJson crumb{{"action", "certificate_refund_record_discarded"}, {"screen", "settings"}, {"voucherId", run->voucherId}};
+    if (record)
+        crumb["reversalRef"] = record->reference().toStdString();
+    leaveBreadcrumb(*run, std::move(crumb),
+                    "Discarded the unrecorded refund record of gift certificate #" + std::to_string(run->voucherId));
     if (run->mounted() && run->ports.toastWarning)
         run->ports.toastWarning(discardedText());
 }
@@ -489,8 +512,16 @@ QCoro::Task<> commit(RunPtr run, CommitArgs args) {
     if (args.keptMarker && run->ports.clearKeptMarker)
         run->ports.clearKeptMarker(*args.keptMarker);
     const std::optional<Money> booked = refunded ? refunded : args.amount;
-    qDebug().noquote() << "[CertificateRefund] certificate_refunded" << run->voucherId
-                       << (booked ? utils::formatCents(booked->cents()) : QStringLiteral("—")) << "bookOnly" << bookOnly;
+    OJson crumb{{"action", "certificate_refunded"}, {"screen", "settings"}, {"voucherId", run->voucherId}};
+    std::string sentence = "Refunded gift certificate #" + std::to_string(run->voucherId);
+    if (booked) {
+        crumb["amountCents"] = booked->cents();
+        sentence += " " + sentenceMoney(*booked);
+    }
+    crumb["bookOnly"] = bookOnly;
+    if (withCard)
+        crumb["reversalRef"] = args.body["cardReversal"].value("merchantOrderNo", std::string());
+    leaveBreadcrumb(*run, std::move(crumb), std::move(sentence));
     try {
         if (run->ports.bookedHook)
             run->ports.bookedHook();

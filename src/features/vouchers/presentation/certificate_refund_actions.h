@@ -16,6 +16,7 @@
 #include "features/vouchers/data/voucher_repository.h"
 
 #include <QCoro/QCoroTask>
+#include <nlohmann/json.hpp>
 #include <QString>
 
 #include <chrono>
@@ -84,6 +85,8 @@ struct CertificateRefundPorts {
     // Run after every refund the primary booked.
     std::function<void()> bookedHook;
     std::function<void(obs::ObsEventDraft)> report;
+    // Leaves a user-action breadcrumb: the action's data (action, screen and the rest) and its sentence.
+    std::function<void(nlohmann::ordered_json data, std::string sentence)> breadcrumb;
     card_transactions::CardReversalClock clock = card_transactions::systemCardReversalClock();
     std::vector<std::chrono::milliseconds> retryDelays = card_transactions::cardReversalCommitRetryDelays();
     utils::TimerFactory timers;

@@ -5,6 +5,7 @@
 #include "core/network/client/api_client.h"
 #include "core/network/http/api_error.h"
 #include "core/network/lan/roster_store.h"
+#include "core/observability/obs_logger.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
 #include "features/card_transactions/data/pending_card_reversal_store.h"
@@ -61,6 +62,7 @@ struct SoldCertificateDetailNeeds {
     KitDialogs* dialogs = nullptr;
     network::RosterStore* roster = nullptr;
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> hostedVoid;
+    std::shared_ptr<obs::ObsLogger> logger;
 };
 
 SoldCertificatesNeeds soldCertificatesNeeds(const boot::ScreenScope& s) {
@@ -97,6 +99,7 @@ SoldCertificateDetailNeeds soldCertificateDetailNeeds(const boot::ScreenScope& s
     n.dialogs = c.read(providers::kitDialogs);
     n.roster = c.read(providers::rosterStore);
     n.hostedVoid = c.read(providers::ticketHostedVoid);
+    n.logger = c.read(providers::obsLogger);
     return n;
 }
 
@@ -297,6 +300,11 @@ CertificateRefundPorts refundPorts(const SoldCertificateDetailNeeds& n, DetailHo
             (*holder)->refresh();
     };
     p.report = [services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
+    const std::shared_ptr<obs::ObsLogger> logger = n.logger;
+    p.breadcrumb = [logger](nlohmann::ordered_json data, std::string sentence) {
+        if (logger)
+            logger->breadcrumb("user_action", data, sentence);
+    };
     p.newKey = [] { return QString::fromStdString(card_transactions::newCardReversalHoldKey()); };
     return p;
 }

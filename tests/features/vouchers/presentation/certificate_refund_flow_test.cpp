@@ -86,6 +86,7 @@ struct RefundRig {
     std::vector<QString> successes;
     std::vector<QString> errors;
     std::vector<std::string> reasons;
+    std::vector<std::pair<std::string, std::string>> crumbs; // data as JSON text, sentence
     int refreshes = 0;
 
     CertificateRefundPorts ports() {
@@ -140,6 +141,7 @@ struct RefundRig {
         p.mounted = [this] { return shown; };
         p.refresh = [this] { ++refreshes; };
         p.report = [this](obs::ObsEventDraft d) { reasons.push_back(d.context.value("reason", "")); };
+        p.breadcrumb = [this](OJson data, std::string sentence) { crumbs.emplace_back(data.dump(), std::move(sentence)); };
         p.timers = timers.factory();
         p.newKey = [] { return QStringLiteral("key-1"); };
         return p;
@@ -176,6 +178,10 @@ TEST(CertificateRefundFlow, ACardRefundCarriesOneKeyAndClearsItsRecordOnceBooked
     EXPECT_EQ(rig.revisions, 2) << "saved, then cleared";
     EXPECT_EQ(rig.clearedMarkers, std::vector<std::string>{"R-1"}) << "the kept marker goes once the record stands";
     EXPECT_EQ(rig.successes, std::vector<QString>{QStringLiteral("Refunded. Give the customer $20.00 in cash.")});
+    ASSERT_EQ(rig.crumbs.size(), 1u);
+    EXPECT_EQ(rig.crumbs.front().first, R"({"action":"certificate_refunded","screen":"settings","voucherId":5,)"
+                                        R"("amountCents":5000,"bookOnly":false,"reversalRef":"R-1"})");
+    EXPECT_EQ(rig.crumbs.front().second, "Refunded gift certificate #5 $50.00");
 }
 
 TEST(CertificateRefundFlow, CommitOutcomes) {
@@ -323,6 +329,9 @@ TEST(CertificateRefundFlow, CashOnlyAndPreviewRefusals) {
         EXPECT_EQ(rig.terminalRefunds, 0);
         ASSERT_EQ(rig.primary->refunds.size(), 1u);
         EXPECT_EQ(rig.primary->refunds.front().body->dump(), R"({"bookOnly":true})");
+        ASSERT_EQ(rig.crumbs.size(), 1u);
+        EXPECT_NE(rig.crumbs.front().first.find(R"("bookOnly":true)"), std::string::npos);
+        EXPECT_EQ(rig.crumbs.front().first.find("reversalRef"), std::string::npos) << "no card reversal was sent";
     }
 }
 
@@ -336,6 +345,11 @@ TEST(CertificateRefundFlow, AnUnreadableRecordOffersOnlyTheDiscard) {
     EXPECT_TRUE(rig.primary->previews.empty()) << "nothing else moves money";
     EXPECT_FALSE(rig.prefs.get("certificate_pending_refund_5")) << "discarded after the confirmation";
     EXPECT_NE(std::find(rig.reasons.begin(), rig.reasons.end(), "certificate_refund_record_discarded"), rig.reasons.end());
+    ASSERT_EQ(rig.crumbs.size(), 1u);
+    EXPECT_EQ(rig.crumbs.front().first,
+              R"({"action":"certificate_refund_record_discarded","screen":"settings","voucherId":5})")
+        << "an unreadable record names no reference";
+    EXPECT_EQ(rig.crumbs.front().second, "Discarded the unrecorded refund record of gift certificate #5");
 }
 
 } // namespace
