@@ -72,9 +72,9 @@ pickCartRowStaff(KitDialogs* dialogs, staff::StaffScheduleCache* schedule, CartS
     if (!dialogs)
         co_return std::nullopt;
     auto* vm = new StaffPickerViewModel();
-    const auto word = [vm, title = request.title] {
+    const auto word = [vm, title = request.title, anyLabel = request.anyLabel] {
         vm->setTitle(title ? title() : QString());
-        vm->setAnyLabel(tr3("Any", "任意", "任意"));
+        vm->setAnyLabel(anyLabel ? anyLabel() : tr3("Any", "任意", "任意"));
     };
     word();
     new LanguageFollower(word, vm);

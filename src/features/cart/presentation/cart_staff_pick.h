@@ -28,6 +28,8 @@ struct CartStaffPickRequest {
     std::optional<std::int64_t> currentStaffId;
     bool showBusy = true;
     bool tagOffShift = false;
+    // The choice of no member; "Any" when not given.
+    std::function<QString()> anyLabel;
 };
 
 // None when the dialog was closed without a pick, or the picked member is in neither staff list;

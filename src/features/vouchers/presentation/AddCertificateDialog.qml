@@ -16,6 +16,13 @@ KitDialog {
         target: dialog.vm
         function onFinished() { dialog.answer(true) }
     }
+    // A field shows what the view-model kept of its text (a limit, the phone's form), caret at the end.
+    function keep(field, kept, typed) {
+        if (kept === typed)
+            return
+        field.text = kept
+        field.input.cursorPosition = kept.length
+    }
 
     Row {
         width: parent.width
@@ -92,7 +99,7 @@ KitDialog {
         width: parent.width
         enabled: !dialog.vm.busy
         label: Loc.tr3("Presented by (optional)", "送禮人（選填）", "送礼人（选填）")
-        onEdited: (text) => dialog.vm.setPresentedBy(text)
+        onEdited: (text) => dialog.keep(this, dialog.vm.setPresentedBy(text), text)
     }
     Row {
         width: parent.width
@@ -102,7 +109,7 @@ KitDialog {
             width: (parent.width - Ui.w(Theme.spaceMd)) / 2
             enabled: !dialog.vm.busy
             label: Loc.tr3("Recipient name (optional)", "收禮人姓名（選填）", "收礼人姓名（选填）")
-            onEdited: (text) => dialog.vm.setRecipientName(text)
+            onEdited: (text) => dialog.keep(this, dialog.vm.setRecipientName(text), text)
         }
         DialogField {
             objectName: "certificateRecipientPhoneField"
@@ -111,7 +118,7 @@ KitDialog {
             label: Loc.tr3("Recipient phone (optional)", "收禮人電話（選填）", "收礼人电话（选填）")
             placeholderText: Loc.tr3("Optional", "可選", "可选")
             inputMethodHints: Qt.ImhDialableCharactersOnly
-            onEdited: (text) => dialog.vm.setRecipientPhone(text)
+            onEdited: (text) => dialog.keep(this, dialog.vm.setRecipientPhone(text), text)
         }
     }
     Text {
@@ -119,20 +126,16 @@ KitDialog {
         color: Theme.mutedText
         font: Theme.font("labelLarge", Ui.sx)
     }
-    Flow {
+    StaffPickerField {
         objectName: "certificateSellerField"
         width: parent.width
-        spacing: Ui.w(Theme.spaceSm)
-        Repeater {
-            model: dialog.vm.sellers
-            delegate: VoucherStatusFilterChip {
-                required property var modelData
-                objectName: "certificateSeller_" + modelData.id
-                label: modelData.name
-                selected: modelData.selected
-                onTapped: dialog.vm.chooseSeller(modelData.id)
-            }
-        }
+        enabled: !dialog.vm.busy
+        opacity: enabled ? 1 : 0.45
+        name: dialog.vm.sellerName
+        placeholder: Loc.tr3("Who sold this Gift Certificate?", "誰賣出這張服務券？", "谁卖出这张服务券？")
+        Accessible.role: Accessible.ComboBox
+        Accessible.name: Loc.tr3("Sold by", "銷售人員", "销售人员")
+        onTapped: if (enabled) dialog.vm.pickSeller()
     }
     RowLayout {
         width: parent.width

@@ -3,6 +3,7 @@
 #include "core/network/http/api_error.h"
 #include "core/utils/detach.h"
 #include "core/utils/money_format.h"
+#include "core/utils/phone.h"
 #include "core/utils/voucher_serial.h"
 #include "features/cart/data/cart_notifier.h"
 #include "features/vouchers/presentation/voucher_certificate_port.h"
@@ -11,6 +12,9 @@
 namespace glimmerpad::vouchers {
 
 namespace {
+
+// The most a name field keeps.
+constexpr qsizetype kNameLimit = 80;
 
 struct SerialKnown {
     bool taken = false;
@@ -62,7 +66,6 @@ AddCertificateDialogViewModel::~AddCertificateDialogViewModel() { *alive_ = fals
 QCoro::Task<> AddCertificateDialogViewModel::load() {
     const std::shared_ptr<bool> alive = alive_;
     std::vector<checkin::CertificateDefinition> definitions;
-    std::vector<staff::StaffDto> staff;
     try {
         if (deps_.definitions) {
             auto reading = deps_.definitions();
@@ -73,17 +76,6 @@ QCoro::Task<> AddCertificateDialogViewModel::load() {
     if (!*alive)
         co_return;
     definitions_ = std::move(definitions);
-    emit changed();
-    try {
-        if (deps_.activeStaff) {
-            auto reading = deps_.activeStaff();
-            staff = co_await std::move(reading);
-        }
-    } catch (...) {
-    }
-    if (!*alive)
-        co_return;
-    staff_ = std::move(staff);
     emit changed();
 }
 
@@ -115,23 +107,6 @@ QString AddCertificateDialogViewModel::selectedPrice() const {
     return current ? utils::formatCents(current->package.price.cents()) : QString();
 }
 
-QVariantList AddCertificateDialogViewModel::sellers() const {
-    QVariantList out;
-    QVariantMap none;
-    none.insert(QStringLiteral("id"), -1);
-    none.insert(QStringLiteral("name"), tr3("No seller", "不指定", "不指定"));
-    none.insert(QStringLiteral("selected"), !seller_.has_value());
-    out << none;
-    for (const staff::StaffDto& s : staff_) {
-        QVariantMap m;
-        m.insert(QStringLiteral("id"), QVariant::fromValue<qlonglong>(s.id));
-        m.insert(QStringLiteral("name"), s.name);
-        m.insert(QStringLiteral("selected"), seller_ && seller_->id == s.id);
-        out << m;
-    }
-    return out;
-}
-
 bool AddCertificateDialogViewModel::canAdd() const {
     return hasSelection() && !busy_ && !unreachable() && !utils::canonicalVoucherSerial(serial_).isEmpty();
 }
@@ -147,14 +122,39 @@ void AddCertificateDialogViewModel::setSerial(const QString& text) {
     emit changed();
 }
 
-void AddCertificateDialogViewModel::chooseSeller(qlonglong id) {
-    if (id < 0) {
-        seller_.reset();
-    } else {
-        for (const staff::StaffDto& s : staff_)
-            if (s.id == id)
-                seller_ = s;
+QString AddCertificateDialogViewModel::setPresentedBy(const QString& text) {
+    presentedBy_ = text.left(kNameLimit);
+    return presentedBy_;
+}
+
+QString AddCertificateDialogViewModel::setRecipientName(const QString& text) {
+    recipientName_ = text.left(kNameLimit);
+    return recipientName_;
+}
+
+QString AddCertificateDialogViewModel::setRecipientPhone(const QString& text) {
+    recipientPhone_ = utils::formatPhone(utils::usDigits(text).left(10));
+    return recipientPhone_;
+}
+
+void AddCertificateDialogViewModel::pickSeller() {
+    if (busy_ || !deps_.pickSeller)
+        return;
+    utils::detach(runPickSeller(), {});
+}
+
+QCoro::Task<> AddCertificateDialogViewModel::runPickSeller() {
+    const std::shared_ptr<bool> alive = alive_;
+    std::optional<std::optional<staff::StaffDto>> picked;
+    try {
+        auto picking = deps_.pickSeller(seller_ ? std::optional<std::int64_t>(seller_->id) : std::nullopt);
+        picked = co_await std::move(picking);
+    } catch (...) {
     }
+    // Closed without a pick, or a pick that matches no one: the seller stays.
+    if (!*alive || !picked)
+        co_return;
+    seller_ = *picked;
     emit changed();
 }
 

@@ -33,7 +33,7 @@ class AddCertificateDialogViewModel : public QObject {
     Q_PROPERTY(QVariantList definitions READ definitions NOTIFY changed)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY changed)
     Q_PROPERTY(QString selectedPrice READ selectedPrice NOTIFY changed)
-    Q_PROPERTY(QVariantList sellers READ sellers NOTIFY changed)
+    Q_PROPERTY(QString sellerName READ sellerName NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(bool unreachable READ unreachable NOTIFY changed)
@@ -42,7 +42,10 @@ class AddCertificateDialogViewModel : public QObject {
 public:
     struct Deps {
         std::function<QCoro::Task<std::vector<checkin::CertificateDefinition>>()> definitions;
-        std::function<QCoro::Task<std::vector<staff::StaffDto>>()> activeStaff;
+        // The staff picker for the seller, the current one preselected: none when it was closed
+        // without a pick or the pick names no known member, else the pick (none: "No seller").
+        std::function<QCoro::Task<std::optional<std::optional<staff::StaffDto>>>(std::optional<std::int64_t> current)>
+            pickSeller;
         std::function<bool()> primaryUnreachable;
         checkin::CartNotifier* cart = nullptr;
         std::shared_ptr<VoucherRepository> repository;
@@ -53,7 +56,7 @@ public:
     QVariantList definitions() const;
     bool hasSelection() const { return selected().has_value(); }
     QString selectedPrice() const;
-    QVariantList sellers() const;
+    QString sellerName() const { return seller_ ? seller_->name : QString(); }
     QString errorText() const { return error_; }
     bool busy() const { return busy_; }
     bool unreachable() const { return deps_.primaryUnreachable && deps_.primaryUnreachable(); }
@@ -61,11 +64,13 @@ public:
 
     Q_INVOKABLE void chooseDefinition(qlonglong id);
     Q_INVOKABLE void setSerial(const QString& text);
-    Q_INVOKABLE void setPresentedBy(const QString& text) { presentedBy_ = text; }
-    Q_INVOKABLE void setRecipientName(const QString& text) { recipientName_ = text; }
-    Q_INVOKABLE void setRecipientPhone(const QString& text) { recipientPhone_ = text; }
-    // -1: no seller.
-    Q_INVOKABLE void chooseSeller(qlonglong id);
+    // Each keeps what the field may hold and answers it: at most 80 characters for the names, at
+    // most ten digits shown as (555) 123-4567 for the phone.
+    Q_INVOKABLE QString setPresentedBy(const QString& text);
+    Q_INVOKABLE QString setRecipientName(const QString& text);
+    Q_INVOKABLE QString setRecipientPhone(const QString& text);
+    Q_INVOKABLE void pickSeller();
+    QCoro::Task<> runPickSeller();
     Q_INVOKABLE void add();
     Q_INVOKABLE void cancel();
 
@@ -81,7 +86,6 @@ private:
 
     Deps deps_;
     std::vector<checkin::CertificateDefinition> definitions_;
-    std::vector<staff::StaffDto> staff_;
     std::optional<std::int64_t> chosen_;
     std::optional<staff::StaffDto> seller_;
     QString serial_;

@@ -218,6 +218,15 @@ std::string sentenceMoney(Money amount) {
                                                                  .toStdString();
 }
 
+// A breadcrumb's first members: the action, the screen and the certificate.
+OJson actionData(const char* action, std::int64_t voucherId) {
+    OJson data = OJson::object();
+    data["action"] = action;
+    data["screen"] = "settings";
+    data["voucherId"] = voucherId;
+    return data;
+}
+
 // A breadcrumb that cannot be left is let go: logging never stops a refund.
 void leaveBreadcrumb(const RefundRun& run, OJson data, std::string sentence) {
     if (!run.ports.breadcrumb)
@@ -371,7 +380,7 @@ QCoro::Task<> discardRecord(RunPtr run, std::optional<PendingCertificateRefund> 
         extra["kind"] = "unreadable";
     }
     reportRefund(*run, "certificate_refund_record_discarded", stateError("record discarded"), obs::ObsSeverity::warning, extra);
-    OJson crumb{{"action", "certificate_refund_record_discarded"}, {"screen", "settings"}, {"voucherId", run->voucherId}};
+    OJson crumb = actionData("certificate_refund_record_discarded", run->voucherId);
     if (record)
         crumb["reversalRef"] = record->reference().toStdString();
     leaveBreadcrumb(*run, std::move(crumb),
@@ -512,7 +521,7 @@ QCoro::Task<> commit(RunPtr run, CommitArgs args) {
     if (args.keptMarker && run->ports.clearKeptMarker)
         run->ports.clearKeptMarker(*args.keptMarker);
     const std::optional<Money> booked = refunded ? refunded : args.amount;
-    OJson crumb{{"action", "certificate_refunded"}, {"screen", "settings"}, {"voucherId", run->voucherId}};
+    OJson crumb = actionData("certificate_refunded", run->voucherId);
     std::string sentence = "Refunded gift certificate #" + std::to_string(run->voucherId);
     if (booked) {
         crumb["amountCents"] = booked->cents();

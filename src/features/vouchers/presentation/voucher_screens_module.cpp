@@ -27,9 +27,11 @@
 #include "features/vouchers/presentation/voucher_redeem_dialog.h"
 #include "features/cart/data/front_desk_repository.h"
 #include "features/cart/presentation/cart_module.h"
+#include "features/cart/presentation/cart_staff_pick.h"
 #include "features/sales/presentation/catalogue_panel_screen.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "shared/boot/screen_needs.h"
+#include "shared/l10n/app_localizations.h"
 #include "shared/boot/shell_navigation.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
@@ -344,14 +346,6 @@ QVariantMap makeSoldCertificateDetailScreen(SoldCertificateDetailNeeds n, const 
     return props;
 }
 
-QCoro::Task<std::vector<staff::StaffDto>> certificateSellers(QPointer<staff::StaffScheduleCache> schedule) {
-    if (!schedule)
-        co_return std::vector<staff::StaffDto>();
-    auto reading = schedule->staffPickerSource(QStringLiteral("now"));
-    const staff::StaffPickerSource source = co_await std::move(reading);
-    co_return source.active;
-}
-
 } // namespace
 
 void VoucherScreensModule::build(const boot::AppContext& c) {
@@ -363,11 +357,19 @@ void VoucherScreensModule::build(const boot::AppContext& c) {
     auto desk = std::make_shared<checkin::FrontDeskRepository>([services] { return services->requireClient(); });
     deps.definitions = [desk] { return desk->sellableCertificateDefinitions(); };
     const QPointer<staff::StaffScheduleCache> schedule = c.read(providers::staffSchedule);
-    deps.activeStaff = [schedule] { return certificateSellers(schedule); };
+    KitDialogs* dialogs = c.read(providers::kitDialogs);
+    deps.pickSeller = [dialogs, schedule](std::optional<std::int64_t> current) {
+        checkin::CartStaffPickRequest request;
+        request.title = [] { return tr3("Who sold this Gift Certificate?", "誰賣出這張服務券？", "谁卖出这张服务券？"); };
+        request.anyLabel = [] { return tr3("No seller", "不指定", "不指定"); };
+        request.currentStaffId = current;
+        request.showBusy = false;
+        request.tagOffShift = true;
+        return checkin::pickCartRowStaff(dialogs, schedule.data(), std::move(request));
+    };
     deps.primaryUnreachable = primaryUnreachable_;
     deps.cart = c.read(providers::cart);
     deps.repository = c.read(providers::voucherRepository);
-    KitDialogs* dialogs = c.read(providers::kitDialogs);
     addCertificate_ = [dialogs, deps] { return showAddCertificateDialog(dialogs, deps); };
 }
 

@@ -76,7 +76,7 @@ struct SalesCard {
         d.rowEditor = &rowEditor;
         d.pickStaff = [this](std::function<QString()> title, std::optional<std::int64_t> category, std::optional<std::int64_t> current,
                              bool serviceRow) {
-            return pickCartRowStaff(&dialogs, &schedule, CartStaffPickRequest{title, category, current, serviceRow, !serviceRow});
+            return pickCartRowStaff(&dialogs, &schedule, CartStaffPickRequest{title, category, current, serviceRow, !serviceRow, {}});
         };
         return std::make_unique<CartPanelViewModel>(std::move(d));
     }

@@ -21,6 +21,8 @@
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <chrono>
 
 namespace glimmerpad::vouchers {
@@ -274,7 +276,19 @@ TEST(AddCertificateDialog, ASerialInTheCartOrKnownIsRefusedAndAVoidedOneIsFree) 
     definition.serviceId = r.rig.count("SELECT service_id FROM vouchers WHERE id = ?", {unused});
     AddCertificateDialogViewModel::Deps deps;
     deps.definitions = [definition] { return test::ready(std::vector<checkin::CertificateDefinition>{definition}); };
-    deps.activeStaff = [] { return test::ready(std::vector<staff::StaffDto>()); };
+    // The picker answers in turn: Mia; a member no list knows (the seller stays); "No seller"; Mia.
+    staff::StaffDto mia;
+    mia.id = 7;
+    mia.name = QStringLiteral("Mia");
+    std::deque<std::optional<std::optional<staff::StaffDto>>> picks{
+        std::optional<staff::StaffDto>(mia), std::nullopt, std::optional<staff::StaffDto>(), std::optional<staff::StaffDto>(mia)};
+    std::vector<std::optional<std::int64_t>> preselected;
+    deps.pickSeller = [&picks, &preselected](std::optional<std::int64_t> current) {
+        preselected.push_back(current);
+        auto next = picks.front();
+        picks.pop_front();
+        return test::ready(next);
+    };
     deps.primaryUnreachable = [] { return false; };
     deps.cart = &cart;
     deps.repository = r.repository;
@@ -308,14 +322,33 @@ TEST(AddCertificateDialog, ASerialInTheCartOrKnownIsRefusedAndAVoidedOneIsFree) 
     EXPECT_EQ(vm.errorText(), QStringLiteral("This serial number is already in the cart."));
     EXPECT_EQ(r.front->startingWith("/api/vouchers/by-code/"), before + 1) << "nothing sent for a serial in the cart";
 
+    auto* sellerField = test::findVisibleItem(harness.view().contentItem(), QStringLiteral("certificateSellerField"));
+    ASSERT_TRUE(sellerField);
+    EXPECT_EQ(sellerField->property("shownName").toString(), QStringLiteral("Who sold this Gift Certificate?"));
+    for (const char* expected : {"Mia", "Mia", "", "Mia"}) {
+        test::waitFor(vm.runPickSeller());
+        EXPECT_EQ(vm.sellerName(), QString::fromUtf8(expected));
+    }
+    EXPECT_EQ(preselected, (std::vector<std::optional<std::int64_t>>{std::nullopt, 7, 7, std::nullopt}))
+        << "the current seller is preselected";
+    EXPECT_EQ(sellerField->property("shownName").toString(), QStringLiteral("Mia"));
+
+    EXPECT_EQ(vm.setRecipientPhone(QStringLiteral("555123456799")), QStringLiteral("(555) 123-4567")) << "ten digits at most";
+    EXPECT_EQ(vm.setPresentedBy(QString(81, u'a')).size(), 80);
+    vm.setRecipientName(QStringLiteral("Ana Li"));
     const QString code = r.codeOf(voided);
     vm.setSerial(code);
     test::waitFor(vm.runAdd());
     EXPECT_EQ(vm.errorText(), QString()) << "a voided serial is free";
-    bool inCart = false;
+    const checkin::CartItem* line = nullptr;
     for (const auto& i : cart.target()->items)
-        inCart = inCart || i.certificateSerial == std::optional<QString>(code);
-    EXPECT_TRUE(inCart);
+        if (i.certificateSerial == std::optional<QString>(code))
+            line = &i;
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->recipientPhone, std::optional<QString>(QStringLiteral("5551234567"))) << "the digits alone";
+    EXPECT_EQ(line->recipientName, std::optional<QString>(QStringLiteral("Ana Li")));
+    EXPECT_EQ(line->presentedBy->size(), 80);
+    EXPECT_EQ(line->staffId(), std::optional<std::int64_t>(7)) << "the seller";
     EXPECT_TRUE(test::waitUntil([&] { return *closed; })) << "the line is in the cart: the dialog closes";
 }
 
