@@ -31,6 +31,7 @@
 #include "features/ticket/data/guest_name_repository.h"
 #include "features/ticket/data/ticket_resource_source.h"
 #include "features/ticket/presentation/paid_void_gate.h"
+#include "features/ticket/presentation/ticket_hosted_void.h"
 #include "features/ticket/presentation/ticket_checkout_line_edits.h"
 #include "features/ticket/presentation/ticket_detail_dialogs.h"
 #include "shared/boot/privilege_prompt.h"
@@ -419,41 +420,6 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     return n;
 }
 
-// What a void opened from another screen reads besides the void flow itself.
-struct HostedVoidDeps {
-    TicketReversalDeps reversal;
-    std::function<bool()> primaryUnreachable;
-    std::function<CardReversalBlockState(std::int64_t ticketId)> localPending;
-};
-
-QCoro::Task<bool> runHostedTicketVoid(HostedVoidDeps deps, std::int64_t ticketId) {
-    const ScreenServices& screen = deps.reversal.services;
-    TicketRepository tickets(screen.requireClient());
-    auto reading = tickets.fetchTicket(ticketId);
-    const models::TicketWithDetails ticket = co_await std::move(reading);
-    CardReversalBlockValue block;
-    try {
-        card_transactions::CardReversalHoldRepository holds(screen.requireClient());
-        auto listing = holds.list();
-        const std::vector<models::CardReversalHoldDto> all = co_await std::move(listing);
-        CardReversalBlockState state = deps.localPending(ticketId);
-        state.hasHold = cardReversalHoldForTicket(all, ticketId).has_value();
-        block.state = state;
-    } catch (...) {
-        block.failed = true;
-    }
-    const VoidGate gate = paidVoidGate(ticket, deps.primaryUnreachable(), block, true);
-    if (!gate.enabled) {
-        if (screen.toast)
-            screen.toast->error(gate.note.value_or(tr3("This sale can't be voided right now. Please try again.",
-                                                       "這筆銷售暫時無法作廢，請再試一次。", "这笔销售暂时无法作废，请再试一次。")));
-        co_return false;
-    }
-    auto voiding = openTicketReversal(deps.reversal, ticketId, QStringLiteral("void"));
-    const bool voided = co_await std::move(voiding);
-    co_return voided;
-}
-
 QCoro::Task<bool> ticketGiftCardRefundPending(std::shared_ptr<gift_cards::PendingGiftCardRefundStore> store,
                                               std::shared_ptr<gift_cards::GiftCardAdminRepository> repository,
                                               std::function<std::shared_ptr<network::ApiClient>()> client,
@@ -524,7 +490,9 @@ void TicketModule::build(const boot::AppContext& c) {
         state.certificatePending = certificatePending(ticketId);
         return state;
     };
-    hostedVoid_ = [hosted](std::int64_t ticketId) { return runHostedTicketVoid(hosted, ticketId); };
+    hostedVoid_ = [hosted](std::int64_t ticketId, std::function<void(bool)> checking) {
+        return runHostedTicketVoid(hosted, ticketId, std::move(checking));
+    };
 
     const std::shared_ptr<gift_cards::PendingGiftCardRefundStore> giftCardRefunds = c.read(providers::pendingGiftCardRefundStore);
     const std::shared_ptr<gift_cards::GiftCardAdminRepository> giftCards = c.read(providers::giftCardAdminRepository);

@@ -85,7 +85,7 @@ public:
 private:
     // Opens the checkout dialog for a stored ticket; answers, once it closed, whether it was paid.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout_;
-    std::function<QCoro::Task<bool>(std::int64_t ticketId)> hostedVoid_;
+    std::function<QCoro::Task<bool>(std::int64_t ticketId, std::function<void(bool)> checking)> hostedVoid_;
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> giftCardRefundPending_;
 };
 
@@ -127,9 +127,10 @@ inline constexpr Provider<std::function<QCoro::Task<bool>(std::optional<std::str
     voucherRedeemDialog{"voucherRedeemDialogProvider"};
 // The ticket's own void flow opened for a ticket id from another screen: it reads the ticket, its
 // card reversal block and whether the main device is reachable, runs the paid-void gate, then the
-// void, or toasts why not. True when the ticket was voided.
-inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t ticketId)>> ticketHostedVoid{
-    "ticketHostedVoidProvider"};
+// void, or toasts why not; `checking` is told while the sale is being checked. True when the
+// ticket was voided.
+inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t ticketId, std::function<void(bool checking)> checking)>>
+    ticketHostedVoid{"ticketHostedVoidProvider"};
 // Whether this device keeps an unbooked certificate refund record of the ticket's sale.
 inline constexpr Provider<std::function<bool(std::int64_t ticketId)>> certificateRefundPendingForTicket{
     "certificateRefundPendingForTicketProvider"};

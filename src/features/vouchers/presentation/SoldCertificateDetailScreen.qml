@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Glimmerpad
 
@@ -113,6 +114,24 @@ SettingsScaffold {
             text: Loc.tr3("Void the sale", "作廢銷售單", "作废销售单")
             enabled: screen.actions.voidEnabled || false
             onClicked: screen.vm.voidSale()
+        }
+        RowLayout {
+            objectName: "certificateCheckingSale"
+            Layout.fillWidth: true
+            visible: screen.vm.checkingSale
+            spacing: Ui.w(Theme.spaceSm)
+            BusyIndicator {
+                Layout.preferredWidth: Ui.r(20)
+                Layout.preferredHeight: Ui.r(20)
+                running: parent.visible
+            }
+            Text {
+                Layout.fillWidth: true
+                text: Loc.tr3("Checking this sale…", "正在檢查這筆銷售…", "正在检查这笔销售…")
+                wrapMode: Text.Wrap
+                color: Theme.mutedText
+                font: Theme.font("bodyMedium", Ui.sx)
+            }
         }
         Repeater {
             model: screen.actions.voidNotes || []

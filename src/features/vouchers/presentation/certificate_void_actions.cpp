@@ -95,7 +95,7 @@ QCoro::Task<> runCertificateSaleVoid(CertificateVoidPorts ports, std::int64_t ti
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || (ports.mounted && !ports.mounted()))
         co_return;
-    auto voiding = ports.hostedVoid(ticketId);
+    auto voiding = ports.hostedVoid(ticketId, ports.checking);
     co_await std::move(voiding);
     if (ports.mounted && ports.mounted() && ports.refresh)
         ports.refresh();

@@ -23,8 +23,10 @@ struct CertificateVoidPorts {
     std::function<QCoro::Task<models::TicketWithDetails>(std::int64_t ticketId)> fetchTicket;
     // The confirmation (a tap outside dismisses it): true for "Continue to void".
     std::function<QCoro::Task<bool>(QVariantMap dialog)> confirm;
-    // The ticket's own void flow, with its gate and refusals.
-    std::function<QCoro::Task<bool>(std::int64_t ticketId)> hostedVoid;
+    // The ticket's own void flow, with its gate and refusals; it says while it checks the sale.
+    std::function<QCoro::Task<bool>(std::int64_t ticketId, std::function<void(bool checking)> checking)> hostedVoid;
+    // Told while the sale is being checked ("Checking this sale…").
+    std::function<void(bool checking)> checking;
     std::function<bool()> mounted;
     // Reads again what a void may change.
     std::function<void()> refresh;

@@ -307,6 +307,13 @@ void SoldCertificateDetailViewModel::refund() {
     utils::detach(runAction([action, v]() { return action(v.code, v.ticketId, v.id); }), {});
 }
 
+void SoldCertificateDetailViewModel::setCheckingSale(bool checking) {
+    if (checkingSale_ == checking)
+        return;
+    checkingSale_ = checking;
+    emit changed();
+}
+
 void SoldCertificateDetailViewModel::voidSale() {
     if (!detail_->value() || !deps_.voidSale)
         return;

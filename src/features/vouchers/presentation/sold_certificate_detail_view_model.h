@@ -36,6 +36,8 @@ class SoldCertificateDetailViewModel : public QObject {
     Q_PROPERTY(QVariantList history READ history NOTIFY changed)
     Q_PROPERTY(QVariantMap actions READ actions NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // The sale is being checked before its void dialog opens.
+    Q_PROPERTY(bool checkingSale READ checkingSale NOTIFY changed)
 
 public:
     struct Deps {
@@ -64,6 +66,8 @@ public:
     QVariantList history() const;
     QVariantMap actions() const;
     bool busy() const { return busy_; }
+    bool checkingSale() const { return checkingSale_; }
+    void setCheckingSale(bool checking);
 
     Q_INVOKABLE void retry();
     Q_INVOKABLE void refresh();
@@ -86,6 +90,7 @@ private:
     bool blockRead_ = false;
     std::optional<std::int64_t> saleRequested_;
     bool busy_ = false;
+    bool checkingSale_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -63,7 +63,7 @@ struct SoldCertificateDetailNeeds {
     staff::PrivilegeElevation elevate;
     KitDialogs* dialogs = nullptr;
     network::RosterStore* roster = nullptr;
-    std::function<QCoro::Task<bool>(std::int64_t ticketId)> hostedVoid;
+    std::function<QCoro::Task<bool>(std::int64_t ticketId, std::function<void(bool)> checking)> hostedVoid;
     std::shared_ptr<obs::ObsLogger> logger;
 };
 
@@ -213,6 +213,10 @@ CertificateVoidPorts voidPorts(const SoldCertificateDetailNeeds& n, DetailHolder
     KitDialogs* dialogs = n.dialogs;
     p.confirm = [dialogs](QVariantMap content) { return confirmSaleVoid(dialogs, std::move(content)); };
     p.hostedVoid = n.hostedVoid;
+    p.checking = [holder](bool checking) {
+        if (!holder->isNull())
+            (*holder)->setCheckingSale(checking);
+    };
     p.mounted = [holder] { return !holder->isNull(); };
     p.refresh = [holder] {
         if (!holder->isNull())

@@ -47,7 +47,16 @@ struct CartStore : TicketEditStore {
                                 [] { return network::newIdempotencyKey(); }}};
     checkin::CheckInRepository checkIn{client};
     checkin::ApiCartTicketPort tickets{client};
-    checkin::UnavailableCertificates certificates;
+    // Certificates are refused unless a test gives the writer a port of its own (`certificatePort`).
+    struct SwitchedCertificates : checkin::CertificatePort {
+        checkin::UnavailableCertificates none;
+        checkin::CertificatePort* to = &none;
+        QCoro::Task<std::int64_t> addVoucherLine(std::int64_t ticketId, checkin::CertificateSale sale,
+                                                 checkin::WriteOptions options) override {
+            return to->addVoucherLine(ticketId, std::move(sale), std::move(options));
+        }
+        QCoro::Task<std::optional<checkin::CartVoucher>> lookup(QString serial) override { return to->lookup(std::move(serial)); }
+    } certificates;
     checkin::CartTicketWriter writer{{&cart, &checkIn, &tickets, &certificates, nullptr}};
 
     std::shared_ptr<network::ApiClient> makeClient() {

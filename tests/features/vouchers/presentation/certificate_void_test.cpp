@@ -93,7 +93,7 @@ TEST(CertificateSaleVoid, ATicketNoLongerPaidOpensNothingAndRefreshes) {
         ++confirms;
         return test::ready(true);
     };
-    ports.hostedVoid = [&voids](std::int64_t) {
+    ports.hostedVoid = [&voids](std::int64_t, std::function<void(bool)>) {
         ++voids;
         return test::ready(true);
     };
