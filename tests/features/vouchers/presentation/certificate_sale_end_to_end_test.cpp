@@ -138,12 +138,15 @@ TEST(CertificateSaleEndToEnd, SoldFromTheDialogIssuedAtCheckoutAndVoidedThroughT
     std::vector<bool> checking;
     vouchers::CertificateVoidPorts ports;
     ports.fetchTicket = [manager](std::int64_t id) { return ticket::TicketRepository(manager).fetchTicket(id); };
-    ports.confirm = [&dialogs](QVariantMap content) -> QCoro::Task<bool> {
-        QVariantMap properties;
-        properties.insert(QStringLiteral("sale"), content);
-        const QVariant answer = co_await dialogs.showAt(
-            QUrl(QStringLiteral("qrc:/Glimmerpad/features/vouchers/presentation/CertificateSaleVoidDialog.qml")), properties);
-        co_return answer.isValid() && answer.toBool();
+    ports.confirm = [&dialogs](QVariantMap content) {
+        return [](KitDialogs* dialogs, QVariantMap content) -> QCoro::Task<bool> {
+            QVariantMap properties;
+            properties.insert(QStringLiteral("sale"), content);
+            const QVariant answer = co_await dialogs->showAt(
+                QUrl(QStringLiteral("qrc:/Glimmerpad/features/vouchers/presentation/CertificateSaleVoidDialog.qml")),
+                properties);
+            co_return answer.isValid() && answer.toBool();
+        }(&dialogs, std::move(content));
     };
     ports.hostedVoid = [hosted](std::int64_t id, std::function<void(bool)> tell) {
         return ticket::runHostedTicketVoid(hosted, id, std::move(tell));
