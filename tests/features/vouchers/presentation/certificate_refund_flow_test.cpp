@@ -2,6 +2,7 @@
 #include "core/network/client/api_client.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
+#include "features/terminal/presentation/card_reversal_driver.h"
 #include "features/vouchers/presentation/certificate_refund_actions.h"
 #include "core/utils/detach.h"
 #include "manual_timers.h"
@@ -350,6 +351,119 @@ TEST(CertificateRefundFlow, AnUnreadableRecordOffersOnlyTheDiscard) {
               R"({"action":"certificate_refund_record_discarded","screen":"settings","voucherId":5})")
         << "an unreadable record names no reference";
     EXPECT_EQ(rig.crumbs.front().second, "Discarded the unrecorded refund record of gift certificate #5");
+}
+
+// A card terminal that approves every reversal and answers a query of one it approved.
+struct ApprovingTerminal : terminal::PaymentTerminal {
+    int refunds = 0;
+    terminal::PaymentResult approved(std::string mon) {
+        terminal::PaymentResult x;
+        x.outcome = terminal::PaymentOutcome::approved;
+        x.merchantOrderNo = std::move(mon);
+        return x;
+    }
+    QCoro::Task<terminal::PaymentResult> sale(terminal::PaymentSaleRequest q) override { co_return approved(q.merchantOrderNo); }
+    QCoro::Task<terminal::PaymentResult> unreferencedRefund(terminal::UnreferencedRefundRequest q) override {
+        co_return approved(q.merchantOrderNo);
+    }
+    QCoro::Task<terminal::PaymentResult> queryUnreferencedRefund(std::string m) override { co_return approved(m); }
+    QCoro::Task<terminal::PaymentResult> voidTxn(terminal::PaymentReversalRequest q) override { co_return approved(q.merchantOrderNo); }
+    QCoro::Task<terminal::PaymentResult> refund(terminal::PaymentReversalRequest q) override {
+        ++refunds;
+        co_return approved(q.merchantOrderNo);
+    }
+    QCoro::Task<terminal::PaymentResult> tipAdjust(terminal::PaymentTipAdjustRequest q) override { co_return approved(q.merchantOrderNo); }
+    QCoro::Task<terminal::PaymentResult> query(std::string m) override { co_return approved(m); }
+    QCoro::Task<terminal::PaymentResult> queryReversal(terminal::ReversalQuery q) override { co_return approved(q.merchantOrderNo); }
+    QCoro::Task<terminal::PaymentResult> batchClose() override { co_return approved("batch"); }
+};
+
+struct OpenHolds : terminal::CardReversalHolds {
+    QCoro::Task<> acquire(terminal::HoldRequest) override { co_return; }
+    QCoro::Task<> release(QString, std::int64_t) override { co_return; }
+};
+
+struct SilentPrompts : terminal::RecoveryPrompter {
+    bool mounted() const override { return true; }
+    QCoro::Task<void> show(terminal::RecoveryMode, terminal::PendingSale) override { co_return; }
+};
+
+struct SilentHost : terminal::TerminalDialogHost {
+    bool mounted() const override { return true; }
+    void open(terminal::TerminalOperationViewModel&) override {}
+    void close(terminal::TerminalOperationViewModel&) override {}
+    std::shared_ptr<terminal::RecoveryPrompter> recoveryPrompter() override { return std::make_shared<SilentPrompts>(); }
+};
+
+// Preferences whose writes of the certificate's refund record fail while `failRecord` is set: the
+// device stops between the terminal's approval and the record.
+struct RecordFailingPrefs : device::InMemoryDevicePreferences {
+    bool failRecord = false;
+    void set(const std::string& key, const std::string& value) override {
+        if (failRecord && key.rfind("certificate_pending_refund_", 0) == 0)
+            throw std::runtime_error("disk full");
+        InMemoryDevicePreferences::set(key, value);
+    }
+};
+
+TEST(CertificateRefundFlow, AnApprovalWithoutItsRecordIsBookedNextTimeWithoutASecondCardRefund) {
+    using namespace std::chrono_literals;
+    RefundRig rig;
+    RecordFailingPrefs terminalPrefs;
+    auto card = std::make_shared<ApprovingTerminal>();
+    auto host = std::make_shared<SilentHost>();
+    terminal::CardReversalDriver driver{
+        std::make_shared<terminal::TerminalOperations>(terminal::TerminalOperationServices{
+            std::make_shared<terminal::TerminalSelector>(
+                terminalPrefs, terminal::TerminalFactories{{}, {}, {}, {}, [card](const std::string&) { return card; },
+                                                           [] { return false; }}),
+            std::make_shared<terminal::PendingSaleStore>(terminalPrefs), nullptr, nullptr,
+            [] { return std::int64_t{1700000000000}; }, 5000ms, 5000ms}),
+        std::make_shared<OpenHolds>()};
+    terminal::TerminalConfig::write(terminalPrefs, {terminal::TerminalTransport::lan, "10.0.0.8", terminal::TerminalBrand::dejavoo});
+    driver.setTerminalConfigured([] { return true; });
+    RecordFailingPrefs recordPrefs;
+    rig.records = std::make_shared<PendingCertificateRefundStore>(recordPrefs, nullptr, [] {});
+    CertificateRefundPorts ports = rig.ports();
+    ports.driveCard = [&driver, host](Money amount, QString key, std::int64_t ticketId, std::int64_t voucherId,
+                                      std::optional<terminal::CardSaleRef> sale) {
+        return driver.driveCardReversal(host, {}, amount, std::move(key), QStringLiteral("certificate_refund"), ticketId,
+                                        terminal::ReversalType::refund, std::move(sale), voucherId, true);
+    };
+    ports.clearKeptMarker = [&driver](const std::string& mon) { driver.clearKeptMarker(mon); };
+    const auto press = [&] {
+        auto done = std::make_shared<bool>(false);
+        utils::detach(
+            [](CertificateRefundPorts ports, std::shared_ptr<bool> done) -> QCoro::Task<> {
+                co_await runCertificateRefund(std::move(ports), QString::fromLatin1("GC-5"), 900, 5);
+                *done = true;
+            }(ports, done),
+            {});
+        return test::waitUntil([&] {
+            rig.timers.fireNext();
+            return *done;
+        }, 20000);
+    };
+
+    // The terminal approves; the record cannot be written and the commit goes unanswered.
+    recordPrefs.failRecord = true;
+    rig.primary->refundReplies = {{0, "", true}};
+    ASSERT_TRUE(press());
+    EXPECT_EQ(card->refunds, 1);
+    EXPECT_FALSE(rig.records->peek(5)) << "no record was written";
+    const std::size_t firstCommits = rig.primary->refunds.size();
+    ASSERT_GE(firstCommits, 1u);
+    const std::string reversal = rig.primary->refunds.front().body->at("cardReversal").at("merchantOrderNo");
+
+    // The next press: the terminal's kept approval is booked; the card is not refunded again.
+    recordPrefs.failRecord = false;
+    rig.primary->refundReplies = {{200, R"({"ok":true,"refunded":50})"}};
+    ASSERT_TRUE(press());
+    EXPECT_EQ(card->refunds, 1) << "one card refund in all";
+    ASSERT_GT(rig.primary->refunds.size(), firstCommits);
+    EXPECT_EQ(rig.primary->refunds.back().body->at("cardReversal").at("merchantOrderNo"), reversal)
+        << "the earlier approval is what gets booked";
+    EXPECT_FALSE(rig.records->peek(5));
 }
 
 } // namespace
