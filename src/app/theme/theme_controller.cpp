@@ -189,6 +189,8 @@ Table buildTable(bool dark) {
     set(Role::dashboardBarWarning, dark ? QColor(0xEAB308) : QColor(0x9D5C0F));
     set(Role::dashboardLeave, dark ? QColor(0xBF6B6B) : QColor(0xD1584F));
     set(Role::dashboardQuickSale, QColor(0x7066E0));
+    set(Role::turnScheduled, dark ? QColor(0x5A554D) : QColor(0x6E6E73));
+    set(Role::turnWaiting, dark ? QColor(0xD4854A) : QColor(0xD69A57));
     return c;
 }
 

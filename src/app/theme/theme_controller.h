@@ -170,9 +170,12 @@ class ThemeController : public QObject {
     Q_PROPERTY(QColor dashboardBarWarning READ dashboardBarWarning NOTIFY colorsChanged)
     Q_PROPERTY(QColor dashboardLeave READ dashboardLeave NOTIFY colorsChanged)
     Q_PROPERTY(QColor dashboardQuickSale READ dashboardQuickSale NOTIFY colorsChanged)
+    // The turn sheet's cells: a booked one's grey and a waiting one's amber.
+    Q_PROPERTY(QColor turnScheduled READ turnScheduled NOTIFY colorsChanged)
+    Q_PROPERTY(QColor turnWaiting READ turnWaiting NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, apptConflict, apptOverflow, apptAvatar, apptVip, apptGridLine, apptShading, apptAxisText, dashboardAccent, dashboardWarning, dashboardBarWarning, dashboardLeave, dashboardQuickSale, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, apptConflict, apptOverflow, apptAvatar, apptVip, apptGridLine, apptShading, apptAxisText, dashboardAccent, dashboardWarning, dashboardBarWarning, dashboardLeave, dashboardQuickSale, turnScheduled, turnWaiting, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -347,6 +350,8 @@ public:
     QColor dashboardBarWarning() const { return color(Role::dashboardBarWarning); }
     QColor dashboardLeave() const { return color(Role::dashboardLeave); }
     QColor dashboardQuickSale() const { return color(Role::dashboardQuickSale); }
+    QColor turnScheduled() const { return color(Role::turnScheduled); }
+    QColor turnWaiting() const { return color(Role::turnWaiting); }
 
 signals:
     void darkChanged();

@@ -10,7 +10,7 @@ Rectangle {
 
     readonly property color statusColour: info.kind === "done" ? Theme.success
                                           : info.kind === "inService" ? Theme.accent
-                                          : info.kind === "waiting" ? Theme.dashboardWarning : Theme.mutedText
+                                          : info.kind === "waiting" ? Theme.turnWaiting : Theme.turnScheduled
     height: Math.max(Ui.h(48), column.implicitHeight + Ui.h(8) * 2)
     radius: Ui.r(10)
     color: Theme.cardSurface

@@ -12,6 +12,7 @@
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/ticket/data/ticket_repository.h"
+#include "features/ticket/presentation/ticket_module.h"
 #include "features/settings/presentation/catalogue_module.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/reporting_module.h"
@@ -136,8 +137,9 @@ DashboardScreenNeeds dashboardScreenNeeds(const boot::AppContext& c, std::shared
     t.write = [repositoryOf](std::string json) { return dashboardWriteTurnSheet(repositoryOf(), std::move(json)); };
     t.bookingModal = p.bookingModal;
     t.openAppointment = [detail](const appointment::AppointmentDto& a) { return detail(a, std::nullopt); };
-    // Until the ticket detail dialog is in the program, the ticket screen opens on the ticket.
-    t.openTicket = [navigation](std::int64_t id) { navigation->go(QStringLiteral("/tickets"), QVariant::fromValue(id)); };
+    const auto ticketDialog = c.read(providers::ticketDetailDialog);
+    const boot::AppContext* context = &c;
+    t.openTicket = [ticketDialog, context](std::int64_t id) { return ticketDialog(context, id); };
     return {std::move(p)};
 }
 

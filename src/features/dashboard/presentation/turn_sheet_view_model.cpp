@@ -337,7 +337,7 @@ void TurnSheetViewModel::tapCell(qint64 staffId, int index) {
                 if (ports_.openAppointment)
                     utils::detach(coveredWhile(this, ports_.openAppointment(*cell.appointment)), {});
             } else if (cell.ticketId && ports_.openTicket) {
-                ports_.openTicket(*cell.ticketId);
+                utils::detach(coveredWhile(this, ports_.openTicket(*cell.ticketId)), {});
             }
             return;
         }

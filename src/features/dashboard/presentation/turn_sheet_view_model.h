@@ -39,7 +39,8 @@ struct TurnSheetPorts {
     std::shared_ptr<appointment::ShowBookingModal> bookingModal;
     // The appointment's detail; done when it closed.
     std::function<QCoro::Task<>(const appointment::AppointmentDto&)> openAppointment;
-    std::function<void(std::int64_t ticketId)> openTicket;
+    // The ticket's detail dialog; completes when it closed.
+    std::function<QCoro::Task<>(std::int64_t ticketId)> openTicket;
 };
 
 class TurnSheetViewModel : public QObject {

@@ -31,7 +31,7 @@ Rectangle {
         spacing: Ui.h(16)
         Repeater {
             model: 3
-            Skeleton { required property int index; width: parent.width; height: index === 0 ? Ui.h(60) : Ui.h(130); cornerRadius: 12 }
+            Skeleton { required property int index; width: parent ? parent.width : 0; height: index === 0 ? Ui.h(60) : Ui.h(130); cornerRadius: 12 }
         }
     }
     Text {

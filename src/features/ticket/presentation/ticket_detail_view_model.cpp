@@ -259,6 +259,7 @@ void TicketDetailViewModel::reload() {
 void TicketDetailViewModel::close() {
     if (onClose_)
         onClose_();
+    emit closeRequested();
 }
 
 QCoro::Task<> TicketDetailViewModel::load(std::int64_t ticketId, quint64 generation, bool showLoading) {

@@ -285,6 +285,8 @@ public:
     QCoro::Task<> runReassignStaff(std::int64_t lineId, std::int64_t staffId);
 
 signals:
+    // The panel's close action ran (a host showing it in a dialog closes the dialog).
+    void closeRequested();
     // One signal per shown value, emitted only when it changed (shared/ui/changed_property_notifier.h).
     void stateChanged();
     void errorTextChanged();

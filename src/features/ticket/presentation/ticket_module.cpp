@@ -433,6 +433,40 @@ QCoro::Task<bool> ticketGiftCardRefundPending(std::shared_ptr<gift_cards::Pendin
     co_return co_await std::move(checking);
 }
 
+namespace {
+
+QCoro::Task<> showTicketDetailDialog(KitDialogs* dialogs, QPointer<QObject> owner, QPointer<TicketDetailViewModel> vm) {
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    co_await dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/ticket/presentation/TicketDetailDialog.qml")),
+                             properties);
+    if (owner)
+        owner->deleteLater();
+}
+
+QCoro::Task<> openTicketDetailDialog(const boot::AppContext* context,
+                                     std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout,
+                                     std::int64_t ticketId) {
+    KitDialogs* dialogs = context->read(boot::providers::kitDialogs);
+    if (!dialogs)
+        co_return;
+    // Everything the panel uses lives under one object that goes with the dialog.
+    auto* owner = new QObject();
+    const boot::ScreenScope scope{*context, context->read(boot::providers::shellNavigation), nullptr, {}, owner};
+    TicketScreenNeeds needs = ticketScreenNeeds(scope, std::move(checkout));
+    auto* vm = new TicketDetailViewModel(*needs.services, std::make_shared<TicketRepository>(needs.services->client), owner);
+    needs.openTicket.fill([panel = QPointer<TicketDetailViewModel>(vm)](std::int64_t id) {
+        if (panel)
+            panel->show(id);
+    });
+    needs.panelShown.fill([panel = QPointer<TicketDetailViewModel>(vm)] { return !panel.isNull(); });
+    vm->setPorts(std::move(needs.detail));
+    vm->show(ticketId);
+    co_await showTicketDetailDialog(dialogs, owner, vm);
+}
+
+} // namespace
+
 TicketModule::TicketModule(boot::RootObjects&) {}
 
 void TicketModule::build(const boot::AppContext& c) {
@@ -444,6 +478,10 @@ void TicketModule::build(const boot::AppContext& c) {
     deps.prompt = c.read(providers::privilegePrompt);
     deps.certificates = c.read(providers::certificatePort);
     checkout_ = storedTicketCheckoutPort(deps);
+    const auto checkout = checkout_;
+    detailDialog_ = [checkout](const boot::AppContext* context, std::int64_t ticketId) {
+        return openTicketDetailDialog(context, checkout, ticketId);
+    };
 
     HostedVoidDeps hosted;
     TicketReversalDeps& reversal = hosted.reversal;
@@ -504,6 +542,7 @@ void TicketModule::build(const boot::AppContext& c) {
 
 void TicketModule::publish(boot::AppContext& c) {
     c.override(boot::providers::ticketHostedVoid, hostedVoid_);
+    c.override(boot::providers::ticketDetailDialog, detailDialog_);
     c.override(boot::providers::cardSaleGiftCardRefundPending, giftCardRefundPending_);
 }
 

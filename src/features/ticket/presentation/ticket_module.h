@@ -85,6 +85,7 @@ public:
 private:
     // Opens the checkout dialog for a stored ticket; answers, once it closed, whether it was paid.
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> checkout_;
+    std::function<QCoro::Task<>(const boot::AppContext* context, std::int64_t ticketId)> detailDialog_;
     std::function<QCoro::Task<bool>(std::int64_t ticketId, std::function<void(bool)> checking)> hostedVoid_;
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> giftCardRefundPending_;
 };
@@ -131,6 +132,10 @@ inline constexpr Provider<std::function<QCoro::Task<bool>(std::optional<std::str
 // ticket was voided.
 inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t ticketId, std::function<void(bool checking)> checking)>>
     ticketHostedVoid{"ticketHostedVoidProvider"};
+// The ticket's live detail panel in a dialog of its own over the current screen (a turn sheet's
+// ticket cell); completes when the dialog closed. The context is read before anything is awaited.
+inline constexpr Provider<std::function<QCoro::Task<>(const boot::AppContext* context, std::int64_t ticketId)>>
+    ticketDetailDialog{"ticketDetailDialogProvider"};
 // Whether this device keeps an unbooked certificate refund record of the ticket's sale.
 inline constexpr Provider<std::function<bool(std::int64_t ticketId)>> certificateRefundPendingForTicket{
     "certificateRefundPendingForTicketProvider"};

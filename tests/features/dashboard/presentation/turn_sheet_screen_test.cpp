@@ -108,7 +108,7 @@ struct TurnSheetStore {
                 return test::ready();
             });
         p.openAppointment = [](const appointment::AppointmentDto&) { return test::ready(); };
-        p.openTicket = [](std::int64_t) {};
+        p.openTicket = [](std::int64_t) { return test::ready(); };
         return p;
     }
     ScreenServices services() {
@@ -238,42 +238,57 @@ TEST(TurnSheetScreen, TicksWaitWhileCoveredAndMoveOnAtMidnight) {
     EXPECT_EQ(vm.day(), other);
 }
 
-TEST(TurnSheetScreen, AnAppointmentOpenedFromACellHoldsTheTicksUntilItCloses) {
-    TurnSheetStore store;
-    auto services = std::make_shared<ScreenServices>(store.services());
-    int reads = 0;
-    std::vector<std::int64_t> opened;
-    auto detail = std::make_shared<TurnTestDetail>();
-    TurnSheetPorts ports = store.ports();
-    auto inner = ports.sources.tickets;
-    ports.sources.tickets = [inner, &reads](QDate day) {
-        ++reads;
-        return inner(day);
-    };
-    ports.openAppointment = [detail, &opened](const appointment::AppointmentDto& a) {
-        opened.push_back(a.id);
-        return turnTestUntilClosed(detail);
-    };
-    TurnSheetViewModel vm(services, ports);
-    ASSERT_TRUE(test::waitUntil([&] { return vm.state() == TurnSheetViewModel::Ready; }));
-    std::optional<std::pair<std::int64_t, int>> at;
-    for (const auto& c : vm.ordered())
-        for (int i = 0; i < int(c.cells.size()) && !at; ++i)
-            if (c.cells[i].appointment)
-                at = std::make_pair(c.staff.id, i);
-    ASSERT_TRUE(at) << "the demonstration day has appointments on the sheet";
+TEST(TurnSheetScreen, AnAppointmentOrTicketOpenedFromACellHoldsTheTicksUntilItCloses) {
+    for (const bool appointmentCell : {true, false}) {
+        SCOPED_TRACE(appointmentCell ? "appointment cell" : "ticket cell");
+        TurnSheetStore store;
+        auto services = std::make_shared<ScreenServices>(store.services());
+        int reads = 0;
+        std::vector<std::int64_t> openedAppointments;
+        std::vector<std::int64_t> openedTickets;
+        auto detail = std::make_shared<TurnTestDetail>();
+        TurnSheetPorts ports = store.ports();
+        auto inner = ports.sources.tickets;
+        ports.sources.tickets = [inner, &reads](QDate day) {
+            ++reads;
+            return inner(day);
+        };
+        ports.openAppointment = [detail, &openedAppointments](const appointment::AppointmentDto& a) {
+            openedAppointments.push_back(a.id);
+            return turnTestUntilClosed(detail);
+        };
+        ports.openTicket = [detail, &openedTickets](std::int64_t id) {
+            openedTickets.push_back(id);
+            return turnTestUntilClosed(detail);
+        };
+        TurnSheetViewModel vm(services, ports);
+        ASSERT_TRUE(test::waitUntil([&] { return vm.state() == TurnSheetViewModel::Ready; }));
+        std::optional<std::pair<std::int64_t, int>> at;
+        std::optional<std::int64_t> ticket;
+        for (const auto& c : vm.ordered())
+            for (int i = 0; i < int(c.cells.size()) && !at; ++i)
+                if (appointmentCell ? c.cells[i].appointment != nullptr
+                                    : (!c.cells[i].appointment && c.cells[i].ticketId.has_value())) {
+                    at = std::make_pair(c.staff.id, i);
+                    ticket = c.cells[i].ticketId;
+                }
+        ASSERT_TRUE(at) << "the demonstration day has such a cell on the sheet";
 
-    vm.tapCell(at->first, at->second);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_FALSE(vm.onTop());
-    const int before = reads;
-    store.rig.timers.advance(10s);
-    store.rig.timers.advance(10s);
-    EXPECT_EQ(reads, before) << "no refresh under the appointment";
-    detail->close();
-    ASSERT_TRUE(test::waitUntil([&] { return vm.onTop(); }));
-    store.rig.timers.advance(10s);
-    ASSERT_TRUE(test::waitUntil([&] { return reads == before + 1; })) << "the ticks go on once it closed";
+        vm.tapCell(at->first, at->second);
+        EXPECT_EQ(openedAppointments.size(), appointmentCell ? 1u : 0u);
+        if (!appointmentCell) {
+            EXPECT_EQ(openedTickets, std::vector<std::int64_t>{*ticket}) << "a ticket cell opens its ticket's detail";
+        }
+        EXPECT_FALSE(vm.onTop());
+        const int before = reads;
+        store.rig.timers.advance(10s);
+        store.rig.timers.advance(10s);
+        EXPECT_EQ(reads, before) << "no refresh under the detail";
+        detail->close();
+        ASSERT_TRUE(test::waitUntil([&] { return vm.onTop(); }));
+        store.rig.timers.advance(10s);
+        ASSERT_TRUE(test::waitUntil([&] { return reads == before + 1; })) << "the ticks go on once it closed";
+    }
 }
 
 TEST(TurnSheetScreen, TheSortMenuAndAHeldHeaderDraggedOntoAnother) {
@@ -396,6 +411,32 @@ TEST(TurnSheetScreen, TheStaffDayDialogShowsOneMembersCells) {
     ASSERT_TRUE(harness.waitForFrame());
     EXPECT_TRUE(test::visibleText(harness.view().contentItem()).contains(everyone.front().name));
     harness.shotEveryScript(QStringLiteral("staff_day_dialog"));
+}
+
+TEST(TurnSheetScreen, EachCellKindTakesItsStatusColourInBothThemes) {
+    struct Case {
+        const char* kind;
+        QRgb light;
+        QRgb dark;
+    };
+    // A booked cell's grey, a waiting one's amber, the primary (gold when dark) in service, green when done.
+    const Case cases[] = {{"appointment", 0x6E6E73, 0x5A554D},
+                          {"waiting", 0xD69A57, 0xD4854A},
+                          {"inService", 0x7066E0, 0xC9A96E},
+                          {"done", 0x3E8465, 0x6BAF7A}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        test::QmlHarness harness(QSize(240, 120));
+        const QVariantMap info{{"kind", QString::fromLatin1(c.kind)}, {"time", "2:05 PM – …"}, {"serviceName", "Cut"},
+                               {"customer", "Ana"}, {"status", "Waiting · 45 min"}, {"share", 1.0}};
+        ASSERT_TRUE(harness.load("features/dashboard/presentation/TurnCellCard.qml", {{"info", info}}));
+        for (const bool dark : {false, true}) {
+            harness.look(QString(), AppLanguage::English, dark);
+            EXPECT_EQ(harness.root()->property("statusColour").value<QColor>().rgb() & 0xFFFFFF, dark ? c.dark : c.light)
+                << (dark ? "dark" : "light");
+        }
+        harness.look(QString(), AppLanguage::English, false);
+    }
 }
 
 TEST(TurnSheetRules, ColumnWidthsCellTimesAndLoads) {
