@@ -146,10 +146,14 @@ Popup {
                 property real autoVelocity: 0
                 // The staff id of the header being dragged; -1 at rest.
                 property real draggingStaffId: -1
-                Timer {
-                    interval: 16; repeat: true
+                // Moves on every frame by the time the frame took, so the speed holds however often frames come.
+                FrameAnimation {
+                    objectName: "turnAutoScroll"
                     running: grid.autoVelocity !== 0
-                    onTriggered: grid.contentX = Math.max(0, Math.min(grid.contentWidth - grid.width, grid.contentX + grid.autoVelocity * 0.016))
+                    onTriggered: grid.autoScroll(frameTime)
+                }
+                function autoScroll(seconds) {
+                    contentX = Math.max(0, Math.min(contentWidth - width, contentX + autoVelocity * seconds))
                 }
                 function dragMoved(xInView) {
                     const left = (48 - xInView) / 48

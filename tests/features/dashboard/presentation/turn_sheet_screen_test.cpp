@@ -413,6 +413,41 @@ TEST(TurnSheetScreen, TheStaffDayDialogShowsOneMembersCells) {
     harness.shotEveryScript(QStringLiteral("staff_day_dialog"));
 }
 
+TEST(TurnSheetScreen, AHeaderHeldAtAnEdgeScrollsTheGridByTheFramesTime) {
+    TurnSheetStore store;
+    test::QmlHarness harness(QSize(520, 700));
+    ASSERT_TRUE(harness.loadBlank());
+    store.overlay = harness.root();
+    auto services = std::make_shared<ScreenServices>(store.services());
+    auto* vm = new TurnSheetViewModel(services, store.ports());
+    std::unique_ptr<QObject> owner(vm);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->state() == TurnSheetViewModel::Ready && vm->ordered().size() >= 3; }));
+    utils::detach(store.dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/dashboard/presentation/TurnSheetDialog.qml")),
+                                       {{"vm", QVariant::fromValue(vm)}}),
+                  {});
+    QQuickItem* grid = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (grid = test::findVisibleItem(harness.view().contentItem(), "turnSheetGrid")) != nullptr; }));
+    ASSERT_TRUE(harness.waitForFrame());
+    const double room = grid->property("contentWidth").toDouble() - grid->width();
+    ASSERT_GT(room, 100) << "the columns are wider than the narrow window";
+
+    // Half a second at the top speed moves 350 units, never past the last column.
+    QMetaObject::invokeMethod(grid, "dragMoved", Q_ARG(QVariant, grid->width() - 1));
+    EXPECT_DOUBLE_EQ(grid->property("autoVelocity").toDouble(), 700 * 47.0 / 48);
+    grid->setProperty("autoVelocity", 700);
+    QMetaObject::invokeMethod(grid, "autoScroll", Q_ARG(QVariant, 0.1));
+    EXPECT_NEAR(grid->property("contentX").toDouble(), std::min(70.0, room), 0.01);
+    QMetaObject::invokeMethod(grid, "autoScroll", Q_ARG(QVariant, 10.0));
+    EXPECT_NEAR(grid->property("contentX").toDouble(), room, 0.01);
+    // Held in the middle: nothing moves; held at the left edge it scrolls back on the frames alone.
+    QMetaObject::invokeMethod(grid, "dragMoved", Q_ARG(QVariant, grid->width() / 2));
+    EXPECT_EQ(grid->property("autoVelocity").toDouble(), 0);
+    QMetaObject::invokeMethod(grid, "dragMoved", Q_ARG(QVariant, 0.0));
+    EXPECT_TRUE(test::waitUntil([&] { return grid->property("contentX").toDouble() < room - 1; }))
+        << "the frame ticker scrolls towards the first column";
+    QMetaObject::invokeMethod(grid, "dragMoved", Q_ARG(QVariant, grid->width() / 2));
+}
+
 TEST(TurnSheetScreen, EachCellKindTakesItsStatusColourInBothThemes) {
     struct Case {
         const char* kind;
