@@ -5,6 +5,7 @@
 #include "core/appointments/appointment_routes.h"
 #include "core/appointments/resource_handler.h"
 #include "core/appointments/service_availability_handler.h"
+#include "core/appointments/waitlist_handler.h"
 #include "core/bells/notifications_handler.h"
 #include "core/booking/pending_reschedule.h"
 #include "core/catalogue/product_handler.h"
@@ -25,6 +26,7 @@
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/pin_attempt_limiter.h"
+#include "core/network/server/request_values.h"
 #include "core/packages/package_definition_routes.h"
 #include "core/packages/service_package_handler.h"
 #include "core/reports/report_handler.h"
@@ -139,9 +141,16 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
                                                          const std::string& status, const QDateTime&) {
             booking::closePendingRescheduleOnStatus(db, ids, status);
         };
+        // A cancelled or missed visit offers each freed slot to the waiting customer it suits best.
+        appointments.findWaitlistMatches = [clock = routes.clock, logger = routes.obsLogger](
+                                               db::AppDatabase& db, const QDateTime& slotStart, std::int64_t serviceId,
+                                               std::int64_t staffId) {
+            return findWaitlistMatches(db, slotStart, serviceId, staffId, instantOf(clock), logger);
+        };
         set.appointments = &mountAppointmentRoutes(router, routes, std::move(appointments));
         router.mount<ResourceHandler>(routes);
         router.mount<ServiceAvailabilityHandler>(routes);
+        router.mount<WaitlistHandler>(routes);
     }
     if (deps.database)
         set.loyalty = &router.mount<LoyaltyHandler>(routes);

@@ -86,7 +86,7 @@ struct MalformedStore : OptionalServerParts, TicketEditStore {
     std::int64_t paidTicket = 0; // one cut, paid in cash
     std::int64_t customerNote = 0, tier = 0;
     double ticketTotal = 0;
-    std::int64_t appointment = 0, appointmentLine = 0, room = 0, bookableWindow = 0;
+    std::int64_t appointment = 0, appointmentLine = 0, room = 0, bookableWindow = 0, waitlistEntry = 0;
     std::int64_t cashMovement = 0;
 
     MalformedStore() {
@@ -135,6 +135,7 @@ struct MalformedStore : OptionalServerParts, TicketEditStore {
         voidReason = insert("INSERT INTO void_reason_types (name, created_at) VALUES ('Mistake', 0)");
         paymentType = insert("INSERT INTO payment_types (name, created_at) VALUES ('Cheque', 0)");
         room = insert("INSERT INTO resources (name, type, capacity, created_at) VALUES ('Room', 'room', 1, 0)");
+        waitlistEntry = insert("INSERT INTO waitlist (customer_id, created_at) VALUES (?, 0)", {customerId});
         bookableWindow = insert("INSERT INTO service_availability (service_id, weekday, start_minute, end_minute) "
                                 "VALUES (?, 3, 600, 720)",
                                 {cutId});
@@ -458,6 +459,13 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
          {{"serviceId", s.cutId}, {"weekday", 1}, {"startMinute", 540}, {"endMinute", 1020}}, 201},
         {"PUT", "/api/service-availability/replace",
          {{"serviceId", s.cutId}, {"rows", {{{"weekday", 2}, {"startMinute", 540}, {"endMinute", 600}}}}}, 200},
+        // the waitlist
+        {"POST", "/api/waitlist",
+         {{"customerId", s.customerId}, {"preferredStaffIds", json::array()}, {"preferredServiceIds", {s.cutId}},
+          {"preferredDateStart", "2025-03-14T09:00:00.000"}, {"preferredDateEnd", nullptr}, {"notes", "Mornings"}},
+         200},
+        {"POST", "/api/waitlist/" + id(s.waitlistEntry) + "/offer", kNoBody, 200},
+        {"DELETE", "/api/waitlist/" + id(s.waitlistEntry), kNoBody, 200},
         // package and certificate definitions
         {"POST", "/api/service-packages",
          {{"name", "Ten cuts"}, {"type", "sessions"}, {"price", 300}, {"serviceId", s.cutId}, {"totalSessions", 10},
