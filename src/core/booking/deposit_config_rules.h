@@ -1,10 +1,15 @@
 #pragma once
 
-// The online-booking deposit rules that staff changes must keep: a staff member's deposit flag is a
-// boolean, and a store that asks deposits only for selected staff keeps at least one of them.
+// The rules of online booking deposits, one set for the primary and the devices: the amount of one
+// service or of the store, the store's whole deposit configuration, the member types of a body that
+// carries deposit fields, and the guard that keeps a "selected" scope from losing its last member.
+// A refusal names its code and the settings member it is about; the primary answers it
+// 400 {"error": code, "field": member}, and a device files it under that field before it saves.
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +24,7 @@ struct DepositConfigError {
     std::string error;
     std::string field;
     std::string text() const { return error + " (" + field + ")"; }
+    bool operator==(const DepositConfigError&) const = default;
 };
 
 class DepositConfigException : public std::runtime_error {
@@ -31,16 +37,55 @@ private:
     DepositConfigError error_;
 };
 
-// A body that carries "bookingDepositRequired" must carry a boolean there (null is refused):
-// deposit_type_invalid on bookingDepositRequired.
-void checkDepositFlagTypes(const nlohmann::json& body);
+inline constexpr std::int64_t kDepositValueMax = 2147483647;
 
-// Active staff marked as needing a deposit.
+// A JSON integer, or a finite number without a fraction.
+bool isWholeNumber(const nlohmann::json& value);
+// The integer part of a JSON number; values beyond 64 bits are pinned to its ends, so they stay
+// out of every range the rules accept.
+std::int64_t truncatedInteger(const nlohmann::json& value);
+
+// The deposit of one service: nothing to test when both are absent; otherwise the mode must be
+// "percent" or "fixed" and the value 1..2147483647 (at most 100 for "percent").
+std::optional<DepositConfigError> validateDepositAmount(const std::optional<std::string>& mode,
+                                                        const std::optional<std::int64_t>& value);
+
+struct DepositConfigInput {
+    bool enabled = false;
+    std::optional<std::int64_t> minTotalCents;
+    std::optional<std::string> mode;
+    std::optional<std::string> peakWindows;
+    std::int64_t selectedServiceCount = 0;
+    std::int64_t selectedStaffCount = 0;
+    std::string servicesScope = "all";
+    std::string staffScope = "all";
+    std::optional<std::int64_t> value;
+};
+
+// The store's deposit configuration; the first refusal, in the order the settings screen shows
+// the members, or none.
+std::optional<DepositConfigError> validateDepositConfig(const DepositConfigInput& in);
+
+// Blank text, or a JSON array of {"weekday" 1..7, "startMinute", "endMinute" 0..1440, start before end}
+// with exactly those keys.
+bool peakWindowsValid(const std::string& text);
+
+// The member types of a service or staff body, in order: `bookingDepositRequired` a boolean (null is
+// refused) and, with `amount`, `bookingDepositMode` null or text and `bookingDepositValue` null or a
+// whole number. Throws DepositConfigException for the first member of the wrong type; absent
+// members pass.
+void checkDepositFlagTypes(const nlohmann::json& body, bool amount = false);
+
+// The deposit member types of a store settings body, in the order of the settings row.
+void checkStoreDepositTypes(const nlohmann::json& body);
+
+// Active services (staff) that ask for a booking deposit.
+std::int64_t countSelectedDepositServices(db::AppDatabase& db);
 std::int64_t countSelectedDepositStaff(db::AppDatabase& db);
 
-// After a change that may have taken a deposit staff member away (staffShrank): with deposits on for
-// selected staff only, at least one such staff member must remain, else deposit_scope_selected_empty
-// on bookingDepositStaffScope. Runs inside the caller's transaction, after its write.
-void ensureScopeKeepsSelection(db::AppDatabase& db, bool staffShrank);
+// After a write that may have shrunk a "selected" scope: refuses with "deposit_scope_selected_empty"
+// when deposits are on and the scope is left without a member. Runs inside the write's transaction,
+// after its write.
+void ensureScopeKeepsSelection(db::AppDatabase& db, bool servicesShrank, bool staffShrank = false);
 
 } // namespace glimmerpad::booking

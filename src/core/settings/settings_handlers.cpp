@@ -273,10 +273,69 @@ HttpResponse StoreSettingsHandler::get(HttpRequest& q) {
     return r;
 }
 
+namespace {
+
+// Who may change a member of the store settings row. Every member needs the settings right, unless
+// its rule says `alone`: then a body of that member alone is taken from anyone holding one of
+// `anyOf`. A rule with `onChange` asks its permission beside the settings right, and only when the
+// body changes the stored value, so a page that writes back every value it shows still saves.
+struct KeyRule {
+    const char* key;
+    PermissionSet anyOf;
+    bool alone = false;
+};
+
+const std::vector<KeyRule>& keyRules() {
+    static const std::vector<KeyRule> rules = {
+        {"turnSheetJson", {Permission::viewStaffStatus, Permission::accessSettings}, true},
+        {"appointmentModuleEnabled", {Permission::manageAppointmentModule}},
+        {"bookingDepositEnabled", {Permission::manageAppointmentModule}},
+        {"bookingDepositMode", {Permission::manageAppointmentModule}},
+        {"bookingDepositValue", {Permission::manageAppointmentModule}},
+        {"bookingDepositNewCustomersOnly", {Permission::manageAppointmentModule}},
+        {"bookingDepositMinTotalCents", {Permission::manageAppointmentModule}},
+        {"bookingDepositPeakWindows", {Permission::manageAppointmentModule}},
+        {"bookingDepositServicesScope", {Permission::manageAppointmentModule}},
+        {"bookingDepositStaffScope", {Permission::manageAppointmentModule}},
+        {"loyaltyEnabled", {Permission::manageLoyalty}},
+        {"giftCardSaleEnabled", {Permission::manageGiftCards}},
+        {"onlineGiftCardEnabled", {Permission::manageGiftCards}},
+    };
+    return rules;
+}
+
+const KeyRule* keyRuleOf(const std::string& key) {
+    for (const KeyRule& rule : keyRules())
+        if (key == rule.key)
+            return &rule;
+    return nullptr;
+}
+
+} // namespace
+
+void StoreSettingsHandler::requireKeyPermissions(HttpRequest& q, const nlohmann::json& body) {
+    if (body.size() == 1) {
+        if (const KeyRule* rule = keyRuleOf(body.begin().key()); rule && rule->alone) {
+            requireAnyPermission(q, rule->anyOf, tokens_);
+            return;
+        }
+    }
+    requirePermission(q, Permission::accessSettings, tokens_);
+    std::optional<ordered_json> stored;
+    for (const auto& [key, value] : body.items()) {
+        const KeyRule* rule = keyRuleOf(key);
+        if (!rule || rule->alone)
+            continue;
+        if (!stored)
+            stored = toJson(StoreSettingsRepository(db_, now_).read());
+        const auto it = stored->find(key);
+        if (it == stored->end() || *it != ordered_json(value))
+            requireAnyPermission(q, rule->anyOf, tokens_);
+    }
+}
+
 HttpResponse StoreSettingsHandler::patch(HttpRequest& q) {
-    // The turn sheet's order is saved by whoever may open the staff status; every other member of
-    // the row (prices, tax rates, rules) needs the settings right. A body that cannot be read is
-    // answered as an attempt at the whole row.
+    // A body that cannot be read is answered as an attempt at the whole row.
     std::optional<JsonBody> parsed;
     try {
         parsed.emplace(JsonBody::parseObject(q.body));
@@ -285,10 +344,7 @@ HttpResponse StoreSettingsHandler::patch(HttpRequest& q) {
         throw;
     }
     const JsonBody& body = *parsed;
-    if (body.json().size() == 1 && body.json().contains("turnSheetJson"))
-        requireAnyPermission(q, {Permission::viewStaffStatus, Permission::accessSettings}, tokens_);
-    else
-        requirePermission(q, Permission::accessSettings, tokens_);
+    requireKeyPermissions(q, body.json());
     checkStoreDepositTypes(body.json());
     Patch change;
     for (const auto& m : members())

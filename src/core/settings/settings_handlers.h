@@ -36,6 +36,8 @@ public:
 private:
     HttpResponse get(HttpRequest& request);
     HttpResponse patch(HttpRequest& request);
+    // 403 (401 without a token) unless the request may change each member the body names.
+    void requireKeyPermissions(HttpRequest& request, const nlohmann::json& body);
     HttpResponse reply(const db::StoreSetting& row);
 
     db::AppDatabase& db_;

@@ -285,7 +285,7 @@ HttpResponse StaffHandler::update(HttpRequest& q) {
         const db::StaffData changed = existing->copyWithCompanion(change);
         if (existing->isActive && existing->bookingDepositRequired &&
             (!changed.isActive || !changed.bookingDepositRequired))
-            booking::ensureScopeKeepsSelection(db_, true);
+            booking::ensureScopeKeepsSelection(db_, false, true);
 
         std::vector<std::int64_t> categories = oldCategories;
         if (!changed.providesServices) {
@@ -343,7 +343,7 @@ HttpResponse StaffHandler::deactivate(HttpRequest& q) {
         change.isActive = false;
         db_.staff().update(change, db::Where("id = ?", {id}));
         if (existing && existing->isActive && existing->bookingDepositRequired)
-            booking::ensureScopeKeepsSelection(db_, true);
+            booking::ensureScopeKeepsSelection(db_, false, true);
 
         db::TimeClocksCompanion closing;
         closing.clockedOutAt = now;

@@ -187,11 +187,15 @@ TEST(ServiceRoutes, TheSelectedDepositScopeKeepsItsLastService) {
     const auto deposit = s.service(hair, "Bridal", {{"bookingDepositRequired", true}});
     const auto retired = s.service(hair, "Old", {{"bookingDepositRequired", true}});
     ASSERT_EQ(s.call("DELETE", "/api/services/" + std::to_string(retired)).status, 200);
+    const std::string deposits =
+        s.fx.tokens.mint({network::Permission::accessSettings, network::Permission::manageAppointmentModule}, true, 7, 43200s)
+            .token;
     ASSERT_EQ(s.send("PATCH", "/api/store-settings",
                      {{"bookingDepositEnabled", true},
                       {"bookingDepositMode", "fixed"},
                       {"bookingDepositValue", 2000},
-                      {"bookingDepositServicesScope", "selected"}})
+                      {"bookingDepositServicesScope", "selected"}},
+                     deposits)
                   .status,
               200);
 

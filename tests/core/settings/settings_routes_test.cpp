@@ -148,6 +148,9 @@ TEST(StoreSettingsRoutes, AMatchingPollIsAnswered304) {
 
 TEST(StoreSettingsRoutes, PatchValuesByType) {
     CatalogServer s;
+    const std::string deposits =
+        s.fx.tokens.mint({network::Permission::accessSettings, network::Permission::manageAppointmentModule}, true, 7, 43200s)
+            .token;
     struct Case {
         const char* name;
         std::string body;
@@ -244,7 +247,7 @@ TEST(StoreSettingsRoutes, PatchValuesByType) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = version(s);
-        const Reply r = s.call("PATCH", "/api/store-settings", c.body);
+        const Reply r = s.call("PATCH", "/api/store-settings", c.body, deposits);
         EXPECT_EQ(r.status, c.status) << r.raw;
         if (!c.error.is_null()) {
             EXPECT_EQ(r.body, c.error);
@@ -263,6 +266,60 @@ TEST(StoreSettingsRoutes, ChangesNeedTheSettingsPermission) {
     EXPECT_EQ(cashier.status, 403);
     EXPECT_EQ(version(s), 1);
     EXPECT_EQ(s.syncs, 0);
+}
+
+TEST(StoreSettingsRoutes, TheModuleDepositLoyaltyAndSaleSwitchesNeedTheirOwnPermission) {
+    using network::Permission;
+    CatalogServer s;
+    const std::string settingsOnly = s.fx.tokens.mint({Permission::accessSettings}, true, 9, 43200s).token;
+    struct Case {
+        const char* key;
+        Permission permission;
+        json change;   // the body of a change (the key and what the rules need beside it)
+    };
+    const Case cases[] = {
+        {"appointmentModuleEnabled", Permission::manageAppointmentModule, {{"appointmentModuleEnabled", false}}},
+        {"bookingDepositMode", Permission::manageAppointmentModule, {{"bookingDepositMode", "fixed"}}},
+        {"bookingDepositValue", Permission::manageAppointmentModule, {{"bookingDepositValue", 15}}},
+        {"bookingDepositNewCustomersOnly", Permission::manageAppointmentModule, {{"bookingDepositNewCustomersOnly", true}}},
+        {"bookingDepositMinTotalCents", Permission::manageAppointmentModule, {{"bookingDepositMinTotalCents", 5000}}},
+        {"bookingDepositPeakWindows", Permission::manageAppointmentModule,
+         {{"bookingDepositPeakWindows", R"([{"weekday":5,"startMinute":1020,"endMinute":1260}])"}}},
+        {"bookingDepositServicesScope", Permission::manageAppointmentModule, {{"bookingDepositServicesScope", "selected"}}},
+        {"bookingDepositStaffScope", Permission::manageAppointmentModule, {{"bookingDepositStaffScope", "selected"}}},
+        {"bookingDepositEnabled", Permission::manageAppointmentModule,
+         {{"bookingDepositEnabled", true}, {"bookingDepositMode", "percent"}, {"bookingDepositValue", 20},
+          {"bookingDepositServicesScope", "all"}, {"bookingDepositStaffScope", "all"}}},
+        {"loyaltyEnabled", Permission::manageLoyalty, {{"loyaltyEnabled", true}}},
+        {"giftCardSaleEnabled", Permission::manageGiftCards, {{"giftCardSaleEnabled", true}}},
+        {"onlineGiftCardEnabled", Permission::manageGiftCards, {{"onlineGiftCardEnabled", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const json before = s.get("/api/store-settings").body;
+        ASSERT_NE(before[c.key], c.change[c.key]);
+        const auto v = version(s);
+        // Beside a rate, which needs the settings right alone.
+        json withRate = c.change;
+        withRate["discountPinThreshold"] = 2;
+        EXPECT_EQ(s.call("PATCH", "/api/store-settings", withRate.dump(), settingsOnly).status, 403);
+        EXPECT_EQ(version(s), v);
+        EXPECT_EQ(json(s.get("/api/store-settings").body), before);
+
+        // The stored value written back passes.
+        const json same = {{c.key, before[c.key]}, {"discountPinThreshold", 2}};
+        const Reply repeated = s.call("PATCH", "/api/store-settings", same.dump(), settingsOnly);
+        EXPECT_EQ(repeated.status, 200) << repeated.raw;
+        EXPECT_EQ(repeated.body["discountPinThreshold"], 2);
+
+        // The permission without the settings right is not enough; with both the change is stored.
+        const std::string alone = s.fx.tokens.mint({c.permission}, true, 9, 43200s).token;
+        EXPECT_EQ(s.call("PATCH", "/api/store-settings", c.change.dump(), alone).status, 403);
+        const std::string both = s.fx.tokens.mint({c.permission, Permission::accessSettings}, true, 9, 43200s).token;
+        const Reply changed = s.call("PATCH", "/api/store-settings", c.change.dump(), both);
+        ASSERT_EQ(changed.status, 200) << changed.raw;
+        EXPECT_EQ(changed.body[c.key], c.change[c.key]);
+    }
 }
 
 TEST(StoreSettingsRoutes, TheTurnSheetOrderAloneIsSavedByWhoeverSeesTheStaffStatus) {

@@ -1,6 +1,6 @@
 #include "features/booking/presentation/service_deposit_draft.h"
 
-#include "core/settings/deposit_rules.h"
+#include "core/booking/deposit_config_rules.h"
 #include "core/utils/money_input.h"
 #include "features/booking/presentation/deposit_form_save.h"
 
@@ -102,7 +102,7 @@ bool ServiceDepositDraft::validate() {
         } else {
             const auto value = parseDepositValue(mode_, text_);
             // A missing amount is refused too.
-            valueInvalid_ = !value || network::validateDepositAmount(mode_->toStdString(), value).has_value();
+            valueInvalid_ = !value || validateDepositAmount(mode_->toStdString(), value).has_value();
         }
     }
     emit changed();
