@@ -402,11 +402,10 @@ TEST(CustomersScreen, APackageNotSoldOnATicketIsRefundedAndVoidedFromItsBar) {
     harness.click(test::findVisibleItem(root, QStringLiteral("customerDetailTab-3")));
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(refunded)) != nullptr; }));
 
-    // The package sold on a paid ticket keeps its money chips back: its card flow is not here.
+    // The package sold on a paid ticket offers its money back too: nothing here holds its sale.
     harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(sold)));
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("packageChip-extend-%1").arg(sold)) != nullptr; }));
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageChip-refund-%1").arg(sold)), nullptr);
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageChip-void-%1").arg(sold)), nullptr);
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("packageChip-refund-%1").arg(sold)), nullptr);
     harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(sold)));
 
     harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(refunded)));
