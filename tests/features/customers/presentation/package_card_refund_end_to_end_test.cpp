@@ -3,6 +3,7 @@
 // the card goes back once whether the booking waits for a restart or the flow stops between the
 // approval and its record.
 
+#include "core/data/changed_domains_interceptor.h"
 #include "core/device/device_preferences.h"
 #include "core/network/client/api_client.h"
 #include "core/network/http/api_error.h"
@@ -11,14 +12,22 @@
 #include "core/utils/detach.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
+#include "features/customers/presentation/customers_screen_view_model.h"
+#include "features/customers/presentation/package_refund_dialog_view_model.h"
 #include "features/customers/presentation/package_reversal_flow.h"
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
 #include "features/terminal/presentation/card_reversal_driver.h"
 #include "features/terminal/presentation/terminal_operations.h"
+#include "qml_harness.h"
 #include "ready_task.h"
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+
+#include <QPointer>
+#include <QQuickItem>
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +129,7 @@ struct RefundingDevice {
         headers.set("Authorization", "Bearer " + demo.lanToken);
         headers.set("X-Action-Token", demo.fx.tokens.mint({network::Permission::adjustPackage}, true, 1, 43200s).token);
         manager = std::make_shared<network::ApiClient>(gate, headers);
+        manager->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&rig.bus));
         db::AppDatabase& db = *demo.db;
         packageId = std::get<std::int64_t>(*db.selectValue(
             "SELECT id FROM customer_packages WHERE ticket_package_id IS NOT NULL AND status = 'active'"));
@@ -319,6 +329,67 @@ TEST(PackageCardRefundEndToEnd, AFlowStoppedBetweenTheApprovalAndItsRecordBooksT
     EXPECT_EQ(device.text("SELECT status FROM customer_packages WHERE id = ?"), "refunded");
     EXPECT_EQ(device.cardRefunds(), before + 1);
     EXPECT_FALSE(terminal::PendingSaleStore(device.prefs).read()) << "the marker goes once the record stands";
+}
+
+} // namespace
+
+namespace {
+
+TEST(PackageCardRefundEndToEnd, TheDemoPackageIsRefundedFromItsBarToItsCard) {
+    RefundingDevice device;
+    const std::int64_t before = device.cardRefunds();
+    AppToast toast{nullptr};
+    toast.attachHost();
+    QPointer<QQuickItem> overlay;
+    KitDialogs dialogs{[&overlay] { return overlay.data(); }};
+    ScreenServices services = device.rig.services();
+    services.toast = &toast;
+    services.dialogs = &dialogs;
+    CustomersScreenViewModel vm(services);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.bodyState() == QStringLiteral("rows"); }));
+    const auto manager = std::make_shared<CustomerPackageRepository>(device.manager);
+    vm.setPackageSource([manager] { return manager; });
+    const RefundingDevice::Run run = device.start();
+    vm.setPackageFacts([records = run.records](const CustomerPackageDto& p) {
+        PackageBarFacts facts;
+        facts.stored = records->peek(p.id).has_value();
+        return facts;
+    });
+    CustomersScreenViewModel::PackageMoneyPorts money;
+    money.ticketBlock = [](std::int64_t) { return test::ready(PackageTicketBlock{}); };
+    money.reversal = [&device, run] { return device.ports(run); };
+    vm.setPackageMoney(money);
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/customers/presentation/CustomersScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(&vm)}}));
+    overlay = harness.root();
+    QQuickItem* root = harness.view().contentItem();
+    vm.select(device.customerId);
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDetailTab-3")));
+    const QString more = QStringLiteral("packageMore-%1").arg(device.packageId);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, more) != nullptr; }));
+    harness.click(test::findVisibleItem(root, more));
+    const QString refundChip = QStringLiteral("packageChip-refund-%1").arg(device.packageId);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, refundChip) != nullptr; }));
+    harness.click(test::findVisibleItem(root, refundChip));
+    QQuickItem* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (dialog = test::findVisibleItem(root, QStringLiteral("packageRefundDialog"))) != nullptr; }));
+    auto* refund = qobject_cast<PackageRefundDialogViewModel*>(dialog->property("vm").value<QObject*>());
+    ASSERT_NE(refund, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return refund->canRefund(); }));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageRefundConfirm")));
+    ASSERT_TRUE(test::waitUntil([&] { return toast.message() == QStringLiteral("Done."); }, 10000)) << toast.message().toStdString();
+    EXPECT_EQ(device.payment->refunds, 1);
+    EXPECT_EQ(device.text("SELECT status FROM customer_packages WHERE id = ?"), "refunded");
+    EXPECT_EQ(device.cardRefunds(), before + 1);
+    EXPECT_FALSE(run.records->peek(device.packageId));
+    EXPECT_EQ(device.holds(), 0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(test::findVisibleItem(root, QStringLiteral("packageRow-%1").arg(device.packageId)))
+            .contains(QStringLiteral("Refunded"));
+    }));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm.packageBusy(device.packageId); }));
 }
 
 } // namespace
