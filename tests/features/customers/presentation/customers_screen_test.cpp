@@ -485,9 +485,12 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
     const auto owner = std::get<std::int64_t>(*db.selectValue("SELECT customer_id FROM customer_packages WHERE id = ?", {sold}));
     device::InMemoryDevicePreferences prefs;
     auto records = std::make_shared<card_transactions::PendingPackageReversalStore>(prefs, nullptr, [] {});
-    vm->setPackageFacts([records](const customers::CustomerPackageDto& p) {
+    bool payoutPending = false;   // a refund payout of the sale ticket, pending here, names this package
+    vm->setPackageFacts([records, &payoutPending](const customers::CustomerPackageDto& p) {
         customers::PackageBarFacts facts;
         facts.stored = records->peek(p.id) || records->hasUnreadable(p.id);
+        facts.finishRecord = payoutPending;
+        facts.payoutPendingHere = payoutPending;
         return facts;
     });
     // What the sale ticket's block read answers: none for a failed read.
@@ -505,6 +508,11 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
         p.records = records;
         p.clock = [] { return CustomersScreenStore::now(); };
         return p;
+    };
+    std::vector<std::int64_t> finished;
+    money.finishPayout = [&finished](std::int64_t ticketId) {
+        finished.push_back(ticketId);
+        return test::ready();
     };
     vm->setPackageMoney(money);
     vm->select(owner);
@@ -616,6 +624,16 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
     EXPECT_FALSE(records->peek(sold));
     vm->refreshPackageBars();
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, recordChip) == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
+
+    // A refund payout of the sale left pending here: Finish pending refund alone, which finishes it.
+    payoutPending = true;
+    vm->refreshPackageBars();
+    const QString finishChip = QStringLiteral("packageChip-finish-%1").arg(sold);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, finishChip) != nullptr; }));
+    EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, finishChip)).contains(QStringLiteral("Finish pending refund")));
+    harness.click(test::findVisibleItem(root, finishChip));
+    EXPECT_TRUE(test::waitUntil([&] { return finished == std::vector<std::int64_t>{ticket}; }));
     EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
     store.settle(*vm);
 }

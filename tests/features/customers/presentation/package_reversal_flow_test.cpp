@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <memory>
 
 namespace glimmerpad::customers {
@@ -424,6 +425,79 @@ TEST(PackageReversalFlow, AFinalPriceThatMovedStopsBeforeAnyMoneyMoves) {
             ASSERT_EQ(rig.primary->bookings.size(), 1u);
             EXPECT_EQ(rig.primary->bookings.front().body->value("reason", ""), "Moved away");
         }
+    }
+}
+
+} // namespace
+} // namespace glimmerpad::customers
+
+namespace glimmerpad::customers {
+namespace {
+
+TEST(PackageReversalFlow, APreviewThatFailsIsToldInTheRefusalsOwnWords) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        QString toast;            // the error toast, or empty for none
+        bool sharedNotice;        // the money-failure notice instead
+    };
+    const Case cases[] = {
+        {"the sale is held elsewhere",
+         {409, R"({"error":"card_reversal_in_progress","hold":{"deviceId":"d-2","startedAt":"2025-03-12T14:00:00Z"}})"},
+         QStringLiteral("held by the front desk"), false},
+        {"more than was paid", {409, R"({"error":"refund_exceeds_paid"})"},
+         QStringLiteral("This refund is more than the customer paid for the package. Lower the amount."), false},
+        {"no answer", {0, "", true}, QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageRig rig;
+        rig.primary->preview = c.reply;
+        auto ports = rig.ports();
+        ports.holdMessage = [](const std::exception_ptr& failure) -> std::optional<QString> {
+            if (network::replyCode(failure) == "card_reversal_in_progress")
+                return QStringLiteral("held by the front desk");
+            return std::nullopt;
+        };
+        std::vector<std::string> notices;
+        ports.moneyFailure = [&notices](std::exception_ptr, std::string operation) { notices.push_back(operation); };
+        rig.press(QStringLiteral("void"), ports);
+        EXPECT_EQ(rig.terminalRefunds, 0);
+        EXPECT_TRUE(rig.primary->bookings.empty());
+        EXPECT_EQ(rig.errors, c.toast.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.toast});
+        EXPECT_EQ(notices, c.sharedNotice ? std::vector<std::string>{"package.reversalPreview"} : std::vector<std::string>{});
+    }
+}
+
+TEST(PackageReversalFlow, AManagersPinLastsUntilItIs180SecondsOld) {
+    struct Case {
+        const char* name;
+        qint64 secondsInDialog;
+        int pins;
+    };
+    const Case cases[] = {{"179 s later", 179, 1}, {"180 s later", 180, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackageRig rig;
+        auto ports = rig.ports();
+        ports.canAdjust = [] { return false; };
+        int pins = 0;
+        ports.elevate = [&pins] {
+            ++pins;
+            return test::ready(PackageElevation{true, std::string("tok-") + std::to_string(pins)});
+        };
+        // Staff keep the void question open before the card step.
+        ports.voidDialog = [&rig, &c](std::optional<Money>, QStringList) {
+            rig.now = rig.now.addSecs(c.secondsInDialog);
+            return test::ready(std::optional<QString>(QString()));
+        };
+        rig.press(QStringLiteral("void"), ports);
+        EXPECT_EQ(pins, c.pins);
+        EXPECT_EQ(rig.terminalRefunds, 1);
+        ASSERT_EQ(rig.primary->bookings.size(), 1u);
+        EXPECT_EQ(rig.primary->bookings.front().headers.get("X-Action-Token"),
+                  std::optional<std::string>("tok-" + std::to_string(c.pins)))
+            << "the booking carries the flow's own token";
     }
 }
 
