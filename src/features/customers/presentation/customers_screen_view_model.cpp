@@ -1478,6 +1478,19 @@ PackageReversalPorts CustomersScreenViewModel::reversalPorts() {
     p.voidDialog = [dialogs, parent](std::optional<Money> giveBack, QStringList lines) {
         return showPackageVoidDialog(dialogs, parent, giveBack, std::move(lines));
     };
+    p.showLoading = [dialogs, parent]() -> std::function<void()> {
+        if (!dialogs || !parent)
+            return {};
+        // The dialog goes with its holder.
+        QPointer<QObject> holder = new QObject(parent.data());
+        QVariantMap properties;
+        properties.insert(QStringLiteral("vm"), QVariant::fromValue(holder.data()));
+        utils::detach(dialogs->showAt(customerDialogUrl("PackageLoadingDialog.qml"), properties), {});
+        return [holder] {
+            if (holder)
+                delete holder.data();
+        };
+    };
     p.confirm = [dialogs](QString title, QString message, QString confirmLabel, QString icon) {
         return confirmPackageStep(dialogs, std::move(title), std::move(message), std::move(confirmLabel), std::move(icon));
     };

@@ -611,6 +611,10 @@ QCoro::Task<> reverseWithPayout(RunPtr run, PayoutArgs args) {
         toastError(*r, errorMessage(*r, failure));
     };
     request.beforeBooking = [run] { return beforePayoutBooking(run); };
+    request.elevatedToken = [weak]() -> std::optional<std::string> {
+        const RunPtr r = weak.lock();
+        return r ? r->token : std::nullopt;
+    };
     auto paying = run->ports.payout(std::move(request));
     const std::optional<PackagePayoutOutcome> outcome = co_await std::move(paying);
     if (!outcome || !(outcome->booked || outcome->leftPending))
@@ -652,12 +656,15 @@ QCoro::Task<> reverse(RunPtr run, QString kind) {
     if (kind == u"refund") {
         std::optional<PackageRefundPreviewDto> opening;
         std::exception_ptr failure;
+        const std::function<void()> loaded = run->ports.showLoading ? run->ports.showLoading() : std::function<void()>();
         try {
             auto previewing = source->refundPreview(id, std::nullopt);
             opening = co_await std::move(previewing);
         } catch (...) {
             failure = std::current_exception();
         }
+        if (loaded)
+            loaded();
         if (failure) {
             const Run& r = *run;
             previewFailed(r, failure, "package.refundPreview", [&r, failure] {
@@ -680,12 +687,16 @@ QCoro::Task<> reverse(RunPtr run, QString kind) {
         if (ticketId) {
             std::optional<PackageReversalPreview> preview;
             std::exception_ptr failure;
+            const std::function<void()> loaded =
+                run->ports.showLoading ? run->ports.showLoading() : std::function<void()>();
             try {
                 auto previewing = source->reversalPreview(id, holdKey.toStdString(), kind, std::nullopt);
                 preview = co_await std::move(previewing);
             } catch (...) {
                 failure = std::current_exception();
             }
+            if (loaded)
+                loaded();
             if (failure) {
                 previewFailed(*run, failure, "package.reversalPreview", reversalPreviewReport(*run, kind, failure));
                 co_return;

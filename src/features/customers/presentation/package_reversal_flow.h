@@ -75,6 +75,9 @@ struct PackagePayoutRequest {
     std::function<void(std::exception_ptr)> onError;
     // Runs just before the payout books: false stops it.
     std::function<QCoro::Task<bool>()> beforeBooking;
+    // The flow's own elevated token once beforeBooking passed, for the payout's booking; none when
+    // the signed-in staff may.
+    std::function<std::optional<std::string>()> elevatedToken;
 };
 
 struct PackagePayoutOutcome {
@@ -111,6 +114,8 @@ struct PackageReversalPorts {
         refundDialog;
     // The void question: the trimmed reason (maybe empty), none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(std::optional<Money> giveBack, QStringList lines)> voidDialog;
+    // The progress circle while a preview loads: it shows until the returned function is called.
+    std::function<std::function<void()>()> showLoading;
     // A danger confirmation: true for the confirm button.
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel, QString icon)> confirm;
     // The message after a booking that failed once the card was refunded: true for "Discard this record".

@@ -4,6 +4,7 @@
 #include "features/terminal/presentation/card_reversal_driver.h"
 #include "features/terminal/presentation/refund_payout.h"
 #include "features/terminal/presentation/refund_payout_driver.h"
+#include "features/terminal/presentation/refund_payout_ports.h"
 #include "features/terminal/presentation/refund_payout_step.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "shared/l10n/app_localizations.h"
@@ -40,6 +41,23 @@ QCoro::Task<std::optional<glimmerpad::RefundPayoutPreview>> packagePayoutPreview
     co_return packagePayoutBlock(*preview);
 }
 
+// The flow's check before the payout books; once it passed, the flow's own elevated token goes to
+// the holder the payout's booking takes its token from.
+QCoro::Task<bool> packagePayoutBeforeBooking(std::function<QCoro::Task<bool>()> before,
+                                             std::function<std::optional<std::string>()> token,
+                                             std::shared_ptr<RefundPayoutDriver> driver) {
+    if (before) {
+        auto checking = before();
+        const bool ok = co_await std::move(checking);
+        if (!ok)
+            co_return false;
+    }
+    const std::optional<std::string> held = token ? token() : std::nullopt;
+    if (held && driver->services().staff)
+        driver->services().staff->restoreToken(*held);
+    co_return true;
+}
+
 QCoro::Task<std::optional<PackagePayoutOutcome>> packagePayout(std::shared_ptr<const TerminalServices> terms,
                                                                PackagePayoutRequest request) {
     const bool isVoid = request.kind == u"void";
@@ -56,7 +74,13 @@ QCoro::Task<std::optional<PackagePayoutOutcome>> packagePayout(std::shared_ptr<c
     const QString title = isVoid ? tr3("Void", "作廢", "作废") : tr3("Refund Package", "退款套卡", "退款套卡");
     const QString confirmLabel = isVoid ? tr3("Void", "作廢", "作废") : tr3("Refund", "退款", "退款");
     const glimmerpad::RefundPayoutPreview block = packagePayoutBlock(request.preview);
-    auto paying = askAndDriveRefundPayout(terms->payouts, terms->host, request.beforeBooking, confirmLabel, isVoid,
+    const auto before = request.beforeBooking;
+    const auto token = request.elevatedToken;
+    const std::shared_ptr<RefundPayoutDriver> driver = terms->payouts;
+    std::function<QCoro::Task<bool>()> check = [before, token, driver] {
+        return packagePayoutBeforeBooking(before, token, driver);
+    };
+    auto paying = askAndDriveRefundPayout(terms->payouts, terms->host, std::move(check), confirmLabel, isVoid,
                                           std::move(op), block, title, request.cardAllowed);
     const std::optional<RefundPayoutStepResult> result = co_await std::move(paying);
     if (!result)

@@ -419,8 +419,13 @@ TEST(CustomersScreen, APackageNotSoldOnATicketIsRefundedAndVoidedFromItsBar) {
         << "a package never drawn on can be voided too";
     shotScreenLooks(harness, QStringLiteral("customers_package_money_chips"));
 
-    // Refund: the primary's suggestion is priced at once, and what staff type is priced again.
+    // Refund: a progress circle while the opening price loads; then the primary's suggestion is
+    // priced at once, and what staff type is priced again.
+    store.held->hold = [](const network::ApiRequest& r) { return r.path.find("/refund-preview") != std::string::npos; };
     harness.click(test::findVisibleItem(root, refundChip));
+    ASSERT_TRUE(dialogShown(root, "packageLoadingSpinner"));
+    store.letGo();
+    ASSERT_TRUE(dialogGone(root, "packageLoadingSpinner"));
     auto* refund = openDialog<customers::PackageRefundDialogViewModel>(root, "packageRefundDialog");
     ASSERT_NE(refund, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return refund->canRefund(); })) << "the suggestion is priced without typing";
