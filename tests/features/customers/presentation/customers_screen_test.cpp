@@ -591,6 +591,23 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
     ASSERT_TRUE(dialogGone(root, "packageRecordText"));
     EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
     EXPECT_TRUE(records->peek(sold)) << "cancel keeps the record";
+    // The dialog's words are those of the language it opens in.
+    const std::pair<AppLanguage, const char*> chinese[] = {{AppLanguage::TraditionalChinese, "zh_Hant"},
+                                                          {AppLanguage::SimplifiedChinese, "zh_Hans"}};
+    for (const auto& [language, tag] : chinese) {
+        SCOPED_TRACE(tag);
+        harness.look(QStringLiteral("customers_package_record_dialog_opened_") + QString::fromLatin1(tag), language, false);
+        harness.click(test::findVisibleItem(root, refundChip));
+        ASSERT_TRUE(dialogShown(root, "packageRecordText"));
+        EXPECT_TRUE(test::findVisibleItem(root, QStringLiteral("packageRecordText"))->property("text").toString().contains(QStringLiteral("R-9")));
+        EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, QStringLiteral("packageRecordRecord")))
+                        .contains(language == AppLanguage::TraditionalChinese ? QStringLiteral("補記帳") : QStringLiteral("补记账")));
+        harness.look(QStringLiteral("customers_package_record_dialog_opened_") + QString::fromLatin1(tag), language, true);
+        harness.click(test::findVisibleItem(root, QStringLiteral("packageRecordCancel")));
+        ASSERT_TRUE(dialogGone(root, "packageRecordText"));
+        EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
+    }
+    harness.look(QStringLiteral("customers_package_bar_stored"), AppLanguage::English, false);
 
     // Record books it under the record's key; the primary knows no such reversal of the sale, so
     // the record stays and staff read where the money stands.
