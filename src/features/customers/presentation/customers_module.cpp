@@ -7,6 +7,15 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
+#include "core/models/permission.h"
+#include "core/network/http/api_error.h"
+#include "core/network/lan/roster_store.h"
+#include "features/card_transactions/data/card_reversal_hold_repository.h"
+#include "features/card_transactions/data/card_transaction_repository.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
+#include "features/customers/presentation/package_reversal_flow.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
 #include "core/device/change_listeners.h"
 #include <QPointer>
 #include "features/staff/presentation/staff_module.h"
@@ -78,6 +87,126 @@ PackageBarFacts packageFactsOf(const card_transactions::PendingCardReversalStore
     return facts;
 }
 
+QCoro::Task<std::optional<PackageCardSale>> packageCardSale(std::shared_ptr<card_transactions::CardTransactionRepository> cards,
+                                                            std::int64_t ticketId) {
+    auto looking = cards->saleForTicket(ticketId, std::nullopt, std::chrono::seconds(10));
+    const std::optional<card_transactions::CardTransactionDto> sale = co_await std::move(looking);
+    if (!sale)
+        co_return std::nullopt;
+    PackageCardSale out;
+    out.merchantOrderNo = sale->merchantOrderNo.value_or(QString()).toStdString();
+    if (sale->transNo)
+        out.transNo = sale->transNo->toStdString();
+    if (sale->terminalIp)
+        out.terminalIp = sale->terminalIp->toStdString();
+    out.settled = sale->settled;
+    out.amount = sale->amount;
+    co_return out;
+}
+
+QCoro::Task<> releasePackageHold(std::shared_ptr<const ScreenServices> services, QString key, std::int64_t ticketId) {
+    card_transactions::CardReversalHoldRepository holds(services->requireClient());
+    auto releasing = holds.release(key.toStdString(), ticketId);
+    co_await std::move(releasing);
+}
+
+QCoro::Task<PackageElevation> elevateForPackage(staff::PrivilegeElevation elevate) {
+    PackageElevation out;
+    if (!elevate)
+        co_return out;
+    auto asking = elevate(Permission::adjustPackage, QString());
+    const std::optional<staff::PrivilegeGrant> grant = co_await std::move(asking);
+    out.granted = grant.has_value();
+    if (grant)
+        out.token = grant->token();
+    co_return out;
+}
+
+DeviceNameLookup rosterNames(network::RosterStore* roster) {
+    return [roster](const QString& id) -> std::optional<QString> {
+        if (!roster)
+            return std::nullopt;
+        const auto name = roster->nameFor(id.toStdString());
+        return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
+    };
+}
+
+// The sale ticket's block: the primary's hold, this device's pending records, and the gift card
+// refunds of the ticket still unrecorded.
+QCoro::Task<PackageTicketBlock> packageTicketBlock(CustomersScreenNeeds n, std::int64_t ticketId) {
+    card_transactions::CardReversalHoldRepository holds(n.services->requireClient());
+    auto listing = holds.list();
+    const std::vector<models::CardReversalHoldDto> all = co_await std::move(listing);
+    PackageTicketBlock block;
+    const std::optional<models::CardReversalHoldDto> hold = cardReversalHoldForTicket(all, ticketId);
+    block.state.hasHold = hold.has_value();
+    if (hold)
+        block.holdNote = cardReversalHoldMessage(*hold, rosterNames(n.roster), true);
+    block.state.packagePending = n.pending && n.pending->packageReversalPendingForTicket(ticketId);
+    block.state.refundPayoutPending = n.pending && n.pending->refundPayoutPendingForTicket(ticketId);
+    if (n.giftCardPending) {
+        auto checking = n.giftCardPending(ticketId);
+        block.state.giftCardPending = co_await std::move(checking);
+    }
+    co_return block;
+}
+
+CustomersScreenViewModel::PackageMoneyPorts packageMoneyPorts(const CustomersScreenNeeds& n) {
+    CustomersScreenViewModel::PackageMoneyPorts m;
+    m.ticketBlock = [n](std::int64_t ticketId) { return packageTicketBlock(n, ticketId); };
+    const PackageCardTerminalPort terms = n.terminal;
+    const std::shared_ptr<const card_transactions::PendingCardReversalStores> pending = n.pending;
+    const auto cards = n.cards;
+    const QPointer<AppToast> toast = n.services->toast;
+    const std::shared_ptr<const ScreenServices> services = n.services;
+    network::RosterStore* roster = n.roster;
+    router::StaffSessionGate* gate = n.staff;
+    const staff::PrivilegeElevation elevate = n.elevate;
+    const std::function<QDateTime()> clock = n.reversalClock;
+    m.reversal = [terms, pending, cards, toast, services, roster, gate, elevate, clock] {
+        PackageReversalPorts p;
+        if (pending)
+            p.records = pending->packageReversals;
+        p.hasTerminal = terms.hasTerminal;
+        if (cards)
+            p.saleForTicket = [cards](std::int64_t ticketId) { return packageCardSale(cards, ticketId); };
+        if (terms.driveCard) {
+            const auto drive = terms.driveCard;
+            p.driveCard = [drive, toast](Money amount, QString key, QString kind, std::int64_t ticketId,
+                                         std::optional<PackageCardSale> sale) {
+                std::function<void(const QString&)> errorToast = [toast](const QString& text) {
+                    if (toast)
+                        toast->error(text);
+                };
+                return drive(amount, std::move(key), std::move(kind), ticketId, std::move(sale), std::move(errorToast));
+            };
+        }
+        p.clearKeptMarker = terms.clearKeptMarker;
+        p.giveBackLines = terms.giveBackLines;
+        p.payout = terms.payout;
+        p.releaseHold = [services](QString key, std::int64_t ticketId) {
+            return releasePackageHold(services, std::move(key), ticketId);
+        };
+        p.holdMessage = [roster](const std::exception_ptr& failure) -> std::optional<QString> {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const network::ApiError& e) {
+                if (const auto hold = card_transactions::CardReversalHoldRepository::heldBy(e))
+                    return cardReversalHoldMessage(*hold, rosterNames(roster), false);
+            } catch (...) {
+            }
+            return std::nullopt;
+        };
+        p.canAdjust = [gate] { return gate && gate->canWithElevation(Permission::adjustPackage); };
+        p.elevate = [elevate] { return elevateForPackage(elevate); };
+        if (clock)
+            p.clock = clock;
+        return p;
+    };
+    m.finishPayout = terms.finishPayout;
+    return m;
+}
+
 CustomersScreenNeeds customersScreenNeeds(const boot::ScreenScope& s) {
     namespace providers = boot::providers;
     CustomersScreenNeeds n;
@@ -91,6 +220,11 @@ CustomersScreenNeeds customersScreenNeeds(const boot::ScreenScope& s) {
     n.logger = s.context.read(providers::obsLogger);
     n.session = s.context.read(providers::staffSessionService);
     n.pending = s.context.read(providers::pendingCardReversalStores);
+    n.terminal = s.context.read(providers::packageCardTerminal);
+    n.cards = s.context.read(providers::cardTransactionRepository);
+    n.roster = s.context.read(providers::rosterStore);
+    n.reversalClock = s.context.read(providers::cardReversalClock);
+    n.giftCardPending = s.context.read(providers::cardSaleGiftCardRefundPending);
     return n;
 }
 
@@ -119,6 +253,7 @@ QVariantMap makeCustomersScreen(CustomersScreenNeeds n, const boot::ScreenScope&
                 page->refreshPackageBars();
         })));
     }
+    vm->setPackageMoney(packageMoneyPorts(n));
     StoreCreditDialogViewModel::Ports creditPorts;
     creditPorts.failures = n.moneyFailures;
     const std::shared_ptr<obs::ObsLogger> logger = n.logger;

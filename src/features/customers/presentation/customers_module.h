@@ -3,10 +3,16 @@
 #include "features/staff/presentation/privilege_elevation.h"
 
 #include "features/customers/presentation/customer_cart_alerts.h"
+#include "features/customers/presentation/package_reversal_flow.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
 #include "shared/ui/screen_services.h"
 
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace glimmerpad::boot {
@@ -21,10 +27,13 @@ class StaffSessionGate;
 
 namespace glimmerpad::network {
 class MoneyFailureNotifier;
+class RosterStore;
 }
 namespace glimmerpad::card_transactions {
 struct PendingCardReversalStores;
+class CardTransactionRepository;
 }
+
 namespace glimmerpad::obs {
 class ObsLogger;
 }
@@ -53,6 +62,13 @@ struct CustomersScreenNeeds {
     staff::StaffSessionService* session = nullptr;
     // This device's pending card refund records, which hold a package's changes back.
     std::shared_ptr<const card_transactions::PendingCardReversalStores> pending;
+    // A package's card money back: the terminal, the card journal, the roster that names a hold's
+    // device, the clock of the pending records, and the gift card refunds of a ticket still unrecorded.
+    PackageCardTerminalPort terminal;
+    std::shared_ptr<card_transactions::CardTransactionRepository> cards;
+    network::RosterStore* roster = nullptr;
+    std::function<QDateTime()> reversalClock;
+    std::function<QCoro::Task<bool>(std::int64_t ticketId)> giftCardPending;
 };
 
 // The shared customer dialogs (add customer, same phone, the alert chain) over the primary, for
@@ -80,4 +96,6 @@ namespace glimmerpad::boot::providers {
 inline constexpr Provider<customers::CustomerDialogPorts*> customerDialogs{"customerDialogsProvider"};
 // Which customer the front desk's cart holds, and the replacing of their alerts: the cart fills it.
 inline constexpr Provider<customers::CartCustomerPort> cartCustomer{"cartCustomerProvider"};
+// The card terminal's side of a package's money back: the terminal feature fills it.
+inline constexpr Provider<customers::PackageCardTerminalPort> packageCardTerminal{"packageCardTerminalProvider"};
 } // namespace glimmerpad::boot::providers

@@ -983,6 +983,34 @@ QVariantMap CustomersScreenViewModel::membershipView() const {
     return m;
 }
 
+namespace {
+
+QString packageChipLabel(const QString& chip) {
+    if (chip == u"finish")
+        return tr3("Finish pending refund", "完成待處理退款", "完成待处理退款");
+    if (chip == u"extend")
+        return tr3("Extend", "展延", "展延");
+    if (chip == u"adjust")
+        return tr3("Adjust", "調整", "调整");
+    if (chip == u"refund")
+        return tr3("Refund", "退款", "退款");
+    if (chip == u"void")
+        return tr3("Void", "作廢", "作废");
+    return tr3("Record refund", "補記帳", "补记账");
+}
+
+// What stands under a blocked bar: this device's own pending record first, else who holds the sale.
+template <class Reads> QString packageBlockedNote(const Reads& reads, std::int64_t ticketId) {
+    const auto read = reads.find(ticketId);
+    if (read == reads.end() || !read->second.block)
+        return QString();
+    if (const std::optional<QString> local = cardReversalLocalPendingNote(read->second.block->state))
+        return *local;
+    return read->second.block->holdNote.value_or(QString());
+}
+
+} // namespace
+
 QVariantMap CustomersScreenViewModel::packagesView() const {
     QVariantMap m;
     const bool current = packagesFor_ && packagesFor_ == selectedId_;
@@ -1001,28 +1029,22 @@ QVariantMap CustomersScreenViewModel::packagesView() const {
                 for (const CustomerPackageTxnDto& t : *ledger->second->value())
                     txns << packageTxnView(t);
             row[QStringLiteral("ledger")] = txns;
-            const PackageBar bar = packageBarOf(p, packageFacts_ ? packageFacts_(p) : PackageBarFacts{});
+            const PackageBar bar = packageBarOf(p, barFactsOf(p));
             QVariantList chips;
-            for (const QString& chip : bar.chips) {
-                if (chip == u"extend" || chip == u"adjust")
-                    chips << QVariantMap{{QStringLiteral("id"), chip},
-                                         {QStringLiteral("label"), chip == u"extend" ? tr3("Extend", "展延", "展延") : tr3("Adjust", "調整", "调整")},
-                                         {QStringLiteral("money"), false}};
-                // Money goes back here only for a package that was not sold on a ticket: it has no
-                // card payment to return.
-                else if ((chip == u"refund" || chip == u"void") && !p.ticketId)
-                    chips << QVariantMap{{QStringLiteral("id"), chip},
-                                         {QStringLiteral("label"), chip == u"refund" ? tr3("Refund", "退款", "退款") : tr3("Void", "作廢", "作废")},
-                                         {QStringLiteral("money"), true}};
-            }
+            for (const QString& chip : bar.chips)
+                chips << QVariantMap{{QStringLiteral("id"), chip},
+                                     {QStringLiteral("label"), packageChipLabel(chip)},
+                                     {QStringLiteral("money"), chip != u"extend" && chip != u"adjust"}};
             row[QStringLiteral("chips")] = chips;
             row[QStringLiteral("busy")] = busyPackages_.count(p.id) > 0;
-            row[QStringLiteral("note")] =
-                bar.note == u"stored"
-                    ? tr3("A card refund for this package is not recorded yet. Record it (or discard it) with Refund or Void before changing the package.",
-                          "這個套餐有一筆刷卡退款還沒記帳。請先用退款或作廢把它記帳（或刪除這筆紀錄），再修改這個套餐。",
-                          "这个套餐有一笔刷卡退款还没记账。请先用退款或作废把它记账（或删除这笔纪录），再修改这个套餐。")
-                    : QString();
+            QString note;
+            if (bar.note == u"stored")
+                note = tr3("A card refund for this package is not recorded yet. Record it (or discard it) with Refund or Void before changing the package.",
+                           "這個套餐有一筆刷卡退款還沒記帳。請先用退款或作廢把它記帳（或刪除這筆紀錄），再修改這個套餐。",
+                           "这个套餐有一笔刷卡退款还没记账。请先用退款或作废把它记账（或删除这笔纪录），再修改这个套餐。");
+            else if (bar.note == u"blocked" && p.ticketId)
+                note = packageBlockedNote(ticketBlocks_, *p.ticketId);
+            row[QStringLiteral("note")] = note;
             rows << row;
         }
     }
@@ -1051,12 +1073,58 @@ void CustomersScreenViewModel::packageAction(qint64 packageId, const QString& ch
     for (const CustomerPackageDto& p : *packagesQuery_->value()) {
         if (p.id != packageId)
             continue;
-        const PackageBar bar = packageBarOf(p, packageFacts_ ? packageFacts_(p) : PackageBarFacts{});
-        if (!bar.chips.contains(chip) || ((chip == u"refund" || chip == u"void") && p.ticketId))
+        if (!packageBarOf(p, barFactsOf(p)).chips.contains(chip))
             return;
         utils::detach(packageActionFlow(p, chip), [](std::exception_ptr) {});
         return;
     }
+}
+
+PackageBarFacts CustomersScreenViewModel::barFactsOf(const CustomerPackageDto& p) const {
+    PackageBarFacts facts = packageFacts_ ? packageFacts_(p) : PackageBarFacts{};
+    if (p.ticketId) {
+        const auto read = ticketBlocks_.find(*p.ticketId);
+        if (read != ticketBlocks_.end() && read->second.block)
+            facts.ticketBlocked = cardReversalBlocked(CardReversalBlockValue{false, read->second.block->state});
+        else if (!packageMoney_.ticketBlock)
+            facts.ticketBlocked = false; // nothing on this device can block it
+    }
+    return facts;
+}
+
+void CustomersScreenViewModel::refreshPackageBars() {
+    readTicketBlocks();
+    notify();
+}
+
+void CustomersScreenViewModel::readTicketBlocks() {
+    if (!packageMoney_.ticketBlock || !packagesQuery_->value())
+        return;
+    std::set<std::int64_t> tickets;
+    for (const CustomerPackageDto& p : *packagesQuery_->value())
+        if (p.ticketId && ledgers_.count(p.id))
+            tickets.insert(*p.ticketId);
+    for (const std::int64_t ticketId : tickets)
+        utils::detach(readTicketBlock(ticketId), [](std::exception_ptr) {});
+}
+
+QCoro::Task<> CustomersScreenViewModel::readTicketBlock(std::int64_t ticketId) {
+    const auto alive = alive_;
+    TicketBlockRead& entry = ticketBlocks_[ticketId];
+    entry.loading = true;
+    std::optional<PackageTicketBlock> block;
+    try {
+        auto reading = packageMoney_.ticketBlock(ticketId);
+        block = co_await std::move(reading);
+    } catch (...) {
+        // A block that cannot be read holds Refund and Void back, as one still loading does.
+    }
+    if (!*alive)
+        co_return;
+    TicketBlockRead& read = ticketBlocks_[ticketId];
+    read.loading = false;
+    read.block = block;
+    notify();
 }
 
 QCoro::Task<> CustomersScreenViewModel::packageActionFlow(CustomerPackageDto package, QString chip) {
@@ -1066,17 +1134,25 @@ QCoro::Task<> CustomersScreenViewModel::packageActionFlow(CustomerPackageDto pac
     notify();
     const WithPermission with = packagePermission_;
     std::function<QCoro::Task<>()> action;
-    if (chip == u"extend")
+    bool ownPermission = false;
+    if (chip == u"extend") {
         action = [this, package]() { return extendPackage(package); };
-    else if (chip == u"refund")
-        action = [this, package]() { return refundPackage(package); };
-    else if (chip == u"void")
-        action = [this, package]() { return voidPackage(package); };
-    else
+    } else if (chip == u"adjust") {
         action = [this, package]() { return adjustPackage(package); };
+    } else if (chip == u"finish") {
+        // The finisher asks for the PIN itself.
+        ownPermission = true;
+        const std::int64_t ticketId = package.ticketId.value_or(0);
+        action = [this, ticketId]() { return finishPackagePayout(ticketId); };
+    } else {
+        // The reversal flow asks for the PIN itself and keeps its token to its own requests.
+        ownPermission = true;
+        const QString kind = chip == u"record" ? QString() : chip;
+        action = [this, package, kind]() { return reversePackage(package, kind); };
+    }
     std::exception_ptr failure;
     try {
-        if (with)
+        if (with && !ownPermission)
             co_await with(std::move(action));
         else
             co_await action();
@@ -1086,9 +1162,17 @@ QCoro::Task<> CustomersScreenViewModel::packageActionFlow(CustomerPackageDto pac
     if (!*alive)
         co_return;
     busyPackages_.erase(id);
+    readTicketBlocks();
     notify();
     if (failure)
         report("package_action_failed", failure);
+}
+
+QCoro::Task<> CustomersScreenViewModel::finishPackagePayout(std::int64_t ticketId) {
+    if (!packageMoney_.finishPayout)
+        co_return;
+    auto finishing = packageMoney_.finishPayout(ticketId);
+    co_await std::move(finishing);
 }
 
 namespace {
@@ -1284,7 +1368,15 @@ QCoro::Task<> CustomersScreenViewModel::adjustPackage(CustomerPackageDto package
                             adjustment.sessionsDelta);
 }
 
-static QString packagePreviewRefusal(std::exception_ptr failure) {
+namespace {
+
+// The words of a refusal the refund dialog shows: the hold's holder, else the bar's table; empty for
+// a code without words of its own.
+QString packageDialogRefusal(const std::function<std::optional<QString>(const std::exception_ptr&)>& holdMessage,
+                             std::exception_ptr failure) {
+    if (holdMessage)
+        if (std::optional<QString> hold = holdMessage(failure))
+            return *hold;
     const QString code = QString::fromStdString(network::replyCode(failure));
     if (code.isEmpty())
         return {};
@@ -1292,62 +1384,18 @@ static QString packagePreviewRefusal(std::exception_ptr failure) {
     return text == tr3("Action failed. Please try again.", "操作失敗，請再試一次。", "操作失败，请再试一次。") ? QString() : text;
 }
 
-QCoro::Task<bool> CustomersScreenViewModel::packagePreviewFailed(std::int64_t packageId, std::exception_ptr failure) {
-    const QString text = packagePreviewRefusal(failure);
-    std::string kind = "unknown";
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        kind = typeid(e).name();
-    } catch (...) {
-    }
-    if (!text.isEmpty()) {
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = "PackageAdminActions refundPreview failed (" + kind + ")";
-        draft.context["reason"] = "package_refund_preview_failed";
-        draft.context["kind"] = kind;
-        draft.context["customerPackageId"] = packageId;
-        draft.error = failure;
-        services_.file(std::move(draft));
-        if (services_.toast)
-            services_.toast->error(text);
-    } else if (creditPorts_.failures) {
-        creditPorts_.failures->report(network::classifyMoneyFailure(failure, "package.refundPreview"));
-    } else if (services_.toast) {
-        services_.toast->error(packageRefusalText(QString()));
-    }
-    co_return false;
-}
-
-QCoro::Task<> CustomersScreenViewModel::refundPackage(CustomerPackageDto package) {
-    KitDialogs* dialogs = services_.dialogs;
-    if (!dialogs)
-        co_return;
-    const auto alive = alive_;
-    const ScreenServices s = services_;
-    const PackageSourceFactory factory = packageSource_;
-    const std::int64_t id = package.id;
-    std::shared_ptr<CustomerPackageSource> source =
-        factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
-    std::optional<PackageRefundPreviewDto> opening;
-    std::exception_ptr failure;
-    try {
-        opening = co_await source->refundPreview(id, std::nullopt);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!*alive)
-        co_return;
-    if (failure) {
-        co_await packagePreviewFailed(id, failure);
-        co_return;
-    }
-    QPointer<PackageRefundDialogViewModel> dialog = new PackageRefundDialogViewModel(
-        services_, *opening,
-        [source, id](Money amount) { return source->refundPreview(id, amount); },
-        [](std::exception_ptr e) { return packagePreviewRefusal(e); }, creditPorts_.failures, this);
+QCoro::Task<std::optional<PackageRefundChoice>> showPackageRefundDialog(
+    ScreenServices services, network::MoneyFailureNotifier* failures, QPointer<QObject> parent,
+    std::function<std::optional<QString>(const std::exception_ptr&)> holdMessage, PackageRefundPreviewDto opening,
+    PackageRefundDialogViewModel::Preview preview) {
+    KitDialogs* dialogs = services.dialogs;
+    if (!dialogs || !parent)
+        co_return std::nullopt;
+    PackageRefundDialogViewModel::RefusalText refusal = [holdMessage](std::exception_ptr e) {
+        return packageDialogRefusal(holdMessage, std::move(e));
+    };
+    QPointer<PackageRefundDialogViewModel> dialog =
+        new PackageRefundDialogViewModel(services, std::move(opening), std::move(preview), std::move(refusal), failures, parent);
     const QVariant answer = co_await dialogs->showAt(customerDialogUrl("PackageRefundDialog.qml"), customersDialogProperties(dialog));
     std::optional<PackageRefundChoice> choice;
     if (dialog) {
@@ -1355,58 +1403,138 @@ QCoro::Task<> CustomersScreenViewModel::refundPackage(CustomerPackageDto package
             choice = dialog->result();
         dialog->deleteLater();
     }
-    if (!choice || !*alive)
-        co_return;
-    const std::optional<std::int64_t> actor = actorId_ ? actorId_() : std::nullopt;
-    // Without a sale ticket nothing goes back to a card: the customer gets what the dialog priced.
-    const Money real = choice->refundRealFor;
-    const models::Json body = CustomerPackageRepository::refundBody(real, models::Json(choice->refundAmount.dollars()),
-                                                                    choice->clawbackAmount, choice->reason, actor,
-                                                                    std::nullopt, false, std::nullopt);
-    const std::string key = obs::newUuid();
-    std::function<QCoro::Task<>()> action = [source, id, body, key]() {
-        return source->commitReversal(id, std::nullopt, body, key, QStringLiteral("refund"));
-    };
-    const QString sentence = QStringLiteral("Refunded package ") + package.name + QStringLiteral(" for ") +
-                             customersHolder(selectedCustomer() ? selectedCustomer()->customerName : QString(), selectedId_.value_or(0)) +
-                             QStringLiteral(" (") + customersDollars(real) + u')';
-    co_await runPackageStep(id, std::move(action), "package_refunded", sentence.toStdString(), real, std::nullopt);
+    co_return choice;
 }
 
-QCoro::Task<> CustomersScreenViewModel::voidPackage(CustomerPackageDto package) {
-    KitDialogs* dialogs = services_.dialogs;
-    if (!dialogs)
-        co_return;
-    const auto alive = alive_;
-    const std::int64_t id = package.id;
-    // Not sold on a ticket: no amount goes back and there is nothing to hand back by hand.
-    QPointer<PackageVoidDialogViewModel> dialog = new PackageVoidDialogViewModel(std::nullopt, {}, this);
+QCoro::Task<std::optional<QString>> showPackageVoidDialog(KitDialogs* dialogs, QPointer<QObject> parent,
+                                                         std::optional<Money> giveBack, QStringList lines) {
+    if (!dialogs || !parent)
+        co_return std::nullopt;
+    QPointer<PackageVoidDialogViewModel> dialog = new PackageVoidDialogViewModel(giveBack, std::move(lines), parent);
     const QVariant answer = co_await dialogs->showAt(customerDialogUrl("PackageVoidDialog.qml"), customersDialogProperties(dialog));
     std::optional<QString> reason;
-    bool confirmed = false;
     if (dialog) {
-        confirmed = answer.toBool();
-        if (confirmed && !dialog->result().isEmpty())
+        if (answer.toBool())
             reason = dialog->result();
         dialog->deleteLater();
     }
-    if (!confirmed || !*alive)
-        co_return;
-    const std::optional<std::int64_t> actor = actorId_ ? actorId_() : std::nullopt;
-    const ScreenServices s = services_;
-    const PackageSourceFactory factory = packageSource_;
-    std::shared_ptr<CustomerPackageSource> source =
-        factory ? factory() : std::make_shared<CustomerPackageRepository>(s.requireClient());
-    const models::Json body = CustomerPackageRepository::voidBody(reason, actor, std::nullopt, false, std::nullopt);
-    const std::string key = obs::newUuid();
-    std::function<QCoro::Task<>()> action = [source, id, body, key]() {
-        return source->commitReversal(id, std::nullopt, body, key, QStringLiteral("void"));
-    };
-    const QString sentence = QStringLiteral("Voided package ") + package.name + QStringLiteral(" for ") +
-                             customersHolder(selectedCustomer() ? selectedCustomer()->customerName : QString(), selectedId_.value_or(0));
-    co_await runPackageStep(id, std::move(action), "package_voided", sentence.toStdString(), std::nullopt, std::nullopt);
+    co_return reason;
 }
 
+QCoro::Task<bool> showPackageCommitFailed(KitDialogs* dialogs, QString text, bool canDiscard) {
+    if (!dialogs)
+        co_return false;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("text"), text);
+    properties.insert(QStringLiteral("canDiscard"), canDiscard);
+    const QVariant answer = co_await dialogs->showAt(customerDialogUrl("PackageCommitFailedDialog.qml"), properties);
+    co_return answer.isValid() && answer.toBool();
+}
+
+QCoro::Task<PackageRecordChoice> showPackageRecordChoice(KitDialogs* dialogs, QString text, bool canDiscard,
+                                                         std::optional<QString> recordLabel) {
+    if (!dialogs)
+        co_return PackageRecordChoice::cancel;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("text"), text);
+    properties.insert(QStringLiteral("canDiscard"), canDiscard);
+    properties.insert(QStringLiteral("recordLabel"), recordLabel.value_or(QString()));
+    const QVariant answer = co_await dialogs->showAt(customerDialogUrl("PackageRecordDialog.qml"), properties);
+    const QString choice = answer.toString();
+    if (choice == QLatin1String("record"))
+        co_return PackageRecordChoice::record;
+    if (choice == QLatin1String("discard"))
+        co_return PackageRecordChoice::discard;
+    co_return PackageRecordChoice::cancel;
+}
+
+QCoro::Task<bool> confirmPackageStep(KitDialogs* dialogs, QString title, QString message, QString confirmLabel,
+                                     QString icon) {
+    if (!dialogs)
+        co_return false;
+    const bool confirmed =
+        co_await dialogs->confirmSettings(std::move(title), std::move(message), std::move(confirmLabel), QString(), true, std::move(icon));
+    co_return confirmed;
+}
+
+} // namespace
+
+PackageReversalPorts CustomersScreenViewModel::reversalPorts() {
+    PackageReversalPorts p = packageMoney_.reversal ? packageMoney_.reversal() : PackageReversalPorts{};
+    const ScreenServices s = services_;
+    p.source = packageSource_ ? packageSource_() : std::make_shared<CustomerPackageRepository>(s.requireClient());
+    // Without a staff gate the primary alone decides who may.
+    if (!p.canAdjust)
+        p.canAdjust = [] { return true; };
+    if (!p.staffId)
+        p.staffId = actorId_;
+    network::MoneyFailureNotifier* failures = creditPorts_.failures;
+    const QPointer<QObject> parent = this;
+    const auto holdMessage = p.holdMessage;
+    p.refundDialog = [s, failures, parent, holdMessage](PackageRefundPreviewDto opening, PackageRefundDialogViewModel::Preview preview) {
+        return showPackageRefundDialog(s, failures, parent, holdMessage, std::move(opening), std::move(preview));
+    };
+    KitDialogs* dialogs = services_.dialogs;
+    p.voidDialog = [dialogs, parent](std::optional<Money> giveBack, QStringList lines) {
+        return showPackageVoidDialog(dialogs, parent, giveBack, std::move(lines));
+    };
+    p.showLoading = [dialogs, parent]() -> std::function<void()> {
+        if (!dialogs || !parent)
+            return {};
+        // The dialog goes with its holder.
+        QPointer<QObject> holder = new QObject(parent.data());
+        QVariantMap properties;
+        properties.insert(QStringLiteral("vm"), QVariant::fromValue(holder.data()));
+        utils::detach(dialogs->showAt(customerDialogUrl("PackageLoadingDialog.qml"), properties), {});
+        return [holder] {
+            if (holder)
+                delete holder.data();
+        };
+    };
+    p.confirm = [dialogs](QString title, QString message, QString confirmLabel, QString icon) {
+        return confirmPackageStep(dialogs, std::move(title), std::move(message), std::move(confirmLabel), std::move(icon));
+    };
+    p.commitFailed = [dialogs](QString text, bool canDiscard) { return showPackageCommitFailed(dialogs, std::move(text), canDiscard); };
+    p.askRecord = [dialogs](QString text, bool canDiscard, std::optional<QString> label) {
+        return showPackageRecordChoice(dialogs, std::move(text), canDiscard, std::move(label));
+    };
+    const QPointer<AppToast> toast = services_.toast;
+    p.toastSuccess = [toast](QString t) {
+        if (toast)
+            toast->success(t);
+    };
+    p.toastError = [toast](QString t) {
+        if (toast)
+            toast->error(t);
+    };
+    p.toastWarning = [toast](QString t) {
+        if (toast)
+            toast->warning(t);
+    };
+    p.moneyFailure = [failures, toast](std::exception_ptr failure, std::string operation) {
+        if (failures)
+            failures->report(network::classifyMoneyFailure(failure, operation));
+        else if (toast)
+            toast->error(packageRefusalText(QString()));
+    };
+    const auto alive = alive_;
+    p.mounted = [alive] { return *alive; };
+    if (!p.userAction)
+        p.userAction = creditPorts_.userAction;
+    p.report = [s](obs::ObsEventDraft draft) { s.file(std::move(draft)); };
+    if (!p.timers)
+        p.timers = services_.timers;
+    return p;
+}
+
+QCoro::Task<> CustomersScreenViewModel::reversePackage(CustomerPackageDto package, QString kind) {
+    PackageReversalTarget target;
+    target.package = std::move(package);
+    target.customerId = selectedId_.value_or(0);
+    target.customerName = selectedCustomer() ? selectedCustomer()->customerName : QString();
+    auto running = runPackageReversal(reversalPorts(), std::move(target), std::move(kind));
+    co_await std::move(running);
+}
 void CustomersScreenViewModel::togglePackage(qint64 packageId) {
     const auto open = ledgers_.find(packageId);
     if (open != ledgers_.end()) {
@@ -1431,6 +1559,7 @@ void CustomersScreenViewModel::togglePackage(qint64 packageId) {
     connect(ledger, &Query::changed, this, &CustomersScreenViewModel::notify);
     ledgers_[packageId] = ledger;
     ledger->reload();
+    readTicketBlocks();
     notify();
 }
 

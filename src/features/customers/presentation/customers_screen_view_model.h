@@ -6,6 +6,7 @@
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/customers/presentation/keyed_rows_model.h"
 #include "features/customers/presentation/package_action_bar.h"
+#include "features/customers/presentation/package_reversal_flow.h"
 #include "features/customers/presentation/store_credit_dialog_view_model.h"
 #include "features/customers/data/customer_notes_repository.h"
 #include "features/customers/data/customer_package_repository.h"
@@ -109,6 +110,15 @@ public:
     using PickDate = std::function<QCoro::Task<std::optional<QDate>>(QDate initial, QDate first, QDate last)>;
     void setPickExtendDate(PickDate pick) { pickExtendDate_ = std::move(pick); }
     void setPackageFacts(std::function<PackageBarFacts(const CustomerPackageDto&)> facts) { packageFacts_ = std::move(facts); }
+    // The money-back side of the bar: the reversal flow's device ports (terminal, card journal,
+    // holds, PIN and pending records; the screen adds its dialogs and toasts), the finisher of a
+    // payout left pending on the sale ticket, and the sale ticket's block.
+    struct PackageMoneyPorts {
+        std::function<PackageReversalPorts()> reversal;
+        std::function<QCoro::Task<>(std::int64_t ticketId)> finishPayout;
+        std::function<QCoro::Task<PackageTicketBlock>(std::int64_t ticketId)> ticketBlock;
+    };
+    void setPackageMoney(PackageMoneyPorts ports) { packageMoney_ = std::move(ports); }
     // Holds what must live as long as the screen (a subscription of the module's).
     void keep(std::shared_ptr<void> held) { held_.push_back(std::move(held)); }
     void setSaveExport(SaveExport save) { saveExport_ = std::move(save); }
@@ -185,7 +195,8 @@ public:
     Q_INVOKABLE void openPackageUsage();
     bool packageBusy(std::int64_t packageId) const { return busyPackages_.count(packageId) > 0; }
     // The bars read again (a pending record was saved or cleared).
-    void refreshPackageBars() { notify(); }
+    // Redraws the bars and reads the open packages' sale ticket blocks again.
+    void refreshPackageBars();
     bool packageExpanded(std::int64_t packageId) const { return ledgers_.count(packageId) > 0; }
     // Where the customer's packages are read; the primary's package routes when not set.
     using PackageSourceFactory = std::function<std::shared_ptr<CustomerPackageSource>()>;
@@ -289,9 +300,12 @@ private:
     QCoro::Task<> packageActionFlow(CustomerPackageDto package, QString chip);
     QCoro::Task<> extendPackage(CustomerPackageDto package);
     QCoro::Task<> adjustPackage(CustomerPackageDto package);
-    QCoro::Task<> refundPackage(CustomerPackageDto package);
-    QCoro::Task<> voidPackage(CustomerPackageDto package);
-    QCoro::Task<bool> packagePreviewFailed(std::int64_t packageId, std::exception_ptr failure);
+    QCoro::Task<> reversePackage(CustomerPackageDto package, QString kind);
+    QCoro::Task<> finishPackagePayout(std::int64_t ticketId);
+    QCoro::Task<> readTicketBlock(std::int64_t ticketId);
+    void readTicketBlocks();
+    PackageBarFacts barFactsOf(const CustomerPackageDto& package) const;
+    PackageReversalPorts reversalPorts();
     QCoro::Task<> runPackageStep(std::int64_t packageId, std::function<QCoro::Task<>()> action, std::string step,
                                  std::string sentence, std::optional<Money> amount, std::optional<std::int64_t> qty);
     QCoro::Task<> storeCreditDialog(std::int64_t customerId, QString name, Money balance);
@@ -347,6 +361,13 @@ private:
     PickDate pickExtendDate_;
     std::function<PackageBarFacts(const CustomerPackageDto&)> packageFacts_;
     std::set<std::int64_t> busyPackages_;
+    PackageMoneyPorts packageMoney_;
+    // The sale tickets' blocks as last read: none while a read runs or after it failed.
+    struct TicketBlockRead {
+        bool loading = true;
+        std::optional<PackageTicketBlock> block;
+    };
+    std::map<std::int64_t, TicketBlockRead> ticketBlocks_;
     std::vector<std::shared_ptr<void>> held_;
     KeyedRowsModel* packageRows_ = new KeyedRowsModel(this);
 

@@ -1,3 +1,5 @@
+#include "features/customers/presentation/customers_module.h"
+#include "features/terminal/presentation/package_card_terminal.h"
 #include "features/terminal/presentation/terminal_module.h"
 
 #include "core/device/device_preferences.h"
@@ -264,6 +266,8 @@ void TerminalModule::publish(boot::AppContext& c) {
         return checkoutSaleRecorded(repo, ticketId, std::move(merchantOrderNo));
     };
     c.override(providers::checkoutTerminal, port);
+    // A customer package's card money back.
+    c.override(providers::packageCardTerminal, packageCardTerminalPort(services_));
 
     // The card transactions screen's batch close.
     card_transactions::CardBatchTerminal batch;

@@ -2,6 +2,10 @@
 // detail with its notes, the drawers and dialogs, creating, archiving and exporting.
 
 #include "core/data/changed_domains_interceptor.h"
+#include "core/device/device_preferences.h"
+#include "core/models/data_domain.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
+#include "features/customers/presentation/package_reversal_flow.h"
 #include "app/theme/theme_controller.h"
 #include "core/data/domain_bus.h"
 #include "core/network/client/api_client.h"
@@ -402,11 +406,10 @@ TEST(CustomersScreen, APackageNotSoldOnATicketIsRefundedAndVoidedFromItsBar) {
     harness.click(test::findVisibleItem(root, QStringLiteral("customerDetailTab-3")));
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(refunded)) != nullptr; }));
 
-    // The package sold on a paid ticket keeps its money chips back: its card flow is not here.
+    // The package sold on a paid ticket offers its money back too: nothing here holds its sale.
     harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(sold)));
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("packageChip-extend-%1").arg(sold)) != nullptr; }));
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageChip-refund-%1").arg(sold)), nullptr);
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageChip-void-%1").arg(sold)), nullptr);
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("packageChip-refund-%1").arg(sold)), nullptr);
     harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(sold)));
 
     harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(refunded)));
@@ -416,8 +419,13 @@ TEST(CustomersScreen, APackageNotSoldOnATicketIsRefundedAndVoidedFromItsBar) {
         << "a package never drawn on can be voided too";
     shotScreenLooks(harness, QStringLiteral("customers_package_money_chips"));
 
-    // Refund: the primary's suggestion is priced at once, and what staff type is priced again.
+    // Refund: a progress circle while the opening price loads; then the primary's suggestion is
+    // priced at once, and what staff type is priced again.
+    store.held->hold = [](const network::ApiRequest& r) { return r.path.find("/refund-preview") != std::string::npos; };
     harness.click(test::findVisibleItem(root, refundChip));
+    ASSERT_TRUE(dialogShown(root, "packageLoadingSpinner"));
+    store.letGo();
+    ASSERT_TRUE(dialogGone(root, "packageLoadingSpinner"));
     auto* refund = openDialog<customers::PackageRefundDialogViewModel>(root, "packageRefundDialog");
     ASSERT_NE(refund, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return refund->canRefund(); })) << "the suggestion is priced without typing";
@@ -466,6 +474,189 @@ TEST(CustomersScreen, APackageNotSoldOnATicketIsRefundedAndVoidedFromItsBar) {
         return std::get<std::string>(*db.selectValue("SELECT status FROM customer_packages WHERE id = ?", {voided})) == "void";
     }));
     EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(voided); }));
+    store.settle(*vm);
+}
+
+TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
+    CustomersScreenStore store;
+    auto vm = store.screen();
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    db::AppDatabase& db = *store.primary().db;
+    const auto sold = std::get<std::int64_t>(*db.selectValue(
+        "SELECT id FROM customer_packages WHERE ticket_package_id IS NOT NULL AND status = 'active'"));
+    const auto ticket = std::get<std::int64_t>(*db.selectValue("SELECT ticket_id FROM customer_packages WHERE id = ?", {sold}));
+    const auto owner = std::get<std::int64_t>(*db.selectValue("SELECT customer_id FROM customer_packages WHERE id = ?", {sold}));
+    device::InMemoryDevicePreferences prefs;
+    auto records = std::make_shared<card_transactions::PendingPackageReversalStore>(prefs, nullptr, [] {});
+    bool payoutPending = false;   // a refund payout of the sale ticket, pending here, names this package
+    vm->setPackageFacts([records, &payoutPending](const customers::CustomerPackageDto& p) {
+        customers::PackageBarFacts facts;
+        facts.stored = records->peek(p.id) || records->hasUnreadable(p.id);
+        facts.finishRecord = payoutPending;
+        facts.payoutPendingHere = payoutPending;
+        return facts;
+    });
+    // What the sale ticket's block read answers: none for a failed read.
+    std::optional<customers::PackageTicketBlock> block;
+    customers::CustomersScreenViewModel::PackageMoneyPorts money;
+    money.ticketBlock = [&block](std::int64_t) {
+        return [](std::optional<customers::PackageTicketBlock> block) -> QCoro::Task<customers::PackageTicketBlock> {
+            if (!block)
+                throw std::runtime_error("holds unreadable");
+            co_return *block;
+        }(block);
+    };
+    money.reversal = [records] {
+        customers::PackageReversalPorts p;
+        p.records = records;
+        p.clock = [] { return CustomersScreenStore::now(); };
+        return p;
+    };
+    std::vector<std::int64_t> finished;
+    money.finishPayout = [&finished](std::int64_t ticketId) {
+        finished.push_back(ticketId);
+        return test::ready();
+    };
+    vm->setPackageMoney(money);
+    vm->select(owner);
+    harness.click(test::findVisibleItem(root, QStringLiteral("customerDetailTab-3")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(sold)) != nullptr; }));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageMore-%1").arg(sold)));
+    const QString refundChip = QStringLiteral("packageChip-refund-%1").arg(sold);
+    const QString extendChip = QStringLiteral("packageChip-extend-%1").arg(sold);
+    const QString note = QStringLiteral("packageNote-%1").arg(sold);
+    auto noteText = [&] {
+        QQuickItem* item = test::findVisibleItem(root, note);
+        return item ? item->property("text").toString() : QString();
+    };
+
+    struct Case {
+        const char* name;
+        std::optional<customers::PackageTicketBlock> block;
+        bool refundShown;
+        QString note;
+    };
+    customers::PackageTicketBlock held;
+    held.state.hasHold = true;
+    held.holdNote = QStringLiteral("Card refund in progress on Front Desk iPad.");
+    customers::PackageTicketBlock localPackage;
+    localPackage.state.packagePending = true;
+    const Case cases[] = {
+        {"the read failed", std::nullopt, false, QString()},
+        {"the primary holds the sale", held, false, QStringLiteral("Card refund in progress on Front Desk iPad.")},
+        {"another package of the ticket is unrecorded here", localPackage, false,
+         QStringLiteral("A package on this ticket was refunded on the card terminal but not recorded yet. Open that package "
+                        "under the customer to record or discard the refund, then come back to this ticket. If the customer "
+                        "no longer exists, contact support.")},
+        {"nothing holds it", customers::PackageTicketBlock{}, true, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        block = c.block;
+        vm->refreshPackageBars();
+        ASSERT_TRUE(test::waitUntil([&] { return (test::findVisibleItem(root, refundChip) != nullptr) == c.refundShown && noteText() == c.note; }))
+            << noteText().toStdString();
+        EXPECT_NE(test::findVisibleItem(root, extendChip), nullptr) << "the package itself can still change";
+    }
+
+    // A card refund of this package that this device has not booked: the amber note, and no change
+    // to the package until it is booked or discarded.
+    card_transactions::PendingPackageReversal record;
+    record.kind = "refund";
+    record.idempotencyKey = "rec-key";
+    record.ticketId = ticket;
+    record.body = nlohmann::ordered_json::object();
+    record.body["refundAmount"] = 12.34;
+    record.body["cardReversal"] = nlohmann::ordered_json{{"merchantOrderNo", "R-9"}, {"amount", 12.34}};
+    record.savedAt = CustomersScreenStore::now().addSecs(-3600);
+    records->save(sold, record);
+    vm->refreshPackageBars();
+    ASSERT_TRUE(test::waitUntil([&] { return noteText().startsWith(QStringLiteral("A card refund for this package is not recorded yet.")); }));
+    EXPECT_EQ(test::findVisibleItem(root, extendChip), nullptr);
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageChip-adjust-%1").arg(sold)), nullptr);
+    ASSERT_NE(test::findVisibleItem(root, refundChip), nullptr);
+
+    // Refund offers the record, never the terminal.
+    harness.click(test::findVisibleItem(root, refundChip));
+    ASSERT_TRUE(dialogShown(root, "packageRecordText"));
+    const QString recordText = test::findVisibleItem(root, QStringLiteral("packageRecordText"))->property("text").toString();
+    EXPECT_TRUE(recordText.startsWith(QStringLiteral("The card terminal returned $12.34 to the customer's card at Mar 12, 2025")))
+        << recordText.toStdString();
+    EXPECT_TRUE(recordText.contains(QStringLiteral("(reference R-9)")));
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("packageRecordDiscard")), nullptr) << "neither old nor refused";
+    shotScreenLooks(harness, QStringLiteral("customers_package_record_dialog"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageRecordCancel")));
+    ASSERT_TRUE(dialogGone(root, "packageRecordText"));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
+    EXPECT_TRUE(records->peek(sold)) << "cancel keeps the record";
+    // The dialog's words are those of the language it opens in.
+    const std::pair<AppLanguage, const char*> chinese[] = {{AppLanguage::TraditionalChinese, "zh_Hant"},
+                                                          {AppLanguage::SimplifiedChinese, "zh_Hans"}};
+    for (const auto& [language, tag] : chinese) {
+        SCOPED_TRACE(tag);
+        harness.look(QStringLiteral("customers_package_record_dialog_opened_") + QString::fromLatin1(tag), language, false);
+        harness.click(test::findVisibleItem(root, refundChip));
+        ASSERT_TRUE(dialogShown(root, "packageRecordText"));
+        EXPECT_TRUE(test::findVisibleItem(root, QStringLiteral("packageRecordText"))->property("text").toString().contains(QStringLiteral("R-9")));
+        EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, QStringLiteral("packageRecordRecord")))
+                        .contains(language == AppLanguage::TraditionalChinese ? QStringLiteral("補記帳") : QStringLiteral("补记账")));
+        harness.look(QStringLiteral("customers_package_record_dialog_opened_") + QString::fromLatin1(tag), language, true);
+        harness.click(test::findVisibleItem(root, QStringLiteral("packageRecordCancel")));
+        ASSERT_TRUE(dialogGone(root, "packageRecordText"));
+        EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
+    }
+    harness.look(QStringLiteral("customers_package_bar_stored"), AppLanguage::English, false);
+
+    // Record books it under the record's key; the primary knows no such reversal of the sale, so
+    // the record stays and staff read where the money stands.
+    harness.click(test::findVisibleItem(root, refundChip));
+    ASSERT_TRUE(dialogShown(root, "packageRecordText"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageRecordRecord")));
+    ASSERT_TRUE(dialogShown(root, "packageCommitFailedText"));
+    EXPECT_TRUE(test::findVisibleItem(root, QStringLiteral("packageCommitFailedText"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("The card terminal already returned the money to the customer's card (reference R-9)")));
+    shotScreenLooks(harness, QStringLiteral("customers_package_commit_failed"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageCommitFailedOk")));
+    ASSERT_TRUE(dialogGone(root, "packageCommitFailedText"));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
+    EXPECT_TRUE(records->peek(sold));
+
+    // Once the package is no longer active, the bar is Record refund alone; its record is discarded
+    // after the warning.
+    db.execute("UPDATE customer_packages SET status = 'refunded' WHERE id = ?", {sold});
+    store.rig.bus.invalidateDomains({models::DataDomain::packages});
+    const QString recordChip = QStringLiteral("packageChip-record-%1").arg(sold);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, recordChip) != nullptr; }));
+    EXPECT_EQ(test::findVisibleItem(root, refundChip), nullptr);
+    records->save(sold, record.withRefusal("card_not_active"));
+    harness.click(test::findVisibleItem(root, recordChip));
+    ASSERT_TRUE(dialogShown(root, "packageRecordText"));
+    harness.click(test::findVisibleItem(root, QStringLiteral("packageRecordDiscard")));
+    ASSERT_TRUE(dialogShown(root, "settingsConfirmMessage"));
+    EXPECT_TRUE(test::findVisibleItem(root, QStringLiteral("settingsConfirmMessage"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("Only do this after a manager has checked the books")));
+    harness.click(test::findVisibleItem(root, QStringLiteral("settingsConfirmConfirm")));
+    EXPECT_TRUE(test::waitUntil([&] { return store.toast.message().startsWith(QStringLiteral("Record discarded.")); }));
+    EXPECT_FALSE(records->peek(sold));
+    vm->refreshPackageBars();
+    EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, recordChip) == nullptr; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
+
+    // A refund payout of the sale left pending here: Finish pending refund alone, which finishes it.
+    payoutPending = true;
+    vm->refreshPackageBars();
+    const QString finishChip = QStringLiteral("packageChip-finish-%1").arg(sold);
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, finishChip) != nullptr; }));
+    EXPECT_TRUE(test::visibleText(test::findVisibleItem(root, finishChip)).contains(QStringLiteral("Finish pending refund")));
+    harness.click(test::findVisibleItem(root, finishChip));
+    EXPECT_TRUE(test::waitUntil([&] { return finished == std::vector<std::int64_t>{ticket}; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
     store.settle(*vm);
 }
 
