@@ -1,7 +1,7 @@
-// A receptionist's move of a booking in the running program over the demonstration store: from the
-// rail's "Appointments", one of today's bookings opens in its detail sheet, its date and time are
-// changed with the kit's date and time pickers, the store holds the new start and the calendar
-// shows the booking on its new day.
+// A receptionist's day in the running program over the demonstration store, from the rail's
+// "Appointments": a free slot of tomorrow booked through the form, one of today's bookings moved
+// with the sheet's date and time pickers, another checked in and a third cancelled with a reason;
+// each change is in the store and on the calendar afterwards.
 
 #include "app/boot/app_shell.h"
 #include "boot_fixture.h"
@@ -20,7 +20,10 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -64,30 +67,39 @@ std::optional<std::int64_t> storedStart(const QString& path, std::int64_t id) {
     return q.getColumn(0).getInt64();
 }
 
-} // namespace
+// One row of the store's file, as text (empty when there is none).
+std::vector<std::string> storedRow(const QString& path, const std::string& sql, std::int64_t id) {
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, sql);
+    q.bind(1, static_cast<int64_t>(id));
+    std::vector<std::string> out;
+    if (!q.executeStep())
+        return out;
+    for (int i = 0; i < q.getColumnCount(); ++i)
+        out.push_back(q.getColumn(i).isNull() ? std::string("<null>") : q.getColumn(i).getString());
+    return out;
+}
 
-TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPickers) {
-    setActiveLanguage(AppLanguage::English);
-    test::BootEnvironment env;
-    test::FakeStaffSession desk;
-    desk.signIn({P::accessAppointments});
-    env.staffSession = &desk;
+// The demonstration store in a file, seeded and past onboarding.
+QString seedDemoStore(test::BootEnvironment& env) {
     const QString storePath = env.dir.file(QStringLiteral("demo.db"));
-    {
-        const QString config = env.dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        db::AppDatabase::Options options;
-        options.path = storePath;
-        options.ownThread = false;
-        db::AppDatabase store(options);
-        db::DemoRandom random(7);
-        db::seedAllDemoData(store, true, db::DemoSeedInputs{std::nullopt, &random, config});
-        db::AppSettingsStore(store).set(db::TextSetting{"onboarding_complete"}, "true");
-    }
-    DayProgram program(env);
+    const QString config = env.dir.file(QStringLiteral("first_run.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
+    file.close();
+    db::AppDatabase::Options options;
+    options.path = storePath;
+    options.ownThread = false;
+    db::AppDatabase store(options);
+    db::DemoRandom random(7);
+    db::seedAllDemoData(store, true, db::DemoSeedInputs{std::nullopt, &random, config});
+    db::AppSettingsStore(store).set(db::TextSetting{"onboarding_complete"}, "true");
+    return storePath;
+}
+
+void runOn(DayProgram& program, test::BootEnvironment& env, const QString& storePath) {
     program.shell.setEnvironment([&env, storePath](HostBridge&) {
         boot::RootEnvironment e = env.environment();
         e.database.makeDatabase = [storePath] {
@@ -98,6 +110,53 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
         };
         return e;
     });
+}
+
+// Waits until the day view lays out the bookings of `date` (and some are there).
+bool dayShows(appointment::AppointmentScreenViewModel* vm, const QDate& date) {
+    appointment::ApptDayViewModel* day = vm->dayView();
+    return test::waitUntil([&] {
+        if (vm->anchor() != date || vm->body() != QStringLiteral("view"))
+            return false;
+        bool any = false;
+        for (int c = 0; c < int(day->visibleStaff().size()); ++c)
+            for (const auto& b : day->layoutOf(c).blocks) {
+                if (b.item->date != date)
+                    return false;
+                any = true;
+            }
+        return any;
+    }, 10000);
+}
+
+// Types the text into the field that has the focus, key by key.
+void typeInto(QWindow& window, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, &window, Qt::Key_unknown, ch, Qt::NoModifier);
+}
+
+// Waits for the calendar's own copy of an appointment to show a status (or to be gone, with none).
+bool calendarShows(appointment::AppointmentScreenViewModel* vm, std::int64_t id, std::optional<appointment::ApptStatus> status) {
+    return test::waitUntil([&] {
+        for (const auto& it : vm->filteredItems())
+            if (it->appointmentId == id)
+                return status && it->status == *status;
+        return !status;
+    }, 10000);
+}
+
+} // namespace
+
+TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPickers) {
+    setActiveLanguage(AppLanguage::English);
+    test::BootEnvironment env;
+    test::FakeStaffSession desk;
+    desk.signIn({P::accessAppointments});
+    env.staffSession = &desk;
+    const QString storePath = seedDemoStore(env);
+    ASSERT_FALSE(storePath.isEmpty());
+    DayProgram program(env);
+    runOn(program, env, storePath);
     ASSERT_TRUE(program.harness.load(QStringLiteral("app/AppRoot.qml"),
                                      {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&program.shell)}}));
     test::waitFor(program.shell.start(), 30000);
@@ -176,4 +235,189 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
                 return false;
         return true;
     })) << "today's calendar reads again and no longer holds it";
+}
+
+TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReasonAndTheStoreAndCalendarFollow) {
+    setActiveLanguage(AppLanguage::English);
+    test::BootEnvironment env;
+    test::FakeStaffSession desk;
+    desk.signIn({P::accessAppointments, P::viewStaffStatus});
+    env.staffSession = &desk;
+    const QString storePath = seedDemoStore(env);
+    ASSERT_FALSE(storePath.isEmpty());
+    {
+        // The store's cancel reasons, as its manager set them up.
+        SQLite::Database db(storePath.toStdString(), SQLite::OPEN_READWRITE);
+        int order = 0;
+        for (const char* name : {"Customer Request", "Staff Unavailable", "Other"}) {
+            SQLite::Statement q(db, "INSERT INTO cancel_reason_types (name, sort_order, created_at, device_id) VALUES (?, ?, 0, 'primary')");
+            q.bind(1, name);
+            q.bind(2, order++);
+            q.exec();
+        }
+    }
+    DayProgram program(env);
+    runOn(program, env, storePath);
+    ASSERT_TRUE(program.harness.load(QStringLiteral("app/AppRoot.qml"),
+                                     {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&program.shell)}}));
+    test::waitFor(program.shell.start(), 30000);
+    ASSERT_TRUE(program.at("/dashboard"));
+    program.harness.click(program.item(QStringLiteral("navItem:/appointments")));
+    ASSERT_TRUE(program.at("/appointments"));
+    QQuickItem* screen = program.item(QStringLiteral("appointmentScreen"));
+    ASSERT_TRUE(screen);
+    auto* vm = screen->property("vm").value<appointment::AppointmentScreenViewModel*>();
+    ASSERT_TRUE(vm);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->body() == QStringLiteral("view") && !vm->filteredItems().empty(); }));
+    appointment::ApptDayViewModel* day = vm->dayView();
+    ASSERT_TRUE(day);
+    QQuickItem* root = program.harness.view().contentItem();
+    // Answers "Save anyway"-like questions the program asks on the way, until `done` holds.
+    const auto answerUntil = [&](const std::function<bool()>& done) {
+        return test::waitUntil([&] {
+            if (done())
+                return true;
+            if (QQuickItem* yes = test::findVisibleItem(root, QStringLiteral("settingsConfirmConfirm")))
+                program.harness.click(yes);
+            return false;
+        }, 15000);
+    };
+
+    // ---- a free slot of tomorrow at 10:00, booked through the form ----
+    vm->next();
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    ASSERT_TRUE(dayShows(vm, tomorrow)) << "the demonstration store books tomorrow too";
+    const QDateTime at(tomorrow, QTime(10, 0));
+    int column = -1;
+    std::int64_t staffId = 0, serviceId = 0;
+    std::string serviceName;
+    for (int c = 0; c < int(day->visibleStaff().size()) && column < 0; ++c) {
+        bool free = true;
+        for (const auto& b : day->layoutOf(c).blocks)
+            free = free && !(b.item->lineMoment(0) < at.addSecs(3600) && at < b.item->lineMoment(0).addSecs(b.item->durationMin * 60));
+        const std::int64_t id = day->visibleStaff()[std::size_t(c)].id;
+        const std::vector<std::string> done = storedRow(
+            storePath,
+            "SELECT s.service_id, v.name FROM appointment_services s JOIN services v ON v.id = s.service_id "
+            "WHERE s.staff_id = ? AND v.price_type = 'fixed' AND v.is_active = 1 ORDER BY s.id LIMIT 1",
+            id);
+        if (free && !done.empty()) {
+            column = c;
+            staffId = id;
+            serviceId = std::stoll(done[0]);
+            serviceName = done[1];
+        }
+    }
+    ASSERT_GE(column, 0) << "someone is free tomorrow at 10:00 and has done a fixed-price service";
+    const double ppm = day->gridHeight() / double(day->lastMinute() - day->firstMinute());
+    day->tapColumn(column, (600 - day->firstMinute()) * ppm + 1);
+    ASSERT_TRUE(program.item(QStringLiteral("bookingTitle")));
+    const std::vector<std::string> customer =
+        storedRow(storePath, "SELECT id, name FROM customers WHERE is_guest = 0 AND id >= ? ORDER BY id LIMIT 1", 0);
+    ASSERT_EQ(customer.size(), 2u);
+    program.harness.click(program.item(QStringLiteral("customerSearch")));
+    ASSERT_TRUE(program.item(QStringLiteral("cartCustomerPickerSearch")));
+    typeInto(program.harness.view(), QString::fromStdString(customer[1]).left(5));
+    ASSERT_TRUE(program.item(QStringLiteral("cartCustomerResult-0")));
+    program.harness.click(program.item(QStringLiteral("cartCustomerResult-0")));
+    ASSERT_TRUE(answerUntil([&] { return test::findVisibleItem(root, QStringLiteral("bookerCard")) != nullptr; }));
+    program.harness.click(program.item(QStringLiteral("addServiceButton")));
+    ASSERT_TRUE(program.item(QStringLiteral("pickerSearch")));
+    program.harness.click(program.item(QStringLiteral("pickerSearch")));
+    typeInto(program.harness.view(), QString::fromStdString(serviceName));
+    const QString row = QStringLiteral("pickerRow-%1").arg(serviceId);
+    ASSERT_TRUE(program.item(row));
+    program.harness.click(program.item(row));
+    program.harness.click(program.item(QStringLiteral("addServicePickerConfirmButton")));
+    ASSERT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("pickerSearch")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("noServicesYet")); }))
+        << "the service is on the form";
+    ASSERT_TRUE(program.harness.waitForFrame());
+    program.harness.shotEveryLook(QStringLiteral("appt_day_booking_form"));
+    program.harness.click(program.item(QStringLiteral("bookingConfirm")));
+    const std::int64_t atSeconds = at.toSecsSinceEpoch();
+    std::int64_t booked = 0;
+    ASSERT_TRUE(answerUntil([&] {
+        SQLite::Database db(storePath.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(db, "SELECT a.id FROM appointments a JOIN appointment_services s ON s.appointment_id = a.id "
+                                "WHERE a.customer_id = ? AND a.scheduled_at = ? AND s.service_id = ? AND s.staff_id = ?");
+        q.bind(1, static_cast<int64_t>(std::stoll(customer[0])));
+        q.bind(2, static_cast<int64_t>(atSeconds));
+        q.bind(3, static_cast<int64_t>(serviceId));
+        q.bind(4, static_cast<int64_t>(staffId));
+        if (q.executeStep())
+            booked = q.getColumn(0).getInt64();
+        return booked != 0;
+    })) << test::visibleText(root).toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("bookingTitle")); }));
+    EXPECT_TRUE(calendarShows(vm, booked, appointment::ApptStatus::scheduled)) << "tomorrow's calendar holds the booking";
+
+    // ---- today: one booking checked in, another cancelled with a reason ----
+    vm->today();
+    const QDate today = QDate::currentDate();
+    ASSERT_TRUE(dayShows(vm, today));
+    const auto pick = [&](const std::function<bool(const appointment::ApptItem&)>& also) {
+        for (int c = 0; c < int(day->visibleStaff().size()); ++c) {
+            const auto& blocks = day->layoutOf(c).blocks;
+            for (int b = 0; b < int(blocks.size()); ++b) {
+                const appointment::ApptItem& it = *blocks[std::size_t(b)].item;
+                const std::vector<std::string> open = storedRow(
+                    storePath,
+                    "SELECT COUNT(*) FROM appointment_services s JOIN services v ON v.id = s.service_id "
+                    "WHERE s.appointment_id = ? AND v.price_type != 'fixed'",
+                    it.appointmentId);
+                const std::vector<std::string> deposit =
+                    storedRow(storePath, "SELECT COALESCE(deposit_amount_cents, 0) FROM appointments WHERE id = ?", it.appointmentId);
+                if (it.status == appointment::ApptStatus::scheduled && !it.isGroup() && !it.seriesId &&
+                    !it.pendingRescheduleRequestId && open == std::vector<std::string>{"0"} &&
+                    (deposit.empty() || std::stod(deposit[0]) == 0.0) && also(it))
+                    return std::pair<int, int>(c, b);
+            }
+        }
+        return std::pair<int, int>(-1, -1);
+    };
+    const auto [checkColumn, checkBlock] = pick([](const appointment::ApptItem&) { return true; });
+    ASSERT_GE(checkColumn, 0) << "a scheduled one-person booking of today";
+    const std::int64_t checkedId = day->layoutOf(checkColumn).blocks[std::size_t(checkBlock)].item->appointmentId;
+    day->openBlock(checkColumn, checkBlock);
+    ASSERT_TRUE(program.item(QStringLiteral("apptCheckInButton")));
+    ASSERT_TRUE(program.harness.waitForFrame());
+    program.harness.click(program.item(QStringLiteral("apptCheckInButton")));
+    ASSERT_TRUE(answerUntil([&] {
+        return storedRow(storePath, "SELECT status FROM appointments WHERE id = ?", checkedId) ==
+               std::vector<std::string>{"checked_in"};
+    })) << test::visibleText(root).toStdString();
+    EXPECT_EQ(storedRow(storePath, "SELECT COUNT(*) FROM tickets WHERE appointment_id = ?", checkedId),
+              std::vector<std::string>{"1"})
+        << "one ticket for the booking";
+    EXPECT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("apptCheckInButton")); }));
+    EXPECT_TRUE(calendarShows(vm, checkedId, appointment::ApptStatus::checkedIn));
+
+    const auto [cancelColumn, cancelBlock] =
+        pick([checkedId](const appointment::ApptItem& it) { return it.appointmentId != checkedId; });
+    ASSERT_GE(cancelColumn, 0) << "another scheduled one-person booking of today";
+    const std::int64_t cancelledId = day->layoutOf(cancelColumn).blocks[std::size_t(cancelBlock)].item->appointmentId;
+    day->openBlock(cancelColumn, cancelBlock);
+    ASSERT_TRUE(program.item(QStringLiteral("apptCancelButton")));
+    ASSERT_TRUE(program.harness.waitForFrame());
+    program.harness.click(program.item(QStringLiteral("apptCancelButton")));
+    ASSERT_TRUE(program.item(QStringLiteral("apptConfirmSummary")));
+    // The store's reasons arrive while the question is open; the chip is tapped once they are there.
+    ASSERT_TRUE(program.item(QStringLiteral("cancelReason-Staff Unavailable")));
+    ASSERT_TRUE(program.harness.waitForFrame());
+    program.harness.click(program.item(QStringLiteral("cancelReason-Staff Unavailable")));
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* chip = test::findVisibleItem(root, QStringLiteral("cancelReason-Staff Unavailable"));
+        return chip && chip->property("selected").toBool();
+    })) << "the tapped reason is the chosen one";
+    program.harness.shotEveryLook(QStringLiteral("appt_day_cancel_reason"));
+    program.harness.click(program.item(QStringLiteral("apptConfirmYes")));
+    ASSERT_TRUE(answerUntil([&] {
+        return storedRow(storePath, "SELECT status FROM appointments WHERE id = ?", cancelledId) ==
+               std::vector<std::string>{"cancelled"};
+    })) << test::visibleText(root).toStdString();
+    EXPECT_EQ(storedRow(storePath, "SELECT cancel_reason FROM appointments WHERE id = ?", cancelledId),
+              std::vector<std::string>{"Staff Unavailable"});
+    EXPECT_TRUE(calendarShows(vm, cancelledId, appointment::ApptStatus::cancelled) || calendarShows(vm, cancelledId, std::nullopt))
+        << "the calendar shows it cancelled, or leaves it out";
 }

@@ -1,10 +1,10 @@
-// The detail sheet's guests: adding one with a service, filling in a placeholder guest's name,
-// pointing a guest at an existing customer, removing a guest, and putting lines back in turn.
+// The detail sheet's guests: adding one with its customer and up to three services, filling in a
+// placeholder guest's name, pointing a guest at an existing customer, removing a guest, and putting
+// lines back in turn.
 
 #include "core/utils/detach.h"
 #include "features/appointment/data/appt_guest_labels.h"
 #include "features/appointment/presentation/appt_detail_view_model.h"
-#include "features/appointment/presentation/appt_line_pick.h"
 #include "shared/l10n/app_localizations.h"
 
 namespace glimmerpad::appointment {
@@ -38,9 +38,10 @@ QCoro::Task<> guestChangeFlow(QPointer<ApptDetailViewModel> self, std::function<
 QString guestsUpdated() { return tr3("Guests updated.", "客人已更新。", "客人已更新。"); }
 
 QCoro::Task<> addGuestSave(std::shared_ptr<AppointmentRepository> repo, QPointer<ApptDetailViewModel> self, std::int64_t id,
-                           std::vector<GuestServiceChoice> services, std::optional<std::vector<booking::LineTiming>> timing) {
+                           std::optional<std::int64_t> customerId, std::vector<GuestServiceChoice> services,
+                           std::optional<std::vector<booking::LineTiming>> timing) {
     const auto count = static_cast<std::int64_t>(services.size());
-    co_await repo->addGuest(id, std::nullopt, std::move(services), std::move(timing));
+    co_await repo->addGuest(id, customerId, std::move(services), std::move(timing));
     if (self)
         self->logAppt("appointment_guest_added",
                       count == 1 ? QStringLiteral("Added a guest to appointment #%1 (1 service)").arg(id)
@@ -52,31 +53,34 @@ QCoro::Task<> addGuestFlow(QPointer<ApptDetailViewModel> self) {
     if (!self || self->busy())
         co_return;
     const ApptDetailPorts ports = self->ports();
-    if (!ports.pickLine || !ports.appointments)
+    if (!ports.pickGuest || !ports.appointments)
         co_return;
     const ApptItemPtr item = self->itemPtr();
     const std::int64_t number = apptNextGuestNumber(*item);
     const bool explicitTiming = item->isExplicitTiming();
     const std::int64_t start = explicitTiming ? item->timeline().totalMin : 0;
-    const QString title = tr3(QStringLiteral("Add guest \u00b7 Guest %1").arg(number), QStringLiteral("加一位客人 \u00b7 客人 %1").arg(number),
-                              QStringLiteral("加一位客人 \u00b7 客人 %1").arg(number));
-    const std::optional<ApptLineChoice> choice = co_await apptPickPickableLine(self, title, item->lineMoment(start), std::nullopt, std::nullopt);
-    if (!choice || !self || !self->isOpen())
+    // The dialog checks its technicians at Save; a new guest is tested for nothing else.
+    const std::optional<ApptNewGuest> choice = co_await ports.pickGuest(number, item->lineMoment(start));
+    if (!choice || choice->lines.empty() || !self || !self->isOpen())
         co_return;
     std::vector<GuestServiceChoice> services;
-    GuestServiceChoice service;
-    service.serviceId = choice->serviceId;
-    service.staffId = choice->staffId;
-    services.push_back(service);
-    std::optional<std::vector<booking::LineTiming>> timing;
-    if (explicitTiming) {
-        std::vector<std::int64_t> durations;
-        durations.push_back(choice->blockMinutes);
-        timing = alignedGuestTiming(start, durations);
+    std::vector<std::int64_t> durations;
+    for (const auto& line : choice->lines) {
+        GuestServiceChoice service;
+        service.serviceId = line.serviceId;
+        service.staffId = line.staffId;
+        services.push_back(service);
+        durations.push_back(line.blockMinutes);
     }
+    std::optional<std::vector<booking::LineTiming>> timing;
+    if (explicitTiming)
+        timing = alignedGuestTiming(start, durations);
     const std::shared_ptr<AppointmentRepository> repo = ports.appointments;
     const std::int64_t id = item->appointmentId;
-    std::function<QCoro::Task<>()> save = [repo, self, id, services, timing] { return addGuestSave(repo, self, id, services, timing); };
+    const std::optional<std::int64_t> customerId = choice->customerId;
+    std::function<QCoro::Task<>()> save = [repo, self, id, customerId, services, timing] {
+        return addGuestSave(repo, self, id, customerId, services, timing);
+    };
     co_await guestChangeFlow(self, std::move(save), "guest_change", guestsUpdated(), std::nullopt);
 }
 

@@ -74,6 +74,12 @@ struct ApptLineChoice {
     std::optional<std::int64_t> categoryId; // the service's category
 };
 
+// What the add-guest dialog answers: the guest's customer (none: a placeholder guest) and lines.
+struct ApptNewGuest {
+    std::optional<std::int64_t> customerId;
+    std::vector<ApptLineChoice> lines;
+};
+
 // What the fill-in-name dialog answers.
 struct ApptGuestName {
     QString name;
@@ -121,6 +127,8 @@ struct ApptDetailPorts {
                                                              std::optional<std::int64_t> currentService,
                                                              std::optional<std::int64_t> initialStaff)>
         pickLine;
+    // The add-guest dialog: a customer or none, and up to three lines starting at `at`.
+    std::function<QCoro::Task<std::optional<ApptNewGuest>>(std::int64_t guestNumber, QDateTime at)> pickGuest;
     // Whether the technician can still be chosen at `at` for a service of the category (true when
     // it cannot be told); asked after each pick, before anything is sent.
     std::function<QCoro::Task<bool>(std::int64_t staffId, std::optional<std::int64_t> categoryId, QDateTime at)>

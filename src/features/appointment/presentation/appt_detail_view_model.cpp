@@ -25,6 +25,8 @@ QString detailLengthText(std::int64_t minutes) {
     return tr3(QStringLiteral("%1 min").arg(n), QStringLiteral("%1 分鐘").arg(n), QStringLiteral("%1 分钟").arg(n));
 }
 
+QCoro::Task<> nothingSaved() { co_return; }
+
 } // namespace
 
 QString apptDetailDateText(const QDate& date) {
@@ -47,8 +49,6 @@ ApptDetailViewModel::~ApptDetailViewModel() { open_ = false; }
 
 void ApptDetailViewModel::setHooks(ApptDetailHooks hooks) {
     hooks_ = std::move(hooks);
-    if (!hooks_.saveWindowChange)
-        hooks_.saveWindowChange = runApptSaveFrame;
     rebuild();
 }
 
@@ -177,8 +177,11 @@ void ApptDetailViewModel::reportError(const std::string& reason, std::exception_
 }
 
 QCoro::Task<> ApptDetailViewModel::saveWindowChange(ApptSaveRequest request) {
-    const ApptSaveFrame frame = hooks_.saveWindowChange ? hooks_.saveWindowChange : ApptSaveFrame(runApptSaveFrame);
-    return frame(self(), std::move(request));
+    if (!hooks_.saveWindowChange) {
+        qWarning().noquote() << "[ApptDetailDialog]" << QString::fromStdString(request.reason) << "not saved: no save frame attached";
+        return nothingSaved();
+    }
+    return hooks_.saveWindowChange(self(), std::move(request));
 }
 
 // ---- what the sheet shows ----

@@ -4,8 +4,8 @@
 // read again while open), and everything that can happen to it next. One view-model, its work split
 // by concern over several sources: the frame, header and resources (appt_detail_view_model.cpp), the
 // footer's status actions and deposits (appt_detail_status.cpp), the services card and its lines
-// (appt_detail_lines.cpp), the guests (appt_detail_guests.cpp) and the save frame every change of
-// lines, guests or timing goes through (appt_detail_save_frame.cpp).
+// (appt_detail_lines.cpp) and the guests (appt_detail_guests.cpp). Every change of lines, guests or
+// timing goes through the save frame the flows attach (appt_save_frame.h).
 //
 // Every operation that saves something closes the sheet, toasts and tells the opener; a refused or
 // failed one leaves it open with `busy` cleared. While `busy` is set every operation returns at once.
@@ -52,11 +52,6 @@ struct ApptSaveRequest {
 
 using ApptSaveFrame = std::function<QCoro::Task<>(QPointer<ApptDetailViewModel>, ApptSaveRequest)>;
 
-// The save frame the sheet starts with: busy while the write runs; on success the opener's
-// onChanged, alsoNotify, the sheet closed and the success toast; on failure (filed unless it is a
-// typed refusal or conflict) busy cleared and the failure in words.
-QCoro::Task<> runApptSaveFrame(QPointer<ApptDetailViewModel> sheet, ApptSaveRequest request);
-
 // Where the flows of other sources attach. Each is called only while the sheet offers it; an empty
 // hook leaves its control out.
 struct ApptDetailHooks {
@@ -65,7 +60,7 @@ struct ApptDetailHooks {
     std::function<void(ApptDetailViewModel&, std::int64_t lineId)> editService; // a line's edit button
     std::function<void(ApptDetailViewModel&, std::vector<resources::ResourceDto>)> editResources;
     std::function<void(ApptDetailViewModel&)> viewRescheduleRequest;      // the pending request's notice
-    ApptSaveFrame saveWindowChange = runApptSaveFrame;
+    ApptSaveFrame saveWindowChange; // the one save frame (attachApptSheetFlows); none: nothing is saved
 };
 
 // How the sheet opens.

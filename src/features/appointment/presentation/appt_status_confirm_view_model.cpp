@@ -51,13 +51,18 @@ QString ApptStatusConfirmViewModel::confirmLabel() const {
 }
 
 void ApptStatusConfirmViewModel::setReasons(QStringList reasons) {
+    if (reasons == reasons_)
+        return;
     reasons_ = std::move(reasons);
-    emit changed();
+    emit reasonsChanged();
+    emit selectionChanged();
 }
 
 void ApptStatusConfirmViewModel::choose(const QString& reason) {
+    if (!reasons_.contains(reason) || selected() == reason)
+        return;
     chosen_ = reason;
-    emit changed();
+    emit selectionChanged();
 }
 
 void ApptStatusConfirmViewModel::confirm() {

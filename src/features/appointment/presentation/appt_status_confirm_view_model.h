@@ -24,8 +24,9 @@ class ApptStatusConfirmViewModel : public QObject {
     Q_PROPERTY(QString summary READ summary CONSTANT)
     Q_PROPERTY(QString peopleText READ peopleText NOTIFY changed)
     Q_PROPERTY(QString reasonLabel READ reasonLabel NOTIFY changed)
-    Q_PROPERTY(QStringList reasons READ reasons NOTIFY changed)
-    Q_PROPERTY(QString selected READ selected NOTIFY changed)
+    // The chips are made again only when the reasons change, never for a choice among them.
+    Q_PROPERTY(QStringList reasons READ reasons NOTIFY reasonsChanged)
+    Q_PROPERTY(QString selected READ selected NOTIFY selectionChanged)
     Q_PROPERTY(QString noReasonText READ noReasonText NOTIFY changed)
     Q_PROPERTY(QString backLabel READ backLabel NOTIFY changed)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY changed)
@@ -54,6 +55,8 @@ public:
 
 signals:
     void changed();
+    void reasonsChanged();
+    void selectionChanged();
     // The reason (cancel) or true (no-show); undefined when backed out.
     void finished(const QVariant& answer);
 

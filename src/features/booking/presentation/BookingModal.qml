@@ -31,7 +31,8 @@ Popup {
     onClosed: if (!answered) { answered = true; vm.close(); result(undefined) }
     Connections {
         target: dialog.vm
-        function onClosed() { if (!dialog.answered) { dialog.answered = true; dialog.close(); dialog.result(true) } }
+        // The view-model may close after this popup went (the opener ends the run): nothing left to close.
+        function onClosed() { if (dialog && !dialog.answered) { dialog.answered = true; dialog.close(); dialog.result(true) } }
     }
 
     component SectionTitle: Row {

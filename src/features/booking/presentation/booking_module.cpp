@@ -7,6 +7,7 @@
 #include "features/appointment/data/recurring_appointment_repository.h"
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/appointment/presentation/appt_detail_ports.h"
+#include "features/appointment/presentation/appt_line_dialogs.h"
 #include "features/appointment/presentation/appt_line_pick.h"
 #include "features/booking/presentation/deposit_refund.h"
 #include "features/booking/presentation/deposit_refund_check.h"
@@ -362,52 +363,60 @@ QCoro::Task<std::optional<std::int64_t>> askApptKeptDepositRefund(KitDialogs* di
     co_return answer.toLongLong();
 }
 
-// The detail sheet's line dialog over the form's pickers: one service, then its technician.
-QCoro::Task<std::optional<appointment::ApptLineChoice>> pickApptLine(Wiring w, QString title, QDateTime at,
-                                                                    std::optional<std::int64_t> currentService,
-                                                                    std::optional<std::int64_t> initialStaff) {
-    ServicePickLimit limit;
-    limit.left = 1;
-    limit.message = tr3("One service per line", "每行一項服務", "每行一项服务");
-    const std::optional<std::vector<models::ServiceDto>> picked = co_await pickServices(w, limit, title);
-    if (!picked || picked->empty())
-        co_return std::nullopt;
-    const models::ServiceDto service = picked->front();
-    if (currentService && service.id == *currentService) {
-        if (w.services && w.services->toast)
-            w.services->toast->warning(tr3("Choose a service", "選一項服務", "选一项服务"));
-        co_return std::nullopt;
-    }
+// The staff picker of the sheet's line dialogs: a technician must be picked, none is "unassigned".
+QCoro::Task<std::optional<appointment::ApptPickedStaff>> pickLineStaff(Wiring w, QString title,
+                                                                       std::optional<std::int64_t> categoryId, QDateTime at,
+                                                                       std::optional<std::int64_t> current) {
     StaffPickRequest request;
-    request.categoryId = service.categoryId;
+    request.categoryId = categoryId.value_or(0);
     request.at = at;
-    request.currentStaffId = initialStaff;
-    const QString staffTitle = tr3(QStringLiteral("Staff for %1").arg(service.name), QStringLiteral("%1 的員工").arg(service.name),
-                                   QStringLiteral("%1 的员工").arg(service.name));
-    const std::optional<std::optional<std::int64_t>> staff = co_await pickStaff(w, request, staffTitle, false);
+    request.currentStaffId = current;
+    const std::optional<std::optional<std::int64_t>> staff = co_await pickStaff(w, request, title, false);
     if (!staff || !*staff)
         co_return std::nullopt;
-    appointment::ApptLineChoice choice;
-    choice.serviceId = service.id;
-    choice.serviceName = service.name;
-    if (service.categoryId > 0)
-        choice.categoryId = service.categoryId;
-    choice.staffId = **staff;
-    if (w.schedule) {
-        try {
-            const std::vector<staff::StaffDto> active = co_await activeStaff(w);
-            for (const auto& s : active)
-                if (s.id == choice.staffId)
-                    choice.staffName = s.name;
-        } catch (...) {
-            // The name is only for the leave warning.
-        }
+    appointment::ApptPickedStaff picked;
+    picked.id = **staff;
+    try {
+        const std::vector<staff::StaffDto> active = co_await activeStaff(w);
+        for (const auto& s : active)
+            if (s.id == picked.id)
+                picked.name = s.name;
+    } catch (...) {
+        // The field then reads "That technician".
     }
-    std::int64_t minutes = service.estimatedMinutes > 0 ? service.estimatedMinutes : 45;
-    for (const auto& extra : service.extraTimes)
-        minutes += extra.durationMinutes;
-    choice.blockMinutes = minutes;
-    co_return choice;
+    co_return picked;
+}
+
+QCoro::Task<std::optional<QString>> activeStaffName(Wiring w, std::int64_t staffId) {
+    if (!w.schedule)
+        co_return std::nullopt;
+    const std::vector<staff::StaffDto> active = co_await activeStaff(w);
+    for (const auto& s : active)
+        if (s.id == staffId)
+            co_return s.name;
+    co_return std::nullopt;
+}
+
+// The sheet's line dialogs over the catalogue, the staff picker and the staff schedule.
+appointment::ApptLineDialogPorts lineDialogPorts(const Wiring& w) {
+    appointment::ApptLineDialogPorts p;
+    p.services = w.settings.pickableServices;
+    p.pickStaff = [w](QString title, std::optional<std::int64_t> category, QDateTime at, std::optional<std::int64_t> current) {
+        return pickLineStaff(w, std::move(title), category, std::move(at), current);
+    };
+    if (w.schedule) {
+        const QPointer<staff::StaffScheduleCache> schedule = w.schedule;
+        p.staffStillPickable = [schedule](std::int64_t staffId, std::optional<std::int64_t> category, QDateTime at) {
+            return appointment::apptStaffStillPickable(schedule, staffId, category, std::move(at));
+        };
+    }
+    p.staffName = [w](std::int64_t staffId) { return activeStaffName(w, staffId); };
+    p.pickCustomer = w.settings.pickCustomer;
+    p.toastError = [services = w.services](QString text) {
+        if (services && services->toast)
+            services->toast->error(text);
+    };
+    return p;
 }
 
 QCoro::Task<bool> checkApptDepositRefund(Services services, appointment::ApptDetailPorts ports, QString bookingId) {
@@ -428,8 +437,12 @@ QCoro::Task<bool> checkApptDepositRefund(Services services, appointment::ApptDet
 void fillApptDetailBookingPorts(const BookingWiring& w, appointment::ApptDetailPorts& p) {
     KitDialogs* dialogs = w.dialogs;
     const Services services = w.services;
-    p.pickLine = [w](QString title, QDateTime at, std::optional<std::int64_t> current, std::optional<std::int64_t> staff) {
-        return pickApptLine(w, std::move(title), std::move(at), current, staff);
+    const appointment::ApptLineDialogPorts lines = lineDialogPorts(w);
+    p.pickLine = [dialogs, lines](QString title, QDateTime at, std::optional<std::int64_t> current, std::optional<std::int64_t> staff) {
+        return appointment::showApptLineDialog(dialogs, lines, std::move(title), std::move(at), current, staff);
+    };
+    p.pickGuest = [dialogs, lines](std::int64_t guestNumber, QDateTime at) {
+        return appointment::showApptAddGuestDialog(dialogs, lines, guestNumber, std::move(at));
     };
     if (w.schedule) {
         const QPointer<staff::StaffScheduleCache> schedule = w.schedule;

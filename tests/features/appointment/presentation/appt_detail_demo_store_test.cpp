@@ -40,11 +40,17 @@ struct DemoSheetRig {
         p.pickLine = [line](QString, QDateTime, std::optional<std::int64_t>, std::optional<std::int64_t>) {
             return test::ready(std::optional<ApptLineChoice>(line));
         };
+        p.pickGuest = [line](std::int64_t, QDateTime) {
+            ApptNewGuest guest;
+            guest.lines.push_back(line);
+            return test::ready(std::optional<ApptNewGuest>(guest));
+        };
         p.confirmCancel = [](QString, std::int64_t) { return test::ready(std::optional<QString>(QStringLiteral("Staff Unavailable"))); };
         p.askDepositRefund = [](std::int64_t, QString, ApptDepositKind) { return test::ready(std::optional<std::int64_t>(0)); };
         ApptDetailCallbacks c = test::recordingCallbacks(record);
         c.onStatusChange = apptDetailCallbacks(w, dto.id, false).onStatusChange;
         auto vm = std::make_unique<ApptDetailViewModel>(ApptItem::fromDto(dto), ApptDetailSetup{}, std::move(p), std::move(c));
+        test::attachSheetFlows(*vm);
         vm->start();
         return vm;
     }

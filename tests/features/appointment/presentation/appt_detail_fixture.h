@@ -3,6 +3,7 @@
 // Appointments for the detail sheet's tests and a sheet over fake surroundings: what it toasts,
 // files and records is kept, its questions answer what the test set.
 
+#include "features/appointment/presentation/appt_detail_flows.h"
 #include "features/appointment/presentation/appt_detail_view_model.h"
 #include "ready_task.h"
 
@@ -97,6 +98,12 @@ inline appointment::ApptDetailCallbacks recordingCallbacks(std::shared_ptr<ApptS
     c.onSeriesCancelled = [record] { record->calls.push_back("onSeriesCancelled"); };
     c.onChanged = [record] { record->calls.push_back("onChanged"); };
     return c;
+}
+
+// The program's flows and save frame over the sheet's own ports (no dialogs): a change of lines,
+// guests or timing is saved, told, closed and toasted as in the program.
+inline appointment::ApptSheetCore* attachSheetFlows(appointment::ApptDetailViewModel& vm) {
+    return appointment::attachApptSheetFlows(vm, appointment::apptSheetFlowPorts(vm, appointment::ApptSheetFlowWiring{}));
 }
 
 } // namespace glimmerpad::test

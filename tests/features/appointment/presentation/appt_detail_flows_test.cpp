@@ -80,12 +80,10 @@ TEST(ApptDetailFlows, TheSheetsTapsReachTheFlows) {
     dto.pendingRescheduleRequestId = 12;
     FlowSheet sheet(dto);
     sheet.vm->editResources();
-    sheet.vm->hooks().editService(*sheet.vm, 1);
     sheet.vm->viewRescheduleRequest();
     test::drainEvents();
     EXPECT_EQ(sheet.resourcesOffered, std::vector<std::vector<std::int64_t>>({{3}}));
     EXPECT_EQ(sheet.requestsViewed, std::vector<std::int64_t>({12}));
-    EXPECT_EQ(sheet.segmentsEdited, std::vector<std::int64_t>({1}));
     EXPECT_FALSE(sheet.vm->isOpen()) << "after the request's dialog the sheet closes";
 
     FlowSheet plain(test::apptDto());
@@ -196,4 +194,54 @@ TEST(ApptDetailFlows, ChangeDateAndTimeOpensTheKitsDatePickerOverTheSheet) {
     EXPECT_TRUE(vm.isOpen()) << "backing out of the date leaves the sheet open";
     vm.close();
     test::waitFor(std::move(shown));
+}
+
+TEST(ApptDetailFlows, ALinesEditButtonOpensTheServiceEditWhileTheTimingMayChange) {
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    KitDialogs dialogs([&harness] { return harness.view().contentItem(); }, harness.view().engine());
+    struct Case {
+        const char* status;
+        bool offered;
+    };
+    const Case cases[] = {{"scheduled", true}, {"checked_in", true}, {"completed", false}, {"cancelled", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        AppointmentDto dto = test::apptDto(QString::fromLatin1(c.status));
+        dto.services.push_back(test::apptLine(2, QStringLiteral("Paraffin"), 30));
+        FlowSheet sheet(dto);
+        QVariantMap properties;
+        properties.insert(QStringLiteral("vm"), QVariant::fromValue(sheet.vm.get()));
+        auto shown = dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptDetailSheet.qml")),
+                                    properties);
+        ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "apptDetailTitle"); }));
+        ASSERT_TRUE(harness.waitForFrame());
+        QQuickItem* edit = test::findVisibleItem(harness.view().contentItem(), "editService-2");
+        EXPECT_EQ(edit != nullptr, c.offered);
+        if (edit) {
+            harness.click(edit);
+            EXPECT_TRUE(test::waitUntil([&] { return !sheet.segmentsEdited.empty(); }));
+            EXPECT_EQ(sheet.segmentsEdited, std::vector<std::int64_t>({2})) << "the tapped line, not the first";
+        }
+        sheet.vm->close();
+        test::waitFor(std::move(shown));
+    }
+}
+
+TEST(ApptDetailFlows, ASheetClosedAfterItsWindowWentAwayLeavesNothingToClose) {
+    FlowSheet sheet(test::apptDto());
+    {
+        test::QmlHarness harness;
+        ASSERT_TRUE(harness.loadBlank());
+        KitDialogs dialogs([&harness] { return harness.view().contentItem(); }, harness.view().engine());
+        QVariantMap properties;
+        properties.insert(QStringLiteral("vm"), QVariant::fromValue(sheet.vm.get()));
+        auto shown = dialogs.showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptDetailSheet.qml")),
+                                    properties);
+        ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(harness.view().contentItem(), "apptDetailTitle"); }));
+    }
+    // The opener closes the sheet once its dialog is gone, as at the end of a run.
+    sheet.vm->requestClose();
+    test::drainEvents();
+    EXPECT_FALSE(sheet.vm->isOpen());
 }

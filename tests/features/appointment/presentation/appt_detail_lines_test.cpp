@@ -198,6 +198,9 @@ struct LinesRig {
     std::optional<StaffLeaveInputs> leave;
     std::optional<models::CustomerDto> customer;
     std::optional<ApptGuestName> name;
+    // The add-guest dialog's answer, and the guest number and start it was opened with.
+    std::optional<ApptNewGuest> guest;
+    std::vector<std::pair<std::int64_t, QDateTime>> guestAsked;
     QDateTime now = test::kApptNow;
 
     std::int64_t book(std::optional<std::vector<booking::LineTiming>> timing = std::nullopt) {
@@ -227,8 +230,13 @@ struct LinesRig {
         p.leaveInputs = [this](std::vector<std::int64_t>) { return test::ready(leave); };
         p.pickCustomer = [this] { return test::ready(customer); };
         p.askGuestName = [this] { return test::ready(name); };
+        p.pickGuest = [this](std::int64_t number, QDateTime at) {
+            guestAsked.emplace_back(number, at);
+            return test::ready(guest);
+        };
         auto vm = std::make_unique<ApptDetailViewModel>(ApptItem::fromDto(dto), ApptDetailSetup{}, std::move(p),
                                                         test::recordingCallbacks(record));
+        test::attachSheetFlows(*vm);
         vm->start();
         return vm;
     }
@@ -430,15 +438,21 @@ TEST(ApptDetailLines, GuestsAreAddedNamedLinkedAndRemovedOverThePrimary) {
     setActiveLanguage(AppLanguage::English);
     LinesRig rig;
     const std::int64_t id = rig.book();
-    rig.line = rig.colourWithBen();
+    ApptNewGuest placeholder;
+    placeholder.lines.push_back(rig.colourWithBen());
+    rig.guest = placeholder;
     auto add = rig.sheet(rig.dtoOf(id));
     add->addGuest();
     settleLines(*add);
     AppointmentDto party = rig.dtoOf(id);
     ASSERT_EQ(party.guests.size(), 1u) << rig.record->lastToast().toStdString();
+    EXPECT_TRUE(party.guests[0].isGuest) << "no customer chosen: a placeholder guest";
     EXPECT_EQ(rig.record->lastToast(), "Guests updated.");
     EXPECT_EQ(rig.record->actions.back().second.toStdString(), "Added a guest to appointment #" + std::to_string(id) + " (1 service)");
+    ASSERT_EQ(rig.guestAsked.size(), 1u);
+    EXPECT_EQ(rig.guestAsked[0].first, 2) << "the booker is guest 1";
     const std::int64_t guest = party.guests[0].guestIndex;
+
 
     models::CustomerDto dan;
     dan.id = rig.client.store.dan;
@@ -455,5 +469,31 @@ TEST(ApptDetailLines, GuestsAreAddedNamedLinkedAndRemovedOverThePrimary) {
     settleLines(*remove);
     EXPECT_TRUE(rig.dtoOf(id).guests.empty());
     EXPECT_TRUE(rig.record->lastToast().endsWith("\u00b7 1 guest left \u00b7 guest numbers updated")) << rig.record->lastToast().toStdString();
+
+    // A guest with a customer and two services, one after the other.
+    ApptNewGuest withDan;
+    withDan.customerId = rig.client.store.dan;
+    withDan.lines.push_back(rig.colourWithBen());
+    ApptLineChoice cut = rig.colourWithBen();
+    cut.serviceId = rig.client.store.cut;
+    cut.serviceName = QStringLiteral("Cut");
+    cut.blockMinutes = 30;
+    withDan.lines.push_back(cut);
+    rig.guest = withDan;
+    auto second = rig.sheet(rig.dtoOf(id));
+    second->addGuest();
+    settleLines(*second);
+    const AppointmentDto two = rig.dtoOf(id);
+    ASSERT_EQ(two.guests.size(), 1u) << rig.record->lastToast().toStdString();
+    std::int64_t danIndex = -1;
+    for (const auto& g : two.guests)
+        if (g.customerId == rig.client.store.dan)
+            danIndex = g.guestIndex;
+    ASSERT_GE(danIndex, 0) << "the chosen customer is the guest";
+    int danLines = 0;
+    for (const auto& l : two.services)
+        danLines += l.guestIndex == danIndex ? 1 : 0;
+    EXPECT_EQ(danLines, 2);
+    EXPECT_EQ(rig.record->actions.back().second.toStdString(), "Added a guest to appointment #" + std::to_string(id) + " (2 services)");
     EXPECT_EQ(alignedGuestTiming(90, {30, 45}).at(1).startOffsetMin, 120);
 }

@@ -1,6 +1,7 @@
-// The booking dialogs the appointment detail sheet chains, on screen over the demonstration store:
-// the line dialog (the service picker, then the staff picker for the service picked) opened from
-// the sheet's "Add service", the series-scope question and the deposit questions. Each is asked
+// The booking dialogs the appointment detail sheet opens, on screen over the demonstration store:
+// the line dialog (a service drop-down and a technician field that opens the staff picker for the
+// service chosen) from the sheet's "Add service", the add-guest dialog, the series-scope question
+// and the deposit questions. Each is asked
 // again in every language and theme, so its texts are those of the language it is asked in. With
 // GLIMMERPAD_SHOTS set, every look is saved.
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace glimmerpad;
@@ -97,7 +99,7 @@ protected:
 
 } // namespace
 
-TEST_F(ApptDetailBookingDialogs, AddServiceChainsTheServicePickerAndTheStaffPickerAndBackingOutSendsNothing) {
+TEST_F(ApptDetailBookingDialogs, TheLineDialogsTechnicianWaitsForAServiceAndBackingOutSendsNothing) {
     AppointmentDto dto;
     dto.id = 41;
     dto.customerId = 7;
@@ -106,18 +108,17 @@ TEST_F(ApptDetailBookingDialogs, AddServiceChainsTheServicePickerAndTheStaffPick
     dto.status = QStringLiteral("scheduled");
     const std::vector<models::ServiceDto> catalogue = test::waitFor(wiring.settings.pickableServices());
     ASSERT_FALSE(catalogue.empty());
-    const models::ServiceDto service = catalogue.front();
     ApptServiceDto line;
     line.id = 1;
-    line.serviceId = service.id;
-    line.serviceName = service.name;
+    line.serviceId = catalogue.front().id;
+    line.serviceName = catalogue.front().name;
     line.durationMin = 45;
     line.serviceBaseMin = 45;
     dto.services.push_back(line);
     ApptDetailPorts p = ports();
     std::vector<QString> toasts;
     p.toast = [&toasts](ApptToastKind, QString text, std::optional<int>) { toasts.push_back(std::move(text)); };
-    // Never reached: every pick here is backed out of.
+    // Never reached: every dialog here is backed out of.
     p.appointments = std::make_shared<AppointmentRepository>([] { return std::shared_ptr<network::ApiClient>(); });
     auto vm = std::make_unique<ApptDetailViewModel>(ApptItem::fromDto(dto), ApptDetailSetup{}, std::move(p), ApptDetailCallbacks{});
     vm->start();
@@ -126,28 +127,38 @@ TEST_F(ApptDetailBookingDialogs, AddServiceChainsTheServicePickerAndTheStaffPick
     auto shown = dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/widgets/ApptDetailSheet.qml")),
                                  properties);
     ASSERT_TRUE(find("addLine-0"));
-    const QString row = QStringLiteral("pickerRow-%1").arg(service.id);
     for (const SheetDialogLook& look : kSheetDialogLooks) {
         SCOPED_TRACE(look.tag);
         switchTo(look);
         harness.click(find("addLine-0"));
-        ASSERT_TRUE(find(row));
-        harness.click(find(row));
-        const QString pickerText = shownText();
-        EXPECT_TRUE(pickerText.contains(tr3("Add service for Chloe Tran", "為 Chloe Tran 新增服務", "为 Chloe Tran 新增服务")))
+        ASSERT_TRUE(find("lineService"));
+        EXPECT_TRUE(shownText().contains(tr3("Add service for Chloe Tran", "為 Chloe Tran 新增服務", "为 Chloe Tran 新增服务")))
             << "the dialog's title names the person";
-        EXPECT_TRUE(pickerText.contains(tr3("One service per line", "每行一項服務", "每行一项服务"))) << pickerText.toStdString();
-        shoot(QStringLiteral("appt_detail_line_service_picker"), look);
-        harness.click(find("addServicePickerConfirmButton"));
+        EXPECT_FALSE(find("lineSave")->isEnabled());
+        harness.click(find("lineStaff"));
+        harness.waitForFrame();
+        EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), "staffPickerCancel"))
+            << "the technician field waits for a service";
+        shoot(QStringLiteral("appt_detail_line_dialog_empty"), look);
+        harness.click(find("lineService"));
+        ASSERT_TRUE(find("glassDropdownEntry_0"));
+        harness.click(find("glassDropdownEntry_0"));
+        ASSERT_TRUE(gone("glassDropdownMenu"));
+        const models::ServiceDto& offered =
+            *std::find_if(catalogue.begin(), catalogue.end(), [](const models::ServiceDto& s) { return s.isActive; });
+        EXPECT_TRUE(test::visibleText(find("lineService")).contains(offered.name))
+            << "the first of the store's services: " << test::visibleText(find("lineService")).toStdString();
+        harness.click(find("lineStaff"));
         ASSERT_TRUE(find("staffPickerCancel")) << (toasts.empty() ? shownText() : toasts.back()).toStdString();
-        const QString staffText = shownText();
-        EXPECT_TRUE(staffText.contains(tr3(QStringLiteral("Staff for %1").arg(service.name), QStringLiteral("%1 的員工").arg(service.name),
-                                           QStringLiteral("%1 的员工").arg(service.name))))
-            << staffText.toStdString();
+        EXPECT_TRUE(shownText().contains(tr3(QStringLiteral("Staff for %1").arg(offered.name), QStringLiteral("%1 的員工").arg(offered.name),
+                                             QStringLiteral("%1 的员工").arg(offered.name))));
         EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), "staffPickerAny")) << "a line needs its technician";
         shoot(QStringLiteral("appt_detail_line_staff_picker"), look);
         harness.click(find("staffPickerCancel"));
         ASSERT_TRUE(gone("staffPickerCancel"));
+        EXPECT_FALSE(find("lineSave")->isEnabled()) << "no technician yet";
+        harness.click(find("lineCancel"));
+        ASSERT_TRUE(gone("lineService"));
     }
     EXPECT_TRUE(vm->isOpen());
     EXPECT_FALSE(vm->busy());
@@ -191,5 +202,34 @@ TEST_F(ApptDetailBookingDialogs, TheSeriesScopeAndDepositQuestionsReadInTheLangu
         shoot(QStringLiteral("appt_detail_kept_deposit_question"), look);
         harness.click(find("onlineDepositRefundCancel"));
         EXPECT_EQ(test::waitFor(std::move(kept)), std::nullopt);
+    }
+}
+
+TEST_F(ApptDetailBookingDialogs, TheAddGuestDialogOffersACustomerAndUpToThreeLines) {
+    const ApptDetailPorts p = ports();
+    ASSERT_TRUE(p.pickGuest);
+    for (const SheetDialogLook& look : kSheetDialogLooks) {
+        SCOPED_TRACE(look.tag);
+        switchTo(look);
+        auto asked = p.pickGuest(2, QDateTime(rig.clock.date().addDays(1), QTime(10, 0)));
+        ASSERT_TRUE(find("guestPlaceholderHeading"));
+        EXPECT_EQ(test::visibleText(find("guestPlaceholderHeading")), tr3("Guest 2", "客人 2", "客人 2"));
+        EXPECT_TRUE(find("guestPickCustomer"));
+        ASSERT_TRUE(find("guestService-0"));
+        EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), "guestRemoveService-0")) << "one line stays";
+        harness.click(find("guestAddService"));
+        harness.click(find("guestAddService"));
+        ASSERT_TRUE(find("guestService-2"));
+        EXPECT_FALSE(find("guestAddService")->isEnabled());
+        EXPECT_EQ(test::visibleText(find("guestServicesPerGuestLimit")),
+                  tr3("Group booking: up to 3 services per guest", "群組預約每位客人最多 3 項服務", "群组预约每位客人最多 3 项服务"));
+        EXPECT_TRUE(find("guestRemoveService-0"));
+        EXPECT_FALSE(find("lineSave")->isEnabled());
+        shoot(QStringLiteral("appt_detail_add_guest_dialog"), look);
+        harness.click(find("guestRemoveService-2"));
+        ASSERT_TRUE(gone("guestService-2"));
+        EXPECT_TRUE(find("guestAddService")->isEnabled());
+        harness.click(find("lineCancel"));
+        EXPECT_FALSE(test::waitFor(std::move(asked))) << "backing out answers nothing";
     }
 }

@@ -7,7 +7,9 @@
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/booking/presentation/booking_module.h"
 #include "features/cart/data/check_in_repository.h"
+#include "features/cart/data/front_desk_repository.h"
 #include "features/customers/data/customer_repository.h"
+#include "features/front_desk/presentation/front_desk_view_model.h"
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "screen_rig.h"
@@ -63,6 +65,17 @@ QCoro::Task<std::int64_t> demoWalkIn(std::shared_ptr<network::ApiClient> client,
         co_await repo.createTicket(customerId, std::move(selections), std::move(products), std::move(notes), std::move(options));
     co_return created.id;
 }
+
+// The front desk's reads of the store over the demonstration primary, its queue reads counted.
+class CountedDesk : public checkin::FrontDeskRepository {
+public:
+    using FrontDeskRepository::FrontDeskRepository;
+    int queueReads = 0;
+    QCoro::Task<std::vector<models::TicketWithDetails>> activeTickets() override {
+        ++queueReads;
+        return FrontDeskRepository::activeTickets();
+    }
+};
 
 struct DemoBooking {
     explicit DemoBooking(test::ScreenRig::Options options = {}) : rig(std::move(options)) {}
@@ -235,11 +248,26 @@ TEST(BookingFormOnTheDemoStore, ACheckInAsAWalkInOpensOneTicketForTheCustomer) {
     appointment::BookingModalRequest checkIn;
     checkIn.mode = appointment::BookingMode::walkin;
     checkIn.initialCustomer = customer;
+    // The front desk is open meanwhile, its queue read once.
+    auto desk = std::make_shared<CountedDesk>([c = demo.rig.client] { return c; });
+    std::optional<QString> pendingTab;
+    checkin::FrontDeskViewModel::Deps deps;
+    deps.repository = desk;
+    deps.pendingQueueTab = &pendingTab;
+    checkin::FrontDeskViewModel front(demo.services, deps);
+    ASSERT_TRUE(test::waitUntil([&] { return front.layoutKnown() && front.waitingState() != checkin::FrontDeskViewModel::Loading; }));
+    const int queued = front.waitingCount() + front.inServiceCount();
+    const int reads = desk->queueReads;
+
     BookingFormViewModel vm(demo.ports(service, customer), bookingFormPresets(checkIn));
     test::waitFor(vm.addServiceRun());
     test::waitFor(vm.confirmRun());
     EXPECT_FALSE(vm.isOpen()) << (demo.toasts.empty() ? "" : demo.toasts.back().toStdString());
     EXPECT_EQ(demo.rig.count("SELECT COUNT(*) FROM ticket_customers WHERE customer_id = ?", {customer.id}), before + 1);
+    EXPECT_TRUE(test::waitUntil([&] { return front.waitingCount() + front.inServiceCount() == queued + 1; }))
+        << "the walk-in is in the front desk's queue";
+    test::drainEvents();
+    EXPECT_EQ(desk->queueReads, reads + 1) << "the queue is read once after the walk-in";
 }
 
 } // namespace

@@ -25,9 +25,11 @@ Popup {
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     Overlay.modal: Rectangle { color: Theme.scrim }
     onClosed: if (!answered) { answered = true; sheet.vm.close(); result(undefined) }
+    // The view-model may outlive this popup (an opener that closes the sheet after the dialog went):
+    // then there is nothing left to close.
     Connections {
         target: sheet.vm
-        function onCloseRequested() { sheet.close() }
+        function onCloseRequested() { if (sheet) sheet.close() }
     }
     background: Rectangle {
         radius: Ui.r(Theme.radius2xl)

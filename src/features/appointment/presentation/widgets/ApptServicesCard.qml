@@ -217,7 +217,7 @@ Rectangle {
                             id: lineActions
                             anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                             RowAction {
-                                objectName: "editService"
+                                objectName: "editService-" + line.modelData.lineId
                                 visible: line.modelData.edit.shown === true
                                 iconName: "edit"
                                 label: line.modelData.edit.label
