@@ -144,12 +144,18 @@ TEST(ItemActivation, RefusalsOfThePrimaryReadInTheirOwnWordsAndFileNothing) {
     const std::int64_t gel = idOf(rig, "services", "Gel Manicure");
     test::waitFor(rig.client->send(network::ApiClient::make("PATCH", "/api/services/" + std::to_string(gel),
                                                             nlohmann::ordered_json{{"bookingDepositRequired", true}})));
-    test::waitFor(rig.client->send(network::ApiClient::make(
-        "PATCH", "/api/store-settings",
-        nlohmann::ordered_json{{"bookingDepositEnabled", true},
-                               {"bookingDepositMode", "fixed"},
-                               {"bookingDepositValue", 2000},
-                               {"bookingDepositServicesScope", "selected"}})));
+    // The deposit rule is the appointment settings' own: a manager of them sets it.
+    network::ApiRequest rule = network::ApiClient::make("PATCH", "/api/store-settings",
+                                                        nlohmann::ordered_json{{"bookingDepositEnabled", true},
+                                                                               {"bookingDepositMode", "fixed"},
+                                                                               {"bookingDepositValue", 2000},
+                                                                               {"bookingDepositServicesScope", "selected"}});
+    rule.headers.set("X-Action-Token", rig.demo()
+                                           .fx.tokens
+                                           .mint({network::Permission::accessSettings, network::Permission::manageAppointmentModule},
+                                                 true, 1, std::chrono::seconds(3600))
+                                           .token);
+    test::waitFor(rig.client->send(std::move(rule)));
     desk.run(settings::confirmAndSetItemActive(
                  desk.over(rig.services()), false, [&] { return services.deactivate(gel); },
                  QStringLiteral("Gel Manicure"), MenuItemKind::service),
