@@ -1,6 +1,7 @@
 // The menu administration screen's first frame: a store of 60 categories (five services each) on
 // the primary's pipeline in process; the screen made, its categories read and counted, the window
-// drawn and read back. Counters: "p50_ms", "p95_ms", "rows" (should be 60).
+// drawn and read back. Counters: "p50_ms", "p95_ms", "rows" (should be 60), and
+// "rest_made_after_ms": how long after that first frame the cards below the first screen are made.
 
 #include "app/app_module.h"
 #include "core/database/app_database.h"
@@ -112,6 +113,7 @@ void BM_MenuScreenFirstFrame(benchmark::State& state) {
     }
     data::DomainBus bus;
     std::vector<double> millis;
+    std::vector<double> later;
     int rows = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -139,8 +141,16 @@ void BM_MenuScreenFirstFrame(benchmark::State& state) {
         }
         const QImage frame = view.grabWindow();
         benchmark::DoNotOptimize(frame.constBits());
-        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto shown = std::chrono::steady_clock::now();
+        millis.push_back(std::chrono::duration<double, std::milli>(shown - start).count());
         rows = int(vm->rows().size());
+        // The cards below the first screen follow it; counted apart from the first frame.
+        if (!menuBenchWait([&] { return item->property("laterCardsMade").toBool(); })) {
+            state.SkipWithError("the later cards were not made");
+            return;
+        }
+        QCoreApplication::processEvents();
+        later.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - shown).count());
         page.reset();
         vm.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -148,6 +158,7 @@ void BM_MenuScreenFirstFrame(benchmark::State& state) {
     state.counters["rows"] = rows;
     state.counters["p50_ms"] = bench::percentileMillis(millis, 50);
     state.counters["p95_ms"] = bench::percentileMillis(millis, 95);
+    state.counters["rest_made_after_ms"] = bench::percentileMillis(later, 50);
 }
 BENCHMARK(BM_MenuScreenFirstFrame)->Arg(bench::sized(60, 3))->Unit(benchmark::kMillisecond)->Iterations(bench::runs(20));
 

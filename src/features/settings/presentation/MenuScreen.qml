@@ -219,6 +219,14 @@ SettingsScaffold {
     }
     }
 
+    // A long menu shows its first screen of cards at once and makes the others just after.
+    property bool laterCardsMade: false
+    Timer {
+        interval: 50
+        running: !screen.laterCardsMade && screen.vm.trailingRows.length > 0
+        onTriggered: screen.laterCardsMade = true
+    }
+
     Column {
         id: cards
         objectName: "menuCategoryList"
@@ -230,14 +238,23 @@ SettingsScaffold {
             id: reorderFlow
             count: screen.vm.rows.length
         }
+        // The cards of the first screen are made with it; the rest once it has shown. Each entry
+        // carries the row and its place in the whole list.
         Repeater {
-            model: screen.vm.rows
-            delegate: MenuCategoryCard {
+            model: screen.vm.leadingRows
+            delegate: categoryCard
+        }
+        Repeater {
+            model: screen.laterCardsMade ? screen.vm.trailingRows : []
+            delegate: categoryCard
+        }
+        Component {
+            id: categoryCard
+            MenuCategoryCard {
                 required property var modelData
-                required property int index
                 width: cards.width
-                row: modelData
-                rowIndex: index
+                row: modelData.row
+                rowIndex: modelData.at
                 reorderMode: screen.vm.reorderMode
                 step: height + cards.spacing
                 flow: reorderFlow

@@ -216,6 +216,14 @@ QVariantMap MenuScreenViewModel::rowOf(const CategoryDto& c) const {
     return row;
 }
 
+QVariantList MenuScreenViewModel::placedRows(int from, int to) const {
+    const QVariantList all = rows();
+    QVariantList out;
+    for (int i = std::max(0, from); i < std::min(to, int(all.size())); ++i)
+        out << QVariantMap{{QStringLiteral("row"), all.at(i)}, {QStringLiteral("at"), i}};
+    return out;
+}
+
 QVariantList MenuScreenViewModel::rows() const {
     QVariantList out;
     for (const CategoryDto* c : filtered())

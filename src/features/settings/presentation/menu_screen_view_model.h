@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <climits>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -36,6 +37,8 @@ class MenuScreenViewModel : public QObject {
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(QVariantList leadingRows READ leadingRows NOTIFY changed)
+    Q_PROPERTY(QVariantList trailingRows READ trailingRows NOTIFY changed)
 
 public:
     struct Deps {
@@ -64,6 +67,11 @@ public:
     // {"id", "name", "type", "typeLabel", "countText", "active"} per row shown, in the list's order
     // (in reorder mode the screen's own order).
     QVariantList rows() const;
+    // The rows of the first screen and the rest, each entry {row, at}: the row and its place in the
+    // whole list. The screen makes the first with itself and the rest just after its first frame.
+    QVariantList leadingRows() const { return placedRows(0, kLeadingRows); }
+    QVariantList trailingRows() const { return placedRows(kLeadingRows, INT_MAX); }
+    static constexpr int kLeadingRows = 12;
 
     // Entering reorder mode shows every active category and clears the filters; leaving keeps them.
     Q_INVOKABLE void toggleReorder();
@@ -88,6 +96,7 @@ signals:
     void changed();
 
 private:
+    QVariantList placedRows(int from, int to) const;
     const std::vector<CategoryDto>* list() const;
     const CategoryDto* find(qint64 id) const;
     std::vector<const CategoryDto*> filtered() const;

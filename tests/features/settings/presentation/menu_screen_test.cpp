@@ -167,6 +167,30 @@ TEST(MenuScreen, ShowsEveryCategoryWithItsCountsAndFiltersByTypeTextAndVisibilit
     EXPECT_EQ(d.names(), QStringList({"Retail"})) << "a query of spaces is no query";
 }
 
+TEST(MenuScreen, ALongMenuShowsItsFirstScreenOfCardsAtOnceAndTheRestJustAfter) {
+    MenuDesk d(false);
+    const auto client = d.rig.client;
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(test::waitFor(settings::CategoryRepository([client] { return client; })
+                                      .create(QStringLiteral("Extra %1").arg(i + 1), settings::CategoryType::service)));
+    d.open();
+    ASSERT_EQ(d.vm->listState(), "rows");
+    const QVariantList rows = d.vm->rows();
+    ASSERT_GT(rows.size(), 12);
+    const auto cardOf = [&](int at) {
+        return d.item("menuCategoryCard_" + QString::number(rows.at(at).toMap()["id"].toLongLong()));
+    };
+    EXPECT_TRUE(cardOf(0) && cardOf(11)) << "the first screen's cards come with the screen";
+    EXPECT_FALSE(cardOf(12)) << "the others are not made yet";
+    ASSERT_TRUE(test::waitUntil([&] { return cardOf(int(rows.size()) - 1) != nullptr; })) << "the rest follows";
+    ASSERT_TRUE(d.harness.waitForFrame());
+    // In one column, in the list's order, each card knowing its place for a drag.
+    for (int at : {11, 12, int(rows.size()) - 1}) {
+        EXPECT_EQ(cardOf(at)->property("rowIndex").toInt(), at);
+        EXPECT_LT(cardOf(at - 1)->y(), cardOf(at)->y());
+    }
+}
+
 TEST(MenuScreen, DropsFasterThanTheRepliesEndWithTheStoredOrderAsShown) {
     MenuDesk d;
     d.vm->setShowHidden(true);
