@@ -7,6 +7,7 @@
 // every booking of one reversal goes out under one key. The next press of Refund, Void or Record
 // refund on a package with a pending record books that record without the terminal.
 
+#include "core/models/card_reversal_hold_dto.h"
 #include "core/models/checkout_models.h"
 #include "core/models/ticket_queries.h"
 #include "core/utils/money.h"
@@ -142,10 +143,10 @@ struct PackageReversalPorts {
 };
 
 // What stands between a sold package and a card refund of its sale ticket: the primary's hold and
-// this device's pending records, and the hold's note when the primary holds the sale.
+// this device's pending records.
 struct PackageTicketBlock {
     CardReversalBlockState state;
-    std::optional<QString> holdNote;
+    std::optional<models::CardReversalHoldDto> hold;
 };
 
 // The card terminal's side of a package's money back, as the terminal feature publishes it.
