@@ -187,16 +187,7 @@ CustomersScreenViewModel::PackageMoneyPorts packageMoneyPorts(const CustomersScr
         p.releaseHold = [services](QString key, std::int64_t ticketId) {
             return releasePackageHold(services, std::move(key), ticketId);
         };
-        p.holdMessage = [roster](const std::exception_ptr& failure) -> std::optional<QString> {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const network::ApiError& e) {
-                if (const auto hold = card_transactions::CardReversalHoldRepository::heldBy(e))
-                    return cardReversalHoldMessage(*hold, rosterNames(roster), false);
-            } catch (...) {
-            }
-            return std::nullopt;
-        };
+        p.holdMessage = [roster](const std::exception_ptr& failure) { return packageHoldRefusal(failure, rosterNames(roster)); };
         p.canAdjust = [gate] { return gate && gate->canWithElevation(Permission::adjustPackage); };
         p.elevate = [elevate] { return elevateForPackage(elevate); };
         if (clock)

@@ -173,6 +173,12 @@ struct PackageReversalTarget {
 // own dialogs and messages; completes when the flow ended.
 QCoro::Task<> runPackageReversal(PackageReversalPorts ports, PackageReversalTarget target, QString kind);
 
+// What staff read when the primary refused because another card refund of the sale is in
+// progress (a 409 "card_reversal_in_progress" with its hold): who started it, where and when; none
+// for any other failure.
+std::optional<QString> packageHoldRefusal(const std::exception_ptr& failure,
+                                          const std::function<std::optional<QString>(const QString& deviceId)>& deviceName);
+
 // The reversal's card sentence and texts shared with the bar.
 QString packageReversalDollars(Money amount);
 QString packageHolder(const QString& name, std::int64_t id);
