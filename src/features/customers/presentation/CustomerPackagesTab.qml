@@ -149,6 +149,19 @@ Column {
                                 color: Theme.warning
                                 font: Theme.font("caption", Ui.sx)
                             }
+                            // The sale ticket's hold: who holds it, Retry, and the manager's clear of a stale one.
+                            Column {
+                                objectName: "packageHoldNote-" + packageRow.modelData.id
+                                visible: packageRow.modelData.expanded && !!packageRow.modelData.holdNote
+                                width: parent.width
+                                Repeater {
+                                    model: packageRow.modelData.expanded && packageRow.modelData.holdNote ? [packageRow.modelData.holdNote] : []
+                                    delegate: CardReversalHoldNote {
+                                        required property var modelData
+                                        vm: modelData
+                                    }
+                                }
+                            }
                             Column {
                                 objectName: "packageLedger-" + packageRow.modelData.id
                                 visible: packageRow.modelData.expanded && packageRow.modelData.ledger.length > 0

@@ -12,7 +12,9 @@
 #include "core/network/lan/roster_store.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
+#include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
 #include "features/card_transactions/presentation/card_reversal_hold_note.h"
+#include "features/card_transactions/presentation/card_reversal_wiring.h"
 #include "features/customers/presentation/package_reversal_flow.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -138,10 +140,8 @@ QCoro::Task<PackageTicketBlock> packageTicketBlock(CustomersScreenNeeds n, std::
     auto listing = holds.list();
     const std::vector<models::CardReversalHoldDto> all = co_await std::move(listing);
     PackageTicketBlock block;
-    const std::optional<models::CardReversalHoldDto> hold = cardReversalHoldForTicket(all, ticketId);
-    block.state.hasHold = hold.has_value();
-    if (hold)
-        block.holdNote = cardReversalHoldMessage(*hold, rosterNames(n.roster), true);
+    block.hold = cardReversalHoldForTicket(all, ticketId);
+    block.state.hasHold = block.hold.has_value();
     block.state.packagePending = n.pending && n.pending->packageReversalPendingForTicket(ticketId);
     block.state.refundPayoutPending = n.pending && n.pending->refundPayoutPendingForTicket(ticketId);
     if (n.giftCardPending) {
@@ -187,16 +187,7 @@ CustomersScreenViewModel::PackageMoneyPorts packageMoneyPorts(const CustomersScr
         p.releaseHold = [services](QString key, std::int64_t ticketId) {
             return releasePackageHold(services, std::move(key), ticketId);
         };
-        p.holdMessage = [roster](const std::exception_ptr& failure) -> std::optional<QString> {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const network::ApiError& e) {
-                if (const auto hold = card_transactions::CardReversalHoldRepository::heldBy(e))
-                    return cardReversalHoldMessage(*hold, rosterNames(roster), false);
-            } catch (...) {
-            }
-            return std::nullopt;
-        };
+        p.holdMessage = [roster](const std::exception_ptr& failure) { return packageHoldRefusal(failure, rosterNames(roster)); };
         p.canAdjust = [gate] { return gate && gate->canWithElevation(Permission::adjustPackage); };
         p.elevate = [elevate] { return elevateForPackage(elevate); };
         if (clock)
@@ -204,6 +195,24 @@ CustomersScreenViewModel::PackageMoneyPorts packageMoneyPorts(const CustomersScr
         return p;
     };
     m.finishPayout = terms.finishPayout;
+    m.deviceName = rosterNames(n.roster);
+    // A stale hold's clear, as the ticket screen clears one: the attestation, a manager's PIN for
+    // settling the card batch, the primary's clear route.
+    ClearHoldPorts clear;
+    KitDialogs* dialogs = n.kitDialogs;
+    clear.confirm = [dialogs](QString message, QString reference) {
+        return CardReversalHoldDialogs(*dialogs).confirmClearHold(std::move(message), std::move(reference));
+    };
+    clear.mounted = [] { return true; };
+    const QPointer<staff::StaffSessionService> who = n.session;
+    clear.canSettleCardBatch = [who] { return who && who->canWithElevation(Permission::settleCardBatch); };
+    clear.report = [services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
+    clear.toast = services->toast;
+    clear.deviceName = rosterNames(n.roster);
+    if (dialogs)
+        m.clearHold = [clear, elevate, services](models::CardReversalHoldDto hold) {
+            return clearHoldWithManagerPin(clear, elevate, services, std::move(hold));
+        };
     return m;
 }
 
@@ -225,6 +234,7 @@ CustomersScreenNeeds customersScreenNeeds(const boot::ScreenScope& s) {
     n.roster = s.context.read(providers::rosterStore);
     n.reversalClock = s.context.read(providers::cardReversalClock);
     n.giftCardPending = s.context.read(providers::cardSaleGiftCardRefundPending);
+    n.kitDialogs = s.context.read(providers::kitDialogs);
     return n;
 }
 

@@ -69,6 +69,7 @@ struct CustomersScreenNeeds {
     network::RosterStore* roster = nullptr;
     std::function<QDateTime()> reversalClock;
     std::function<QCoro::Task<bool>(std::int64_t ticketId)> giftCardPending;
+    KitDialogs* kitDialogs = nullptr;
 };
 
 // The shared customer dialogs (add customer, same phone, the alert chain) over the primary, for

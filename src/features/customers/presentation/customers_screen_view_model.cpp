@@ -1,6 +1,7 @@
 #include "features/customers/presentation/customers_screen_view_model.h"
 
 #include "core/utils/date_time_text.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/customers/data/tier_ladder.h"
 #include "features/customers/presentation/customer_archive_dialog_view_model.h"
 #include "features/customers/presentation/customer_note_dialog_view_model.h"
@@ -999,14 +1000,13 @@ QString packageChipLabel(const QString& chip) {
     return tr3("Record refund", "補記帳", "补记账");
 }
 
-// What stands under a blocked bar: this device's own pending record first, else who holds the sale.
+// What stands under a blocked bar for this device's own pending record; the hold's note stands
+// for the rest.
 template <class Reads> QString packageBlockedNote(const Reads& reads, std::int64_t ticketId) {
     const auto read = reads.find(ticketId);
     if (read == reads.end() || !read->second.block)
         return QString();
-    if (const std::optional<QString> local = cardReversalLocalPendingNote(read->second.block->state))
-        return *local;
-    return read->second.block->holdNote.value_or(QString());
+    return cardReversalLocalPendingNote(read->second.block->state).value_or(QString());
 }
 
 } // namespace
@@ -1045,6 +1045,11 @@ QVariantMap CustomersScreenViewModel::packagesView() const {
             else if (bar.note == u"blocked" && p.ticketId)
                 note = packageBlockedNote(ticketBlocks_, *p.ticketId);
             row[QStringLiteral("note")] = note;
+            // Held by the primary, or not known: the hold's own note, with Retry and the manager's clear.
+            const auto holdNote = p.ticketId && bar.note == u"blocked" && note.isEmpty() ? holdNotes_.find(*p.ticketId)
+                                                                                          : holdNotes_.end();
+            row[QStringLiteral("holdNote")] =
+                holdNote != holdNotes_.end() ? QVariant::fromValue<QObject*>(holdNote->second) : QVariant();
             rows << row;
         }
     }
@@ -1108,10 +1113,32 @@ void CustomersScreenViewModel::readTicketBlocks() {
         utils::detach(readTicketBlock(ticketId), [](std::exception_ptr) {});
 }
 
+CardReversalHoldNoteModel* CustomersScreenViewModel::holdNoteFor(std::int64_t ticketId) {
+    const auto known = holdNotes_.find(ticketId);
+    if (known != holdNotes_.end())
+        return known->second;
+    auto* model = new CardReversalHoldNoteModel(this);
+    CardReversalHoldNoteModel::Ports ports;
+    ports.clear = packageMoney_.clearHold;
+    ports.deviceName = packageMoney_.deviceName;
+    QPointer<CustomersScreenViewModel> self = this;
+    ports.refresh = [self, ticketId] {
+        if (self)
+            utils::detach(self->readTicketBlock(ticketId), [](std::exception_ptr) {});
+    };
+    model->setPorts(std::move(ports));
+    connect(model, &CardReversalHoldNoteModel::changed, this, &CustomersScreenViewModel::notify);
+    holdNotes_[ticketId] = model;
+    return model;
+}
+
 QCoro::Task<> CustomersScreenViewModel::readTicketBlock(std::int64_t ticketId) {
     const auto alive = alive_;
     TicketBlockRead& entry = ticketBlocks_[ticketId];
     entry.loading = true;
+    QPointer<CardReversalHoldNoteModel> note = holdNoteFor(ticketId);
+    if (!entry.block)
+        note->showLoading();
     std::optional<PackageTicketBlock> block;
     try {
         auto reading = packageMoney_.ticketBlock(ticketId);
@@ -1124,6 +1151,12 @@ QCoro::Task<> CustomersScreenViewModel::readTicketBlock(std::int64_t ticketId) {
     TicketBlockRead& read = ticketBlocks_[ticketId];
     read.loading = false;
     read.block = block;
+    if (note) {
+        if (block)
+            note->showHold(block->hold);
+        else
+            note->showFailed();
+    }
     notify();
 }
 

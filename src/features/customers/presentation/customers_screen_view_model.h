@@ -37,6 +37,10 @@
 #include <set>
 #include <vector>
 
+namespace glimmerpad {
+class CardReversalHoldNoteModel;
+}
+
 namespace glimmerpad::customers {
 
 // The customer directory: the whole list read once, searched, split into tabs, filtered, sorted and
@@ -117,6 +121,10 @@ public:
         std::function<PackageReversalPorts()> reversal;
         std::function<QCoro::Task<>(std::int64_t ticketId)> finishPayout;
         std::function<QCoro::Task<PackageTicketBlock>(std::int64_t ticketId)> ticketBlock;
+        // A manager's clear of a stale hold on the sale ticket (true when cleared), and the names
+        // of the devices a hold names.
+        std::function<QCoro::Task<bool>(models::CardReversalHoldDto hold)> clearHold;
+        std::function<std::optional<QString>(const QString& deviceId)> deviceName;
     };
     void setPackageMoney(PackageMoneyPorts ports) { packageMoney_ = std::move(ports); }
     // Holds what must live as long as the screen (a subscription of the module's).
@@ -368,6 +376,9 @@ private:
         std::optional<PackageTicketBlock> block;
     };
     std::map<std::int64_t, TicketBlockRead> ticketBlocks_;
+    // The hold notes of the sale tickets, made on first use.
+    std::map<std::int64_t, CardReversalHoldNoteModel*> holdNotes_;
+    CardReversalHoldNoteModel* holdNoteFor(std::int64_t ticketId);
     std::vector<std::shared_ptr<void>> held_;
     KeyedRowsModel* packageRows_ = new KeyedRowsModel(this);
 

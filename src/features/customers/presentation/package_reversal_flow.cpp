@@ -6,6 +6,8 @@
 #include "core/utils/elevation_freshness.h"
 #include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
+#include "features/card_transactions/data/card_reversal_hold_repository.h"
+#include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/customers/presentation/package_action_bar.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -896,6 +898,18 @@ QCoro::Task<> reverse(RunPtr run, QString kind) {
 }
 
 } // namespace
+
+std::optional<QString> packageHoldRefusal(const std::exception_ptr& failure,
+                                          const std::function<std::optional<QString>(const QString& deviceId)>& deviceName) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const network::ApiError& e) {
+        if (const std::optional<models::CardReversalHoldDto> hold = card_transactions::CardReversalHoldRepository::heldBy(e))
+            return cardReversalHoldMessage(*hold, deviceName, false);
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 QString packageReversalDollars(Money amount) {
     const std::int64_t c = amount.cents() < 0 ? -amount.cents() : amount.cents();

@@ -7,6 +7,7 @@
 // every booking of one reversal goes out under one key. The next press of Refund, Void or Record
 // refund on a package with a pending record books that record without the terminal.
 
+#include "core/models/card_reversal_hold_dto.h"
 #include "core/models/checkout_models.h"
 #include "core/models/ticket_queries.h"
 #include "core/utils/money.h"
@@ -142,10 +143,10 @@ struct PackageReversalPorts {
 };
 
 // What stands between a sold package and a card refund of its sale ticket: the primary's hold and
-// this device's pending records, and the hold's note when the primary holds the sale.
+// this device's pending records.
 struct PackageTicketBlock {
     CardReversalBlockState state;
-    std::optional<QString> holdNote;
+    std::optional<models::CardReversalHoldDto> hold;
 };
 
 // The card terminal's side of a package's money back, as the terminal feature publishes it.
@@ -171,6 +172,12 @@ struct PackageReversalTarget {
 // One press of Refund ("refund"), Void ("void") or Record refund (empty) on the package. Shows its
 // own dialogs and messages; completes when the flow ended.
 QCoro::Task<> runPackageReversal(PackageReversalPorts ports, PackageReversalTarget target, QString kind);
+
+// What staff read when the primary refused because another card refund of the sale is in
+// progress (a 409 "card_reversal_in_progress" with its hold): who started it, where and when; none
+// for any other failure.
+std::optional<QString> packageHoldRefusal(const std::exception_ptr& failure,
+                                          const std::function<std::optional<QString>(const QString& deviceId)>& deviceName);
 
 // The reversal's card sentence and texts shared with the bar.
 QString packageReversalDollars(Money amount);

@@ -540,17 +540,24 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
     };
     customers::PackageTicketBlock held;
     held.state.hasHold = true;
-    held.holdNote = QStringLiteral("Card refund in progress on Front Desk iPad.");
+    held.hold = models::CardReversalHoldDto{};
+    held.hold->ticketId = ticket;
+    held.hold->deviceId = QStringLiteral("front-desk-ipad");
+    held.hold->staffName = QStringLiteral("Maya");
     customers::PackageTicketBlock localPackage;
     localPackage.state.packagePending = true;
     const Case cases[] = {
         {"the read failed", std::nullopt, false, QString()},
-        {"the primary holds the sale", held, false, QStringLiteral("Card refund in progress on Front Desk iPad.")},
+        {"the primary holds the sale", held, false, QString()},
         {"another package of the ticket is unrecorded here", localPackage, false,
          QStringLiteral("A package on this ticket was refunded on the card terminal but not recorded yet. Open that package "
                         "under the customer to record or discard the refund, then come back to this ticket. If the customer "
                         "no longer exists, contact support.")},
         {"nothing holds it", customers::PackageTicketBlock{}, true, QString()},
+    };
+    auto holdText = [&] {
+        QQuickItem* item = test::findVisibleItem(root, QStringLiteral("packageHoldNote-%1").arg(sold));
+        return item ? test::visibleText(item) : QString();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -559,6 +566,16 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
         ASSERT_TRUE(test::waitUntil([&] { return (test::findVisibleItem(root, refundChip) != nullptr) == c.refundShown && noteText() == c.note; }))
             << noteText().toStdString();
         EXPECT_NE(test::findVisibleItem(root, extendChip), nullptr) << "the package itself can still change";
+        // The hold's own note says who holds the sale, or that it could not be asked.
+        if (c.block && c.block->hold) {
+            EXPECT_TRUE(test::waitUntil([&] { return holdText().contains(QStringLiteral("A card refund for this sale was started on front-desk-ipad by Maya")); }))
+                << holdText().toStdString();
+            shotScreenLooks(harness, QStringLiteral("customers_package_bar_held"));
+        } else if (!c.block) {
+            EXPECT_TRUE(test::waitUntil([&] { return holdText().contains(QStringLiteral("Retry")); })) << holdText().toStdString();
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return holdText().isEmpty(); })) << holdText().toStdString();
+        }
     }
 
     // A card refund of this package that this device has not booked: the amber note, and no change

@@ -335,6 +335,30 @@ TEST(PackageCardRefundEndToEnd, AFlowStoppedBetweenTheApprovalAndItsRecordBooksT
 
 namespace {
 
+TEST(PackageCardRefundEndToEnd, ASaleHeldByAnotherRefundIsToldWithWhoHoldsItAndNothingMoves) {
+    RefundingDevice device;
+    const std::int64_t card = std::get<std::int64_t>(*device.rig.demo().db->selectValue(
+        "SELECT CAST(ROUND(amount * 100) AS INTEGER) FROM card_transactions WHERE ticket_id = ? AND trans_type = 'sale'",
+        {device.ticketId}));
+    // Another refund of the same sale started elsewhere and holds it on the primary.
+    test::waitFor(card_transactions::CardReversalHoldRepository(device.manager)
+                      .acquire("another-refund", device.ticketId, QStringLiteral("refund"), Money::fromCents(card)));
+    ASSERT_EQ(device.holds(), 1);
+    RefundingDevice::Run run = device.start();
+    PackageReversalPorts ports = device.ports(run);
+    ports.holdMessage = [](const std::exception_ptr& failure) {
+        return packageHoldRefusal(failure, [](const QString&) { return std::optional<QString>(QStringLiteral("Front Desk")); });
+    };
+    device.press(std::move(ports), QStringLiteral("refund"));
+    ASSERT_EQ(device.errors.size(), 1u);
+    EXPECT_TRUE(device.errors.front().startsWith(QStringLiteral("A card refund for this sale was started on Front Desk by ")))
+        << device.errors.front().toStdString();
+    EXPECT_TRUE(device.errors.front().endsWith(QStringLiteral("Nothing was refunded now."))) << device.errors.front().toStdString();
+    EXPECT_EQ(device.payment->refunds, 0);
+    EXPECT_EQ(device.text("SELECT status FROM customer_packages WHERE id = ?"), "active");
+    EXPECT_FALSE(run.records->peek(device.packageId));
+}
+
 TEST(PackageCardRefundEndToEnd, TheDemoPackageIsRefundedFromItsBarToItsCard) {
     RefundingDevice device;
     const std::int64_t before = device.cardRefunds();
