@@ -1,9 +1,6 @@
 #include "app/boot/boot_role.h"
 #include "app/boot/composition_root.h"
 #include "app/boot/providers.h"
-#include "features/settings/data/store_settings_store.h"
-#include "features/settings/presentation/settings_module.h"
-#include "features/staff/presentation/staff_module.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "boot_fixture.h"
@@ -13,6 +10,11 @@
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/server/api_server.h"
 #include "core/notifications/notification_service.h"
+#include "features/notifications/data/notification_center.h"
+#include "features/notifications/presentation/notifications_module.h"
+#include "features/settings/data/store_settings_store.h"
+#include "features/settings/presentation/settings_module.h"
+#include "features/staff/presentation/staff_module.h"
 #include "manual_timers.h"
 #include "router_fakes.h"
 #include "shared/boot/late_slot.h"
@@ -287,9 +289,12 @@ TEST_F(Boot, ASyncAskedForBeforeTheSyncWorkerExistsDidNotRun) {
 // root's own thread; one raised again unchanged changes nothing and tells nobody.
 TEST_F(Boot, EveryCommittedBellChangeNudgesTheBellReaderOnce) {
     ASSERT_TRUE(start());
+    // The notification centre's refresh signal is what the root nudges.
+    auto* bells = root->context().read(boot::providers::notificationRefreshSignal);
+    ASSERT_TRUE(bells);
     int nudges = 0;
     QThread* nudgedOn = nullptr;
-    root->onBellsChanged([&] {
+    QObject::connect(bells, &notifications::NotificationRefreshSignal::changed, bells, [&] {
         ++nudges;
         nudgedOn = QThread::currentThread();
     });

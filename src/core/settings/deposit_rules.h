@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -99,8 +100,11 @@ bool depositRefundProofsExist(db::AppDatabase& db);
 class DepositStatusRevision {
 public:
     static std::string key();
-    // A deposit status changed.
+    // A deposit status changed: the listeners are told on the thread that bumps.
     static void bump();
+    // A process-local listener of every bump, until removed; its id.
+    static std::uint64_t addListener(std::function<void()> listener);
+    static void removeListener(std::uint64_t id);
 };
 
 // guarded(), with the deposit rules' refusals answered by their own codes.
