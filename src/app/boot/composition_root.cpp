@@ -55,6 +55,7 @@
 #include "features/notifications/data/notification_center.h"
 #include "shared/platform/platform_registry.h"
 #include "features/notifications/presentation/notifications_module.h"
+#include "features/waitlist/presentation/waitlist_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
 #include "features/ticket/presentation/ticket_module.h"
@@ -398,6 +399,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<booking::BookingModule>();
     addFeature<card_transactions::CardTransactionsScreenModule>();
     addFeature<vouchers::VoucherScreensModule>();
+    addFeature<waitlist::WaitlistModule>();
     addFeature<notifications::NotificationsModule>();
     // Every committed change of this primary's bells has the notification centre read at once.
     if (auto* bells = context_.readOr(providers::notificationRefreshSignal,
