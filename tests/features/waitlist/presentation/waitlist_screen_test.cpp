@@ -2,8 +2,11 @@
 
 #include "features/waitlist/presentation/waitlist_screen_view_model.h"
 #include "qml_harness.h"
+#include "shared/ui/kit_dialogs.h"
 #include "screen_rig.h"
 #include "wait.h"
+
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,50 @@ TEST(WaitlistScreen, ShowsWaitingAndOfferedClientsAndOffersASlot) {
     ASSERT_TRUE(waitUntil([&] { return findVisibleItem(harness.root(), QStringLiteral("waitlistOffered-1")) != nullptr; }));
     EXPECT_EQ(std::get<std::string>(*db.selectValue("SELECT status FROM waitlist WHERE id = 1")), "offered");
     EXPECT_EQ(findVisibleItem(harness.root(), QStringLiteral("waitlistOffer-1")), nullptr);
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(WaitlistScreen, RemovingAsksWithTheSameTwoButtonsInEveryLanguage) {
+    StoreFixture primary;
+    primary.db->execute("INSERT INTO customers (name) VALUES ('Chloe')");
+    primary.db->execute("INSERT INTO waitlist (customer_id, created_at) VALUES (1, 1741000000)");
+    ScreenRig rig({.primary = [&] { return signedInPrimary(primary, primary.staffToken); }});
+    QmlHarness harness(QSize(1280, 800));
+    ASSERT_TRUE(harness.loadBlank());
+    QPointer<QQuickItem> overlay = harness.root();
+    KitDialogs kit{[&overlay] { return overlay.data(); }};
+    ScreenServices s = rig.services();
+    s.dialogs = &kit;
+    auto services = std::make_shared<const ScreenServices>(s);
+    waitlist::WaitlistScreenViewModel vm(services, std::make_shared<waitlist::WaitlistRepository>(services->client));
+    ASSERT_TRUE(waitUntil([&] { return vm.entries().size() == 1; }));
+    const auto status = [&] { return std::get<std::string>(*primary.db->selectValue("SELECT status FROM waitlist")); };
+    const auto button = [&](const char* name) { return findVisibleItem(harness.view().contentItem(), QString::fromLatin1(name)); };
+
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    vm.remove(1);
+    ASSERT_TRUE(waitUntil([&] { return button("settingsConfirmConfirm") != nullptr; }));
+    const QString asked = visibleText(harness.view().contentItem());
+    EXPECT_TRUE(asked.contains(QString::fromUtf8("要將這位顧客移出候位名單嗎？")));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Remove")));
+    EXPECT_TRUE(asked.contains(QStringLiteral("Cancel")));
+    harness.shot(QStringLiteral("waitlist_remove_dialog_zh_Hant_light"));
+    harness.click(button("settingsConfirmCancel"));
+    ASSERT_TRUE(waitUntil([&] { return button("settingsConfirmConfirm") == nullptr; }));
+    EXPECT_TRUE(drainEvents());
+    EXPECT_EQ(status(), "waiting") << "cancelled: nothing removed";
+
+    setActiveLanguage(AppLanguage::English);
+    vm.remove(1);
+    ASSERT_TRUE(waitUntil([&] { return button("settingsConfirmConfirm") != nullptr; }));
+    harness.click(button("settingsConfirmConfirm"));
+    ASSERT_TRUE(waitUntil([&] { return status() == "cancelled"; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.entries().isEmpty(); })) << "the list reads again and leaves it out";
 }
 
 } // namespace
