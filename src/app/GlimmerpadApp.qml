@@ -18,6 +18,7 @@ WindowsKeyboardAnchor {
         scaffold: app.shell.scaffold
         screens: app.shell.screens
         shiftBadge: app.shell.shiftBadge as ShiftBadgeViewModel
+        notifications: app.shell.notifications as NotificationsViewModel
     }
 
     // The idle warning covers the working screens, not the sign-in pages.

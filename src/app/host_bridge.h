@@ -10,6 +10,8 @@
 
 namespace glimmerpad {
 
+class PlatformRegistry;
+
 // The application's only way to ask things of the program that hosts it, besides drawing.
 // The host installs one handler per named channel; the application calls methods on them.
 // A channel nobody handles, and a method a handler does not know, answer NotImplemented.
@@ -39,6 +41,11 @@ public:
 
     Reply invokeMethod(const QString& channel, const QString& method, const QVariant& arguments = {});
 
+    // The platform services the host registered (sound, ...); none when the host gives none. The
+    // registry must outlive the bridge's readers.
+    void setPlatform(const PlatformRegistry* platform) { platform_ = platform; }
+    const PlatformRegistry* platform() const { return platform_; }
+
     // Closes the on-screen keyboard of the system, where there is one.
     Q_INVOKABLE glimmerpad::HostBridge::Reply hideKeyboard();
     // Ends the program the same way as closing its window does.
@@ -55,6 +62,7 @@ signals:
 private:
     QStringList arguments_;
     std::map<QString, MethodHandler> handlers_;
+    const PlatformRegistry* platform_ = nullptr;
 };
 
 } // namespace glimmerpad

@@ -26,6 +26,7 @@ bool HostWindow::open(const QString& title, QPoint origin, QSize size, const QUr
 
     platform_ = PlatformRegistry{};
     registerPlatformPlugins(platform_);
+    bridge_->setPlatform(&platform_);
     installHostChannels(*bridge_, *keyboard_, [this] {
         if (view_)
             view_->close();

@@ -3,6 +3,10 @@
 #include "shared/platform/platform_registry.h"
 
 #include <QDesktopServices>
+#include <memory>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSoundEffect>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -30,6 +34,28 @@ public:
     }
 };
 
+// The chime through Qt Multimedia, loaded once on first use; silent where the machine has no audio
+// output.
+class SoundEffectChime final : public NotificationChimePlayer {
+public:
+    bool play() override {
+        if (QMediaDevices::audioOutputs().isEmpty())
+            return true;
+        if (!effect_) {
+            effect_ = std::make_unique<QSoundEffect>();
+            effect_->setSource(QUrl(QStringLiteral("qrc:/glimmerpad/assets/sounds/notification.wav")));
+            effect_->setVolume(0.8f);
+        }
+        if (effect_->status() == QSoundEffect::Error)
+            return false;
+        effect_->play();
+        return true;
+    }
+
+private:
+    std::unique_ptr<QSoundEffect> effect_;
+};
+
 } // namespace
 
 void registerPlatformPlugins(PlatformRegistry& registry) {
@@ -39,6 +65,7 @@ void registerPlatformPlugins(PlatformRegistry& registry) {
                                            std::make_shared<SystemTimeZoneName>());
     registry.provide<Haptics>(QStringLiteral("haptics"), std::make_shared<Haptics>());
     registry.provide<UrlOpener>(QStringLiteral("url_opener"), std::make_shared<DesktopUrlOpener>());
+    registry.provide<NotificationChimePlayer>(QStringLiteral("notification_chime"), std::make_shared<SoundEffectChime>());
 }
 
 } // namespace glimmerpad::host

@@ -1,9 +1,6 @@
 #include "app/boot/boot_role.h"
 #include "app/boot/composition_root.h"
 #include "app/boot/providers.h"
-#include "features/settings/data/store_settings_store.h"
-#include "features/settings/presentation/settings_module.h"
-#include "features/staff/presentation/staff_module.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "boot_fixture.h"
@@ -13,6 +10,12 @@
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/server/api_server.h"
 #include "core/notifications/notification_service.h"
+#include "features/notifications/data/notification_center.h"
+#include "features/notifications/presentation/notifications_module.h"
+#include "features/notifications/presentation/notifications_view_model.h"
+#include "features/settings/data/store_settings_store.h"
+#include "features/settings/presentation/settings_module.h"
+#include "features/staff/presentation/staff_module.h"
 #include "manual_timers.h"
 #include "router_fakes.h"
 #include "shared/boot/late_slot.h"
@@ -287,9 +290,12 @@ TEST_F(Boot, ASyncAskedForBeforeTheSyncWorkerExistsDidNotRun) {
 // root's own thread; one raised again unchanged changes nothing and tells nobody.
 TEST_F(Boot, EveryCommittedBellChangeNudgesTheBellReaderOnce) {
     ASSERT_TRUE(start());
+    // The notification centre's refresh signal is what the root nudges.
+    auto* bells = root->context().read(boot::providers::notificationRefreshSignal);
+    ASSERT_TRUE(bells);
     int nudges = 0;
     QThread* nudgedOn = nullptr;
-    root->onBellsChanged([&] {
+    QObject::connect(bells, &notifications::NotificationRefreshSignal::changed, bells, [&] {
         ++nudges;
         nudgedOn = QThread::currentThread();
     });
@@ -305,6 +311,41 @@ TEST_F(Boot, EveryCommittedBellChangeNudgesTheBellReaderOnce) {
     ASSERT_TRUE(raise("charge-7"));
     EXPECT_TRUE(test::drainEvents());
     EXPECT_EQ(nudges, 1);
+}
+
+TEST_F(Boot, ABellRaisedOnTheStoreThreadBecomesAToastAndABadgeAndATapMarksItRead) {
+    ASSERT_TRUE(start());
+    auto raise = [&](const char* key, std::int64_t charge) {
+        return test::waitFor(root->database()->run([key, charge](db::AppDatabase& store) {
+            notifications::NotificationService(store).notifyUnbookedCardCharge(
+                "Card sale of $12.00 is not on any bill. Review it under Credit Card.", charge, key);
+            return true;
+        }), 10000);
+    };
+    ASSERT_TRUE(raise("charge-1", 1));
+    auto* bells = qobject_cast<notifications::NotificationsViewModel*>(root->notifications());
+    ASSERT_TRUE(bells);
+    bells->shown(); // the scaffold's bell shows
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bells->badgeText() == QStringLiteral("1"); }, 10000));
+    EXPECT_TRUE(bells->toasts().isEmpty()) << "what was there before is not announced";
+
+    ASSERT_TRUE(raise("charge-2", 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bells->toasts().size() == 1; }, 10000)) << "at once, without the 20 s poll";
+    EXPECT_EQ(bells->badgeText(), QStringLiteral("2"));
+    const QVariantMap toast = bells->toasts().front().toMap();
+    EXPECT_EQ(toast.value(QStringLiteral("title")).toString(), QStringLiteral("Card charged, not booked"));
+    EXPECT_EQ(toast.value(QStringLiteral("body")).toString(),
+              QStringLiteral("Card charge (SALE) of $12.00 is not on any bill. Review it on the Credit Card screen under Not booked."));
+
+    bells->tapToast(toast.value(QStringLiteral("key")).toInt());
+    EXPECT_TRUE(bells->toasts().isEmpty());
+    const auto readOnPrimary = [&] {
+        return test::waitFor(root->database()->run([](db::AppDatabase& store) {
+            return std::get<std::int64_t>(*store.selectValue("SELECT is_read FROM app_notifications WHERE related_id = 2"));
+        }), 10000);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readOnPrimary() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bells->badgeText() == QStringLiteral("1"); }, 10000));
 }
 
 TEST_F(Boot, AStoreThatCannotBeOpenedStopsStartUpBeforeAnythingElse) {

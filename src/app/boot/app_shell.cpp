@@ -142,6 +142,10 @@ QObject* AppShell::shiftBadge() const {
     return state_ == State::Running && root_ ? root_->shiftBadge() : nullptr;
 }
 
+QObject* AppShell::notifications() const {
+    return state_ == State::Running && root_ ? root_->notifications() : nullptr;
+}
+
 QObject* AppShell::checkout() const {
     return state_ == State::Running && root_ ? root_->checkoutLauncher() : nullptr;
 }

@@ -40,6 +40,8 @@ class AppShell : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QObject* staff READ staff NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::router::ScreenFactory* screens READ screens NOTIFY stateChanged)
     Q_PROPERTY(QObject* shiftBadge READ shiftBadge NOTIFY stateChanged)
+    // The bell, drawer and toasts of the main scaffold (the features' NotificationsViewModel).
+    Q_PROPERTY(QObject* notifications READ notifications NOTIFY stateChanged)
     Q_PROPERTY(QObject* checkout READ checkout NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::platform::WindowsKeyboardGuard* keyboardGuard READ keyboardGuard NOTIFY hostBridgeChanged)
 
@@ -69,6 +71,7 @@ public:
     QObject* staff() const;
     router::ScreenFactory* screens() const;
     QObject* shiftBadge() const;
+    QObject* notifications() const;
     // The checkout dialog's launcher: the dialog of one sale shows above every screen.
     QObject* checkout() const;
     platform::WindowsKeyboardGuard* keyboardGuard() const { return keyboardGuard_.get(); }

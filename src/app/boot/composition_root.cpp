@@ -1,4 +1,5 @@
 #include "app/boot/composition_root.h"
+#include "app/host_bridge.h"
 
 #include "app/boot/modules/device_module.h"
 #include "app/boot/modules/identity_module.h"
@@ -51,6 +52,10 @@
 #include "features/settings/presentation/staff_admin_module.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/notifications/data/notification_center.h"
+#include "shared/platform/platform_registry.h"
+#include "features/notifications/presentation/notifications_module.h"
+#include "features/waitlist/presentation/waitlist_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
 #include "features/ticket/presentation/ticket_module.h"
@@ -62,12 +67,29 @@
 #include <QPointer>
 
 #include <cstdio>
+#include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcStartup, "glimmerpad.startup")
 
 namespace glimmerpad::boot {
 
 namespace {
+
+QCoro::Task<> playChime(std::shared_ptr<NotificationChimePlayer> player) {
+    if (!player->play())
+        throw std::runtime_error("the notification chime cannot be played");
+    co_return;
+}
+
+// The host's chime player; none (silent) when the host registered none.
+notifications::NotificationChime platformChime(HostBridge* bridge) {
+    const PlatformRegistry* platform = bridge ? bridge->platform() : nullptr;
+    std::shared_ptr<NotificationChimePlayer> player = platform ? platform->get<NotificationChimePlayer>() : nullptr;
+    if (!player)
+        return {};
+    return [player] { return playChime(player); };
+}
+
 
 QCoro::Task<std::vector<models::ServiceDto>> bookingPickableServices(settings::CatalogueQueries* catalogue) {
     co_return co_await catalogue->pickableServicesWithin();
@@ -351,6 +373,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     shell_->registerScreens(screenNeeds_);
     // The features, from the bottom up as their modules read each other: each is built, publishes and
     // registers its screens before the next.
+    context_.override(providers::notificationChime, platformChime(env_.bridge));
     addFeature<settings::SettingsModule>();
     addFeature<resources::ResourcesModule>();
     addFeature<card_transactions::CardTransactionsModule>();
@@ -376,6 +399,15 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<booking::BookingModule>();
     addFeature<card_transactions::CardTransactionsScreenModule>();
     addFeature<vouchers::VoucherScreensModule>();
+    addFeature<waitlist::WaitlistModule>();
+    addFeature<notifications::NotificationsModule>();
+    // Every committed change of this primary's bells has the notification centre read at once.
+    if (auto* bells = context_.readOr(providers::notificationRefreshSignal,
+                                      static_cast<notifications::NotificationRefreshSignal*>(nullptr)))
+        onBellsChanged([bells = QPointer<notifications::NotificationRefreshSignal>(bells)] {
+            if (bells)
+                bells->nudge();
+        });
     // The router, once everything it shows is there.
     router_ = &add<RouterModule>();
     router_->build(context_, screenNeeds_);
@@ -532,6 +564,10 @@ QObject* CompositionRoot::checkoutLauncher() const {
 
 QObject* CompositionRoot::shiftBadge() const {
     return context_.readOr(providers::shellShiftBadge, static_cast<QObject*>(nullptr));
+}
+
+QObject* CompositionRoot::notifications() const {
+    return context_.readOr(providers::shellNotifications, static_cast<QObject*>(nullptr));
 }
 
 } // namespace glimmerpad::boot

@@ -180,6 +180,8 @@ public:
     QObject* staffSessionModel() const;
     QObject* shiftBadge() const;
     QObject* checkoutLauncher() const;
+    // The bell, drawer and toasts of the main scaffold, as the notifications feature published them.
+    QObject* notifications() const;
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.

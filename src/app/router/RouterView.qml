@@ -11,6 +11,7 @@ Item {
     property MainScaffoldModel scaffold
     property ScreenFactory screens
     property ShiftBadgeViewModel shiftBadge
+    property NotificationsViewModel notifications
 
     readonly property var pages: router ? router.pages : []
     readonly property var scaffoldPages: pages.filter(p => p.level !== "fullWindow")
@@ -37,6 +38,22 @@ Item {
             screens: view.screens
             pages: view.fullWindow ? [] : view.scaffoldPages
             shiftBadge: shiftBadgeSlot
+            bell: view.notifications ? bellSlot : null
+            windowOverlay: view.notifications ? noticeLayerSlot : null
+        }
+    }
+
+    Component {
+        id: bellSlot
+        NotificationBell { vm: view.notifications }
+    }
+    Component {
+        id: noticeLayerSlot
+        Item {
+            anchors.fill: parent
+            z: 10
+            NotificationToastHost { anchors.fill: parent; vm: view.notifications }
+            NotificationDrawer { anchors.fill: parent; vm: view.notifications }
         }
     }
 

@@ -150,7 +150,8 @@ std::vector<RouteDef> buildTable() {
     add("/tickets", L::scaffold, built("TicketScreen", "features/ticket/presentation/TicketScreen.qml", "tickets").reading(ticketArguments), t3("Tickets", "工單", "工单"));
     add("/customers", L::scaffold, built("CustomersScreen", "features/customers/presentation/CustomersScreen.qml", "customers").reading(customerArguments), t3("Customers", "顧客", "顾客"));
     add("/appointments", L::scaffold, built("AppointmentScreen", "features/appointment/presentation/screens/AppointmentScreen.qml", "appointments").reading(dayArguments), t3("Appointments", "預約", "预约"));
-    add("/waitlist", L::scaffold, planned("WaitlistScreen"), t3("Waitlist", "候位名單", "候位名单"));
+    add("/waitlist", L::scaffold, built("WaitlistScreen", "features/waitlist/presentation/WaitlistScreen.qml", "waitlist"),
+        t3("Waitlist", "候位名單", "候位名单"));
     add("/card-transactions", L::scaffold, built("CardTransactionsScreen", "features/card_transactions/presentation/CardTransactionsScreen.qml", "cardTransactions").reading(cardTransactionArguments), t3("Transactions", "交易", "交易"));
     add("/reports", L::scaffold, built("ReportsScreen", "features/reporting/presentation/ReportsScreen.qml", "reports").reading(reportArguments), t3("Reports", "報表", "报表"));
     add("/session", L::scaffold, built("SessionCloseoutScreen", "features/session/presentation/SessionCloseoutScreen.qml", "sessionCloseout").reading(sessionArguments), t3("Cash Session", "收銀班次", "收银班次"));
@@ -183,7 +184,8 @@ std::vector<RouteDef> buildTable() {
     s("schedule", built("StaffScheduleScreen", "features/settings/presentation/StaffScheduleScreen.qml", "staffSchedule"), t3("Staff Schedule", "員工排班", "员工排班"));
     s("time-clock", built("TimeClockManageScreen", "features/staff/presentation/TimeClockManageScreen.qml", "timeClockManage"), t3("Time Clock", "打卡紀錄", "打卡纪录"));
     s("time-off-types", built("TimeOffTypesScreen", "features/settings/presentation/TimeOffTypesScreen.qml", "timeOffTypes"), t3("Time-off Types", "休假類型", "休假类型"));
-    s("resources", planned("ResourcesScreen"), t3("Resources", "資源", "资源"));
+    s("resources", built("ResourcesScreen", "features/resources/presentation/ResourcesScreen.qml", "resources"),
+      t3("Resources", "資源", "资源"));
     s("store-info", built("StoreInfoScreen", "features/settings/presentation/StoreInfoScreen.qml", "storeInfo"), t3("Store Info", "店家資訊", "店家资讯"));
     s("printer", built("PrinterSettingsScreen", "features/settings/presentation/PrinterSettingsScreen.qml", "printerSettings"), t3("Printer", "印表機", "打印机"));
     s("terminal", built("TerminalSettingsScreen", "features/settings/presentation/TerminalSettingsScreen.qml", "terminalSettings"), t3("Card Terminal", "刷卡機", "刷卡机"));

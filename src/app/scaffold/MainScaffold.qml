@@ -18,6 +18,9 @@ Rectangle {
     property Component shiftBadge: null
     property list<Component> banners
     property list<Component> pageOverlays
+    // Above the whole frame, the top bar included (the toasts of new notices and their drawer); it
+    // fills the frame itself.
+    property Component windowOverlay: null
 
     color: Theme.pageBackground
 
@@ -90,5 +93,11 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // A Repeater of one, not a Loader: Qt 6.4's Loader refuses a component of a bound file.
+    Repeater {
+        model: scaffold.windowOverlay !== null ? 1 : 0
+        delegate: scaffold.windowOverlay
     }
 }

@@ -1,5 +1,9 @@
 #include "core/settings/deposit_rules.h"
 
+#include <map>
+#include <mutex>
+#include <vector>
+
 #include "core/database/app_database.h"
 
 #include <QUuid>
@@ -32,8 +36,43 @@ std::string DepositStatusRevision::key() {
     return depositEpoch() + ":" + std::to_string(gDepositRevision.load());
 }
 
+namespace {
+struct DepositListeners {
+    std::mutex mutex;
+    std::uint64_t next = 1;
+    std::map<std::uint64_t, std::function<void()>> listeners;
+};
+DepositListeners& depositListeners() {
+    static DepositListeners listeners;
+    return listeners;
+}
+} // namespace
+
 void DepositStatusRevision::bump() {
     ++gDepositRevision;
+    std::vector<std::function<void()>> told;
+    {
+        auto& l = depositListeners();
+        const std::lock_guard<std::mutex> lock(l.mutex);
+        for (const auto& [id, listener] : l.listeners)
+            told.push_back(listener);
+    }
+    for (const auto& listener : told)
+        listener();
+}
+
+std::uint64_t DepositStatusRevision::addListener(std::function<void()> listener) {
+    auto& l = depositListeners();
+    const std::lock_guard<std::mutex> lock(l.mutex);
+    const std::uint64_t id = l.next++;
+    l.listeners[id] = std::move(listener);
+    return id;
+}
+
+void DepositStatusRevision::removeListener(std::uint64_t id) {
+    auto& l = depositListeners();
+    const std::lock_guard<std::mutex> lock(l.mutex);
+    l.listeners.erase(id);
 }
 
 } // namespace glimmerpad::network

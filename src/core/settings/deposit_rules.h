@@ -8,6 +8,12 @@
 #include "core/network/http/http_types.h"
 #include "core/network/http/server_errors.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace glimmerpad::db {
@@ -45,8 +51,11 @@ bool depositRefundProofsExist(db::AppDatabase& db);
 class DepositStatusRevision {
 public:
     static std::string key();
-    // A deposit status changed.
+    // A deposit status changed: the listeners are told on the thread that bumps.
     static void bump();
+    // A process-local listener of every bump, until removed; its id.
+    static std::uint64_t addListener(std::function<void()> listener);
+    static void removeListener(std::uint64_t id);
 };
 
 // guarded(), with the deposit rules' refusals answered by their own codes.

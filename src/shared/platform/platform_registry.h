@@ -62,4 +62,12 @@ public:
     virtual void heavyImpact() {}
 };
 
+// Plays the short chime of a new notification, without waiting for it to end. A device without an
+// audio output plays nothing and that is no failure; false only when the sound cannot be played.
+class NotificationChimePlayer {
+public:
+    virtual ~NotificationChimePlayer() = default;
+    virtual bool play() = 0;
+};
+
 } // namespace glimmerpad

@@ -119,6 +119,10 @@ const QHash<QString, QStringList>& iconTable() {
         {QStringLiteral("image"), {QStringLiteral("M3.5 4.5h17v15h-17Z"), QStringLiteral("M3.5 16l5-5l4 4l3-3l5 5"), QStringLiteral("M15.5 8.5a1.5 1.5 0 1 0 0.01 0Z")}},
         {QStringLiteral("photo"), {QStringLiteral("M2.5 7h4l2-2.5h7l2 2.5h4v12.5h-19Z"), QStringLiteral("M12 9.5a3.5 3.5 0 1 0 0.01 0Z")}},
         {QStringLiteral("globe"), {QStringLiteral("M12 2a10 10 0 1 0 0.01 0Z"), QStringLiteral("M2 12h20"), QStringLiteral("M12 2a15 15 0 0 1 0 20a15 15 0 0 1 0-20")}},
+        {QStringLiteral("bell"), {QStringLiteral("M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15Z"), QStringLiteral("M10 20.5a2 2 0 0 0 4 0")}},
+        {QStringLiteral("bell-ring"), {QStringLiteral("M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15Z"), QStringLiteral("M10 20.5a2 2 0 0 0 4 0"), QStringLiteral("M3 8.5a9 9 0 0 1 2.5-4.5"), QStringLiteral("M21 8.5a9 9 0 0 0-2.5-4.5")}},
+        {QStringLiteral("calendar-check"), {QStringLiteral("M3.5 5.5h17v15h-17Z"), QStringLiteral("M3.5 10h17"), QStringLiteral("M8 3v5"), QStringLiteral("M16 3v5"), QStringLiteral("M8.5 15l2.5 2.5l4.5-4.5")}},
+        {QStringLiteral("broom"), {QStringLiteral("M20 3.5l-7.5 7.5"), QStringLiteral("M12.5 11l-6 2l-3 7.5l7.5-3l2-6Z"), QStringLiteral("M7 17l3-3")}},
         {QStringLiteral("my-location"), {QStringLiteral("M12 5a7 7 0 1 0 0.01 0Z"), QStringLiteral("M12 9.5a2.5 2.5 0 1 0 0.01 0Z"), QStringLiteral("M12 1.5v3.5"), QStringLiteral("M12 19v3.5"), QStringLiteral("M1.5 12h3.5"), QStringLiteral("M19 12h3.5")}},
     };
     return table;

@@ -64,6 +64,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoDepositLedgerIfEmpty(db, now);
     seedDemoOnlineBookingsIfMissing(db, now);
     seedDemoOpenTicketsIfEmpty(db, now);
+    seedDemoBellsIfEmpty(db, now);
 }
 
 void seedAllDemoData(AppDatabase& db, bool seedDemo, const DemoSeedInputs& inputs) {

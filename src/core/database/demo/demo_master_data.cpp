@@ -22,6 +22,7 @@
 #include "core/models/store_holiday.h"
 #include "core/utils/contact_normalize.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -456,13 +457,24 @@ void seedDemoWaitlistIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& 
         return;
     auto taken = random.shuffled(customers);
     taken.resize(std::min<std::size_t>(taken.size(), static_cast<std::size_t>(3 + random.nextInt(3))));
+    // The oldest is offered a slot already, the next two wait; any more left the list.
+    std::vector<WaitlistCompanion> rows;
+    for (const auto& customer : taken) {
+        auto row = WaitlistCompanion::insert(customer.id, {});
+        row.preferredServiceIds =
+            services.empty() ? std::string("[]") : nlohmann::json::array({random.pick(services).id}).dump();
+        row.createdAt = stored(laterOf(localTime(now).addSecs(-60LL * random.nextInt(180)), today));
+        rows.push_back(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const WaitlistCompanion& a, const WaitlistCompanion& b) {
+        return a.createdAt.value() < b.createdAt.value();
+    });
     db.transaction([&] {
-        for (const auto& customer : taken) {
-            auto row = WaitlistCompanion::insert(customer.id, {});
-            row.preferredServiceIds =
-                services.empty() ? std::string("[]") : nlohmann::json::array({random.pick(services).id}).dump();
-            row.createdAt = stored(laterOf(localTime(now).addSecs(-60LL * random.nextInt(180)), today));
-            row.status = std::string("waiting");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto& row = rows[i];
+            row.status = std::string(i == 0 ? "offered" : i < 3 ? "waiting" : "cancelled");
+            if (i == 0)
+                row.offeredAt = stored(laterOf(localTime(now).addSecs(-10 * 60), today));
             db.waitlist().insert(row);
         }
     });

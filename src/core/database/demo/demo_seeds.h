@@ -58,6 +58,9 @@ void seedDemoOnlineBookingsIfMissing(AppDatabase& db, const QDateTime& now);
 // Today's floor: two tickets in service (one past its planned length) and one waiting, in the open
 // session, when no ticket is waiting or in service.
 void seedDemoOpenTicketsIfEmpty(AppDatabase& db, const QDateTime& now);
+// Three unread bells whose targets exist: a cancelled party booking, a merchant portal booking and an
+// e-gift notice on a paid ticket.
+void seedDemoBellsIfEmpty(AppDatabase& db, const QDateTime& now);
 
 // ---- history ----
 

@@ -26,6 +26,7 @@ public:
     // primary, and the shared reads on the domain bus.
     void build(const boot::AppContext& context) override;
     void publish(boot::AppContext& context) override;
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
 
 private:
     boot::RootObjects& objects_;

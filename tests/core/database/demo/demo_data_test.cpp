@@ -228,9 +228,10 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     const auto waiting = db().select("SELECT customer_id, status, preferred_service_ids, created_at FROM waitlist");
     EXPECT_TRUE(waiting.size() >= 3 && waiting.size() <= 5) << waiting.size();
     std::set<std::int64_t> waitingCustomers;
+    std::map<std::string, int> statuses;
     for (const auto& r : waiting) {
         waitingCustomers.insert(intOf(r[0]));
-        EXPECT_EQ(textOf(r[1]), "waiting");
+        ++statuses[textOf(r[1])];
         const auto preferred = nlohmann::json::parse(textOf(r[2]));
         ASSERT_EQ(preferred.size(), 1u);
         EXPECT_EQ(integer("SELECT COUNT(*) FROM services WHERE id = ?", {preferred[0].get<std::int64_t>()}), 1);
@@ -238,6 +239,19 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
         EXPECT_LE(intOf(r[3]), secsOf(kDemoNow));
     }
     EXPECT_EQ(waitingCustomers.size(), waiting.size()) << "distinct customers";
+    EXPECT_EQ(statuses["offered"], 1);
+    EXPECT_EQ(statuses["waiting"], 2);
+    EXPECT_EQ(statuses["offered"] + statuses["waiting"] + statuses["cancelled"], static_cast<int>(waiting.size()));
+    // The unread bells point at records that exist.
+    const auto bells = db().select("SELECT type, related_id FROM app_notifications WHERE dedup_key GLOB 'demo:*' "
+                                   "AND is_read = 0 ORDER BY id");
+    ASSERT_EQ(bells.size(), 3u);
+    EXPECT_EQ(textOf(bells[0][0]), "booking_cancelled");
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM appointments WHERE id = ? AND status = 'cancelled'", {intOf(bells[0][1])}), 1);
+    EXPECT_EQ(textOf(bells[1][0]), "merchant_appointment_created");
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM appointments WHERE id = ?", {intOf(bells[1][1])}), 1);
+    EXPECT_EQ(textOf(bells[2][0]), "egift_attention");
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM tickets WHERE id = ?", {intOf(bells[2][1])}), 1);
 
     // Change capture recorded every row the data set wrote.
     for (const char* table : {"customers", "customer_notes", "coupons", "service_packages", "resources",
