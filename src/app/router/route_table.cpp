@@ -164,7 +164,7 @@ std::vector<RouteDef> buildTable() {
     s("general", built("GeneralSettingsScreen", "features/settings/presentation/GeneralSettingsScreen.qml", "generalSettings"), t3("General", "一般設定", "一般设定"));
     s("menu", built("MenuScreen", "features/settings/presentation/MenuScreen.qml", "menu"), t3("Menu", "服務項目", "服务项目"));
     s("menu/:categoryId/items", built("CategoryItemsScreen", "features/settings/presentation/CategoryItemsScreen.qml", "categoryItems"), t3("Category Items", "分類項目", "分类项目"), IdRule::decimal);
-    s("menu/ai-import", planned("MenuAiImportScreen"), t3("Menu Import", "菜單匯入", "菜单汇入"));
+    s("menu/ai-import", built("MenuAiImportScreen", "features/settings/presentation/MenuAiImportScreen.qml", "menuAiImport"), t3("Menu Import", "菜單匯入", "菜单汇入"));
     s("staff-hub", built("StaffHubScreen", "features/settings/presentation/StaffHubScreen.qml", "staffHub"), t3("Staff Hub", "員工中心", "员工中心"));
     s("staff", built("StaffScreen", "features/settings/presentation/StaffScreen.qml", "staffList"), t3("Staff", "員工", "员工"));
     s("loyalty", built("LoyaltyScreen", "features/gift_cards/presentation/LoyaltyScreen.qml", "loyalty"), t3("Loyalty", "會員點數", "会员点数"));
