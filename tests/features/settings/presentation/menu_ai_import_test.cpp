@@ -279,3 +279,57 @@ TEST(MenuPhotoPicker, GivesLargePhotosAsJpegWithinTheBoundAndOthersAsTheyAre) {
     EXPECT_EQ(QImage::fromData(large).size(), QSize(2576, 1288));
     EXPECT_THROW(menuPhotoBytes(dir.file("missing.jpg")), std::runtime_error);
 }
+
+TEST(MenuAiImportScreen, WordsEachFailureAndReportsOnlyTheUnexpectedOnes) {
+    auto primary = test::CatalogueScriptedPrimary::make();
+    primary->answer("GET /api/menu-scan/status", 200, R"({"used": 0, "remaining": 20, "limit": 20})");
+    test::TempDir dir;
+    const QString photo = writeMenuPhoto(dir, "page.jpg", encodedMenuPhoto("JPG"));
+    AppToast toast(nullptr);
+    toast.attachHost();
+    std::vector<obs::ObsEventDraft> events;
+    MenuAiImportViewModel::Deps deps;
+    deps.services.client = [p = primary] { return p->client(); };
+    deps.services.toast = &toast;
+    deps.services.report = [&events](obs::ObsEventDraft d) { events.push_back(std::move(d)); };
+    deps.confirm = [](QString, QString) { return test::ready(true); };
+    MenuAiImportViewModel vm(std::move(deps));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.quota().has_value(); }));
+
+    primary->answer("POST /api/menu-scan", 409, R"({"code": "not_onboarded"})");
+    vm.scanFiles({photo});
+    ASSERT_TRUE(test::waitUntil([&] { return vm.view() == "start" && !vm.failureText().isEmpty(); }));
+    EXPECT_EQ(vm.failureText(), "Please finish cloud account setup on the primary device first");
+    EXPECT_TRUE(events.empty());
+
+    primary->answer("POST /api/menu-scan", 403, R"({"code": "store_forbidden"})");
+    vm.scanFiles({photo, photo});
+    ASSERT_TRUE(test::waitUntil([&] { return vm.view() == "start" && vm.failureText().startsWith("This store"); }));
+    ASSERT_EQ(events.size(), 1u) << "one report per scan";
+    EXPECT_EQ(events[0].context.value("reason", ""), "menu_scan_page_failed");
+    EXPECT_EQ(events[0].context.value("kind", ""), "forbidden");
+    EXPECT_EQ(events[0].message, "menu scan page failed (forbidden)");
+
+    events.clear();
+    vm.pickFailed("camera_access_denied", true);
+    EXPECT_EQ(vm.failureText(), "Something went wrong — please try again");
+    EXPECT_TRUE(events.empty()) << "a refused permission is not reported";
+    vm.pickFailed("no_camera_available", true);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].context.value("reason", ""), "menu_import_camera_failed");
+    EXPECT_EQ(events[0].message, "menu import camera failed (PlatformException no_camera_available)");
+
+    events.clear();
+    primary->answer("POST /api/menu-scan", 200, R"({"categories": [{"name": "Brows", "items": [{"name": "Tint", "price": 15}]}]})");
+    vm.scanFiles({photo});
+    ASSERT_TRUE(test::waitUntil([&] { return vm.view() == "review"; }));
+    EXPECT_EQ(vm.failureText(), "") << "a scan that succeeds clears the failure";
+    primary->answer("GET /api/categories", 500, R"({"error": "internal"})");
+    vm.startImport();
+    ASSERT_TRUE(test::waitUntil([&] { return !vm.importing() && !events.empty(); }));
+    EXPECT_EQ(events[0].context.value("reason", ""), "menu_import_failed");
+    EXPECT_EQ(events[0].severity, obs::ObsSeverity::error);
+    EXPECT_TRUE(toast.message().startsWith("Import failed: ")) << toast.message().toStdString();
+    EXPECT_EQ(vm.view(), "review") << "the result stays for another attempt";
+    EXPECT_EQ(primary->count("POST /api/services"), 0);
+}
