@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace glimmerpad;
 using namespace glimmerpad::settings;
 using models::Json;

@@ -5,6 +5,8 @@
 #include "../data/catalogue_fixture.h"
 #include "core/catalogue/catalog_fixture.h"
 #include "core/cloud/cloud_bridge_clients.h"
+#include "core/data/changed_domains_interceptor.h"
+#include "core/data/domain_bus.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "features/cart/data/front_desk_repository.h"
@@ -26,6 +28,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace glimmerpad;
 using namespace glimmerpad::settings;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace glimmerpad;
 using namespace glimmerpad::settings;
 using models::Json;
