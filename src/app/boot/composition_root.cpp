@@ -48,6 +48,8 @@
 #include "features/settings/data/store_info.h"
 #include "features/settings/presentation/appt_calendar_settings_module.h"
 #include "features/settings/presentation/catalogue_module.h"
+#include "features/settings/presentation/menu_import_module.h"
+#include "features/settings/presentation/package_definitions_module.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/settings/presentation/staff_admin_module.h"
 #include "features/staff/data/staff_schedule_cache.h"
@@ -385,6 +387,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<terminal::TerminalModule>();
     addFeature<checkout::CheckoutModule>();
     addFeature<settings::CatalogueModule>();
+    addFeature<settings::PackageDefinitionsModule>();
+    addFeature<settings::MenuImportModule>();
     addFeature<settings::StaffAdminModule>();
     addFeature<settings::ApptCalendarSettingsModule>();
     addFeature<appointment::AppointmentModule>();

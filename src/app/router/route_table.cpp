@@ -165,14 +165,14 @@ std::vector<RouteDef> buildTable() {
     s("general", built("GeneralSettingsScreen", "features/settings/presentation/GeneralSettingsScreen.qml", "generalSettings"), t3("General", "一般設定", "一般设定"));
     s("menu", built("MenuScreen", "features/settings/presentation/MenuScreen.qml", "menu"), t3("Menu", "服務項目", "服务项目"));
     s("menu/:categoryId/items", built("CategoryItemsScreen", "features/settings/presentation/CategoryItemsScreen.qml", "categoryItems"), t3("Category Items", "分類項目", "分类项目"), IdRule::decimal);
-    s("menu/ai-import", planned("MenuAiImportScreen"), t3("Menu Import", "菜單匯入", "菜单汇入"));
+    s("menu/ai-import", built("MenuAiImportScreen", "features/settings/presentation/MenuAiImportScreen.qml", "menuAiImport"), t3("Menu Import", "菜單匯入", "菜单汇入"));
     s("staff-hub", built("StaffHubScreen", "features/settings/presentation/StaffHubScreen.qml", "staffHub"), t3("Staff Hub", "員工中心", "员工中心"));
     s("staff", built("StaffScreen", "features/settings/presentation/StaffScreen.qml", "staffList"), t3("Staff", "員工", "员工"));
     s("loyalty", built("LoyaltyScreen", "features/gift_cards/presentation/LoyaltyScreen.qml", "loyalty"), t3("Loyalty", "會員點數", "会员点数"));
     s("gift-cards", built("GiftCardsScreen", "features/gift_cards/presentation/GiftCardsScreen.qml", "giftCards"), t3("Gift Cards", "禮品卡", "礼品卡"));
     s("gift-cards/:id", built("GiftCardDetailScreen", "features/gift_cards/presentation/GiftCardDetailScreen.qml", "giftCardDetail"), t3("Gift Card", "禮品卡詳情", "礼品卡详情"), IdRule::decimal);
-    s("service-packages", planned("ServicePackagesScreen"), t3("Service Packages", "服務套餐", "服务套餐"));
-    s("gift-certificates", planned("GiftCertificatesScreen"), t3("Gift Certificates", "禮券", "礼券"));
+    s("service-packages", built("ServicePackagesScreen", "features/settings/presentation/ServicePackagesScreen.qml", "servicePackages"), t3("Service Packages", "服務套餐", "服务套餐"));
+    s("gift-certificates", built("GiftCertificatesScreen", "features/settings/presentation/GiftCertificatesScreen.qml", "giftCertificates"), t3("Gift Certificates", "禮券", "礼券"));
     s("certificate-records", built("SoldCertificatesScreen", "features/vouchers/presentation/SoldCertificatesScreen.qml", "soldCertificates"), t3("Gift Certificate Records", "服務券記錄", "服务券记录"));
     s("certificate-records/:id", built("SoldCertificateDetailScreen", "features/vouchers/presentation/SoldCertificateDetailScreen.qml", "soldCertificateDetail"), t3("Gift Certificate Details", "服務券詳情", "服务券详情"),
       IdRule::decimalOrZero);

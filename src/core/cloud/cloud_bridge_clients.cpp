@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace glimmerpad::network {
 
@@ -210,7 +213,14 @@ nlohmann::ordered_json DemoMenuRecognizer::menu() {
     return J{{"categories", J::array({J{{"name", "Nails"}, {"items", std::move(nails)}}, J{{"name", "Spa"}, {"items", std::move(spa)}}})}};
 }
 
-QCoro::Task<MenuVisionResult> DemoMenuRecognizer::analyze(QByteArray, std::string, std::string, std::string, std::string) {
+QCoro::Task<MenuVisionResult> DemoMenuRecognizer::analyze(QByteArray bytes, std::string, std::string, std::string,
+                                                           std::string) {
+    // As the store's cloud: a used-up allowance refuses before the photo is looked at, and a photo
+    // that is no image fails its recognition without using a scan.
+    if (used_ >= kDemoMenuScanAllowance)
+        co_return MenuVisionResult(MenuVisionFailureKind::quotaExceeded);
+    if (QImage::fromData(bytes).isNull())
+        co_return MenuVisionResult(MenuVisionFailureKind::recognitionFailed);
     ++used_;
     co_return MenuVisionResult(menu());
 }
@@ -218,7 +228,8 @@ QCoro::Task<MenuVisionResult> DemoMenuRecognizer::analyze(QByteArray, std::strin
 namespace {
 
 nlohmann::ordered_json demoScanStatus(int used) {
-    return nlohmann::ordered_json{{"used", used}, {"remaining", 100}, {"limit", 100 + used}};
+    return nlohmann::ordered_json{
+        {"used", used}, {"remaining", std::max(0, kDemoMenuScanAllowance - used)}, {"limit", kDemoMenuScanAllowance}};
 }
 
 } // namespace

@@ -91,9 +91,14 @@ private:
     std::chrono::milliseconds limit_;
 };
 
-// The demonstration cloud's menu recognition: whatever the photo, a small fixed salon menu (one
-// item with variants, one without a price and marked low confidence), and a status that never runs
-// out. Nothing leaves the machine.
+// The scans the demonstration cloud allows a store.
+inline constexpr int kDemoMenuScanAllowance = 20;
+
+// The demonstration cloud's menu recognition: for any photo that decodes as an image, a small fixed
+// salon menu of two categories (one item with variants, one without a price and marked low
+// confidence), nothing recognised from the photo itself; a photo that does not decode fails as the
+// cloud's recognition does. It allows kDemoMenuScanAllowance scans, which its status counts, and
+// refuses the next as over the quota. Nothing leaves the machine.
 class DemoMenuRecognizer final : public MenuRecognizer {
 public:
     QCoro::Task<MenuVisionResult> analyze(QByteArray bytes, std::string deviceToken, std::string endpoint,

@@ -270,6 +270,7 @@ MenuScanHandler::MenuScanHandler(const RouteDeps&, const CloudBridgeDeps& cloud)
     : cloud_(cloud), client_(std::make_unique<MenuVisionClient>(cloud.menuScanLimit)) {}
 
 void MenuScanHandler::mount(Router& r) {
+    r.limitBody("/api/menu-scan", kMenuScanBodyLimit);
     postAsync(r, "/api/menu-scan", [this](HttpRequest& q) {
         return guardedAsync(q, [this, &q] { return analyze(q); });
     });

@@ -53,7 +53,10 @@ private:
     std::unique_ptr<StoreMediaClient> client_;
 };
 
-// POST /api/menu-scan and GET /api/menu-scan/status.
+// The largest menu scan request: a photo of up to 2576 pixels a side in Base64 with its JSON frame.
+inline constexpr std::size_t kMenuScanBodyLimit = 8 * 1024 * 1024;
+
+// POST /api/menu-scan (its body up to kMenuScanBodyLimit, 413 above) and GET /api/menu-scan/status.
 class MenuScanHandler {
 public:
     MenuScanHandler(const RouteDeps& deps, const CloudBridgeDeps& cloud);

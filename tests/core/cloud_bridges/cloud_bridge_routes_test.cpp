@@ -273,11 +273,25 @@ TEST(MenuScanBridge, RecognitionAndItsFailures) {
     EXPECT_EQ(b.s.call("POST", "/api/menu-scan", "not even json").body, (ojson{{"code", "not_onboarded"}}));
 }
 
+std::string menuPhotoBody() {
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return json{{"imageBase64", bytes.toBase64().toStdString()}, {"mediaType", "image/jpeg"}}.dump();
+}
+
 TEST(MenuScanBridge, ADemonstrationStoreWithoutACloudGetsTheFixedMenuUntilItLinksOne) {
     BridgeServer b(true);
     b.endpoint.reset();
     b.storeId.reset();
-    const std::string photo = json{{"imageBase64", "aGVsbG8="}, {"mediaType", "image/jpeg"}}.dump();
+    const std::string photo = menuPhotoBody();
+    const std::string notAnImage = json{{"imageBase64", "aGVsbG8="}, {"mediaType", "image/jpeg"}}.dump();
+    const Reply unreadable = b.s.call("POST", "/api/menu-scan", notAnImage);
+    EXPECT_EQ(unreadable.status, 502);
+    EXPECT_EQ(unreadable.body, (ojson{{"code", "recognition_failed"}})) << "a photo that does not decode is not read";
     const Reply menu = b.s.call("POST", "/api/menu-scan", photo);
     ASSERT_EQ(menu.status, 200) << menu.raw;
     ASSERT_EQ(menu.body["categories"].size(), 2u);
@@ -288,7 +302,14 @@ TEST(MenuScanBridge, ADemonstrationStoreWithoutACloudGetsTheFixedMenuUntilItLink
     EXPECT_EQ(nails["items"][2]["confidence"], "low");
     EXPECT_EQ(b.s.call("POST", "/api/menu-scan", R"({"imageBase64":"***","mediaType":"image/png"})").status, 400)
         << "the photo is checked as for a real cloud";
-    EXPECT_EQ(b.s.get("/api/menu-scan/status").body, (ojson{{"used", 1}, {"remaining", 100}, {"limit", 101}}));
+    EXPECT_EQ(b.s.get("/api/menu-scan/status").body, (ojson{{"used", 1}, {"remaining", 19}, {"limit", 20}}))
+        << "only a photo that was read uses a scan";
+    for (int i = 1; i < 20; ++i)
+        ASSERT_EQ(b.s.call("POST", "/api/menu-scan", photo).status, 200) << "scan " << i + 1;
+    EXPECT_EQ(b.s.get("/api/menu-scan/status").body, (ojson{{"used", 20}, {"remaining", 0}, {"limit", 20}}));
+    const Reply over = b.s.call("POST", "/api/menu-scan", photo);
+    EXPECT_EQ(over.status, 429);
+    EXPECT_EQ(over.body, (ojson{{"code", "quota_exceeded"}}));
     EXPECT_TRUE(b.cloud.requests.empty());
 
     b.endpoint = b.cloud.base();

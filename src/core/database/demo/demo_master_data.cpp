@@ -296,6 +296,13 @@ void seedDemoServicePackagesIfEmpty(AppDatabase& db, const QDateTime& now) {
     period.weeklyLimit = std::int64_t{5};
     period.validDays = std::int64_t{30};
 
+    // One the store no longer sells: listed in the settings, never at the desk.
+    auto retired = ServicePackagesCompanion::insert("6-Session Brow Shaping", Money::fromCents(12000));
+    retired.type = std::string("sessions");
+    retired.totalSessions = std::int64_t{6};
+    retired.validDays = std::int64_t{180};
+    retired.isActive = false;
+
     // Two gift certificates: one session of one service each; the manicure one draws less than its price.
     const auto haircut = singleRow(db.services().select(Where("name = ?", {std::string("Haircut")}), "ORDER BY id"),
                                    "the service named Haircut");
@@ -314,7 +321,7 @@ void seedDemoServicePackagesIfEmpty(AppDatabase& db, const QDateTime& now) {
     manicureGift.isCertificate = true;
     manicureGift.redemptionBase = Money::fromCents(4000);
 
-    for (auto* row : {&sessions, &value, &period, &haircutGift, &manicureGift}) {
+    for (auto* row : {&sessions, &value, &period, &haircutGift, &manicureGift, &retired}) {
         row->createdAt = at;
         row->updatedAt = at;
         db.servicePackages().insert(*row);

@@ -66,7 +66,10 @@ CataloguePanelViewModel::CataloguePanelViewModel(std::shared_ptr<const ScreenSer
     settings_->setFetch([repo] { return repo->settings(); });
     using data::DataDomain;
     for (Query* q : std::initializer_list<Query*>{serviceList_, productList_, categoryList_, packageList_, certificates_}) {
-        q->watch(*services_, {DataDomain::catalogue});
+        // A definition saved in the settings reaches the package tab and the certificate sale.
+        const bool definitions = q == packageList_ || q == certificates_;
+        q->watch(*services_, definitions ? data::DataDomainSet{DataDomain::catalogue, DataDomain::packages}
+                                         : data::DataDomainSet{DataDomain::catalogue});
         connect(q, &Query::changed, this, [this, q] { queryChanged(q); });
     }
     // A store settings write names the sessions domain: a saved sale switch reaches "Sell Gift Card".

@@ -108,7 +108,7 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     const auto packages = db().select(
         "SELECT name, type, price, service_id, total_sessions, face_value, allow_products, category_ids, daily_limit, "
         "weekly_limit, valid_days, is_certificate, is_active, sort_order FROM service_packages ORDER BY id");
-    ASSERT_EQ(packages.size(), 5u);
+    ASSERT_EQ(packages.size(), 6u);
     EXPECT_EQ(textOf(packages[0][0]), "10-Session Gel Manicure Package");
     EXPECT_EQ(textOf(packages[0][1]), "sessions");
     EXPECT_EQ(realOf(packages[0][2]), 250.0);
@@ -136,9 +136,13 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     EXPECT_EQ(textOf(packages[4][0]), "Gel Manicure Gift Certificate");
     EXPECT_EQ(std::make_tuple(realOf(packages[4][2]), intOf(packages[4][3]), intOf(packages[4][4]), intOf(packages[4][11])),
               std::make_tuple(45.0, gel, 1, 1));
-    EXPECT_EQ(realOf(db().select("SELECT redemption_base FROM service_packages WHERE id = (SELECT MAX(id) FROM "
-                                 "service_packages)")[0][0]),
+    EXPECT_EQ(realOf(db().select("SELECT redemption_base FROM service_packages WHERE name = "
+                                 "'Gel Manicure Gift Certificate'")[0][0]),
               40.0);
+    // And a package no longer sold.
+    EXPECT_EQ(textOf(packages[5][0]), "6-Session Brow Shaping");
+    EXPECT_EQ(std::make_tuple(intOf(packages[5][4]), intOf(packages[5][10]), intOf(packages[5][11]), intOf(packages[5][12])),
+              std::make_tuple(6, 180, 0, 0));
 
     std::vector<std::string> resources;
     for (const auto& r : db().select("SELECT name, type, sort_order, capacity, is_active FROM resources ORDER BY id"))

@@ -124,7 +124,7 @@ TEST(HttpsTransport, RefusesOversizedRequestsBeforeAnyHandler) {
     EXPECT_NE(ok.readReplies(1).find(R"({"length":1024})"), std::string::npos) << "a body at the limit passes";
 }
 
-TEST(HttpsTransport, TheMediaRouteTakesTwiceTheBodyOfEveryOtherRoute) {
+TEST(HttpsTransport, TheMediaAndMenuScanRoutesTakeLargerBodiesThanEveryOtherRoute) {
     auto database = db::AppDatabase::inMemory();
     test::PrimaryFixture fx;
     fx.database = database.get();
@@ -150,6 +150,10 @@ TEST(HttpsTransport, TheMediaRouteTakesTwiceTheBodyOfEveryOtherRoute) {
          R"({"error":"body_too_large"})"},
         {"2 MiB to the media route", upload(2 * MiB), R"({"code":"not_onboarded"})"},
         {"one byte more to the media route", upload(2 * MiB + 1), R"({"error":"body_too_large"})"},
+        {"8 MiB of photo to the menu scan", post("/api/menu-scan", std::string(8 * MiB, 'x'), token),
+         R"({"code":"not_onboarded"})"},
+        {"one byte more to the menu scan", post("/api/menu-scan", std::string(8 * MiB + 1, 'x'), token),
+         R"({"error":"body_too_large"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
