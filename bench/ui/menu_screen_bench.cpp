@@ -145,7 +145,7 @@ void BM_MenuScreenFirstFrame(benchmark::State& state) {
         millis.push_back(std::chrono::duration<double, std::milli>(shown - start).count());
         rows = int(vm->rows().size());
         // The cards below the first screen follow it; counted apart from the first frame.
-        if (!menuBenchWait([&] { return item->property("laterCardsMade").toBool(); })) {
+        if (!vm->trailingRows().isEmpty() && !menuBenchWait([&] { return item->property("laterCardsMade").toBool(); })) {
             state.SkipWithError("the later cards were not made");
             return;
         }
