@@ -241,6 +241,8 @@ signals:
     void changed();
     // The form is done (booked or closed): the dialog goes away.
     void closed();
+    // The screen brings the guest's tab into view, and the left column to its top when asked.
+    void revealGuest(int guestIndex, bool columnTop);
 
 private:
     struct PendingCreate {
