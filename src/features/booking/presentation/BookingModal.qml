@@ -370,35 +370,10 @@ Popup {
                         lateCancels: dialog.vm.risk["lateCancels"] || 0
                         high: !!dialog.vm.risk["high"]
                     }
-                    Flow {
+                    CustomerRedeemablePackagesPanel {
                         objectName: "bookingPackageCards"
-                        visible: dialog.vm.packageCards.length > 0
                         width: parent.width
-                        spacing: Ui.w(Theme.spaceSm)
-                        Repeater {
-                            model: dialog.vm.packageCards
-                            delegate: Rectangle {
-                                id: entry2
-                                required property var modelData
-                                objectName: "packageCard-" + entry2.modelData.id
-                                width: cardText.implicitWidth + Ui.w(24)
-                                height: Ui.h(40)
-                                radius: height / 2
-                                opacity: entry2.modelData.enabled ? 1 : 0.45
-                                color: entry2.modelData.armed ? Theme.softAccentFill : Theme.clear
-                                border.width: entry2.modelData.armed ? 1.5 : 1
-                                border.color: entry2.modelData.armed ? Theme.accent : Theme.controlOutline
-                                Text {
-                                    id: cardText
-                                    anchors.centerIn: parent
-                                    text: entry2.modelData.label
-                                    textFormat: Text.PlainText
-                                    color: entry2.modelData.armed ? Theme.accent : Theme.text
-                                    font: Theme.font("chip", Ui.sx)
-                                }
-                                MouseArea { anchors.fill: parent; enabled: entry2.modelData.enabled; onClicked: dialog.vm.armPackageCard(entry2.modelData.id) }
-                            }
-                        }
+                        vm: dialog.vm.packagePanel
                     }
                 }
 
@@ -439,33 +414,10 @@ Popup {
                             onTapped: dialog.vm.unlinkGuestCustomer(dialog.vm.activeGuest)
                         }
                     }
-                    Flow {
-                        visible: dialog.vm.activeGuest > 0 && dialog.vm.packageCards.length > 0
+                    CustomerRedeemablePackagesPanel {
+                        objectName: "guestPackageCards"
                         width: parent.width
-                        spacing: Ui.w(Theme.spaceSm)
-                        Repeater {
-                            model: dialog.vm.activeGuest > 0 ? dialog.vm.packageCards : []
-                            delegate: Rectangle {
-                                id: entry3
-                                required property var modelData
-                                width: guestCardText.implicitWidth + Ui.w(24)
-                                height: Ui.h(40)
-                                radius: height / 2
-                                opacity: entry3.modelData.enabled ? 1 : 0.45
-                                color: entry3.modelData.armed ? Theme.softAccentFill : Theme.clear
-                                border.width: entry3.modelData.armed ? 1.5 : 1
-                                border.color: entry3.modelData.armed ? Theme.accent : Theme.controlOutline
-                                Text {
-                                    id: guestCardText
-                                    anchors.centerIn: parent
-                                    text: entry3.modelData.label
-                                    textFormat: Text.PlainText
-                                    color: entry3.modelData.armed ? Theme.accent : Theme.text
-                                    font: Theme.font("chip", Ui.sx)
-                                }
-                                MouseArea { anchors.fill: parent; enabled: entry3.modelData.enabled; onClicked: dialog.vm.armPackageCard(entry3.modelData.id) }
-                            }
-                        }
+                        vm: dialog.vm.packagePanel
                     }
                     Column {
                         visible: !dialog.vm.companion["hasCustomer"]
