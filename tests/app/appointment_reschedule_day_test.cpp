@@ -420,4 +420,12 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
               std::vector<std::string>{"Staff Unavailable"});
     EXPECT_TRUE(calendarShows(vm, cancelledId, appointment::ApptStatus::cancelled) || calendarShows(vm, cancelledId, std::nullopt))
         << "the calendar shows it cancelled, or leaves it out";
+
+    // ---- the checked-in booking's ticket in the tickets list ----
+    const std::vector<std::string> ticket = storedRow(storePath, "SELECT id FROM tickets WHERE appointment_id = ?", checkedId);
+    ASSERT_EQ(ticket.size(), 1u);
+    program.harness.click(program.item(QStringLiteral("navItem:/tickets")));
+    ASSERT_TRUE(program.at("/tickets"));
+    EXPECT_TRUE(program.item(QStringLiteral("ticketCard_%1").arg(QString::fromStdString(ticket[0]))))
+        << test::visibleText(root).toStdString();
 }
