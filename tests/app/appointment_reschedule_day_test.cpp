@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -311,7 +312,10 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     ASSERT_GE(column, 0) << "someone is free tomorrow at 10:00 and has done a fixed-price service";
     const double ppm = day->gridHeight() / double(day->lastMinute() - day->firstMinute());
     day->tapColumn(column, (600 - day->firstMinute()) * ppm + 1);
-    ASSERT_TRUE(program.item(QStringLiteral("bookingTitle")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("bookingTitle")) != nullptr; }, 15000))
+        << "column " << column << " staff " << staffId << " first "
+        << day->firstMinute() << " last " << day->lastMinute() << " height " << day->gridHeight() << " blocks "
+        << day->layoutOf(column).blocks.size() << " " << test::visibleText(root).toStdString();
     const std::vector<std::string> customer =
         storedRow(storePath, "SELECT id, name FROM customers WHERE is_guest = 0 AND id >= ? ORDER BY id LIMIT 1", 0);
     ASSERT_EQ(customer.size(), 2u);
@@ -393,10 +397,17 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     EXPECT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("apptCheckInButton")); }));
     EXPECT_TRUE(calendarShows(vm, checkedId, appointment::ApptStatus::checkedIn));
 
-    const auto [cancelColumn, cancelBlock] =
-        pick([checkedId](const appointment::ApptItem& it) { return it.appointmentId != checkedId; });
+    const auto holdsOf = [&](std::int64_t id) {
+        return std::stoi(storedRow(storePath, "SELECT COUNT(*) FROM appointment_resources WHERE appointment_id = ?", id).at(0));
+    };
+    // One that holds a resource when the day has one.
+    auto [cancelColumn, cancelBlock] =
+        pick([&](const appointment::ApptItem& it) { return it.appointmentId != checkedId && holdsOf(it.appointmentId) > 0; });
+    if (cancelColumn < 0)
+        std::tie(cancelColumn, cancelBlock) = pick([checkedId](const appointment::ApptItem& it) { return it.appointmentId != checkedId; });
     ASSERT_GE(cancelColumn, 0) << "another scheduled one-person booking of today";
     const std::int64_t cancelledId = day->layoutOf(cancelColumn).blocks[std::size_t(cancelBlock)].item->appointmentId;
+    const int held = holdsOf(cancelledId);
     day->openBlock(cancelColumn, cancelBlock);
     ASSERT_TRUE(program.item(QStringLiteral("apptCancelButton")));
     ASSERT_TRUE(program.harness.waitForFrame());
@@ -418,6 +429,17 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     })) << test::visibleText(root).toStdString();
     EXPECT_EQ(storedRow(storePath, "SELECT cancel_reason FROM appointments WHERE id = ?", cancelledId),
               std::vector<std::string>{"Staff Unavailable"});
+    if (held > 0) {
+        EXPECT_EQ(holdsOf(cancelledId), 0) << "its resource holds are released";
+    }
     EXPECT_TRUE(calendarShows(vm, cancelledId, appointment::ApptStatus::cancelled) || calendarShows(vm, cancelledId, std::nullopt))
         << "the calendar shows it cancelled, or leaves it out";
+
+    // ---- the checked-in booking's ticket in the tickets list ----
+    const std::vector<std::string> ticket = storedRow(storePath, "SELECT id FROM tickets WHERE appointment_id = ?", checkedId);
+    ASSERT_EQ(ticket.size(), 1u);
+    program.harness.click(program.item(QStringLiteral("navItem:/tickets")));
+    ASSERT_TRUE(program.at("/tickets"));
+    EXPECT_TRUE(program.item(QStringLiteral("ticketCard_%1").arg(QString::fromStdString(ticket[0]))))
+        << test::visibleText(root).toStdString();
 }

@@ -29,6 +29,63 @@ Popup {
         border.color: Theme.cardOutline
     }
     onClosed: if (!answered) { answered = true; vm.close(); result(undefined) }
+    // Brings a guest's tab to the strip's start and, when asked, the left column back to its top,
+    // once the tabs are laid out.
+    function revealGuest(guestIndex, columnTop) {
+        const tabs = dialog.vm.guestTabs
+        let row = -1
+        for (let i = 0; i < tabs.length; ++i)
+            if (Number(tabs[i].guestIndex) === guestIndex)
+                row = i
+        if (row >= 0) {
+            guestTabStrip.forceLayout()
+            const from = guestTabStrip.contentX
+            guestTabStrip.positionViewAtIndex(row, ListView.Beginning)
+            // At the strip's end the tab cannot lead: it is then shown whole.
+            guestTabStrip.positionViewAtIndex(row, ListView.Contain)
+            const to = guestTabStrip.contentX
+            guestTabStrip.contentX = from
+            tabReveal.to = to
+            tabReveal.restart()
+        }
+        if (columnTop && left.contentY > 0) {
+            columnReveal.to = 0
+            columnReveal.restart()
+        }
+    }
+    // Scrolls the left column to its end unless the repeat count stepper is wholly in view.
+    function revealRecurrence() {
+        // Lay the options out now, inside out, so that their place is known.
+        recurrence.forceLayout()
+        repeat.forceLayout()
+        leftColumn.forceLayout()
+        const row = recurrence.countRow
+        const top = row.mapToItem(left.contentItem, 0, 0).y
+        if (top >= left.contentY && top + row.height <= left.contentY + left.height)
+            return
+        // The column's own height: its content height follows only after this frame.
+        columnReveal.to = Math.max(0, leftColumn.implicitHeight + Ui.h(Theme.space2xl) - left.height)
+        columnReveal.restart()
+    }
+    // The reveals run once the change is laid out, on the next turn of the event loop.
+    Timer {
+        id: guestReveal
+        property int guestIndex: 0
+        property bool columnTop: false
+        interval: 0
+        onTriggered: dialog.revealGuest(guestReveal.guestIndex, guestReveal.columnTop)
+    }
+    Timer { id: recurrenceReveal; interval: 0; onTriggered: dialog.revealRecurrence() }
+    NumberAnimation { id: tabReveal; target: guestTabStrip; property: "contentX"; duration: 180; easing.type: Easing.OutCubic }
+    NumberAnimation { id: columnReveal; target: left; property: "contentY"; duration: 180; easing.type: Easing.OutCubic }
+    Connections {
+        target: dialog.vm
+        function onRevealGuest(guestIndex, columnTop) {
+            guestReveal.guestIndex = guestIndex
+            guestReveal.columnTop = columnTop
+            guestReveal.restart()
+        }
+    }
     Connections {
         target: dialog.vm
         // The view-model may close after this popup went (the opener ends the run): nothing left to close.
@@ -136,6 +193,7 @@ Popup {
                         width: parent.width
                         spacing: Ui.w(Theme.spaceSm)
                         ListView {
+                            id: guestTabStrip
                             objectName: "guestTabScroller"
                             width: parent.width - addGuest.implicitWidth - Ui.w(Theme.spaceSm) * 2 - Ui.w(8)
                             height: Ui.h(56)
@@ -312,35 +370,10 @@ Popup {
                         lateCancels: dialog.vm.risk["lateCancels"] || 0
                         high: !!dialog.vm.risk["high"]
                     }
-                    Flow {
+                    CustomerRedeemablePackagesPanel {
                         objectName: "bookingPackageCards"
-                        visible: dialog.vm.packageCards.length > 0
                         width: parent.width
-                        spacing: Ui.w(Theme.spaceSm)
-                        Repeater {
-                            model: dialog.vm.packageCards
-                            delegate: Rectangle {
-                                id: entry2
-                                required property var modelData
-                                objectName: "packageCard-" + entry2.modelData.id
-                                width: cardText.implicitWidth + Ui.w(24)
-                                height: Ui.h(40)
-                                radius: height / 2
-                                opacity: entry2.modelData.enabled ? 1 : 0.45
-                                color: entry2.modelData.armed ? Theme.softAccentFill : Theme.clear
-                                border.width: entry2.modelData.armed ? 1.5 : 1
-                                border.color: entry2.modelData.armed ? Theme.accent : Theme.controlOutline
-                                Text {
-                                    id: cardText
-                                    anchors.centerIn: parent
-                                    text: entry2.modelData.label
-                                    textFormat: Text.PlainText
-                                    color: entry2.modelData.armed ? Theme.accent : Theme.text
-                                    font: Theme.font("chip", Ui.sx)
-                                }
-                                MouseArea { anchors.fill: parent; enabled: entry2.modelData.enabled; onClicked: dialog.vm.armPackageCard(entry2.modelData.id) }
-                            }
-                        }
+                        vm: dialog.vm.packagePanel
                     }
                 }
 
@@ -381,33 +414,10 @@ Popup {
                             onTapped: dialog.vm.unlinkGuestCustomer(dialog.vm.activeGuest)
                         }
                     }
-                    Flow {
-                        visible: dialog.vm.activeGuest > 0 && dialog.vm.packageCards.length > 0
+                    CustomerRedeemablePackagesPanel {
+                        objectName: "guestPackageCards"
                         width: parent.width
-                        spacing: Ui.w(Theme.spaceSm)
-                        Repeater {
-                            model: dialog.vm.activeGuest > 0 ? dialog.vm.packageCards : []
-                            delegate: Rectangle {
-                                id: entry3
-                                required property var modelData
-                                width: guestCardText.implicitWidth + Ui.w(24)
-                                height: Ui.h(40)
-                                radius: height / 2
-                                opacity: entry3.modelData.enabled ? 1 : 0.45
-                                color: entry3.modelData.armed ? Theme.softAccentFill : Theme.clear
-                                border.width: entry3.modelData.armed ? 1.5 : 1
-                                border.color: entry3.modelData.armed ? Theme.accent : Theme.controlOutline
-                                Text {
-                                    id: guestCardText
-                                    anchors.centerIn: parent
-                                    text: entry3.modelData.label
-                                    textFormat: Text.PlainText
-                                    color: entry3.modelData.armed ? Theme.accent : Theme.text
-                                    font: Theme.font("chip", Ui.sx)
-                                }
-                                MouseArea { anchors.fill: parent; enabled: entry3.modelData.enabled; onClicked: dialog.vm.armPackageCard(entry3.modelData.id) }
-                            }
-                        }
+                        vm: dialog.vm.packagePanel
                     }
                     Column {
                         visible: !dialog.vm.companion["hasCustomer"]
@@ -553,10 +563,11 @@ Popup {
                             objectName: "recurringSwitch"
                             anchors { right: parent.right; rightMargin: Ui.w(Theme.spaceLg); verticalCenter: parent.verticalCenter }
                             checked: dialog.vm.recurring
-                            onToggled: value => { dialog.vm.setRecurring(value); if (value) Qt.callLater(() => left.contentY = Math.max(0, left.contentHeight - left.height)) }
+                            onToggled: value => { dialog.vm.setRecurring(value); if (value) recurrenceReveal.restart() }
                         }
                     }
                     RecurrenceOptions {
+                        id: recurrence
                         visible: dialog.vm.recurring
                         width: parent.width
                         vm: dialog.vm

@@ -7,6 +7,8 @@ Column {
     id: options
     objectName: "recurrenceOptions"
     required property BookingFormViewModel vm
+    // The count stepper, which the form brings into view when repeating is switched on.
+    readonly property Item countRow: countRow
     spacing: Ui.h(Theme.spaceSm)
 
     Flow {
@@ -43,6 +45,7 @@ Column {
         }
     }
     Row {
+        id: countRow
         objectName: "recurrenceCountRow"
         spacing: Ui.w(Theme.spaceLg)
         KitButton {

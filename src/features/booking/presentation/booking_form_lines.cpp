@@ -154,34 +154,6 @@ QCoro::Task<> BookingFormViewModel::promptOpenPrices(std::vector<LinePtr> added)
 
 // ---- package cards ----
 
-QVariantList BookingFormViewModel::packageCards() const {
-    QVariantList out;
-    const auto customer = customerOf(activeGuest_);
-    if (!customer)
-        return out;
-    const auto it = packages_.find(customer->id);
-    if (it == packages_.end())
-        return out;
-    std::vector<const customers::CustomerPackageDto*> usable;
-    for (const auto& p : it->second)
-        if (!p.isValueCard() && p.usable(now()))
-            usable.push_back(&p);
-    std::stable_sort(usable.begin(), usable.end(), [](const auto* a, const auto* b) {
-        if (a->expiresAt && b->expiresAt)
-            return *a->expiresAt < *b->expiresAt;
-        return a->expiresAt.has_value() && !b->expiresAt.has_value();
-    });
-    for (const auto* p : usable) {
-        const bool armed = armedCardId_ == p->id;
-        QString label = p->name;
-        if (p->remainingSessions)
-            label += QStringLiteral(" · %1").arg(*p->remainingSessions);
-        out.push_back(QVariantMap{{"id", QVariant::fromValue(p->id)}, {"label", label}, {"armed", armed},
-                                  {"enabled", armed || capacityFor(*p) > 0}});
-    }
-    return out;
-}
-
 std::map<std::int64_t, std::int64_t> BookingFormViewModel::redeemingCounts() const {
     std::map<std::int64_t, std::int64_t> out;
     for (const auto& line : lines_)

@@ -166,6 +166,7 @@ void BookingFormViewModel::addGuest() {
     activeLine_.reset();
     recurring_ = false;
     redraw();
+    emit revealGuest(int(draft.guestIndex), false);
     start(refreshResources());
 }
 
@@ -199,6 +200,7 @@ void BookingFormViewModel::removeGuest(int guestIndexArg) {
     activeLine_ = lastLineOf(selected);
     conflict_.reset();
     redraw();
+    emit revealGuest(int(selected), true);
     start(refreshResources());
     start(refreshHoursHint());
     const std::size_t left = guests_.size() + 1;
@@ -222,6 +224,7 @@ void BookingFormViewModel::selectGuestNow(std::int64_t guestIndex) {
 void BookingFormViewModel::selectGuest(int guestIndex) {
     if (guestIndex != 0 && !draftOf(guestIndex))
         return;
+    emit revealGuest(guestIndex, true);
     selectGuestNow(guestIndex);
 }
 

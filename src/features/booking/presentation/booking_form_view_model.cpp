@@ -5,11 +5,13 @@
 
 #include "core/utils/detach.h"
 #include "features/appointment/data/appt_item.h"
+#include "features/customers/presentation/customer_packages.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLocale>
+#include <QPointer>
 
 namespace glimmerpad::booking {
 
@@ -34,10 +36,31 @@ Money BookingLine::price() const {
     return customPrice ? *customPrice : service.price;
 }
 
+namespace {
+
+QCoro::Task<std::vector<models::CustomerPackageDto>> readyPanelPackages(std::vector<models::CustomerPackageDto> cards) {
+    co_return cards;
+}
+
+} // namespace
+
 BookingFormViewModel::BookingFormViewModel(BookingFormPorts ports, BookingFormPresets presets, QObject* parent)
     : QObject(parent), ports_(std::move(ports)), mode_(presets.mode), presets_(std::move(presets)) {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
+    packagePanel_ = new CustomerRedeemablePackagesPanelModel(this);
+    // The panel reads the packages the form has read for that customer.
+    const QPointer<BookingFormViewModel> self(this);
+    packagePanel_->setLoader([self](std::int64_t customerId) {
+        std::vector<models::CustomerPackageDto> cards;
+        if (self)
+            if (const auto it = self->packages_.find(customerId); it != self->packages_.end())
+                for (const auto& card : it->second)
+                    cards.push_back(card.forSale());
+        return readyPanelPackages(std::move(cards));
+    });
+    packagePanel_->onSelect = [this](const models::CustomerPackageDto& card) { armPackageCard(int(card.id)); };
+    connect(this, &BookingFormViewModel::changed, this, &BookingFormViewModel::syncPackagePanel);
     customer_ = presets_.initialCustomer;
     if (!presets_.initialTime) {
         const auto [day, at] = defaultBookingStart(presets_.initialDate, now());
@@ -56,6 +79,21 @@ BookingFormViewModel::BookingFormViewModel(BookingFormPorts ports, BookingFormPr
 }
 
 BookingFormViewModel::~BookingFormViewModel() { *alive_ = false; }
+
+void BookingFormViewModel::syncPackagePanel() {
+    const auto customer = customerOf(activeGuest_);
+    const qint64 id = customer && packages_.count(customer->id) ? qint64(customer->id) : qint64(-1);
+    if (packagePanel_->customerId() != id)
+        packagePanel_->setCustomerId(id);
+    models::StagedSessions staged;
+    for (const auto& [card, count] : redeemingCounts())
+        staged[card] = int(count);
+    if (staged != packagePanel_->staged())
+        packagePanel_->setStaged(std::move(staged));
+    const qint64 armed = armedCardId_ ? qint64(*armedCardId_) : qint64(-1);
+    if (packagePanel_->selectedPackageId() != armed)
+        packagePanel_->setSelectedPackageId(armed);
+}
 
 void BookingFormViewModel::close() {
     if (!*alive_)

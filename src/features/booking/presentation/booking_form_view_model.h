@@ -12,6 +12,7 @@
 
 #include "features/booking/data/booking_form_rules.h"
 #include "features/booking/presentation/booking_form_ports.h"
+#include "features/customers/presentation/customer_packages.h"
 
 #include <QLocale>
 #include <QObject>
@@ -99,7 +100,8 @@ class BookingFormViewModel : public QObject {
     Q_PROPERTY(QVariant booker READ booker NOTIFY changed)
     Q_PROPERTY(QVariant companion READ companion NOTIFY changed)
     Q_PROPERTY(bool customerError READ customerError NOTIFY changed)
-    Q_PROPERTY(QVariantList packageCards READ packageCards NOTIFY changed)
+    // The active person's redeemable packages, counted against the lines that already use them.
+    Q_PROPERTY(glimmerpad::CustomerRedeemablePackagesPanelModel* packagePanel READ packagePanel CONSTANT)
     Q_PROPERTY(QVariant risk READ risk NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QString overlapWarning READ overlapWarning NOTIFY changed)
@@ -136,7 +138,7 @@ public:
     QVariantMap companion() const;
     bool customerError() const { return customerError_; }
     // The selected person's usable session cards, soonest expiry first: {id, label, enabled, armed}.
-    QVariantList packageCards() const;
+    CustomerRedeemablePackagesPanelModel* packagePanel() const { return packagePanel_; }
     // The booker's risk once read, when it is not low: {visible, noShows, lateCancels, high}.
     QVariantMap risk() const;
     QVariantList rows() const;
@@ -241,6 +243,8 @@ signals:
     void changed();
     // The form is done (booked or closed): the dialog goes away.
     void closed();
+    // The screen brings the guest's tab into view, and the left column to its top when asked.
+    void revealGuest(int guestIndex, bool columnTop);
 
 private:
     struct PendingCreate {
@@ -366,6 +370,9 @@ private:
     };
     std::vector<HoursHint> hoursHints_;
     std::map<std::int64_t, std::vector<customers::CustomerPackageDto>> packages_;
+    CustomerRedeemablePackagesPanelModel* packagePanel_ = nullptr;
+    // The panel follows the active person's customer, the lines' sessions and the armed card.
+    void syncPackagePanel();
     std::map<std::int64_t, network::CustomerRisk> risks_;
     // The creation whose outcome is unknown: its key goes again with the same body.
     std::optional<PendingCreate> pendingCreate_;

@@ -3,6 +3,7 @@
 
 #include "booking_form_fixture.h"
 #include "core/network/http/api_error.h"
+#include "features/customers/presentation/customer_packages.h"
 
 #include <gtest/gtest.h>
 
@@ -356,15 +357,20 @@ TEST(BookingFormPackages, AnArmedCardPaysForAsManyLinesAsItHasSessionsAndATapAga
     test::waitFor(vm->pickCustomerRun());
     for (int i = 0; i < 3; ++i)
         vm->insertLine(bookingLine(bookingService(10 + i, "Mani", 1), 0, bookingStaff(1, "Ana")));
-    ASSERT_EQ(vm->packageCards().size(), 1);
-    vm->armPackageCard(44);
     test::drainEvents();
+    const auto chip = [&] { return vm->packagePanel()->chips().value(0).toMap(); };
+    ASSERT_EQ(vm->packagePanel()->chips().size(), 1);
+    EXPECT_TRUE(chip().value("enabled").toBool());
+    vm->packagePanel()->tap(44);
+    test::drainEvents();
+    EXPECT_TRUE(chip().value("selected").toBool()) << "the armed card is marked";
+    EXPECT_TRUE(chip().value("enabled").toBool()) << "its sessions are all taken, yet it can be tapped to free them";
     std::vector<bool> paid;
     for (const auto& l : vm->lines())
         paid.push_back(l->customerPackageId == 44);
     EXPECT_EQ(paid, (std::vector<bool>{true, true, false}));
     EXPECT_EQ(vm->totalText(), "$45.00");
-    vm->armPackageCard(44);
+    vm->packagePanel()->tap(44);
     for (const auto& l : vm->lines())
         EXPECT_FALSE(l->customerPackageId);
 }

@@ -10,6 +10,9 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
@@ -259,3 +262,78 @@ TEST_F(BookingModalScreen, TheLineTimingDialogStepsAndSaves) {
 }
 
 } // namespace
+
+TEST_F(BookingModalScreen, ANewOrChosenGuestsTabAndTheRepeatOptionsAreBroughtIntoView) {
+    BookingFormPresets presets;
+    presets.initialDate = QDate(2026, 12, 29);
+    presets.initialTime = QTime(10, 0);
+    BookingFormViewModel party(ports(), presets);
+    for (int g = 0; g < 8; ++g)
+        party.addGuest();
+    party.selectGuest(0);
+    auto shown = open(&party);
+    QQuickItem* strip = find("guestTabScroller");
+    QPointer<QQuickItem> left = find("bookingLeftColumn");
+    ASSERT_TRUE(strip && left);
+    const auto wholly = [](QQuickItem* item, QQuickItem* view) {
+        const QRectF r = item->mapRectToItem(view, QRectF(0, 0, item->width(), item->height()));
+        return r.left() >= -0.5 && r.right() <= view->width() + 0.5;
+    };
+    harness.click(find("addGuest"));
+    ASSERT_TRUE(test::waitUntil([&] { return party.guests().size() == 9u; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* tab = test::findVisibleItem(strip, "guestTab-9");
+        return tab && wholly(tab, strip) && strip->property("contentX").toDouble() > 0;
+    })) << "the new guest's tab is scrolled into the strip";
+
+    // Scrolled down to the booker's details, the form's check picks another guest (as a validation does).
+    left->setProperty("contentY", 120.0);
+    party.selectGuest(2);
+    ASSERT_TRUE(left);
+    EXPECT_TRUE(test::waitUntil([&] { return left->property("contentY").toDouble() == 0.0; }))
+        << "choosing a guest brings the left column back to its top";
+    EXPECT_TRUE(test::waitUntil([&] {
+        QQuickItem* tab = test::findVisibleItem(strip, "guestTab-2");
+        return tab && std::abs(tab->mapToItem(strip, QPointF(0, 0)).x()) < 1.0;
+    })) << "the chosen guest's tab leads the strip";
+    party.close();
+    test::waitFor(std::move(shown));
+
+    struct Case {
+        const char* name;
+        int windowHeight;
+        bool scrolls;
+    };
+    const Case cases[] = {{"the stepper below the column's end", 600, true}, {"the stepper already in view", 1600, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.view().resize(1280, c.windowHeight);
+        BookingFormViewModel one(ports(), presets);
+        one.insertLine(bookingLine(bookingService(10, "Gel Manicure", 1), 0, bookingStaff(1, "Ana")));
+        auto opened = open(&one);
+        QQuickItem* column = find("bookingLeftColumn");
+        ASSERT_TRUE(column);
+        harness.waitForFrame();
+        // Scrolled just far enough to reach the switch, as staff would.
+        QQuickItem* toggle = find("recurringSwitch");
+        auto* content = column->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(toggle && content);
+        const double bottom = toggle->mapRectToItem(content, QRectF(0, 0, toggle->width(), toggle->height())).bottom();
+        const double reach = std::max(0.0, bottom + 8 - column->height());
+        column->setProperty("contentY", reach);
+        harness.waitForFrame();
+        harness.click(toggle);
+        QQuickItem* row = find("recurrenceCountRow");
+        ASSERT_TRUE(row);
+        const auto inView = [&] {
+            const QRectF r = row->mapRectToItem(column, QRectF(0, 0, row->width(), row->height()));
+            return r.top() >= -0.5 && r.bottom() <= column->height() + 0.5;
+        };
+        EXPECT_TRUE(test::waitUntil(inView)) << "the count stepper is in view";
+        harness.waitForFrame();
+        EXPECT_EQ(column->property("contentY").toDouble() > reach + 0.5, c.scrolls);
+        one.close();
+        test::waitFor(std::move(opened));
+    }
+    harness.view().resize(1280, 800);
+}
