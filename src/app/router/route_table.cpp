@@ -197,8 +197,8 @@ std::vector<RouteDef> buildTable() {
       BacklogPage{t3("Reminders", "預約提醒", "预约提醒"), reminderItems()});
     s("payment-methods", planned("PaymentTypesScreen"), t3("Payment Methods", "付款方式", "付款方式"));
     s("void-reasons", planned("VoidReasonTypesScreen"), t3("Void Reasons", "作廢原因", "作废原因"));
-    s("appointment", planned("AppointmentSettingsScreen"), t3("Appointment Settings", "預約設定", "预约设定"));
-    s("appointment/general", planned("AppointmentGeneralSettingsScreen"), t3("General", "一般", "一般"));
+    s("appointment", built("AppointmentSettingsScreen", "features/settings/presentation/AppointmentSettingsScreen.qml", "appointmentSettings"), t3("Appointment Settings", "預約設定", "预约设定"));
+    s("appointment/general", built("AppointmentGeneralSettingsScreen", "features/settings/presentation/AppointmentGeneralSettingsScreen.qml", "appointmentGeneralSettings"), t3("General", "一般", "一般"));
     s("appointment/cancel-reasons", planned("CancelReasonTypesScreen"), t3("Cancel Reasons", "取消原因", "取消原因"));
     s("appointment/reminder", planned("BacklogScreen"), t3("Appointment Reminders", "預約提醒", "预约提醒"), IdRule::none,
       BacklogPage{t3("Appointment Reminders", "預約提醒", "预约提醒"), reminderItems()});

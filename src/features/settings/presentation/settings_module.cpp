@@ -16,8 +16,11 @@
 #include "features/resources/data/resource_queries.h"
 #include "features/resources/presentation/resources_module.h"
 #include "features/settings/data/catalogue_queries.h"
+#include "features/settings/data/catalogue_repositories.h"
 #include "features/settings/presentation/catalogue_module.h"
 #include "core/device/notification_sound_service.h"
+#include "features/settings/presentation/appointment_general_settings_view_model.h"
+#include "features/settings/presentation/appointment_settings_hub_view_model.h"
 #include "features/settings/presentation/general_settings_view_model.h"
 #include "features/settings/presentation/store_info_view_model.h"
 #include "features/settings/presentation/printer_settings_view_model.h"
@@ -31,6 +34,7 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/screen_needs.h"
+#include "shared/boot/shell_navigation.h"
 #include "shared/boot/staff_session_gate.h"
 #include "shared/boot/cloud_upload_banner_flag.h"
 #include "shared/boot/store_rates.h"
@@ -139,6 +143,39 @@ QVariantMap makeGeneralSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
     if (auto* prefs = s.context.readOr(boot::providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr)))
         d.sound = std::make_shared<device::NotificationSoundService>(*prefs);
     auto* vm = new GeneralSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap makeAppointmentSettingsHub(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new AppointmentSettingsHubViewModel(n.settings, s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    AppointmentGeneralSettingsViewModel::Deps d;
+    d.services = *n.services;
+    d.repository = s.context.read(providers::settingsRepository);
+    QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
+    d.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
+    d.elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+    QPointer<CatalogueQueries> catalogue = n.catalogue;
+    const ScreenServices services = *n.services;
+    d.activeServices = [catalogue, services]() -> QCoro::Task<std::vector<models::ServiceDto>> {
+        if (catalogue)
+            return catalogue->activeServices().get();
+        return [](ScreenServices services) -> QCoro::Task<std::vector<models::ServiceDto>> {
+            ServiceRepository repository([services] { return services.requireClient(); });
+            co_return co_await repository.getAll();
+        }(services);
+    };
+    d.activeStaff = [services]() { return staff::fetchActiveStaff(services.requireClient()); };
+    boot::ShellNavigation* navigation = s.navigation;
+    d.openServices = [navigation] {
+        if (navigation)
+            navigation->push(QStringLiteral("/settings/menu"));
+    };
+    auto* vm = new AppointmentGeneralSettingsViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
@@ -372,6 +409,8 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("storeInfo"), settingsScreenNeeds, makeStoreInfoScreen);
     screens.add(QStringLiteral("printerSettings"), settingsScreenNeeds, makePrinterSettingsScreen);
     screens.add(QStringLiteral("terminalSettings"), settingsScreenNeeds, makeTerminalSettingsScreen);
+    screens.add(QStringLiteral("appointmentSettings"), settingsScreenNeeds, makeAppointmentSettingsHub);
+    screens.add(QStringLiteral("appointmentGeneralSettings"), settingsScreenNeeds, makeAppointmentGeneralSettings);
 }
 
 void SettingsModule::stop() {
