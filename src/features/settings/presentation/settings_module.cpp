@@ -10,6 +10,7 @@
 #include "features/settings/data/store_info.h"
 #include "features/settings/data/store_media_repository.h"
 #include "features/settings/data/store_settings_store.h"
+#include "features/settings/data/void_reason_types.h"
 #include "shared/boot/root_objects.h"
 #include "shared/l10n/app_localizations.h"
 #include "core/device/device_role.h"
@@ -22,6 +23,8 @@
 #include "features/settings/presentation/appointment_general_settings_view_model.h"
 #include "features/settings/presentation/appointment_settings_hub_view_model.h"
 #include "features/settings/presentation/general_settings_view_model.h"
+#include "features/settings/presentation/reference_lists_view_models.h"
+#include "features/appointment/data/cancel_reason_types.h"
 #include "features/settings/presentation/store_info_view_model.h"
 #include "features/settings/presentation/printer_settings_view_model.h"
 #include "features/settings/presentation/terminal_settings_view_model.h"
@@ -176,6 +179,40 @@ QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::Sc
             navigation->push(QStringLiteral("/settings/menu"));
     };
     auto* vm = new AppointmentGeneralSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap makePaymentTypesScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    PaymentTypesScreenViewModel::Deps d;
+    d.services = *n.services;
+    QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
+    d.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
+    d.elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+    auto* vm = new PaymentTypesScreenViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+template <class Repository>
+ReasonTypesScreenViewModel::Ops reasonOps(const ScreenServices& services) {
+    auto repository = std::make_shared<Repository>([services] { return services.requireClient(); });
+    ReasonTypesScreenViewModel::Ops ops;
+    ops.fetchAll = [repository] { return repository->fetchAll(); };
+    ops.create = [repository](QString name, std::int64_t sortOrder) { return repository->create(std::move(name), sortOrder); };
+    ops.update = [repository](std::int64_t id, QString name) { return repository->update(id, std::move(name)); };
+    ops.remove = [repository](std::int64_t id) { return repository->remove(id); };
+    return ops;
+}
+
+QVariantMap makeCancelReasonsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new ReasonTypesScreenViewModel(ReasonTypesScreenViewModel::Kind::cancel, *n.services,
+                                              reasonOps<appointment::CancelReasonTypeRepository>(*n.services), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap makeVoidReasonsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new ReasonTypesScreenViewModel(ReasonTypesScreenViewModel::Kind::void_, *n.services,
+                                              reasonOps<settings::VoidReasonTypeRepository>(*n.services), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
@@ -411,6 +448,9 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("terminalSettings"), settingsScreenNeeds, makeTerminalSettingsScreen);
     screens.add(QStringLiteral("appointmentSettings"), settingsScreenNeeds, makeAppointmentSettingsHub);
     screens.add(QStringLiteral("appointmentGeneralSettings"), settingsScreenNeeds, makeAppointmentGeneralSettings);
+    screens.add(QStringLiteral("paymentTypes"), settingsScreenNeeds, makePaymentTypesScreen);
+    screens.add(QStringLiteral("cancelReasonTypes"), settingsScreenNeeds, makeCancelReasonsScreen);
+    screens.add(QStringLiteral("voidReasonTypes"), settingsScreenNeeds, makeVoidReasonsScreen);
 }
 
 void SettingsModule::stop() {
