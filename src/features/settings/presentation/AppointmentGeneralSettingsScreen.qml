@@ -164,6 +164,55 @@ SettingsScaffold {
                 onToggled: value => screen.vm.hideStaff = value
             }
 
+            SettingsCard {
+                objectName: "bookingLinkCard"
+                Layout.fillWidth: true
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: Ui.h(Theme.spaceSm)
+                    KitText { text: Loc.tr3("Booking link", "預約連結", "预约链接"); textStyle: "titleMedium" }
+                    SettingsState {
+                        Layout.fillWidth: true
+                        visible: screen.vm.linkState === "loading"
+                        loading: true
+                    }
+                    KitText {
+                        objectName: "bookingLinkHint"
+                        Layout.fillWidth: true
+                        visible: screen.vm.linkState === "none"
+                        wrapMode: Text.Wrap
+                        color: Theme.mutedText
+                        text: Loc.tr3("Your booking page isn't ready yet — the link appears here once your store is active for online booking.",
+                                      "您的預約頁面尚未就緒，店家啟用線上預約後，連結會顯示在這裡。",
+                                      "您的预约页面尚未就绪，店家启用在线预约后，链接会显示在这里。")
+                    }
+                    RowLayout {
+                        objectName: "bookingLinkBody"
+                        visible: screen.vm.linkState === "ready"
+                        Layout.fillWidth: true
+                        spacing: Ui.w(Theme.spaceSm)
+                        TextEdit {
+                            objectName: "bookingLinkUrl"
+                            Layout.fillWidth: true
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.WrapAnywhere
+                            textFormat: TextEdit.PlainText
+                            text: screen.vm.bookingUrl
+                            color: Theme.text
+                            font: Theme.font("bodyMedium", Ui.sx)
+                        }
+                        KitButton { objectName: "bookingLinkCopy"; text: Loc.tr3("Copy link", "複製連結", "复制链接"); onClicked: screen.vm.copyLink() }
+                        KitButton { objectName: "bookingLinkShare"; text: Loc.tr3("Share", "分享", "分享"); onClicked: screen.vm.shareLink() }
+                        KitButton { objectName: "bookingLinkQr"; text: Loc.tr3("Show QR code", "顯示 QR 碼", "显示二维码"); onClicked: qrDialog.open() }
+                    }
+                }
+            }
+            BookingQrDialog {
+                id: qrDialog
+                vm: screen.vm
+            }
+
             DepositSettingsSection {
                 Layout.fillWidth: true
                 vm: screen.vm

@@ -4,6 +4,7 @@
 #include "core/network/http/api_error.h"
 #include "features/booking/presentation/deposit_form_save.h"
 #include "features/settings/data/settings_repository.h"
+#include "features/settings/presentation/booking_qr_code.h"
 #include "features/settings/presentation/deposit_section_texts.h"
 #include "features/settings/presentation/store_info_editors.h"
 #include "shared/l10n/app_localizations.h"
@@ -11,7 +12,11 @@
 #include "shared/ui/day_time_pickers.h"
 #include "shared/ui/kit_dialogs.h"
 
+#include <QClipboard>
 #include <QDebug>
+#include <QFile>
+#include <QGuiApplication>
+#include <QUrlQuery>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
@@ -161,7 +166,73 @@ QCoro::Task<> AppointmentGeneralSettingsViewModel::loadNow() {
         qDebug() << "[AppointmentGeneralSettingsScreen] load failed";
         co_return;
     }
+    readLink();
     co_await readLists();
+}
+
+QCoro::Task<> AppointmentGeneralSettingsViewModel::readLink() {
+    const auto alive = alive_;
+    std::optional<std::string> url;
+    if (deps_.bookingUrl) {
+        try {
+            url = co_await deps_.bookingUrl();
+        } catch (...) {
+            url.reset();
+        }
+    }
+    if (!*alive)
+        co_return;
+    bookingUrl_ = url ? QString::fromStdString(*url) : QString();
+    linkState_ = url ? QStringLiteral("ready") : QStringLiteral("none");
+    emit changed();
+}
+
+void AppointmentGeneralSettingsViewModel::copyLink() {
+    if (bookingUrl_.isEmpty())
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(bookingUrl_);
+    if (deps_.services.toast)
+        deps_.services.toast->success(tr3("Link copied", "已複製連結", "已复制链接"));
+}
+
+void AppointmentGeneralSettingsViewModel::shareLink() {
+    if (bookingUrl_.isEmpty())
+        return;
+    QUrl mail(QStringLiteral("mailto:"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), tr3("Book with us online", "線上預約", "在线预约"));
+    query.addQueryItem(QStringLiteral("body"), bookingUrl_);
+    mail.setQuery(query);
+    if (deps_.openLink && deps_.openLink(mail.toString(QUrl::FullyEncoded)))
+        return;
+    // Nothing took the link: it goes on the clipboard, to paste where it is needed.
+    copyLink();
+}
+
+void AppointmentGeneralSettingsViewModel::beginQrShare() {
+    qrSharing_ = true;
+    emit changed();
+}
+
+void AppointmentGeneralSettingsViewModel::finishQrShare(const QUrl& fileUrl) {
+    const bool chosen = !fileUrl.isEmpty();
+    bool saved = false;
+    if (chosen) {
+        const QByteArray png = bookingQrPng(bookingUrl_);
+        QFile file(fileUrl.isLocalFile() ? fileUrl.toLocalFile() : fileUrl.toString());
+        saved = !png.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(png) == png.size();
+        file.close();
+    }
+    qrSharing_ = false;
+    emit changed();
+    if (!chosen || !deps_.services.toast)
+        return;
+    if (saved)
+        deps_.services.toast->success(tr3("QR code saved", "已儲存 QR 碼", "已保存二维码"));
+    else
+        deps_.services.toast->error(tr3("Couldn't share the QR code. Please try again.", "無法分享 QR 碼，請再試一次。",
+                                        "无法分享二维码，请再试一次。"));
 }
 
 QCoro::Task<> AppointmentGeneralSettingsViewModel::readLists() {

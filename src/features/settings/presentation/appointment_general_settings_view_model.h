@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -69,6 +70,11 @@ class AppointmentGeneralSettingsViewModel : public QObject {
     Q_PROPERTY(bool pickerChanged READ pickerChanged NOTIFY changed)
     Q_PROPERTY(bool pickerSaving READ pickerSaving NOTIFY changed)
     Q_PROPERTY(QString pickerMessage READ pickerMessage NOTIFY changed)
+    // The booking link: "loading", "none" (no booking page yet, or it could not be read), "ready".
+    Q_PROPERTY(QString linkState READ linkState NOTIFY changed)
+    Q_PROPERTY(QString bookingUrl READ bookingUrl NOTIFY changed)
+    // A QR image is being saved.
+    Q_PROPERTY(bool qrSharing READ qrSharing NOTIFY changed)
 
 public:
     struct Deps {
@@ -84,6 +90,11 @@ public:
         std::function<void()> openServices;
         // The device's clock; the system's when empty.
         std::function<bool()> uses24Hour;
+        // The store's booking page address; none while it has none.
+        std::function<QCoro::Task<std::optional<std::string>>()> bookingUrl;
+        // Hands a link to the platform (the mail program with the link written in); false when
+        // nothing took it.
+        std::function<bool(const QString& url)> openLink;
     };
 
     explicit AppointmentGeneralSettingsViewModel(Deps deps, QObject* parent = nullptr);
@@ -122,6 +133,9 @@ public:
     bool pickerChanged() const;
     bool pickerSaving() const { return pickerSaving_; }
     QString pickerMessage() const { return pickerMessage_; }
+    QString linkState() const { return linkState_; }
+    QString bookingUrl() const { return bookingUrl_; }
+    bool qrSharing() const { return qrSharing_; }
 
     Q_INVOKABLE void load();
     Q_INVOKABLE void save();
@@ -139,6 +153,13 @@ public:
     // Peak times as the page's clock writes them.
     Q_INVOKABLE QString minuteText(int minute) const;
     Q_INVOKABLE QString weekdayLabel(int weekday) const;
+    // The booking link: copied as plain text; shared through the mail program; its QR image saved
+    // where the staff chose (`fileUrl` empty: they closed the file dialog).
+    Q_INVOKABLE void copyLink();
+    Q_INVOKABLE void shareLink();
+    Q_INVOKABLE void beginQrShare();
+    Q_INVOKABLE void finishQrShare(const QUrl& fileUrl);
+    QCoro::Task<> readLink();
 
     QCoro::Task<> loadNow();
     QCoro::Task<> saveNow();
@@ -184,6 +205,9 @@ private:
     std::optional<QSet<qint64>> ticks_;
     bool pickerSaving_ = false;
     QString pickerMessage_;
+    QString linkState_ = QStringLiteral("loading");
+    QString bookingUrl_;
+    bool qrSharing_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -45,6 +45,8 @@
 #include "shared/ui/screen_services.h"
 
 #include <QDebug>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -178,6 +180,13 @@ QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::Sc
         if (navigation)
             navigation->push(QStringLiteral("/settings/menu"));
     };
+    BookingUrlProvider* urls = s.context.readOr(providers::bookingUrl, static_cast<BookingUrlProvider*>(nullptr));
+    d.bookingUrl = [urls]() -> QCoro::Task<std::optional<std::string>> {
+        if (urls)
+            return urls->read();
+        return []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; }();
+    };
+    d.openLink = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
     auto* vm = new AppointmentGeneralSettingsViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }

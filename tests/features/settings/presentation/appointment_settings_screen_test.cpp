@@ -11,6 +11,10 @@
 #include "features/settings/data/settings_fixture.h"
 #include "support/wait.h"
 
+#include "features/settings/presentation/booking_qr_code.h"
+#include "support/temp_dir.h"
+
+#include <QImage>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -20,6 +24,8 @@ namespace {
 
 using settings::AppointmentGeneralSettingsViewModel;
 using settings::Json;
+
+QCoro::Task<std::optional<std::string>> linkOf(std::optional<std::string> link) { co_return link; }
 
 struct ApptScreen {
     SettingsRig rig;
@@ -44,6 +50,7 @@ struct ApptScreen {
                                  {{"vm", QVariant::fromValue(vm.get())}, {"pageRouter", QVariant::fromValue<QObject*>(nullptr)}}));
     }
     // With `loaded` false the store settings are not read yet when the page opens.
+    std::optional<std::string> link;
     AppointmentGeneralSettingsViewModel* general(Json row, bool loaded = true) {
         rig.primary->row = std::move(row);
         if (loaded)
@@ -55,6 +62,7 @@ struct ApptScreen {
         d.repository = [this] { return rig.repo; };
         d.holds = [](Permission) { return true; };
         d.uses24Hour = [] { return true; };
+        d.bookingUrl = [this] { return linkOf(link); };
         d.activeServices = []() -> QCoro::Task<std::vector<models::ServiceDto>> {
             models::ServiceDto cut;
             cut.id = 1;
@@ -195,6 +203,55 @@ TEST(AppointmentSettingsScreen, TheStaffPickerSaysWhyItsChangesWereNotSaved) {
     s.harness.shotEveryLook(QStringLiteral("appt-deposit-staff-picker"));
     vm->closePicker();
     ASSERT_TRUE(waitUntil([&] { return !s.overlayText().contains("Choose deposit staff"); }));
+}
+
+TEST(AppointmentSettingsScreen, TheBookingLinkCardAndItsQrCode) {
+    {
+        ApptScreen s;
+        s.general(Json::object());
+        EXPECT_TRUE(s.text().contains("Your booking page isn't ready yet"));
+        EXPECT_FALSE(s.text().contains("Copy link"));
+    }
+    ApptScreen s;
+    s.link = "https://book.example.com/lumen-nails";
+    auto* vm = s.general(Json::object());
+    EXPECT_TRUE(s.text().contains("https://book.example.com/lumen-nails"));
+    EXPECT_TRUE(s.text().contains("Copy link"));
+    s.harness.click(findVisibleItem(s.harness.root(), QStringLiteral("bookingLinkQr")));
+    ASSERT_TRUE(waitUntil([&] { return s.overlayText().contains("Booking QR code"); }));
+    s.harness.shotEveryLook(QStringLiteral("appt-booking-qr-dialog"));
+
+    // Saving the image where the staff chose: the white card at three pixels a unit.
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("booking-qr-code.png"));
+    vm->beginQrShare();
+    EXPECT_TRUE(vm->qrSharing());
+    vm->finishQrShare(QUrl::fromLocalFile(path));
+    EXPECT_FALSE(vm->qrSharing());
+    EXPECT_EQ(s.harness.toast().message(), "QR code saved");
+    const QImage saved(path);
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QSize(792, 792));
+    EXPECT_EQ(saved.pixelColor(5, 5), QColor(Qt::white));
+    EXPECT_EQ(saved.pixelColor(40, 40), QColor(Qt::black)) << "the finder pattern's corner";
+    // A place that cannot be written: every way out clears the busy mark, and the failure is told.
+    vm->beginQrShare();
+    vm->finishQrShare(QUrl::fromLocalFile(dir.file(QStringLiteral("missing/dir/qr.png"))));
+    EXPECT_FALSE(vm->qrSharing());
+    EXPECT_EQ(s.harness.toast().message(), "Couldn't share the QR code. Please try again.");
+    vm->beginQrShare();
+    vm->finishQrShare(QUrl());
+    EXPECT_FALSE(vm->qrSharing());
+    s.harness.click(findVisibleItem(s.harness.view().contentItem(), QStringLiteral("bookingQrDone")));
+    ASSERT_TRUE(waitUntil([&] { return !s.overlayText().contains("Booking QR code"); }));
+}
+
+TEST(BookingQrCode, EncodesTheLinkAsAStandardCode) {
+    const settings::QrModules m = settings::qrModules(QStringLiteral("https://book.example.com/lumen-nails"));
+    // Version 3 at level M holds up to 42 bytes: 29 modules a side, the finder corners dark.
+    EXPECT_EQ(m.size, 29);
+    EXPECT_TRUE(m.at(0, 0) && m.at(6, 0) && m.at(0, 6) && m.at(m.size - 1, 0) && m.at(0, m.size - 1));
+    EXPECT_FALSE(m.at(7, 7));
 }
 
 } // namespace
