@@ -233,7 +233,7 @@ TEST(AppointmentGeneralSettings, DepositsAt20PercentOnFridayEveningsAreSavedAndR
     d.setValueText("20");
     d.setPeakOn(true);
     d.setWindows({{5, 1020, 1260}});
-    EXPECT_EQ(page.vm->summary(), "Deposit: 20% of each service · Fri 17:00–21:00");
+    EXPECT_EQ(page.vm->summary(), "Deposit: 20% of each service · Fri 17:00–21:00 · selected services only");
     test::waitFor(page.vm->saveNow());
     ASSERT_EQ(page.toast.message(), "Settings saved");
     EXPECT_EQ(page.link->patchedKeys().front(), "deposit");
