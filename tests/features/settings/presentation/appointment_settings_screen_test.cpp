@@ -14,7 +14,10 @@
 #include "features/settings/presentation/booking_qr_code.h"
 #include "support/temp_dir.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+
+#include <iostream>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
@@ -244,6 +247,21 @@ TEST(AppointmentSettingsScreen, TheBookingLinkCardAndItsQrCode) {
     EXPECT_FALSE(vm->qrSharing());
     s.harness.click(findVisibleItem(s.harness.view().contentItem(), QStringLiteral("bookingQrDone")));
     ASSERT_TRUE(waitUntil([&] { return !s.overlayText().contains("Booking QR code"); }));
+}
+
+TEST(AppointmentSettingsScreen, TheGeneralPageOpensOnOneStoreSettingsRead) {
+    ApptScreen s;
+    QElapsedTimer clock;
+    clock.start();
+    auto* vm = s.general(Json::parse(R"({"apptSlotIntervalMinutes":15,"bookingDepositMode":"percent","bookingDepositValue":20})"),
+                         false);
+    ASSERT_TRUE(waitUntil([vm] { return vm->loaded(); }));
+    ASSERT_TRUE(s.harness.waitForFrame());
+    const qint64 ms = clock.elapsed();
+    RecordProperty("firstLoadedFrameMs", static_cast<int>(ms));
+    std::cout << "[appointment general page] first loaded frame after " << ms << " ms\n";
+    // The nine reads of the page come from one read of the store settings.
+    EXPECT_EQ(s.rig.primary->gets(), 1);
 }
 
 TEST(BookingQrCode, EncodesTheLinkAsAStandardCode) {
