@@ -496,6 +496,12 @@ QCoro::Task<> AppointmentGeneralSettingsViewModel::saveNow() {
         saving_ = false;
         emit changed();
         if (!failure) {
+            if (deps_.userAction) {
+                nlohmann::ordered_json data = nlohmann::ordered_json::object();
+                data["action"] = depositDirty ? "appointment_settings_save_with_deposit" : "appointment_settings_save";
+                data["screen"] = "settings";
+                deps_.userAction(std::move(data), "Appointment settings saved");
+            }
             if (deps_.services.toast)
                 deps_.services.toast->success(tr3("Settings saved", "設定已儲存", "设定已保存"));
         } else if (data::isRetryableTransportFailure(failure)) {
@@ -660,6 +666,15 @@ QCoro::Task<> AppointmentGeneralSettingsViewModel::confirmPickerNow() {
         co_return;
     pickerSaving_ = false;
     if (result.ok) {
+        if (deps_.userAction) {
+            nlohmann::ordered_json data = nlohmann::ordered_json::object();
+            data["action"] = "deposit_staff_save";
+            data["screen"] = "settings";
+            data["staffIds"] = nlohmann::ordered_json::array();
+            for (const qint64 id : ticks)
+                data["staffIds"].push_back(id);
+            deps_.userAction(std::move(data), "Deposit staff saved");
+        }
         pickerOpen_ = false;
         emit changed();
         retickPicker();

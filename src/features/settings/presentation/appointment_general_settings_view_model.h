@@ -10,6 +10,7 @@
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
+#include <nlohmann/json.hpp>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::settings {
@@ -95,6 +97,8 @@ public:
         // Hands a link to the platform (the mail program with the link written in); false when
         // nothing took it.
         std::function<bool(const QString& url)> openLink;
+        // A "user_action" breadcrumb of a save that went through.
+        std::function<void(nlohmann::ordered_json data, std::string sentence)> userAction;
     };
 
     explicit AppointmentGeneralSettingsViewModel(Deps deps, QObject* parent = nullptr);

@@ -63,6 +63,15 @@ QCoro::Task<std::optional<QString>> askForName(KitDialogs* dialogs, QVariantMap 
 
 } // namespace
 
+nlohmann::ordered_json userActionData(const std::string& action, const char* idKey, std::optional<std::int64_t> id) {
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    data["action"] = action;
+    data["screen"] = "settings";
+    if (id)
+        data[idKey] = *id;
+    return data;
+}
+
 QString paymentTypeWriteFailureText(const std::exception_ptr& failure) {
     const std::string code = network::replyCode(failure);
     if (code == "payment_type_name_invalid")
@@ -122,7 +131,8 @@ QCoro::Task<> PaymentTypesScreenViewModel::reloadNow() {
     emit changed();
 }
 
-QCoro::Task<> PaymentTypesScreenViewModel::write(std::string kind, Action action, QString success) {
+QCoro::Task<> PaymentTypesScreenViewModel::write(std::string kind, Action action, QString success,
+                                                 std::optional<std::int64_t> id) {
     if (busy_)
         co_return;
     const auto alive = alive_;
@@ -161,6 +171,8 @@ QCoro::Task<> PaymentTypesScreenViewModel::write(std::string kind, Action action
                                          obs::ObsSeverity::warning, failure));
         if (deps_.services.toast)
             deps_.services.toast->error(paymentTypeWriteFailureText(failure));
+    } else if (deps_.userAction) {
+        deps_.userAction(userActionData(kind, "paymentTypeId", id), "Payment method changed (" + kind + ")");
     }
     co_await reloadNow();
     if (!*alive)
@@ -211,7 +223,7 @@ QCoro::Task<> PaymentTypesScreenViewModel::setActiveNow(int position, bool activ
             co_await repository.setActive(id, active);
         }(services, id, active, std::move(scope));
     };
-    co_await write("payment_type_set_active", std::move(action), QString());
+    co_await write("payment_type_set_active", std::move(action), QString(), id);
 }
 
 void PaymentTypesScreenViewModel::move(int from, int to) { moveNow(from, to); }
@@ -275,6 +287,14 @@ QCoro::Task<> ReasonTypesScreenViewModel::reloadNow() {
     emit changed();
 }
 
+void ReasonTypesScreenViewModel::crumb(const char* what, std::optional<std::int64_t> id) const {
+    if (!ops_.userAction)
+        return;
+    const std::string list = kind_ == Kind::cancel ? "cancel_reason_type_" : "void_reason_type_";
+    ops_.userAction(userActionData(list + what, "reasonTypeId", id),
+                    (kind_ == Kind::cancel ? "Cancel reason " : "Void reason ") + std::string(what) + "d");
+}
+
 void ReasonTypesScreenViewModel::reportFailure(const char* what, const std::exception_ptr& failure) const {
     const char* prefix = kind_ == Kind::cancel ? "cancel reason type: " : "void reason type: ";
     qDebug().noquote() << (kind_ == Kind::cancel ? "[CancelReasonTypesScreen]" : "[VoidReasonTypesScreen]") << what
@@ -317,6 +337,7 @@ QCoro::Task<> ReasonTypesScreenViewModel::addNamed(QString name) {
     }
     if (!*alive)
         co_return;
+    crumb("create", std::nullopt);
     co_await reloadNow();
     if (*alive && services_.toast)
         services_.toast->success(tr3("Reason saved", "原因已儲存", "原因已保存"));
@@ -347,6 +368,7 @@ QCoro::Task<> ReasonTypesScreenViewModel::editNamed(int position, QString name) 
     }
     if (!*alive)
         co_return;
+    crumb("update", id);
     co_await reloadNow();
     if (*alive && services_.toast)
         services_.toast->success(tr3("Reason saved", "原因已儲存", "原因已保存"));
@@ -387,6 +409,7 @@ QCoro::Task<> ReasonTypesScreenViewModel::removeConfirmed(int position) {
     }
     if (!*alive)
         co_return;
+    crumb("delete", id);
     co_await reloadNow();
     if (*alive && services_.toast)
         services_.toast->success(tr3("Reason deleted", "原因已刪除", "原因已删除"));

@@ -7,6 +7,7 @@
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
+#include <nlohmann/json.hpp>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -15,9 +16,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::settings {
+
+// A "user_action" breadcrumb of a write that went through: its data (action, screen, the ids) and a
+// readable sentence.
+using UserActionCrumb = std::function<void(nlohmann::ordered_json data, std::string sentence)>;
+nlohmann::ordered_json userActionData(const std::string& action, const char* idKey, std::optional<std::int64_t> id);
 
 // The user text of a refused payment method write: the primary's code, or none.
 QString paymentTypeWriteFailureText(const std::exception_ptr& failure);
@@ -41,6 +48,7 @@ public:
         ScreenServices services;
         std::function<bool(Permission)> holds;
         staff::PrivilegeElevation elevate;
+        UserActionCrumb userAction;
     };
     explicit PaymentTypesScreenViewModel(Deps deps, QObject* parent = nullptr);
     ~PaymentTypesScreenViewModel() override;
@@ -64,7 +72,7 @@ signals:
 
 private:
     using Action = std::function<QCoro::Task<>(std::optional<std::string> scope)>;
-    QCoro::Task<> write(std::string kind, Action action, QString success);
+    QCoro::Task<> write(std::string kind, Action action, QString success, std::optional<std::int64_t> id = std::nullopt);
 
     Deps deps_;
     std::optional<std::vector<models::PaymentTypeDto>> list_;
@@ -94,6 +102,7 @@ public:
         std::function<QCoro::Task<>(QString name, std::int64_t sortOrder)> create;
         std::function<QCoro::Task<>(std::int64_t id, QString name)> update;
         std::function<QCoro::Task<>(std::int64_t id)> remove;
+        UserActionCrumb userAction;
     };
     ReasonTypesScreenViewModel(Kind kind, ScreenServices services, Ops ops, QObject* parent = nullptr);
     ~ReasonTypesScreenViewModel() override;
@@ -118,6 +127,7 @@ signals:
 private:
     QCoro::Task<std::optional<QString>> askName(QString current);
     void reportFailure(const char* what, const std::exception_ptr& failure) const;
+    void crumb(const char* what, std::optional<std::int64_t> id) const;
 
     Kind kind_;
     ScreenServices services_;

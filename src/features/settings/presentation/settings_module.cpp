@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_module.h"
 
 #include "core/network/lan/primary_link.h"
+#include "core/observability/obs_logger.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/utils/detach.h"
 #include "core/terminal/pending_sale_store.h"
@@ -151,6 +152,15 @@ QVariantMap makeGeneralSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
+UserActionCrumb userActionCrumbs(const boot::ScreenScope& s) {
+    const std::shared_ptr<obs::ObsLogger> logger =
+        s.context.readOr(boot::providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    return [logger](nlohmann::ordered_json data, std::string sentence) {
+        if (logger)
+            logger->breadcrumb("user_action", data, sentence);
+    };
+}
+
 QVariantMap makeAppointmentSettingsHub(SettingsScreenNeeds n, const boot::ScreenScope& s) {
     auto* vm = new AppointmentSettingsHubViewModel(n.settings, s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
@@ -187,6 +197,7 @@ QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::Sc
         return []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; }();
     };
     d.openLink = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
+    d.userAction = userActionCrumbs(s);
     auto* vm = new AppointmentGeneralSettingsViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
@@ -198,6 +209,7 @@ QVariantMap makePaymentTypesScreen(SettingsScreenNeeds n, const boot::ScreenScop
     QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
     d.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
     d.elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+    d.userAction = userActionCrumbs(s);
     auto* vm = new PaymentTypesScreenViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
@@ -213,15 +225,20 @@ ReasonTypesScreenViewModel::Ops reasonOps(const ScreenServices& services) {
     return ops;
 }
 
+ReasonTypesScreenViewModel::Ops withCrumbs(ReasonTypesScreenViewModel::Ops ops, const boot::ScreenScope& s) {
+    ops.userAction = userActionCrumbs(s);
+    return ops;
+}
+
 QVariantMap makeCancelReasonsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
     auto* vm = new ReasonTypesScreenViewModel(ReasonTypesScreenViewModel::Kind::cancel, *n.services,
-                                              reasonOps<appointment::CancelReasonTypeRepository>(*n.services), s.owner);
+                                              withCrumbs(reasonOps<appointment::CancelReasonTypeRepository>(*n.services), s), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
 QVariantMap makeVoidReasonsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
     auto* vm = new ReasonTypesScreenViewModel(ReasonTypesScreenViewModel::Kind::void_, *n.services,
-                                              reasonOps<settings::VoidReasonTypeRepository>(*n.services), s.owner);
+                                              withCrumbs(reasonOps<settings::VoidReasonTypeRepository>(*n.services), s), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 

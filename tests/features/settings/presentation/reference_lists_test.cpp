@@ -53,6 +53,7 @@ struct ListsPage {
         return std::static_pointer_cast<network::HttpTransport>(link);
     }}};
     AppToast toast{nullptr};
+    std::vector<std::string> crumbs;
 
     ListsPage() {
         setActiveLanguage(AppLanguage::English);
@@ -69,6 +70,7 @@ struct ListsPage {
         PaymentTypesScreenViewModel::Deps d;
         d.services = services();
         d.holds = [](Permission p) { return p == Permission::accessSettings; };
+        d.userAction = [this](nlohmann::ordered_json data, std::string) { crumbs.push_back(data.dump()); };
         auto vm = std::make_unique<PaymentTypesScreenViewModel>(std::move(d));
         test::waitFor(vm->reloadNow());
         return vm;
@@ -93,6 +95,10 @@ TEST(PaymentTypesPage, AddedMethodsAreOfferedAtCheckoutWhileTheyAreOn) {
 
     test::waitFor(vm->setActiveNow(static_cast<int>(before.size()), false));
     EXPECT_FALSE(vm->rows().back().toMap()["isActive"].toBool());
+    ASSERT_EQ(page.crumbs.size(), 2u);
+    EXPECT_EQ(page.crumbs[0], R"({"action":"payment_type_create","screen":"settings"})");
+    EXPECT_EQ(page.crumbs[1], R"({"action":"payment_type_set_active","screen":"settings","paymentTypeId":)" +
+                                  std::to_string(vm->rows().back().toMap()["id"].toLongLong()) + "}");
     EXPECT_FALSE(test::waitFor(reads.customTenders()).contains("Bank transfer"));
 }
 
@@ -117,6 +123,7 @@ TEST(PaymentTypesPage, TheNameRefusalsSayWhatToDo) {
         EXPECT_EQ(page.names(*vm), before);
         EXPECT_FALSE(vm->busy());
     }
+    EXPECT_EQ(page.crumbs.size(), 1u) << "only the write that went through leaves a breadcrumb";
     ASSERT_FALSE(page.rig.events.empty());
     EXPECT_EQ(page.rig.events.back().context["reason"], "payment_type_create");
 }
