@@ -2,13 +2,19 @@
 // in this process, signed in as a manager: what each write sends, what the primary keeps, the
 // words of its refusals, and what the checkout and the void dialog then offer.
 
+#include "core/utils/detach.h"
 #include "features/appointment/data/cancel_reason_types.h"
 #include "features/checkout/data/checkout_store_reads.h"
 #include "features/settings/data/void_reason_types.h"
 #include "features/settings/presentation/reference_lists_view_models.h"
+#include "features/ticket/presentation/ticket_reversal_dialogs.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
+#include "support/qml_harness.h"
 #include "support/screen_rig.h"
 #include "support/wait.h"
+
+#include <QQuickItem>
 
 #include <gtest/gtest.h>
 
@@ -235,11 +241,6 @@ TEST(ReasonTypesPages, ARefusedWriteSaysSoAndFilesAnEvent) {
 } // namespace
 } // namespace glimmerpad::test
 
-#include "shared/ui/kit_dialogs.h"
-#include "support/qml_harness.h"
-
-#include <QQuickItem>
-
 namespace glimmerpad::test {
 namespace {
 
@@ -319,6 +320,49 @@ TEST(ReferenceListScreens, ThePagesAndTheirDialogsAsDrawn) {
         harness.click(findVisibleItem(harness.view().contentItem(), QStringLiteral("settingsConfirmCancel")));
         ASSERT_TRUE(waitUntil([&] { return !listsOverlayText(harness).contains("Delete \""); }));
     }
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(ReasonTypesPages, AVoidReasonAddedIsOfferedByTheVoidDialog) {
+    ListsPage page;
+    std::unique_ptr<ReasonTypesScreenViewModel> reasons;
+    QmlHarness harness{QSize(1100, 800)};
+    QPointer<QQuickItem> overlay;
+    KitDialogs kit{[&] { return overlay.data(); }};
+    ScreenServices services = page.services();
+    services.dialogs = &kit;
+    auto voids = std::make_shared<settings::VoidReasonTypeRepository>([services] { return services.requireClient(); });
+    ReasonTypesScreenViewModel::Ops ops;
+    ops.fetchAll = [voids] { return voids->fetchAll(); };
+    ops.create = [voids](QString name, std::int64_t order) { return voids->create(std::move(name), order); };
+    reasons = std::make_unique<ReasonTypesScreenViewModel>(ReasonTypesScreenViewModel::Kind::void_, services, ops);
+    test::waitFor(reasons->reloadNow());
+    test::waitFor(reasons->addNamed("Tested twice"));
+    ASSERT_EQ(page.toast.message(), "Reason saved");
+
+    const std::int64_t ticket = page.rig.count(
+        "SELECT id FROM tickets WHERE status = 'completed' AND id NOT IN "
+        "(SELECT ticket_id FROM payments WHERE method <> 'cash') ORDER BY id DESC LIMIT 1");
+    ASSERT_TRUE(harness.loadBlank());
+    overlay = harness.root();
+    ticket::TicketReversalDeps deps;
+    deps.services = services;
+    utils::detach(ticket::openTicketReversal(deps, ticket, QStringLiteral("void")), {});
+    ASSERT_TRUE(waitUntil([&] { return listsOverlayText(harness).contains("Void Ticket"); }))
+        << ticket << " / " << page.toast.message().toStdString() << " / " << listsOverlayText(harness).toStdString() << " / "
+        << (page.rig.events.empty() ? std::string() : page.rig.events.back().message);
+    ASSERT_TRUE(waitUntil([&] { return listsOverlayText(harness).contains("Tested twice"); }))
+        << listsOverlayText(harness).toStdString();
+    EXPECT_TRUE(listsOverlayText(harness).contains("Wrong ticket"));
+    harness.click(findVisibleItem(harness.view().contentItem(), QStringLiteral("voidTicketCancel")));
+    ASSERT_TRUE(waitUntil([&] { return !listsOverlayText(harness).contains("Void Ticket"); }));
+    EXPECT_EQ(page.rig.count("SELECT COUNT(*) FROM tickets WHERE id = ? AND status = 'completed'", {ticket}), 1);
 }
 
 } // namespace
