@@ -197,11 +197,11 @@ std::vector<RouteDef> buildTable() {
                    t3("Test mode toggle and integration health check", "測試模式切換與整合健檢", "测试模式切换与整合健检")}});
     s("reminders", planned("BacklogScreen"), t3("Reminders", "預約提醒", "预约提醒"), IdRule::none,
       BacklogPage{t3("Reminders", "預約提醒", "预约提醒"), reminderItems()});
-    s("payment-methods", planned("PaymentTypesScreen"), t3("Payment Methods", "付款方式", "付款方式"));
-    s("void-reasons", planned("VoidReasonTypesScreen"), t3("Void Reasons", "作廢原因", "作废原因"));
-    s("appointment", planned("AppointmentSettingsScreen"), t3("Appointment Settings", "預約設定", "预约设定"));
-    s("appointment/general", planned("AppointmentGeneralSettingsScreen"), t3("General", "一般", "一般"));
-    s("appointment/cancel-reasons", planned("CancelReasonTypesScreen"), t3("Cancel Reasons", "取消原因", "取消原因"));
+    s("payment-methods", built("PaymentTypesScreen", "features/settings/presentation/PaymentTypesScreen.qml", "paymentTypes"), t3("Payment Methods", "付款方式", "付款方式"));
+    s("void-reasons", built("VoidReasonTypesScreen", "features/settings/presentation/VoidReasonTypesScreen.qml", "voidReasonTypes"), t3("Void Reasons", "作廢原因", "作废原因"));
+    s("appointment", built("AppointmentSettingsScreen", "features/settings/presentation/AppointmentSettingsScreen.qml", "appointmentSettings"), t3("Appointment Settings", "預約設定", "预约设定"));
+    s("appointment/general", built("AppointmentGeneralSettingsScreen", "features/settings/presentation/AppointmentGeneralSettingsScreen.qml", "appointmentGeneralSettings"), t3("General", "一般", "一般"));
+    s("appointment/cancel-reasons", built("CancelReasonTypesScreen", "features/settings/presentation/CancelReasonTypesScreen.qml", "cancelReasonTypes"), t3("Cancel Reasons", "取消原因", "取消原因"));
     s("appointment/reminder", planned("BacklogScreen"), t3("Appointment Reminders", "預約提醒", "预约提醒"), IdRule::none,
       BacklogPage{t3("Appointment Reminders", "預約提醒", "预约提醒"), reminderItems()});
     s("sync", planned("BacklogScreen"), t3("Cloud Sync", "雲端同步", "云端同步"), IdRule::none,

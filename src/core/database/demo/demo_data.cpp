@@ -61,6 +61,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoCardJournalExtrasIfEmpty(db, now);
     seedDemoCustomerSinceDates(db);
     seedDemoMenuExtrasIfMissing(db);
+    seedDemoAppointmentSettingsIfMissing(db);
     seedDemoDepositLedgerIfEmpty(db, now);
     seedDemoOnlineBookingsIfMissing(db, now);
     seedDemoOpenTicketsIfEmpty(db, now);

@@ -222,6 +222,12 @@ void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now) {
         .value("taxRate", kDemoTaxRate)
         .value("serviceTaxRate", kDemoTaxRate)
         .value("productTaxRate", kDemoTaxRate)
+        // A deposit rule set up and kept while deposits stay off: 20 % of each marked service, for
+        // bookings on Friday evenings (the services are marked with the appointment settings seed).
+        .value("bookingDepositMode", std::string("percent"))
+        .value("bookingDepositValue", std::int64_t{20})
+        .value("bookingDepositPeakWindows", std::string(R"([{"weekday":5,"startMinute":1020,"endMinute":1260}])"))
+        .value("bookingDepositServicesScope", std::string("selected"))
         .value("syncedToCloud", std::int64_t{0})
         .expression("version", "version + 1");
     db.storeSettings().update(patch, Where("id = ?", {std::int64_t{1}}));

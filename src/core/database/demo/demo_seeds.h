@@ -21,8 +21,9 @@ class DemoRandom;
 
 // 25 customers with their notes, when customers has no row (guests and soft-deleted rows count).
 void seedDemoCustomersIfEmpty(AppDatabase& db, const QDateTime& now);
-// Name, address, phone, e-mail, hours, holidays, time zone, dashboard layout and the menu's second
-// language (Chinese: the default menu carries Chinese names), when the store has no name.
+// Name, address, phone, e-mail, hours, holidays, time zone, dashboard layout, the menu's second
+// language (Chinese: the default menu carries Chinese names) and a deposit rule kept while deposits
+// stay off (20 % of selected services on Friday evenings), when the store has no name.
 void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now);
 // The holidays of the demonstration store: a closed day 90 days before `today`, a day of short
 // hours (10:00 to 15:00) ten days ahead and a named closed day three weeks ahead.
@@ -50,6 +51,10 @@ void seedDemoWaitlistIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& 
 // a gel manicure: each only when missing. Runs after the history, which draws on the menu as the
 // default seeds left it.
 void seedDemoMenuExtrasIfMissing(AppDatabase& db);
+// The store's own payment methods Zelle (on) and Check (off), a booking page slug, and two services
+// marked for the deposit rule the settings seed keeps while deposits stay off: each only when
+// missing.
+void seedDemoAppointmentSettingsIfMissing(AppDatabase& db);
 // This week's bookings of every shape the calendar draws (a party of three, a weekly series of four,
 // two stylists on one booking, a colour with processing time, an online booking with its deposit
 // held and one whose customer asks to move it) and the online requests of the inbox (three waiting,

@@ -1,5 +1,6 @@
 #include "features/checkout/data/checkout_store_reads.h"
 
+#include "core/models/reference_types.h"
 #include "core/network/client/api_client.h"
 #include "core/network/http/api_error.h"
 
@@ -24,21 +25,6 @@ LoyaltyDto LoyaltyDto::fromJson(const models::Json& object) {
     return l;
 }
 
-QStringList activeCustomTenderNames(const models::Json& paymentTypes) {
-    if (!paymentTypes.is_array())
-        json::fail("paymentTypes", "is not a list");
-    QStringList names;
-    for (const auto& type : paymentTypes) {
-        json::requireObject(type, "payment type");
-        if (json::member(type, "isActive") && !json::boolean(type, "isActive"))
-            continue;
-        const QString name = json::text(type, "name");
-        if (!name.isEmpty())
-            names.push_back(name);
-    }
-    return names;
-}
-
 QCoro::Task<CheckoutStoreSettings> CheckoutStoreReads::storeSettings() {
     const network::ApiReply reply = co_await client_()->get("/api/store-settings");
     co_return CheckoutStoreSettings::fromJson(models::Json::parse(reply.body));
@@ -46,7 +32,7 @@ QCoro::Task<CheckoutStoreSettings> CheckoutStoreReads::storeSettings() {
 
 QCoro::Task<QStringList> CheckoutStoreReads::customTenders() {
     const network::ApiReply reply = co_await client_()->get("/api/payment-types");
-    co_return activeCustomTenderNames(models::Json::parse(reply.body));
+    co_return models::activePaymentTypeNames(models::decodePaymentTypes(reply.body));
 }
 
 QCoro::Task<std::optional<models::MembershipTierDto>> CheckoutStoreReads::customerTier(std::int64_t customerId) {

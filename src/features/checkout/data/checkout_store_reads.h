@@ -30,9 +30,6 @@ struct LoyaltyDto {
     static LoyaltyDto fromJson(const models::Json& object);
 };
 
-// The active names of the store's payment types, in the store's order.
-QStringList activeCustomTenderNames(const models::Json& paymentTypes);
-
 class CheckoutStoreReads {
 public:
     explicit CheckoutStoreReads(ClientSource client) : client_(std::move(client)) {}
@@ -40,7 +37,7 @@ public:
 
     // GET /api/store-settings.
     virtual QCoro::Task<CheckoutStoreSettings> storeSettings();
-    // GET /api/payment-types.
+    // GET /api/payment-types: the names of the store's own payment methods that are on, in order.
     virtual QCoro::Task<QStringList> customTenders();
     // GET /api/customers/<id>/tier: none when the customer has no tier.
     virtual QCoro::Task<std::optional<models::MembershipTierDto>> customerTier(std::int64_t customerId);

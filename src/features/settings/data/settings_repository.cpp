@@ -130,9 +130,11 @@ std::optional<std::string> SettingsRepository::revisionOf(const network::Headers
     return text;
 }
 
-QCoro::Task<std::optional<StoreSettingsSnapshot>> SettingsRepository::patchStoreSettings(Json changes) {
+QCoro::Task<std::optional<StoreSettingsSnapshot>> SettingsRepository::patchStoreSettings(Json changes,
+                                                                                        std::optional<std::string> scope) {
     const std::shared_ptr<network::ApiClient> client = client_;
     network::ApiRequest request = network::ApiClient::make("PATCH", "/api/store-settings", std::move(changes));
+    request.actionScopeToken = std::move(scope);
     const network::ApiReply reply = co_await client->send(std::move(request));
     const std::optional<std::string> revision = revisionOf(reply.headers);
     Json body = Json::parse(reply.body, nullptr, false);
@@ -155,9 +157,9 @@ QCoro::Task<> SettingsRepository::patchStore(std::string key, Json value) {
     co_await patchStoreMany(std::move(changes));
 }
 
-QCoro::Task<> SettingsRepository::patchStoreMany(Json changes) {
+QCoro::Task<> SettingsRepository::patchStoreMany(Json changes, std::optional<std::string> scope) {
     StoreSettingsStore& s = store();
-    co_await s.patch(std::move(changes));
+    co_await s.patch(std::move(changes), std::move(scope));
 }
 
 QCoro::Task<std::map<std::string, std::string>> SettingsRepository::getAll() {
@@ -210,8 +212,9 @@ QCoro::Task<std::string> SettingsRepository::getMenuPrimaryLocale() {
     co_return menuPrimaryLocaleOf(object);
 }
 
-QCoro::Task<> SettingsRepository::saveBookingDepositSettings(booking::BookingDepositSettings settings) {
-    return patchStoreMany(settings.toJson());
+QCoro::Task<> SettingsRepository::saveBookingDepositSettings(booking::BookingDepositSettings settings,
+                                                             std::optional<std::string> scope) {
+    return patchStoreMany(settings.toJson(), std::move(scope));
 }
 
 // ---- readers ----

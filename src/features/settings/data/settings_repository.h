@@ -60,12 +60,14 @@ public:
     static std::optional<std::string> revisionOf(const network::Headers& headers);
     // PATCH /api/store-settings with the changes. A snapshot only when the reply has an ETag and an
     // object body; errors propagate.
-    QCoro::Task<std::optional<StoreSettingsSnapshot>> patchStoreSettings(Json changes);
+    QCoro::Task<std::optional<StoreSettingsSnapshot>> patchStoreSettings(Json changes,
+                                                                         std::optional<std::string> scope = std::nullopt);
 
     // The store settings object through the store (with `fresh`, read again first).
     QCoro::Task<Json> storeSettings(bool fresh = false);
     QCoro::Task<> patchStore(std::string key, Json value);
-    QCoro::Task<> patchStoreMany(Json changes);
+    // With a scope, inside that granted elevation (its token rides on the request).
+    QCoro::Task<> patchStoreMany(Json changes, std::optional<std::string> scope = std::nullopt);
 
     // App settings, text to text (null reads as the empty text, other values as their JSON text).
     QCoro::Task<std::map<std::string, std::string>> getAll();
@@ -215,7 +217,8 @@ public:
         return read(&booking::BookingDepositSettings::fromJson, fresh);
     }
     // One PATCH of the group.
-    QCoro::Task<> saveBookingDepositSettings(booking::BookingDepositSettings settings);
+    QCoro::Task<> saveBookingDepositSettings(booking::BookingDepositSettings settings,
+                                             std::optional<std::string> scope = std::nullopt);
 
     // ---- app settings ----
     // "en" when the key is absent; a stored empty text is returned as it is.

@@ -178,7 +178,7 @@ QCoro::Task<Json> StoreSettingsStore::values(bool fresh) {
     co_return copy;
 }
 
-QCoro::Task<> StoreSettingsStore::patch(Json changes) {
+QCoro::Task<> StoreSettingsStore::patch(Json changes, std::optional<std::string> scope) {
     const std::shared_ptr<bool> alive = alive_;
     if (status_ == Status::loading && load_ && !load_->done()) {
         const SharedOutcome load = *load_;
@@ -196,7 +196,7 @@ QCoro::Task<> StoreSettingsStore::patch(Json changes) {
     std::optional<StoreSettingsSnapshot> reply;
     std::exception_ptr failure;
     try {
-        reply = co_await repo->patchStoreSettings(std::move(changes));
+        reply = co_await repo->patchStoreSettings(std::move(changes), std::move(scope));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -97,8 +97,9 @@ public:
     // A background re-read within the limit; never fails. The first failure of a run of failures
     // is filed as an event.
     QCoro::Task<> refreshInBackground(bool force = false);
-    // Writes the changes (one PATCH) and takes the primary's reply as the new snapshot.
-    QCoro::Task<> patch(Json changes);
+    // Writes the changes (one PATCH) and takes the primary's reply as the new snapshot. With a scope,
+    // the request carries that granted elevation's token.
+    QCoro::Task<> patch(Json changes, std::optional<std::string> scope = std::nullopt);
     // A background re-read when the primary announces a revision other than the cached one.
     void onPrimaryRevision(const std::string& revision);
 

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_module.h"
 
 #include "core/network/lan/primary_link.h"
+#include "core/observability/obs_logger.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/utils/detach.h"
 #include "core/terminal/pending_sale_store.h"
@@ -10,15 +11,21 @@
 #include "features/settings/data/store_info.h"
 #include "features/settings/data/store_media_repository.h"
 #include "features/settings/data/store_settings_store.h"
+#include "features/settings/data/void_reason_types.h"
 #include "shared/boot/root_objects.h"
 #include "shared/l10n/app_localizations.h"
 #include "core/device/device_role.h"
 #include "features/resources/data/resource_queries.h"
 #include "features/resources/presentation/resources_module.h"
 #include "features/settings/data/catalogue_queries.h"
+#include "features/settings/data/catalogue_repositories.h"
 #include "features/settings/presentation/catalogue_module.h"
 #include "core/device/notification_sound_service.h"
+#include "features/settings/presentation/appointment_general_settings_view_model.h"
+#include "features/settings/presentation/appointment_settings_hub_view_model.h"
 #include "features/settings/presentation/general_settings_view_model.h"
+#include "features/settings/presentation/reference_lists_view_models.h"
+#include "features/appointment/data/cancel_reason_types.h"
 #include "features/settings/presentation/store_info_view_model.h"
 #include "features/settings/presentation/printer_settings_view_model.h"
 #include "features/settings/presentation/terminal_settings_view_model.h"
@@ -31,6 +38,7 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/screen_needs.h"
+#include "shared/boot/shell_navigation.h"
 #include "shared/boot/staff_session_gate.h"
 #include "shared/boot/cloud_upload_banner_flag.h"
 #include "shared/boot/store_rates.h"
@@ -38,6 +46,8 @@
 #include "shared/ui/screen_services.h"
 
 #include <QDebug>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -139,6 +149,96 @@ QVariantMap makeGeneralSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
     if (auto* prefs = s.context.readOr(boot::providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr)))
         d.sound = std::make_shared<device::NotificationSoundService>(*prefs);
     auto* vm = new GeneralSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+UserActionCrumb userActionCrumbs(const boot::ScreenScope& s) {
+    const std::shared_ptr<obs::ObsLogger> logger =
+        s.context.readOr(boot::providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    return [logger](nlohmann::ordered_json data, std::string sentence) {
+        if (logger)
+            logger->breadcrumb("user_action", data, sentence);
+    };
+}
+
+QVariantMap makeAppointmentSettingsHub(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new AppointmentSettingsHubViewModel(n.settings, s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    AppointmentGeneralSettingsViewModel::Deps d;
+    d.services = *n.services;
+    d.repository = s.context.read(providers::settingsRepository);
+    QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
+    d.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
+    d.elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+    QPointer<CatalogueQueries> catalogue = n.catalogue;
+    const ScreenServices services = *n.services;
+    d.activeServices = [catalogue, services]() -> QCoro::Task<std::vector<models::ServiceDto>> {
+        if (catalogue)
+            return catalogue->activeServices().get();
+        return [](ScreenServices services) -> QCoro::Task<std::vector<models::ServiceDto>> {
+            ServiceRepository repository([services] { return services.requireClient(); });
+            co_return co_await repository.getAll();
+        }(services);
+    };
+    d.activeStaff = [services]() { return staff::fetchActiveStaff(services.requireClient()); };
+    boot::ShellNavigation* navigation = s.navigation;
+    d.openServices = [navigation] {
+        if (navigation)
+            navigation->push(QStringLiteral("/settings/menu"));
+    };
+    BookingUrlProvider* urls = s.context.readOr(providers::bookingUrl, static_cast<BookingUrlProvider*>(nullptr));
+    d.bookingUrl = [urls]() -> QCoro::Task<std::optional<std::string>> {
+        if (urls)
+            return urls->read();
+        return []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; }();
+    };
+    d.openLink = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
+    d.userAction = userActionCrumbs(s);
+    auto* vm = new AppointmentGeneralSettingsViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap makePaymentTypesScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    PaymentTypesScreenViewModel::Deps d;
+    d.services = *n.services;
+    QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
+    d.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
+    d.elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+    d.userAction = userActionCrumbs(s);
+    auto* vm = new PaymentTypesScreenViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+template <class Repository>
+ReasonTypesScreenViewModel::Ops reasonOps(const ScreenServices& services) {
+    auto repository = std::make_shared<Repository>([services] { return services.requireClient(); });
+    ReasonTypesScreenViewModel::Ops ops;
+    ops.fetchAll = [repository] { return repository->fetchAll(); };
+    ops.create = [repository](QString name, std::int64_t sortOrder) { return repository->create(std::move(name), sortOrder); };
+    ops.update = [repository](std::int64_t id, QString name) { return repository->update(id, std::move(name)); };
+    ops.remove = [repository](std::int64_t id) { return repository->remove(id); };
+    return ops;
+}
+
+ReasonTypesScreenViewModel::Ops withCrumbs(ReasonTypesScreenViewModel::Ops ops, const boot::ScreenScope& s) {
+    ops.userAction = userActionCrumbs(s);
+    return ops;
+}
+
+QVariantMap makeCancelReasonsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new ReasonTypesScreenViewModel(ReasonTypesScreenViewModel::Kind::cancel, *n.services,
+                                              withCrumbs(reasonOps<appointment::CancelReasonTypeRepository>(*n.services), s), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+QVariantMap makeVoidReasonsScreen(SettingsScreenNeeds n, const boot::ScreenScope& s) {
+    auto* vm = new ReasonTypesScreenViewModel(ReasonTypesScreenViewModel::Kind::void_, *n.services,
+                                              withCrumbs(reasonOps<settings::VoidReasonTypeRepository>(*n.services), s), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
@@ -372,6 +472,11 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("storeInfo"), settingsScreenNeeds, makeStoreInfoScreen);
     screens.add(QStringLiteral("printerSettings"), settingsScreenNeeds, makePrinterSettingsScreen);
     screens.add(QStringLiteral("terminalSettings"), settingsScreenNeeds, makeTerminalSettingsScreen);
+    screens.add(QStringLiteral("appointmentSettings"), settingsScreenNeeds, makeAppointmentSettingsHub);
+    screens.add(QStringLiteral("appointmentGeneralSettings"), settingsScreenNeeds, makeAppointmentGeneralSettings);
+    screens.add(QStringLiteral("paymentTypes"), settingsScreenNeeds, makePaymentTypesScreen);
+    screens.add(QStringLiteral("cancelReasonTypes"), settingsScreenNeeds, makeCancelReasonsScreen);
+    screens.add(QStringLiteral("voidReasonTypes"), settingsScreenNeeds, makeVoidReasonsScreen);
 }
 
 void SettingsModule::stop() {

@@ -1,6 +1,7 @@
 #include "features/ticket/presentation/ticket_reversal_dialogs.h"
 
 #include "core/network/http/api_error.h"
+#include "features/settings/data/void_reason_types.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/ticket_status.h"
 #include "features/booking/presentation/deposit_refund.h"
@@ -735,6 +736,16 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
     auto flow = std::make_shared<VoidFlow>(ticket, std::move(ports));
 
     VoidDialogInputs in;
+    in.reasons = [services] {
+        return [](ScreenServices services) -> QCoro::Task<std::vector<QString>> {
+            settings::VoidReasonTypeRepository repository([services] { return services.requireClient(); });
+            const std::vector<models::ReasonTypeDto> reasons = co_await repository.fetchAll();
+            std::vector<QString> names;
+            for (const auto& r : reasons)
+                names.push_back(r.name);
+            co_return names;
+        }(services);
+    };
     auto confirmed = std::make_shared<bool>(false);
     in.voidTicket = [flow, confirmed](QString reason, std::optional<std::int64_t> cents) {
         return [](std::decay_t<decltype(flow)> flow, std::decay_t<decltype(confirmed)> confirmed, QString reason,

@@ -140,22 +140,23 @@ TEST(ItemActivation, RefusalsOfThePrimaryReadInTheirOwnWordsAndFileNothing) {
     EXPECT_EQ(desk.catalogueAnnounced, before) << "a refused write reads nothing again";
     EXPECT_TRUE(rig.events.empty());
 
-    // The store's deposit rule names one service only.
+    // The store's deposit rule names one service only (switched on by someone who may change it).
     const std::int64_t gel = idOf(rig, "services", "Gel Manicure");
+    rig.demo().db->execute("UPDATE services SET booking_deposit_required = 0");
     test::waitFor(rig.client->send(network::ApiClient::make("PATCH", "/api/services/" + std::to_string(gel),
                                                             nlohmann::ordered_json{{"bookingDepositRequired", true}})));
-    // The deposit rule is the appointment settings' own: a manager of them sets it.
-    network::ApiRequest rule = network::ApiClient::make("PATCH", "/api/store-settings",
-                                                        nlohmann::ordered_json{{"bookingDepositEnabled", true},
-                                                                               {"bookingDepositMode", "fixed"},
-                                                                               {"bookingDepositValue", 2000},
-                                                                               {"bookingDepositServicesScope", "selected"}});
-    rule.headers.set("X-Action-Token", rig.demo()
-                                           .fx.tokens
-                                           .mint({network::Permission::accessSettings, network::Permission::manageAppointmentModule},
-                                                 true, 1, std::chrono::seconds(3600))
-                                           .token);
-    test::waitFor(rig.client->send(std::move(rule)));
+    network::ApiRequest depositRule = network::ApiClient::make(
+        "PATCH", "/api/store-settings",
+        nlohmann::ordered_json{{"bookingDepositEnabled", true},
+                               {"bookingDepositMode", "fixed"},
+                               {"bookingDepositValue", 2000},
+                               {"bookingDepositServicesScope", "selected"}});
+    depositRule.headers.set(
+        "X-Action-Token",
+        rig.demo()
+            .fx.tokens.mint({Permission::accessSettings, Permission::manageAppointmentModule}, true, 1, std::chrono::hours(1))
+            .token);
+    test::waitFor(rig.client->send(std::move(depositRule)));
     desk.run(settings::confirmAndSetItemActive(
                  desk.over(rig.services()), false, [&] { return services.deactivate(gel); },
                  QStringLiteral("Gel Manicure"), MenuItemKind::service),
