@@ -4,6 +4,7 @@
 #include "core/network/client/api_client.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
+#include "core/observability/obs_logger.h"
 #include "core/sync/sync_buffer_service.h"
 #include "core/utils/detach.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
@@ -147,6 +148,7 @@ UnrecordedCardOpsPorts unrecordedCardOpsPorts(const boot::AppContext& c, std::sh
     const staff::PrivilegeElevation elevate = c.read(providers::privilegeElevation);
     p.manager = [who, elevate] { return approvingManager(who, elevate); };
     p.changes = c.readOr(providers::unrecordedCardOpsChanges, std::shared_ptr<sync::UnrecordedCardOpsChanges>());
+    p.logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
     p.clock = screen->clock;
     const QPointer<AppToast> toast = screen->toast;
     p.successToast = [toast](QString m) {

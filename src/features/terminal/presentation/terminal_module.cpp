@@ -6,6 +6,7 @@
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
+#include "core/sync/unrecorded_card_ops_changes.h"
 #include "core/terminal/terminal_factories.h"
 #include "core/utils/detach.h"
 #include "features/card_transactions/data/pending_card_reversal_store.h"
@@ -146,9 +147,17 @@ void TerminalModule::build(const boot::AppContext& c) {
     auto records = c.read(providers::pendingCardReversalStores)->refundPayouts;
     auto primary = objects_.keep(std::shared_ptr<PrimarySaleLookup>(std::make_shared<ApiPrimarySaleLookup>(repo)));
 
+    // An earlier sale the recovery drops leaves the unrecorded card operations too.
+    const std::shared_ptr<sync::UnrecordedCardOpsChanges> unrecorded =
+        c.readOr(providers::unrecordedCardOpsChanges, std::shared_ptr<sync::UnrecordedCardOpsChanges>());
+    const std::function<void()> saleDropped = [unrecorded] {
+        if (unrecorded)
+            unrecorded->raise();
+    };
     auto operations = objects_.keep(std::make_shared<TerminalOperations>(
         TerminalOperationServices{selector, markers, primary, logger, epochMs, std::chrono::milliseconds(180000),
                                   std::chrono::milliseconds(660000)}));
+    operations->setOnSaleDropped(saleDropped);
     auto holds = std::shared_ptr<CardReversalHolds>(std::make_shared<ApiCardReversalHolds>(repo));
     network::RosterStore* roster = c.read(providers::rosterStore);
     auto reversals = objects_.keep(std::make_shared<CardReversalDriver>(
@@ -207,16 +216,16 @@ void TerminalModule::build(const boot::AppContext& c) {
     services->reversals = reversals;
     services->payouts = payouts;
     services->host = host;
-    services->promptRecovery = [selector, markers, primary, logger, host]() {
+    services->promptRecovery = [selector, markers, primary, logger, host, saleDropped]() {
         return [](std::decay_t<decltype(selector)> selector, std::decay_t<decltype(markers)> markers,
                   std::decay_t<decltype(primary)> primary, std::decay_t<decltype(logger)> logger,
-                  std::decay_t<decltype(host)> host) -> QCoro::Task<> {
+                  std::decay_t<decltype(host)> host, std::function<void()> saleDropped) -> QCoro::Task<> {
             PendingSaleRecovery recovery(
                 markers, primary,
                 [selector](const std::optional<std::string>& address) { return selector->cardTerminalAt(address); },
-                logger);
+                logger, saleDropped);
             co_await recovery.promptAtLogin(host);
-        }(selector, markers, primary, logger, host);
+        }(selector, markers, primary, logger, host, saleDropped);
     };
     services_ = services;
     repo_ = repo;

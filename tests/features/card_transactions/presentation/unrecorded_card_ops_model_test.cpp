@@ -1,8 +1,9 @@
 // The unrecorded card operations as the banner counts them: what the primary booked or the owner
 // queue closed meanwhile leaves the device's list, the rest is counted, and a send hands the
-// parked sale to the reporter.
+// parked sale to the reporter; each drop, send and clear leaves its breadcrumb.
 
 #include "core/device/device_preferences.h"
+#include "core/observability/obs_test_logger.h"
 #include "features/card_transactions/presentation/unrecorded_card_ops_model.h"
 #include "qml_harness.h"
 #include "ready_task.h"
@@ -63,6 +64,9 @@ TEST(UnrecordedCardOpsModel, WhatThePrimaryBookedOrTheQueueClosedLeavesAndTheRes
         r.sent = int(sales.size());
         return test::ready(r);
     };
+    test::ObsTestLogger obs;
+    p.logger = obs.logger;
+    p.manager = [] { return test::ready(std::optional<std::int64_t>(7)); };
     std::vector<QString> successes;
     p.successToast = [&successes](QString m) { successes.push_back(m); };
     UnrecordedCardOpsModel model(p);
@@ -86,6 +90,32 @@ TEST(UnrecordedCardOpsModel, WhatThePrimaryBookedOrTheQueueClosedLeavesAndTheRes
     EXPECT_EQ(model.bannerText(), "1 card payment went through on the terminal but is not recorded.");
     EXPECT_TRUE(resolved.empty());
 
+    // The refunded sale was dropped while building, then the send went through.
+    auto crumbs = obs.crumbs("terminal");
+    ASSERT_EQ(crumbs.size(), 2u);
+    EXPECT_EQ(crumbs[0]["text"], "Earlier card sale M-REFUNDED of ticket 5 was refunded in the owner queue: dropped at "
+                                 "card_ops_list, not reused");
+    EXPECT_EQ(crumbs[0]["data"], (nlohmann::ordered_json{{"op", "earlier_sale_closed_by_owner"},
+                                                         {"amountCents", 2500},
+                                                         {"merchantOrderNo", "M-REFUNDED"}}));
+    EXPECT_EQ(crumbs[1]["text"], "Unrecorded card sale M-OPEN sent to the owner queue: done");
+    EXPECT_EQ(crumbs[1]["data"], (nlohmann::ordered_json{{"op", "unrecorded_card_sent_to_queue"},
+                                                         {"amountCents", 2500},
+                                                         {"merchantOrderNo", "M-OPEN"},
+                                                         {"outcome", "done"}}));
+
+    // A manager clears the refused refund: its row is resolved under the manager's id.
+    ASSERT_EQ(model.ops()->size(), 3u);
+    ASSERT_EQ(model.ops()->at(2).refusedRowIds, std::vector<std::int64_t>{11});
+    test::waitFor(model.clearNow(2));
+    EXPECT_EQ(resolved, std::vector<std::int64_t>{11});
+    crumbs = obs.crumbs("terminal");
+    ASSERT_EQ(crumbs.size(), 3u);
+    EXPECT_EQ(crumbs[2]["text"], "Unrecorded card refund R-1 cleared by manager 7");
+    EXPECT_EQ(crumbs[2]["data"], (nlohmann::ordered_json{{"op", "unrecorded_card_cleared"},
+                                                         {"amountCents", 1250},
+                                                         {"merchantOrderNo", "R-1"}}));
+
     // The banner and its dialog as staff see them.
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/card_transactions/presentation/UnrecordedCardOpsBanner.qml",
@@ -100,3 +130,4 @@ TEST(UnrecordedCardOpsModel, WhatThePrimaryBookedOrTheQueueClosedLeavesAndTheRes
     harness.shotEveryScript(QStringLiteral("unrecorded_card_ops_dialog"));
     ASSERT_TRUE(harness.loadBlank());
 }
+
