@@ -20,6 +20,7 @@
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
+#include "features/terminal/presentation/refund_payout_gate.h"
 #include "features/terminal/presentation/terminal_messages.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "shared/boot/privilege_prompt.h"
@@ -229,6 +230,7 @@ void TerminalModule::build(const boot::AppContext& c) {
     };
     services_ = services;
     repo_ = repo;
+    payoutStaff_ = payoutStaff;
 }
 
 namespace {
@@ -310,6 +312,7 @@ void TerminalModule::publish(boot::AppContext& c) {
         drivers->clearKeptMarker(merchantOrderNo);
     };
     reversal.failureText = tip.failureMessage;
+    reversal.payoutManager = [staff = payoutStaff_] { return requirePayoutManager(staff); };
     c.override(providers::cardReversalTerminal, reversal);
 }
 

@@ -4,6 +4,9 @@
 
 #include "core/device/device_preferences.h"
 #include "core/observability/obs_test_logger.h"
+#include "features/card_transactions/presentation/card_reversal_terminal.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/card_transactions/presentation/unbooked_queue_wiring.h"
 #include "features/card_transactions/presentation/unrecorded_card_ops_model.h"
 #include "qml_harness.h"
 #include "ready_task.h"
@@ -131,3 +134,36 @@ TEST(UnrecordedCardOpsModel, WhatThePrimaryBookedOrTheQueueClosedLeavesAndTheRes
     ASSERT_TRUE(harness.loadBlank());
 }
 
+// The screen's clear is approved by the manager the card terminal names for settling by hand; a
+// refused PIN clears nothing.
+TEST(UnrecordedCardOpsModel, AClearIsApprovedByTheTerminalsPayoutManager) {
+    setActiveLanguage(AppLanguage::English);
+    for (const std::optional<std::int64_t> manager : {std::optional<std::int64_t>(42), std::optional<std::int64_t>()}) {
+        boot::AppContext context;
+        context.override(boot::providers::cardTransactionRepository, std::shared_ptr<CardTransactionRepository>());
+        CardReversalTerminal terminal;
+        terminal.payoutManager = [manager] { return test::ready(manager); };
+        context.override(boot::providers::cardReversalTerminal, terminal);
+        UnrecordedCardOpsPorts p = unrecordedCardOpsPorts(context, std::make_shared<ScreenServices>());
+        sync::RefusedCardWrite write;
+        write.id = 11;
+        write.path = "/api/tickets/5/refunds";
+        write.body = {{"cardReversal", {{"merchantOrderNo", "R-1"}, {"amount", 12.5}}}};
+        write.status = 409;
+        write.error = "card_reversal_not_one_sale";
+        p.refusedWrites = [write] { return test::ready(std::vector<sync::RefusedCardWrite>{write}); };
+        std::vector<std::optional<std::int64_t>> resolvedBy;
+        p.resolveRefused = [&resolvedBy](std::int64_t, std::optional<std::int64_t> by) {
+            resolvedBy.push_back(by);
+            return test::ready();
+        };
+        UnrecordedCardOpsModel model(p);
+        ASSERT_TRUE(test::waitUntil([&] { return model.ops().has_value(); }));
+        ASSERT_EQ(model.ops()->size(), 1u);
+        test::waitFor(model.clearNow(0));
+        if (manager)
+            EXPECT_EQ(resolvedBy, std::vector<std::optional<std::int64_t>>{manager});
+        else
+            EXPECT_TRUE(resolvedBy.empty()) << "no manager, nothing cleared";
+    }
+}
