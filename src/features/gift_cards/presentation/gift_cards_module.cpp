@@ -31,6 +31,7 @@
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/presentation/settings_module.h"
+#include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/root_objects.h"
@@ -197,6 +198,11 @@ std::shared_ptr<const GiftCardRefundPorts> giftCardRefundBase(const boot::AppCon
     p->payout = [terms, repository, staffOf](std::int64_t id, std::int64_t ticketId, models::RefundPayoutPreview preview,
                                                 std::function<QCoro::Task<bool>()> before) {
         return giftCardPayout(terms, repository, staffOf ? staffOf() : std::nullopt, id, ticketId, std::move(preview), std::move(before));
+    };
+    const QPointer<staff::StaffSessionService> who = c.read(providers::staffSessionService);
+    p->holdToken = [who](const std::string& token) {
+        if (who)
+            who->elevations().restoreHeldElevationToken(token);
     };
     p->finishPayout = [terms](std::int64_t ticketId) -> QCoro::Task<> {
         return [](std::shared_ptr<const terminal::TerminalServices> terms, std::int64_t ticketId) -> QCoro::Task<> {
