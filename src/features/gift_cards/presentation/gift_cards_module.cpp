@@ -330,6 +330,7 @@ void GiftCardsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
         const std::shared_ptr<const card_transactions::PendingCardReversalStores> stores = c.read(providers::pendingCardReversalStores);
         s->refundPayouts = stores->refundPayouts;
         s->packagePending = [stores](std::int64_t ticketId) { return stores->packageReversalPendingForTicket(ticketId); };
+        s->certificatePending = c.readOr(providers::certificateRefundPendingForTicket, std::function<bool(std::int64_t)>());
         s->onPendingChanged = [stores](std::function<void()> fn) { return stores->revision->onChanged(std::move(fn)); };
         network::RosterStore* roster = c.read(providers::rosterStore);
         s->deviceName = [roster](const QString& deviceId) -> std::optional<QString> {

@@ -130,7 +130,4 @@ inline constexpr Provider<std::function<QCoro::Task<bool>(std::optional<std::str
 // void, or toasts why not. True when the ticket was voided.
 inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t ticketId)>> ticketHostedVoid{
     "ticketHostedVoidProvider"};
-// Whether this device keeps an unbooked certificate refund record of the ticket's sale.
-inline constexpr Provider<std::function<bool(std::int64_t ticketId)>> certificateRefundPendingForTicket{
-    "certificateRefundPendingForTicketProvider"};
 } // namespace glimmerpad::boot::providers
