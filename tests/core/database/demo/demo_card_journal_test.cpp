@@ -5,6 +5,8 @@
 #include "core/catalogue/catalog_fixture.h"
 #include "core/sync/sync_buffer_fixture.h"
 #include "core/sync/sync_buffer_service.h"
+#include "core/sync/unbooked_card_reporter.h"
+#include "core/terminal/pending_sale_store.h"
 
 #include "demo_fixture.h"
 
@@ -33,6 +35,21 @@ struct DemoJournalServer : DemoStore {
         const network::HttpResponse r = test::waitFor(pipeline->handle(req));
         return {r.status, DcjJson::parse(r.body, nullptr, false), r.body, r.headers};
     }
+};
+
+// This device's requests to the demonstration primary, signed in as a secondary.
+class DcjSignedIn : public network::Interceptor {
+public:
+    DcjSignedIn(std::string lan, std::string action) : lan_(std::move(lan)), action_(std::move(action)) {}
+    QCoro::Task<> onRequest(network::ApiRequest& request) override {
+        request.headers.set("Authorization", "Bearer " + lan_);
+        request.headers.set("X-Action-Token", action_);
+        co_return;
+    }
+
+private:
+    std::string lan_;
+    std::string action_;
 };
 
 } // namespace
@@ -135,6 +152,26 @@ TEST(DemoCardJournal, TheStoreHasItsIdAnOpenTipAdjustmentAndARefusedTipWriteOnTh
     EXPECT_EQ(store.integer("SELECT ticket_id FROM card_transactions WHERE merchant_order_no = ? AND trans_type = 'sale'",
                             {write.merchantOrderNos().front()}),
               *write.ticketId());
+
+    // Reported, the refused write reaches the owner queue under the store's id and is kept as reported.
+    auto api = std::make_shared<network::ApiClient>(std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint));
+    api->addInterceptor(std::make_shared<DcjSignedIn>(store.lanToken, store.token));
+    sync::SyncBufferService device{log.deps(store.db(), [api] { return api; }, [api](const std::string&) { return api; })};
+    device::InMemoryDevicePreferences prefs;
+    const auto reporter = sync::unbookedCardReporterProvider([api] { return api; }, device,
+                                                             std::make_shared<terminal::PendingSaleStore>(prefs), store.db(),
+                                                             nullptr, [] {});
+    const sync::UnbookedReportResult sent = test::waitFor(reporter->reportFrozen());
+    EXPECT_EQ(sent.status, sync::UnbookedReportStatus::done);
+    EXPECT_EQ(sent.sent, 1);
+    EXPECT_EQ(sent.noStore, 0);
+    test::waitUntil([&] { return !reporter->running(); });
+    EXPECT_EQ(store.text("SELECT state FROM sync_buffer WHERE id = ?", {write.id}), std::optional<std::string>(sync::kCardReported));
+    const Reply after = store.call("GET", "/api/unbooked-card-charges?state=open");
+    bool reported = false;
+    for (const auto& c : after.body["charges"])
+        reported = reported || (c["kind"] == "tip_adjust" && c["merchantOrderNo"] == write.merchantOrderNos().front());
+    EXPECT_TRUE(reported) << after.raw;
 }
 
 } // namespace glimmerpad::test
