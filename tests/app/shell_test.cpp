@@ -616,6 +616,22 @@ TEST_F(Shell, ASecondDeepLinkReachesTheCardTransactionsScreenOnShow) {
     EXPECT_EQ(screenOnShow(), first);
     EXPECT_EQ(first->property("statusFilter").toInt(), 0);
 
+    // The links opened the unbooked charges on the dialog overlay; staff close them before leaving.
+    // A Close on screen closes the one on top; each press leaves one fewer.
+    const std::function<int(QQuickItem*)> closeButtons = [&](QQuickItem* item) {
+        int n = item->objectName() == QStringLiteral("unbookedClose") ? 1 : 0;
+        for (QQuickItem* child : item->childItems())
+            n += closeButtons(child);
+        return n;
+    };
+    const auto openQueues = [&] { return closeButtons(harness.view().contentItem()); };
+    ASSERT_TRUE(test::waitUntil([&] { return openQueues() > 0; }));
+    while (const auto before = openQueues()) {
+        harness.click(harness.findItem(QStringLiteral("unbookedClose")));
+        ASSERT_TRUE(test::waitUntil([&] { return openQueues() < before; })) << "Close closes the unbooked charges";
+    }
+    EXPECT_TRUE(harness.waitForFrame());
+
     router()->go(QStringLiteral("/dashboard"));
     ASSERT_TRUE(at("/dashboard"));
     router()->go(QStringLiteral("/card-transactions"));

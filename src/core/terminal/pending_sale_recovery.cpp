@@ -80,9 +80,9 @@ QCoro::Task<void> showIfMounted(std::shared_ptr<RecoveryPrompter> prompter, Reco
 
 PendingSaleRecovery::PendingSaleRecovery(std::shared_ptr<PendingSaleStore> store,
                                          std::shared_ptr<PrimarySaleLookup> primary, TerminalAt terminalAt,
-                                         std::shared_ptr<obs::ObsLogger> logger)
+                                         std::shared_ptr<obs::ObsLogger> logger, std::function<void()> dropped)
     : store_(std::move(store)), primary_(std::move(primary)), terminalAt_(std::move(terminalAt)),
-      logger_(std::move(logger)) {}
+      logger_(std::move(logger)), dropped_(std::move(dropped)) {}
 
 std::shared_ptr<PaymentTerminal> PendingSaleRecovery::terminalFor(const PendingSale& sale,
                                                                   const std::shared_ptr<PaymentTerminal>& fallback) const {
@@ -214,20 +214,33 @@ QCoro::Task<std::optional<UnbookedChargeState>> PendingSaleRecovery::stateOnPrim
     co_return std::nullopt;
 }
 
+void noteEarlierSaleDropped(obs::ObsLogger* logger, const PendingSale& sale, UnbookedChargeState state,
+                            const std::string& where) {
+    if (!logger)
+        return;
+    const bool booked = state == UnbookedChargeState::applied;
+    const std::string name = unbookedChargeStateName(state);
+    const std::string ticket = std::to_string(sale.ticketId);
+    logger->breadcrumb("terminal",
+                       Json{{"op", booked ? "earlier_sale_already_booked" : "earlier_sale_closed_by_owner"},
+                            {"state", name},
+                            {"where", where},
+                            {"amountCents", sale.amountCents},
+                            {"merchantOrderNo", sale.mon},
+                            {"ticketId", sale.ticketId}},
+                       "Earlier card sale " + sale.mon + " of ticket " + ticket + " " +
+                           (booked ? std::string("is already booked") : "was " + name + " in the owner queue") +
+                           ": dropped at " + where + ", not reused");
+}
+
 void PendingSaleRecovery::dropCopy(const PendingSale& sale, UnbookedChargeState state, const std::string& where) {
     store_->unpark(sale.mon);
     if (auto marker = store_->read(); marker && marker->mon == sale.mon) {
         store_->clear();
     }
-    if (logger_) {
-        logger_->breadcrumb("terminal",
-                            Json{{"op", "earlier_sale_dropped"},
-                                 {"state", unbookedChargeStateName(state)},
-                                 {"where", where},
-                                 {"merchantOrderNo", sale.mon}},
-                            "Earlier card sale " + sale.mon + " is " + unbookedChargeStateName(state) +
-                                " — local copy dropped (" + where + ")");
-    }
+    noteEarlierSaleDropped(logger_.get(), sale, state, where);
+    if (dropped_)
+        dropped_();
 }
 
 QCoro::Task<std::optional<UnbookedChargeState>> PendingSaleRecovery::parkUnlessDone(PendingSale sale) {

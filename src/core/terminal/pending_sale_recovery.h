@@ -24,6 +24,11 @@ namespace glimmerpad::terminal {
 enum class UnbookedChargeState { applied, refunded, resolved };
 const char* unbookedChargeStateName(UnbookedChargeState state);
 
+// Leaves the "terminal" breadcrumb that an earlier sale, booked or closed in the owner queue
+// meanwhile, was dropped at `where` and not reused. Nothing without a logger.
+void noteEarlierSaleDropped(obs::ObsLogger* logger, const PendingSale& sale, UnbookedChargeState state,
+                            const std::string& where);
+
 // What the primary knows of an earlier card sale. Built over the card journal's client; a failed
 // booking lookup answers false, a failed queue lookup throws (reported, then read as none).
 class PrimarySaleLookup {
@@ -81,8 +86,11 @@ class PendingSaleRecovery {
 public:
     using TerminalAt = std::function<std::shared_ptr<PaymentTerminal>(const std::optional<std::string>& address)>;
 
+    // `dropped` is called after an earlier sale's copy was dropped, so that lists of what this
+    // device holds are built again.
     PendingSaleRecovery(std::shared_ptr<PendingSaleStore> store, std::shared_ptr<PrimarySaleLookup> primary,
-                        TerminalAt terminalAt, std::shared_ptr<obs::ObsLogger> logger = nullptr);
+                        TerminalAt terminalAt, std::shared_ptr<obs::ObsLogger> logger = nullptr,
+                        std::function<void()> dropped = {});
 
     // None: go ahead with the new operation. A result: answer it instead (an approval that stands for
     // the new operation, or a refusal).
@@ -120,6 +128,7 @@ private:
     std::shared_ptr<PrimarySaleLookup> primary_;
     TerminalAt terminalAt_;
     std::shared_ptr<obs::ObsLogger> logger_;
+    std::function<void()> dropped_;
 };
 
 PaymentResult pendingRefusal(const std::string& message, const std::string& merchantOrderNo);

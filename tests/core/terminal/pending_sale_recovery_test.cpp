@@ -1,6 +1,7 @@
 #include "core/terminal/pending_sale_recovery.h"
 
 #include "core/device/device_preferences.h"
+#include "core/observability/obs_test_logger.h"
 #include "core/terminal/terminal_flows.h"
 #include "wait.h"
 
@@ -260,6 +261,11 @@ TEST(PendingSaleRecovery, AnUnresolvedRefundPayoutBlocksOtherOperations) {
 
 TEST(PendingSaleRecovery, ParkedSalesOfTheTicket) {
     Recovery r;
+    test::ObsTestLogger obs;
+    int listsRebuilt = 0;
+    r.recovery = PendingSaleRecovery(
+        r.store, r.primary, [&](const std::optional<std::string>&) { return r.terminal; }, obs.logger,
+        [&listsRebuilt] { ++listsRebuilt; });
     const PendingSale a = parkedSale("SP3T1", 3, 2000);
     const PendingSale b = parkedSale("SP3T2", 3, 2000);
     const PendingSale unconfirmed = parkedSale("SP3T3", 3, 2000, true);
@@ -277,6 +283,17 @@ TEST(PendingSaleRecovery, ParkedSalesOfTheTicket) {
     EXPECT_EQ(first->merchantOrderNo, "SP3T1");
     EXPECT_EQ(r.prompts->shown, Strings{"ownerRefunded SP3T4"});
     EXPECT_EQ(r.parkedMons(), (Strings{"SP3T1", "SP3T2"})) << "the refunded and the declined unconfirmed sale are gone";
+    // The sale the owner refunded leaves its breadcrumb and the word that the device's lists changed.
+    std::vector<nlohmann::ordered_json> crumbs;
+    for (const auto& crumb : obs.crumbs("terminal"))
+        if (crumb["data"].value("op", "").rfind("earlier_sale", 0) == 0)
+            crumbs.push_back(crumb);
+    ASSERT_EQ(crumbs.size(), 1u);
+    EXPECT_EQ(crumbs[0]["text"],
+              "Earlier card sale SP3T4 of ticket 3 was refunded in the owner queue: dropped at parked_before_sale, "
+              "not reused");
+    EXPECT_EQ(crumbs[0]["data"]["op"], "earlier_sale_closed_by_owner");
+    EXPECT_EQ(listsRebuilt, 1);
     auto second = r.beforeSale(2000, 3, &reused);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->merchantOrderNo, "SP3T2");

@@ -12,8 +12,12 @@
 #include "core/database/tables/ticket_customers_table.h"
 #include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/tickets_table.h"
+#include "core/database/ops/app_settings_store.h"
+#include "core/database/tables/sync_buffer_table.h"
 #include "core/database/tables/unbooked_card_charges_table.h"
 #include "core/utils/cents_math.h"
+
+#include <nlohmann/json.hpp>
 
 #include <map>
 
@@ -199,6 +203,78 @@ void seedDemoUnbookedCardSales(AppDatabase& db, const QDateTime& now) {
     db.appNotifications().update(read, Where("related_id = ? AND type = 'unbooked_card_charge'", {id}));
 }
 
+// The store's id: without one this device's card traces name no store, and none is reported.
+constexpr const char* kDemoStoreId = "demo-store";
+// The write buffer's state of a card-carrying write the primary refused for good.
+constexpr const char* kRefusedCardWriteState = "card_refused";
+
+// Two traces of earlier days' card tips: a tip adjustment the terminal approved that no bill took,
+// open in the owner queue, and one the primary refused, kept on this device. Each on its own card
+// sale of an earlier day.
+void seedDemoCardTipTraces(AppDatabase& db, const QDateTime& now) {
+    AppSettingsStore settings(db);
+    if (!settings.get(settings::storeId()))
+        settings.set(settings::storeId(), std::string(kDemoStoreId));
+    markUnbookedCardChargesStore(db);
+    if (db.unbookedCardCharges().countWhere(Where("kind = 'tip_adjust'")) > 0 ||
+        db.syncBuffer().countWhere(Where("state = ?", {std::string(kRefusedCardWriteState)})) > 0)
+        return;
+    const auto sales = db.cardTransactions().select(
+        Where("trans_type = 'sale' AND ticket_id IS NOT NULL AND settled = 1 AND created_at < ? AND ticket_id NOT IN "
+              "(SELECT ticket_id FROM unbooked_card_charges WHERE ticket_id IS NOT NULL)",
+              {sqlTime(midnightOf(now))}),
+        "ORDER BY created_at DESC, id DESC LIMIT 2");
+    if (sales.size() < 2)
+        return;
+
+    const CardTransaction& adjusted = sales[0];
+    const std::int64_t oldTip = adjusted.tipAmount ? adjusted.tipAmount->cents() : 0;
+    const DateTime at = stored(localTime(adjusted.createdAt).addSecs(40 * 60));
+    auto row = UnbookedCardChargesCompanion::insert("tip_adjust:" + adjusted.merchantOrderNo, "tip_adjust",
+                                                    adjusted.merchantOrderNo, kDemoTerminalDevice, at, at, at);
+    row.ticketId = *adjusted.ticketId;
+    row.transNo = adjusted.transNo;
+    row.cardLast4 = adjusted.cardLast4;
+    row.cardBrand = adjusted.cardBrand;
+    row.transStatus = std::string("approved");
+    row.responseCode = std::string("00");
+    row.chargedCents = adjusted.amount.cents();
+    row.ticketTipCents = oldTip;
+    row.newTipCents = oldTip + 500;
+    row.chargedAt = at;
+    row.refusalStatus = std::int64_t{409};
+    row.refusalCode = std::string("tip_allocation_mismatch");
+    row.deviceId = std::string(kDemoTerminalDevice);
+    db.unbookedCardCharges().insert(row);
+
+    const CardTransaction& refused = sales[1];
+    const std::int64_t refusedTip = (refused.tipAmount ? refused.tipAmount->cents() : 0) + 300;
+    nlohmann::ordered_json cardAdjust;
+    cardAdjust["merchantOrderNo"] = refused.merchantOrderNo;
+    cardAdjust["transNo"] = refused.transNo ? nlohmann::ordered_json(*refused.transNo) : nlohmann::ordered_json();
+    cardAdjust["tipAmount"] = static_cast<double>(refusedTip) / 100.0;
+    cardAdjust["approved"] = true;
+    nlohmann::ordered_json body;
+    body["newTipCents"] = refusedTip;
+    body["actorStaffId"] = managers(db).empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(managers(db).front().id);
+    body["cardAdjust"] = cardAdjust;
+    nlohmann::ordered_json operation;
+    operation["method"] = "POST";
+    operation["path"] = "/api/tickets/" + std::to_string(*refused.ticketId) + "/adjust-tip";
+    operation["body"] = body;
+    operation["queryParameters"] = nlohmann::ordered_json::object();
+    nlohmann::ordered_json note;
+    note["status"] = 409;
+    note["error"] = "tip_allocation_mismatch";
+    note["storeId"] = kDemoStoreId;
+    auto write = SyncBufferCompanion::insert(operation.dump(), stored(localTime(refused.createdAt).addSecs(30 * 60)));
+    write.uploaded = true;
+    write.idempotencyKey = "demo-refused-tip-" + refused.merchantOrderNo;
+    write.state = std::string(kRefusedCardWriteState);
+    write.lastError = note.dump();
+    db.syncBuffer().insert(write);
+}
+
 } // namespace
 
 void seedDemoCardJournalExtrasIfEmpty(AppDatabase& db, const QDateTime& nowIn) {
@@ -207,6 +283,7 @@ void seedDemoCardJournalExtrasIfEmpty(AppDatabase& db, const QDateTime& nowIn) {
         seedDemoGiftCardPromoRules(db, now);
         settleDemoCardBatches(db, now);
         seedDemoUnbookedCardSales(db, now);
+        seedDemoCardTipTraces(db, now);
     });
 }
 

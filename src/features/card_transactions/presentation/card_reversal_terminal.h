@@ -42,6 +42,9 @@ struct CardReversalTerminal {
     // Clears the kept marker of the approved reversal with this order number.
     std::function<void(const std::string& merchantOrderNo)> clearKeptMarker;
     std::function<QString(const terminal::PaymentResult&)> failureText;
+    // The manager who approves settling a card operation by hand: the signed-in staff member when
+    // they hold settleCardBatch, else whoever the PIN dialog elevates for it; none when refused.
+    std::function<QCoro::Task<std::optional<std::int64_t>>()> payoutManager;
 };
 
 } // namespace glimmerpad

@@ -59,4 +59,8 @@ inline constexpr Provider<card_transactions::CardReversalClock> cardReversalCloc
 // while it answers true).
 inline constexpr Provider<card_transactions::CardSaleRecordCheck> cardSaleGiftCardRefundPending{
     "cardSaleGiftCardRefundPendingProvider"};
+// Whether this device keeps an unbooked certificate refund record of the ticket's sale (the
+// certificates feature fills it).
+inline constexpr Provider<std::function<bool(std::int64_t ticketId)>> certificateRefundPendingForTicket{
+    "certificateRefundPendingForTicketProvider"};
 } // namespace glimmerpad::boot::providers

@@ -261,8 +261,12 @@ std::optional<QDateTime> CardTransactionsViewModel::earliestOpenBatchSaleAt() co
 }
 
 QString CardTransactionsViewModel::rangeLabel() const {
-    const QString from = range_.from().toString(QStringLiteral("M/d"));
-    const QString to = range_.to().toString(QStringLiteral("M/d"));
+    // A range across a new year names both years, so a year back never reads as one day.
+    const QDate fromDate = range_.from().date();
+    const QDate toDate = range_.to().date();
+    const QString format = fromDate.year() == toDate.year() ? QStringLiteral("M/d") : QStringLiteral("M/d/yyyy");
+    const QString from = fromDate.toString(format);
+    const QString to = toDate.toString(format);
     return from == to ? from : from + QStringLiteral(" – ") + to;
 }
 

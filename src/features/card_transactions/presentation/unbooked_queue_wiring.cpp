@@ -4,9 +4,11 @@
 #include "core/network/client/api_client.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
+#include "core/observability/obs_logger.h"
 #include "core/sync/sync_buffer_service.h"
 #include "core/utils/detach.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
+#include "features/card_transactions/presentation/card_reversal_terminal.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
@@ -96,21 +98,6 @@ QCoro::Task<bool> saleRecordedOn(std::shared_ptr<CardTransactionRepository> repo
     }
 }
 
-QCoro::Task<std::optional<std::int64_t>> approvingManager(QPointer<staff::StaffSessionService> who,
-                                                          staff::PrivilegeElevation elevate) {
-    if (who && who->canWithElevation(Permission::settleCardBatch) && who->session())
-        co_return who->session()->staff().id;
-    if (!elevate)
-        co_return std::nullopt;
-    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::settleCardBatch, QString());
-    if (!grant)
-        co_return std::nullopt;
-    // The manager the privilege dialog elevated for this clear.
-    const std::optional<std::int64_t> staff = who ? who->elevations().lastElevatedStaffId() : std::nullopt;
-    grant->end();
-    co_return staff;
-}
-
 } // namespace
 
 UnrecordedCardOpsPorts unrecordedCardOpsPorts(const boot::AppContext& c, std::shared_ptr<const ScreenServices> screen) {
@@ -143,10 +130,10 @@ UnrecordedCardOpsPorts unrecordedCardOpsPorts(const boot::AppContext& c, std::sh
     const auto reporter = c.readOr(providers::unbookedCardReporter, std::shared_ptr<sync::UnbookedCardReporter>());
     if (reporter)
         p.sendParked = [reporter](std::vector<terminal::PendingSale> sales) { return reporter->sendParked(std::move(sales)); };
-    const QPointer<staff::StaffSessionService> who = c.read(providers::staffSessionService);
-    const staff::PrivilegeElevation elevate = c.read(providers::privilegeElevation);
-    p.manager = [who, elevate] { return approvingManager(who, elevate); };
+    // The approving manager, as the card terminal's manual settlements name one.
+    p.manager = c.readOr(providers::cardReversalTerminal, CardReversalTerminal()).payoutManager;
     p.changes = c.readOr(providers::unrecordedCardOpsChanges, std::shared_ptr<sync::UnrecordedCardOpsChanges>());
+    p.logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
     p.clock = screen->clock;
     const QPointer<AppToast> toast = screen->toast;
     p.successToast = [toast](QString m) {

@@ -1,5 +1,6 @@
 #include "features/card_transactions/presentation/unrecorded_card_ops_model.h"
 
+#include "core/observability/obs_logger.h"
 #include "core/utils/detach.h"
 #include "core/utils/money_format.h"
 #include "features/card_transactions/presentation/card_action_failure.h"
@@ -26,6 +27,67 @@ QString unrecordedKindLabel(RefusedCardWriteKind kind) {
     return {};
 }
 
+namespace {
+
+// "sale", "voidSale", "refund" or "tipAdjust".
+std::string kindName(RefusedCardWriteKind kind) {
+    std::string name = sync::toString(kind);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos)
+        name.erase(0, dot + 1);
+    return name;
+}
+
+std::string reportStatusName(sync::UnbookedReportStatus status) {
+    switch (status) {
+    case sync::UnbookedReportStatus::done:
+        return "done";
+    case sync::UnbookedReportStatus::busy:
+        return "busy";
+    case sync::UnbookedReportStatus::unreachable:
+        return "unreachable";
+    case sync::UnbookedReportStatus::unsupported:
+        return "unsupported";
+    case sync::UnbookedReportStatus::refused:
+        return "refused";
+    }
+    return {};
+}
+
+nlohmann::ordered_json amountJson(const UnrecordedCardOp& op) {
+    return op.amountCents ? nlohmann::ordered_json(*op.amountCents) : nlohmann::ordered_json();
+}
+
+void noteSentToQueue(obs::ObsLogger* logger, const UnrecordedCardOp& op, sync::UnbookedReportStatus status) {
+    if (!logger)
+        return;
+    const std::string kind = kindName(op.kind);
+    const std::string reference = op.reference();
+    const std::string outcome = reportStatusName(status);
+    logger->breadcrumb("terminal",
+                       nlohmann::ordered_json{{"op", "unrecorded_card_sent_to_queue"},
+                                              {"kind", kind},
+                                              {"amountCents", amountJson(op)},
+                                              {"merchantOrderNo", reference},
+                                              {"outcome", outcome}},
+                       "Unrecorded card " + kind + " " + reference + " sent to the owner queue: " + outcome);
+}
+
+void noteCleared(obs::ObsLogger* logger, const UnrecordedCardOp& op, std::int64_t manager) {
+    if (!logger)
+        return;
+    const std::string kind = kindName(op.kind);
+    const std::string reference = op.reference();
+    logger->breadcrumb("terminal",
+                       nlohmann::ordered_json{{"op", "unrecorded_card_cleared"},
+                                              {"kind", kind},
+                                              {"amountCents", amountJson(op)},
+                                              {"merchantOrderNo", reference},
+                                              {"managerStaffId", manager}},
+                       "Unrecorded card " + kind + " " + reference + " cleared by manager " + std::to_string(manager));
+}
+
+} // namespace
+
 QCoro::Task<std::vector<UnrecordedCardOp>> buildUnrecordedCardOps(UnrecordedCardOpsPorts ports) {
     std::vector<sync::RefusedCardWrite> refused;
     if (ports.refusedWrites) {
@@ -50,6 +112,11 @@ QCoro::Task<std::vector<UnrecordedCardOp>> buildUnrecordedCardOps(UnrecordedCard
             }
         }
         const bool closed = state == UnbookedChargeState::refunded || state == UnbookedChargeState::resolved;
+        if (closed && !recorded)
+            terminal::noteEarlierSaleDropped(ports.logger.get(), sale,
+                                             state == UnbookedChargeState::refunded ? terminal::UnbookedChargeState::refunded
+                                                                                    : terminal::UnbookedChargeState::resolved,
+                                             "card_ops_list");
         if (recorded || closed)
             ports.parked->unpark(sale.mon);
         else
@@ -195,6 +262,7 @@ QCoro::Task<> UnrecordedCardOpsModel::sendNow(int row) {
             std::find(op.merchantOrderNos.begin(), op.merchantOrderNos.end(), s.mon) != op.merchantOrderNos.end())
             sales.push_back(s);
     const sync::UnbookedReportResult result = co_await ports_.sendParked(std::move(sales));
+    noteSentToQueue(ports_.logger.get(), op, result.status);
     if (!*alive)
         co_return;
     co_await reloadNow();
@@ -249,6 +317,7 @@ QCoro::Task<> UnrecordedCardOpsModel::clearNow(int row) {
     for (std::int64_t id : op.refusedRowIds)
         if (ports_.resolveRefused)
             co_await ports_.resolveRefused(id, *manager);
+    noteCleared(ports_.logger.get(), op, *manager);
     if (!*alive)
         co_return;
     co_await reloadNow();

@@ -8,6 +8,7 @@
 #include "core/observability/obs_event.h"
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/sync/unrecorded_card_ops_changes.h"
+#include "core/terminal/pending_sale_recovery.h"
 #include "features/card_transactions/data/card_transaction_dto.h"
 #include "features/card_transactions/data/unrecorded_card_ops.h"
 
@@ -42,6 +43,8 @@ struct UnrecordedCardOpsPorts {
     std::function<void(QString)> successToast;
     std::function<void(QString)> errorToast;
     std::function<void(obs::ObsEventDraft)> report;
+    // Where the list's clears, sends and dropped sales leave their breadcrumbs.
+    std::shared_ptr<obs::ObsLogger> logger;
 };
 
 // The entries as the primary and this device tell them now (Algorithms of the list).

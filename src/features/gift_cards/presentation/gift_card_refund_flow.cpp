@@ -489,6 +489,15 @@ QCoro::Task<> gcrRecordFound(PortsPtr ports, GiftCardAdminDto card, PendingGiftC
     co_await gcrCommit(ports, run, b);
 }
 
+// Before each payout: an approval older than 180 s is asked again, and the run's approval goes
+// back to the holder for the payout driver's booking.
+QCoro::Task<bool> gcrBeforePayout(std::shared_ptr<GcrRun> run) {
+    const bool fresh = co_await gcrEnsureFresh(run.get());
+    if (fresh && run->token && run->ports->holdToken)
+        run->ports->holdToken(*run->token);
+    co_return fresh;
+}
+
 QCoro::Task<> gcrPayoutPath(PortsPtr ports, GcrRun run, GiftCardRefundPreview preview) {
     const Ports& p = *ports;
     if (!p.payout)
@@ -497,7 +506,7 @@ QCoro::Task<> gcrPayoutPath(PortsPtr ports, GcrRun run, GiftCardRefundPreview pr
     const std::int64_t ticket = *preview.ticketId;
     const models::RefundPayoutPreview offered = *preview.payout;
     auto shared = std::make_shared<GcrRun>(run);
-    std::function<QCoro::Task<bool>()> before = [shared] { return gcrEnsureFresh(shared.get()); };
+    std::function<QCoro::Task<bool>()> before = [shared] { return gcrBeforePayout(shared); };
     const auto payout = p.payout;
     const std::optional<GiftCardPayoutOutcome> outcome = co_await payout(id, ticket, offered, std::move(before));
     if (!outcome)

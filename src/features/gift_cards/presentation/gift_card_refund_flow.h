@@ -78,6 +78,9 @@ struct GiftCardRefundPorts {
                                                                    std::function<QCoro::Task<bool>()> before)>
         payout;
     std::function<QCoro::Task<>(std::int64_t ticketId)> finishPayout;
+    // Puts the run's elevated token back in the session's holder, from which the payout driver
+    // takes it for its booking.
+    std::function<void(const std::string& token)> holdToken;
     // Gives the purchase ticket's card reversal hold back.
     std::function<QCoro::Task<>(QString holdKey, std::int64_t ticketId)> releaseHold;
     // The words of a "card_reversal_in_progress" refusal, naming the device; none without a readable hold.

@@ -54,6 +54,8 @@ struct GiftCardScreenServices {
     std::shared_ptr<terminal::PendingRefundPayoutStore> refundPayouts;
     // Whether a package of the ticket was refunded on the terminal and not recorded.
     std::function<bool(std::int64_t ticketId)> packagePending;
+    // Whether a certificate the ticket sold was refunded on the terminal and not recorded.
+    std::function<bool(std::int64_t ticketId)> certificatePending;
     // Told after every save and clear of this device's pending card reversal records.
     std::function<device::Subscription(std::function<void()>)> onPendingChanged;
     DeviceNameLookup deviceName;

@@ -31,6 +31,7 @@
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/presentation/settings_module.h"
+#include "features/staff/data/session_elevations.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/root_objects.h"
@@ -198,6 +199,11 @@ std::shared_ptr<const GiftCardRefundPorts> giftCardRefundBase(const boot::AppCon
                                                 std::function<QCoro::Task<bool>()> before) {
         return giftCardPayout(terms, repository, staffOf ? staffOf() : std::nullopt, id, ticketId, std::move(preview), std::move(before));
     };
+    const QPointer<staff::StaffSessionService> who = c.read(providers::staffSessionService);
+    p->holdToken = [who](const std::string& token) {
+        if (who)
+            who->elevations().restoreHeldElevationToken(token);
+    };
     p->finishPayout = [terms](std::int64_t ticketId) -> QCoro::Task<> {
         return [](std::shared_ptr<const terminal::TerminalServices> terms, std::int64_t ticketId) -> QCoro::Task<> {
             co_await terms->payouts->finishPendingRefundPayout(terms->host, ticketId);
@@ -324,6 +330,7 @@ void GiftCardsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
         const std::shared_ptr<const card_transactions::PendingCardReversalStores> stores = c.read(providers::pendingCardReversalStores);
         s->refundPayouts = stores->refundPayouts;
         s->packagePending = [stores](std::int64_t ticketId) { return stores->packageReversalPendingForTicket(ticketId); };
+        s->certificatePending = c.readOr(providers::certificateRefundPendingForTicket, std::function<bool(std::int64_t)>());
         s->onPendingChanged = [stores](std::function<void()> fn) { return stores->revision->onChanged(std::move(fn)); };
         network::RosterStore* roster = c.read(providers::rosterStore);
         s->deviceName = [roster](const QString& deviceId) -> std::optional<QString> {

@@ -8,6 +8,7 @@
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
+#include "core/sync/unrecorded_card_ops_changes.h"
 #include "core/terminal/terminal_factories.h"
 #include "core/utils/detach.h"
 #include "features/card_transactions/data/pending_card_reversal_store.h"
@@ -21,6 +22,7 @@
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
+#include "features/terminal/presentation/refund_payout_gate.h"
 #include "features/terminal/presentation/terminal_messages.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "shared/boot/privilege_prompt.h"
@@ -148,9 +150,17 @@ void TerminalModule::build(const boot::AppContext& c) {
     auto records = c.read(providers::pendingCardReversalStores)->refundPayouts;
     auto primary = objects_.keep(std::shared_ptr<PrimarySaleLookup>(std::make_shared<ApiPrimarySaleLookup>(repo)));
 
+    // An earlier sale the recovery drops leaves the unrecorded card operations too.
+    const std::shared_ptr<sync::UnrecordedCardOpsChanges> unrecorded =
+        c.readOr(providers::unrecordedCardOpsChanges, std::shared_ptr<sync::UnrecordedCardOpsChanges>());
+    const std::function<void()> saleDropped = [unrecorded] {
+        if (unrecorded)
+            unrecorded->raise();
+    };
     auto operations = objects_.keep(std::make_shared<TerminalOperations>(
         TerminalOperationServices{selector, markers, primary, logger, epochMs, std::chrono::milliseconds(180000),
                                   std::chrono::milliseconds(660000)}));
+    operations->setOnSaleDropped(saleDropped);
     auto holds = std::shared_ptr<CardReversalHolds>(std::make_shared<ApiCardReversalHolds>(repo));
     network::RosterStore* roster = c.read(providers::rosterStore);
     auto reversals = objects_.keep(std::make_shared<CardReversalDriver>(
@@ -209,19 +219,20 @@ void TerminalModule::build(const boot::AppContext& c) {
     services->reversals = reversals;
     services->payouts = payouts;
     services->host = host;
-    services->promptRecovery = [selector, markers, primary, logger, host]() {
+    services->promptRecovery = [selector, markers, primary, logger, host, saleDropped]() {
         return [](std::decay_t<decltype(selector)> selector, std::decay_t<decltype(markers)> markers,
                   std::decay_t<decltype(primary)> primary, std::decay_t<decltype(logger)> logger,
-                  std::decay_t<decltype(host)> host) -> QCoro::Task<> {
+                  std::decay_t<decltype(host)> host, std::function<void()> saleDropped) -> QCoro::Task<> {
             PendingSaleRecovery recovery(
                 markers, primary,
                 [selector](const std::optional<std::string>& address) { return selector->cardTerminalAt(address); },
-                logger);
+                logger, saleDropped);
             co_await recovery.promptAtLogin(host);
-        }(selector, markers, primary, logger, host);
+        }(selector, markers, primary, logger, host, saleDropped);
     };
     services_ = services;
     repo_ = repo;
+    payoutStaff_ = payoutStaff;
 }
 
 namespace {
@@ -305,6 +316,7 @@ void TerminalModule::publish(boot::AppContext& c) {
         drivers->clearKeptMarker(merchantOrderNo);
     };
     reversal.failureText = tip.failureMessage;
+    reversal.payoutManager = [staff = payoutStaff_] { return requirePayoutManager(staff); };
     c.override(providers::cardReversalTerminal, reversal);
 }
 

@@ -14,6 +14,7 @@ class RootObjects;
 
 namespace glimmerpad::terminal {
 
+class PayoutStaff;
 class TerminalPrimaryRepository;
 struct TerminalServices;
 
@@ -32,6 +33,7 @@ private:
     boot::RootObjects& objects_;
     std::shared_ptr<const TerminalServices> services_;
     std::shared_ptr<TerminalPrimaryRepository> repo_;
+    std::shared_ptr<PayoutStaff> payoutStaff_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

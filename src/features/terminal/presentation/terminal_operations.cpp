@@ -42,7 +42,7 @@ PendingSaleRecovery TerminalOperations::recovery() const {
     return PendingSaleRecovery(
         services_.store, services_.primary,
         [selector](const std::optional<std::string>& address) { return selector->cardTerminalAt(address); },
-        services_.logger);
+        services_.logger, saleDropped_);
 }
 
 QCoro::Task<PaymentResult> TerminalOperations::inDialog(std::shared_ptr<TerminalDialogHost> host, Texts texts,

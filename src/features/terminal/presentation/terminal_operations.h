@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,6 +42,8 @@ struct TerminalOperationServices {
 class TerminalOperations {
 public:
     explicit TerminalOperations(TerminalOperationServices services) : services_(std::move(services)) {}
+    // Called after the recovery before an operation dropped an earlier sale's copy.
+    void setOnSaleDropped(std::function<void()> dropped) { saleDropped_ = std::move(dropped); }
 
     QCoro::Task<std::optional<PaymentResult>> runTerminalSale(std::shared_ptr<TerminalDialogHost> host, Money amount,
                                                               std::int64_t ticketId, bool egift = false,
@@ -73,6 +76,7 @@ private:
     PendingSaleRecovery recovery() const;
 
     TerminalOperationServices services_;
+    std::function<void()> saleDropped_;
 };
 
 } // namespace glimmerpad::terminal

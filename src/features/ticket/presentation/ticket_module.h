@@ -136,7 +136,4 @@ inline constexpr Provider<std::function<QCoro::Task<bool>(std::int64_t ticketId,
 // ticket cell); completes when the dialog closed. The context is read before anything is awaited.
 inline constexpr Provider<std::function<QCoro::Task<>(const boot::AppContext* context, std::int64_t ticketId)>>
     ticketDetailDialog{"ticketDetailDialogProvider"};
-// Whether this device keeps an unbooked certificate refund record of the ticket's sale.
-inline constexpr Provider<std::function<bool(std::int64_t ticketId)>> certificateRefundPendingForTicket{
-    "certificateRefundPendingForTicketProvider"};
 } // namespace glimmerpad::boot::providers

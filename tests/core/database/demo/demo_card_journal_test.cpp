@@ -3,6 +3,10 @@
 // ticket's checkout offers and takes as its card payment.
 
 #include "core/catalogue/catalog_fixture.h"
+#include "core/sync/sync_buffer_fixture.h"
+#include "core/sync/sync_buffer_service.h"
+#include "core/sync/unbooked_card_reporter.h"
+#include "core/terminal/pending_sale_store.h"
 
 #include "demo_fixture.h"
 
@@ -33,6 +37,21 @@ struct DemoJournalServer : DemoStore {
     }
 };
 
+// This device's requests to the demonstration primary, signed in as a secondary.
+class DcjSignedIn : public network::Interceptor {
+public:
+    DcjSignedIn(std::string lan, std::string action) : lan_(std::move(lan)), action_(std::move(action)) {}
+    QCoro::Task<> onRequest(network::ApiRequest& request) override {
+        request.headers.set("Authorization", "Bearer " + lan_);
+        request.headers.set("X-Action-Token", action_);
+        co_return;
+    }
+
+private:
+    std::string lan_;
+    std::string action_;
+};
+
 } // namespace
 
 TEST(DemoCardJournal, TheWaitingTicketIsPaidWithTheTerminalSaleThatNeverReachedItsBill) {
@@ -40,10 +59,11 @@ TEST(DemoCardJournal, TheWaitingTicketIsPaidWithTheTerminalSaleThatNeverReachedI
 
     const Reply queue = store.call("GET", "/api/unbooked-card-charges?state=all");
     ASSERT_EQ(queue.status, 200) << queue.raw;
-    ASSERT_EQ(queue.body["charges"].size(), 2u) << queue.raw;
+    ASSERT_EQ(queue.body["charges"].size(), 3u) << queue.raw;
     DcjJson open, closed;
     for (const auto& c : queue.body["charges"])
-        (c["state"] == "open" ? open : closed) = c;
+        if (c["kind"] == "sale")
+            (c["state"] == "open" ? open : closed) = c;
     ASSERT_TRUE(open.is_object() && closed.is_object()) << queue.raw;
     EXPECT_EQ(closed["state"], "refunded");
     EXPECT_TRUE(closed["resolvedNote"].is_string());
@@ -91,6 +111,67 @@ TEST(DemoCardJournal, OnePromotionRunsAndTheOtherHasEnded) {
               store.integer("SELECT COUNT(*) FROM card_transactions WHERE created_at >= ?",
                             {QDateTime(kDemoNow.date(), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch()}));
     EXPECT_GT(store.integer("SELECT COUNT(DISTINCT batch_no) FROM card_transactions WHERE settled = 1"), 20);
+}
+
+
+// The store has its id, so this device's card traces name it; the owner queue holds a tip
+// adjustment the terminal approved that no bill took, and this device keeps a tip adjustment the
+// primary refused, each on a card sale of an earlier day.
+TEST(DemoCardJournal, TheStoreHasItsIdAnOpenTipAdjustmentAndARefusedTipWriteOnThisDevice) {
+    DemoJournalServer store;
+
+    const Reply health = store.call("GET", "/health");
+    ASSERT_EQ(health.status, 200) << health.raw;
+    EXPECT_EQ(health.body["storeId"], "demo-store");
+
+    const Reply queue = store.call("GET", "/api/unbooked-card-charges?state=open");
+    ASSERT_EQ(queue.status, 200) << queue.raw;
+    DcjJson tip;
+    for (const auto& c : queue.body["charges"])
+        if (c["kind"] == "tip_adjust")
+            tip = c;
+    ASSERT_TRUE(tip.is_object()) << queue.raw;
+    EXPECT_EQ(tip["state"], "open");
+    EXPECT_EQ(tip["newTipCents"].get<std::int64_t>(), tip["ticketTipCents"].get<std::int64_t>() + 500);
+    const std::int64_t tipTicket = tip["ticketId"];
+    EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {tipTicket}), "completed");
+
+    test::ServiceLog log;
+    sync::SyncBufferService buffer{log.deps(store.db(), [] { return std::shared_ptr<network::ApiClient>(); },
+                                            [](const std::string&) { return std::shared_ptr<network::ApiClient>(); })};
+    const std::vector<sync::RefusedCardWrite> refused = test::waitFor(buffer.refusedCardWrites());
+    ASSERT_EQ(refused.size(), 1u);
+    const sync::RefusedCardWrite& write = refused.front();
+    EXPECT_EQ(write.kind(), sync::RefusedCardWriteKind::tipAdjust);
+    EXPECT_EQ(write.storeId, std::optional<std::string>("demo-store"));
+    EXPECT_EQ(write.status, 409);
+    EXPECT_EQ(write.error, std::optional<std::string>("tip_allocation_mismatch"));
+    ASSERT_TRUE(write.ticketId());
+    EXPECT_NE(*write.ticketId(), tipTicket) << "each trace on its own sale";
+    ASSERT_EQ(write.merchantOrderNos().size(), 1u);
+    EXPECT_EQ(store.integer("SELECT ticket_id FROM card_transactions WHERE merchant_order_no = ? AND trans_type = 'sale'",
+                            {write.merchantOrderNos().front()}),
+              *write.ticketId());
+
+    // Reported, the refused write reaches the owner queue under the store's id and is kept as reported.
+    auto api = std::make_shared<network::ApiClient>(std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint));
+    api->addInterceptor(std::make_shared<DcjSignedIn>(store.lanToken, store.token));
+    sync::SyncBufferService device{log.deps(store.db(), [api] { return api; }, [api](const std::string&) { return api; })};
+    device::InMemoryDevicePreferences prefs;
+    const auto reporter = sync::unbookedCardReporterProvider([api] { return api; }, device,
+                                                             std::make_shared<terminal::PendingSaleStore>(prefs), store.db(),
+                                                             nullptr, [] {});
+    const sync::UnbookedReportResult sent = test::waitFor(reporter->reportFrozen());
+    EXPECT_EQ(sent.status, sync::UnbookedReportStatus::done);
+    EXPECT_EQ(sent.sent, 1);
+    EXPECT_EQ(sent.noStore, 0);
+    test::waitUntil([&] { return !reporter->running(); });
+    EXPECT_EQ(store.text("SELECT state FROM sync_buffer WHERE id = ?", {write.id}), std::optional<std::string>(sync::kCardReported));
+    const Reply after = store.call("GET", "/api/unbooked-card-charges?state=open");
+    bool reported = false;
+    for (const auto& c : after.body["charges"])
+        reported = reported || (c["kind"] == "tip_adjust" && c["merchantOrderNo"] == write.merchantOrderNos().front());
+    EXPECT_TRUE(reported) << after.raw;
 }
 
 } // namespace glimmerpad::test

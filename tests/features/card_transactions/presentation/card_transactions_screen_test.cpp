@@ -194,6 +194,32 @@ TEST_F(CardScreen, ASearchWithABarReachesTheHistoryReadWhole) {
     EXPECT_EQ(vm->barLabel(), today.addDays(-7).toString("MM/dd/yyyy") + " – " + today.toString("MM/dd/yyyy"));
 }
 
+TEST_F(CardScreen, TheHistoryBadgeNamesTheYearsOfARangeAcrossANewYear) {
+    auto vm = screen();
+    ASSERT_TRUE(harness.load("features/card_transactions/presentation/CardTransactionsScreen.qml",
+                             {{"vm", QVariant::fromValue(vm.get())}}));
+    const struct {
+        QDate from, to;
+        const char* badge;
+    } cases[] = {
+        {QDate(2025, 12, 31), QDate(2026, 1, 2), "12/31/2025 – 1/2/2026"},
+        {QDate(2025, 3, 9), QDate(2026, 3, 9), "3/9/2025 – 3/9/2026"},
+        {QDate(2026, 3, 1), QDate(2026, 3, 9), "3/1 – 3/9"},
+        {QDate(2026, 3, 9), QDate(2026, 3, 9), "3/9"},
+    };
+    const auto badge = [&] {
+        QQuickItem* item = test::findVisibleItem(harness.view().contentItem(), QStringLiteral("batchDateBadgeText"));
+        return item ? item->property("text").toString() : QString();
+    };
+    for (const auto& c : cases) {
+        vm->showRange(c.from, c.to);
+        EXPECT_TRUE(test::waitUntil([&] { return badge() == QString::fromUtf8(c.badge); }))
+            << c.badge << " shows " << badge().toStdString();
+    }
+    // The screen goes before its view-model, as the page host lets them go.
+    ASSERT_TRUE(harness.loadBlank());
+}
+
 TEST_F(CardScreen, SelectionFollowsTheVisibleRowsAndComesBack) {
     auto vm = screen();
     const auto rows = vm->visibleRows();

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace glimmerpad;
 using namespace glimmerpad::card_transactions;
 
@@ -84,7 +86,9 @@ struct QueueRig {
         co_await dialog->saveNow();
     }
 
-    std::int64_t openCharge() { return rig.count("SELECT id FROM unbooked_card_charges WHERE state = 'open'"); }
+    std::int64_t openCharge() {
+        return rig.count("SELECT id FROM unbooked_card_charges WHERE state = 'open' AND kind = 'sale'");
+    }
     std::optional<std::string> text(const std::string& sql, std::int64_t id) {
         const auto v = rig.demo().db->selectValue(sql, {id});
         return v && std::holds_alternative<std::string>(*v) ? std::optional(std::get<std::string>(*v)) : std::nullopt;
@@ -110,16 +114,24 @@ Queue makeQueue(QueueRig& r) {
 
 } // namespace
 
-TEST(UnbookedChargesQueue, TheOpenSaleOfTheDemonstrationStoreShowsInTheBannerAndItsRow) {
+TEST(UnbookedChargesQueue, TheOpenChargesOfTheDemonstrationStoreShowInTheBannerAndTheirRows) {
     QueueRig r;
     auto q = makeQueue(r);
     ASSERT_EQ(q.queue->bannerState(), "count");
-    EXPECT_EQ(q.queue->bannerText(), "1 card charge went through but is on no bill.");
-    ASSERT_TRUE(test::waitUntil([&] {
-        const auto rows = q.queue->rows();
-        return rows.size() == 1 && rows[0].toMap().value("applyEnabled").toBool();
-    }));
-    const QVariantMap row = q.queue->rows()[0].toMap();
+    EXPECT_EQ(q.queue->bannerText(), "2 card charges went through but are on no bill.");
+    const auto rowOf = [&](const char* heading) {
+        for (const QVariant& row : q.queue->rows())
+            if (row.toMap().value("heading").toString().startsWith(QString::fromUtf8(heading)))
+                return row.toMap();
+        return QVariantMap();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return q.queue->rows().size() == 2 && rowOf("SALE").value("applyEnabled").toBool(); }));
+    // The tip adjustment of an earlier day: its new tip, no bill note, nothing to apply.
+    const QVariantMap tip = rowOf("Adjust Tip");
+    EXPECT_TRUE(tip.value("heading").toString().startsWith("Adjust Tip · $5.00")) << tip.value("heading").toString().toStdString();
+    EXPECT_TRUE(tip.value("note").toString().isEmpty());
+    EXPECT_FALSE(tip.value("isSale").toBool());
+    const QVariantMap row = rowOf("SALE");
     EXPECT_TRUE(row.value("heading").toString().startsWith("SALE · $")) << row.value("heading").toString().toStdString();
     EXPECT_TRUE(row.value("heading").toString().endsWith(" · Visa · 4821"));
     EXPECT_TRUE(row.value("second").toString().endsWith(" · Ticket #7"));
@@ -181,7 +193,7 @@ TEST(UnbookedChargesQueue, AChargeAppliedMeanwhileIsToldAsAlreadyClosed) {
     test::waitFor(q.queue->resolveNow(id, UnbookedCloseState::resolved));
     EXPECT_EQ(r.warnings, std::vector<QString>{"This charge is already closed (applied). The list is refreshed."});
     ASSERT_TRUE(test::waitUntil([&] { return q.query->ready(); }));
-    EXPECT_EQ(q.queue->bannerState(), "hidden");
+    EXPECT_EQ(q.queue->bannerText(), "1 card charge went through but is on no bill.") << "the tip adjustment stays";
 }
 
 TEST(UnbookedChargesQueue, TheBannerTheQueueAndTheNoteDialogOnScreen) {
@@ -191,7 +203,7 @@ TEST(UnbookedChargesQueue, TheBannerTheQueueAndTheNoteDialogOnScreen) {
     ASSERT_TRUE(harness.load("features/card_transactions/presentation/UnbookedChargesBanner.qml",
                              {{"queue", QVariant::fromValue(static_cast<QObject*>(q.queue.get()))}}));
     ASSERT_TRUE(harness.waitForFrame());
-    EXPECT_TRUE(test::visibleText(harness.view().contentItem()).contains("1 card charge went through but is on no bill."));
+    EXPECT_TRUE(test::visibleText(harness.view().contentItem()).contains("2 card charges went through but are on no bill."));
     harness.shotEveryScript(QStringLiteral("unbooked_charges_banner"));
 
     ASSERT_TRUE(harness.loadBlank());
@@ -213,9 +225,10 @@ TEST(UnbookedChargesQueue, TheBannerTheQueueAndTheNoteDialogOnScreen) {
     harness.shotEveryScript(QStringLiteral("unbooked_charges_queue"));
     harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("unbookedClose")));
 
-    const auto charge = r.repository ? test::waitFor(r.repository->listOpen()) : std::vector<UnbookedChargeDto>{};
-    ASSERT_EQ(charge.size(), 1u);
-    UnbookedResolveNote note(UnbookedCloseState::refunded, charge[0], [](QString, std::string) { return test::ready(); },
+    const auto open = r.repository ? test::waitFor(r.repository->listOpen()) : std::vector<UnbookedChargeDto>{};
+    const auto sale = std::find_if(open.begin(), open.end(), [id](const UnbookedChargeDto& c) { return c.id == id; });
+    ASSERT_NE(sale, open.end());
+    UnbookedResolveNote note(UnbookedCloseState::refunded, *sale, [](QString, std::string) { return test::ready(); },
                              r.ports());
     note.setNote(QStringLiteral("Given back on the terminal"));
     const QVariantMap noteProps{{QStringLiteral("vm"), QVariant::fromValue(static_cast<QObject*>(&note))}};

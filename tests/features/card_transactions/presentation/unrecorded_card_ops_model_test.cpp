@@ -1,8 +1,12 @@
 // The unrecorded card operations as the banner counts them: what the primary booked or the owner
 // queue closed meanwhile leaves the device's list, the rest is counted, and a send hands the
-// parked sale to the reporter.
+// parked sale to the reporter; each drop, send and clear leaves its breadcrumb.
 
 #include "core/device/device_preferences.h"
+#include "core/observability/obs_test_logger.h"
+#include "features/card_transactions/presentation/card_reversal_terminal.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
+#include "features/card_transactions/presentation/unbooked_queue_wiring.h"
 #include "features/card_transactions/presentation/unrecorded_card_ops_model.h"
 #include "qml_harness.h"
 #include "ready_task.h"
@@ -63,6 +67,9 @@ TEST(UnrecordedCardOpsModel, WhatThePrimaryBookedOrTheQueueClosedLeavesAndTheRes
         r.sent = int(sales.size());
         return test::ready(r);
     };
+    test::ObsTestLogger obs;
+    p.logger = obs.logger;
+    p.manager = [] { return test::ready(std::optional<std::int64_t>(7)); };
     std::vector<QString> successes;
     p.successToast = [&successes](QString m) { successes.push_back(m); };
     UnrecordedCardOpsModel model(p);
@@ -86,6 +93,32 @@ TEST(UnrecordedCardOpsModel, WhatThePrimaryBookedOrTheQueueClosedLeavesAndTheRes
     EXPECT_EQ(model.bannerText(), "1 card payment went through on the terminal but is not recorded.");
     EXPECT_TRUE(resolved.empty());
 
+    // The refunded sale was dropped while building, then the send went through.
+    auto crumbs = obs.crumbs("terminal");
+    ASSERT_EQ(crumbs.size(), 2u);
+    EXPECT_EQ(crumbs[0]["text"], "Earlier card sale M-REFUNDED of ticket 5 was refunded in the owner queue: dropped at "
+                                 "card_ops_list, not reused");
+    EXPECT_EQ(crumbs[0]["data"], (nlohmann::ordered_json{{"op", "earlier_sale_closed_by_owner"},
+                                                         {"amountCents", 2500},
+                                                         {"merchantOrderNo", "M-REFUNDED"}}));
+    EXPECT_EQ(crumbs[1]["text"], "Unrecorded card sale M-OPEN sent to the owner queue: done");
+    EXPECT_EQ(crumbs[1]["data"], (nlohmann::ordered_json{{"op", "unrecorded_card_sent_to_queue"},
+                                                         {"amountCents", 2500},
+                                                         {"merchantOrderNo", "M-OPEN"},
+                                                         {"outcome", "done"}}));
+
+    // A manager clears the refused refund: its row is resolved under the manager's id.
+    ASSERT_EQ(model.ops()->size(), 3u);
+    ASSERT_EQ(model.ops()->at(2).refusedRowIds, std::vector<std::int64_t>{11});
+    test::waitFor(model.clearNow(2));
+    EXPECT_EQ(resolved, std::vector<std::int64_t>{11});
+    crumbs = obs.crumbs("terminal");
+    ASSERT_EQ(crumbs.size(), 3u);
+    EXPECT_EQ(crumbs[2]["text"], "Unrecorded card refund R-1 cleared by manager 7");
+    EXPECT_EQ(crumbs[2]["data"], (nlohmann::ordered_json{{"op", "unrecorded_card_cleared"},
+                                                         {"amountCents", 1250},
+                                                         {"merchantOrderNo", "R-1"}}));
+
     // The banner and its dialog as staff see them.
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/card_transactions/presentation/UnrecordedCardOpsBanner.qml",
@@ -99,4 +132,38 @@ TEST(UnrecordedCardOpsModel, WhatThePrimaryBookedOrTheQueueClosedLeavesAndTheRes
         [&] { return test::findVisibleItem(harness.view().contentItem(), QStringLiteral("unrecordedCardClear-R-1")); }));
     harness.shotEveryScript(QStringLiteral("unrecorded_card_ops_dialog"));
     ASSERT_TRUE(harness.loadBlank());
+}
+
+// The screen's clear is approved by the manager the card terminal names for settling by hand; a
+// refused PIN clears nothing.
+TEST(UnrecordedCardOpsModel, AClearIsApprovedByTheTerminalsPayoutManager) {
+    setActiveLanguage(AppLanguage::English);
+    for (const std::optional<std::int64_t> manager : {std::optional<std::int64_t>(42), std::optional<std::int64_t>()}) {
+        boot::AppContext context;
+        context.override(boot::providers::cardTransactionRepository, std::shared_ptr<CardTransactionRepository>());
+        CardReversalTerminal terminal;
+        terminal.payoutManager = [manager] { return test::ready(manager); };
+        context.override(boot::providers::cardReversalTerminal, terminal);
+        UnrecordedCardOpsPorts p = unrecordedCardOpsPorts(context, std::make_shared<ScreenServices>());
+        sync::RefusedCardWrite write;
+        write.id = 11;
+        write.path = "/api/tickets/5/refunds";
+        write.body = {{"cardReversal", {{"merchantOrderNo", "R-1"}, {"amount", 12.5}}}};
+        write.status = 409;
+        write.error = "card_reversal_not_one_sale";
+        p.refusedWrites = [write] { return test::ready(std::vector<sync::RefusedCardWrite>{write}); };
+        std::vector<std::optional<std::int64_t>> resolvedBy;
+        p.resolveRefused = [&resolvedBy](std::int64_t, std::optional<std::int64_t> by) {
+            resolvedBy.push_back(by);
+            return test::ready();
+        };
+        UnrecordedCardOpsModel model(p);
+        ASSERT_TRUE(test::waitUntil([&] { return model.ops().has_value(); }));
+        ASSERT_EQ(model.ops()->size(), 1u);
+        test::waitFor(model.clearNow(0));
+        if (manager)
+            EXPECT_EQ(resolvedBy, std::vector<std::optional<std::int64_t>>{manager});
+        else
+            EXPECT_TRUE(resolvedBy.empty()) << "no manager, nothing cleared";
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 using namespace glimmerpad;
@@ -357,4 +358,68 @@ TEST(GiftCardRefundFlow, WithoutATerminalTheCardPartIsRefundedByHandAndBookedOnl
     ASSERT_EQ(d.script->refundRequests.size(), 1u);
     EXPECT_EQ((*d.script->refundRequests.front().body)["bookOnly"], true);
     EXPECT_TRUE(d.records->storedCardIds().empty());
+}
+
+namespace {
+
+struct RefusingPreferences : device::InMemoryDevicePreferences {
+    void set(const std::string&, const std::string&) override { throw std::runtime_error("the disk is full"); }
+};
+
+QCoro::Task<std::optional<GiftCardPayoutOutcome>> payTwice(RefundDesk* desk, std::function<QCoro::Task<bool>()> before,
+                                                           std::vector<bool>* answers) {
+    const bool first = co_await before();
+    answers->push_back(first);
+    desk->now = desk->now.addSecs(200);
+    const bool second = co_await before();
+    answers->push_back(second);
+    co_return std::nullopt;
+}
+
+} // namespace
+
+// A record the device cannot keep is reported and the refund is booked all the same.
+TEST(GiftCardRefundFlow, ARecordThatCannotBeSavedIsReportedAndTheRefundStillBooked) {
+    RefusingPreferences full;
+    RefundDesk d;
+    d.records = std::make_shared<PendingGiftCardRefundStore>(full, nullptr, [] {});
+    d.script->refunds = {{200, R"({"refunded":50})"}};
+    d.press();
+    EXPECT_EQ(d.terminalRuns, 1);
+    ASSERT_EQ(d.script->refundRequests.size(), 1u);
+    EXPECT_EQ((*d.script->refundRequests.front().body)["cardReversal"]["merchantOrderNo"], "MON-77");
+    EXPECT_EQ(d.successes, std::vector<QString>{"Card refunded."});
+    const bool reported = std::any_of(d.events.begin(), d.events.end(), [](const obs::ObsEventDraft& e) {
+        return e.context.value("reason", "") == "refund_pending_save" && e.severity == obs::ObsSeverity::error;
+    });
+    EXPECT_TRUE(reported);
+}
+
+// Before each payout the run's approval goes back to the session's holder for the payout driver's
+// booking, asked again once it is older than 180 s; a member who holds the right hands nothing.
+TEST(GiftCardRefundFlow, EachPayoutGetsTheRunsApprovalRenewedWhenOld) {
+    for (const bool holdsRight : {false, true}) {
+        SCOPED_TRACE(holdsRight ? "holds the right" : "approved by PIN");
+        RefundDesk d;
+        d.script->preview = R"({"ticketId":77,"purchaseAmount":50,"legs":[{"method":"cash","amount":50}],"creditCardAmount":0,)"
+                            R"("cashAmount":50,"payout":{"moneyTotal":50,"methods":["cash"]}})";
+        auto p = std::const_pointer_cast<GiftCardRefundPorts>(d.ports());
+        p->canManage = [holdsRight] { return holdsRight; };
+        int pins = 0;
+        p->elevate = [&pins] { return test::ready(std::optional<std::string>("tok-" + std::to_string(++pins))); };
+        std::vector<std::string> held;
+        p->holdToken = [&held](const std::string& token) { held.push_back(token); };
+        std::vector<bool> answers;
+        p->payout = [&d, &answers](std::int64_t, std::int64_t, models::RefundPayoutPreview,
+                                   std::function<QCoro::Task<bool>()> before) { return payTwice(&d, std::move(before), &answers); };
+        test::waitFor(runGiftCardRefund(p, d.card()));
+        EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+        if (holdsRight) {
+            EXPECT_EQ(pins, 0);
+            EXPECT_TRUE(held.empty());
+        } else {
+            EXPECT_EQ(pins, 2);
+            EXPECT_EQ(held, (std::vector<std::string>{"tok-1", "tok-2"}));
+        }
+    }
 }

@@ -717,3 +717,45 @@ TEST(GiftCardDetailScreen, ClearManagerSendsNothingWithoutAttestationOrPin) {
         EXPECT_EQ(d.desk->count("POST", "/card-reversal-hold/clear"), 0);
     }
 }
+
+// A refund the terminal paid for a package or a certificate of the purchase ticket, not recorded
+// yet, keeps this card's refund closed and says where to record it.
+TEST(GiftCardDetailScreen, ARefundLeftUnrecordedOnThePurchaseTicketSaysWhereToRecordIt) {
+    const struct {
+        const char* name;
+        bool package, certificate;
+        const char* warning;
+    } cases[] = {
+        {"nothing pending", false, false, nullptr},
+        {"a package", true, false, "A package on this ticket was refunded on the card terminal but not recorded yet."},
+        {"a certificate", false, true,
+         "A Gift Certificate on this ticket was refunded on the card terminal but not recorded yet. Go to Settings → Gift "
+         "Certificate Records and open that certificate to record or discard the refund."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GiftCardDetailDesk d;
+        d.desk->canned["/api/gift-cards/by-id/9998"] = R"({"id":9998,"code":"GC-9998","balance":50,"active":true})";
+        d.desk->canned["/api/gift-cards/9998/transactions"] =
+            R"([{"id":1,"type":"issue","amount":50,"balanceAfter":50,"ticketId":77,"orderNumber":12}])";
+        GiftCardScreenServices s = d.services();
+        s.packagePending = [&c](std::int64_t ticket) { return c.package && ticket == 77; };
+        s.certificatePending = [&c](std::int64_t ticket) { return c.certificate && ticket == 77; };
+        d.vm = std::make_unique<GiftCardDetailViewModel>(s, 9998);
+        ASSERT_TRUE(d.harness.load("features/gift_cards/presentation/GiftCardDetailScreen.qml",
+                                   {{"vm", QVariant::fromValue(d.vm.get())}}));
+        d.overlay = d.harness.root();
+        ASSERT_TRUE(test::waitUntil([&] { return d.vm->cardState() == "ready" && d.vm->ledgerState() == "rows"; }));
+        if (!c.warning) {
+            EXPECT_TRUE(test::waitUntil([&] { return d.vm->refundEnabled(); }));
+            EXPECT_FALSE(test::findVisibleItem(d.harness.root(), "giftCardWarning"));
+            continue;
+        }
+        QQuickItem* warning = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (warning = test::findVisibleItem(d.harness.root(), "giftCardWarning")); }));
+        EXPECT_TRUE(warning->property("text").toString().startsWith(QString::fromUtf8(c.warning)))
+            << warning->property("text").toString().toStdString();
+        EXPECT_FALSE(d.vm->refundEnabled());
+        EXPECT_FALSE(test::findVisibleItem(d.harness.root(), "cardReversalHoldNoteText")) << "the note stands in its place";
+    }
+}
