@@ -414,6 +414,8 @@ TEST(PackagePayoutRefundEndToEnd, ABookingRefusedAfterTheCardWasRefundedKeepsThe
                                {device.packageId}),
               0);
     EXPECT_EQ(device.count("SELECT COUNT(*) FROM card_transactions WHERE ticket_id = ?"), 0);
+    EXPECT_EQ(device.rig.count("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'card_reversal_hold:%'"), 1)
+        << "the primary keeps the sale held for the payout's record";
     screen.vm.select(device.customerId);
     EXPECT_NE(screen.waitFor(QStringLiteral("packageChip-finish-%1").arg(device.packageId)), nullptr);
     EXPECT_EQ(test::findVisibleItem(screen.root, QStringLiteral("packageChip-refund-%1").arg(device.packageId)), nullptr);
