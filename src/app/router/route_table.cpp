@@ -153,7 +153,7 @@ std::vector<RouteDef> buildTable() {
     add("/waitlist", L::scaffold, built("WaitlistScreen", "features/waitlist/presentation/WaitlistScreen.qml", "waitlist"),
         t3("Waitlist", "候位名單", "候位名单"));
     add("/card-transactions", L::scaffold, built("CardTransactionsScreen", "features/card_transactions/presentation/CardTransactionsScreen.qml", "cardTransactions").reading(cardTransactionArguments), t3("Transactions", "交易", "交易"));
-    add("/reports", L::scaffold, built("ReportsScreen", "features/reporting/presentation/ReportsScreen.qml", "reports").reading(reportArguments), t3("Reports", "報表", "报表"));
+    add("/reports", L::scaffold, built("ReportsEntryScreen", "features/reporting/presentation/ReportsEntryScreen.qml", "reports").reading(reportArguments), t3("Reports", "報表", "报表"));
     add("/session", L::scaffold, built("SessionCloseoutScreen", "features/session/presentation/SessionCloseoutScreen.qml", "sessionCloseout").reading(sessionArguments), t3("Cash Session", "收銀班次", "收银班次"));
     add("/settings", L::scaffold, built("SettingsMenuScreen", "features/settings/presentation/SettingsMenuScreen.qml", "settingsMenu"), t3("Settings", "設定", "设定"));
 

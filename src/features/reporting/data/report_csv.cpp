@@ -1,6 +1,9 @@
 #include "features/reporting/data/report_csv.h"
 
 #include "core/models/checkout_models.h"
+#include "core/utils/money_format.h"
+
+#include <QDateTime>
 
 #include <cstdlib>
 
@@ -126,6 +129,45 @@ QString buildGiftCardCsv(const reports::GiftCardSummary& summary, AppLanguage la
                                         {"Balance", "餘額", "余额"},
                                         {"Txns", "交易數", "交易数"},
                                         {"Δ Net", "Δ 淨變動", "Δ 净变动"}}),
+                    lines);
+}
+
+QString buildPackageLiabilityCsv(AppLanguage language, const reports::PackageLiabilitySummary& summary) {
+    std::vector<QStringList> lines;
+    const auto add = [&](const reports::PackageLiabilityRow& r) {
+        const QString type = r.type == "value"    ? Label{"Stored value", "儲值", "储值"}.in(language)
+                             : r.type == "period" ? Label{"Period pass", "時效", "时效"}.in(language)
+                                                  : Label{"Sessions", "計次", "计次"}.in(language);
+        QString remaining = QStringLiteral("\u2014");
+        if (r.type == "sessions")
+            remaining = count(r.remainingSessions.value_or(0)) + u'/' + count(r.totalSessions.value_or(0));
+        else if (r.type == "value")
+            remaining = utils::formatMoney(r.remainingValue.value_or(Money()).dollars());
+        const QString expiry = r.expiresAt ? QDateTime::fromMSecsSinceEpoch(*r.expiresAt).toString(QStringLiteral("MM/dd/yyyy"))
+                                           : Label{"No expiry", "無到期日", "无到期日"}.in(language);
+        lines.push_back({QString::fromStdString(r.customerName), QString::fromStdString(r.packageName), type, remaining,
+                         expiry, money(r.outstanding),
+                         r.expired ? Label{"Yes", "是", "是"}.in(language) : Label{"No", "否", "否"}.in(language)});
+    };
+    for (const auto& r : summary.rows)
+        add(r);
+    for (const auto& r : summary.expiredRows)
+        add(r);
+    if (summary.unusedVoucherCount > 0) {
+        const QString n = count(summary.unusedVoucherCount);
+        const QString value = utils::formatMoney(summary.unusedVoucherOutstanding.dollars());
+        const QString label = tr3(language, QStringLiteral("Unused Gift Certificates: ") + n + QStringLiteral(" · ") + value,
+                                  QStringLiteral("未使用服務券：") + n + QStringLiteral(" 張 · ") + value,
+                                  QStringLiteral("未使用服务券：") + n + QStringLiteral(" 张 · ") + value);
+        lines.push_back({label, QString(), QString(), QString(), QString(), money(summary.unusedVoucherOutstanding), QString()});
+    }
+    return buildCsv(headerOf(language, {{"Customer", "顧客", "顾客"},
+                                        {"Package", "套餐", "套餐"},
+                                        {"Type", "型別", "型别"},
+                                        {"Remaining", "剩餘", "剩余"},
+                                        {"Expiry", "到期日", "到期日"},
+                                        {"Outstanding", "未消化", "未消化"},
+                                        {"Expired", "已過期", "已过期"}}),
                     lines);
 }
 

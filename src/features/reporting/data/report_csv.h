@@ -25,6 +25,9 @@ QString reportFilename(const QString& name, const utils::date_range::DateRange& 
 QString buildRevenueCsv(AppLanguage language, const reports::RevenueSummary& revenue);
 QString buildPaymentsCsv(AppLanguage language, const std::vector<reports::PaymentMethodRow>& rows);
 QString buildGiftCardCsv(const reports::GiftCardSummary& summary, AppLanguage language);
+// One line per active, then expired, customer package; a closing line of the unused certificates
+// when there are any.
+QString buildPackageLiabilityCsv(AppLanguage language, const reports::PackageLiabilitySummary& summary);
 QString buildLaborCostCsv(AppLanguage language, const std::vector<reports::LaborCostRow>& rows);
 QString buildAttendanceCsv(AppLanguage language, const std::vector<reports::AttendanceRow>& rows);
 

@@ -113,13 +113,66 @@ Item {
                             required property var modelData
                             readonly property bool isOverview: modelData.id === "overview"
                             readonly property bool isRevenue: modelData.id === "revenue"
+                            readonly property bool isPayments: modelData.id === "payments"
+                            readonly property bool isSessionHistory: modelData.id === "sessionHistory"
+                            readonly property bool isDiscounts: modelData.id === "discounts"
+                            readonly property bool isGiftCards: modelData.id === "giftCards"
+                            readonly property bool isLoyalty: modelData.id === "loyalty"
+                            readonly property bool isPackageLiability: modelData.id === "packageLiability"
                             readonly property real sectionHeight: isOverview ? overview.implicitHeight
-                                                                : isRevenue ? revenue.implicitHeight : 0
+                                                                : isRevenue ? revenue.implicitHeight
+                                                                : isPayments ? payments.implicitHeight
+                                                                : isSessionHistory ? sessionHistory.implicitHeight
+                                                                : isDiscounts ? discounts.implicitHeight
+                                                                : isGiftCards ? giftCards.implicitHeight
+                                                                : isLoyalty ? loyalty.implicitHeight
+                                                                : isPackageLiability ? packageLiability.implicitHeight : 0
                             objectName: "reportSection-" + modelData.id
                             width: sectionsColumn.width
                             height: sectionHeight + Ui.h(modelData.lastInGroup ? 40 : 24)
                             KpiBandSection { id: overview; width: parent.width; visible: entry.isOverview; vm: screen.vm }
                             ReportRevenueBlock { id: revenue; width: parent.width; visible: entry.isRevenue; vm: screen.vm }
+                            ReportDataSlot {
+                                id: payments
+                                visible: entry.isPayments
+                                width: parent.width
+                                status: entry.isPayments ? screen.vm.paymentsSection.state : "loading"
+                                title: Loc.tr3("Payment Methods", "付款方式", "付款方式")
+                                icon: "credit-card"
+                                onRetry: screen.vm.paymentsSection.retry()
+                                PaymentsSection { width: parent.width; figures: screen.vm.paymentsSection }
+                            }
+                            DiscountSection {
+                                id: discounts
+                                visible: entry.isDiscounts
+                                width: parent.width
+                                figures: screen.vm.discountSection
+                            }
+                            GiftCardSection {
+                                id: giftCards
+                                visible: entry.isGiftCards
+                                width: parent.width
+                                figures: screen.vm.giftCardSection
+                            }
+                            LoyaltySection {
+                                id: loyalty
+                                visible: entry.isLoyalty
+                                width: parent.width
+                                figures: screen.vm.loyaltySection
+                            }
+                            PackageLiabilitySection {
+                                id: packageLiability
+                                visible: entry.isPackageLiability
+                                width: parent.width
+                                figures: screen.vm.packageSection
+                                vm: screen.vm
+                            }
+                            SessionHistorySection {
+                                id: sessionHistory
+                                visible: entry.isSessionHistory
+                                width: parent.width
+                                history: screen.vm.sessionHistory
+                            }
                         }
                     }
                 }

@@ -4,17 +4,22 @@
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/report_pdf_preview.h"
+#include "features/settings/data/settings_providers.h"
 #include "features/settings/data/store_info.h"
 #include "features/settings/presentation/settings_module.h"
 #include "core/printing/receipt_repository.h"
 #include "core/printing/receipt_service.h"
+#include "features/reporting/presentation/reports_entry_view_model.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
+#include "shared/boot/session_history_factory.h"
+#include "shared/boot/shell_navigation.h"
 
 #include <QPointer>
+#include <QUrl>
 
 namespace glimmerpad::reporting {
 
@@ -41,13 +46,41 @@ ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
     network::ApiClientProvider* api = &s.context.read(providers::networkProviders)->apiClientProvider();
     p.receiptRepository = std::make_shared<printing::ReceiptRepository>([api] { return api->client(); });
     p.previewPdf = kitReportPdfPreview(p.screen.dialogs, p.screen.toast, {});
+    settings::SettingsProviders* settings = s.context.read(providers::settingsProviders);
+    const auto known = [](const settings::StoreSetting<bool>& setting) -> std::optional<bool> {
+        if (setting.status() != settings::StoreSettingWatch::Status::ready)
+            return std::nullopt;
+        return setting.value();
+    };
+    p.giftCardSaleEnabled = [settings, known] { return known(settings->giftCardSaleEnabled); };
+    p.loyaltyEnabled = [settings, known] { return known(settings->loyaltyEnabled); };
+    p.settingsChanged = [settings](QObject* receiver, std::function<void()> changed) {
+        QObject::connect(&settings->giftCardSaleEnabled, &settings::StoreSettingWatch::changed, receiver, changed);
+        QObject::connect(&settings->loyaltyEnabled, &settings::StoreSettingWatch::changed, receiver, changed);
+    };
+    boot::ShellNavigation* navigation = s.context.read(providers::shellNavigation);
+    p.push = [navigation](const QString& location, const QVariant& value) { navigation->push(location, value); };
+    p.makeSessionHistory = s.context.read(providers::sessionHistoryFactory);
     return {std::move(p)};
 }
 
+// The native reports behind the entry: the cloud dashboard's gates are off, so the entry shows them
+// at once and asks nothing of the primary.
 QVariantMap makeScreen(ReportsScreenNeeds n, const boot::ScreenScope& s) {
-    auto* vm = new ReportsScreenViewModel(std::move(n.ports), s.owner);
-    return {{QStringLiteral("vm"), QVariant::fromValue(vm)},
-            {QStringLiteral("initialSection"), s.arguments.value(QStringLiteral("section")).toString()}};
+    ReportsEntryPorts entry;
+    entry.screen = n.ports.screen;
+    entry.cloud = std::make_shared<NativeReportsOnly>();
+    ReportsScreenPorts ports = std::move(n.ports);
+    entry.nativeScreen = [ports](const QString&, QObject* parent) -> ReportsScreenViewModel* {
+        return new ReportsScreenViewModel(ports, parent);
+    };
+    boot::ShellNavigation* navigation = s.context.read(boot::providers::shellNavigation);
+    entry.covered = [navigation] {
+        const QStringList stack = navigation->stackLocations();
+        return !stack.isEmpty() && QUrl(stack.last()).path() != QStringLiteral("/reports");
+    };
+    auto* vm = new ReportsEntryViewModel(std::move(entry), s.arguments.value(QStringLiteral("section")).toString(), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "features/reporting/presentation/reports_screen_view_model.h"
 
+#include "core/models/payment_method_label.h"
 #include "core/observability/obs_event.h"
 #include "features/reporting/data/report_csv.h"
 #include "features/reporting/data/report_export.h"
@@ -7,6 +8,7 @@
 #include "core/utils/detach.h"
 #include "features/reporting/presentation/print_format_menu.h"
 #include "features/reporting/presentation/report_figures.h"
+#include "features/reporting/presentation/section_visibility.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/date_range_picker.h"
@@ -60,7 +62,21 @@ constexpr SectionInfo kSections[] = {
 constexpr const char* kGroups[] = {"OVERVIEW", "SALES", "STAFF", "OPERATIONS", "CUSTOMERS", "PROGRAMS", "SESSIONS"};
 
 // The sections this screen shows so far; the others join as they are built.
-bool isBuilt(ReportSectionId id) { return id == ReportSectionId::overview || id == ReportSectionId::revenue; }
+bool isBuilt(ReportSectionId id) {
+    switch (id) {
+    case ReportSectionId::overview:
+    case ReportSectionId::revenue:
+    case ReportSectionId::payments:
+    case ReportSectionId::discounts:
+    case ReportSectionId::giftCards:
+    case ReportSectionId::loyalty:
+    case ReportSectionId::packageLiability:
+    case ReportSectionId::sessionHistory:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const SectionInfo& infoOf(ReportSectionId id) { return kSections[static_cast<int>(id)]; }
 
@@ -137,6 +153,10 @@ struct ReportsScreenViewModel::Watches {
     std::unique_ptr<ReportFamily<reports::VoidedTicketsSummary>::Watch> voids;
     std::unique_ptr<ReportFamily<reports::AppointmentStats>::Watch> appointments;
     std::unique_ptr<ReportFamily<std::vector<reports::ForfeitedDepositRow>>::Watch> forfeits;
+    std::unique_ptr<ReportFamily<reports::DiscountSummary>::Watch> discounts;
+    std::unique_ptr<ReportFamily<reports::LoyaltySummary>::Watch> loyalty;
+    std::unique_ptr<ReportFamily<reports::GiftCardSummary>::Watch> giftCards;
+    std::unique_ptr<ReportFamily<reports::PackageLiabilitySummary>::Watch> packageLiability;
     std::vector<std::unique_ptr<RevenueWatch>> neighbourRevenue;
     std::vector<std::unique_ptr<PaymentsWatch>> neighbourPayments;
     std::vector<std::unique_ptr<ReportFamily<reports::AppointmentStats>::Watch>> neighbourAppointments;
@@ -145,7 +165,9 @@ struct ReportsScreenViewModel::Watches {
 ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject* parent)
     : QObject(parent), ports_(std::move(ports)), store_(ports_.store), exportFolder_(defaultReportExportFolder()),
       rangePicker_(new DateRangePickerModel(this)),
-      revenueSection_(new RevenueSectionModel(true, this)), watches_(std::make_unique<Watches>()) {
+      revenueSection_(new RevenueSectionModel(true, this)), paymentsSection_(new PaymentsSectionModel(true, this)),
+      discountSection_(new ReportSectionFigures(this)), loyaltySection_(new ReportSectionFigures(this)),
+      giftCardSection_(new ReportSectionFigures(this)), packageSection_(new ReportSectionFigures(this)), watches_(std::make_unique<Watches>()) {
     range_ = *presetRange(RangePreset::today, today());
     lastRefreshed_ = ports_.screen.now();
     SectionNavigator::Clock clock = ports_.steadyClock ? ports_.steadyClock : steadyMilliseconds;
@@ -170,6 +192,13 @@ ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject
         revenueSection_->setForfeitDetails(forfeitOpen_, forfeitState(), forfeitRows());
     };
     connect(this, &ReportsScreenViewModel::changed, revenueSection_, syncRevenue);
+    const auto syncPayments = [this] {
+        paymentsSection_->setRows(store_ ? store_->paymentMethods().value(range_.key()) : std::nullopt, paymentsState());
+    };
+    connect(this, &ReportsScreenViewModel::changed, paymentsSection_, syncPayments);
+    connect(paymentsSection_, &PaymentsSectionModel::printRequested, this, &ReportsScreenViewModel::printPayments);
+    connect(paymentsSection_, &PaymentsSectionModel::exportRequested, this, &ReportsScreenViewModel::exportPaymentsCsv);
+    connect(paymentsSection_, &PaymentsSectionModel::retryRequested, this, &ReportsScreenViewModel::retryPayments);
     connect(revenueSection_, &RevenueSectionModel::printRequested, this, &ReportsScreenViewModel::printRevenue);
     connect(revenueSection_, &RevenueSectionModel::exportRequested, this, &ReportsScreenViewModel::exportRevenueCsv);
     connect(revenueSection_, &RevenueSectionModel::forfeitToggleRequested, this,
@@ -179,8 +208,38 @@ ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject
         emit changed();
         emit navigationChanged();
     });
+    connect(this, &ReportsScreenViewModel::changed, this, &ReportsScreenViewModel::syncPrograms);
+    connect(discountSection_, &ReportSectionFigures::printRequested, this, &ReportsScreenViewModel::printDiscounts);
+    connect(loyaltySection_, &ReportSectionFigures::printRequested, this, &ReportsScreenViewModel::printLoyalty);
+    connect(giftCardSection_, &ReportSectionFigures::printRequested, this, &ReportsScreenViewModel::printGiftCards);
+    connect(giftCardSection_, &ReportSectionFigures::exportRequested, this, &ReportsScreenViewModel::exportGiftCardCsv);
+    connect(packageSection_, &ReportSectionFigures::exportRequested, this, &ReportsScreenViewModel::exportPackageCsv);
+    // A retry reads the section's summary again, an earlier one it holds too.
+    connect(discountSection_, &ReportSectionFigures::retryRequested, this, [this] {
+        if (store_)
+            store_->discountSummary().reloadLive();
+    });
+    connect(loyaltySection_, &ReportSectionFigures::retryRequested, this, [this] {
+        if (store_)
+            store_->loyaltySummary().reloadLive();
+    });
+    connect(giftCardSection_, &ReportSectionFigures::retryRequested, this, [this] {
+        if (store_)
+            store_->giftCardSummary().reloadLive();
+    });
+    connect(packageSection_, &ReportSectionFigures::retryRequested, this, [this] {
+        if (store_)
+            store_->packageLiability().reloadLive();
+    });
+    if (ports_.settingsChanged)
+        ports_.settingsChanged(this, [this] { emit changed(); });
     watchRange();
     syncRevenue();
+    syncPayments();
+    syncPrograms();
+    const auto ids = sectionIds();
+    if (std::find(ids.begin(), ids.end(), ReportSectionId::sessionHistory) != ids.end())
+        sessionHistory_ = ports_.makeSessionHistory ? ports_.makeSessionHistory(this, ports_.push) : nullptr;
 }
 
 ReportsScreenViewModel::~ReportsScreenViewModel() { *alive_ = false; }
@@ -209,9 +268,25 @@ std::vector<ReportSectionId> ReportsScreenViewModel::sectionIds() const {
             ids.push_back(ReportSectionId::staff);
         return ids;
     }
-    for (const SectionInfo& s : kSections)
-        if (isBuilt(s.id))
-            ids.push_back(s.id);
+    OptionalSectionInputs in;
+    const auto read = [](const std::function<std::optional<bool>()>& f) { return f ? f() : std::nullopt; };
+    in.giftCardSaleEnabled = read(ports_.giftCardSaleEnabled);
+    in.loyaltyEnabled = read(ports_.loyaltyEnabled);
+    in.catalogueHasActivePackages = read(ports_.catalogueHasActivePackages.function());
+    in.catalogueHasActiveCertificates = read(ports_.catalogueHasActiveCertificates.function());
+    if (store_) {
+        in.giftCards = store_->giftCardSummary().value(range_.key());
+        in.loyalty = store_->loyaltySummary().value(range_.key());
+        in.packageLiability = store_->packageLiability().value(kLiabilityKey);
+    }
+    for (const SectionInfo& s : kSections) {
+        if (!isBuilt(s.id))
+            continue;
+        if ((s.id == ReportSectionId::giftCards && !showGiftCards(in)) || (s.id == ReportSectionId::loyalty && !showLoyalty(in)) ||
+            (s.id == ReportSectionId::packageLiability && !showPackageLiability(in)))
+            continue;
+        ids.push_back(s.id);
+    }
     return ids;
 }
 
@@ -318,8 +393,33 @@ void ReportsScreenViewModel::watchRange() {
     // The new keys first: a key both ranges share is never let go and read again.
     fresh.revenue = store_->revenueSummary().watch(range_.key(), revenueSettled);
     fresh.compare = store_->revenueSummary().watch(comparePeriod(range_).key(), settled);
-    fresh.payments = store_->paymentMethods().watch(range_.key(), settled);
+    const auto paymentsSettled = [self, key] {
+        if (!self)
+            return;
+        if (const auto failure = self->store_->paymentMethods().failure(key); failure && self->range_.key() == key)
+            self->reportFailure("payments", failure);
+        emit self->changed();
+    };
+    fresh.payments = store_->paymentMethods().watch(range_.key(), paymentsSettled);
     fresh.voids = store_->voidedTickets().watch(range_.key(), settled);
+    const auto reported = [self](const char* op, std::exception_ptr failure) {
+        if (self && failure)
+            self->reportFailure(op, failure);
+        if (self)
+            emit self->changed();
+    };
+    fresh.discounts = store_->discountSummary().watch(
+        key, [self, key, reported] { reported("discounts", self ? self->store_->discountSummary().failure(key) : nullptr); });
+    fresh.loyalty = store_->loyaltySummary().watch(
+        key, [self, key, reported] { reported("loyalty", self ? self->store_->loyaltySummary().failure(key) : nullptr); });
+    fresh.giftCards = store_->giftCardSummary().watch(
+        key, [self, key, reported] { reported("gift-cards", self ? self->store_->giftCardSummary().failure(key) : nullptr); });
+    fresh.packageLiability = watches_->packageLiability
+                                 ? std::move(watches_->packageLiability)
+                                 : store_->packageLiability().watch(kLiabilityKey, [self, reported] {
+                                       reported("package-liability",
+                                                self ? self->store_->packageLiability().failure(kLiabilityKey) : nullptr);
+                                   });
     const bool todayLive = preset_ == RangePreset::today && isCurrent();
     if (todayLive)
         fresh.appointments = store_->appointmentStats().watch(range_.key(), settled);
@@ -633,6 +733,21 @@ void ReportsScreenViewModel::retryRevenue() {
         retry(store_->revenueSummary(), range_.key());
 }
 
+void ReportsScreenViewModel::retryPayments() {
+    if (store_)
+        retry(store_->paymentMethods(), range_.key());
+}
+
+QString ReportsScreenViewModel::paymentsState() const {
+    if (!store_)
+        return QStringLiteral("loading");
+    if (store_->paymentMethods().value(range_.key()))
+        return QStringLiteral("ready");
+    if (store_->paymentMethods().failure(range_.key()))
+        return QStringLiteral("failed");
+    return QStringLiteral("loading");
+}
+
 void ReportsScreenViewModel::retryForfeits() {
     if (store_ && forfeitOpen_)
         retry(store_->forfeitedDeposits(), range_.key());
@@ -640,13 +755,9 @@ void ReportsScreenViewModel::retryForfeits() {
 
 // ---- export ----
 
-void ReportsScreenViewModel::exportRevenueCsv() {
-    const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
-    if (!r)
-        return;
-    const QString name = reportFilename(QStringLiteral("revenue"), range_.dateRange());
+void ReportsScreenViewModel::saveCsv(const QString& name, const QString& text) {
     try {
-        saveReportCsv(exportFolder_, name, buildRevenueCsv(activeLanguage(), *r));
+        saveReportCsv(exportFolder_, name, text);
         if (ports_.screen.toast)
             ports_.screen.toast->success(tr3("Saved %1", "已儲存 %1", "已储存 %1").arg(name));
     } catch (...) {
@@ -654,6 +765,20 @@ void ReportsScreenViewModel::exportRevenueCsv() {
         if (ports_.screen.toast)
             ports_.screen.toast->error(tr3("Couldn't save %1", "無法儲存 %1", "无法储存 %1").arg(name));
     }
+}
+
+void ReportsScreenViewModel::exportRevenueCsv() {
+    const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
+    if (!r)
+        return;
+    saveCsv(reportFilename(QStringLiteral("revenue"), range_.dateRange()), buildRevenueCsv(activeLanguage(), *r));
+}
+
+void ReportsScreenViewModel::exportPaymentsCsv() {
+    const auto rows = store_ ? store_->paymentMethods().value(range_.key()) : std::nullopt;
+    if (!rows || rows->empty())
+        return;
+    saveCsv(reportFilename(QStringLiteral("payments"), range_.dateRange()), buildPaymentsCsv(activeLanguage(), *rows));
 }
 
 ReportPrintService ReportsScreenViewModel::printService() const {
@@ -678,7 +803,43 @@ QCoro::Task<> printRevenueReceipt(ReportPrintService service, reports::RevenueSu
     co_await service.printThermal(std::move(data), range, ReportPrintSection::revenue);
 }
 
+QCoro::Task<> printPaymentsPdf(ReportPrintService service, ScreenServices screen,
+                               std::vector<reports::PaymentMethodRow> rows, QString store,
+                               utils::date_range::DateRange range) {
+    const PdfMoney money = reportPdfMoney;
+    const PdfMethodLabel label = [](const QString& method) { return utils::paymentMethodLabel(activeLanguage(), method); };
+    QCoro::Task<ReportPdfDocument> building = ReportPdfBuilder::payments(std::move(rows), money, store, range, label);
+    ReportPdfDocument document = co_await std::move(building);
+    noteReportPdfFace(screen, document);
+    co_await service.printPdf(std::move(document));
+}
+
+QCoro::Task<> printPaymentsReceipt(ReportPrintService service, std::vector<reports::PaymentMethodRow> rows,
+                                   utils::date_range::DateRange range) {
+    nlohmann::ordered_json data = nlohmann::ordered_json::array();
+    for (const reports::PaymentMethodRow& row : rows)
+        data.push_back(reports::toJson(row));
+    co_await service.printThermal(std::move(data), range, ReportPrintSection::payments);
+}
+
 } // namespace
+
+void ReportsScreenViewModel::printPayments() {
+    const auto rows = store_ ? store_->paymentMethods().value(range_.key()) : std::nullopt;
+    if (!rows)
+        return;
+    const ReportPrintService service = printService();
+    const ScreenServices screen = ports_.screen;
+    const std::vector<reports::PaymentMethodRow> methods = *rows;
+    const QString store = ports_.storeName ? ports_.storeName() : QString();
+    const utils::date_range::DateRange range = range_.dateRange();
+    const std::shared_ptr<bool> alive = alive_;
+    ReportPrintAction pdf = [service, screen, methods, store, range] {
+        return printPaymentsPdf(service, screen, methods, store, range);
+    };
+    ReportPrintAction receipt = [service, methods, range] { return printPaymentsReceipt(service, methods, range); };
+    utils::detach(showReportPrintMenu(screen, [alive] { return *alive; }, std::move(pdf), std::move(receipt)), {});
+}
 
 void ReportsScreenViewModel::printRevenue() {
     const auto r = store_ ? store_->revenueSummary().value(range_.key()) : std::nullopt;
@@ -695,6 +856,127 @@ void ReportsScreenViewModel::printRevenue() {
     };
     ReportPrintAction receipt = [service, summary, range] { return printRevenueReceipt(service, summary, range); };
     utils::detach(showReportPrintMenu(screen, [alive] { return *alive; }, std::move(pdf), std::move(receipt)), {});
+}
+
+// ---- discounts, loyalty, gift cards and package liability ----
+
+namespace {
+
+template <class T> QString familyState(ReportFamily<T>& family, const QString& key) {
+    if (family.failure(key))
+        return QStringLiteral("failed");
+    if (family.value(key))
+        return QStringLiteral("ready");
+    return QStringLiteral("loading");
+}
+
+template <class T> struct PdfOf;
+template <> struct PdfOf<reports::DiscountSummary> {
+    static constexpr auto build = &ReportPdfBuilder::discounts;
+};
+template <> struct PdfOf<reports::LoyaltySummary> {
+    static constexpr auto build = &ReportPdfBuilder::loyalty;
+};
+template <> struct PdfOf<reports::GiftCardSummary> {
+    static constexpr auto build = &ReportPdfBuilder::giftCards;
+};
+
+template <class T>
+QCoro::Task<> printSummaryPdf(ReportPrintService service, ScreenServices screen, T summary, QString store,
+                              utils::date_range::DateRange range) {
+    const PdfMoney money = reportPdfMoney;
+    QCoro::Task<ReportPdfDocument> building = PdfOf<T>::build(summary, money, store, range);
+    ReportPdfDocument document = co_await std::move(building);
+    noteReportPdfFace(screen, document);
+    co_await service.printPdf(std::move(document));
+}
+
+template <class T>
+QCoro::Task<> printSummaryReceipt(ReportPrintService service, T summary, utils::date_range::DateRange range,
+                                  ReportPrintSection section) {
+    nlohmann::ordered_json data = reports::toJson(summary);
+    co_await service.printThermal(std::move(data), range, section);
+}
+
+} // namespace
+
+void ReportsScreenViewModel::syncPrograms() {
+    if (!store_)
+        return;
+    const QString key = range_.key();
+    const auto discount = store_->discountSummary().value(key);
+    discountSection_->set(familyState(store_->discountSummary(), key), discount ? discountView(*discount) : QVariantMap{},
+                          true, false);
+    const auto loyalty = store_->loyaltySummary().value(key);
+    loyaltySection_->set(familyState(store_->loyaltySummary(), key), loyalty ? loyaltyView(*loyalty) : QVariantMap{},
+                         loyalty.has_value(), false);
+    const auto giftCards = store_->giftCardSummary().value(key);
+    giftCardSection_->set(familyState(store_->giftCardSummary(), key), giftCards ? giftCardView(*giftCards) : QVariantMap{},
+                          giftCards.has_value(), giftCardExportable(giftCards));
+    const auto liability = store_->packageLiability().value(kLiabilityKey);
+    QVariantMap view;
+    if (liability) {
+        view = packageLiabilityView(*liability);
+        view.insert(QStringLiteral("activeTable"), packageTable(view.value(QStringLiteral("active")).toList(), packageActiveExpanded_));
+        view.insert(QStringLiteral("expiredTable"), packageTable(view.value(QStringLiteral("expired")).toList(), packageExpiredExpanded_));
+    }
+    packageSection_->set(familyState(store_->packageLiability(), kLiabilityKey), view, false,
+                         packageLiabilityHasActivity(liability));
+}
+
+void ReportsScreenViewModel::togglePackageTable(const QString& which) {
+    if (which == u"active")
+        packageActiveExpanded_ = !packageActiveExpanded_;
+    else if (which == u"expired")
+        packageExpiredExpanded_ = !packageExpiredExpanded_;
+    else
+        return;
+    syncPrograms();
+}
+
+template <class T> void ReportsScreenViewModel::openPrintMenu(T summary, ReportPrintSection section) {
+    const ReportPrintService service = printService();
+    const ScreenServices screen = ports_.screen;
+    const QString store = ports_.storeName ? ports_.storeName() : QString();
+    const utils::date_range::DateRange range = range_.dateRange();
+    const std::shared_ptr<bool> alive = alive_;
+    ReportPrintAction pdf = [service, screen, summary, store, range] {
+        return printSummaryPdf<T>(service, screen, summary, store, range);
+    };
+    ReportPrintAction receipt = [service, summary, range, section] {
+        return printSummaryReceipt<T>(service, summary, range, section);
+    };
+    utils::detach(showReportPrintMenu(screen, [alive] { return *alive; }, std::move(pdf), std::move(receipt)), {});
+}
+
+void ReportsScreenViewModel::printDiscounts() {
+    if (const auto s = store_ ? store_->discountSummary().value(range_.key()) : std::nullopt)
+        openPrintMenu(*s, ReportPrintSection::discounts);
+}
+
+void ReportsScreenViewModel::printLoyalty() {
+    if (const auto s = store_ ? store_->loyaltySummary().value(range_.key()) : std::nullopt)
+        openPrintMenu(*s, ReportPrintSection::loyalty);
+}
+
+void ReportsScreenViewModel::printGiftCards() {
+    if (const auto s = store_ ? store_->giftCardSummary().value(range_.key()) : std::nullopt)
+        openPrintMenu(*s, ReportPrintSection::giftCards);
+}
+
+void ReportsScreenViewModel::exportGiftCardCsv() {
+    const auto s = store_ ? store_->giftCardSummary().value(range_.key()) : std::nullopt;
+    if (!giftCardExportable(s))
+        return;
+    saveCsv(reportFilename(QStringLiteral("gift_cards"), range_.dateRange()), buildGiftCardCsv(*s, activeLanguage()));
+}
+
+void ReportsScreenViewModel::exportPackageCsv() {
+    const auto s = store_ ? store_->packageLiability().value(kLiabilityKey) : std::nullopt;
+    if (!packageLiabilityHasActivity(s))
+        return;
+    saveCsv(reportFilename(QStringLiteral("package_liability"), range_.dateRange()),
+            buildPackageLiabilityCsv(activeLanguage(), *s));
 }
 
 } // namespace glimmerpad::reporting

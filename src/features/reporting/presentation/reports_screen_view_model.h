@@ -13,8 +13,11 @@
 #include "features/reporting/data/report_print_service.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/report_range.h"
+#include "features/reporting/presentation/payments_section_model.h"
+#include "features/reporting/presentation/program_sections.h"
 #include "features/reporting/presentation/revenue_section_model.h"
 #include "features/reporting/presentation/section_navigator.h"
+#include "shared/boot/ports.h"
 #include "shared/ui/screen_services.h"
 
 #include <QDateTime>
@@ -80,6 +83,19 @@ struct ReportsScreenPorts {
     std::shared_ptr<printing::ReceiptRepository> receiptRepository;
     // The print preview of a finished PDF.
     ReportPdfPreview previewPdf;
+    // The store's gift card sale and loyalty settings, and whether the catalogue lists a live
+    // package or certificate: none while not read (or failed). `settingsChanged` calls its function
+    // whenever one of them changes, for as long as the receiver lives.
+    std::function<std::optional<bool>()> giftCardSaleEnabled;
+    std::function<std::optional<bool>()> loyaltyEnabled;
+    boot::OptionalPort<std::optional<bool>()> catalogueHasActivePackages{"the catalogue's live packages are not read here yet"};
+    boot::OptionalPort<std::optional<bool>()> catalogueHasActiveCertificates{
+        "the catalogue's live certificates are not read here yet"};
+    std::function<void(QObject* receiver, std::function<void()> changed)> settingsChanged;
+    // Lays a location over the reports (a session's close-out from the history).
+    std::function<void(const QString& location, const QVariant& value)> push;
+    // The store's close-out history, made for the screen, its rows opening through `push`.
+    std::function<QObject*(QObject* parent, std::function<void(const QString&, const QVariant&)> open)> makeSessionHistory;
 };
 
 class ReportsScreenViewModel : public QObject {
@@ -113,6 +129,12 @@ class ReportsScreenViewModel : public QObject {
     Q_PROPERTY(QVariantList forfeitRows READ forfeitRows NOTIFY changed)
     Q_PROPERTY(glimmerpad::DateRangePickerModel* rangePicker READ rangePicker CONSTANT)
     Q_PROPERTY(glimmerpad::reporting::RevenueSectionModel* revenueSection READ revenueSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::PaymentsSectionModel* paymentsSection READ paymentsSection CONSTANT)
+    Q_PROPERTY(QObject* sessionHistory READ sessionHistory CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::ReportSectionFigures* discountSection READ discountSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::ReportSectionFigures* loyaltySection READ loyaltySection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::ReportSectionFigures* giftCardSection READ giftCardSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::ReportSectionFigures* packageSection READ packageSection CONSTANT)
 
 public:
     ReportsScreenViewModel(ReportsScreenPorts ports, QObject* parent = nullptr);
@@ -146,6 +168,14 @@ public:
     QVariantList forfeitRows() const;
     DateRangePickerModel* rangePicker() const { return rangePicker_; }
     RevenueSectionModel* revenueSection() const { return revenueSection_; }
+    PaymentsSectionModel* paymentsSection() const { return paymentsSection_; }
+    // None for staff who see only their own reports.
+    QObject* sessionHistory() const { return sessionHistory_; }
+    ReportSectionFigures* discountSection() const { return discountSection_; }
+    ReportSectionFigures* loyaltySection() const { return loyaltySection_; }
+    ReportSectionFigures* giftCardSection() const { return giftCardSection_; }
+    ReportSectionFigures* packageSection() const { return packageSection_; }
+    QString paymentsState() const;
 
     const ReportRange& range() const { return range_; }
     std::vector<ReportSectionId> sectionIds() const;
@@ -172,6 +202,12 @@ public:
     Q_INVOKABLE void exportRevenueCsv();
     // The print menu of the revenue section: a receipt on this device's printer or the PDF preview.
     Q_INVOKABLE void printRevenue();
+    // The payments section's retry, CSV and print menu.
+    Q_INVOKABLE void retryPayments();
+    Q_INVOKABLE void exportPaymentsCsv();
+    Q_INVOKABLE void printPayments();
+    // The package liability tables: "active" or "expired" shows all its rows, or five again.
+    Q_INVOKABLE void togglePackageTable(const QString& which);
     // The service the print actions use, over the printer settings as they are now.
     ReportPrintService printService() const;
     // The section to open at, from the route's "section" value; applied after the first frame.
@@ -192,6 +228,15 @@ private:
     void reportFailure(const char* op, std::exception_ptr error);
     template <class T> void retry(ReportFamily<T>& family, const QString& key);
     std::function<void()> forfeitsSettled();
+    // Saves a CSV file into the export folder and says how it went.
+    void saveCsv(const QString& name, const QString& text);
+    void syncPrograms();
+    void printDiscounts();
+    void printLoyalty();
+    void printGiftCards();
+    void exportGiftCardCsv();
+    void exportPackageCsv();
+    template <class T> void openPrintMenu(T summary, ReportPrintSection section);
 
     ReportsScreenPorts ports_;
     ReportStore* store_;
@@ -202,6 +247,14 @@ private:
     QString exportFolder_;
     DateRangePickerModel* rangePicker_;
     RevenueSectionModel* revenueSection_;
+    PaymentsSectionModel* paymentsSection_;
+    QObject* sessionHistory_ = nullptr;
+    ReportSectionFigures* discountSection_;
+    ReportSectionFigures* loyaltySection_;
+    ReportSectionFigures* giftCardSection_;
+    ReportSectionFigures* packageSection_;
+    bool packageActiveExpanded_ = false;
+    bool packageExpiredExpanded_ = false;
     std::unique_ptr<SectionNavigator> navigator_;
     struct Watches;
     std::unique_ptr<Watches> watches_;

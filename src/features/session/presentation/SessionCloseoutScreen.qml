@@ -142,11 +142,10 @@ Rectangle {
                     width: reportItems.width
                     figures: screen.vm.revenueSection
                 }
-                Card {
+                PaymentsSection {
                     objectName: "closeoutPayments"
-                    heading: Loc.tr3("Payments", "付款方式", "付款方式")
-                    Repeater { model: screen.vm.paymentRows; FigureRow { required property var modelData; row: modelData } }
-                    Text { visible: screen.vm.paymentRows.length === 0; text: "—"; color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx) }
+                    width: reportItems.width
+                    figures: screen.vm.paymentsSection
                 }
                 UnbookedCardMemo { width: parent.width; vm: screen.vm }
                 Card {

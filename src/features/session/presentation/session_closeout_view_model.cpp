@@ -99,7 +99,8 @@ SessionCloseoutViewModel::SessionCloseoutViewModel(SessionScreenServices service
                                                    bool closeMode, QObject* parent)
     : QObject(parent), services_(std::move(services)), sessionId_(sessionId), closeMode_(closeMode),
       report_(new QueryOf<SessionZReportDto>(QStringLiteral("sessionZReport/") + QString::number(sessionId), this)),
-      revenueSection_(new reporting::RevenueSectionModel(false, this)) {
+      revenueSection_(new reporting::RevenueSectionModel(false, this)),
+      paymentsSection_(new reporting::PaymentsSectionModel(false, this)) {
     const SessionScreenServices s = services_;
     const std::int64_t id = sessionId_;
     report_->setFetch([s, id]() {
@@ -114,9 +115,14 @@ SessionCloseoutViewModel::SessionCloseoutViewModel(SessionScreenServices service
             revenueSection_->setSummary(report_->value()->revenue, QStringLiteral("ready"));
         else if (!revenueSection_->summary())
             revenueSection_->setSummary(std::nullopt, report_->failed() ? QStringLiteral("failed") : QStringLiteral("loading"));
+        if (report_->value())
+            paymentsSection_->setRows(report_->value()->paymentMethods, QStringLiteral("ready"));
+        else if (!paymentsSection_->methods())
+            paymentsSection_->setRows(std::nullopt, report_->failed() ? QStringLiteral("failed") : QStringLiteral("loading"));
     });
     services_.screen.onLanguageChange(this, [this] {
         revenueSection_->refresh();
+        paymentsSection_->refresh();
         emit changed();
     });
 }
@@ -180,17 +186,6 @@ QString SessionCloseoutViewModel::notesLine() const {
     if (!report_->value() || !report_->value()->notes || report_->value()->notes->trimmed().isEmpty())
         return {};
     return tr3("Notes", "備註", "备注") + QStringLiteral(": ") + *report_->value()->notes;
-}
-
-QVariantList SessionCloseoutViewModel::paymentRows() const {
-    QVariantList rows;
-    if (!report_->value())
-        return rows;
-    for (const reports::PaymentMethodRow& m : report_->value()->paymentMethods)
-        rows << closeoutRow(utils::paymentMethodLabel(activeLanguage(), QString::fromStdString(m.method)) +
-                                QStringLiteral(" (") + QString::number(m.count) + u')',
-                            cents(m.netAmount));
-    return rows;
 }
 
 QVariantList SessionCloseoutViewModel::staffRows() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/reporting/presentation/payments_section_model.h"
 #include "features/reporting/presentation/revenue_section_model.h"
 #include "features/session/data/session_records.h"
 #include "features/session/data/session_repository.h"
@@ -28,7 +29,7 @@ class SessionCloseoutViewModel : public QObject {
     Q_PROPERTY(QString notesLine READ notesLine NOTIFY changed)
     // The reports' revenue block over the session day's figures.
     Q_PROPERTY(glimmerpad::reporting::RevenueSectionModel* revenueSection READ revenueSection CONSTANT)
-    Q_PROPERTY(QVariantList paymentRows READ paymentRows NOTIFY changed)
+    Q_PROPERTY(glimmerpad::reporting::PaymentsSectionModel* paymentsSection READ paymentsSection CONSTANT)
     Q_PROPERTY(QVariantList staffRows READ staffRows NOTIFY changed)
     Q_PROPERTY(QString memoSalesLine READ memoSalesLine NOTIFY changed)
     Q_PROPERTY(QString memoOtherLine READ memoOtherLine NOTIFY changed)
@@ -58,7 +59,7 @@ public:
     QString byLine() const;
     QString notesLine() const;
     reporting::RevenueSectionModel* revenueSection() const { return revenueSection_; }
-    QVariantList paymentRows() const;
+    reporting::PaymentsSectionModel* paymentsSection() const { return paymentsSection_; }
     QVariantList staffRows() const;
     bool memoShown() const;
     QString memoSalesLine() const;
@@ -119,6 +120,7 @@ private:
     bool closeMode_;
     QueryOf<SessionZReportDto>* report_;
     reporting::RevenueSectionModel* revenueSection_;
+    reporting::PaymentsSectionModel* paymentsSection_;
     CloseoutSettings settings_;
     std::array<int, 10> counts_{};
     std::optional<Money> counted_;

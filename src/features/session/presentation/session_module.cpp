@@ -1,4 +1,7 @@
 #include "features/session/presentation/session_module.h"
+
+#include "features/session/presentation/session_history_model.h"
+#include "shared/boot/session_history_factory.h"
 #include "features/session/presentation/session_navigation.h"
 
 #include "core/observability/obs_logger.h"
@@ -151,6 +154,12 @@ void SessionModule::build(const boot::AppContext& c) {
 
 void SessionModule::publish(boot::AppContext& c) {
     c.override(boot::providers::sessionScreenServices, std::shared_ptr<const SessionScreenServices>(services_));
+    const ScreenServices screen = services_->screen;
+    c.override(boot::providers::sessionHistoryFactory,
+               boot::SessionHistoryFactory(
+                   [screen](QObject* parent, std::function<void(const QString&, const QVariant&)> open) -> QObject* {
+                       return new SessionHistoryModel(screen, std::move(open), parent);
+                   }));
 }
 
 void SessionModule::registerScreens(boot::ScreenNeedsRegistry& screens) {

@@ -3,6 +3,8 @@
 
 #include "features/reporting/data/report_csv.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
@@ -111,3 +113,47 @@ TEST(ReportCsv, PaymentsNameAStoreTenderByItsOwnName) {
 }
 
 } // namespace
+
+namespace {
+
+reports::PackageLiabilityRow package(const char* customer, const char* type, std::optional<std::int64_t> left,
+                                     std::optional<std::int64_t> total, std::optional<Money> value,
+                                     std::optional<reports::InstantMs> expires, Money outstanding, bool expired) {
+    reports::PackageLiabilityRow r;
+    r.customerName = customer;
+    r.packageName = "Colour card";
+    r.type = type;
+    r.remainingSessions = left;
+    r.totalSessions = total;
+    r.remainingValue = value;
+    r.expiresAt = expires;
+    r.outstanding = outstanding;
+    r.expired = expired;
+    return r;
+}
+
+} // namespace
+
+TEST(ReportCsv, ThePackageLiabilityListsActiveThenExpiredPackagesAndTheUnusedCertificates) {
+    const reports::InstantMs june30 = QDateTime(QDate(2025, 6, 30), QTime(12, 0)).toMSecsSinceEpoch();
+    reports::PackageLiabilitySummary s;
+    s.rows = {package("Mia Chen", "sessions", 3, 10, std::nullopt, june30, Money::fromCents(123450), false),
+              package("Ana Ruiz", "sessions", std::nullopt, std::nullopt, std::nullopt, std::nullopt, Money(), false),
+              package("Li Wei", "value", std::nullopt, std::nullopt, std::nullopt, std::nullopt, Money::fromCents(500), false)};
+    s.expiredRows = {package("Bo Park", "period", std::nullopt, std::nullopt, std::nullopt, june30, Money::fromCents(2000), true)};
+    s.unusedVoucherCount = 2;
+    s.unusedVoucherOutstanding = Money::fromCents(5000);
+    EXPECT_EQ(buildPackageLiabilityCsv(AppLanguage::English, s),
+              QStringLiteral("Customer,Package,Type,Remaining,Expiry,Outstanding,Expired\n"
+                             "Mia Chen,Colour card,Sessions,3/10,06/30/2025,1234.50,No\n"
+                             "Ana Ruiz,Colour card,Sessions,0/0,No expiry,0.00,No\n"
+                             "Li Wei,Colour card,Stored value,$0.00,No expiry,5.00,No\n"
+                             "Bo Park,Colour card,Period pass,—,06/30/2025,20.00,Yes\n"
+                             "Unused Gift Certificates: 2 · $50.00,,,,,50.00,\n"));
+    const QString zh = buildPackageLiabilityCsv(AppLanguage::TraditionalChinese, s);
+    EXPECT_TRUE(zh.startsWith(QStringLiteral("顧客,套餐,型別,剩餘,到期日,未消化,已過期\n"))) << zh.toStdString();
+    EXPECT_TRUE(zh.contains(QStringLiteral("Ana Ruiz,Colour card,計次,0/0,無到期日,0.00,否\n")));
+    EXPECT_TRUE(zh.endsWith(QStringLiteral("未使用服務券：2 張 · $50.00,,,,,50.00,\n")));
+    EXPECT_EQ(buildPackageLiabilityCsv(AppLanguage::English, {}),
+              QStringLiteral("Customer,Package,Type,Remaining,Expiry,Outstanding,Expired\n"));
+}

@@ -4,6 +4,7 @@
 // printer, PDF to the preview) with the report PDFs read back, and the screen in every look.
 
 #include "core/data/changed_domains_interceptor.h"
+#include "core/models/payment_method_label.h"
 #include "core/models/report_json.h"
 #include "core/network/client/api_client.h"
 #include "core/printing/receipt_repository.h"
@@ -23,7 +24,9 @@
 #include "features/reporting/data/report_csv.h"
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
+#include "features/reporting/presentation/reports_entry_view_model.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
+#include "features/session/presentation/session_history_model.h"
 #include "held_transport.h"
 #include "qml_harness.h"
 #include "screen_rig.h"
@@ -34,6 +37,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QQuickItem>
 #include <QUrlQuery>
 
@@ -59,7 +63,8 @@ public:
         const std::string path = request.path.substr(0, request.path.find('?'));
         std::string query;
         for (auto it = request.queryParameters.begin(); it != request.queryParameters.end(); ++it)
-            query += (query.empty() ? "?" : "&") + it.key() + "=" + it.value().get<std::string>();
+            query += (query.empty() ? "?" : "&") + it.key() + "=" +
+                     (it.value().is_string() ? it.value().get<std::string>() : it.value().dump());
         sent.push_back(path + query);
         network::ApiReply reply;
         if (path == kReceiptPath) {
@@ -121,6 +126,8 @@ struct ReportsScreenRig {
     AppToast toast{nullptr};
     test::TempDir exports;
     bool ownReportsOnly = false;
+    // The locations the screen laid over itself, with their values.
+    std::vector<std::pair<QString, QVariant>> pushed;
     // What reached the print preview.
     std::vector<ReportPdfDocument> previews;
     // This device's receipt printer; none: a device without one.
@@ -137,7 +144,9 @@ struct ReportsScreenRig {
         headers.set("Content-Type", "application/json");
         headers.set("Authorization", "Bearer " + demo.lanToken);
         headers.set("X-Action-Token",
-                    demo.fx.tokens.mint({network::Permission::accessReports}, true, 1, 43200s).token);
+                    demo.fx.tokens.mint({network::Permission::accessReports, network::Permission::viewCloseoutReport}, true,
+                                        1, 43200s)
+                        .token);
         rig.client = std::make_shared<network::ApiClient>(front, headers);
         rig.client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&rig.bus));
     }
@@ -145,6 +154,11 @@ struct ReportsScreenRig {
     static QDateTime now() { return QDateTime(QDate(2025, 3, 12), QTime(14, 20), Qt::LocalTime); }
 
     std::unique_ptr<ReportsScreenViewModel> screen() {
+        auto vm = std::make_unique<ReportsScreenViewModel>(ports());
+        vm->setExportFolder(exports.path());
+        return vm;
+    }
+    ReportsScreenPorts ports() {
         ReportsScreenPorts ports;
         ports.screen = rig.services();
         ports.screen.toast = &toast;
@@ -164,9 +178,12 @@ struct ReportsScreenRig {
             previews.push_back(std::move(document));
             return test::ready();
         };
-        auto vm = std::make_unique<ReportsScreenViewModel>(std::move(ports));
-        vm->setExportFolder(exports.path());
-        return vm;
+        ports.push = [this](const QString& location, const QVariant& value) { pushed.emplace_back(location, value); };
+        const ScreenServices services = ports.screen;
+        ports.makeSessionHistory = [services](QObject* parent, std::function<void(const QString&, const QVariant&)> open) -> QObject* {
+            return new session::SessionHistoryModel(services, std::move(open), parent);
+        };
+        return ports;
     }
     bool ready(ReportsScreenViewModel& vm) {
         return test::waitUntil([&] {
@@ -301,12 +318,15 @@ TEST(ReportsScreen, TheExportMenuTheKeyFiguresAndTheBarBringTheirSectionsIntoVie
     // Sections not in the list are skipped: the export entries, tiles and pills that lead to them.
     r.rig.timers.advance(std::chrono::seconds(2));
     vm->selectExport(QStringLiteral("payments"));
+    EXPECT_EQ(scrolls, (std::vector<int>{1, 2}));
+    EXPECT_EQ(vm->stickyLabel(), QStringLiteral("Payment Methods"));
+    r.rig.timers.advance(std::chrono::seconds(2));
     vm->kpiTap(QStringLiteral("tickets"));
     vm->jumpToSection(QStringLiteral("voids"));
     vm->selectExport(QStringLiteral("no_such_entry"));
-    EXPECT_EQ(scrolls, std::vector<int>{1});
+    EXPECT_EQ(scrolls, (std::vector<int>{1, 2}));
     vm->kpiTap(QStringLiteral("revenue"));
-    EXPECT_EQ(scrolls, (std::vector<int>{1, 1}));
+    EXPECT_EQ(scrolls, (std::vector<int>{1, 2, 1}));
     EXPECT_EQ(vm->stickyLabel(), QStringLiteral("Revenue"));
 }
 
@@ -472,22 +492,31 @@ TEST(ReportsScreen, TheScreenShowsItsSectionsAndNavigatesInEveryLook) {
     EXPECT_TRUE(text.contains(QStringLiteral("Gift Certificates sold: 3 · $150.00")));
     EXPECT_TRUE(text.contains(QStringLiteral("+$12.00"))) << "the exchange net with its sign";
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("railTile-revenue")), nullptr);
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("railTile-payments")), nullptr) << "no section not built yet";
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("railTile-payments")), nullptr);
+    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("railTile-salesDetail")), nullptr) << "no section not built yet";
     harness.shotEveryScript(QStringLiteral("reports_today"));
 
     // A rail tap makes the revenue section active at once and brings it up.
     harness.click(test::findVisibleItem(root, QStringLiteral("railTile-revenue")));
     EXPECT_EQ(vm->active(), 1);
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("reportsStickyStrip")) != nullptr; }));
-    // To the end of the list, where the deposit card sits under the revenue figures.
+    // Down to the deposit card under the revenue figures.
     QQuickItem* list = test::findVisibleItem(root, QStringLiteral("reportsList"));
     ASSERT_NE(list, nullptr);
-    list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
-    ASSERT_TRUE(harness.waitForFrame());
+    const auto scrollTo = [&](const char* name) {
+        QQuickItem* item = test::findVisibleItem(root, QString::fromLatin1(name));
+        if (!item)
+            return false;
+        QQuickItem* content = list->property("contentItem").value<QQuickItem*>();
+        const double top = item->mapToItem(content, QPointF(0, 0)).y();
+        list->setProperty("contentY", std::max(0.0, std::min(top - 200, list->property("contentHeight").toDouble() - list->height())));
+        return harness.waitForFrame();
+    };
+    ASSERT_TRUE(scrollTo("forfeitedDepositDetails"));
     harness.click(test::findVisibleItem(root, QStringLiteral("forfeitedDepositDetails")));
     ASSERT_TRUE(test::waitUntil([&] { return vm->forfeitState() == u"ready"; }));
     ASSERT_TRUE(harness.waitForFrame());
-    list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+    ASSERT_TRUE(scrollTo("forfeitedDepositDetails"));
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Kept on cancel/no-show")); }));
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("4e81d0")));
     harness.shotEveryScript(QStringLiteral("reports_revenue"));
@@ -774,4 +803,302 @@ TEST(ReportsScreen, ThePdfPreviewShowsThePagesAndSavesIntoTheExportFolder) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), doc.bytes);
     EXPECT_EQ(r.toast.message(), "Saved " + doc.fileName);
+}
+
+namespace {
+
+const char* kDiscounts = "/api/reports/discounts";
+const char* kGiftCards = "/api/reports/gift-cards";
+const char* kLoyalty = "/api/reports/loyalty";
+const char* kPackages = "/api/reports/package-liability";
+
+session::SessionHistoryModel* historyOf(const ReportsScreenViewModel& vm) {
+    return qobject_cast<session::SessionHistoryModel*>(vm.sessionHistory());
+}
+
+bool settled(ReportsScreenRig& r, ReportsScreenViewModel& vm) {
+    return r.ready(vm) && test::waitUntil([&] {
+               for (ReportSectionFigures* f : {vm.discountSection(), vm.loyaltySection(), vm.giftCardSection(), vm.packageSection()})
+                   if (f->state() == u"loading")
+                       return false;
+               return historyOf(vm) && historyOf(vm)->state() != u"loading";
+           });
+}
+
+} // namespace
+
+TEST(ReportsScreen, ThePaymentsSectionShowsThePrimarysRowsAndExportsThem) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    ASSERT_TRUE(r.ready(*vm));
+    const json rows = r.primaryReport(kPayments, vm->range());
+    ASSERT_FALSE(rows.empty()) << "the demonstration day took payments";
+    const QVariantList shown = vm->paymentsSection()->rows();
+    ASSERT_EQ(shown.size(), qsizetype(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const QVariantMap row = shown[qsizetype(i)].toMap();
+        EXPECT_EQ(row.value(QStringLiteral("label")).toString(),
+                  utils::paymentMethodLabel(AppLanguage::English, QString::fromStdString(rows[i]["method"].get<std::string>())));
+        EXPECT_EQ(row.value(QStringLiteral("amount")).toString(), money(rows[i]["amount"]));
+        EXPECT_EQ(row.value(QStringLiteral("count")).toString(), QString::number(rows[i]["count"].get<int>()));
+    }
+    EXPECT_TRUE(vm->paymentsSection()->canExport());
+    vm->paymentsSection()->exportCsv();
+    QFile file(QDir(r.exports.path()).filePath(QStringLiteral("payments_03-12-2025_03-12-2025.csv")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              utils::csvBytes(buildPaymentsCsv(AppLanguage::English, *r.store.paymentMethods().value(vm->range().key()))));
+
+    // A failed read shows the retry; the retry shows the rows.
+    ReportsScreenRig failing;
+    failing.front->failing.insert(kPayments);
+    auto broken = failing.screen();
+    ASSERT_TRUE(failing.ready(*broken));
+    EXPECT_EQ(broken->paymentsSection()->state(), QStringLiteral("failed"));
+    EXPECT_FALSE(broken->paymentsSection()->canPrint());
+    failing.front->failing.clear();
+    broken->paymentsSection()->retry();
+    EXPECT_TRUE(test::waitUntil([&] { return broken->paymentsSection()->state() == u"ready"; }));
+    EXPECT_EQ(broken->paymentsSection()->rows().size(), shown.size());
+}
+
+TEST(ReportsScreen, TheProgramSectionsShowTheDemonstrationStoresActivity) {
+    ReportsScreenRig r;
+    r.printer = std::make_unique<test::LoopbackReceipts>([&r] { return r.rig.client; });
+    auto vm = r.screen();
+    vm->setPreset(QStringLiteral("month"));
+    ASSERT_TRUE(settled(r, *vm));
+    const json loyalty = r.primaryReport(kLoyalty, vm->range());
+    const json cards = r.primaryReport(kGiftCards, vm->range());
+    ASSERT_GT(loyalty["earnedPoints"].get<int>(), 0) << "the demonstration customers earned points";
+    ASSERT_FALSE(cards["topCards"].empty()) << "the demonstration gift cards were used";
+    const QVariantMap points = vm->loyaltySection()->view();
+    EXPECT_EQ(points.value(QStringLiteral("earned")).toString(),
+              QLocale(QLocale::English, QLocale::UnitedStates).toString(loyalty["earnedPoints"].get<qlonglong>()) + " pts");
+    const QVariantMap giftCards = vm->giftCardSection()->view();
+    EXPECT_EQ(giftCards.value(QStringLiteral("outstanding")).toString(), money(cards["outstandingBalance"]));
+    EXPECT_EQ(giftCards.value(QStringLiteral("topCards")).toList().size(), qsizetype(cards["topCards"].size()));
+    EXPECT_TRUE(vm->giftCardSection()->canExport());
+    const json liability = json::parse(test::waitFor(r.rig.client->get(kPackages)).body);
+    ASSERT_FALSE(liability["rows"].empty()) << "the demonstration customers hold packages";
+    const QVariantMap packages = vm->packageSection()->view();
+    EXPECT_FALSE(packages.value(QStringLiteral("empty")).toBool());
+    EXPECT_EQ(packages.value(QStringLiteral("active")).toList().size(), qsizetype(liability["rows"].size()));
+    QStringList ids;
+    for (const QVariant& s : vm->sections())
+        ids << s.toMap().value(QStringLiteral("id")).toString();
+    EXPECT_EQ(ids, (QStringList{"overview", "revenue", "payments", "discounts", "giftCards", "loyalty", "packageLiability",
+                                "sessionHistory"}));
+
+    // The gift card receipt: the primary lays out the section's figures and the printer gets them.
+    ReportsWindow w;
+    ASSERT_TRUE(w.load(r, *vm));
+    vm->jumpToSection(QStringLiteral("giftCards"));
+    vm->giftCardSection()->print();
+    ASSERT_TRUE(w.tap("reportPrintReceipt"));
+    ASSERT_TRUE(r.printer->printer.waitForBytes(100));
+    ASSERT_EQ(r.front->receiptBodies.size(), 1u);
+    EXPECT_EQ(r.front->receiptBodies[0]["section"], "gift-cards");
+    EXPECT_EQ(r.front->receiptBodies[0]["data"]["outstandingBalance"], cards["outstandingBalance"]);
+    const QString paper = test::renderEscPos(r.printer->printer.received());
+    EXPECT_TRUE(paper.contains(money(cards["outstandingBalance"]))) << paper.toStdString();
+    w.harness.shotEveryLook(QStringLiteral("reports_gift_cards"));
+    vm->jumpToSection(QStringLiteral("packageLiability"));
+    ASSERT_TRUE(w.harness.waitForFrame());
+    w.harness.shotEveryLook(QStringLiteral("reports_packages"));
+    vm->jumpToSection(QStringLiteral("loyalty"));
+    ASSERT_TRUE(w.harness.waitForFrame());
+    w.harness.shotEveryLook(QStringLiteral("reports_loyalty"));
+}
+
+TEST(ReportsScreen, AFailedProgramSectionOffersItsRetryEvenWithEarlierFigures) {
+    struct Case {
+        const char* path;
+        ReportSectionFigures* (ReportsScreenViewModel::*figures)() const;
+        bool printsHeld;
+    };
+    const Case cases[] = {
+        {kDiscounts, &ReportsScreenViewModel::discountSection, true},
+        {kLoyalty, &ReportsScreenViewModel::loyaltySection, true},
+        {kGiftCards, &ReportsScreenViewModel::giftCardSection, true},
+        {kPackages, &ReportsScreenViewModel::packageSection, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ReportsScreenRig r;
+        r.front->failing.insert(c.path);
+        auto vm = r.screen();
+        vm->setPreset(QStringLiteral("month"));
+        ASSERT_TRUE(settled(r, *vm));
+        ReportSectionFigures* f = ((*vm).*c.figures)();
+        EXPECT_EQ(f->state(), QStringLiteral("failed"));
+        EXPECT_FALSE(f->canExport());
+        ASSERT_FALSE(r.rig.events.empty()) << "the failure is filed";
+        r.front->failing.clear();
+        f->retry();
+        ASSERT_TRUE(test::waitUntil([&] { return f->state() == u"ready"; }));
+        EXPECT_FALSE(f->view().isEmpty());
+        // A refresh that fails shows the failure again; the pills follow the summary still held.
+        const QVariantMap held = f->view();
+        const bool printable = f->canPrint();
+        r.front->failing.insert(c.path);
+        vm->refresh();
+        ASSERT_TRUE(test::waitUntil([&] { return f->state() == u"failed"; }));
+        EXPECT_EQ(f->canPrint(), printable);
+        EXPECT_EQ(f->view(), held);
+        r.front->failing.clear();
+        f->retry();
+        EXPECT_TRUE(test::waitUntil([&] { return f->state() == u"ready"; }));
+        if (c.printsHeld) {
+            EXPECT_TRUE(f->canPrint());
+        }
+    }
+}
+
+TEST(ReportsScreen, TheCloseOutHistoryListsThePrimarysSessionsAndOpensOneToRead) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    ASSERT_TRUE(settled(r, *vm));
+    session::SessionHistoryModel* history = historyOf(*vm);
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->state(), QStringLiteral("ready"));
+    const json sessions = json::parse(test::waitFor(r.rig.client->get("/api/sessions?limit=60")).body);
+    ASSERT_GT(sessions.size(), 1u) << "a closed session for every past day with sales and today's open one";
+    const QVariantList rows = history->rows();
+    ASSERT_EQ(rows.size(), qsizetype(sessions.size()));
+    EXPECT_EQ(rows[0].toMap().value(QStringLiteral("sessionId")).toLongLong(), sessions[0]["id"].get<qint64>());
+    EXPECT_TRUE(rows[0].toMap().value(QStringLiteral("open")).toBool()) << "today's session leads";
+    EXPECT_TRUE(rows[0].toMap().value(QStringLiteral("span")).toString().endsWith(QStringLiteral(" –")));
+
+    ReportsWindow w;
+    ASSERT_TRUE(w.load(r, *vm));
+    vm->jumpToSection(QStringLiteral("sessionHistory"));
+    const int active = vm->active();
+    w.harness.shotEveryLook(QStringLiteral("reports_session_history"));
+    ASSERT_TRUE(w.tap("sessionRow-1"));
+    ASSERT_EQ(r.pushed.size(), 1u);
+    EXPECT_EQ(r.pushed[0].first, QStringLiteral("/session"));
+    const QVariantMap value = r.pushed[0].second.toMap();
+    EXPECT_EQ(value.value(QStringLiteral("sessionId")).toLongLong(), sessions[1]["id"].get<qint64>());
+    EXPECT_EQ(value.value(QStringLiteral("mode")).toString(), QStringLiteral("view"));
+    EXPECT_EQ(vm->active(), active) << "the reports stay at the history underneath";
+
+    // A range of its own: a new range reads no sessions again.
+    const long before = r.front->sentTo("/api/sessions");
+    vm->setPreset(QStringLiteral("week"));
+    ASSERT_TRUE(r.ready(*vm));
+    EXPECT_EQ(r.front->sentTo("/api/sessions"), before);
+    // A failed read offers the retry, then the list.
+    ReportsScreenRig failing;
+    failing.front->failing.insert("/api/sessions");
+    auto broken = failing.screen();
+    ASSERT_TRUE(settled(failing, *broken));
+    EXPECT_EQ(historyOf(*broken)->state(), QStringLiteral("failed"));
+    failing.front->failing.clear();
+    historyOf(*broken)->retry();
+    EXPECT_TRUE(test::waitUntil([&] { return historyOf(*broken)->state() == u"ready"; }));
+}
+
+namespace {
+
+// A dashboard whose gates are on: the first answer is the native reports; each background check
+// answers `cloud` and is counted.
+class OpenGates final : public CloudReportsPort {
+public:
+    bool webViewEnabled() const override { return true; }
+    bool platformSupported() const override { return true; }
+    QString dashboardOrigin() const override { return origin; }
+    QCoro::Task<bool> mode() override { co_return false; }
+    QCoro::Task<bool> recheck() override {
+        ++rechecks;
+        co_return cloud;
+    }
+    QString origin = QStringLiteral("https://dashboard.test");
+    bool cloud = false;
+    int rechecks = 0;
+};
+
+struct EntryRig {
+    ReportsScreenRig r;
+    std::vector<QString> builtAt;
+    bool covered = false;
+    std::unique_ptr<ReportsEntryViewModel> entry(const QString& section, std::shared_ptr<CloudReportsPort> cloud = {}) {
+        ReportsEntryPorts ports;
+        ports.screen = r.rig.services();
+        ports.cloud = std::move(cloud);
+        ports.nativeScreen = [this](const QString& at, QObject* parent) -> ReportsScreenViewModel* {
+            builtAt.push_back(at);
+            return new ReportsScreenViewModel(r.ports(), parent);
+        };
+        ports.covered = [this] { return covered; };
+        return std::make_unique<ReportsEntryViewModel>(std::move(ports), section);
+    }
+};
+
+} // namespace
+
+TEST(ReportsEntry, WithTheGatesOffTheNativeReportsComeAtOnceAtTheirSection) {
+    EntryRig e;
+    const long before = e.r.front->sent.size();
+    auto entry = e.entry(QStringLiteral("sessionHistory"));
+    EXPECT_EQ(entry->mode(), QStringLiteral("native")) << "decided without waiting";
+    ASSERT_NE(entry->native(), nullptr);
+    EXPECT_EQ(e.builtAt, std::vector<QString>{QStringLiteral("sessionHistory")});
+    EXPECT_FALSE(entry->recheckPending());
+    const auto& starts = e.r.rig.timers.starts();
+    EXPECT_EQ(std::count(starts.begin(), starts.end(), std::chrono::milliseconds(5000)), 0) << "no background check";
+    EXPECT_EQ(e.r.front->sentTo("/api/reports/cloud-mode"), 0);
+    EXPECT_TRUE(e.r.rig.events.empty());
+
+    // On screen, the reports open at the section given.
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load(QStringLiteral("features/reporting/presentation/ReportsEntryScreen.qml"),
+                             {{QStringLiteral("vm"), QVariant::fromValue(entry.get())}}));
+    ReportsScreenViewModel* reports = entry->native();
+    ASSERT_TRUE(e.r.ready(*reports));
+    ASSERT_NE(test::findVisibleItem(harness.root(), QStringLiteral("reportsScreen")), nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return reports->stickyLabel() == u"Close-out history"; }));
+    EXPECT_GT(e.r.front->sent.size(), std::size_t(before)) << "the reports read their figures";
+    EXPECT_EQ(e.r.front->sentTo("/api/reports/cloud-mode"), 0);
+
+    EXPECT_TRUE(e.entry(QStringLiteral("nowhere"))->initialSection().isEmpty()) << "an unknown name opens the top";
+}
+
+TEST(ReportsEntry, WithTheGatesOnItAsksAgainAndSwitchesOnlyWhenNothingCoversTheReports) {
+    using namespace std::chrono_literals;
+    EntryRig e;
+    auto gates = std::make_shared<OpenGates>();
+    auto entry = e.entry(QString(), gates);
+    EXPECT_EQ(entry->mode(), QStringLiteral("native"));
+    EXPECT_TRUE(entry->recheckPending());
+    e.r.rig.timers.advance(4999ms);
+    EXPECT_EQ(gates->rechecks, 0);
+    e.r.rig.timers.advance(1ms);
+    EXPECT_EQ(gates->rechecks, 1) << "the first check after 5 s";
+    e.r.rig.timers.advance(15s);
+    EXPECT_EQ(gates->rechecks, 2) << "then every 15 s";
+
+    gates->cloud = true;
+    e.covered = true; // a dialog is open, or a route lies above the reports
+    e.r.rig.timers.advance(15s);
+    EXPECT_EQ(gates->rechecks, 3);
+    EXPECT_EQ(entry->mode(), QStringLiteral("native"));
+    EXPECT_TRUE(entry->recheckPending());
+    e.covered = false;
+    e.r.rig.timers.advance(15s);
+    EXPECT_EQ(gates->rechecks, 4);
+    EXPECT_EQ(entry->mode(), QStringLiteral("cloud"));
+    EXPECT_FALSE(entry->recheckPending());
+    e.r.rig.timers.advance(60s);
+    EXPECT_EQ(gates->rechecks, 4) << "the chain ends with the switch";
+
+    // An empty origin schedules nothing; leaving before the first check asks nothing.
+    auto noOrigin = std::make_shared<OpenGates>();
+    noOrigin->origin.clear();
+    EXPECT_FALSE(e.entry(QString(), noOrigin)->recheckPending());
+    auto leaving = std::make_shared<OpenGates>();
+    e.entry(QString(), leaving).reset();
+    e.r.rig.timers.advance(60s);
+    EXPECT_EQ(leaving->rechecks, 0);
+    EXPECT_EQ(noOrigin->rechecks, 0);
 }

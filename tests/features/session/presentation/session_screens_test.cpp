@@ -1,6 +1,7 @@
 // The cash session screens over a primary in process: the session panel, its dialogs, and the
 // close-out screen with its pre-checks, close and printing.
 
+#include "core/models/payment_method_label.h"
 #include "core/data/changed_domains_interceptor.h"
 #include "app/theme/theme_controller.h"
 #include "core/database/demo/demo_fixture.h"
@@ -702,7 +703,6 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     ScreenWindow w2;
     ASSERT_TRUE(w2.load("SessionCloseoutScreen.qml", &day, d));
     ASSERT_TRUE(settle(day));
-    EXPECT_FALSE(day.paymentRows().isEmpty());
     EXPECT_FALSE(day.staffRows().isEmpty());
     EXPECT_TRUE(w2.text().contains("$500.00"));
     // The revenue block is the reports' own, over the figures the primary reports for the session.
@@ -734,6 +734,20 @@ TEST(SessionCloseout, DemoStoreCloseOutReachesThePrinterWithCountedAndExpectedCa
     setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(shownRows().value(QStringLiteral("淨銷售")), dollars(z.revenue.netSales));
     setActiveLanguage(AppLanguage::English);
+    // The payments section is the reports' own too, over the session's payment rows.
+    ASSERT_FALSE(z.paymentMethods.empty());
+    const QVariantList payments = day.paymentsSection()->rows();
+    ASSERT_EQ(payments.size(), qsizetype(z.paymentMethods.size()));
+    for (std::size_t i = 0; i < z.paymentMethods.size(); ++i) {
+        QQuickItem* row = w2.visible(("paymentRow-" + std::to_string(i)).c_str());
+        ASSERT_TRUE(row);
+        const QString shown = test::visibleText(row);
+        EXPECT_TRUE(shown.contains(utils::paymentMethodLabel(AppLanguage::English,
+                                                              QString::fromStdString(z.paymentMethods[i].method))))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(dollars(z.paymentMethods[i].amount))) << shown.toStdString();
+    }
+    EXPECT_EQ(w2.visible("sectionHeader-print"), nullptr) << "the close-out prints from its own header";
     w2.harness.shotEveryScript("session_closeout_demo_day");
 }
 
