@@ -3,6 +3,7 @@
 // primary issues the certificate with the sale; then its sale is voided from the certificate's side
 // through the ticket's own void dialog, and the primary lists the certificate as void.
 
+#include "core/database/ops/first_run_defaults.h"
 #include "core/network/client/api_client.h"
 #include "features/cart/data/front_desk_repository.h"
 #include "features/checkout/presentation/checkout_desk_rig.h"
@@ -34,6 +35,8 @@ TEST(CertificateSaleEndToEnd, SoldFromTheDialogIssuedAtCheckoutAndVoidedThroughT
         s.staffId = [&]() -> std::optional<std::int64_t> { return rig.store.anna; };
     });
     CartStore& store = rig.store;
+    // The store's own void reasons, as a store has them after its first-run defaults.
+    db::seedVoidReasonTypesIfEmpty(*store.db);
     store.db->execute("INSERT INTO service_packages (name, type, price, service_id, total_sessions, is_certificate) "
                       "VALUES ('Cut Gift', 'sessions', 35, ?, 1, 1)",
                       {store.cutId});
