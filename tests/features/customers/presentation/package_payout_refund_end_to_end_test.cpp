@@ -55,12 +55,18 @@ public:
             bookingTokens.push_back(request.headers.get("X-Action-Token").value_or(""));
             if (beforeBooking)
                 beforeBooking();
+            if (unavailable > 0) {
+                --unavailable;
+                throw network::ApiError(network::ApiErrorKind::badResponse, request, network::ApiReply{503, {}, "{}", {}},
+                                        "unavailable");
+            }
         }
         const auto inner = inner_;
         co_return co_await inner->send(request);
     }
     std::vector<std::string> bookingTokens;
     std::function<void()> beforeBooking;
+    int unavailable = 0;   // package bookings still to answer 503
 
 private:
     std::shared_ptr<network::HttpTransport> inner_;
@@ -121,7 +127,19 @@ struct StaffWithoutTheRight : terminal::PayoutStaff {
             held = t;
     }
     std::optional<std::int64_t> lastElevatedStaffId() const override { return std::nullopt; }
-    QCoro::Task<bool> askPrivilege(Permission) override { co_return false; }
+    // The PIN dialog: a manager's PIN checked by the primary; its token is held.
+    std::function<QCoro::Task<std::optional<std::string>>()> managerPin;
+    std::vector<Permission> asked;
+    QCoro::Task<bool> askPrivilege(Permission p) override {
+        asked.push_back(p);
+        if (!managerPin)
+            co_return false;
+        auto asking = managerPin();
+        const std::optional<std::string> token = co_await std::move(asking);
+        if (token)
+            held = token;
+        co_return token.has_value();
+    }
 };
 
 // The store's demonstration data with one change of this test's own: the sold package's ticket
@@ -172,6 +190,7 @@ struct DepositDevice {
             }
         }
         EXPECT_FALSE(managerToken.empty());
+        staff->managerPin = [this] { return pinToken(); };
         toast.attachHost();
         buildTerminal();
     }
@@ -225,6 +244,19 @@ struct DepositDevice {
         terms->host = std::make_shared<terminal::TerminalScreenHost>(std::move(parts));
     }
 
+    // A manager's PIN typed into the PIN dialog, checked by the primary: the token it lends.
+    QCoro::Task<std::optional<std::string>> pinToken() {
+        ++pinsAsked;
+        staff::StaffAuthRepository auth([c = rig.client] { return c; });
+        auto asking = auth.findByPin(managerPin, Permission::adjustPackage);
+        const std::optional<staff::StaffAuthResult> found = co_await std::move(asking);
+        if (!found)
+            co_return std::nullopt;
+        std::optional<std::string> token = found->actionToken.toStdString();
+        granted.push_back(*token);
+        co_return token;
+    }
+
     // The reversal's ports as the customers module gives them, the elevation being the manager's
     // PIN checked by the primary.
     PackageReversalPorts ports() {
@@ -241,20 +273,12 @@ struct DepositDevice {
         p.giveBackLines = port.giveBackLines;
         p.payout = port.payout;
         p.canAdjust = [] { return false; };
-        p.elevate = [this]() -> QCoro::Task<PackageElevation> {
-            ++pinsAsked;
-            staff::StaffAuthRepository auth([c = rig.client] { return c; });
-            return [](staff::StaffAuthRepository auth, QString pin, std::vector<std::string>* granted) -> QCoro::Task<PackageElevation> {
-                auto asking = auth.findByPin(std::move(pin), Permission::adjustPackage);
-                const std::optional<staff::StaffAuthResult> found = co_await std::move(asking);
-                PackageElevation out;
-                if (found) {
-                    out.granted = true;
-                    out.token = found->actionToken.toStdString();
-                    granted->push_back(*out.token);
-                }
-                co_return out;
-            }(std::move(auth), managerPin, &granted);
+        p.elevate = [this] {
+            return [](DepositDevice* device) -> QCoro::Task<PackageElevation> {
+                auto asking = device->pinToken();
+                const std::optional<std::string> token = co_await std::move(asking);
+                co_return PackageElevation{token.has_value(), token};
+            }(this);
         };
         p.staffId = [] { return std::optional<std::int64_t>(7); };
         p.newKey = [this] { return QStringLiteral("package-key-%1").arg(++keys); };
@@ -419,6 +443,41 @@ TEST(PackagePayoutRefundEndToEnd, ABookingRefusedAfterTheCardWasRefundedKeepsThe
     screen.vm.select(device.customerId);
     EXPECT_NE(screen.waitFor(QStringLiteral("packageChip-finish-%1").arg(device.packageId)), nullptr);
     EXPECT_EQ(test::findVisibleItem(screen.root, QStringLiteral("packageChip-refund-%1").arg(device.packageId)), nullptr);
+}
+
+// The booking of an approved card payout got no answer; Finish pending refund on the bar, pressed
+// by the staff member who may not adjust packages, books that same refund under a manager's PIN.
+TEST(PackagePayoutRefundEndToEnd, AnUnansweredPayoutIsFinishedFromTheBarUnderTheManagersPin) {
+    DepositDevice device;
+    device.watch->unavailable = 1;
+    BarScreen screen(device);
+    ASSERT_TRUE(screen.open());
+    ASSERT_TRUE(screen.refundToCard());
+    QQuickItem* close = screen.waitFor(QStringLiteral("refundPayoutAlertClose"));
+    ASSERT_NE(close, nullptr);
+    screen.harness.click(close);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen.vm.packageBusy(device.packageId); }));
+    ASSERT_TRUE(device.payoutRecords->exists(device.ticketId));
+    EXPECT_EQ(device.text("SELECT status FROM customer_packages WHERE id = ?"), "active");
+
+    screen.vm.select(device.customerId);
+    QQuickItem* finish = screen.waitFor(QStringLiteral("packageChip-finish-%1").arg(device.packageId));
+    ASSERT_NE(finish, nullptr);
+    screen.harness.click(finish);
+    QQuickItem* recordNow = screen.waitFor(QStringLiteral("refundPayoutRecordNow"));
+    ASSERT_NE(recordNow, nullptr);
+    screen.harness.click(recordNow);
+    ASSERT_TRUE(test::waitUntil([&] { return !device.payoutRecords->exists(device.ticketId); }, 10000));
+    EXPECT_EQ(device.staff->asked, std::vector<Permission>{Permission::adjustPackage});
+    ASSERT_EQ(device.granted.size(), 2u) << "the refund's PIN, then the finish's";
+    EXPECT_EQ(device.watch->bookingTokens, (std::vector<std::string>{device.granted[0], device.granted[1]}));
+    EXPECT_EQ(device.payment->refunds, 1) << "the card is not refunded again";
+    EXPECT_EQ(device.text("SELECT status FROM customer_packages WHERE id = ?"), "refunded");
+    EXPECT_EQ(device.rig.count("SELECT COUNT(*) FROM customer_package_transactions WHERE customer_package_id = ? AND type = 'refund'",
+                               {device.packageId}),
+              1);
+    EXPECT_EQ(device.count("SELECT COUNT(*) FROM card_transactions WHERE ticket_id = ? AND trans_type = 'refund'"), 1);
+    EXPECT_EQ(device.rig.count("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'card_reversal_hold:%'"), 0);
 }
 
 } // namespace
