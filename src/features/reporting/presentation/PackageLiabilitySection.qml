@@ -142,19 +142,19 @@ ReportSummaryFrame {
         }
         Item { width: 1; height: Ui.h(8) }
         Text {
-            visible: (section.view.active || []).length > 0
+            visible: (section.view.activeTable ? section.view.activeTable.count : 0) > 0
             text: Loc.tr3("Active", "生效中", "生效中")
             color: Theme.reportMuted
             font: Theme.font("reportTileLabel", Ui.sx)
         }
-        PackageTable { visible: (section.view.active || []).length > 0; model: section.view.activeTable || ({}); which: "active" }
-        Item { width: 1; height: Ui.h(8); visible: (section.view.active || []).length > 0 }
+        PackageTable { visible: (section.view.activeTable ? section.view.activeTable.count : 0) > 0; model: section.view.activeTable || ({}); which: "active" }
+        Item { width: 1; height: Ui.h(8); visible: (section.view.activeTable ? section.view.activeTable.count : 0) > 0 }
         Text {
-            visible: (section.view.expired || []).length > 0
+            visible: (section.view.expiredTable ? section.view.expiredTable.count : 0) > 0
             text: Loc.tr3("Expired", "已過期", "已过期")
             color: Theme.reportMuted
             font: Theme.font("reportTileLabel", Ui.sx)
         }
-        PackageTable { visible: (section.view.expired || []).length > 0; model: section.view.expiredTable || ({}); which: "expired"; muted: true }
+        PackageTable { visible: (section.view.expiredTable ? section.view.expiredTable.count : 0) > 0; model: section.view.expiredTable || ({}); which: "expired"; muted: true }
     }
 }

@@ -44,15 +44,18 @@ QString packageExpiryText(const reports::PackageLiabilityRow& r) {
     return QDateTime::fromMSecsSinceEpoch(*r.expiresAt).toString(QStringLiteral("MM/dd/yyyy"));
 }
 
-QVariantList packageRowMaps(const std::vector<reports::PackageLiabilityRow>& rows) {
+QVariantList packageRowMaps(const std::vector<reports::PackageLiabilityRow>& rows, std::size_t count) {
     QVariantList out;
-    for (const reports::PackageLiabilityRow& r : rows)
+    out.reserve(qsizetype(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const reports::PackageLiabilityRow& r = rows[i];
         out.push_back(QVariantMap{{QStringLiteral("customer"), QString::fromStdString(r.customerName)},
                                   {QStringLiteral("package"), QString::fromStdString(r.packageName)},
                                   {QStringLiteral("type"), packageTypeLabel(r.type)},
                                   {QStringLiteral("remaining"), packageRemainingText(r)},
                                   {QStringLiteral("expiry"), packageExpiryText(r)},
                                   {QStringLiteral("outstanding"), programMoney(r.outstanding)}});
+    }
     return out;
 }
 
@@ -123,7 +126,7 @@ QVariantMap giftCardView(const reports::GiftCardSummary& s) {
             {QStringLiteral("egift"), egift}};
 }
 
-QVariantMap packageLiabilityView(const reports::PackageLiabilitySummary& s) {
+QVariantMap packageLiabilityView(const reports::PackageLiabilitySummary& s, bool activeExpanded, bool expiredExpanded) {
     QVariantMap out{{QStringLiteral("empty"), !packageLiabilityHasActivity(s)}};
     out.insert(QStringLiteral("outstanding"), programMoney(s.totalOutstanding + s.unusedVoucherOutstanding));
     out.insert(QStringLiteral("expiredOutstanding"), programMoney(s.expiredOutstanding));
@@ -136,22 +139,25 @@ QVariantMap packageLiabilityView(const reports::PackageLiabilitySummary& s) {
                        QStringLiteral("未使用服务券：") + n + QStringLiteral(" 张 · ") + v);
     }
     out.insert(QStringLiteral("vouchers"), vouchers);
-    out.insert(QStringLiteral("active"), packageRowMaps(s.rows));
-    out.insert(QStringLiteral("expired"), packageRowMaps(s.expiredRows));
+    out.insert(QStringLiteral("activeTable"), packageTable(s.rows, activeExpanded));
+    out.insert(QStringLiteral("expiredTable"), packageTable(s.expiredRows, expiredExpanded));
     return out;
 }
 
-QVariantMap packageTable(const QVariantList& rows, bool expanded) {
+QVariantMap packageTable(const std::vector<reports::PackageLiabilityRow>& rows, bool expanded) {
     const bool truncated = rows.size() > 5;
-    const QVariantList shown = expanded || !truncated ? rows : rows.mid(0, 5);
-    const qsizetype hidden = rows.size() - shown.size();
+    const std::size_t shown = expanded || !truncated ? rows.size() : 5;
+    const qsizetype hidden = qsizetype(rows.size() - shown);
     QString link;
     if (hidden > 0)
         link = tr3(QStringLiteral("Show %1 more").arg(hidden), QStringLiteral("顯示更多 %1 筆").arg(hidden),
                    QStringLiteral("显示更多 %1 笔").arg(hidden));
     else if (expanded && truncated)
         link = tr3("Show less", "收起", "收起");
-    return {{QStringLiteral("rows"), shown}, {QStringLiteral("link"), link}, {QStringLiteral("hidden"), int(hidden)}};
+    return {{QStringLiteral("rows"), packageRowMaps(rows, shown)},
+            {QStringLiteral("count"), qsizetype(rows.size())},
+            {QStringLiteral("link"), link},
+            {QStringLiteral("hidden"), int(hidden)}};
 }
 
 void ReportSectionFigures::set(QString state, QVariantMap view, bool canPrint, bool canExport) {

@@ -20,11 +20,13 @@ QVariantMap loyaltyView(const reports::LoyaltySummary& s);
 // outstanding balance and active cards, the top cards and the e-gift lines (none without figures).
 QVariantMap giftCardView(const reports::GiftCardSummary& s);
 // "empty" without activity, the two tiles, the unused certificates line and the active and expired
-// tables' rows.
-QVariantMap packageLiabilityView(const reports::PackageLiabilitySummary& s);
-// The rows of a package table shown: the first five unless expanded, with the link under them
-// ("Show 2 more", "Show less" or nothing).
-QVariantMap packageTable(const QVariantList& rows, bool expanded);
+// tables ("activeTable", "expiredTable": see packageTable), each expanded or not.
+QVariantMap packageLiabilityView(const reports::PackageLiabilitySummary& s, bool activeExpanded = false,
+                                 bool expiredExpanded = false);
+// A package table: the rows shown (the first five unless expanded), their count before any was
+// left out ("count"), how many are left out and the link under them ("Show 2 more", "Show less" or
+// nothing).
+QVariantMap packageTable(const std::vector<reports::PackageLiabilityRow>& rows, bool expanded);
 
 // One report section over a read of its own, fed by the reports screen: its state, what it shows,
 // which pills its header offers. A failure shows as failed even while an earlier value is held; the

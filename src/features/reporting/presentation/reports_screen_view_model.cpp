@@ -916,9 +916,7 @@ void ReportsScreenViewModel::syncPrograms() {
     const auto liability = store_->packageLiability().value(kLiabilityKey);
     QVariantMap view;
     if (liability) {
-        view = packageLiabilityView(*liability);
-        view.insert(QStringLiteral("activeTable"), packageTable(view.value(QStringLiteral("active")).toList(), packageActiveExpanded_));
-        view.insert(QStringLiteral("expiredTable"), packageTable(view.value(QStringLiteral("expired")).toList(), packageExpiredExpanded_));
+        view = packageLiabilityView(*liability, packageActiveExpanded_, packageExpiredExpanded_);
     }
     packageSection_->set(familyState(store_->packageLiability(), kLiabilityKey), view, false,
                          packageLiabilityHasActivity(liability));

@@ -108,9 +108,9 @@ TEST(ReportSections, DiscountAndLoyaltyFiguresReadAsWritten) {
 TEST(ReportSections, PackageTablesShowFiveRowsUntilExpanded) {
     setActiveLanguage(AppLanguage::English);
     const auto rows = [](int n) {
-        QVariantList out;
+        std::vector<reports::PackageLiabilityRow> out(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
-            out.push_back(QVariantMap{{QStringLiteral("customer"), QString::number(i)}});
+            out[std::size_t(i)].customerName = std::to_string(i);
         return out;
     };
     struct Case {
@@ -124,6 +124,8 @@ TEST(ReportSections, PackageTablesShowFiveRowsUntilExpanded) {
         SCOPED_TRACE(std::to_string(c.rows) + (c.expanded ? " expanded" : ""));
         const QVariantMap t = packageTable(rows(c.rows), c.expanded);
         EXPECT_EQ(t.value(QStringLiteral("rows")).toList().size(), c.shown);
+        EXPECT_EQ(t.value(QStringLiteral("rows")).toList().last().toMap().value(QStringLiteral("customer")).toString(),
+                  QString::number(c.shown - 1));
         EXPECT_EQ(text(t, "link"), QString::fromLatin1(c.link));
     }
     setActiveLanguage(AppLanguage::TraditionalChinese);

@@ -883,7 +883,8 @@ TEST(ReportsScreen, TheProgramSectionsShowTheDemonstrationStoresActivity) {
     ASSERT_FALSE(liability["rows"].empty()) << "the demonstration customers hold packages";
     const QVariantMap packages = vm->packageSection()->view();
     EXPECT_FALSE(packages.value(QStringLiteral("empty")).toBool());
-    EXPECT_EQ(packages.value(QStringLiteral("active")).toList().size(), qsizetype(liability["rows"].size()));
+    EXPECT_EQ(packages.value(QStringLiteral("activeTable")).toMap().value(QStringLiteral("count")).toLongLong(),
+              qint64(liability["rows"].size()));
     QStringList ids;
     for (const QVariant& s : vm->sections())
         ids << s.toMap().value(QStringLiteral("id")).toString();
