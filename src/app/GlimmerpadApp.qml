@@ -11,9 +11,21 @@ WindowsKeyboardAnchor {
     // The shell hands the features' staff session as a plain object.
     readonly property StaffSessionModel staff: app.shell.staff as StaffSessionModel
 
+    // The tour mode strip above the screens while a tour runs on its sample data. No tour sandbox
+    // runs yet, so it shows nothing.
+    TourModeBanner {
+        id: tourBanner
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        onExitTour: TourRunner.skip()
+    }
     RouterView {
         id: routerView
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: tourBanner.bottom
+        anchors.bottom: parent.bottom
         router: app.shell.router
         scaffold: app.shell.scaffold
         screens: app.shell.screens
@@ -52,5 +64,10 @@ WindowsKeyboardAnchor {
         z: 900
         Component.onCompleted: app.shell.dialogs.attach(overlay)
         Component.onDestruction: if (app.shell.dialogs) app.shell.dialogs.detach(overlay)
+    }
+    // A tour step's spotlight and hint card, above the dialogs it may point into.
+    TourOverlayHost {
+        anchors.fill: parent
+        z: 950
     }
 }

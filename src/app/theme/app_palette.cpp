@@ -190,6 +190,11 @@ const AppTextStyle* findAppTextStyle(const QString& name) {
         {QStringLiteral("badgeStrong"), {sansFamily, 10, 600}},
         {QStringLiteral("badgeHeavy"), {sansFamily, 10, 900}},
         {QStringLiteral("vipLabel"), {sansFamily, 10, 900, 0.6}},
+        // The hint card of a tour step and the tour mode strip.
+        {QStringLiteral("tourProgress"), {sansFamily, 20, 400}},
+        {QStringLiteral("tourTitle"), {sansFamily, 28, 800}},
+        {QStringLiteral("tourBody"), {sansFamily, 24, 400}},
+        {QStringLiteral("tourBanner"), {sansFamily, 16, 600}},
     };
     const auto it = styles.constFind(name);
     return it == styles.cend() ? nullptr : &it.value();

@@ -1,11 +1,14 @@
 #include "features/tour/presentation/tour_runner.h"
 
+#include "shared/platform/engine_singletons.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 #include <QEasingCurve>
 #include <QFuture>
 #include <QPromise>
 #include <QPropertyAnimation>
+#include <QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -55,13 +58,23 @@ QCoro::Task<> scrollToMiddle(QPointer<QQuickItem> item) {
     scroll->setEasingCurve(QEasingCurve::OutCubic);
     scroll->setEndValue(target);
     QPointer<QPropertyAnimation> alive(scroll);
-    scroll->start(QAbstractAnimation::DeleteWhenStopped);
+    scroll->start();
     if (alive && alive->state() == QAbstractAnimation::Running)
         co_await qCoro(scroll, &QAbstractAnimation::finished);
+    if (alive)
+        alive->deleteLater();
 }
 
 TourRunner::TourRunner(QPointer<TourRegistry> registry, ScrollIntoView scroll, QObject* parent)
     : QObject(parent), registry_(std::move(registry)), scroll_(std::move(scroll)) {}
+
+TourRunner* TourRunner::create(QQmlEngine* qmlEngine, QJSEngine*) {
+    return new TourRunner(qmlEngine ? TourRegistry::of(*qmlEngine) : nullptr);
+}
+
+TourRunner* TourRunner::of(QQmlEngine& engine) {
+    return engineSingleton<TourRunner>(engine, "TourRunner");
+}
 
 QString TourRunner::anchorId() const {
     return showing_ && definition_ ? definition_->steps[stepIndex_].anchorId : QString();

@@ -14,6 +14,9 @@
 #include <memory>
 #include <optional>
 
+class QJSEngine;
+class QQmlEngine;
+
 namespace glimmerpad::tour {
 
 // Brings the control into the middle of the scrollable area around it, and ends when it is there.
@@ -27,7 +30,7 @@ QCoro::Task<> scrollToMiddle(QPointer<QQuickItem> item);
 class TourRunner : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("made by the tour module")
+    QML_SINGLETON
     Q_PROPERTY(bool showing READ showing NOTIFY showingChanged)
     Q_PROPERTY(bool running READ running NOTIFY stateChanged)
     Q_PROPERTY(int stepIndex READ stepIndex NOTIFY stateChanged)
@@ -39,6 +42,9 @@ class TourRunner : public QObject {
 public:
     explicit TourRunner(QPointer<TourRegistry> registry, ScrollIntoView scroll = scrollToMiddle,
                         QObject* parent = nullptr);
+    // Each engine has one (its QML singleton, owned by the engine) over the engine's anchors.
+    static TourRunner* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+    static TourRunner* of(QQmlEngine& engine);
 
     // True when the tour reached its end; false when refused (a tour already runs), skipped, its
     // control did not come, its screen went, or an action ended it. What an action throws ends the
