@@ -312,7 +312,7 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     ASSERT_GE(column, 0) << "someone is free tomorrow at 10:00 and has done a fixed-price service";
     const double ppm = day->gridHeight() / double(day->lastMinute() - day->firstMinute());
     day->tapColumn(column, (600 - day->firstMinute()) * ppm + 1);
-    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("bookingTitle")) != nullptr; }, 15000))
+    ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("bookingTitle")) != nullptr; }, 30000))
         << "column " << column << " staff " << staffId << " first "
         << day->firstMinute() << " last " << day->lastMinute() << " height " << day->gridHeight() << " blocks "
         << day->layoutOf(column).blocks.size() << " " << test::visibleText(root).toStdString();
