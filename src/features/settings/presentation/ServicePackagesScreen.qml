@@ -60,9 +60,17 @@ SettingsScaffold {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: Ui.w(Theme.spaceSm)
+                        // The name takes the width it needs and no more, so the badge stays beside it;
+                        // its whole width is measured apart (an elided text's own width shrinks with it).
+                        TextMetrics {
+                            id: nameWidth
+                            text: card.modelData.name
+                            font: Theme.font("titleMedium", Ui.sx)
+                        }
                         Text {
+                            objectName: "packageName_" + card.modelData.name
                             Layout.fillWidth: true
-                            Layout.maximumWidth: implicitWidth
+                            Layout.maximumWidth: Math.ceil(nameWidth.advanceWidth) + 1
                             text: card.modelData.name
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -86,6 +94,8 @@ SettingsScaffold {
                                 font: Theme.font("badgeBold", Ui.sx)
                             }
                         }
+                        // The rest of the row, so the name's row fills the card with or without chips.
+                        Item { Layout.fillWidth: true }
                     }
                     Flow {
                         Layout.fillWidth: true

@@ -288,6 +288,23 @@ struct PackageListPage {
         return test::waitUntil([&] { return vm->listState() == "rows" || vm->listState() == "empty"; });
     }
     QQuickItem* item(const QString& name) { return test::findVisibleItem(harness.view().contentItem(), name); }
+    // Every card shows its whole name, and the cards' toggles stand in one column at the right.
+    void expectWholeNamesAndAlignedToggles() {
+        ASSERT_TRUE(harness.waitForFrame());
+        std::optional<double> toggleX;
+        for (const QVariant& c : vm->cards()) {
+            const QString name = c.toMap()["name"].toString();
+            QQuickItem* text = item("packageName_" + name);
+            ASSERT_TRUE(text) << name.toStdString();
+            EXPECT_FALSE(text->property("truncated").toBool()) << name.toStdString() << " is cut short";
+            QQuickItem* toggle = item("packageToggle_" + name);
+            ASSERT_TRUE(toggle);
+            const double x = toggle->mapToScene(QPointF(toggle->width(), 0)).x();
+            if (!toggleX)
+                toggleX = x;
+            EXPECT_NEAR(x, *toggleX, 0.5) << name.toStdString() << "'s toggle";
+        }
+    }
     void grantPackages() {
         using namespace std::chrono_literals;
         test::StoreFixture& primary = rig.demo();
@@ -309,6 +326,7 @@ TEST(ServicePackagesScreen, ARefusedSaveKeepsTheFormAndASavedPackageShowsInTheLi
     ASSERT_TRUE(page.load());
     const auto before = page.rig.count("SELECT COUNT(*) FROM service_packages WHERE is_certificate = 0");
     EXPECT_EQ(page.vm->cards().size(), before) << "inactive definitions are listed too";
+    page.expectWholeNamesAndAlignedToggles();
     page.harness.shotEveryLook(QStringLiteral("service-packages-list"));
 
     checkin::CataloguePanelViewModel::Deps deskDeps;
@@ -383,6 +401,7 @@ TEST(ServicePackagesScreen, TheCertificateListShowsNoChipsAndItsFormBindsOneServ
     ASSERT_TRUE(page.item("packageCard_Haircut Gift Certificate"));
     EXPECT_EQ(test::visibleText(page.item("packageCard_Haircut Gift Certificate")), "Haircut Gift Certificate\n$35.00")
         << "a certificate's card has no summary chips";
+    page.expectWholeNamesAndAlignedToggles();
     page.harness.shotEveryLook(QStringLiteral("gift-certificates-list"));
     page.grantPackages();
     page.harness.click(page.item("servicePackagesAdd"));
