@@ -21,6 +21,7 @@ Item {
 
     AmbientBackground { anchors.fill: parent }
 
+
     Column {
         id: top
         width: parent.width
@@ -114,12 +115,33 @@ Item {
                             readonly property bool isOverview: modelData.id === "overview"
                             readonly property bool isRevenue: modelData.id === "revenue"
                             readonly property real sectionHeight: isOverview ? overview.implicitHeight
-                                                                : isRevenue ? revenue.implicitHeight : 0
+                                                                : isRevenue ? revenue.implicitHeight
+                                                                : ownSection.item ? ownSection.item.implicitHeight : 0
                             objectName: "reportSection-" + modelData.id
                             width: sectionsColumn.width
                             height: sectionHeight + Ui.h(modelData.lastInGroup ? 40 : 24)
                             KpiBandSection { id: overview; width: parent.width; visible: entry.isOverview; vm: screen.vm }
                             ReportRevenueBlock { id: revenue; width: parent.width; visible: entry.isRevenue; vm: screen.vm }
+                            // The sections that read their own reports: their files and figures, by their names.
+                            Loader {
+                                id: ownSection
+                                width: parent.width
+                                Component.onCompleted: {
+                                    const own = {
+                                        "salesDetail": ["SalesDetailSection.qml", screen.vm.salesDetailSection],
+                                        "staff": ["StaffEarningsSection.qml", screen.vm.staffSection],
+                                        "attendance": ["AttendanceSection.qml", screen.vm.attendanceSection],
+                                        "laborCost": ["LaborCostSection.qml", screen.vm.laborCostSection],
+                                        "appointments": ["AppointmentSection.qml", screen.vm.appointmentSection],
+                                        "resourceUtil": ["ResourceUtilizationSection.qml", screen.vm.resourceSection],
+                                        "voids": ["VoidedTicketsSection.qml", screen.vm.voidsSection],
+                                        "customers": ["CustomerAnalyticsSection.qml", screen.vm.customerSection],
+                                        "vouchers": ["VoucherReportSection.qml", screen.vm.voucherSection]
+                                    }[entry.modelData.id]
+                                    if (own)
+                                        setSource(Qt.resolvedUrl(own[0]), { "vm": own[1] })
+                                }
+                            }
                         }
                     }
                 }

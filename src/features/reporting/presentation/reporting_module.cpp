@@ -11,6 +11,8 @@
 #include "features/reporting/presentation/reports_screen_view_model.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
+#include "features/vouchers/presentation/vouchers_module.h"
+#include "shared/boot/shell_navigation.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
 
@@ -41,6 +43,11 @@ ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
     network::ApiClientProvider* api = &s.context.read(providers::networkProviders)->apiClientProvider();
     p.receiptRepository = std::make_shared<printing::ReceiptRepository>([api] { return api->client(); });
     p.previewPdf = kitReportPdfPreview(p.screen.dialogs, p.screen.toast, {});
+    p.certificates.repository = s.context.read(providers::voucherRepository);
+    boot::ShellNavigation* navigation = s.navigation;
+    p.certificates.go = [navigation](const QString& location, const QVariant& extra) { navigation->go(location, extra); };
+    p.certificates.push = [navigation](const QString& location) { navigation->push(location); };
+    p.certificates.opensRecords = [who] { return who && who->signedIn() && who->can(Permission::manageGiftCards); };
     return {std::move(p)};
 }
 

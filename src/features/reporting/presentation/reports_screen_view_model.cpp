@@ -60,7 +60,24 @@ constexpr SectionInfo kSections[] = {
 constexpr const char* kGroups[] = {"OVERVIEW", "SALES", "STAFF", "OPERATIONS", "CUSTOMERS", "PROGRAMS", "SESSIONS"};
 
 // The sections this screen shows so far; the others join as they are built.
-bool isBuilt(ReportSectionId id) { return id == ReportSectionId::overview || id == ReportSectionId::revenue; }
+bool isBuilt(ReportSectionId id) {
+    switch (id) {
+    case ReportSectionId::overview:
+    case ReportSectionId::revenue:
+    case ReportSectionId::salesDetail:
+    case ReportSectionId::staff:
+    case ReportSectionId::attendance:
+    case ReportSectionId::laborCost:
+    case ReportSectionId::appointments:
+    case ReportSectionId::resourceUtil:
+    case ReportSectionId::voids:
+    case ReportSectionId::customers:
+    case ReportSectionId::vouchers:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const SectionInfo& infoOf(ReportSectionId id) { return kSections[static_cast<int>(id)]; }
 
@@ -175,15 +192,44 @@ ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject
     connect(revenueSection_, &RevenueSectionModel::forfeitToggleRequested, this,
             &ReportsScreenViewModel::toggleForfeitDetails);
     connect(revenueSection_, &RevenueSectionModel::forfeitRetryRequested, this, &ReportsScreenViewModel::retryForfeits);
+    staffSection_ = new StaffEarningsSectionModel(sectionContext(), this);
+    attendanceSection_ = new AttendanceSectionModel(sectionContext(), this);
+    laborCostSection_ = new LaborCostSectionModel(sectionContext(), this);
+    salesDetailSection_ = new SalesDetailSectionModel(sectionContext(), this);
+    appointmentSection_ = new AppointmentSectionModel(sectionContext(), this);
+    resourceSection_ = new ResourceSectionModel(sectionContext(), this);
+    voidsSection_ = new VoidedTicketsSectionModel(sectionContext(), this);
+    customerSection_ = new CustomerSectionModel(sectionContext(), this);
+    voucherSection_ = new VoucherReportSectionModel(sectionContext(), ports_.certificates, this);
+    // The resource section leaves the list once an empty answer arrives.
+    connect(resourceSection_, &ReportSectionModel::changed, this, &ReportsScreenViewModel::changed);
     ports_.screen.onLanguageChange(this, [this] {
         emit changed();
         emit navigationChanged();
+        for (ReportSectionModel* section : ownSections())
+            section->languageChanged();
     });
     watchRange();
     syncRevenue();
 }
 
 ReportsScreenViewModel::~ReportsScreenViewModel() { *alive_ = false; }
+
+ReportSectionContext ReportsScreenViewModel::sectionContext() {
+    ReportSectionContext c;
+    c.screen = ports_.screen;
+    c.store = store_;
+    c.printService = [this] { return printService(); };
+    c.storeName = ports_.storeName;
+    c.exportFolder = [this] { return exportFolder_; };
+    c.reportFailure = [this](const char* op, std::exception_ptr error) { reportFailure(op, error); };
+    return c;
+}
+
+std::vector<ReportSectionModel*> ReportsScreenViewModel::ownSections() const {
+    return {staffSection_,       attendanceSection_, laborCostSection_, salesDetailSection_,
+            appointmentSection_, resourceSection_,   voidsSection_,     customerSection_, voucherSection_};
+}
 
 QDate ReportsScreenViewModel::today() const { return ports_.screen.now().date(); }
 
@@ -210,7 +256,7 @@ std::vector<ReportSectionId> ReportsScreenViewModel::sectionIds() const {
         return ids;
     }
     for (const SectionInfo& s : kSections)
-        if (isBuilt(s.id))
+        if (isBuilt(s.id) && (s.id != ReportSectionId::resourceUtil || !resourceSection_ || resourceSection_->listed()))
             ids.push_back(s.id);
     return ids;
 }
@@ -333,6 +379,9 @@ void ReportsScreenViewModel::watchRange() {
             fresh.neighbourAppointments.push_back(store_->appointmentStats().watch(key));
     }
     *watches_ = std::move(fresh);
+    for (ReportSectionModel* section : ownSections())
+        if (section)
+            section->setRange(range_);
 }
 
 // ---- navigation ----

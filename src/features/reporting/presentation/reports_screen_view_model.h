@@ -13,7 +13,10 @@
 #include "features/reporting/data/report_print_service.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/report_range.h"
+#include "features/reporting/presentation/activity_section_models.h"
 #include "features/reporting/presentation/revenue_section_model.h"
+#include "features/reporting/presentation/staff_section_models.h"
+#include "features/reporting/presentation/voucher_report_section_model.h"
 #include "features/reporting/presentation/section_navigator.h"
 #include "shared/ui/screen_services.h"
 
@@ -80,6 +83,8 @@ struct ReportsScreenPorts {
     std::shared_ptr<printing::ReceiptRepository> receiptRepository;
     // The print preview of a finished PDF.
     ReportPdfPreview previewPdf;
+    // The sold certificates and where their links lead; none leaves the certificate section empty.
+    VoucherReportSectionModel::Links certificates;
 };
 
 class ReportsScreenViewModel : public QObject {
@@ -113,6 +118,15 @@ class ReportsScreenViewModel : public QObject {
     Q_PROPERTY(QVariantList forfeitRows READ forfeitRows NOTIFY changed)
     Q_PROPERTY(glimmerpad::DateRangePickerModel* rangePicker READ rangePicker CONSTANT)
     Q_PROPERTY(glimmerpad::reporting::RevenueSectionModel* revenueSection READ revenueSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::StaffEarningsSectionModel* staffSection READ staffSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::AttendanceSectionModel* attendanceSection READ attendanceSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::LaborCostSectionModel* laborCostSection READ laborCostSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::SalesDetailSectionModel* salesDetailSection READ salesDetailSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::AppointmentSectionModel* appointmentSection READ appointmentSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::ResourceSectionModel* resourceSection READ resourceSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::VoidedTicketsSectionModel* voidsSection READ voidsSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::CustomerSectionModel* customerSection READ customerSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::VoucherReportSectionModel* voucherSection READ voucherSection CONSTANT)
 
 public:
     ReportsScreenViewModel(ReportsScreenPorts ports, QObject* parent = nullptr);
@@ -146,6 +160,15 @@ public:
     QVariantList forfeitRows() const;
     DateRangePickerModel* rangePicker() const { return rangePicker_; }
     RevenueSectionModel* revenueSection() const { return revenueSection_; }
+    StaffEarningsSectionModel* staffSection() const { return staffSection_; }
+    AttendanceSectionModel* attendanceSection() const { return attendanceSection_; }
+    LaborCostSectionModel* laborCostSection() const { return laborCostSection_; }
+    SalesDetailSectionModel* salesDetailSection() const { return salesDetailSection_; }
+    AppointmentSectionModel* appointmentSection() const { return appointmentSection_; }
+    ResourceSectionModel* resourceSection() const { return resourceSection_; }
+    VoidedTicketsSectionModel* voidsSection() const { return voidsSection_; }
+    CustomerSectionModel* customerSection() const { return customerSection_; }
+    VoucherReportSectionModel* voucherSection() const { return voucherSection_; }
 
     const ReportRange& range() const { return range_; }
     std::vector<ReportSectionId> sectionIds() const;
@@ -202,6 +225,18 @@ private:
     QString exportFolder_;
     DateRangePickerModel* rangePicker_;
     RevenueSectionModel* revenueSection_;
+    // The sections that read their own reports, handed every new range.
+    ReportSectionContext sectionContext();
+    std::vector<ReportSectionModel*> ownSections() const;
+    StaffEarningsSectionModel* staffSection_ = nullptr;
+    AttendanceSectionModel* attendanceSection_ = nullptr;
+    LaborCostSectionModel* laborCostSection_ = nullptr;
+    SalesDetailSectionModel* salesDetailSection_ = nullptr;
+    AppointmentSectionModel* appointmentSection_ = nullptr;
+    ResourceSectionModel* resourceSection_ = nullptr;
+    VoidedTicketsSectionModel* voidsSection_ = nullptr;
+    CustomerSectionModel* customerSection_ = nullptr;
+    VoucherReportSectionModel* voucherSection_ = nullptr;
     std::unique_ptr<SectionNavigator> navigator_;
     struct Watches;
     std::unique_ptr<Watches> watches_;

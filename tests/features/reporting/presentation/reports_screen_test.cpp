@@ -23,6 +23,7 @@
 #include "features/reporting/data/report_csv.h"
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
+#include "features/reporting/presentation/report_figures.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
 #include "held_transport.h"
 #include "qml_harness.h"
@@ -301,13 +302,15 @@ TEST(ReportsScreen, TheExportMenuTheKeyFiguresAndTheBarBringTheirSectionsIntoVie
     // Sections not in the list are skipped: the export entries, tiles and pills that lead to them.
     r.rig.timers.advance(std::chrono::seconds(2));
     vm->selectExport(QStringLiteral("payments"));
-    vm->kpiTap(QStringLiteral("tickets"));
-    vm->jumpToSection(QStringLiteral("voids"));
+    vm->jumpToSection(QStringLiteral("discounts"));
     vm->selectExport(QStringLiteral("no_such_entry"));
     EXPECT_EQ(scrolls, std::vector<int>{1});
     vm->kpiTap(QStringLiteral("revenue"));
     EXPECT_EQ(scrolls, (std::vector<int>{1, 1}));
     EXPECT_EQ(vm->stickyLabel(), QStringLiteral("Revenue"));
+    vm->kpiTap(QStringLiteral("tickets"));
+    EXPECT_EQ(scrolls, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(vm->stickyLabel(), QStringLiteral("Sales Detail"));
 }
 
 TEST(ReportsScreen, TheAnomalyBarWarnsOfRefundsDiscountsAndVoids) {
@@ -435,8 +438,9 @@ TEST(ReportsScreen, StaffWhoSeeOnlyTheirOwnReportsGetNoStoreFigures) {
     ReportsScreenRig r;
     r.ownReportsOnly = true;
     auto vm = r.screen();
-    EXPECT_TRUE(vm->sections().isEmpty()) << "their own section joins the list when it is built";
-    EXPECT_TRUE(vm->railGroups().isEmpty());
+    ASSERT_EQ(vm->sections().size(), 1) << "their own staff section alone";
+    EXPECT_EQ(vm->sections()[0].toMap().value(QStringLiteral("id")), QStringLiteral("staff"));
+    EXPECT_EQ(vm->railGroups().size(), 1);
 }
 
 TEST(ReportsScreen, TheScreenShowsItsSectionsAndNavigatesInEveryLook) {
@@ -479,15 +483,23 @@ TEST(ReportsScreen, TheScreenShowsItsSectionsAndNavigatesInEveryLook) {
     harness.click(test::findVisibleItem(root, QStringLiteral("railTile-revenue")));
     EXPECT_EQ(vm->active(), 1);
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("reportsStickyStrip")) != nullptr; }));
-    // To the end of the list, where the deposit card sits under the revenue figures.
+    // Down to the deposit card under the revenue figures.
     QQuickItem* list = test::findVisibleItem(root, QStringLiteral("reportsList"));
     ASSERT_NE(list, nullptr);
-    list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+    const auto showCard = [&] {
+        QQuickItem* card = test::findVisibleItem(root, QStringLiteral("forfeitedDepositDetails"));
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        if (!card || !content)
+            return;
+        const double y = card->mapToItem(content, QPointF(0, 0)).y();
+        list->setProperty("contentY", std::max(0.0, y - list->height() / 3));
+    };
+    showCard();
     ASSERT_TRUE(harness.waitForFrame());
     harness.click(test::findVisibleItem(root, QStringLiteral("forfeitedDepositDetails")));
     ASSERT_TRUE(test::waitUntil([&] { return vm->forfeitState() == u"ready"; }));
     ASSERT_TRUE(harness.waitForFrame());
-    list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+    showCard();
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Kept on cancel/no-show")); }));
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("4e81d0")));
     harness.shotEveryScript(QStringLiteral("reports_revenue"));
