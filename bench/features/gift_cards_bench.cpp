@@ -9,6 +9,7 @@
 #include "features/gift_cards/data/gift_card_admin_queries.h"
 #include "features/gift_cards/presentation/gift_card_detail_view_model.h"
 #include "features/gift_cards/presentation/gift_cards_screen_view_model.h"
+#include "support/pipeline_driver.h"
 #include "support/smoke.h"
 
 #include <QCoreApplication>

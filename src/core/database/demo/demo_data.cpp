@@ -37,6 +37,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoServiceAvailabilityIfEmpty(db);
     seedDemoStaffSchedulesIfEmpty(db, now);
     seedDemoStaffAdministrationIfMissing(db, now);
+    seedDemoStaffHourlyRatesIfUnset(db);
     seedDemoStaffServiceCategoriesIfEmpty(db);
     seedDemoStaffTimeOffIfEmpty(db, now, random);
     seedDemoWaitlistIfEmpty(db, now, random);

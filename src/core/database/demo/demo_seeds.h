@@ -41,6 +41,8 @@ void seedDemoStaffSchedulesIfEmpty(AppDatabase& db, const QDateTime& now);
 // A custom role that no one holds, and a lunch break from 13:00 to 14:00 on each working day of the
 // first stylist (two weekly rows a day), when the store has no custom role yet.
 void seedDemoStaffAdministrationIfMissing(AppDatabase& db, const QDateTime& now);
+// Hourly rates of the default staff (the owner keeps none), while no member has one yet.
+void seedDemoStaffHourlyRatesIfUnset(AppDatabase& db);
 // The service categories of the default staff names.
 void seedDemoStaffServiceCategoriesIfEmpty(AppDatabase& db);
 void seedDemoStaffTimeOffIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random);

@@ -1,12 +1,14 @@
 #include "core/database/demo/demo_seeds.h"
 #include "core/database/demo/demo_support.h"
 #include "core/database/tables/roles_table.h"
+#include "core/database/tables/staff_table.h"
 #include "core/database/tables/staff_schedules_table.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace glimmerpad::db {
@@ -51,7 +53,25 @@ void splitForLunch(AppDatabase& db, std::int64_t staffId, const DateTime& at) {
     }
 }
 
+// What the default staff earn an hour.
+constexpr std::pair<const char*, double> kHourlyRates[] = {
+    {"Grace Whitfield", 26.0}, {"Leo Marchetti", 22.0},  {"Hana Okafor", 20.0},
+    {"Ruby Castellanos", 18.0}, {"Owen Lindqvist", 16.0},
+};
+
 } // namespace
+
+void seedDemoStaffHourlyRatesIfUnset(AppDatabase& db) {
+    if (db.staff().countWhere(Where("hourly_rate <> 0")) > 0)
+        return;
+    db.transaction([&] {
+        for (const auto& [name, rate] : kHourlyRates) {
+            StaffCompanion change;
+            change.hourlyRate = rate;
+            db.staff().update(change, Where("name = ?", {std::string(name)}));
+        }
+    });
+}
 
 void seedDemoStaffAdministrationIfMissing(AppDatabase& db, const QDateTime& now) {
     if (hasCustomRole(db))

@@ -115,6 +115,37 @@ public:
 
     static QCoro::Task<ReportPdfDocument> loyalty(reports::LoyaltySummary summary, PdfMoney money, QString storeName,
                                                   utils::date_range::DateRange range);
+
+    // The staff, sales and activity documents: every list prints in the order given.
+    static QCoro::Task<ReportPdfDocument> staffEarnings(std::vector<reports::StaffEarningsRow> rows, PdfMoney money,
+                                                        QString storeName, utils::date_range::DateRange range);
+    static QCoro::Task<ReportPdfDocument> staffEarningsDetail(reports::StaffEarningsDetail detail, PdfMoney money,
+                                                              QString storeName, utils::date_range::DateRange range);
+    // The header row, then each ticket's lines, refund lines and subtotal, then the total row.
+    static PdfRows staffEarningsDetailTableRows(const reports::StaffEarningsDetail& detail, const PdfMoney& money);
+    static QCoro::Task<ReportPdfDocument> laborCost(std::vector<reports::LaborCostRow> rows, PdfMoney money,
+                                                    QString storeName, utils::date_range::DateRange range);
+    static PdfRows laborCostTableRows(const std::vector<reports::LaborCostRow>& rows, const PdfMoney& money);
+    static QCoro::Task<ReportPdfDocument> attendance(std::vector<reports::AttendanceRow> rows, QString storeName,
+                                                     utils::date_range::DateRange range);
+    static QCoro::Task<ReportPdfDocument> salesDetail(reports::SalesDetail detail, PdfMoney money, QString storeName,
+                                                      utils::date_range::DateRange range);
+    static PdfBody salesDetailBody(const reports::SalesDetail& detail, const PdfMoney& money);
+    // The header row, then one row per category.
+    static PdfRows salesDetailCategoriesTableRows(const std::vector<reports::CategorySalesRow>& rows,
+                                                  const PdfMoney& money);
+    static QCoro::Task<ReportPdfDocument> appointments(reports::AppointmentStats stats, QString storeName,
+                                                       utils::date_range::DateRange range);
+    static PdfRows appointmentsTableRows(const reports::AppointmentStats& stats);
+    static QCoro::Task<ReportPdfDocument> customers(reports::CustomerAnalytics data, PdfMoney money, QString storeName,
+                                                    utils::date_range::DateRange range);
+    static PdfBody customersBody(const reports::CustomerAnalytics& data, const PdfMoney& money);
+    static QCoro::Task<ReportPdfDocument> resourceUtilization(std::vector<reports::ResourceUtilizationRow> rows,
+                                                              QString storeName, utils::date_range::DateRange range);
+    static PdfRows resourceUtilizationTableRows(const std::vector<reports::ResourceUtilizationRow>& rows);
+    static QCoro::Task<ReportPdfDocument> voids(reports::VoidedTicketsSummary summary, PdfMoney money,
+                                                QString storeName, utils::date_range::DateRange range);
+    static PdfBody voidsBody(const reports::VoidedTicketsSummary& summary, const PdfMoney& money);
 };
 
 } // namespace glimmerpad::reporting

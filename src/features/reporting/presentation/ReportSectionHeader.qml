@@ -11,6 +11,8 @@ Item {
     property string subtitle
     property bool canPrint: false
     property bool canExport: false
+    // Names the print and export buttons ("<prefix>-print", "<prefix>-export").
+    property string actionPrefix: "sectionHeader"
     default property alias trailing: trailingSlot.data
     signal print()
     signal exportCsv()
@@ -59,7 +61,7 @@ Item {
             delegate: Rectangle {
                 id: pill
                 required property var modelData
-                objectName: "sectionHeader-" + modelData.kind
+                objectName: header.actionPrefix + "-" + modelData.kind
                 visible: modelData.shown
                 width: Ui.r(32)
                 height: Ui.r(32)

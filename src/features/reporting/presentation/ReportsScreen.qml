@@ -21,6 +21,7 @@ Item {
 
     AmbientBackground { anchors.fill: parent }
 
+
     Column {
         id: top
         width: parent.width
@@ -126,7 +127,8 @@ Item {
                                                                 : isDiscounts ? discounts.implicitHeight
                                                                 : isGiftCards ? giftCards.implicitHeight
                                                                 : isLoyalty ? loyalty.implicitHeight
-                                                                : isPackageLiability ? packageLiability.implicitHeight : 0
+                                                                : isPackageLiability ? packageLiability.implicitHeight
+                                                                : ownSection.item ? ownSection.item.implicitHeight : 0
                             objectName: "reportSection-" + modelData.id
                             width: sectionsColumn.width
                             height: sectionHeight + Ui.h(modelData.lastInGroup ? 40 : 24)
@@ -172,6 +174,26 @@ Item {
                                 visible: entry.isSessionHistory
                                 width: parent.width
                                 history: screen.vm.sessionHistory
+                            }
+                            // The sections that read their own reports: their files and figures, by their names.
+                            Loader {
+                                id: ownSection
+                                width: parent.width
+                                Component.onCompleted: {
+                                    const own = {
+                                        "salesDetail": ["SalesDetailSection.qml", screen.vm.salesDetailSection],
+                                        "staff": ["StaffEarningsSection.qml", screen.vm.staffSection],
+                                        "attendance": ["AttendanceSection.qml", screen.vm.attendanceSection],
+                                        "laborCost": ["LaborCostSection.qml", screen.vm.laborCostSection],
+                                        "appointments": ["AppointmentSection.qml", screen.vm.appointmentSection],
+                                        "resourceUtil": ["ResourceUtilizationSection.qml", screen.vm.resourceSection],
+                                        "voids": ["VoidedTicketsSection.qml", screen.vm.voidsSection],
+                                        "customers": ["CustomerAnalyticsSection.qml", screen.vm.customerSection],
+                                        "vouchers": ["VoucherReportSection.qml", screen.vm.voucherSection]
+                                    }[entry.modelData.id]
+                                    if (own)
+                                        setSource(Qt.resolvedUrl(own[0]), { "vm": own[1] })
+                                }
                             }
                         }
                     }

@@ -80,7 +80,7 @@ Item {
                             required property int index
                             x: table.columnX(index)
                             width: table.flex[index] * table.unit
-                            anchors.verticalCenter: parent.verticalCenter
+                            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                             horizontalAlignment: row.aligns[index]
                             text: row.cells[index]
                             textFormat: Text.PlainText

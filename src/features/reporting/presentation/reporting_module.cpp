@@ -13,6 +13,8 @@
 #include "features/reporting/presentation/reports_screen_view_model.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
+#include "features/vouchers/presentation/vouchers_module.h"
+#include "shared/boot/shell_navigation.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
 #include "shared/boot/session_history_factory.h"
@@ -61,6 +63,11 @@ ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
     boot::ShellNavigation* navigation = s.context.read(providers::shellNavigation);
     p.push = [navigation](const QString& location, const QVariant& value) { navigation->push(location, value); };
     p.makeSessionHistory = s.context.read(providers::sessionHistoryFactory);
+    p.certificates.repository = s.context.read(providers::voucherRepository);
+    boot::ShellNavigation* navigation = s.navigation;
+    p.certificates.go = [navigation](const QString& location, const QVariant& extra) { navigation->go(location, extra); };
+    p.certificates.push = [navigation](const QString& location) { navigation->push(location); };
+    p.certificates.opensRecords = [who] { return who && who->signedIn() && who->can(Permission::manageGiftCards); };
     return {std::move(p)};
 }
 

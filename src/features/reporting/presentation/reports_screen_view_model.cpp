@@ -72,6 +72,15 @@ bool isBuilt(ReportSectionId id) {
     case ReportSectionId::loyalty:
     case ReportSectionId::packageLiability:
     case ReportSectionId::sessionHistory:
+    case ReportSectionId::salesDetail:
+    case ReportSectionId::staff:
+    case ReportSectionId::attendance:
+    case ReportSectionId::laborCost:
+    case ReportSectionId::appointments:
+    case ReportSectionId::resourceUtil:
+    case ReportSectionId::voids:
+    case ReportSectionId::customers:
+    case ReportSectionId::vouchers:
         return true;
     default:
         return false;
@@ -204,9 +213,22 @@ ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject
     connect(revenueSection_, &RevenueSectionModel::forfeitToggleRequested, this,
             &ReportsScreenViewModel::toggleForfeitDetails);
     connect(revenueSection_, &RevenueSectionModel::forfeitRetryRequested, this, &ReportsScreenViewModel::retryForfeits);
+    staffSection_ = new StaffEarningsSectionModel(sectionContext(), this);
+    attendanceSection_ = new AttendanceSectionModel(sectionContext(), this);
+    laborCostSection_ = new LaborCostSectionModel(sectionContext(), this);
+    salesDetailSection_ = new SalesDetailSectionModel(sectionContext(), this);
+    appointmentSection_ = new AppointmentSectionModel(sectionContext(), this);
+    resourceSection_ = new ResourceSectionModel(sectionContext(), this);
+    voidsSection_ = new VoidedTicketsSectionModel(sectionContext(), this);
+    customerSection_ = new CustomerSectionModel(sectionContext(), this);
+    voucherSection_ = new VoucherReportSectionModel(sectionContext(), ports_.certificates, this);
+    // The resource section leaves the list once an empty answer arrives.
+    connect(resourceSection_, &ReportSectionModel::changed, this, &ReportsScreenViewModel::changed);
     ports_.screen.onLanguageChange(this, [this] {
         emit changed();
         emit navigationChanged();
+        for (ReportSectionModel* section : ownSections())
+            section->languageChanged();
     });
     connect(this, &ReportsScreenViewModel::changed, this, &ReportsScreenViewModel::syncPrograms);
     connect(discountSection_, &ReportSectionFigures::printRequested, this, &ReportsScreenViewModel::printDiscounts);
@@ -243,6 +265,22 @@ ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject
 }
 
 ReportsScreenViewModel::~ReportsScreenViewModel() { *alive_ = false; }
+
+ReportSectionContext ReportsScreenViewModel::sectionContext() {
+    ReportSectionContext c;
+    c.screen = ports_.screen;
+    c.store = store_;
+    c.printService = [this] { return printService(); };
+    c.storeName = ports_.storeName;
+    c.exportFolder = [this] { return exportFolder_; };
+    c.reportFailure = [this](const char* op, std::exception_ptr error) { reportFailure(op, error); };
+    return c;
+}
+
+std::vector<ReportSectionModel*> ReportsScreenViewModel::ownSections() const {
+    return {staffSection_,       attendanceSection_, laborCostSection_, salesDetailSection_,
+            appointmentSection_, resourceSection_,   voidsSection_,     customerSection_, voucherSection_};
+}
 
 QDate ReportsScreenViewModel::today() const { return ports_.screen.now().date(); }
 
@@ -284,6 +322,9 @@ std::vector<ReportSectionId> ReportsScreenViewModel::sectionIds() const {
             continue;
         if ((s.id == ReportSectionId::giftCards && !showGiftCards(in)) || (s.id == ReportSectionId::loyalty && !showLoyalty(in)) ||
             (s.id == ReportSectionId::packageLiability && !showPackageLiability(in)))
+            continue;
+        // A resource section goes once an empty answer says the store has no resources.
+        if (s.id == ReportSectionId::resourceUtil && resourceSection_ && !resourceSection_->listed())
             continue;
         ids.push_back(s.id);
     }
@@ -433,6 +474,9 @@ void ReportsScreenViewModel::watchRange() {
             fresh.neighbourAppointments.push_back(store_->appointmentStats().watch(key));
     }
     *watches_ = std::move(fresh);
+    for (ReportSectionModel* section : ownSections())
+        if (section)
+            section->setRange(range_);
 }
 
 // ---- navigation ----

@@ -15,7 +15,10 @@
 #include "features/reporting/presentation/report_range.h"
 #include "features/reporting/presentation/payments_section_model.h"
 #include "features/reporting/presentation/program_sections.h"
+#include "features/reporting/presentation/activity_section_models.h"
 #include "features/reporting/presentation/revenue_section_model.h"
+#include "features/reporting/presentation/staff_section_models.h"
+#include "features/reporting/presentation/voucher_report_section_model.h"
 #include "features/reporting/presentation/section_navigator.h"
 #include "shared/boot/ports.h"
 #include "shared/ui/screen_services.h"
@@ -96,6 +99,8 @@ struct ReportsScreenPorts {
     std::function<void(const QString& location, const QVariant& value)> push;
     // The store's close-out history, made for the screen, its rows opening through `push`.
     std::function<QObject*(QObject* parent, std::function<void(const QString&, const QVariant&)> open)> makeSessionHistory;
+    // The sold certificates and where their links lead; none leaves the certificate section empty.
+    VoucherReportSectionModel::Links certificates;
 };
 
 class ReportsScreenViewModel : public QObject {
@@ -135,6 +140,15 @@ class ReportsScreenViewModel : public QObject {
     Q_PROPERTY(glimmerpad::reporting::ReportSectionFigures* loyaltySection READ loyaltySection CONSTANT)
     Q_PROPERTY(glimmerpad::reporting::ReportSectionFigures* giftCardSection READ giftCardSection CONSTANT)
     Q_PROPERTY(glimmerpad::reporting::ReportSectionFigures* packageSection READ packageSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::StaffEarningsSectionModel* staffSection READ staffSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::AttendanceSectionModel* attendanceSection READ attendanceSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::LaborCostSectionModel* laborCostSection READ laborCostSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::SalesDetailSectionModel* salesDetailSection READ salesDetailSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::AppointmentSectionModel* appointmentSection READ appointmentSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::ResourceSectionModel* resourceSection READ resourceSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::VoidedTicketsSectionModel* voidsSection READ voidsSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::CustomerSectionModel* customerSection READ customerSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::VoucherReportSectionModel* voucherSection READ voucherSection CONSTANT)
 
 public:
     ReportsScreenViewModel(ReportsScreenPorts ports, QObject* parent = nullptr);
@@ -176,6 +190,15 @@ public:
     ReportSectionFigures* giftCardSection() const { return giftCardSection_; }
     ReportSectionFigures* packageSection() const { return packageSection_; }
     QString paymentsState() const;
+    StaffEarningsSectionModel* staffSection() const { return staffSection_; }
+    AttendanceSectionModel* attendanceSection() const { return attendanceSection_; }
+    LaborCostSectionModel* laborCostSection() const { return laborCostSection_; }
+    SalesDetailSectionModel* salesDetailSection() const { return salesDetailSection_; }
+    AppointmentSectionModel* appointmentSection() const { return appointmentSection_; }
+    ResourceSectionModel* resourceSection() const { return resourceSection_; }
+    VoidedTicketsSectionModel* voidsSection() const { return voidsSection_; }
+    CustomerSectionModel* customerSection() const { return customerSection_; }
+    VoucherReportSectionModel* voucherSection() const { return voucherSection_; }
 
     const ReportRange& range() const { return range_; }
     std::vector<ReportSectionId> sectionIds() const;
@@ -255,6 +278,18 @@ private:
     ReportSectionFigures* packageSection_;
     bool packageActiveExpanded_ = false;
     bool packageExpiredExpanded_ = false;
+    // The sections that read their own reports, handed every new range.
+    ReportSectionContext sectionContext();
+    std::vector<ReportSectionModel*> ownSections() const;
+    StaffEarningsSectionModel* staffSection_ = nullptr;
+    AttendanceSectionModel* attendanceSection_ = nullptr;
+    LaborCostSectionModel* laborCostSection_ = nullptr;
+    SalesDetailSectionModel* salesDetailSection_ = nullptr;
+    AppointmentSectionModel* appointmentSection_ = nullptr;
+    ResourceSectionModel* resourceSection_ = nullptr;
+    VoidedTicketsSectionModel* voidsSection_ = nullptr;
+    CustomerSectionModel* customerSection_ = nullptr;
+    VoucherReportSectionModel* voucherSection_ = nullptr;
     std::unique_ptr<SectionNavigator> navigator_;
     struct Watches;
     std::unique_ptr<Watches> watches_;

@@ -8,6 +8,7 @@
 #include "features/appointment/presentation/appt_guest_name_view_model.h"
 #include "features/appointment/presentation/appt_status_confirm_view_model.h"
 #include "qml_harness.h"
+#include "wait.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 

@@ -3,6 +3,7 @@
 // starts (nothing priced, asked, charged or recorded) and the tender lock is left free.
 
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
+#include "features/checkout/presentation/checkout_egift_banner_view_model.h"
 
 namespace glimmerpad::test {
 namespace {

@@ -1,6 +1,7 @@
 // The package refund dialog: the amount priced again after a pause in typing, only the newest answer
 // used, the ceiling and the commission cap, and a refused preview putting the last priced amount back.
 
+#include "core/observability/obs_event.h"
 #include "core/network/http/api_error.h"
 #include "features/customers/presentation/package_refund_dialog_view_model.h"
 #include "manual_timers.h"

@@ -1,6 +1,7 @@
 // The store credit dialog: the typed target and its button, the history's type and day filters, a
 // refused deduction, and a balance set on the primary with the demonstration store.
 
+#include "app/theme/theme_controller.h"
 #include "core/data/changed_domains_interceptor.h"
 #include "core/network/client/api_client.h"
 #include "core/network/http/api_error.h"

@@ -25,6 +25,7 @@
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/reports_entry_view_model.h"
+#include "features/reporting/presentation/report_figures.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
 #include "features/session/presentation/session_history_model.h"
 #include "held_transport.h"
@@ -321,13 +322,15 @@ TEST(ReportsScreen, TheExportMenuTheKeyFiguresAndTheBarBringTheirSectionsIntoVie
     EXPECT_EQ(scrolls, (std::vector<int>{1, 2}));
     EXPECT_EQ(vm->stickyLabel(), QStringLiteral("Payment Methods"));
     r.rig.timers.advance(std::chrono::seconds(2));
-    vm->kpiTap(QStringLiteral("tickets"));
-    vm->jumpToSection(QStringLiteral("voids"));
     vm->selectExport(QStringLiteral("no_such_entry"));
     EXPECT_EQ(scrolls, (std::vector<int>{1, 2}));
     vm->kpiTap(QStringLiteral("revenue"));
     EXPECT_EQ(scrolls, (std::vector<int>{1, 2, 1}));
     EXPECT_EQ(vm->stickyLabel(), QStringLiteral("Revenue"));
+    r.rig.timers.advance(std::chrono::seconds(2));
+    vm->kpiTap(QStringLiteral("tickets"));
+    EXPECT_EQ(scrolls, (std::vector<int>{1, 2, 1, 3}));
+    EXPECT_EQ(vm->stickyLabel(), QStringLiteral("Sales Detail"));
 }
 
 TEST(ReportsScreen, TheAnomalyBarWarnsOfRefundsDiscountsAndVoids) {
@@ -455,8 +458,9 @@ TEST(ReportsScreen, StaffWhoSeeOnlyTheirOwnReportsGetNoStoreFigures) {
     ReportsScreenRig r;
     r.ownReportsOnly = true;
     auto vm = r.screen();
-    EXPECT_TRUE(vm->sections().isEmpty()) << "their own section joins the list when it is built";
-    EXPECT_TRUE(vm->railGroups().isEmpty());
+    ASSERT_EQ(vm->sections().size(), 1) << "their own staff section alone";
+    EXPECT_EQ(vm->sections()[0].toMap().value(QStringLiteral("id")), QStringLiteral("staff"));
+    EXPECT_EQ(vm->railGroups().size(), 1);
 }
 
 TEST(ReportsScreen, TheScreenShowsItsSectionsAndNavigatesInEveryLook) {

@@ -3,6 +3,8 @@
 // demonstration store, whose rows move at once and whose order reaches the primary one save at a
 // time.
 
+#include "features/settings/data/catalogue_dtos.h"
+#include "app/theme/theme_controller.h"
 #include "../data/catalogue_fixture.h"
 #include "features/settings/data/catalogue_queries.h"
 #include "features/settings/presentation/category_items_view_model.h"

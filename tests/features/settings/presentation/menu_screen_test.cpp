@@ -2,6 +2,7 @@
 // states, the dialogs it opens, and reorder mode, whose rows move at once and whose order reaches
 // the primary one save at a time, the last one shown winning.
 
+#include "app/theme/theme_controller.h"
 #include "../data/catalogue_fixture.h"
 #include "features/settings/data/catalogue_queries.h"
 #include "features/settings/presentation/menu_screen_view_model.h"

@@ -3,6 +3,8 @@
 // picker's rules, and a new service added over the demonstration store that the sale's catalogue
 // then offers with its add-on.
 
+#include "features/settings/presentation/product_form_view_model.h"
+#include "app/theme/theme_controller.h"
 #include "../data/catalogue_fixture.h"
 #include "features/cart/data/api_cart_quote_source.h"
 #include "features/cart/data/cart_add_ons.h"

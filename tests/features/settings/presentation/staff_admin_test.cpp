@@ -2,6 +2,8 @@
 // Admin: adding and editing through the form, the form's checks and the primary's refusals, reorder
 // mode's saves, and the hub's figures and its time clock tile.
 
+#include "features/settings/data/catalogue_dtos.h"
+#include "app/theme/theme_controller.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/data/store_settings_store.h"
 #include "features/settings/presentation/attendance_signin_screen_view_model.h"
