@@ -64,7 +64,6 @@ ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
     p.push = [navigation](const QString& location, const QVariant& value) { navigation->push(location, value); };
     p.makeSessionHistory = s.context.read(providers::sessionHistoryFactory);
     p.certificates.repository = s.context.read(providers::voucherRepository);
-    boot::ShellNavigation* navigation = s.navigation;
     p.certificates.go = [navigation](const QString& location, const QVariant& extra) { navigation->go(location, extra); };
     p.certificates.push = [navigation](const QString& location) { navigation->push(location); };
     p.certificates.opensRecords = [who] { return who && who->signedIn() && who->can(Permission::manageGiftCards); };
