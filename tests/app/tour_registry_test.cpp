@@ -14,6 +14,7 @@
 
 using namespace glimmerpad;
 using namespace std::chrono_literals;
+using glimmerpad::test::QmlHarness;
 
 namespace {
 

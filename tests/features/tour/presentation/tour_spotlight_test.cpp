@@ -173,3 +173,56 @@ TEST(TourSpotlight, TheTourBannerShowsOnlyWhileATourStartsOrRuns) {
     EXPECT_EQ(test::visibleText(banner), QString::fromUtf8("導覽模式 — 您正在檢視範例資料\n結束導覽"));
     harness.look(QStringLiteral("tour-banner_en_light"), AppLanguage::English, false);
 }
+
+TEST(TourSpotlight, AControlPartlyOutsideItsListIsScrolledToTheMiddleAndOneInsideIsLeftAlone) {
+    struct Case {
+        const char* name;
+        int top, height;
+        qreal contentY;
+    };
+    const Case cases[] = {
+        {"inside", 10, 100, 0},
+        {"one pixel past the bottom", 300, 101, 0},
+        {"partly below", 350, 100, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QmlHarness harness(QSize(1280, 800));
+        ASSERT_TRUE(harness.loadBlank());
+        QQmlEngine& engine = *harness.view().engine();
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral(R"(import QtQuick
+import Glimmerpad
+Item {
+    anchors.fill: parent
+    Flickable {
+        objectName: "list"
+        y: 100; width: parent.width; height: 400
+        contentHeight: 2000
+        TourAnchor { anchorKey: "tickets.ticket_card"; y: %1; width: 300; height: %2 }
+    }
+    TourSpotlight { objectName: "spot"; anchors.fill: parent; anchorId: "tickets.ticket_card" }
+})")
+                              .arg(c.top)
+                              .arg(c.height)
+                              .toUtf8(),
+                          QUrl(QStringLiteral("qrc:/test/KeepInView.qml")));
+        std::unique_ptr<QObject> screen(component.create());
+        ASSERT_TRUE(screen) << component.errorString().toStdString();
+        qobject_cast<QQuickItem*>(screen.get())->setParentItem(harness.root());
+        QQuickItem* list = harness.findItem(QStringLiteral("list"));
+        QQuickItem* spot = harness.findItem(QStringLiteral("spot"));
+        ASSERT_TRUE(list && spot);
+        // Frames until the scroll (if any) has ended and the hole has followed it.
+        const qreal expectedTop = 100 + c.top - c.contentY;
+        ASSERT_TRUE(test::waitUntil([&] {
+            harness.waitForFrame();
+            return list->property("contentY").toReal() == c.contentY && !list->property("moving").toBool() &&
+                   spot->property("hole").toRectF().top() == expectedTop;
+        })) << list->property("contentY").toReal();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(harness.waitForFrame());
+        EXPECT_EQ(list->property("contentY").toReal(), c.contentY) << "scrolled once, not again";
+        EXPECT_EQ(spot->property("hole").toRectF(), QRectF(0, expectedTop, 300, c.height));
+    }
+}
