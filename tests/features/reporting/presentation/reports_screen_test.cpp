@@ -497,7 +497,7 @@ TEST(ReportsScreen, TheScreenShowsItsSectionsAndNavigatesInEveryLook) {
     EXPECT_TRUE(text.contains(QStringLiteral("+$12.00"))) << "the exchange net with its sign";
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("railTile-revenue")), nullptr);
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("railTile-payments")), nullptr);
-    EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("railTile-salesDetail")), nullptr) << "no section not built yet";
+    EXPECT_NE(test::findVisibleItem(root, QStringLiteral("railTile-salesDetail")), nullptr);
     harness.shotEveryScript(QStringLiteral("reports_today"));
 
     // A rail tap makes the revenue section active at once and brings it up.
@@ -820,7 +820,7 @@ session::SessionHistoryModel* historyOf(const ReportsScreenViewModel& vm) {
     return qobject_cast<session::SessionHistoryModel*>(vm.sessionHistory());
 }
 
-bool settled(ReportsScreenRig& r, ReportsScreenViewModel& vm) {
+bool programsSettled(ReportsScreenRig& r, ReportsScreenViewModel& vm) {
     return r.ready(vm) && test::waitUntil([&] {
                for (ReportSectionFigures* f : {vm.discountSection(), vm.loyaltySection(), vm.giftCardSection(), vm.packageSection()})
                    if (f->state() == u"loading")
@@ -871,7 +871,7 @@ TEST(ReportsScreen, TheProgramSectionsShowTheDemonstrationStoresActivity) {
     r.printer = std::make_unique<test::LoopbackReceipts>([&r] { return r.rig.client; });
     auto vm = r.screen();
     vm->setPreset(QStringLiteral("month"));
-    ASSERT_TRUE(settled(r, *vm));
+    ASSERT_TRUE(programsSettled(r, *vm));
     const json loyalty = r.primaryReport(kLoyalty, vm->range());
     const json cards = r.primaryReport(kGiftCards, vm->range());
     ASSERT_GT(loyalty["earnedPoints"].get<int>(), 0) << "the demonstration customers earned points";
@@ -892,8 +892,9 @@ TEST(ReportsScreen, TheProgramSectionsShowTheDemonstrationStoresActivity) {
     QStringList ids;
     for (const QVariant& s : vm->sections())
         ids << s.toMap().value(QStringLiteral("id")).toString();
-    EXPECT_EQ(ids, (QStringList{"overview", "revenue", "payments", "discounts", "giftCards", "loyalty", "packageLiability",
-                                "sessionHistory"}));
+    EXPECT_EQ(ids, (QStringList{"overview", "revenue", "payments", "salesDetail", "staff", "attendance", "laborCost",
+                                "appointments", "resourceUtil", "voids", "customers", "discounts", "giftCards", "loyalty",
+                                "packageLiability", "vouchers", "sessionHistory"}));
 
     // The gift card receipt: the primary lays out the section's figures and the printer gets them.
     ReportsWindow w;
@@ -934,7 +935,7 @@ TEST(ReportsScreen, AFailedProgramSectionOffersItsRetryEvenWithEarlierFigures) {
         r.front->failing.insert(c.path);
         auto vm = r.screen();
         vm->setPreset(QStringLiteral("month"));
-        ASSERT_TRUE(settled(r, *vm));
+        ASSERT_TRUE(programsSettled(r, *vm));
         ReportSectionFigures* f = ((*vm).*c.figures)();
         EXPECT_EQ(f->state(), QStringLiteral("failed"));
         EXPECT_FALSE(f->canExport());
@@ -963,7 +964,7 @@ TEST(ReportsScreen, AFailedProgramSectionOffersItsRetryEvenWithEarlierFigures) {
 TEST(ReportsScreen, TheCloseOutHistoryListsThePrimarysSessionsAndOpensOneToRead) {
     ReportsScreenRig r;
     auto vm = r.screen();
-    ASSERT_TRUE(settled(r, *vm));
+    ASSERT_TRUE(programsSettled(r, *vm));
     session::SessionHistoryModel* history = historyOf(*vm);
     ASSERT_TRUE(history);
     ASSERT_EQ(history->state(), QStringLiteral("ready"));
@@ -997,7 +998,7 @@ TEST(ReportsScreen, TheCloseOutHistoryListsThePrimarysSessionsAndOpensOneToRead)
     ReportsScreenRig failing;
     failing.front->failing.insert("/api/sessions");
     auto broken = failing.screen();
-    ASSERT_TRUE(settled(failing, *broken));
+    ASSERT_TRUE(programsSettled(failing, *broken));
     EXPECT_EQ(historyOf(*broken)->state(), QStringLiteral("failed"));
     failing.front->failing.clear();
     historyOf(*broken)->retry();
