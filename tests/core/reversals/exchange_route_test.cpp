@@ -441,8 +441,6 @@ TEST(ExchangeRoute, RefusalsBeforeTheTransactionWriteNothing) {
               "custom:Check 10.0");
 }
 
-} // namespace
-} // namespace glimmerpad::test
 
 TEST(ExchangeRoute, ACardSaleWhoseUnbookedChargeWasClosedByHandIsBookedAndRingsTheOwnersBellOnce) {
     ExchangeStore s;
@@ -463,3 +461,6 @@ TEST(ExchangeRoute, ACardSaleWhoseUnbookedChargeWasClosedByHandIsBookedAndRingsT
                   " after it was marked refunded under Credit Card. Check the terminal: it may have been given back "
                   "too.");
 }
+
+} // namespace
+} // namespace glimmerpad::test

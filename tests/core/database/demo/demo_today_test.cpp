@@ -193,7 +193,6 @@ TEST(DemoToday, ANewSaleIsTaxedAsTheHistoryWas) {
     EXPECT_EQ(quote.body["tax"], 8.64) << "8% of 80.00 and of 28.00";
 }
 
-} // namespace glimmerpad::test
 
 TEST(DemoToday, TheFloorHasTwoTicketsInServiceOneOfThemOverdueAndOneWaiting) {
     for (const QTime hour : {QTime(6, 0), QTime(23, 0)}) {
@@ -222,3 +221,5 @@ TEST(DemoToday, TheFloorHasTwoTicketsInServiceOneOfThemOverdueAndOneWaiting) {
             << "all three belong to today's open session";
     }
 }
+
+} // namespace glimmerpad::test
