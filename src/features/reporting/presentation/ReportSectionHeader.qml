@@ -23,7 +23,10 @@ Item {
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         spacing: Ui.w(10)
+        // No square when the header has no icon (a detail sheet's own header).
         Rectangle {
+            objectName: "reportSectionIcon"
+            visible: header.icon.length > 0
             width: Ui.r(28)
             height: Ui.r(28)
             radius: Ui.r(8)

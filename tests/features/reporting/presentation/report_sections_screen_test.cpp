@@ -320,6 +320,17 @@ TEST(ReportSections, AMemberWhoSeesOnlyTheirOwnReportsPrintsOnlyTheirOwnDetail) 
     EXPECT_TRUE(test::visibleText(content).contains(QStringLiteral("Leo Marchetti · Earnings Detail")));
     harness.shotEveryScript(QStringLiteral("reports_staff_detail"));
 
+    // The sheet's print and export pills stand alone, without the empty icon square of a section header.
+    QQuickItem* pills = test::findVisibleItem(content, QStringLiteral("staffDetail-print"));
+    ASSERT_NE(pills, nullptr);
+    QQuickItem* square = nullptr;
+    for (int up = 0; up < 6 && pills && !square; ++up) {
+        pills = pills->parentItem();
+        square = pills ? pills->findChild<QQuickItem*>(QStringLiteral("reportSectionIcon")) : nullptr;
+    }
+    ASSERT_NE(square, nullptr);
+    EXPECT_FALSE(square->isVisible());
+
     // Their own detail reaches the printer.
     ASSERT_NE(test::findVisibleItem(content, QStringLiteral("staffDetail-print")), nullptr);
     harness.click(test::findVisibleItem(content, QStringLiteral("staffDetail-print")));
