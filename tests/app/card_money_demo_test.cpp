@@ -14,16 +14,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
 using namespace glimmerpad;
 
 namespace {
 
-std::int64_t integer(db::AppDatabase& store, const std::string& sql, const std::vector<db::SqlValue>& args = {}) {
+std::int64_t storeInteger(db::AppDatabase& store, const std::string& sql, const std::vector<db::SqlValue>& args = {}) {
     const auto rows = store.select(sql, args);
     return rows.empty() ? -1 : std::get<std::int64_t>(rows[0].at(0));
 }
 
-std::string text(db::AppDatabase& store, const std::string& sql, const std::vector<db::SqlValue>& args = {}) {
+std::string storeText(db::AppDatabase& store, const std::string& sql, const std::vector<db::SqlValue>& args = {}) {
     const auto rows = store.select(sql, args);
     if (rows.empty() || !std::holds_alternative<std::string>(rows[0].at(0)))
         return {};
@@ -47,7 +52,7 @@ void scrollTo(QQuickItem* item) {
 }
 
 // The text of the dialog that holds the item, as it stands on the window's overlay.
-QString dialogText(QQuickItem* inDialog) {
+QString dialogTextOf(QQuickItem* inDialog) {
     QQuickItem* panel = inDialog;
     while (panel->parentItem() && !panel->parentItem()->inherits("QQuickOverlay"))
         panel = panel->parentItem();
@@ -77,12 +82,14 @@ TEST(CardMoneyDemo, ATodaysCardSaleVoidedOnTheCloudLeavesItsTicketReadyAndFreesT
     test::TestRsaKey key;
     test::FakeCodePayCloud cloud(key);
     cloud.queue("/api/payments/cancel",
-                test::FakeHttpReply::json(200, R"({"code":"0","msg":"ok","data":{"resp_code":"00","trans_no":"TNV1",)"
-                                               R"("auth_no":"A77","card_no":"4111111111114242","card_brand":"VISA"}})"));
+                test::FakeHttpReply::json(200,
+                                          R"({"code":"0","msg":"ok","data":{"resp_code":"00","trans_no":"TNV1",)"
+                                          R"("auth_no":"A77","card_no":"4111111111114242","card_brand":"VISA"}})"));
 
     test::BootEnvironment env;
     // This desk's terminal: a card device on the store network, reversals on the vendor's cloud.
-    terminal::TerminalConfig::write(*env.prefs, {terminal::TerminalTransport::lan, "127.0.0.1", terminal::TerminalBrand::codepay});
+    terminal::TerminalConfig::write(*env.prefs,
+                                    {terminal::TerminalTransport::lan, "127.0.0.1", terminal::TerminalBrand::codepay});
     env.prefs->set("codepay_cloud_base_url", cloud.baseUrl().toStdString());
     const std::string signingKey = key.pkcs8Base64();
     env.secureStore = [signingKey](const QString&) {
@@ -123,7 +130,8 @@ TEST(CardMoneyDemo, ATodaysCardSaleVoidedOnTheCloudLeavesItsTicketReadyAndFreesT
     program.harness.click(button);
     QQuickItem* summary = program.item(QStringLiteral("transactionConfirmSummary"));
     ASSERT_TRUE(summary) << program.screenText().toStdString();
-    EXPECT_TRUE(test::visibleText(summary).contains(QString::fromStdString(last4))) << test::visibleText(summary).toStdString();
+    EXPECT_TRUE(test::visibleText(summary).contains(QString::fromStdString(last4)))
+        << test::visibleText(summary).toStdString();
     QQuickItem* confirmVoid = program.item(QStringLiteral("transactionConfirmConfirm"));
     ASSERT_TRUE(confirmVoid);
     EXPECT_EQ(test::visibleText(confirmVoid), "Void Transaction");
@@ -139,10 +147,11 @@ TEST(CardMoneyDemo, ATodaysCardSaleVoidedOnTheCloudLeavesItsTicketReadyAndFreesT
     EXPECT_EQ(cloud.body(0).value("trans_no", ""), "TN-DEMO-1");
 
     const std::unique_ptr<db::AppDatabase> store = program.openStore();
-    EXPECT_TRUE(test::waitUntil([&] { return text(*store, "SELECT status FROM tickets WHERE id = ?", {ticketId}) == "ready"; }))
-        << text(*store, "SELECT status FROM tickets WHERE id = ?", {ticketId});
-    EXPECT_EQ(integer(*store, "SELECT COUNT(*) FROM app_settings WHERE key = ?",
-                      {"card_reversal_hold:" + std::to_string(ticketId)}),
+    EXPECT_TRUE(test::waitUntil([&] {
+        return storeText(*store, "SELECT status FROM tickets WHERE id = ?", {ticketId}) == "ready";
+    })) << storeText(*store, "SELECT status FROM tickets WHERE id = ?", {ticketId});
+    EXPECT_EQ(storeInteger(*store, "SELECT COUNT(*) FROM app_settings WHERE key = ?",
+                           {"card_reversal_hold:" + std::to_string(ticketId)}),
               0)
         << "the ticket's card reversal hold is free";
 }
@@ -159,15 +168,17 @@ TEST(CardMoneyDemo, GoResolveFromTheCloseOutOpensTheUnbookedChargesWithTheOpenTi
     std::int64_t sessionId = 0;
     {
         const std::unique_ptr<db::AppDatabase> store = program.openStore();
-        tipCard = text(*store, "SELECT card_last4 FROM unbooked_card_charges WHERE kind = 'tip_adjust' AND state = 'open' "
-                               "ORDER BY id LIMIT 1");
-        sessionId = integer(*store, "SELECT id FROM business_sessions WHERE status = 'open'");
+        tipCard = storeText(*store,
+                            "SELECT card_last4 FROM unbooked_card_charges WHERE kind = 'tip_adjust' AND state = 'open' "
+                            "ORDER BY id LIMIT 1");
+        sessionId = storeInteger(*store, "SELECT id FROM business_sessions WHERE status = 'open'");
     }
     ASSERT_FALSE(tipCard.empty()) << "the owner queue holds an open tip adjustment";
     ASSERT_GT(sessionId, 0);
 
-    program.shell.router()->go(QStringLiteral("/session"), QVariantMap{{QStringLiteral("mode"), QStringLiteral("view")},
-                                                                       {QStringLiteral("sessionId"), qint64(sessionId)}});
+    program.shell.router()->go(QStringLiteral("/session"),
+                               QVariantMap{{QStringLiteral("mode"), QStringLiteral("view")},
+                                           {QStringLiteral("sessionId"), qint64(sessionId)}});
     ASSERT_TRUE(tap(program, QStringLiteral("closeoutEnterClose"))) << program.screenText().toStdString();
     QQuickItem* confirm = program.item(QStringLiteral("confirmClose"));
     ASSERT_TRUE(confirm);
@@ -184,17 +195,16 @@ TEST(CardMoneyDemo, GoResolveFromTheCloseOutOpensTheUnbookedChargesWithTheOpenTi
     const auto question = [&](const char* title) {
         return test::waitUntil([&] {
             QQuickItem* answer = onWindow(program, QStringLiteral("closeoutQuestionPrimary"));
-            return answer && dialogText(answer).contains(QString::fromLatin1(title));
+            return answer && dialogTextOf(answer).contains(QString::fromLatin1(title));
         });
     };
     // Today's tickets still open, today's card sales not settled: close anyway, both times.
-    ASSERT_TRUE(question("open tickets"))
-        << test::visibleText(program.harness.view().contentItem()).toStdString();
+    ASSERT_TRUE(question("open tickets")) << test::visibleText(program.harness.view().contentItem()).toStdString();
     ASSERT_TRUE(tap(program, QStringLiteral("closeoutQuestionPrimary")));
     ASSERT_TRUE(question("Unsettled card transactions"));
     ASSERT_TRUE(tap(program, QStringLiteral("closeoutQuestionSecondary")));
     ASSERT_TRUE(question("Card terminal activity not recorded"));
-    const QString warning = dialogText(onWindow(program, QStringLiteral("closeoutQuestionPrimary")));
+    const QString warning = dialogTextOf(onWindow(program, QStringLiteral("closeoutQuestionPrimary")));
     EXPECT_TRUE(warning.contains("other card operations (tip adjusts, voids or refunds) are not on the books."))
         << warning.toStdString();
     ASSERT_TRUE(tap(program, QStringLiteral("closeoutQuestionSecondary"))); // Go resolve
@@ -205,13 +215,14 @@ TEST(CardMoneyDemo, GoResolveFromTheCloseOutOpensTheUnbookedChargesWithTheOpenTi
     QQuickItem* queue = program.item(QStringLiteral("unbookedClose"));
     ASSERT_TRUE(queue);
     EXPECT_TRUE(test::waitUntil([&] {
-        const QString shown = dialogText(queue);
+        const QString shown = dialogTextOf(queue);
         return shown.contains("Adjust Tip") && shown.contains(QString::fromStdString(tipCard));
-    })) << dialogText(queue).toStdString();
+    })) << dialogTextOf(queue).toStdString();
     program.harness.shotEveryLook(QStringLiteral("closeout-go-resolve-unbooked-queue"));
     {
         const std::unique_ptr<db::AppDatabase> store = program.openStore();
-        EXPECT_EQ(text(*store, "SELECT status FROM business_sessions WHERE id = ?", {sessionId}), "open") << "nothing closed";
+        EXPECT_EQ(storeText(*store, "SELECT status FROM business_sessions WHERE id = ?", {sessionId}), "open")
+            << "nothing closed";
     }
     ASSERT_TRUE(tap(program, QStringLiteral("unbookedClose")));
     EXPECT_TRUE(test::waitUntil([&] {
@@ -228,7 +239,7 @@ TEST(CardMoneyDemo, TheRefusedTipAdjustmentKeptOnThisDeviceIsReportedToTheOwnerQ
     test::DemoProgram program(env);
     std::int64_t writeId = 0;
     ASSERT_TRUE(program.start([&](db::AppDatabase& store) {
-        writeId = integer(store, "SELECT id FROM sync_buffer WHERE state = 'card_refused' ORDER BY id LIMIT 1");
+        writeId = storeInteger(store, "SELECT id FROM sync_buffer WHERE state = 'card_refused' ORDER BY id LIMIT 1");
     }));
     ASSERT_GT(writeId, 0) << "this device keeps a refused tip adjustment";
     ASSERT_TRUE(program.signIn("2468"));
@@ -236,10 +247,12 @@ TEST(CardMoneyDemo, TheRefusedTipAdjustmentKeptOnThisDeviceIsReportedToTheOwnerQ
 
     const std::unique_ptr<db::AppDatabase> store = program.openStore();
     ASSERT_TRUE(test::waitUntil([&] {
-        return text(*store, "SELECT state FROM sync_buffer WHERE id = ?", {writeId}) == sync::kCardReported;
-    })) << text(*store, "SELECT state FROM sync_buffer WHERE id = ?", {writeId});
-    const std::int64_t open = integer(*store, "SELECT COUNT(*) FROM unbooked_card_charges WHERE state = 'open'");
-    EXPECT_EQ(integer(*store, "SELECT COUNT(*) FROM unbooked_card_charges WHERE kind = 'tip_adjust' AND state = 'open'"), 2)
+        return storeText(*store, "SELECT state FROM sync_buffer WHERE id = ?", {writeId}) == sync::kCardReported;
+    })) << storeText(*store, "SELECT state FROM sync_buffer WHERE id = ?", {writeId});
+    const std::int64_t open = storeInteger(*store, "SELECT COUNT(*) FROM unbooked_card_charges WHERE state = 'open'");
+    EXPECT_EQ(
+        storeInteger(*store, "SELECT COUNT(*) FROM unbooked_card_charges WHERE kind = 'tip_adjust' AND state = 'open'"),
+        2)
         << "the seeded open tip adjustment and the reported one";
 
     program.shell.router()->go(QStringLiteral("/card-transactions"));
@@ -247,7 +260,8 @@ TEST(CardMoneyDemo, TheRefusedTipAdjustmentKeptOnThisDeviceIsReportedToTheOwnerQ
     QQuickItem* banner = program.item(QStringLiteral("unbookedChargesBanner"));
     ASSERT_TRUE(banner) << program.screenText().toStdString();
     EXPECT_TRUE(test::waitUntil([&] {
-        return test::visibleText(banner).contains(QStringLiteral("%1 card charges went through but are on no bill.").arg(open));
+        return test::visibleText(banner).contains(
+            QStringLiteral("%1 card charges went through but are on no bill.").arg(open));
     })) << test::visibleText(banner).toStdString();
     EXPECT_FALSE(program.harness.findItem(QStringLiteral("unrecordedCardOpsBanner")) &&
                  program.harness.findItem(QStringLiteral("unrecordedCardOpsBanner"))->isVisible())
@@ -255,8 +269,8 @@ TEST(CardMoneyDemo, TheRefusedTipAdjustmentKeptOnThisDeviceIsReportedToTheOwnerQ
     ASSERT_TRUE(tap(program, QStringLiteral("unbookedReview")));
     QQuickItem* queue = program.item(QStringLiteral("unbookedClose"));
     ASSERT_TRUE(queue);
-    EXPECT_TRUE(test::waitUntil([&] { return dialogText(queue).count(QStringLiteral("Adjust Tip")) == 2; }))
-        << dialogText(queue).toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return dialogTextOf(queue).count(QStringLiteral("Adjust Tip")) == 2; }))
+        << dialogTextOf(queue).toStdString();
     program.harness.shotEveryLook(QStringLiteral("unbooked-queue-reported-tip"));
     ASSERT_TRUE(tap(program, QStringLiteral("unbookedClose")));
 }
