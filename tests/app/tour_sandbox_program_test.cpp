@@ -23,6 +23,12 @@ std::int64_t realTickets(db::AppDatabase& store) {
     }));
 }
 
+// The tickets in service as the program's client reads them.
+std::size_t ticketsInService(network::ApiClient& client) {
+    const auto reply = test::waitFor(client.get("/api/tickets?status=in_service")).json();
+    return reply.is_array() ? reply.size() : reply.value("tickets", nlohmann::json::array()).size();
+}
+
 } // namespace
 
 TEST(TourSandboxProgram, TheBannerShowsTheTourAndExitTourReturnsToTheStore) {
@@ -37,6 +43,7 @@ TEST(TourSandboxProgram, TheBannerShowsTheTourAndExitTourReturnsToTheStore) {
     const std::string own = clients.bundle().baseUrl;
     const std::int64_t ticketsBefore = realTickets(*root.database());
     const std::string realEpoch = test::waitFor(clients.client()->get("/health")).json()["mutationEpoch"];
+    const std::size_t realInService = ticketsInService(*clients.client());
     printing::ReceiptServiceProvider* receipts = root.context().read(boot::providers::receiptService);
 
     tour::TourSandboxController* sandbox = program.shell.tourSandbox();
@@ -51,6 +58,7 @@ TEST(TourSandboxProgram, TheBannerShowsTheTourAndExitTourReturnsToTheStore) {
     const auto health = test::waitFor(clients.client()->get("/health")).json();
     EXPECT_EQ(health["status"], "ok");
     EXPECT_NE(health["mutationEpoch"], realEpoch) << "another store answers";
+    EXPECT_EQ(ticketsInService(*clients.client()), realInService + 1) << "the sample data with the tour's ticket";
     EXPECT_TRUE(std::dynamic_pointer_cast<printing::NoOpReceiptService>(receipts->service())) << "nothing prints";
     program.harness.shotEveryScript(QStringLiteral("tour-sandbox-banner"));
 
@@ -59,6 +67,7 @@ TEST(TourSandboxProgram, TheBannerShowsTheTourAndExitTourReturnsToTheStore) {
     EXPECT_TRUE(test::waitUntil([&] { return !program.harness.findItem(QStringLiteral("tourModeBanner"))->isVisible(); }));
     EXPECT_EQ(clients.bundle().baseUrl, own) << "back on the primary's own address";
     EXPECT_EQ(test::waitFor(clients.client()->get("/health")).json()["mutationEpoch"], realEpoch);
+    EXPECT_EQ(ticketsInService(*clients.client()), realInService);
     EXPECT_FALSE(std::dynamic_pointer_cast<printing::NoOpReceiptService>(receipts->service()));
     EXPECT_EQ(realTickets(*root.database()), ticketsBefore) << "the real store's tickets are as they were";
 }
