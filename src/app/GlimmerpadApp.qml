@@ -11,14 +11,19 @@ WindowsKeyboardAnchor {
     // The shell hands the features' staff session as a plain object.
     readonly property StaffSessionModel staff: app.shell.staff as StaffSessionModel
 
-    // The tour mode strip above the screens while a tour runs on its sample data. No tour sandbox
-    // runs yet, so it shows nothing.
+    // The tour mode strip above the screens while a tour's sample-data store starts and runs. Its
+    // exit ends the tour under way, then the sample-data store.
     TourModeBanner {
         id: tourBanner
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        onExitTour: TourRunner.skip()
+        phase: app.shell.tourSandbox ? app.shell.tourSandbox.phase : ""
+        onExitTour: {
+            TourRunner.skip()
+            if (app.shell.tourSandbox)
+                app.shell.tourSandbox.stop()
+        }
     }
     RouterView {
         id: routerView

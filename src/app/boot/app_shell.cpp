@@ -146,6 +146,10 @@ QObject* AppShell::notifications() const {
     return state_ == State::Running && root_ ? root_->notifications() : nullptr;
 }
 
+tour::TourSandboxController* AppShell::tourSandbox() const {
+    return state_ == State::Running && root_ ? root_->tourSandbox() : nullptr;
+}
+
 QObject* AppShell::checkout() const {
     return state_ == State::Running && root_ ? root_->checkoutLauncher() : nullptr;
 }

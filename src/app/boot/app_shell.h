@@ -7,6 +7,7 @@
 #include "app/router/dialog_host.h"
 #include "app/router/screen_factory.h"
 #include "app/scaffold/main_scaffold_model.h"
+#include "app/tour/tour_sandbox_controller.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,6 +44,7 @@ class AppShell : public QObject, public QQmlParserStatus {
     // The bell, drawer and toasts of the main scaffold (the features' NotificationsViewModel).
     Q_PROPERTY(QObject* notifications READ notifications NOTIFY stateChanged)
     Q_PROPERTY(QObject* checkout READ checkout NOTIFY stateChanged)
+    Q_PROPERTY(glimmerpad::tour::TourSandboxController* tourSandbox READ tourSandbox NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::platform::WindowsKeyboardGuard* keyboardGuard READ keyboardGuard NOTIFY hostBridgeChanged)
 
 public:
@@ -74,6 +76,8 @@ public:
     QObject* notifications() const;
     // The checkout dialog's launcher: the dialog of one sale shows above every screen.
     QObject* checkout() const;
+    // The guided tour's sandbox, whose phase the tour-mode banner shows.
+    tour::TourSandboxController* tourSandbox() const;
     platform::WindowsKeyboardGuard* keyboardGuard() const { return keyboardGuard_.get(); }
 
     // Runs start-up; completes when the shell is running or has failed.

@@ -2,6 +2,7 @@
 #include "app/host_bridge.h"
 
 #include "app/boot/modules/device_module.h"
+#include "app/boot/providers.h"
 #include "app/boot/modules/identity_module.h"
 #include "app/boot/modules/network_module.h"
 #include "app/boot/modules/observability_module.h"
@@ -12,10 +13,12 @@
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/sync_module.h"
 #include "app/boot/startup_clock.h"
+#include "app/tour/tour_sandbox_controller.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
 #include "core/database/upgrade/schema_upgrade.h"
 #include "core/device/device_preferences.h"
+#include "core/device/device_role.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/providers/obs_wiring.h"
 #include "core/network/server/api_server.h"
@@ -57,6 +60,7 @@
 #include "features/notifications/data/notification_center.h"
 #include "shared/platform/platform_registry.h"
 #include "features/notifications/presentation/notifications_module.h"
+#include "features/tour/data/tour_sandbox_provider.h"
 #include "features/waitlist/presentation/waitlist_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
@@ -334,6 +338,18 @@ QCoro::Task<bool> CompositionRoot::start() {
     exit.stopBackground = [this] { return stopPrimaryBackground(); };
     server_->buildExit(context_, std::move(exit));
     server_->publish(context_);
+    {
+        // A guided tour's second server trusts, and is trusted, as this one.
+        network::ApiServerHost& host = server_->host();
+        auto deps = std::make_shared<tour::TourSandboxDeps>();
+        deps->lanAuth = &host.lanAuth();
+        deps->keypair = &host.keypair();
+        deps->roster = &host.roster();
+        deps->primaryTokens = &host.actionTokens();
+        deps->cert = host.cert();
+        deps->deviceId = host.deviceId();
+        context_.override(providers::tourSandboxDeps, std::shared_ptr<const tour::TourSandboxDeps>(std::move(deps)));
+    }
     mark("server built");
 
     // A primary serves from here on; a request that needs an object built later gets that
@@ -355,6 +371,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     network_->publish(context_);
     NetworkModule* network = network_;
     clientSlot_.fill([network] { return network->client(); });
+    buildTourSandbox();
 
     sync_ = &add<SyncModule>();
     sync_->build(context_, env_.server.port);
@@ -430,6 +447,31 @@ QCoro::Task<bool> CompositionRoot::start() {
     server_->buildReviver(context_);
     mark("wired");
     co_return true;
+}
+
+void CompositionRoot::buildTourSandbox() {
+    tour::TourSandboxController::Inputs in;
+    device::DeviceRoleNotifier* roles = context_.read(providers::deviceRole);
+    in.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
+    const AppContext* context = &context_;
+    in.deps = [context] {
+        return context->readOr(providers::tourSandboxDeps, std::shared_ptr<const tour::TourSandboxDeps>());
+    };
+    staff::StaffSessionService* session = &signIn_->session();
+    in.session = [session] { return session->current(); };
+    in.real = database();
+    network::ApiClientProvider* api = &network_->providers().apiClientProvider();
+    in.sandboxPort = [api](std::optional<std::uint16_t> port) { api->setSandboxPort(port); };
+    in.logger = obs_->logger();
+    tour::TourSandboxController* sandbox =
+        objects_.keep(std::make_unique<tour::TourSandboxController>(std::move(in)));
+    tourSandbox_ = sandbox;
+    connect(session, &staff::StaffSessionService::sessionChanged, sandbox, [sandbox] { sandbox->sessionChanged(); });
+    context_.override(providers::tourSandboxController, sandbox);
+    context_.override(providers::tourSandbox, static_cast<tour::TourSandboxPort*>(sandbox));
+    context_.override(providers::tourSandboxRunning, std::function<bool()>([guard = QPointer<tour::TourSandboxController>(sandbox)] {
+                          return guard && guard->running();
+                      }));
 }
 
 QCoro::Task<> CompositionRoot::afterSignIn() {

@@ -69,6 +69,9 @@ class LocaleNotifier;
 namespace glimmerpad::staff {
 class StaffSessionService;
 }
+namespace glimmerpad::tour {
+class TourSandboxController;
+}
 
 namespace glimmerpad::boot {
 
@@ -182,6 +185,8 @@ public:
     QObject* checkoutLauncher() const;
     // The bell, drawer and toasts of the main scaffold, as the notifications feature published them.
     QObject* notifications() const;
+    // The guided tour's sandbox (on every device; it starts only on a primary).
+    tour::TourSandboxController* tourSandbox() const { return tourSandbox_; }
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
@@ -211,6 +216,8 @@ private:
     template <class M>
     M& addFeature();
     QCoro::Task<> afterSignIn();
+    // The guided tour's sandbox, over the store, the signed-in member and the API client.
+    void buildTourSandbox();
 
     RootEnvironment env_;
     QString dataDirectory_;
@@ -244,6 +251,7 @@ private:
     PrintingModule* printing_ = nullptr;
     ShellModule* shell_ = nullptr;
     RouterModule* router_ = nullptr;
+    tour::TourSandboxController* tourSandbox_ = nullptr;
     bool shutDown_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

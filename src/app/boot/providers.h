@@ -24,6 +24,10 @@ class RemoteLogRequestStore;
 namespace glimmerpad::platform {
 class ExitProgramService;
 }
+namespace glimmerpad::tour {
+struct TourSandboxDeps;
+class TourSandboxController;
+}
 namespace glimmerpad::router {
 class AppRouter;
 class DialogHost;
@@ -56,6 +60,10 @@ inline constexpr Provider<obs::RemoteLogRequestStore*> remoteLogRequests{"remote
 // clients exist, and nothing is relayed before.
 inline constexpr Provider<std::function<void()>> startLogRelay{"startLogRelayProvider"};
 inline constexpr Provider<network::ApiServerHost*> serverHost{"serverHostProvider"};
+// What a guided tour's second server shares with the primary's own (its LAN trust, key pair,
+// certificate, roster, device id and token service), and the one tour sandbox.
+inline constexpr Provider<std::shared_ptr<const tour::TourSandboxDeps>> tourSandboxDeps{"tourSandboxDepsProvider"};
+inline constexpr Provider<tour::TourSandboxController*> tourSandboxController{"tourSandboxControllerProvider"};
 // Starts the emergency buffer towards the primary at the address: the network module's clients
 // switch to it, and the sync module, built after them, fills it.
 inline constexpr Provider<LateSlot<void(const std::string& primary)>> startEmergencyBuffer{

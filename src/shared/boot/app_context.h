@@ -153,6 +153,9 @@ inline constexpr Provider<obs::ObsMetrics*> obsMetrics{"obsMetricsProvider"};
 inline constexpr Provider<obs::ErrorEventUploader*> errorEventUploader{"errorEventUploaderProvider"};
 inline constexpr Provider<std::function<void()>> stopServing{"stopServingProvider"};
 inline constexpr Provider<std::function<void()>> startServing{"startServingProvider"};
+// True while a guided tour's sandbox runs: receipts print nothing and card payments go to the
+// no-op terminal meanwhile.
+inline constexpr Provider<std::function<bool()>> tourSandboxRunning{"tourSandboxRunningProvider"};
 // Providers of subsystems not built yet; named so that their readers fail with the right message.
 inline constexpr const char* cloudSyncStatus = "cloudSyncStatusProvider";
 inline constexpr const char* cloudSyncWorker = "cloudSyncWorkerProvider";
@@ -160,7 +163,6 @@ inline constexpr const char* cloudSyncScheduler = "cloudSyncSchedulerProvider";
 inline constexpr const char* pushService = "pushServiceProvider";
 inline constexpr const char* heartbeatScheduler = "heartbeatSchedulerProvider";
 inline constexpr const char* rosterService = "rosterServiceProvider";
-inline constexpr const char* tourSandboxDeps = "tourSandboxDepsProvider";
 inline constexpr const char* tourPrefs = "tourPrefsProvider";
 inline constexpr const char* importService = "importServiceProvider";
 inline constexpr const char* importPollNow = "importPollNowProvider";

@@ -17,6 +17,7 @@ void PrintingModule::build(const AppContext& c) {
     w.apiClient = [api]() -> std::shared_ptr<network::ApiClient> { return api->client(); };
     w.logger = c.read(providers::obsLogger);
     w.usb = usb_;
+    w.tourRunning = c.readOr(providers::tourSandboxRunning, std::function<bool()>());
     receipts_ = objects_.keep(std::make_unique<printing::ReceiptServiceProvider>(std::move(w)));
 }
 

@@ -206,12 +206,18 @@ void seedDefaultStaffIfEmpty(AppDatabase& db, const QString& configPath) {
     if (!db.staff().selectAll("LIMIT 1").empty())
         return;
     seedDefaultRolesIfEmpty(db);
+    seedDefaultStaffIfEmpty(db, loadDefaultStaffPins(configPath));
+}
+
+void seedDefaultStaffIfEmpty(AppDatabase& db, const std::array<std::string, 6>& pins) {
+    if (!db.staff().selectAll("LIMIT 1").empty())
+        return;
+    seedDefaultRolesIfEmpty(db);
 
     std::map<std::string, std::int64_t> roleIds; // the first role of each name
     for (const auto& role : db.roles().selectAll("ORDER BY id"))
         roleIds.emplace(role.name, role.id);
     const DateTime now = DateTime::now();
-    const auto pins = loadDefaultStaffPins(configPath);
     std::array<std::string, kDefaultStaff.size()> digests;
     for (std::size_t i = 0; i < pins.size(); ++i)
         digests[i] = sha256Hex(pins[i]);

@@ -44,6 +44,8 @@ extern const std::array<DefaultStaffMember, 6> kDefaultStaff;
 // (std::logic_error) when a role of the table is missing; either way no staff row is written.
 void seedDefaultStaffIfEmpty(AppDatabase& db);
 void seedDefaultStaffIfEmpty(AppDatabase& db, const QString& firstRunConfigPath);
+// The same with the six PINs given, in the default staff's order; no configuration is read.
+void seedDefaultStaffIfEmpty(AppDatabase& db, const std::array<std::string, 6>& pins);
 
 // Six categories, fourteen services and six products, when categories is empty.
 void seedDefaultMenuIfEmpty(AppDatabase& db);

@@ -41,7 +41,7 @@ public:
 
     ActionToken mint(PermissionSet permissions, bool renewable, long long staffId, std::chrono::seconds lifetime);
     virtual std::optional<ActionTokenRecord> lookup(const std::string& token);
-    std::optional<ActionToken> renew(const std::string& token, PermissionSet permissions);
+    virtual std::optional<ActionToken> renew(const std::string& token, PermissionSet permissions);
     void revokeOthersForStaff(long long staffId, const std::string& keep);
     void revokeAllForStaff(long long staffId);
     bool wasTakenOver(const std::string& token);

@@ -139,7 +139,7 @@ void TerminalModule::build(const boot::AppContext& c) {
                     }
                 }(repo);
             },
-            logger, [] { return false; });
+            logger, c.readOr(providers::tourSandboxRunning, std::function<bool()>()));
     auto selector = objects_.keep(std::make_shared<TerminalSelector>(prefs, std::move(factories), logger));
     // The demonstration store takes cards on the sandbox terminal while no terminal is set up.
     auto demonstration = std::make_shared<bool>(false);
