@@ -14,7 +14,10 @@ Item {
     // Clipped while it slides: at rest a card's shadow below the box stays drawn.
     clip: entrance.running
 
-    onTabChanged: if (Theme.animateChanges) entrance.restart()
+    // The first content shows at once; only a later tab comes in.
+    property bool shown: false
+    Component.onCompleted: shown = true
+    onTabChanged: if (shown && Theme.animateChanges) entrance.restart()
 
     ParallelAnimation {
         id: entrance
