@@ -4,7 +4,8 @@ import Glimmerpad
 
 // One line of a report table: cells side by side, each as wide as its share (flex) of the line,
 // aligned left, centre or right. A header line upper-cases its labels in the muted header style;
-// a strong cell is semi-bold in the ink tone, a negative one in the report red.
+// a strong cell is semi-bold in the ink tone, a negative one in the report red. A header label takes
+// at most two lines.
 Item {
     id: line
     // Maps of text, align ("left", "center", "right"), flex, and optionally strong, tone
@@ -36,8 +37,11 @@ Item {
                                    : modelData.align === "center" ? Text.AlignHCenter : Text.AlignLeft
                 text: line.header ? String(modelData.text).toUpperCase() : modelData.text
                 textFormat: Text.PlainText
+                // A header label wraps at its words onto a second line; a word wider than its column
+                // ends in an ellipsis rather than running into the next one.
                 wrapMode: line.header ? Text.WordWrap : Text.NoWrap
-                elide: line.header ? Text.ElideNone : Text.ElideRight
+                maximumLineCount: line.header ? 2 : 1
+                elide: Text.ElideRight
                 color: line.header ? Theme.reportMuted
                      : modelData.tone === "negative" ? Theme.reportNegative
                      : modelData.tone === "warning" ? Theme.warning

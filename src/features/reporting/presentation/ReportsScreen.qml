@@ -128,7 +128,7 @@ Item {
                                                                 : isGiftCards ? giftCards.implicitHeight
                                                                 : isLoyalty ? loyalty.implicitHeight
                                                                 : isPackageLiability ? packageLiability.implicitHeight
-                                                                : ownSection.item ? ownSection.item.implicitHeight : 0
+                                                                : ownSection.implicitHeight
                             objectName: "reportSection-" + modelData.id
                             width: sectionsColumn.width
                             height: sectionHeight + Ui.h(modelData.lastInGroup ? 40 : 24)

@@ -68,6 +68,7 @@ Column {
                     id: table
                     width: parent.width
                     ReportCells {
+                        objectName: "staffTableHeader"
                         header: true
                         x: Ui.w(12) + Ui.r(40)
                         width: table.width - x - Ui.w(12) - Ui.w(24)

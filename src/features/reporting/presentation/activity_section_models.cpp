@@ -355,11 +355,21 @@ void ResourceSectionModel::exportCsv() {
 
 // ---- customers ----
 
+CustomerSectionModel::CustomerSectionModel(ReportSectionContext context, QObject* parent)
+    : ReportSectionModel(std::move(context), parent) {
+    // The table keeps its sort while it stays on screen: through reloads that keep the figures, a
+    // change of tab and another range already held. Once the loading lines or the failure took its
+    // place, it comes back at its first sort.
+    connect(this, &ReportSectionModel::changed, this, [this] {
+        if (!held()) {
+            sortColumn_ = QStringLiteral("spend");
+            ascending_ = false;
+        }
+    });
+}
+
 void CustomerSectionModel::watch() {
     watch_ = watchKey(ctx_.store->customerAnalytics(), range_.key(), "customer-analytics");
-    // Another range starts the table at its first sort.
-    sortColumn_ = QStringLiteral("spend");
-    ascending_ = false;
 }
 
 std::optional<reports::CustomerAnalytics> CustomerSectionModel::held() const {

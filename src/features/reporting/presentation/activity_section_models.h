@@ -12,7 +12,10 @@
 
 namespace glimmerpad::reporting {
 
-class VoidedTicketsSectionModel : public ReportSectionModel {
+// The sections name their base with its namespaces: the QML type registration looks a base up by
+// the name written here, and without them QML would not see the base's state, value and retry.
+
+class VoidedTicketsSectionModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the reports screen")
@@ -40,7 +43,7 @@ private:
     std::unique_ptr<ReportFamily<reports::VoidedTicketsSummary>::Watch> watch_;
 };
 
-class SalesDetailSectionModel : public ReportSectionModel {
+class SalesDetailSectionModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the reports screen")
@@ -76,7 +79,7 @@ private:
     std::unique_ptr<ReportFamily<reports::SalesDetail>::Watch> watch_;
 };
 
-class AppointmentSectionModel : public ReportSectionModel {
+class AppointmentSectionModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the reports screen")
@@ -104,7 +107,7 @@ private:
     std::unique_ptr<ReportFamily<reports::AppointmentStats>::Watch> watch_;
 };
 
-class ResourceSectionModel : public ReportSectionModel {
+class ResourceSectionModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the reports screen")
@@ -129,7 +132,7 @@ private:
     std::unique_ptr<ReportFamily<std::vector<reports::ResourceUtilizationRow>>::Watch> watch_;
 };
 
-class CustomerSectionModel : public ReportSectionModel {
+class CustomerSectionModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the reports screen")
@@ -140,7 +143,7 @@ class CustomerSectionModel : public ReportSectionModel {
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 
 public:
-    using ReportSectionModel::ReportSectionModel;
+    CustomerSectionModel(ReportSectionContext context, QObject* parent);
     QString state() const override;
     bool hasValue() const override;
     QString tab() const { return tab_; }

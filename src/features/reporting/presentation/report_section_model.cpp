@@ -37,18 +37,22 @@ void ReportSectionModel::setRange(const ReportRange& range) {
     emit changed();
 }
 
-void ReportSectionModel::saveCsv(const QString& base, const QString& text) {
+std::exception_ptr ReportSectionModel::saveCsv(const QString& base, const QString& text, const QString& failureText) {
     const QString name = reportFilename(base, range_.dateRange());
     const QString folder = ctx_.exportFolder ? ctx_.exportFolder() : defaultReportExportFolder();
     try {
         saveReportCsv(folder, name, text);
         if (ctx_.screen.toast)
             ctx_.screen.toast->success(tr3("Saved %1", "已儲存 %1", "已储存 %1").arg(name));
+        return nullptr;
     } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
         if (ctx_.reportFailure)
-            ctx_.reportFailure("export-csv", std::current_exception());
+            ctx_.reportFailure("export-csv", failure);
         if (ctx_.screen.toast)
-            ctx_.screen.toast->error(tr3("Couldn't save %1", "無法儲存 %1", "无法储存 %1").arg(name));
+            ctx_.screen.toast->error(failureText.isEmpty() ? tr3("Couldn't save %1", "無法儲存 %1", "无法储存 %1").arg(name)
+                                                           : failureText);
+        return failure;
     }
 }
 

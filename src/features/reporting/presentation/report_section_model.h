@@ -97,8 +97,9 @@ protected:
         return w;
     }
     template <class T> void readAgain(ReportFamily<T>& family, const QString& key);
-    // Saves the CSV under reportFilename(base, range) and says so.
-    void saveCsv(const QString& base, const QString& text);
+    // Saves the CSV under reportFilename(base, range) and says so; a failure is filed, told with
+    // failureText when one is given ("Couldn't save" and the name otherwise), and returned.
+    std::exception_ptr saveCsv(const QString& base, const QString& text, const QString& failureText = {});
     // The print menu: the PDF built when chosen, or the data sent for the primary's receipt.
     void openPrintMenu(PdfBuild pdf, nlohmann::ordered_json data, ReportPrintSection section);
     QString storeName() const { return ctx_.storeName ? ctx_.storeName() : QString(); }

@@ -14,7 +14,10 @@
 
 namespace glimmerpad::reporting {
 
-class StaffEarningsSectionModel : public ReportSectionModel {
+// The sections name their base with its namespaces: the QML type registration looks a base up by
+// the name written here, and without them QML would not see the base's state, value and retry.
+
+class StaffEarningsSectionModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the reports screen")
@@ -46,7 +49,7 @@ private:
 };
 
 // One staff member's earnings of the range, ticket by ticket, while the sheet is open.
-class StaffDetailSheetModel : public ReportSectionModel {
+class StaffDetailSheetModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the staff earnings section")
@@ -76,7 +79,7 @@ private:
 // The detail sheet in the dialogs of the screen; completes when it closes.
 QCoro::Task<> showStaffDetailSheet(KitDialogs* dialogs, std::shared_ptr<StaffDetailSheetModel> sheet);
 
-class AttendanceSectionModel : public ReportSectionModel {
+class AttendanceSectionModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the reports screen")
@@ -113,7 +116,7 @@ private:
     std::map<std::int64_t, std::unique_ptr<ReportFamily<std::vector<reports::AttendanceEntry>>::Watch>> panes_;
 };
 
-class LaborCostSectionModel : public ReportSectionModel {
+class LaborCostSectionModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the reports screen")

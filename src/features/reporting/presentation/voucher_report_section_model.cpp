@@ -1,5 +1,6 @@
 #include "features/reporting/presentation/voucher_report_section_model.h"
 
+#include "core/observability/error_summary.h"
 #include "features/reporting/presentation/report_figures.h"
 #include "features/vouchers/data/voucher_columns.h"
 #include "features/vouchers/data/voucher_repository.h"
@@ -207,7 +208,12 @@ void VoucherReportSectionModel::exportCsv() {
     const auto l = list();
     if (!l || l->empty())
         return;
-    saveCsv(QStringLiteral("gift_certificates"), vouchers::buildVoucherListCsv(activeLanguage(), *l));
+    const std::exception_ptr failure =
+        saveCsv(QStringLiteral("gift_certificates"), vouchers::buildVoucherListCsv(activeLanguage(), *l),
+                tr3("Couldn't export the CSV file.", "無法匯出 CSV 檔案。", "无法导出 CSV 文件。"));
+    if (failure)
+        qDebug().noquote() << QStringLiteral("[VoucherReportSection] export failed: ") +
+                                  QString::fromStdString(obs::errorTypeName(failure));
 }
 
 } // namespace glimmerpad::reporting

@@ -21,7 +21,10 @@ class VoucherRepository;
 
 namespace glimmerpad::reporting {
 
-class VoucherReportSectionModel : public ReportSectionModel {
+// The sections name their base with its namespaces: the QML type registration looks a base up by
+// the name written here, and without them QML would not see the base's state, value and retry.
+
+class VoucherReportSectionModel : public glimmerpad::reporting::ReportSectionModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the reports screen")

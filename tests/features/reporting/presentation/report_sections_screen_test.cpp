@@ -4,6 +4,7 @@
 // staff-only view of a member who may read only their own reports, failures with their retries, and
 // the sections in every look.
 
+#include "app/theme/theme_controller.h"
 #include "core/data/changed_domains_interceptor.h"
 #include "core/database/tables/staff_table.h"
 #include "core/models/report_json.h"
@@ -12,12 +13,14 @@
 #include "core/printing/receipt_service.h"
 #include "core/receipt/escpos_text_fixture.h"
 #include "fakes/loopback_receipts.h"
+#include "features/reporting/data/report_csv.h"
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
 #include "features/vouchers/data/voucher_repository.h"
 #include "features/vouchers/presentation/voucher_list_table_model.h"
 #include "features/reporting/presentation/report_figures.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
+#include "held_transport.h"
 #include "qml_harness.h"
 #include "ready_task.h"
 #include "screen_rig.h"
@@ -27,10 +30,14 @@
 #include "temp_dir.h"
 #include "wait.h"
 
+#include <QAnimationDriver>
+#include <QCoreApplication>
+#include <QFile>
 #include <QQuickItem>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -47,6 +54,7 @@ public:
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
         const auto inner = inner_;
         const std::string path = request.path.substr(0, request.path.find('?'));
+        ++sent[path];
         if (path == "/api/reports/receipt")
             receipts.push_back(request.body.value_or(nlohmann::ordered_json()));
         network::ApiReply reply;
@@ -69,6 +77,7 @@ public:
     std::map<std::string, std::function<void(json&)>> rewrite;
     std::vector<nlohmann::ordered_json> receipts;
     std::vector<int> receiptStatuses;
+    std::map<std::string, int> sent;
 
 private:
     std::shared_ptr<network::HttpTransport> inner_;
@@ -76,8 +85,10 @@ private:
 
 struct SectionsRig {
     std::shared_ptr<FailingFront> front;
+    std::shared_ptr<test::HeldTransport> held;
     test::ScreenRig rig{{.wrap = [this](std::shared_ptr<network::InProcessTransport> primary) {
-                             front = std::make_shared<FailingFront>(std::move(primary));
+                             held = std::make_shared<test::HeldTransport>(std::move(primary));
+                             front = std::make_shared<FailingFront>(held);
                              return std::shared_ptr<network::HttpTransport>(front);
                          },
                          .clock = now()}};
@@ -159,6 +170,58 @@ QVariantMap rowNamed(const QVariantList& rows, const QString& name) {
 }
 
 QString primaryMoney(const json& dollars) { return formatReportMoney(dollars.get<double>()); }
+
+// Holds the reads of a path until the test lets them go: the section shows its loading lines meanwhile.
+void holdReads(SectionsRig& r, std::string path) {
+    r.held->hold = [path](const network::ApiRequest& request) { return request.path.rfind(path, 0) == 0; };
+}
+void letReadsGo(SectionsRig& r) {
+    r.held->hold = nullptr;
+    r.held->release();
+}
+
+// The primary answers the certificate list with this many sold in the period.
+void answerCertificates(SectionsRig& r, int certificates) {
+    r.front->rewrite["/api/vouchers"] = [certificates](json& body) {
+        json& list = body.is_array() ? body : body["vouchers"];
+        list = json::array();
+        for (int i = 0; i < certificates; ++i)
+            list.push_back({{"id", 9000 + i}, {"code", "GC-" + std::to_string(9000 + i)}, {"packageId", 1},
+                            {"serviceId", 1}, {"name", "Blow-dry gift"}, {"redemptionBase", nullptr},
+                            {"price", 50.0}, {"tax", 0.0}, {"taxExempt", false}, {"ticketId", 41},
+                            {"sellerStaffId", nullptr}, {"sellerName", nullptr}, {"presentedBy", "Mia"},
+                            {"recipientName", "Ann"}, {"recipientPhone", nullptr}, {"status", "unused"},
+                            {"soldAt", "2025-03-10T10:00:00"}, {"saleTicketNumber", 12}, {"redeemedAt", nullptr},
+                            {"redeemedTicketId", nullptr}, {"redeemedTicketNumber", nullptr},
+                            {"redeemedCustomerName", nullptr}, {"stagedOnTicketNumber", nullptr},
+                            {"refunded", false}});
+    };
+}
+
+// Moves Qt's animations by hand: nothing moves until a step, and each step is the time given.
+class ManualAnimationClock : public QAnimationDriver {
+public:
+    ManualAnimationClock() { install(); }
+    ~ManualAnimationClock() override { uninstall(); }
+    // The events posted so far (an animation starting), then the clock moved on in frames of 16 ms.
+    void step(int ms) {
+        for (int left = ms; left > 0; left -= 16) {
+            QCoreApplication::processEvents();
+            elapsed_ += std::min(left, 16);
+            advance();
+        }
+    }
+    qint64 elapsed() const override { return elapsed_; }
+
+protected:
+    void start() override {
+        elapsed_ = 0;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 elapsed_ = 0;
+};
 
 } // namespace
 
@@ -399,20 +462,7 @@ TEST(ReportSections, TheCertificateListShowsFiveAtATimeAndKeepsItsFilters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.certificates);
         SectionsRig r;
-        r.front->rewrite["/api/vouchers"] = [&c](json& body) {
-            json& list = body.is_array() ? body : body["vouchers"];
-            list = json::array();
-            for (int i = 0; i < c.certificates; ++i)
-                list.push_back({{"id", 9000 + i}, {"code", "GC-" + std::to_string(9000 + i)}, {"packageId", 1},
-                                {"serviceId", 1}, {"name", "Blow-dry gift"}, {"redemptionBase", nullptr},
-                                {"price", 50.0}, {"tax", 0.0}, {"taxExempt", false}, {"ticketId", 41},
-                                {"sellerStaffId", nullptr}, {"sellerName", nullptr}, {"presentedBy", "Mia"},
-                                {"recipientName", "Ann"}, {"recipientPhone", nullptr}, {"status", "unused"},
-                                {"soldAt", "2025-03-10T10:00:00"}, {"saleTicketNumber", 12}, {"redeemedAt", nullptr},
-                                {"redeemedTicketId", nullptr}, {"redeemedTicketNumber", nullptr},
-                                {"redeemedCustomerName", nullptr}, {"stagedOnTicketNumber", nullptr},
-                                {"refunded", false}});
-        };
+        answerCertificates(r, c.certificates);
         auto vm = r.screen();
         vm->setPreset(QStringLiteral("month"));
         VoucherReportSectionModel* section = vm->voucherSection();
@@ -461,4 +511,207 @@ TEST(ReportSections, TheCertificateListShowsFiveAtATimeAndKeepsItsFilters) {
     EXPECT_EQ(r.wentTo[0].first, QStringLiteral("/tickets"));
     EXPECT_EQ(r.wentTo[0].second.toLongLong(), 41);
     EXPECT_EQ(r.wentTo[1].first, QStringLiteral("/settings/certificate-records/7"));
+}
+
+TEST(ReportSections, TheCertificateExportTakesTheWholeListAndSaysWhenItCouldNotWrite) {
+    struct Case {
+        AppLanguage language;
+        bool folderThere;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {AppLanguage::English, true, "Saved "},
+        {AppLanguage::English, false, "Couldn't export the CSV file."},
+        {AppLanguage::TraditionalChinese, false, "無法匯出 CSV 檔案。"},
+        {AppLanguage::SimplifiedChinese, false, "无法导出 CSV 文件。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toast);
+        SectionsRig r;
+        answerCertificates(r, 6);
+        auto vm = r.screen();
+        vm->setPreset(QStringLiteral("month"));
+        VoucherReportSectionModel* section = vm->voucherSection();
+        ASSERT_TRUE(test::waitUntil([&] { return section->state() == u"ready"; }));
+        if (!c.folderThere)
+            vm->setExportFolder(r.exports.path() + QStringLiteral("/gone"));
+        setActiveLanguage(c.language);
+        section->exportCsv();
+        setActiveLanguage(AppLanguage::English);
+        const QString name = reportFilename(QStringLiteral("gift_certificates"), vm->range().dateRange());
+        EXPECT_EQ(r.toast.message(), QString::fromUtf8(c.toast) + (c.folderThere ? name : QString()));
+        QFile file(r.exports.path() + u'/' + name);
+        ASSERT_EQ(file.exists(), c.folderThere);
+        if (c.folderThere) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            EXPECT_EQ(text.count(QStringLiteral("GC-90")), 6) << "all six, not the five shown";
+        }
+    }
+}
+
+TEST(ReportSections, TheCustomersTableKeepsItsSortWhileItStaysOnScreen) {
+    const std::string path = "/api/reports/customer-analytics";
+    struct Case {
+        const char* name;
+        std::function<void(SectionsRig&, ReportsScreenViewModel&)> then;
+        bool reads;
+        const char* column;
+        bool ascending;
+    };
+    const Case cases[] = {
+        {"the screen's refresh", [](SectionsRig&, ReportsScreenViewModel& v) { v.refresh(); }, true, "lastVisit", true},
+        {"a refresh that fails keeps the figures",
+         [path](SectionsRig& r, ReportsScreenViewModel& v) {
+             r.front->failing.insert(path);
+             v.refresh();
+         },
+         true, "lastVisit", true},
+        {"the same range chosen again", [](SectionsRig&, ReportsScreenViewModel& v) { v.setPreset(QStringLiteral("month")); },
+         false, "lastVisit", true},
+        {"another range loads first",
+         [path](SectionsRig& r, ReportsScreenViewModel& v) {
+             holdReads(r, path);
+             v.step(-1);
+             EXPECT_EQ(v.customerSection()->state(), QStringLiteral("loading"));
+             letReadsGo(r);
+         },
+         true, "spend", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SectionsRig r;
+        auto vm = r.screen();
+        vm->setPreset(QStringLiteral("month"));
+        CustomerSectionModel* customers = vm->customerSection();
+        ASSERT_TRUE(settled(customers));
+        customers->toggleSort(QStringLiteral("lastVisit"));
+        customers->toggleSort(QStringLiteral("lastVisit"));
+        customers->setTab(QStringLiteral("ltv"));
+        ASSERT_EQ(customers->sortColumn(), QStringLiteral("lastVisit")) << "a tab change keeps the sort";
+        ASSERT_TRUE(customers->ascending());
+        const int before = r.front->sent[path];
+        c.then(r, *vm);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return (!c.reads || r.front->sent[path] > before) && !r.store.customerAnalytics().loading(customers->range().key());
+        }));
+        EXPECT_EQ(customers->state(), QStringLiteral("ready"));
+        EXPECT_EQ(customers->sortColumn(), QString::fromLatin1(c.column));
+        EXPECT_EQ(customers->ascending(), c.ascending);
+    }
+
+    // A first read that failed shows the retry in the table's place; the table then starts afresh.
+    SectionsRig r;
+    r.front->failing.insert(path);
+    auto vm = r.screen();
+    vm->setPreset(QStringLiteral("month"));
+    CustomerSectionModel* customers = vm->customerSection();
+    ASSERT_TRUE(settled(customers));
+    customers->toggleSort(QStringLiteral("lastVisit"));
+    r.front->failing.clear();
+    customers->retry();
+    ASSERT_TRUE(test::waitUntil([&] { return customers->state() == u"ready"; }));
+    EXPECT_EQ(customers->sortColumn(), QStringLiteral("spend"));
+    EXPECT_FALSE(customers->ascending());
+}
+
+TEST(ReportSections, AChangeOfTabSlidesTheNewContentInAndAReloadShowsAtOnce) {
+    struct Case {
+        const char* qml;
+        std::function<ReportSectionModel*(ReportsScreenViewModel&)> section;
+        const char* area;
+        const char* tab;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"SalesDetailSection.qml", [](ReportsScreenViewModel& v) { return v.salesDetailSection(); }, "salesDetailTabContent",
+         "products", "/api/reports/sales-detail"},
+        {"CustomerAnalyticsSection.qml", [](ReportsScreenViewModel& v) { return v.customerSection(); }, "customerTabContent",
+         "ltv", "/api/reports/customer-analytics"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.qml);
+        SectionsRig r;
+        auto vm = r.screen();
+        vm->setPreset(QStringLiteral("month"));
+        ReportSectionModel* section = c.section(*vm);
+        ASSERT_TRUE(settled(section));
+        ManualAnimationClock clock;
+        test::QmlHarness harness{QSize(1000, 800)};
+        harness.theme().setAnimateChanges(true);
+        ASSERT_TRUE(harness.load(QStringLiteral("features/reporting/presentation/") + QString::fromLatin1(c.qml),
+                                 {{QStringLiteral("vm"), QVariant::fromValue(section)}}));
+        ASSERT_TRUE(harness.waitForFrame());
+        QQuickItem* area = harness.findItem(QString::fromLatin1(c.area));
+        ASSERT_NE(area, nullptr);
+        QQuickItem* content = area->findChild<QQuickItem*>(QStringLiteral("reportTabContent"));
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->opacity(), 1.0);
+        EXPECT_EQ(content->x(), 0.0);
+        const double slide = area->width() * 0.06;
+        ASSERT_GT(slide, 0.0);
+
+        QMetaObject::invokeMethod(section, "setTab", Q_ARG(QString, QString::fromLatin1(c.tab)));
+        EXPECT_EQ(content->opacity(), 0.0) << "the list before is not kept on screen";
+        EXPECT_DOUBLE_EQ(content->x(), slide);
+        EXPECT_TRUE(area->clip()) << "the slide stays in its box";
+        // Half way through the 220 ms, an ease-out curve has done most of its way (0.875 of it).
+        clock.step(110);
+        EXPECT_GT(content->opacity(), 0.8);
+        EXPECT_LT(content->opacity(), 0.95);
+        EXPECT_GT(content->x(), 0.0);
+        EXPECT_LT(content->x(), slide * 0.2);
+        harness.shot(QStringLiteral("reports_tab_change_") + QString::fromLatin1(c.tab));
+        clock.step(160);
+        EXPECT_EQ(content->opacity(), 1.0);
+        EXPECT_EQ(content->x(), 0.0);
+        EXPECT_FALSE(area->clip()) << "at rest the card's shadow is not cut";
+
+        // Another range within the same tab: its loading lines and then its figures show at once.
+        holdReads(r, c.path);
+        vm->step(-1);
+        EXPECT_EQ(section->state(), QStringLiteral("loading"));
+        clock.step(16);
+        EXPECT_EQ(content->opacity(), 1.0);
+        letReadsGo(r);
+        ASSERT_TRUE(test::waitUntil([&] { return section->state() == u"ready"; }));
+        clock.step(16);
+        EXPECT_EQ(content->opacity(), 1.0);
+        EXPECT_EQ(content->x(), 0.0);
+    }
+}
+
+TEST(ReportSections, TheStaffTableHeadersStayInTheirColumns) {
+    {
+        const int width = 1280;
+        SectionsRig r;
+        auto vm = r.screen();
+        vm->setPreset(QStringLiteral("month"));
+        ASSERT_TRUE(settled(vm->staffSection()));
+        test::QmlHarness harness{QSize(width, 800)};
+        ASSERT_TRUE(harness.load(QStringLiteral("features/reporting/presentation/ReportsScreen.qml"),
+                                 {{QStringLiteral("vm"), QVariant::fromValue(vm.get())}}));
+        vm->jumpToSection(QStringLiteral("staff"));
+        r.rig.timers.advance(std::chrono::seconds(2));
+        ASSERT_TRUE(harness.waitForFrame());
+        QQuickItem* header = test::findVisibleItem(harness.root(), QStringLiteral("staffTableHeader"));
+        ASSERT_NE(header, nullptr);
+        std::vector<QQuickItem*> cells;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->inherits("QQuickText"))
+                cells.push_back(item);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(header);
+        const int labels = int(cells.size());
+        for (QQuickItem* cell : cells) {
+            const QString text = cell->property("text").toString();
+            const double room = cell->width() - cell->property("leftPadding").toDouble() - cell->property("rightPadding").toDouble();
+            EXPECT_LE(cell->property("contentWidth").toDouble(), room + 0.5) << text.toStdString() << " runs into the next column";
+            EXPECT_LE(cell->property("lineCount").toInt(), 2) << text.toStdString();
+        }
+        EXPECT_EQ(labels, 12);
+        harness.shot(QStringLiteral("reports_staff_headers_") + QString::number(width));
+    }
 }
