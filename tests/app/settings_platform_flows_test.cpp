@@ -100,22 +100,35 @@ TEST(SettingsPlatformFlows, APaymentMethodAddedOnItsPageIsTakenAtATicketsCheckou
             co_await open(context, id);
         }(open, &context, ticketId),
         {});
-    QQuickItem* pay = program.item(QStringLiteral("ticketAction_checkout"));
-    ASSERT_TRUE(pay) << program.screenText().toStdString();
+    QQuickItem* panel = program.item(QStringLiteral("ticketDetailPanel"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil([&] { return visibleText(panel).contains("Go To Payments"); }, 10000)) << visibleText(panel).toStdString();
+    QQuickItem* pay = findVisibleItem(panel, QStringLiteral("ticketAction_checkout"));
+    ASSERT_TRUE(pay) << visibleText(panel).toStdString();
     program.harness.click(pay);
 
     // Offered beside the built-in methods; the method switched off is not.
-    QQuickItem* method = program.item(QStringLiteral("checkoutPayCustom_Bank transfer"));
+    const auto shown = [&](const char* name) {
+        QQuickItem* found = nullptr;
+        waitUntil([&] { return (found = findVisibleItem(program.harness.view().contentItem(), QString::fromUtf8(name))) != nullptr; });
+        return found;
+    };
+    QQuickItem* method = shown("checkoutPayCustom_Bank transfer");
     ASSERT_TRUE(method) << program.screenText().toStdString();
-    EXPECT_TRUE(program.harness.findItem(QStringLiteral("checkoutPayCustom_Zelle")));
-    EXPECT_FALSE(program.harness.findItem(QStringLiteral("checkoutPayCustom_Check")));
+    // The checkout opens beneath the ticket's dialog: that one is closed to reach it.
+    program.harness.click(findVisibleItem(panel, QStringLiteral("ticketDetailClose")));
+    ASSERT_TRUE(waitUntil([&] { return !findVisibleItem(program.harness.view().contentItem(), QStringLiteral("ticketDetailPanel")); }));
+    EXPECT_TRUE(findVisibleItem(program.harness.view().contentItem(), QStringLiteral("checkoutPayCustom_Zelle")));
+    EXPECT_FALSE(findVisibleItem(program.harness.view().contentItem(), QStringLiteral("checkoutPayCustom_Check")));
+    // Once the bill is priced the methods can be tapped.
+    ASSERT_TRUE(waitUntil([&] { return !method->property("blocked").toBool(); }, 10000));
     program.harness.shotEveryLook(QStringLiteral("checkout-added-payment-method"));
     program.harness.click(method);
-    QQuickItem* confirm = program.item(QStringLiteral("checkoutPromptConfirm"));
+    QQuickItem* confirm = shown("checkoutPromptConfirm");
     ASSERT_TRUE(confirm);
-    EXPECT_TRUE(program.screenText().contains("by Bank transfer?")) << program.screenText().toStdString();
+    EXPECT_TRUE(visibleText(program.harness.view().contentItem()).contains("by Bank transfer?"));
     program.harness.click(confirm);
-    QQuickItem* done = program.item(QStringLiteral("checkoutCompleteDone"));
+    QQuickItem* done = shown("checkoutCompleteDone");
     ASSERT_TRUE(done) << program.screenText().toStdString();
     program.harness.click(done);
 
