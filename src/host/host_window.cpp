@@ -25,7 +25,7 @@ bool HostWindow::open(const QString& title, QPoint origin, QSize size, const QUr
     teardown();
 
     platform_ = PlatformRegistry{};
-    registerPlatformPlugins(platform_);
+    registerPlatformPlugins(platform_, [this] { return view_.get(); });
     bridge_->setPlatform(&platform_);
     installHostChannels(*bridge_, *keyboard_, [this] {
         if (view_)

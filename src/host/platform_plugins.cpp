@@ -1,6 +1,8 @@
 #include "host/platform_plugins.h"
 
+#include "host/desktop_share_sheet.h"
 #include "shared/platform/platform_registry.h"
+#include "shared/platform/share_sheet.h"
 
 #include <QDesktopServices>
 #include <memory>
@@ -58,7 +60,7 @@ private:
 
 } // namespace
 
-void registerPlatformPlugins(PlatformRegistry& registry) {
+void registerPlatformPlugins(PlatformRegistry& registry, std::function<QQuickView*()> window) {
     // Sound, connectivity, file dialogs, printer transport, secure storage, printing and sharing
     // are registered here by the parts of the program that bring their interfaces.
     registry.provide<TimeZoneNameProvider>(QStringLiteral("local_time_zone"),
@@ -66,6 +68,8 @@ void registerPlatformPlugins(PlatformRegistry& registry) {
     registry.provide<Haptics>(QStringLiteral("haptics"), std::make_shared<Haptics>());
     registry.provide<UrlOpener>(QStringLiteral("url_opener"), std::make_shared<DesktopUrlOpener>());
     registry.provide<NotificationChimePlayer>(QStringLiteral("notification_chime"), std::make_shared<SoundEffectChime>());
+    registry.provide<ShareSheet>(QStringLiteral("share_sheet"),
+                                 std::make_shared<DesktopShareSheet>(desktopShareWays(std::move(window))));
 }
 
 } // namespace glimmerpad::host

@@ -59,6 +59,7 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/notifications/data/notification_center.h"
 #include "shared/platform/platform_registry.h"
+#include "shared/platform/share_sheet.h"
 #include "features/notifications/presentation/notifications_module.h"
 #include "features/tour/data/tour_sandbox_provider.h"
 #include "features/waitlist/presentation/waitlist_module.h"
@@ -393,6 +394,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     // The features, from the bottom up as their modules read each other: each is built, publishes and
     // registers its screens before the next.
     context_.override(providers::notificationChime, platformChime(env_.bridge));
+    const PlatformRegistry* platform = env_.bridge ? env_.bridge->platform() : nullptr;
+    context_.override(providers::shareSheet, platform ? platform->get<ShareSheet>() : std::shared_ptr<ShareSheet>());
     addFeature<settings::SettingsModule>();
     addFeature<resources::ResourcesModule>();
     addFeature<card_transactions::CardTransactionsModule>();

@@ -57,6 +57,7 @@ const QHash<QString, QStringList>& iconTable() {
         {QStringLiteral("edit"), {QStringLiteral("M4 20h4L19 9l-4-4L4 16Z"), QStringLiteral("M13.5 6.5l4 4")}},
         {QStringLiteral("trash"), {QStringLiteral("M4 7h16"), QStringLiteral("M9 7V4h6v3"), QStringLiteral("M6 7l1 13h10l1-13")}},
         {QStringLiteral("cloud"), {QStringLiteral("M7 18h10a4 4 0 0 0 0-8a6 6 0 0 0-11.5 1.5A3.3 3.3 0 0 0 7 18Z")}},
+        {QStringLiteral("cloud-off"), {QStringLiteral("M7 18h10a4 4 0 0 0 0-8a6 6 0 0 0-11.5 1.5A3.3 3.3 0 0 0 7 18Z"), QStringLiteral("M3 3l18 18")}},
         {QStringLiteral("cloud-upload"), {QStringLiteral("M7 18h10a4 4 0 0 0 0-8a6 6 0 0 0-11.5 1.5A3.3 3.3 0 0 0 7 18Z"), QStringLiteral("M12 16v-5.5"), QStringLiteral("M9.5 13l2.5-2.5l2.5 2.5")}},
         {QStringLiteral("star"), {QStringLiteral("M12 3l2.7 5.6l6.1 0.9l-4.4 4.3l1 6.1L12 17l-5.4 2.9l1-6.1L3.2 9.5l6.1-0.9Z")}},
         {QStringLiteral("dashboard"), {QStringLiteral("M3.5 3.5h7v9h-7Z"), QStringLiteral("M13.5 3.5h7v5h-7Z"), QStringLiteral("M13.5 11.5h7v9h-7Z"), QStringLiteral("M3.5 15.5h7v5h-7Z")}},

@@ -15,8 +15,8 @@ int feedbackDurationMs(int baseMs, std::function<bool()> accessibleNavigation = 
 // A save that failed: the message as a closable error toast for 10 s.
 void showSaveFailedToast(AppToast* toast, const QString& message, std::function<bool()> accessibleNavigation = {});
 
-// Where a save must reach the online booking page.
-enum class CloudSaveScope { menu };
+// Where a save must reach the online booking page: the appointment settings and the menu.
+enum class CloudSaveScope { appointmentSettings, menu };
 
 // The feedback after a save whose data the online booking page shows. Until the device reads the
 // cloud sync status no save is tracked: the plain message shows as a success toast when one is

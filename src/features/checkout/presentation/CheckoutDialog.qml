@@ -503,6 +503,7 @@ Rectangle {
                         model: dialog.vm.customTenders
                         delegate: MethodTile {
                             required property string modelData
+                            objectName: "checkoutPayCustom_" + modelData
                             vm: dialog.vm
                             blocked: dialog.payBlocked
                             label: modelData

@@ -40,6 +40,10 @@ SettingsScaffold {
         Layout.fillWidth: true
         spacing: Ui.h(Theme.spaceMd)
 
+        // Where the last save stands on its way to the online booking page.
+        CloudSyncWaitingLine { objectName: "apptCloudWaiting"; scope: "appointmentSettings" }
+        CloudSyncRejectedNotice { objectName: "apptCloudRejected"; scope: "appointmentSettings" }
+
         SettingsToggleTile {
             objectName: "apptModuleSwitch"
             Layout.fillWidth: true

@@ -1,17 +1,18 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Dialogs
+import QtQuick.Controls
 import QtQuick.Layouts
 import Glimmerpad
 
-// The booking link as a QR code on a white card that customers scan; "Share QR code" saves the
-// card as a PNG where the staff choose, "Done" closes.
+// The booking link as a QR code on a white card that customers scan; "Share QR code" hands the
+// card as a PNG to the share sheet, "Done" closes (a share under way goes on).
 KitDialog {
     id: dialog
     objectName: "bookingQrDialog"
     required property AppointmentGeneralSettingsViewModel vm
     title: Loc.tr3("Booking QR code", "預約 QR 碼", "预约二维码")
     panelWidth: Math.min(Ui.w(360), 360 * Ui.sr)
+    onOpened: dialog.vm.qrDialogOpened()
 
     QrCodeItem {
         objectName: "bookingQrCode"
@@ -24,13 +25,30 @@ KitDialog {
         width: parent.width
         spacing: Ui.w(Theme.spaceSm)
         KitButton {
+            id: share
             objectName: "bookingQrShare"
             enabled: !dialog.vm.qrSharing
-            text: dialog.vm.qrSharing ? Loc.tr3("Saving…", "儲存中…", "保存中…") : Loc.tr3("Share QR code", "分享 QR 碼", "分享二维码")
-            onClicked: {
-                dialog.vm.beginQrShare()
-                saver.open()
+            implicitWidth: Math.max(shareLabel.implicitWidth + Ui.w(56), Ui.w(96))
+            text: ""
+            RowLayout {
+                anchors.centerIn: parent
+                spacing: Ui.w(Theme.spaceSm)
+                BusyIndicator {
+                    objectName: "bookingQrSharing"
+                    visible: dialog.vm.qrSharing
+                    running: visible
+                    Layout.preferredWidth: Ui.r(16)
+                    Layout.preferredHeight: Ui.r(16)
+                }
+                Text {
+                    id: shareLabel
+                    text: Loc.tr3("Share QR code", "分享 QR 碼", "分享二维码")
+                    textFormat: Text.PlainText
+                    color: Theme.mutedText
+                    font: Theme.font("textButton", Ui.sx)
+                }
             }
+            onClicked: dialog.vm.shareQr()
         }
         Item { Layout.fillWidth: true }
         KitButton {
@@ -39,13 +57,5 @@ KitDialog {
             text: Loc.tr3("Done", "完成", "完成")
             onClicked: dialog.answer(undefined)
         }
-    }
-    FileDialog {
-        id: saver
-        fileMode: FileDialog.SaveFile
-        title: Loc.tr3("Share QR code", "分享 QR 碼", "分享二维码")
-        nameFilters: ["PNG (*.png)"]
-        onAccepted: dialog.vm.finishQrShare(saver.selectedFile)
-        onRejected: dialog.vm.finishQrShare("")
     }
 }

@@ -11,12 +11,11 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/day_time_pickers.h"
 #include "shared/ui/kit_dialogs.h"
+#include "shared/ui/save_feedback.h"
 
 #include <QClipboard>
 #include <QDebug>
-#include <QFile>
 #include <QGuiApplication>
-#include <QUrlQuery>
 #include <QPointer>
 #include <QUrl>
 #include <QVariantMap>
@@ -196,41 +195,70 @@ void AppointmentGeneralSettingsViewModel::copyLink() {
         deps_.services.toast->success(tr3("Link copied", "已複製連結", "已复制链接"));
 }
 
-void AppointmentGeneralSettingsViewModel::shareLink() {
+void AppointmentGeneralSettingsViewModel::shareLink() { shareLinkNow(); }
+
+QCoro::Task<> AppointmentGeneralSettingsViewModel::shareLinkNow() {
     if (bookingUrl_.isEmpty())
-        return;
-    QUrl mail(QStringLiteral("mailto:"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"), tr3("Book with us online", "線上預約", "在线预约"));
-    query.addQueryItem(QStringLiteral("body"), bookingUrl_);
-    mail.setQuery(query);
-    if (deps_.openLink && deps_.openLink(mail.toString(QUrl::FullyEncoded)))
-        return;
-    // Nothing took the link: it goes on the clipboard, to paste where it is needed.
-    copyLink();
-}
-
-void AppointmentGeneralSettingsViewModel::beginQrShare() {
-    qrSharing_ = true;
-    emit changed();
-}
-
-void AppointmentGeneralSettingsViewModel::finishQrShare(const QUrl& fileUrl) {
-    const bool chosen = !fileUrl.isEmpty();
-    bool saved = false;
-    if (chosen) {
-        const QByteArray png = bookingQrPng(bookingUrl_);
-        QFile file(fileUrl.isLocalFile() ? fileUrl.toLocalFile() : fileUrl.toString());
-        saved = !png.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(png) == png.size();
-        file.close();
+        co_return;
+    const std::shared_ptr<ShareSheet> sheet = deps_.shareSheet;
+    if (!sheet) {
+        // Nothing to hand it to: it goes on the clipboard, to paste where it is needed.
+        copyLink();
+        co_return;
     }
+    const auto alive = alive_;
+    const QString url = bookingUrl_;
+    const QString subject = tr3("Book with us online", "線上預約", "在线预约");
+    const ShareOutcome outcome = co_await sheet->shareText(url, subject);
+    if (!*alive || !deps_.services.toast)
+        co_return;
+    if (outcome == ShareOutcome::copied)
+        deps_.services.toast->success(tr3("Link copied", "已複製連結", "已复制链接"));
+    else if (outcome == ShareOutcome::failed)
+        deps_.services.toast->error(tr3("Couldn't share the link. Please try again.", "無法分享連結，請再試一次。",
+                                        "无法分享链接，请再试一次。"));
+}
+
+void AppointmentGeneralSettingsViewModel::qrDialogOpened() {
+    ++qrOpening_;
     qrSharing_ = false;
     emit changed();
-    if (!chosen || !deps_.services.toast)
-        return;
-    if (saved)
+}
+
+void AppointmentGeneralSettingsViewModel::shareQr() { shareQrNow(); }
+
+QCoro::Task<> AppointmentGeneralSettingsViewModel::shareQrNow() {
+    if (qrSharing_ || bookingUrl_.isEmpty())
+        co_return;
+    const auto alive = alive_;
+    const int opening = qrOpening_;
+    qrSharing_ = true;
+    emit changed();
+    const std::shared_ptr<ShareSheet> sheet = deps_.shareSheet;
+    const QByteArray png = bookingQrPng(bookingUrl_);
+    ShareOutcome outcome = ShareOutcome::failed;
+    if (sheet && !png.isEmpty()) {
+        SharedFile file;
+        file.name = QStringLiteral("booking-qr-code.png");
+        file.mimeType = QStringLiteral("image/png");
+        file.bytes = png;
+        std::vector<SharedFile> files;
+        files.push_back(std::move(file));
+        const QString subject = tr3("Booking QR code", "預約 QR 碼", "预约二维码");
+        outcome = co_await sheet->shareFiles(std::move(files), subject);
+    }
+    if (!*alive)
+        co_return;
+    // A dialog closed meanwhile keeps the state of its next opening.
+    if (opening == qrOpening_) {
+        qrSharing_ = false;
+        emit changed();
+    }
+    if (!deps_.services.toast)
+        co_return;
+    if (outcome == ShareOutcome::saved)
         deps_.services.toast->success(tr3("QR code saved", "已儲存 QR 碼", "已保存二维码"));
-    else
+    else if (outcome == ShareOutcome::failed)
         deps_.services.toast->error(tr3("Couldn't share the QR code. Please try again.", "無法分享 QR 碼，請再試一次。",
                                         "无法分享二维码，请再试一次。"));
 }
@@ -467,7 +495,7 @@ QCoro::Task<> AppointmentGeneralSettingsViewModel::saveNow() {
                     draft_.applyServerError(*refusal);
                 saving_ = false;
                 emit changed();
-                toastError(depositSaveFailure(failure, refusal.has_value()));
+                showSaveFailedToast(deps_.services.toast, depositSaveFailure(failure, refusal.has_value()));
             }
             finish();
             co_return;
@@ -502,14 +530,14 @@ QCoro::Task<> AppointmentGeneralSettingsViewModel::saveNow() {
                 data["screen"] = "settings";
                 deps_.userAction(std::move(data), "Appointment settings saved");
             }
-            if (deps_.services.toast)
-                deps_.services.toast->success(tr3("Settings saved", "設定已儲存", "设定已保存"));
+            showCloudSaveFeedback(deps_.services.toast, CloudSaveScope::appointmentSettings, true,
+                                  tr3("Settings saved", "設定已儲存", "设定已保存"));
         } else if (data::isRetryableTransportFailure(failure)) {
-            toastError(tr3("Couldn't reach the main device, so some settings may not have been saved. Check them and try again.",
+            showSaveFailedToast(deps_.services.toast, tr3("Couldn't reach the main device, so some settings may not have been saved. Check them and try again.",
                            "無法連線到主機，部分設定可能未儲存。請檢查後再試一次。",
                            "无法连接到主机，部分设定可能未保存。请检查后再试一次。"));
         } else {
-            toastError(tr3("The main device refused the change, so some settings may not have been saved. Check them and try again.",
+            showSaveFailedToast(deps_.services.toast, tr3("The main device refused the change, so some settings may not have been saved. Check them and try again.",
                            "主機拒絕了這項變更，部分設定可能未儲存。請檢查後再試一次。",
                            "主机拒绝了这项变更，部分设定可能未保存。请检查后再试一次。"));
         }

@@ -7,6 +7,7 @@
 #include "features/staff/data/staff_repository.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/privilege_elevation.h"
+#include "shared/platform/share_sheet.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -75,7 +76,7 @@ class AppointmentGeneralSettingsViewModel : public QObject {
     // The booking link: "loading", "none" (no booking page yet, or it could not be read), "ready".
     Q_PROPERTY(QString linkState READ linkState NOTIFY changed)
     Q_PROPERTY(QString bookingUrl READ bookingUrl NOTIFY changed)
-    // A QR image is being saved.
+    // The QR dialog's image is with the share sheet.
     Q_PROPERTY(bool qrSharing READ qrSharing NOTIFY changed)
 
 public:
@@ -94,9 +95,8 @@ public:
         std::function<bool()> uses24Hour;
         // The store's booking page address; none while it has none.
         std::function<QCoro::Task<std::optional<std::string>>()> bookingUrl;
-        // Hands a link to the platform (the mail program with the link written in); false when
-        // nothing took it.
-        std::function<bool(const QString& url)> openLink;
+        // The platform's share sheet; none: the link is copied and the QR image cannot be shared.
+        std::shared_ptr<ShareSheet> shareSheet;
         // A "user_action" breadcrumb of a save that went through.
         std::function<void(nlohmann::ordered_json data, std::string sentence)> userAction;
     };
@@ -157,13 +157,15 @@ public:
     // Peak times as the page's clock writes them.
     Q_INVOKABLE QString minuteText(int minute) const;
     Q_INVOKABLE QString weekdayLabel(int weekday) const;
-    // The booking link: copied as plain text; shared through the mail program; its QR image saved
-    // where the staff chose (`fileUrl` empty: they closed the file dialog).
+    // The booking link: copied as plain text; handed to the share sheet as text; its QR image
+    // handed to the share sheet as a PNG file. Each opening of the QR dialog starts it not sharing.
     Q_INVOKABLE void copyLink();
     Q_INVOKABLE void shareLink();
-    Q_INVOKABLE void beginQrShare();
-    Q_INVOKABLE void finishQrShare(const QUrl& fileUrl);
+    Q_INVOKABLE void qrDialogOpened();
+    Q_INVOKABLE void shareQr();
     QCoro::Task<> readLink();
+    QCoro::Task<> shareLinkNow();
+    QCoro::Task<> shareQrNow();
 
     QCoro::Task<> loadNow();
     QCoro::Task<> saveNow();
@@ -212,6 +214,8 @@ private:
     QString linkState_ = QStringLiteral("loading");
     QString bookingUrl_;
     bool qrSharing_ = false;
+    // Counts the QR dialog's openings: a share answers into the opening it started from only.
+    int qrOpening_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

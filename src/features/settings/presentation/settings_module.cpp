@@ -41,12 +41,12 @@
 #include "shared/boot/shell_navigation.h"
 #include "shared/boot/staff_session_gate.h"
 #include "shared/boot/cloud_upload_banner_flag.h"
+#include "shared/platform/share_sheet.h"
 #include "shared/boot/store_rates.h"
 #include "shared/ui/exit_program_flow.h"
 #include "shared/ui/screen_services.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QUrl>
 #include <QGuiApplication>
 #include <QPointer>
@@ -196,7 +196,7 @@ QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::Sc
             return urls->read();
         return []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; }();
     };
-    d.openLink = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); };
+    d.shareSheet = s.context.readOr(providers::shareSheet, std::shared_ptr<ShareSheet>());
     d.userAction = userActionCrumbs(s);
     auto* vm = new AppointmentGeneralSettingsViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};

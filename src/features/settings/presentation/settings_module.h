@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 
+namespace glimmerpad {
+class ShareSheet;
+}
 namespace glimmerpad::boot {
 class RootObjects;
 }
@@ -63,6 +66,9 @@ private:
 
 // What the settings feature publishes.
 namespace glimmerpad::boot::providers {
+// The platform's share sheet that the settings pages hand links and images to (none where the
+// host gives none); the composition root sets it from the host's platform services.
+inline constexpr Provider<std::shared_ptr<ShareSheet>> shareSheet{"shareSheetProvider"};
 // The repository of the current API client (a new one after each rebuild of the client).
 inline constexpr Provider<std::function<std::shared_ptr<settings::SettingsRepository>()>> settingsRepository{
     "settingsRepositoryProvider"};

@@ -196,6 +196,7 @@ TEST(AppointmentGeneralSettings, ADepositRefusalWritesNothingElse) {
     test::waitFor(page.vm->saveNow());
     EXPECT_EQ(page.link->patchedKeys(), std::vector<std::string>{"deposit"});
     EXPECT_EQ(page.toast.message(), "Check the deposit settings.");
+    EXPECT_TRUE(page.toast.closable());
     EXPECT_EQ(page.vm->deposit()->errors(),
               (std::map<std::string, std::string>{{"bookingDepositStaffScope", "deposit_scope_selected_empty"}}));
     EXPECT_EQ(page.stored()["bookingDepositEnabled"], false);
@@ -212,6 +213,7 @@ TEST(AppointmentGeneralSettings, AMainDeviceLostAfterTheThirdWriteKeepsThreeAndS
     test::waitFor(page.vm->saveNow());
     EXPECT_EQ(page.toast.message(),
               "Couldn't reach the main device, so some settings may not have been saved. Check them and try again.");
+    EXPECT_TRUE(page.toast.closable()) << "a failed save stays until closed or 10 s are up";
     page.link->unreachableFrom.reset();
     const Json s = page.stored();
     EXPECT_EQ(s["apptSlotIntervalMinutes"], 15);

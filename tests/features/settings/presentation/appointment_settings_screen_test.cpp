@@ -11,8 +11,9 @@
 #include "features/settings/data/settings_fixture.h"
 #include "support/wait.h"
 
+#include "fakes/recording_share_sheet.h"
 #include "features/settings/presentation/booking_qr_code.h"
-#include "support/temp_dir.h"
+#include "shared/ui/cloud_save_notices.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -54,6 +55,7 @@ struct ApptScreen {
     }
     // With `loaded` false the store settings are not read yet when the page opens.
     std::optional<std::string> link;
+    std::shared_ptr<RecordingShareSheet> sheet = std::make_shared<RecordingShareSheet>();
     AppointmentGeneralSettingsViewModel* general(Json row, bool loaded = true) {
         rig.primary->row = std::move(row);
         if (loaded)
@@ -66,6 +68,7 @@ struct ApptScreen {
         d.holds = [](Permission) { return true; };
         d.uses24Hour = [] { return true; };
         d.bookingUrl = [this] { return linkOf(link); };
+        d.shareSheet = sheet;
         d.activeServices = []() -> QCoro::Task<std::vector<models::ServiceDto>> {
             models::ServiceDto cut;
             cut.id = 1;
@@ -216,37 +219,143 @@ TEST(AppointmentSettingsScreen, TheBookingLinkCardAndItsQrCode) {
         EXPECT_FALSE(s.text().contains("Copy link"));
     }
     ApptScreen s;
-    s.link = "https://book.example.com/lumen-nails";
+    const QString url = QStringLiteral("https://book.example.com/lumen-nails");
+    s.link = url.toStdString();
     auto* vm = s.general(Json::object());
-    EXPECT_TRUE(s.text().contains("https://book.example.com/lumen-nails"));
+    EXPECT_TRUE(s.text().contains(url));
     EXPECT_TRUE(s.text().contains("Copy link"));
+
+    // The link's Share hands the address to the share sheet as its text.
+    s.harness.click(findVisibleItem(s.harness.root(), QStringLiteral("bookingLinkShare")));
+    ASSERT_TRUE(waitUntil([&] { return s.sheet->handed.size() == 1; }));
+    EXPECT_EQ(s.sheet->handed[0].text, url);
+    EXPECT_TRUE(s.sheet->handed[0].files.empty());
+
     s.harness.click(findVisibleItem(s.harness.root(), QStringLiteral("bookingLinkQr")));
     ASSERT_TRUE(waitUntil([&] { return s.overlayText().contains("Booking QR code"); }));
     s.harness.shotEveryLook(QStringLiteral("appt-booking-qr-dialog"));
 
-    // Saving the image where the staff chose: the white card at three pixels a unit.
-    TempDir dir;
-    const QString path = dir.file(QStringLiteral("booking-qr-code.png"));
-    vm->beginQrShare();
+    // "Share QR code" hands the white card as a PNG at three pixels a unit; while the sheet is open
+    // the button is busy and a second press shares nothing more.
+    s.sheet->held = std::make_shared<checkout::PendingAnswer<ShareOutcome>>();
+    QQuickItem* share = findVisibleItem(s.harness.view().contentItem(), QStringLiteral("bookingQrShare"));
+    s.harness.click(share);
+    ASSERT_TRUE(waitUntil([&] { return s.sheet->handed.size() == 2; }));
     EXPECT_TRUE(vm->qrSharing());
-    vm->finishQrShare(QUrl::fromLocalFile(path));
-    EXPECT_FALSE(vm->qrSharing());
-    EXPECT_EQ(s.harness.toast().message(), "QR code saved");
-    const QImage saved(path);
-    ASSERT_FALSE(saved.isNull());
-    EXPECT_EQ(saved.size(), QSize(792, 792));
-    EXPECT_EQ(saved.pixelColor(5, 5), QColor(Qt::white));
-    EXPECT_EQ(saved.pixelColor(40, 40), QColor(Qt::black)) << "the finder pattern's corner";
-    // A place that cannot be written: every way out clears the busy mark, and the failure is told.
-    vm->beginQrShare();
-    vm->finishQrShare(QUrl::fromLocalFile(dir.file(QStringLiteral("missing/dir/qr.png"))));
-    EXPECT_FALSE(vm->qrSharing());
-    EXPECT_EQ(s.harness.toast().message(), "Couldn't share the QR code. Please try again.");
-    vm->beginQrShare();
-    vm->finishQrShare(QUrl());
-    EXPECT_FALSE(vm->qrSharing());
+    EXPECT_TRUE(findVisibleItem(s.harness.view().contentItem(), QStringLiteral("bookingQrSharing")));
+    const RecordingShareSheet::Handed qr = s.sheet->handed[1];
+    EXPECT_EQ(qr.subject, "Booking QR code");
+    ASSERT_EQ(qr.files.size(), 1u);
+    EXPECT_EQ(qr.files[0].name, "booking-qr-code.png");
+    EXPECT_EQ(qr.files[0].mimeType, "image/png");
+    const QImage image = QImage::fromData(qr.files[0].bytes, "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(792, 792));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(40, 40), QColor(Qt::black)) << "the finder pattern's corner";
+    s.harness.shotEveryLook(QStringLiteral("appt-booking-qr-sharing"));
+    s.harness.click(share);
+    EXPECT_TRUE(drainEvents());
+    EXPECT_EQ(s.sheet->handed.size(), 2u);
+
+    // Done closes the dialog while the sheet is still open; its late answer leaves the next opening
+    // alone, and its failure is still told.
     s.harness.click(findVisibleItem(s.harness.view().contentItem(), QStringLiteral("bookingQrDone")));
     ASSERT_TRUE(waitUntil([&] { return !s.overlayText().contains("Booking QR code"); }));
+    s.harness.click(findVisibleItem(s.harness.root(), QStringLiteral("bookingLinkQr")));
+    ASSERT_TRUE(waitUntil([&] { return s.overlayText().contains("Booking QR code"); }));
+    EXPECT_FALSE(vm->qrSharing()) << "a new opening starts not sharing";
+    s.sheet->held->complete(ShareOutcome::failed);
+    ASSERT_TRUE(waitUntil([&] { return s.harness.toast().message() == "Couldn't share the QR code. Please try again."; }));
+    EXPECT_FALSE(vm->qrSharing());
+    s.sheet->held.reset();
+
+    // How each way out of the sheet shows; every one leaves the button free again.
+    struct Case {
+        const char* name;
+        bool qrCode;
+        ShareOutcome outcome;
+        const char* toast;
+    };
+    const Case cases[] = {
+        {"the image saved", true, ShareOutcome::saved, "QR code saved"},
+        {"the image not shared", true, ShareOutcome::failed, "Couldn't share the QR code. Please try again."},
+        {"the image's sheet closed", true, ShareOutcome::dismissed, ""},
+        {"the image handed on", true, ShareOutcome::shared, ""},
+        {"the link copied", false, ShareOutcome::copied, "Link copied"},
+        {"the link not shared", false, ShareOutcome::failed, "Couldn't share the link. Please try again."},
+        {"the link handed on", false, ShareOutcome::shared, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The link's button is on the page, under the dialog while it is open.
+        if (!c.qrCode && s.overlayText().contains("Booking QR code")) {
+            s.harness.click(findVisibleItem(s.harness.view().contentItem(), QStringLiteral("bookingQrDone")));
+            ASSERT_TRUE(waitUntil([&] { return !s.overlayText().contains("Booking QR code"); }));
+        }
+        s.harness.toast().dismissImmediate();
+        s.sheet->outcome = c.outcome;
+        const std::size_t before = s.sheet->handed.size();
+        s.harness.click(findVisibleItem(s.harness.view().contentItem(),
+                                        c.qrCode ? QStringLiteral("bookingQrShare") : QStringLiteral("bookingLinkShare")));
+        ASSERT_TRUE(waitUntil([&] { return s.sheet->handed.size() == before + 1; }));
+        EXPECT_TRUE(drainEvents());
+        EXPECT_EQ(s.harness.toast().showing() ? s.harness.toast().message() : QString(), QString::fromUtf8(c.toast));
+        EXPECT_FALSE(vm->qrSharing());
+    }
+}
+
+TEST(AppointmentSettingsScreen, TheCloudSaveNoticesStandAboveTheModuleSwitch) {
+    using Waiting = CloudSaveStanding::Waiting;
+    ApptScreen s;
+    s.general(Json::object());
+    CloudSaveNotices* notices = CloudSaveNotices::of(*s.harness.view().engine());
+    ASSERT_TRUE(notices);
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = s.harness.findItem(QString::fromLatin1(name));
+        return item && item->isVisible() ? visibleText(item) : QString();
+    };
+    EXPECT_EQ(shown("apptCloudWaiting"), "") << "nothing to tell before the cloud sync fills them";
+    EXPECT_EQ(shown("apptCloudRejected"), "");
+
+    struct Case {
+        const char* name;
+        CloudSaveStanding settings;
+        const char* waiting;
+        bool rejected;
+    };
+    const Case cases[] = {
+        {"waiting for the cloud", {Waiting::online, false}, "Not on Online Booking yet: waiting for the cloud to confirm.", false},
+        {"waiting offline, refused",
+         {Waiting::offline, true},
+         "Not on Online Booking yet: this device is offline. It will sync when the internet is back.",
+         true},
+        {"refused only", {Waiting::no, true}, "", true},
+        {"nothing", {Waiting::no, false}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Only this page's place has something to tell; the menu's has nothing.
+        notices->setReader([c](CloudSaveScope scope) {
+            return scope == CloudSaveScope::appointmentSettings ? c.settings : CloudSaveStanding();
+        });
+        ASSERT_TRUE(s.harness.waitForFrame());
+        EXPECT_EQ(shown("apptCloudWaiting"), QString::fromUtf8(c.waiting));
+        EXPECT_EQ(shown("apptCloudRejected"),
+                  c.rejected ? QStringLiteral("The cloud rejected the last change to these settings, so Online Booking may not "
+                                              "have it. Save again, and if this stays, contact support.")
+                             : QString());
+        if (c.rejected) {
+            QQuickItem* notice = s.harness.findItem(QStringLiteral("apptCloudRejected"));
+            QQuickItem* module = findVisibleItem(s.harness.root(), QStringLiteral("apptModuleSwitch"));
+            ASSERT_TRUE(module);
+            EXPECT_LT(notice->mapToScene(QPointF(0, notice->height())).y(), module->mapToScene(QPointF(0, 0)).y())
+                << "the notices come first on the page";
+        }
+        if (c.settings.waiting == Waiting::offline)
+            s.harness.shotEveryLook(QStringLiteral("appt-general-cloud-notices"));
+    }
+    notices->setReader({});
 }
 
 TEST(AppointmentSettingsScreen, TheGeneralPageOpensOnOneStoreSettingsRead) {
