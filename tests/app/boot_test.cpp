@@ -195,8 +195,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
     const QStringList overridesLacking = {
         "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "pushServiceProvider",
         "heartbeatSchedulerProvider", "rosterServiceProvider", "cloudSyncRunOnceProvider", "cloudSyncIsRunningProvider",
-        "cloudSyncBacklogProvider", "tourSandboxDepsProvider", "tourPrefsProvider", "importServiceProvider",
-        "importPollNowProvider",
+        "cloudSyncBacklogProvider", "tourSandboxDepsProvider", "importServiceProvider", "importPollNowProvider",
     };
     QStringList filled, missing;
     for (const QString& name : overrides)

@@ -12,6 +12,7 @@
 #include "core/utils/timer.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "features/tour/presentation/tour_runner.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -146,6 +147,10 @@ QObject* AppShell::notifications() const {
     return state_ == State::Running && root_ ? root_->notifications() : nullptr;
 }
 
+QObject* AppShell::tours() const {
+    return state_ == State::Running && root_ ? root_->tours() : nullptr;
+}
+
 QObject* AppShell::checkout() const {
     return state_ == State::Running && root_ ? root_->checkoutLauncher() : nullptr;
 }
@@ -227,6 +232,7 @@ QCoro::Task<> AppShell::start() {
         if (QQmlEngine* engine = qmlEngine(this)) {
             env.toast = AppToast::of(*engine);
             env.localizations = AppLocalizations::of(*engine);
+            env.tourRunner = tour::TourRunner::of(*engine);
         }
         root_ = std::make_unique<CompositionRoot>(std::move(env));
         const bool opened = co_await root_->start();

@@ -42,6 +42,7 @@ class AppShell : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QObject* shiftBadge READ shiftBadge NOTIFY stateChanged)
     // The bell, drawer and toasts of the main scaffold (the features' NotificationsViewModel).
     Q_PROPERTY(QObject* notifications READ notifications NOTIFY stateChanged)
+    Q_PROPERTY(QObject* tours READ tours NOTIFY stateChanged)
     Q_PROPERTY(QObject* checkout READ checkout NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::platform::WindowsKeyboardGuard* keyboardGuard READ keyboardGuard NOTIFY hostBridgeChanged)
 
@@ -72,6 +73,7 @@ public:
     router::ScreenFactory* screens() const;
     QObject* shiftBadge() const;
     QObject* notifications() const;
+    QObject* tours() const;
     // The checkout dialog's launcher: the dialog of one sale shows above every screen.
     QObject* checkout() const;
     platform::WindowsKeyboardGuard* keyboardGuard() const { return keyboardGuard_.get(); }
