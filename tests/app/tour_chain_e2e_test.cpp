@@ -44,13 +44,21 @@ std::int64_t ticketCount(const test::DemoProgram& program) {
     return std::get<std::int64_t>(rows.at(0).at(0));
 }
 
+// An item on the window, the overlay's dialogs and sheets included, once it shows.
+QQuickItem* shownItem(test::DemoProgram& program, const QString& name) {
+    QQuickItem* found = nullptr;
+    test::waitUntil([&] { return (found = test::findVisibleItem(program.harness.view().contentItem(), name)) != nullptr; });
+    return found;
+}
+
 } // namespace
 
 // Presses "Next" on every hint card, and at each chapter's end "Continue to next" while `chapters`
 // says so, then "Done". Answers the anchors the cards pointed at, in order.
 QStringList walkTours(test::DemoProgram& program, int continues, const std::function<void(const QString&)>& atCard = {}) {
     tour::TourRunner* runner = tour::TourRunner::of(*program.harness.view().engine());
-    QQuickItem* root = program.harness.root();
+    // Dialogs and sheets open on the window's overlay, beside the root item.
+    QQuickItem* root = program.harness.view().contentItem();
     QStringList pointedAt;
     QString lastTour;
     for (;;) {
@@ -102,20 +110,20 @@ TEST(TourChainEndToEnd, TheCoreTourFromTheHelpCentreReachesTheCashButtonThroughT
     QQuickItem* help = program.item(QStringLiteral("helpButton"));
     ASSERT_TRUE(help);
     program.harness.click(help);
-    QQuickItem* start = program.item(QStringLiteral("helpCenterTourStart_core"));
+    QQuickItem* start = shownItem(program, QStringLiteral("helpCenterTourStart_core"));
     ASSERT_TRUE(start);
     program.harness.click(start);
 
     const QStringList pointedAt = walkTours(program, 0, [&program](const QString& anchor) {
         if (anchor == u"checkout.cash_button") {
-            EXPECT_TRUE(test::findVisibleItem(program.harness.root(), QStringLiteral("checkoutPayCash")));
+            EXPECT_TRUE(test::findVisibleItem(program.harness.view().contentItem(), QStringLiteral("checkoutPayCash")));
             program.harness.shotEveryScript(QStringLiteral("tour_core_cash_button"));
         }
     });
     EXPECT_EQ(pointedAt, (QStringList{"checkin.new_customer", "checkin.customer_row", "tickets.ticket_card",
                                       "tickets.add_service", "tickets.service_line", "tickets.checkout_button",
                                       "checkout.payment_method", "checkout.cash_button"}));
-    EXPECT_FALSE(test::findVisibleItem(program.harness.root(), QStringLiteral("checkoutMethodGrid")))
+    EXPECT_FALSE(test::findVisibleItem(program.harness.view().contentItem(), QStringLiteral("checkoutMethodGrid")))
         << "the checkout dialog closed at the tour's end";
     ASSERT_TRUE(program.at("/dashboard"));
     EXPECT_EQ(sandbox.starts, 1);
@@ -134,7 +142,7 @@ TEST(TourChainEndToEnd, ContinuingRunsTheCloseOutAndSetupToursOverTheirScreensTo
     ASSERT_TRUE(program.signIn("2468"));
     ASSERT_TRUE(program.at("/dashboard"));
     program.harness.click(program.item(QStringLiteral("helpButton")));
-    QQuickItem* start = program.item(QStringLiteral("helpCenterTourStart_closeout"));
+    QQuickItem* start = shownItem(program, QStringLiteral("helpCenterTourStart_closeout"));
     ASSERT_TRUE(start);
     program.harness.click(start);
 
