@@ -114,6 +114,9 @@ TEST(HelpCenter, TheSheetListsTheToursWithTheirMarksAndTheQuestionsAndAnswersWha
     rig.account->status = QStringLiteral("anonymous");
     rig.prefs.setComplete(QStringLiteral("core"));
     HelpCenterViewModel vm(&rig.prefs, rig.ports(&dialogs));
+    // The rows re-word with the language, as the tour feature has them do in the program.
+    QObject::connect(AppLocalizations::of(*harness.view().engine()), &AppLocalizations::languageChanged, &vm,
+                     &HelpCenterViewModel::changed);
 
     vm.open();
     ASSERT_TRUE(test::waitUntil([&] { return shown(window, QStringLiteral("helpCenterAccount")); }));
