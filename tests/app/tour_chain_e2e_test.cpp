@@ -45,7 +45,7 @@ std::int64_t ticketCount(const test::DemoProgram& program) {
 }
 
 // An item on the window, the overlay's dialogs and sheets included, once it shows.
-QQuickItem* shownItem(test::DemoProgram& program, const QString& name) {
+QQuickItem* tourItem(test::DemoProgram& program, const QString& name) {
     QQuickItem* found = nullptr;
     test::waitUntil([&] { return (found = test::findVisibleItem(program.harness.view().contentItem(), name)) != nullptr; });
     return found;
@@ -110,7 +110,7 @@ TEST(TourChainEndToEnd, TheCoreTourFromTheHelpCentreReachesTheCashButtonThroughT
     QQuickItem* help = program.item(QStringLiteral("helpButton"));
     ASSERT_TRUE(help);
     program.harness.click(help);
-    QQuickItem* start = shownItem(program, QStringLiteral("helpCenterTourStart_core"));
+    QQuickItem* start = tourItem(program, QStringLiteral("helpCenterTourStart_core"));
     ASSERT_TRUE(start);
     program.harness.click(start);
 
@@ -142,7 +142,7 @@ TEST(TourChainEndToEnd, ContinuingRunsTheCloseOutAndSetupToursOverTheirScreensTo
     ASSERT_TRUE(program.signIn("2468"));
     ASSERT_TRUE(program.at("/dashboard"));
     program.harness.click(program.item(QStringLiteral("helpButton")));
-    QQuickItem* start = shownItem(program, QStringLiteral("helpCenterTourStart_closeout"));
+    QQuickItem* start = tourItem(program, QStringLiteral("helpCenterTourStart_closeout"));
     ASSERT_TRUE(start);
     program.harness.click(start);
 
