@@ -36,6 +36,7 @@ WindowsKeyboardAnchor {
         screens: app.shell.screens
         shiftBadge: app.shell.shiftBadge as ShiftBadgeViewModel
         notifications: app.shell.notifications as NotificationsViewModel
+        tours: app.shell.tours as HelpCenterViewModel
     }
 
     // The idle warning covers the working screens, not the sign-in pages.

@@ -195,7 +195,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
     const QStringList overridesLacking = {
         "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "pushServiceProvider",
         "heartbeatSchedulerProvider", "rosterServiceProvider", "cloudSyncRunOnceProvider", "cloudSyncIsRunningProvider",
-        "cloudSyncBacklogProvider", "tourPrefsProvider", "importServiceProvider", "importPollNowProvider",
+        "cloudSyncBacklogProvider", "importServiceProvider", "importPollNowProvider",
     };
     QStringList filled, missing;
     for (const QString& name : overrides)

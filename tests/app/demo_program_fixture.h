@@ -29,6 +29,8 @@ struct DemoProgram {
     boot::AppShell shell;
     QmlHarness harness{QSize(1400, 900)};
     QString storePath;
+    // The sample-data store the guided tours get; none unless a test gives one.
+    tour::TourSandboxPort* tourSandbox = nullptr;
 
     explicit DemoProgram(BootEnvironment& e) : env(e), storePath(e.dir.file(QStringLiteral("demo.db"))) {
         QQmlEngine::setContextForObject(&shell, harness.view().engine()->rootContext());
@@ -65,6 +67,7 @@ struct DemoProgram {
         const QString path = storePath;
         shell.setEnvironment([this, path](HostBridge&) {
             boot::RootEnvironment e = env.environment();
+            e.tourSandbox = tourSandbox;
             e.database.makeDatabase = [path] {
                 db::AppDatabase::Options options;
                 options.path = path;

@@ -12,6 +12,7 @@
 #include "core/utils/timer.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "features/tour/presentation/tour_runner.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -150,6 +151,10 @@ tour::TourSandboxController* AppShell::tourSandbox() const {
     return state_ == State::Running && root_ ? root_->tourSandbox() : nullptr;
 }
 
+QObject* AppShell::tours() const {
+    return state_ == State::Running && root_ ? root_->tours() : nullptr;
+}
+
 QObject* AppShell::checkout() const {
     return state_ == State::Running && root_ ? root_->checkoutLauncher() : nullptr;
 }
@@ -231,6 +236,7 @@ QCoro::Task<> AppShell::start() {
         if (QQmlEngine* engine = qmlEngine(this)) {
             env.toast = AppToast::of(*engine);
             env.localizations = AppLocalizations::of(*engine);
+            env.tourRunner = tour::TourRunner::of(*engine);
         }
         root_ = std::make_unique<CompositionRoot>(std::move(env));
         const bool opened = co_await root_->start();

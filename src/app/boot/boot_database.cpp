@@ -4,6 +4,7 @@
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 #include "core/observability/obs_event.h"
+#include "features/tour/data/tour_prefs.h"
 
 #include <QLoggingCategory>
 
@@ -20,9 +21,11 @@ QCoro::Task<BootResult> bootDatabase(std::shared_ptr<device::DevicePreferences> 
         std::string deviceId = device::loadOrCreateDeviceId(*prefs);
         std::string model = hooks.deviceModel ? hooks.deviceModel() : device::detectDeviceModel();
         if (qEnvironmentVariable("GLIMMERPAD_DEMO_STORE") == u"1") {
-            if (hooks.seedDemonstrationStore)
-                co_await hooks.seedDemonstrationStore(*database);
-            else
+            if (hooks.seedDemonstrationStore) {
+                const bool seeded = co_await hooks.seedDemonstrationStore(*database);
+                if (seeded)
+                    tour::TourPrefs(*prefs).resetWelcomePrompt();
+            } else
                 qCWarning(lcBoot) << "[boot] GLIMMERPAD_DEMO_STORE is set, but this build has no demonstration data";
         }
         result.db = std::move(database);

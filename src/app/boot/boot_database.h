@@ -34,9 +34,9 @@ struct BootDatabaseHooks {
     // The device model; the platform's when empty.
     std::function<std::string()> deviceModel;
     // GLIMMERPAD_DEMO_STORE=1: fills a store that has no staff and has not been onboarded with the
-    // demonstration data set. Empty until the demonstration data lands; then the variable is only
-    // reported.
-    std::function<QCoro::Task<>(db::AppDatabase&)> seedDemonstrationStore;
+    // demonstration data set; true when it did, and the next sign-in offers the welcome tour again.
+    // Empty until the demonstration data lands; then the variable is only reported.
+    std::function<QCoro::Task<bool>(db::AppDatabase&)> seedDemonstrationStore;
 };
 
 // Opens the store, reads (or creates) the device id and reads the device model. Never throws: a

@@ -12,8 +12,10 @@
 #include "app/boot/modules/shell_module.h"
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/sync_module.h"
+#include "app/boot/providers.h"
 #include "app/boot/startup_clock.h"
 #include "app/tour/tour_sandbox_controller.h"
+#include "app/router/dialog_host.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
 #include "core/database/upgrade/schema_upgrade.h"
@@ -66,6 +68,9 @@
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
 #include "features/ticket/presentation/ticket_module.h"
+#include "features/tour/presentation/tour_module.h"
+#include "features/tour/presentation/tour_runner.h"
+#include "shared/boot/shell_navigation.h"
 #include "shared/boot/staff_session_gate.h"
 #include "shared/ui/screen_services.h"
 
@@ -187,6 +192,29 @@ booking::BookingSettingsReads bookingSettingsReads(const AppContext& c) {
     return reads;
 }
 
+// The layer above every screen as the tours reach it: on screen while the root overlay is attached,
+// the router's go with the route's extra data, and the closing of its top dialog.
+tour::TourContext tourRootContext(const AppContext& c) {
+    tour::TourContext root;
+    const QPointer<router::DialogHost> host = c.readOr(providers::dialogHost, static_cast<router::DialogHost*>(nullptr));
+    ShellNavigation* navigation = c.readOr(providers::shellNavigation, static_cast<ShellNavigation*>(nullptr));
+    root.mounted = [host] { return host && host->mounted(); };
+    if (navigation)
+        root.go = [navigation](const QString& route, const QVariantMap& extra) {
+            navigation->go(route, extra.isEmpty() ? QVariant() : QVariant(extra));
+        };
+    // The checkout dialog stands above the screens on a layer of its own: with no other dialog open
+    // it is the top one, closed as its own close button closes it.
+    const QPointer<QObject> checkout = c.readOr(providers::shellCheckout, static_cast<QObject*>(nullptr));
+    root.closeTopDialog = [host, checkout] {
+        if (host && host->closeTop())
+            return;
+        if (QObject* sale = checkout ? checkout->property("current").value<QObject*>() : nullptr)
+            QMetaObject::invokeMethod(sale, "closeWithConfirm");
+    };
+    return root;
+}
+
 } // namespace
 
 RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
@@ -195,7 +223,7 @@ RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
     // GLIMMERPAD_DEMO_STORE=1 (scripts/run.sh --demo): a store without staff that has not been
     // onboarded becomes the demonstration store before anything reads it. PINs made for it are told
     // to the person at the console, once, and never to the log.
-    env.database.seedDemonstrationStore = [](db::AppDatabase& database) -> QCoro::Task<> {
+    env.database.seedDemonstrationStore = [](db::AppDatabase& database) -> QCoro::Task<bool> {
         const QString configPath = db::firstRunConfigPath();
         const db::DemoStartOutcome outcome = co_await db::seedDemoStoreOnStartIfAsked(database, configPath);
         if (outcome.newPins) {
@@ -203,6 +231,7 @@ RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
             std::fwrite(notice.data(), 1, notice.size(), stdout);
             std::fflush(stdout);
         }
+        co_return outcome.seeded;
     };
     if (const QString bind = qEnvironmentVariable("GLIMMERPAD_API_BIND"); !bind.isEmpty())
         env.server.bindAddress = bind.toStdString();
@@ -425,6 +454,13 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<vouchers::VoucherScreensModule>();
     addFeature<waitlist::WaitlistModule>();
     addFeature<notifications::NotificationsModule>();
+    // The guided tours, over the engine's runner and the sample-data store: the program's own
+    // sandbox, or the environment's stand-in when it gives one.
+    if (env_.tourSandbox)
+        context_.override(providers::tourSandbox, env_.tourSandbox);
+    context_.override(providers::tourRunner, env_.tourRunner);
+    context_.override(providers::tourRootContext, tourRootContext(context_));
+    addFeature<tour::TourModule>();
     // Every committed change of this primary's bells has the notification centre read at once.
     if (auto* bells = context_.readOr(providers::notificationRefreshSignal,
                                       static_cast<notifications::NotificationRefreshSignal*>(nullptr)))
@@ -482,7 +518,8 @@ QCoro::Task<> CompositionRoot::afterSignIn() {
     // Copies: a prompt given while this one runs does not change the sequence under way.
     const std::function<QCoro::Task<>()> recovery =
         pendingSaleRecoveryPrompt_ ? pendingSaleRecoveryPrompt_ : context_.read(providers::terminalRecoveryPrompt);
-    const std::function<QCoro::Task<>()> tour = welcomeTourPrompt_;
+    const std::function<QCoro::Task<>()> tour =
+        welcomeTourPrompt_ ? welcomeTourPrompt_ : context_.readOr(providers::welcomeTourPrompt, std::function<QCoro::Task<>()>());
     if (recovery)
         co_await recovery();
     if (*alive && tour)
@@ -617,6 +654,10 @@ QObject* CompositionRoot::shiftBadge() const {
 
 QObject* CompositionRoot::notifications() const {
     return context_.readOr(providers::shellNotifications, static_cast<QObject*>(nullptr));
+}
+
+QObject* CompositionRoot::tours() const {
+    return context_.readOr(providers::shellTours, static_cast<QObject*>(nullptr));
 }
 
 } // namespace glimmerpad::boot

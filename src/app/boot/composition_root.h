@@ -66,6 +66,10 @@ class MainScaffoldModel;
 namespace glimmerpad::settings {
 class LocaleNotifier;
 }
+namespace glimmerpad::tour {
+class TourRunner;
+class TourSandboxPort;
+}
 namespace glimmerpad::staff {
 class StaffSessionService;
 }
@@ -118,6 +122,11 @@ struct RootEnvironment {
     // catalogue. None: no toast shows, and texts change language only when next read.
     QPointer<AppToast> toast;
     QPointer<AppLocalizations> localizations;
+    // The engine's tour runner, which its overlay shows; none: a tour ends as soon as it starts.
+    QPointer<tour::TourRunner> tourRunner;
+    // A stand-in for the program's own tour sandbox (tests); none: the program's own. It must
+    // outlive the root.
+    tour::TourSandboxPort* tourSandbox = nullptr;
 
     // The port and bind address from GLIMMERPAD_API_PORT and GLIMMERPAD_API_BIND.
     static RootEnvironment fromProcess(HostBridge& bridge);
@@ -187,6 +196,8 @@ public:
     QObject* notifications() const;
     // The guided tour's sandbox (on every device; it starts only on a primary).
     tour::TourSandboxController* tourSandbox() const { return tourSandbox_; }
+    // The top bar's help button and its help centre, as the tour feature published them.
+    QObject* tours() const;
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.

@@ -12,6 +12,7 @@ Item {
     property ScreenFactory screens
     property ShiftBadgeViewModel shiftBadge
     property NotificationsViewModel notifications
+    property HelpCenterViewModel tours
 
     readonly property var pages: router ? router.pages : []
     readonly property var scaffoldPages: pages.filter(p => p.level !== "fullWindow")
@@ -39,6 +40,7 @@ Item {
             pages: view.fullWindow ? [] : view.scaffoldPages
             shiftBadge: shiftBadgeSlot
             bell: view.notifications ? bellSlot : null
+            help: view.tours ? helpSlot : null
             windowOverlay: view.notifications ? noticeLayerSlot : null
         }
     }
@@ -46,6 +48,10 @@ Item {
     Component {
         id: bellSlot
         NotificationBell { vm: view.notifications }
+    }
+    Component {
+        id: helpSlot
+        HelpButton { vm: view.tours }
     }
     Component {
         id: noticeLayerSlot

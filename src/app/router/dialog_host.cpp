@@ -40,6 +40,29 @@ int DialogHost::openCount() const {
     return static_cast<int>(std::count_if(dialogs_.begin(), dialogs_.end(), [](const auto& d) { return !d.isNull(); }));
 }
 
+namespace {
+
+// A popup closes itself; anything else without a close() is dropped from the layer.
+void closeDialog(QObject* dialog) {
+    if (dialog->metaObject()->indexOfMethod("close()") >= 0)
+        QMetaObject::invokeMethod(dialog, "close", Qt::DirectConnection);
+}
+
+} // namespace
+
+bool DialogHost::closeTop() {
+    while (!dialogs_.empty()) {
+        QPointer<QObject> top = dialogs_.back();
+        dialogs_.pop_back();
+        if (top.isNull())
+            continue;
+        closeDialog(top);
+        emit openCountChanged();
+        return true;
+    }
+    return false;
+}
+
 int DialogHost::closeAll() {
     int count = 0;
     while (!dialogs_.empty()) {
@@ -48,9 +71,7 @@ int DialogHost::closeAll() {
         if (top.isNull())
             continue;
         ++count;
-        // A popup closes itself; anything else without a close() is dropped from the layer.
-        if (top->metaObject()->indexOfMethod("close()") >= 0)
-            QMetaObject::invokeMethod(top, "close", Qt::DirectConnection);
+        closeDialog(top);
     }
     emit openCountChanged();
     return count;

@@ -34,6 +34,8 @@ public:
 
     // Closes every open dialog, topmost first, and answers how many it closed.
     int closeAll();
+    // Closes the topmost open dialog; false when none is open.
+    bool closeTop();
 
 signals:
     void mountedChanged();

@@ -44,13 +44,18 @@ Rectangle {
                         MouseArea { anchors.fill: parent; anchors.margins: -Ui.w(6); onClicked: { searchField.text = ""; screen.vm.setSearch("") } }
                     }
                 }
-                Rectangle {
-                    id: addButton
-                    objectName: "checkinAddCustomer"
-                    width: Ui.h(44); height: Ui.h(44); radius: Ui.r(12)
-                    color: Theme.softAccentFill
-                    KitText { anchors.centerIn: parent; text: "+"; color: Theme.accent; textStyle: "brandName" }
-                    MouseArea { anchors.fill: parent; onClicked: screen.vm.addCustomer() }
+                TourAnchor {
+                    anchorKey: "checkin.new_customer"
+                    tap: function() { screen.vm.addCustomer() }
+                    width: addButton.width; height: addButton.height
+                    Rectangle {
+                        id: addButton
+                        objectName: "checkinAddCustomer"
+                        width: Ui.h(44); height: Ui.h(44); radius: Ui.r(12)
+                        color: Theme.softAccentFill
+                        KitText { anchors.centerIn: parent; text: "+"; color: Theme.accent; textStyle: "brandName" }
+                        MouseArea { anchors.fill: parent; onClicked: screen.vm.addCustomer() }
+                    }
                 }
             }
             Rectangle {
@@ -93,32 +98,39 @@ Rectangle {
                     delegate: Column {
                         id: customerEntry
                         required property var modelData
+                        required property int index
                         width: ListView.view.width
                         spacing: Ui.h(4)
-                        Rectangle {
-                            readonly property var modelData: customerEntry.modelData
-                            objectName: "checkinCustomer-" + modelData.id
-                            width: customerEntry.width; height: Ui.h(56); radius: Ui.r(12)
-                            color: modelData.selected ? Theme.withAlpha(Theme.accent, 0.14) : Theme.translucentCardFill
-                            border.width: modelData.selected ? 1.5 : 1
-                            border.color: modelData.selected ? Theme.accent : Theme.cardOutline
-                            FrontDeskAvatar {
-                                id: av
-                                x: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
-                                size: Ui.r(36); initials: customerEntry.modelData.initials
-                            }
-                            Column {
-                                anchors.left: av.right; anchors.leftMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
-                                KitText {
-                                    text: customerEntry.modelData.name + (customerEntry.modelData.allergy ? "  ⚠" : "")
-                                    color: Theme.primaryText; textStyle: "rowAction"
+                        // The first row is where a guided tour points.
+                        TourAnchor {
+                            anchorKey: customerEntry.index === 0 ? "checkin.customer_row" : ""
+                            tap: function() { screen.vm.tapCustomer(customerEntry.modelData.id) }
+                            width: customerEntry.width; height: Ui.h(56)
+                            Rectangle {
+                                readonly property var modelData: customerEntry.modelData
+                                objectName: "checkinCustomer-" + modelData.id
+                                width: customerEntry.width; height: Ui.h(56); radius: Ui.r(12)
+                                color: modelData.selected ? Theme.withAlpha(Theme.accent, 0.14) : Theme.translucentCardFill
+                                border.width: modelData.selected ? 1.5 : 1
+                                border.color: modelData.selected ? Theme.accent : Theme.cardOutline
+                                FrontDeskAvatar {
+                                    id: av
+                                    x: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                                    size: Ui.r(36); initials: customerEntry.modelData.initials
                                 }
-                                KitText {
-                                    text: customerEntry.modelData.phone
-                                    color: Theme.mutedText; textStyle: "caption"
+                                Column {
+                                    anchors.left: av.right; anchors.leftMargin: Ui.w(10); anchors.verticalCenter: parent.verticalCenter
+                                    KitText {
+                                        text: customerEntry.modelData.name + (customerEntry.modelData.allergy ? "  ⚠" : "")
+                                        color: Theme.primaryText; textStyle: "rowAction"
+                                    }
+                                    KitText {
+                                        text: customerEntry.modelData.phone
+                                        color: Theme.mutedText; textStyle: "caption"
+                                    }
                                 }
+                                MouseArea { anchors.fill: parent; onClicked: screen.vm.tapCustomer(customerEntry.modelData.id) }
                             }
-                            MouseArea { anchors.fill: parent; onClicked: screen.vm.tapCustomer(customerEntry.modelData.id) }
                         }
                         // The chosen customer's history (a Repeater of one: Qt 6.4's Loader refuses a bound
                         // component).

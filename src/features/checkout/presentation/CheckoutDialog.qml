@@ -472,43 +472,49 @@ Rectangle {
                     color: dialog.vm.tenderPendingText.length > 0 ? Theme.mutedText : Theme.primaryText
                     font: Theme.font("captionStrong", Ui.sx)
                 }
-                GridLayout {
-                    id: grid
-                    objectName: "checkoutMethodGrid"
+                // The payment methods: where a guided tour shows how to take payment.
+                TourAnchor {
+                    anchorKey: "checkout.payment_method"
                     Layout.fillWidth: true
+                    implicitHeight: grid.implicitHeight
                     visible: !dialog.vm.zeroDue
-                    columns: 2
-                    columnSpacing: Ui.w(10)
-                    rowSpacing: Ui.h(10)
-                    MethodTile { vm: dialog.vm; blocked: dialog.payBlocked; objectName: "checkoutPayCard"; label: Loc.tr3("Card", "信用卡", "信用卡"); method: "credit_card" }
-                    MethodTile { vm: dialog.vm; blocked: dialog.payBlocked; objectName: "checkoutPayCash"; label: Loc.tr3("Cash", "現金", "现金"); method: "cash" }
-                    MethodTile { vm: dialog.vm; blocked: dialog.payBlocked; objectName: "checkoutPayGift"; dimmed: dialog.vm.sellsPrepaidValue; label: Loc.tr3("Gift Card", "禮品卡", "礼品卡"); method: "gift_card" }
-                    MethodTile {
-                        vm: dialog.vm
-                        blocked: dialog.payBlocked
-                        objectName: "checkoutPayStoredValue"
-                        visible: dialog.vm.storedValueOffered
-                        dimmed: dialog.vm.sellsPrepaidValue
-                        label: Loc.tr3("Stored Value", "儲值金額", "储值金额"); method: "package"
-                    }
-                    MethodTile {
-                        vm: dialog.vm
-                        blocked: dialog.payBlocked
-                        objectName: "checkoutPayStoreCredit"
-                        visible: dialog.vm.storeCreditOffered
-                        dimmed: dialog.vm.sellsPrepaidValue
-                        label: Loc.tr3("Store Credit", "店內信用", "店内信用"); method: "store_credit"
-                    }
-                    Repeater {
-                        model: dialog.vm.customTenders
-                        delegate: MethodTile {
-                            required property string modelData
-                            objectName: "checkoutPayCustom_" + modelData
+                    GridLayout {
+                        id: grid
+                        width: parent.width
+                        objectName: "checkoutMethodGrid"
+                        columns: 2
+                        columnSpacing: Ui.w(10)
+                        rowSpacing: Ui.h(10)
+                        MethodTile { vm: dialog.vm; blocked: dialog.payBlocked; objectName: "checkoutPayCard"; label: Loc.tr3("Card", "信用卡", "信用卡"); method: "credit_card" }
+                        MethodTile { vm: dialog.vm; blocked: dialog.payBlocked; objectName: "checkoutPayCash"; label: Loc.tr3("Cash", "現金", "现金"); method: "cash"; tourKey: "checkout.cash_button" }
+                        MethodTile { vm: dialog.vm; blocked: dialog.payBlocked; objectName: "checkoutPayGift"; dimmed: dialog.vm.sellsPrepaidValue; label: Loc.tr3("Gift Card", "禮品卡", "礼品卡"); method: "gift_card" }
+                        MethodTile {
                             vm: dialog.vm
                             blocked: dialog.payBlocked
-                            label: modelData
-                            custom: true
-                            method: modelData
+                            objectName: "checkoutPayStoredValue"
+                            visible: dialog.vm.storedValueOffered
+                            dimmed: dialog.vm.sellsPrepaidValue
+                            label: Loc.tr3("Stored Value", "儲值金額", "储值金额"); method: "package"
+                        }
+                        MethodTile {
+                            vm: dialog.vm
+                            blocked: dialog.payBlocked
+                            objectName: "checkoutPayStoreCredit"
+                            visible: dialog.vm.storeCreditOffered
+                            dimmed: dialog.vm.sellsPrepaidValue
+                            label: Loc.tr3("Store Credit", "店內信用", "店内信用"); method: "store_credit"
+                        }
+                        Repeater {
+                            model: dialog.vm.customTenders
+                            delegate: MethodTile {
+                                required property string modelData
+                                objectName: "checkoutPayCustom_" + modelData
+                                vm: dialog.vm
+                                blocked: dialog.payBlocked
+                                label: modelData
+                                custom: true
+                                method: modelData
+                            }
                         }
                     }
                 }
@@ -777,6 +783,8 @@ Rectangle {
         property string method
         property bool custom: false
         property bool dimmed: false
+        // The key a guided tour points at this tile by; none for most.
+        property string tourKey
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         Layout.preferredHeight: Ui.h(64)
@@ -798,6 +806,14 @@ Rectangle {
             anchors.fill: parent
             enabled: !tile.blocked
             onClicked: tile.custom ? tile.vm.payByCustom(tile.method) : tile.vm.payByMethod(tile.method)
+        }
+        TourAnchor {
+            anchors.fill: parent
+            anchorKey: tile.tourKey
+            tap: function() {
+                if (!tile.blocked)
+                    tile.custom ? tile.vm.payByCustom(tile.method) : tile.vm.payByMethod(tile.method)
+            }
         }
     }
     component FunctionKey: Rectangle {

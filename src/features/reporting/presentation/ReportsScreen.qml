@@ -132,6 +132,13 @@ Item {
                             objectName: "reportSection-" + modelData.id
                             width: sectionsColumn.width
                             height: sectionHeight + Ui.h(modelData.lastInGroup ? 40 : 24)
+                            // Where a guided tour points: today's figures and the Z-reports.
+                            TourAnchor {
+                                width: parent.width
+                                height: entry.sectionHeight
+                                anchorKey: entry.isOverview ? "reports.today_summary"
+                                           : entry.isSessionHistory ? "reports.z_report" : ""
+                            }
                             KpiBandSection { id: overview; width: parent.width; visible: entry.isOverview; vm: screen.vm }
                             ReportRevenueBlock { id: revenue; width: parent.width; visible: entry.isRevenue; vm: screen.vm }
                             ReportDataSlot {

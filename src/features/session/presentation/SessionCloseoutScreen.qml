@@ -210,6 +210,11 @@ Rectangle {
                     filled: true
                     text: Loc.tr3("Close-out", "結班", "结班")
                     onClicked: screen.vm.enterCloseMode()
+                    // Where a guided tour shows the day's close.
+                    TourAnchor {
+                        anchors.fill: parent
+                        anchorKey: screen.vm.closeButtonShown ? "session.close_button" : ""
+                    }
                     AppIcon {
                         anchors.left: parent.left; anchors.leftMargin: Ui.w(16); anchors.verticalCenter: parent.verticalCenter
                         name: "lock"; size: Ui.r(18); color: Theme.onPrimary

@@ -29,6 +29,7 @@ SettingsScaffold {
     }
     floatingButton: TourAnchor {
         anchorKey: "settings_menu.add_service"
+        tap: function() { screen.vm.create() }
         visible: !screen.vm.reorderMode
         KitButton {
             objectName: "menuAddCategory"

@@ -12,6 +12,8 @@ TourAnchor {
     property string subtitle
     signal tapped()
 
+    // A tour step that presses the tile does what a tap does.
+    tap: function() { tile.tapped() }
     Layout.fillWidth: true
     SettingsCard {
         objectName: "settingsTile:" + tile.title

@@ -234,190 +234,196 @@ Rectangle {
                     }
                 }
 
-                // Services.
-                Column {
+                // Services: where a guided tour shows the lines.
+                TourAnchor {
+                    anchorKey: "tickets.service_line"
                     width: parent.width
-                    spacing: Ui.h(8)
+                    height: servicesColumn.implicitHeight
                     visible: panel.vm.services.length > 0 || panel.vm.isOpen
-                    Text { text: panel.texts.services; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
-                    Text { visible: panel.vm.services.length === 0; text: panel.texts.noLines; color: Theme.hintText; font: Theme.font("bodyMedium", Ui.sx) }
-                    Repeater {
-                        model: panel.vm.services
-                        Rectangle {
-                            required property var modelData
-                            id: serviceLine
-                            readonly property var line: serviceLine.modelData
-                            objectName: "ticketServiceLine_" + serviceLine.modelData.id
-                            width: sections.width; height: Math.max(Ui.h(64), lineInfo.implicitHeight + Ui.h(20)); radius: Ui.r(10)
-                            color: Theme.cardSurface
-                            border.width: 1; border.color: Theme.cardOutline
-                            Column {
-                                id: lineInfo
-                                x: Ui.w(14); anchors.verticalCenter: parent.verticalCenter
-                                // What the line's controls leave; the marks under the name wrap.
-                                width: parent.width - x - lineControls.width - Ui.w(14) - Ui.w(12)
-                                spacing: Ui.h(4)
-                                Text { width: parent.width; text: serviceLine.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
-                                Flow {
-                                    objectName: "ticketServiceMarks-" + serviceLine.line.id
-                                    width: parent.width
-                                    spacing: Ui.w(6)
-                                    KitText {
-                                        objectName: "ticketServiceProgress-" + serviceLine.line.id
-                                        height: Ui.h(20)
-                                        verticalAlignment: Text.AlignVCenter
-                                        text: panel.vm.lineProgress[String(serviceLine.line.id)] || serviceLine.line.statusLabel
-                                        color: Theme.mutedText
-                                        textStyle: "chip"
-                                    }
-                                    Rectangle {
-                                        objectName: "ticketResourceBadge-" + serviceLine.line.id
-                                        visible: (serviceLine.line.resource || "").length > 0
-                                        width: resourceRow.implicitWidth + Ui.w(12); height: Ui.h(20); radius: height / 2
-                                        color: Theme.raisedFill
-                                        Row {
-                                            id: resourceRow
-                                            anchors.centerIn: parent
-                                            spacing: Ui.w(2)
-                                            Text { text: serviceLine.line.resource || ""; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("chip", Ui.sx) }
-                                            AppIcon { visible: serviceLine.line.resourceTappable === true; anchors.verticalCenter: parent.verticalCenter; name: "chevron-down"; color: Theme.mutedText; size: Ui.r(12) }
-                                        }
-                                        MouseArea { anchors.fill: parent; enabled: serviceLine.line.resourceTappable === true && !panel.vm.busy; onClicked: panel.vm.pickResource(serviceLine.line.id) }
-                                    }
-                                    Rectangle {
-                                        objectName: "lineAddOns-" + serviceLine.line.id
-                                        visible: serviceLine.line.addOns === true
-                                        width: addOnRow.implicitWidth + Ui.w(12); height: Ui.h(20); radius: height / 2
-                                        color: Theme.clear
-                                        border.width: 1; border.color: Theme.accent
-                                        opacity: serviceLine.line.addOnsEnabled === true ? 1 : 0.5
-                                        // The plus is a glyph of the label: an icon this small drew its bar half-lit.
+                    Column {
+                        id: servicesColumn
+                        width: parent.width
+                        spacing: Ui.h(8)
+                        Text { text: panel.texts.services; color: Theme.mutedText; font: Theme.font("captionStrong", Ui.sx) }
+                        Text { visible: panel.vm.services.length === 0; text: panel.texts.noLines; color: Theme.hintText; font: Theme.font("bodyMedium", Ui.sx) }
+                        Repeater {
+                            model: panel.vm.services
+                            Rectangle {
+                                required property var modelData
+                                id: serviceLine
+                                readonly property var line: serviceLine.modelData
+                                objectName: "ticketServiceLine_" + serviceLine.modelData.id
+                                width: sections.width; height: Math.max(Ui.h(64), lineInfo.implicitHeight + Ui.h(20)); radius: Ui.r(10)
+                                color: Theme.cardSurface
+                                border.width: 1; border.color: Theme.cardOutline
+                                Column {
+                                    id: lineInfo
+                                    x: Ui.w(14); anchors.verticalCenter: parent.verticalCenter
+                                    // What the line's controls leave; the marks under the name wrap.
+                                    width: parent.width - x - lineControls.width - Ui.w(14) - Ui.w(12)
+                                    spacing: Ui.h(4)
+                                    Text { width: parent.width; text: serviceLine.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
+                                    Flow {
+                                        objectName: "ticketServiceMarks-" + serviceLine.line.id
+                                        width: parent.width
+                                        spacing: Ui.w(6)
                                         KitText {
-                                            id: addOnRow
-                                            objectName: "lineAddOnsText-" + serviceLine.line.id
-                                            anchors.centerIn: parent
-                                            text: "+ " + panel.texts.addOns
-                                            color: Theme.accentText
+                                            objectName: "ticketServiceProgress-" + serviceLine.line.id
+                                            height: Ui.h(20)
+                                            verticalAlignment: Text.AlignVCenter
+                                            text: panel.vm.lineProgress[String(serviceLine.line.id)] || serviceLine.line.statusLabel
+                                            color: Theme.mutedText
                                             textStyle: "chip"
                                         }
-                                        MouseArea { anchors.fill: parent; enabled: serviceLine.line.addOnsEnabled === true && !panel.vm.busy; onClicked: panel.vm.lineAddOns(serviceLine.line.id) }
-                                    }
-                                    Repeater {
-                                        model: serviceLine.modelData.staff
                                         Rectangle {
-                                            id: staffChip
-                                            required property var modelData
-                                            objectName: "ticketServiceStaff-" + serviceLine.line.id
-                                            width: Math.min(staffName.implicitWidth + Ui.w(12), lineInfo.width); height: Ui.h(20); radius: height / 2
-                                            color: Theme.softAccentFill
-                                            KitText { id: staffName; anchors.centerIn: parent; width: Math.min(implicitWidth, parent.width - Ui.w(12)); elide: Text.ElideRight
-                                                      text: staffChip.modelData.name; color: Theme.accentText; textStyle: "chip" }
-                                            // Where staff may be changed the pill picks another; elsewhere it narrows the list.
-                                            MouseArea {
-                                                anchors.fill: parent
-                                                enabled: !panel.vm.busy
-                                                onClicked: serviceLine.line.staffEditable ? panel.vm.reassignServiceStaff(serviceLine.line.id)
-                                                                                           : panel.vm.staffTapped(staffChip.modelData.id, staffChip.modelData.name)
+                                            objectName: "ticketResourceBadge-" + serviceLine.line.id
+                                            visible: (serviceLine.line.resource || "").length > 0
+                                            width: resourceRow.implicitWidth + Ui.w(12); height: Ui.h(20); radius: height / 2
+                                            color: Theme.raisedFill
+                                            Row {
+                                                id: resourceRow
+                                                anchors.centerIn: parent
+                                                spacing: Ui.w(2)
+                                                Text { text: serviceLine.line.resource || ""; textFormat: Text.PlainText; color: Theme.text; font: Theme.font("chip", Ui.sx) }
+                                                AppIcon { visible: serviceLine.line.resourceTappable === true; anchors.verticalCenter: parent.verticalCenter; name: "chevron-down"; color: Theme.mutedText; size: Ui.r(12) }
+                                            }
+                                            MouseArea { anchors.fill: parent; enabled: serviceLine.line.resourceTappable === true && !panel.vm.busy; onClicked: panel.vm.pickResource(serviceLine.line.id) }
+                                        }
+                                        Rectangle {
+                                            objectName: "lineAddOns-" + serviceLine.line.id
+                                            visible: serviceLine.line.addOns === true
+                                            width: addOnRow.implicitWidth + Ui.w(12); height: Ui.h(20); radius: height / 2
+                                            color: Theme.clear
+                                            border.width: 1; border.color: Theme.accent
+                                            opacity: serviceLine.line.addOnsEnabled === true ? 1 : 0.5
+                                            // The plus is a glyph of the label: an icon this small drew its bar half-lit.
+                                            KitText {
+                                                id: addOnRow
+                                                objectName: "lineAddOnsText-" + serviceLine.line.id
+                                                anchors.centerIn: parent
+                                                text: "+ " + panel.texts.addOns
+                                                color: Theme.accentText
+                                                textStyle: "chip"
+                                            }
+                                            MouseArea { anchors.fill: parent; enabled: serviceLine.line.addOnsEnabled === true && !panel.vm.busy; onClicked: panel.vm.lineAddOns(serviceLine.line.id) }
+                                        }
+                                        Repeater {
+                                            model: serviceLine.modelData.staff
+                                            Rectangle {
+                                                id: staffChip
+                                                required property var modelData
+                                                objectName: "ticketServiceStaff-" + serviceLine.line.id
+                                                width: Math.min(staffName.implicitWidth + Ui.w(12), lineInfo.width); height: Ui.h(20); radius: height / 2
+                                                color: Theme.softAccentFill
+                                                KitText { id: staffName; anchors.centerIn: parent; width: Math.min(implicitWidth, parent.width - Ui.w(12)); elide: Text.ElideRight
+                                                          text: staffChip.modelData.name; color: Theme.accentText; textStyle: "chip" }
+                                                // Where staff may be changed the pill picks another; elsewhere it narrows the list.
+                                                MouseArea {
+                                                    anchors.fill: parent
+                                                    enabled: !panel.vm.busy
+                                                    onClicked: serviceLine.line.staffEditable ? panel.vm.reassignServiceStaff(serviceLine.line.id)
+                                                                                               : panel.vm.staffTapped(staffChip.modelData.id, staffChip.modelData.name)
+                                                }
                                             }
                                         }
                                     }
                                 }
-                            }
-                            Row {
-                                id: lineControls
-                                anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
-                                spacing: Ui.w(8)
-                                Rectangle {
-                                    visible: serviceLine.modelData.canStart || serviceLine.modelData.canComplete
-                                    objectName: serviceLine.modelData.canStart ? "ticketStart_" + serviceLine.modelData.id : "ticketComplete_" + serviceLine.modelData.id
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: actionText.implicitWidth + Ui.w(20); height: Ui.h(30); radius: Ui.r(8)
-                                    color: Theme.softAccentFill
-                                    Text { id: actionText; anchors.centerIn: parent; text: serviceLine.modelData.canStart ? panel.texts.start : panel.texts.complete; color: Theme.accentText; font: Theme.font("captionStrong", Ui.sx) }
-                                    MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: serviceLine.modelData.canStart ? panel.vm.startService(serviceLine.modelData.id) : panel.vm.completeService(serviceLine.modelData.id) }
-                                }
-                                Text {
-                                    visible: !serviceLine.modelData.priceEditable
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: Math.min(implicitWidth, Ui.w(120))
-                                    horizontalAlignment: Text.AlignRight
-                                    elide: Text.ElideRight
-                                    text: serviceLine.modelData.price
-                                    textFormat: Text.PlainText
-                                    color: Theme.text
-                                    font: Theme.font("rowAction", Ui.sx)
-                                }
-                                EditablePrice {
-                                    visible: serviceLine.modelData.priceEditable === true
-                                    objectName: "ticketServicePrice-" + serviceLine.modelData.id
-                                    iconKey: "ticketServiceEditPrice-" + serviceLine.modelData.id
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    label: serviceLine.modelData.price
-                                    font: Theme.font("rowAction", Ui.sx)
-                                    onTapped: if (!panel.vm.busy) panel.vm.editLinePrice("service", serviceLine.modelData.id)
-                                }
-                                // The package or certificate that pays for the line, or the package that could.
-                                Rectangle {
-                                    id: redeemChip
-                                    readonly property var chip: serviceLine.line.redeemChip || ({})
-                                    visible: !!chip.kind
-                                    objectName: chip.kind === "voucher" ? "voucherRedeemedChip" : "ticketRedeemChip-" + serviceLine.line.id
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: chipRow.implicitWidth + Ui.w(16); height: Ui.h(26); radius: height / 2
-                                    color: chip.active ? Theme.accent : Theme.cardSurface
-                                    border.width: chip.active ? 0 : 1; border.color: Theme.controlOutline
-                                    Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180 } }
-                                    Row {
-                                        id: chipRow
-                                        anchors.centerIn: parent
-                                        spacing: Ui.w(4)
-                                        AppIcon {
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            name: redeemChip.chip.kind === "voucher" ? "ticket" : redeemChip.chip.active ? "check" : "tag"
-                                            color: redeemChip.chip.active ? Theme.onPrimary : Theme.mutedText
-                                            size: Ui.r(14)
+                                Row {
+                                    id: lineControls
+                                    anchors { right: parent.right; rightMargin: Ui.w(14); verticalCenter: parent.verticalCenter }
+                                    spacing: Ui.w(8)
+                                    Rectangle {
+                                        visible: serviceLine.modelData.canStart || serviceLine.modelData.canComplete
+                                        objectName: serviceLine.modelData.canStart ? "ticketStart_" + serviceLine.modelData.id : "ticketComplete_" + serviceLine.modelData.id
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: actionText.implicitWidth + Ui.w(20); height: Ui.h(30); radius: Ui.r(8)
+                                        color: Theme.softAccentFill
+                                        Text { id: actionText; anchors.centerIn: parent; text: serviceLine.modelData.canStart ? panel.texts.start : panel.texts.complete; color: Theme.accentText; font: Theme.font("captionStrong", Ui.sx) }
+                                        MouseArea { anchors.fill: parent; enabled: !panel.vm.busy; onClicked: serviceLine.modelData.canStart ? panel.vm.startService(serviceLine.modelData.id) : panel.vm.completeService(serviceLine.modelData.id) }
+                                    }
+                                    Text {
+                                        visible: !serviceLine.modelData.priceEditable
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: Math.min(implicitWidth, Ui.w(120))
+                                        horizontalAlignment: Text.AlignRight
+                                        elide: Text.ElideRight
+                                        text: serviceLine.modelData.price
+                                        textFormat: Text.PlainText
+                                        color: Theme.text
+                                        font: Theme.font("rowAction", Ui.sx)
+                                    }
+                                    EditablePrice {
+                                        visible: serviceLine.modelData.priceEditable === true
+                                        objectName: "ticketServicePrice-" + serviceLine.modelData.id
+                                        iconKey: "ticketServiceEditPrice-" + serviceLine.modelData.id
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        label: serviceLine.modelData.price
+                                        font: Theme.font("rowAction", Ui.sx)
+                                        onTapped: if (!panel.vm.busy) panel.vm.editLinePrice("service", serviceLine.modelData.id)
+                                    }
+                                    // The package or certificate that pays for the line, or the package that could.
+                                    Rectangle {
+                                        id: redeemChip
+                                        readonly property var chip: serviceLine.line.redeemChip || ({})
+                                        visible: !!chip.kind
+                                        objectName: chip.kind === "voucher" ? "voucherRedeemedChip" : "ticketRedeemChip-" + serviceLine.line.id
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: chipRow.implicitWidth + Ui.w(16); height: Ui.h(26); radius: height / 2
+                                        color: chip.active ? Theme.accent : Theme.cardSurface
+                                        border.width: chip.active ? 0 : 1; border.color: Theme.controlOutline
+                                        Behavior on color { enabled: Theme.animateChanges; ColorAnimation { duration: 180 } }
+                                        Row {
+                                            id: chipRow
+                                            anchors.centerIn: parent
+                                            spacing: Ui.w(4)
+                                            AppIcon {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                name: redeemChip.chip.kind === "voucher" ? "ticket" : redeemChip.chip.active ? "check" : "tag"
+                                                color: redeemChip.chip.active ? Theme.onPrimary : Theme.mutedText
+                                                size: Ui.r(14)
+                                            }
+                                            Text {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                visible: !(redeemChip.chip.kind === "package" && redeemChip.chip.active)
+                                                width: Math.min(implicitWidth, Ui.w(150))
+                                                elide: Text.ElideRight
+                                                text: redeemChip.chip.label || ""
+                                                textFormat: Text.PlainText
+                                                color: redeemChip.chip.active ? Theme.onPrimary : Theme.text
+                                                font: Theme.font("chipStrong", Ui.sx)
+                                            }
+                                            AppIcon {
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                visible: redeemChip.chip.kind === "voucher"
+                                                name: "close"
+                                                color: Theme.onPrimary
+                                                size: Ui.r(12)
+                                            }
                                         }
-                                        Text {
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            visible: !(redeemChip.chip.kind === "package" && redeemChip.chip.active)
-                                            width: Math.min(implicitWidth, Ui.w(150))
-                                            elide: Text.ElideRight
-                                            text: redeemChip.chip.label || ""
-                                            textFormat: Text.PlainText
-                                            color: redeemChip.chip.active ? Theme.onPrimary : Theme.text
-                                            font: Theme.font("chipStrong", Ui.sx)
-                                        }
-                                        AppIcon {
-                                            anchors.verticalCenter: parent.verticalCenter
-                                            visible: redeemChip.chip.kind === "voucher"
-                                            name: "close"
-                                            color: Theme.onPrimary
-                                            size: Ui.r(12)
+                                        ToolTip.visible: chipArea.containsMouse
+                                        ToolTip.text: redeemChip.chip.kind === "voucher" ? (redeemChip.chip.removeTip || "") : (redeemChip.chip.label || "")
+                                        MouseArea {
+                                            id: chipArea
+                                            anchors.fill: parent
+                                            hoverEnabled: true
+                                            enabled: !panel.vm.busy
+                                            onClicked: {
+                                                AppHaptics.selectionClick()
+                                                panel.vm.toggleRedeem(serviceLine.line.id, redeemChip.chip.active ? 0 : redeemChip.chip.packageId)
+                                            }
                                         }
                                     }
-                                    ToolTip.visible: chipArea.containsMouse
-                                    ToolTip.text: redeemChip.chip.kind === "voucher" ? (redeemChip.chip.removeTip || "") : (redeemChip.chip.label || "")
-                                    MouseArea {
-                                        id: chipArea
-                                        anchors.fill: parent
-                                        hoverEnabled: true
+                                    LineOverflowMenu {
+                                        visible: serviceLine.modelData.canRemove === true
                                         enabled: !panel.vm.busy
-                                        onClicked: {
-                                            AppHaptics.selectionClick()
-                                            panel.vm.toggleRedeem(serviceLine.line.id, redeemChip.chip.active ? 0 : redeemChip.chip.packageId)
-                                        }
+                                        objectName: "ticketServiceMenu-" + serviceLine.modelData.id
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        removeLabel: panel.texts.remove
+                                        offersRedeem: serviceLine.modelData.canRedeemVoucher === true
+                                        redeemLabel: panel.texts.redeemVoucher
+                                        onRemoveChosen: panel.vm.removeService(serviceLine.modelData.id)
+                                        onRedeemChosen: panel.vm.redeemVoucher(serviceLine.modelData.id)
                                     }
-                                }
-                                LineOverflowMenu {
-                                    visible: serviceLine.modelData.canRemove === true
-                                    enabled: !panel.vm.busy
-                                    objectName: "ticketServiceMenu-" + serviceLine.modelData.id
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    removeLabel: panel.texts.remove
-                                    offersRedeem: serviceLine.modelData.canRedeemVoucher === true
-                                    redeemLabel: panel.texts.redeemVoucher
-                                    onRemoveChosen: panel.vm.removeService(serviceLine.modelData.id)
-                                    onRedeemChosen: panel.vm.redeemVoucher(serviceLine.modelData.id)
                                 }
                             }
                         }
@@ -808,6 +814,13 @@ Rectangle {
                             anchors.fill: parent
                             enabled: actionButton.modelData.enabled
                             onClicked: panel.vm.act(actionButton.modelData.key)
+                        }
+                        // Where a guided tour points: adding a service, and the way to pay.
+                        TourAnchor {
+                            anchors.fill: parent
+                            anchorKey: actionButton.modelData.key === "addService" ? "tickets.add_service"
+                                       : actionButton.modelData.key === "checkout" ? "tickets.checkout_button" : ""
+                            tap: function() { if (actionButton.modelData.enabled) panel.vm.act(actionButton.modelData.key) }
                         }
                     }
                 }

@@ -188,6 +188,12 @@ Rectangle {
                     staffCaption: screen.texts.staffCaption
                     pillColors: screen.vm.pillColors(card.model.status, Theme.dark)
                     onTapped: screen.vm.select(card.model.ticketId)
+                    // The first card is where a guided tour points.
+                    TourAnchor {
+                        anchors.fill: parent
+                        anchorKey: card.model.index === 0 ? "tickets.ticket_card" : ""
+                        tap: function() { screen.vm.select(card.model.ticketId) }
+                    }
                 }
             }
 

@@ -72,11 +72,19 @@ public:
         const std::optional<QString> session = co_await context.openSessionId();
         if (!session || !context.isMounted())
             co_return false;
+        co_return openSession(context, *session);
+    }
+
+private:
+    // The session screen reads its id as an integer.
+    static bool openSession(const TourContext& context, const QString& session) {
+        bool whole = false;
+        const qint64 id = session.toLongLong(&whole);
         QVariantMap extra;
-        extra.insert(QStringLiteral("sessionId"), *session);
+        extra.insert(QStringLiteral("sessionId"), whole ? QVariant(id) : QVariant(session));
         extra.insert(QStringLiteral("mode"), QStringLiteral("view"));
         context.go(QStringLiteral("/session"), extra);
-        co_return true;
+        return true;
     }
 };
 

@@ -1,5 +1,6 @@
 #include "features/tour/presentation/tour_runner.h"
 
+#include "shared/l10n/app_localizations.h"
 #include "shared/platform/engine_singletons.h"
 
 #include <QCoro/QCoroFuture>
@@ -69,7 +70,11 @@ TourRunner::TourRunner(QPointer<TourRegistry> registry, ScrollIntoView scroll, Q
     : QObject(parent), registry_(std::move(registry)), scroll_(std::move(scroll)) {}
 
 TourRunner* TourRunner::create(QQmlEngine* qmlEngine, QJSEngine*) {
-    return new TourRunner(qmlEngine ? TourRegistry::of(*qmlEngine) : nullptr);
+    auto* runner = new TourRunner(qmlEngine ? TourRegistry::of(*qmlEngine) : nullptr);
+    // The card shown re-words with the engine's language.
+    if (AppLocalizations* localizations = qmlEngine ? AppLocalizations::of(*qmlEngine) : nullptr)
+        connect(localizations, &AppLocalizations::languageChanged, runner, &TourRunner::stateChanged);
+    return runner;
 }
 
 TourRunner* TourRunner::of(QQmlEngine& engine) {

@@ -166,7 +166,7 @@ TEST_F(Tours, ActionsReachTheScreenTheTourStartedFrom) {
     EXPECT_EQ(cardTaps, 1);
     EXPECT_EQ(dialogsClosed, 1);
     EXPECT_EQ(routes, QStringList{QStringLiteral("/session")});
-    EXPECT_EQ(lastExtra, (QVariantMap{{QStringLiteral("sessionId"), QStringLiteral("41")}, {QStringLiteral("mode"), QStringLiteral("view")}}));
+    EXPECT_EQ(lastExtra, (QVariantMap{{QStringLiteral("sessionId"), qint64(41)}, {QStringLiteral("mode"), QStringLiteral("view")}}));
 }
 
 TEST_F(Tours, ASecondRunIsRefusedAndChangesNothing) {
