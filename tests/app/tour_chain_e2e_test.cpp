@@ -1,10 +1,13 @@
-// The core guided tour started from the help centre of the running program on the demonstration
-// store, through the real screens: check-in, the ticket list, the ticket's panel and the checkout
-// dialog, up to the cash button, then the chapter dialog and the dashboard. The sample-data store is
-// a stand-in that starts at once, so the screens read the demonstration store itself; the tour only
-// looks and taps, and leaves the store's tickets as they were.
+// The guided tours started from the help centre of the running program on the demonstration store,
+// through the real screens. The core tour runs on the program's own sample-data store (check-in, the
+// ticket list, the tour's ticket, its panel and the checkout dialog, up to the cash button, then the
+// chapter dialog and the dashboard) and leaves the real store's tickets as they were. The close-out
+// and setup tours walk their screens over a stand-in store that starts at once.
 
 #include "demo_program_fixture.h"
+#include "app/boot/composition_root.h"
+#include "app/tour/tour_sandbox_controller.h"
+#include "core/network/providers/api_client_provider.h"
 #include "features/tour/data/tour_sandbox_port.h"
 #include "features/tour/data/tour_prefs.h"
 #include "features/tour/presentation/tour_module.h"
@@ -96,16 +99,18 @@ QStringList walkTours(test::DemoProgram& program, int continues, const std::func
     }
 }
 
-TEST(TourChainEndToEnd, TheCoreTourFromTheHelpCentreReachesTheCashButtonThroughTheRealScreens) {
+TEST(TourChainEndToEnd, TheCoreTourFromTheHelpCentreReachesTheCashButtonOnTheSampleStore) {
     setActiveLanguage(AppLanguage::English);
     test::BootEnvironment env;
-    StandInSandbox sandbox;
     test::DemoProgram program(env);
-    program.tourSandbox = &sandbox;
     ASSERT_TRUE(program.start());
     const std::int64_t ticketsBefore = ticketCount(program);
     ASSERT_TRUE(program.signIn("2468"));
     ASSERT_TRUE(program.at("/dashboard"));
+    network::ApiClientProvider& clients = program.shell.root()->networkProviders()->apiClientProvider();
+    const std::string own = clients.bundle().baseUrl;
+    tour::TourSandboxController* sandbox = program.shell.tourSandbox();
+    ASSERT_TRUE(sandbox);
 
     QQuickItem* help = program.item(QStringLiteral("helpButton"));
     ASSERT_TRUE(help);
@@ -114,21 +119,25 @@ TEST(TourChainEndToEnd, TheCoreTourFromTheHelpCentreReachesTheCashButtonThroughT
     ASSERT_TRUE(start);
     program.harness.click(start);
 
-    const QStringList pointedAt = walkTours(program, 0, [&program](const QString& anchor) {
+    bool onSample = false;
+    const QStringList pointedAt = walkTours(program, 0, [&](const QString& anchor) {
         if (anchor == u"checkout.cash_button") {
             EXPECT_TRUE(test::findVisibleItem(program.harness.view().contentItem(), QStringLiteral("checkoutPayCash")));
+            onSample = sandbox->running() &&
+                       clients.bundle().baseUrl == "https://127.0.0.1:" + std::to_string(sandbox->port());
             program.harness.shotEveryScript(QStringLiteral("tour_core_cash_button"));
         }
     });
     EXPECT_EQ(pointedAt, (QStringList{"checkin.new_customer", "checkin.customer_row", "tickets.ticket_card",
                                       "tickets.add_service", "tickets.service_line", "tickets.checkout_button",
                                       "checkout.payment_method", "checkout.cash_button"}));
+    EXPECT_TRUE(onSample) << "the screens talked to the sample-data store";
     EXPECT_FALSE(test::findVisibleItem(program.harness.view().contentItem(), QStringLiteral("checkoutMethodGrid")))
         << "the checkout dialog closed at the tour's end";
     ASSERT_TRUE(program.at("/dashboard"));
-    EXPECT_EQ(sandbox.starts, 1);
-    EXPECT_EQ(sandbox.stops, 1);
-    EXPECT_FALSE(sandbox.running());
+    EXPECT_EQ(sandbox->phase(), QStringLiteral("off"));
+    EXPECT_EQ(clients.bundle().baseUrl, own);
+    EXPECT_FALSE(program.harness.findItem(QStringLiteral("tourModeBanner"))->isVisible());
     EXPECT_EQ(ticketCount(program), ticketsBefore);
 }
 
