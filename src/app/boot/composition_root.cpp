@@ -12,6 +12,7 @@
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/sync_module.h"
 #include "app/boot/startup_clock.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
 #include "core/database/upgrade/schema_upgrade.h"
@@ -192,7 +193,7 @@ RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
     // to the person at the console, once, and never to the log.
     env.database.seedDemonstrationStore = [](db::AppDatabase& database) -> QCoro::Task<> {
         const QString configPath = db::firstRunConfigPath();
-        const db::DemoStartOutcome outcome = co_await db::seedDemoStoreOnStartIfAsked(database, configPath);
+        const db::DemoStartOutcome outcome = co_await db::seedDemoStoreOnStartIfAsked(database, configPath, network::seedDemoSalesIfMissing);
         if (outcome.newPins) {
             const std::string notice = db::demoStaffPinsNotice(*outcome.newPins, configPath);
             std::fwrite(notice.data(), 1, notice.size(), stdout);
