@@ -166,9 +166,9 @@ void sellDemoGiftCard(db::AppDatabase& db, DemoTill& till, const DemoGiftCardSal
     });
 }
 
-// A product line of a completed ticket of this month, before `before`, paid in cash alone, that has had
-// nothing taken back or exchanged and sold no stored value, whose product has a dearer (or cheaper)
-// one on the shelf: the newest such ticket's first.
+// A product line of a completed ticket of this month, before `before`, paid in cash alone and without a
+// discount, that has had nothing taken back or exchanged and sold no stored value, whose product has a
+// dearer (or cheaper) one on the shelf: the newest such ticket's first.
 struct DemoExchangeLine {
     std::int64_t ticketId = 0;
     std::int64_t lineId = 0;
@@ -176,27 +176,33 @@ struct DemoExchangeLine {
     double price = 0;
 };
 
-// A product the customer may take instead of the line's: on the shelf at a fixed price, dearer or cheaper.
-// `than` is the price it is measured against, as SQL.
+// The shelf's products an exchange may move: those the store need not watch (the few left of a
+// product, as the menu shows them, stay as they are).
+constexpr const char* kDemoWellStocked = "(track_inventory = 0 OR stock >= 10)";
+
+// A product the customer may take instead of the line's: well stocked at a fixed price, dearer or
+// cheaper. `than` is the price it is measured against, as SQL.
 std::string demoSwapProductWhere(bool dearer, const std::string& than) {
-    return "is_active = 1 AND price_type = 'fixed' AND (track_inventory = 0 OR stock >= 1) AND " +
+    return std::string("is_active = 1 AND price_type = 'fixed' AND ") + kDemoWellStocked + " AND " +
            (dearer ? "price > " + than : "price < " + than + " AND price > 0");
 }
 
 std::optional<DemoExchangeLine> demoExchangeLine(db::AppDatabase& db, const QDateTime& monthStart,
                                                  const QDateTime& before, bool dearer) {
     const auto rows = db.select(
-        "SELECT p.ticket_id, p.id, p.product_id, p.price FROM ticket_products p JOIN tickets t ON t.id = p.ticket_id "
-        "WHERE t.status = 'completed' AND t.created_at >= ? AND t.created_at < ? AND p.quantity >= 1 "
-        "AND p.product_id IS NOT NULL AND EXISTS (SELECT 1 FROM products WHERE id <> p.product_id AND " +
-            demoSwapProductWhere(dearer, "p.price") + ") "
-        "AND NOT EXISTS (SELECT 1 FROM payments x WHERE x.ticket_id = t.id AND x.method <> 'cash') "
-        "AND NOT EXISTS (SELECT 1 FROM refunds x WHERE x.order_id = t.id) "
-        "AND NOT EXISTS (SELECT 1 FROM exchanges x WHERE x.order_id = t.id) "
-        "AND NOT EXISTS (SELECT 1 FROM ticket_gift_cards x WHERE x.ticket_id = t.id) "
-        "AND NOT EXISTS (SELECT 1 FROM ticket_vouchers x WHERE x.ticket_id = t.id) "
-        "AND NOT EXISTS (SELECT 1 FROM ticket_packages x WHERE x.ticket_id = t.id) "
-        "ORDER BY t.created_at DESC, t.id DESC, p.id LIMIT 1",
+        std::string("SELECT p.ticket_id, p.id, p.product_id, p.price FROM ticket_products p JOIN tickets t ON "
+                    "t.id = p.ticket_id ") +
+            "WHERE t.status = 'completed' AND t.created_at >= ? AND t.created_at < ? AND p.quantity >= 1 "
+            "AND COALESCE(t.discount_amount, 0) = 0 "
+            "AND p.product_id IN (SELECT id FROM products WHERE " + kDemoWellStocked + ") "
+            "AND EXISTS (SELECT 1 FROM products WHERE id <> p.product_id AND " + demoSwapProductWhere(dearer, "p.price") + ") "
+            "AND NOT EXISTS (SELECT 1 FROM payments x WHERE x.ticket_id = t.id AND x.method <> 'cash') "
+            "AND NOT EXISTS (SELECT 1 FROM refunds x WHERE x.order_id = t.id) "
+            "AND NOT EXISTS (SELECT 1 FROM exchanges x WHERE x.order_id = t.id) "
+            "AND NOT EXISTS (SELECT 1 FROM ticket_gift_cards x WHERE x.ticket_id = t.id) "
+            "AND NOT EXISTS (SELECT 1 FROM ticket_vouchers x WHERE x.ticket_id = t.id) "
+            "AND NOT EXISTS (SELECT 1 FROM ticket_packages x WHERE x.ticket_id = t.id) "
+            "ORDER BY t.created_at DESC, t.id DESC, p.id LIMIT 1",
         {db::toSqlValue(toDbTime(monthStart)), db::toSqlValue(toDbTime(before))});
     if (rows.empty())
         return std::nullopt;
