@@ -2,6 +2,7 @@
 // tickets that the checkout, ticket list and report benchmarks read.
 
 #include "core/database/app_database.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "support/demo_store.h"
@@ -28,7 +29,7 @@ static void BM_SeedNewDemoStore(benchmark::State& state) {
         store.connection();
         db::DemoRandom random(static_cast<std::uint64_t>(n));
         state.ResumeTiming();
-        db::seedAllDemoData(store, true, db::DemoSeedInputs{bench::kDemoStoreNow, &random, config});
+        db::seedAllDemoData(store, true, db::DemoSeedInputs{bench::kDemoStoreNow, &random, config, network::seedDemoSalesIfMissing});
     }
 }
 BENCHMARK(BM_SeedNewDemoStore)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(5));

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/storage/store_files.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/database/tables/tickets_table.h"
@@ -57,7 +58,7 @@ DemoStoreFacts makeDemoStore(const QString& path, std::int64_t tickets) {
     std::int64_t made = store.tickets().countWhere(db::Where::all());
     while (made < tickets) {
         now = utils::addCalendarDays(now, static_cast<int>(std::max<std::int64_t>(1, (tickets - made) / 5)));
-        db::seedAllDemoData(store, true, db::DemoSeedInputs{now, &random, configPath});
+        db::seedAllDemoData(store, true, db::DemoSeedInputs{now, &random, configPath, network::seedDemoSalesIfMissing});
         made = store.tickets().countWhere(db::Where::all());
     }
     return {made, now};

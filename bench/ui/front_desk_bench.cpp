@@ -7,6 +7,7 @@
 
 #include "app/app_module.h"
 #include "core/database/app_database.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/device/device_preferences.h"
@@ -175,7 +176,7 @@ struct FrontDeskBenchStore {
         file.close();
         database.connection();
         db::DemoRandom random(7);
-        db::seedAllDemoData(database, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config});
+        db::seedAllDemoData(database, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config, network::seedDemoSalesIfMissing});
         growCatalogue();
 
         network::ApiServerOptions options;

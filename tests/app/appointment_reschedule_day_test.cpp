@@ -6,6 +6,7 @@
 #include "app/boot/app_shell.h"
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/database/ops/app_settings_store.h"
@@ -95,7 +96,7 @@ QString seedDemoStore(test::BootEnvironment& env) {
     options.ownThread = false;
     db::AppDatabase store(options);
     db::DemoRandom random(7);
-    db::seedAllDemoData(store, true, db::DemoSeedInputs{std::nullopt, &random, config});
+    db::seedAllDemoData(store, true, db::DemoSeedInputs{std::nullopt, &random, config, network::seedDemoSalesIfMissing});
     db::AppSettingsStore(store).set(db::TextSetting{"onboarding_complete"}, "true");
     return storePath;
 }

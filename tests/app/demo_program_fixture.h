@@ -6,6 +6,7 @@
 #include "app/boot/app_shell.h"
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/database/ops/app_settings_store.h"
@@ -59,7 +60,7 @@ struct DemoProgram {
         {
             const std::unique_ptr<db::AppDatabase> store = openStore();
             db::DemoRandom random(7);
-            db::seedAllDemoData(*store, true, db::DemoSeedInputs{std::nullopt, &random, config});
+            db::seedAllDemoData(*store, true, db::DemoSeedInputs{std::nullopt, &random, config, network::seedDemoSalesIfMissing});
             db::AppSettingsStore(*store).set(db::TextSetting{"onboarding_complete"}, "true");
             if (adjust)
                 adjust(*store);

@@ -4,6 +4,7 @@
 #include "app/theme/theme_controller.h"
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/database/ops/app_settings_store.h"
@@ -99,7 +100,7 @@ struct SettingsMenu : ::testing::Test {
             options.ownThread = false;
             db::AppDatabase store(options);
             db::DemoRandom random(7);
-            db::seedAllDemoData(store, true, db::DemoSeedInputs{std::nullopt, &random, config});
+            db::seedAllDemoData(store, true, db::DemoSeedInputs{std::nullopt, &random, config, network::seedDemoSalesIfMissing});
             db::AppSettingsStore(store).set(db::TextSetting{"onboarding_complete"}, "true");
         }
     }

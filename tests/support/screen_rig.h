@@ -14,6 +14,7 @@
 
 #include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
@@ -135,7 +136,7 @@ private:
         file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
         file.close();
         db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{clock, &random, config});
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{clock, &random, config, network::seedDemoSalesIfMissing});
         ScreenRigPrimary link{primary.pipeline, primary.fx.cert.fingerprint, {}};
         link.headers.set("Content-Type", "application/json");
         link.headers.set("Authorization", "Bearer " + primary.lanToken);

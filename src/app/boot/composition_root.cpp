@@ -16,6 +16,7 @@
 #include "app/boot/startup_clock.h"
 #include "app/tour/tour_sandbox_controller.h"
 #include "app/router/dialog_host.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
 #include "core/database/upgrade/schema_upgrade.h"
@@ -225,7 +226,7 @@ RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
     // to the person at the console, once, and never to the log.
     env.database.seedDemonstrationStore = [](db::AppDatabase& database) -> QCoro::Task<bool> {
         const QString configPath = db::firstRunConfigPath();
-        const db::DemoStartOutcome outcome = co_await db::seedDemoStoreOnStartIfAsked(database, configPath);
+        const db::DemoStartOutcome outcome = co_await db::seedDemoStoreOnStartIfAsked(database, configPath, network::seedDemoSalesIfMissing);
         if (outcome.newPins) {
             const std::string notice = db::demoStaffPinsNotice(*outcome.newPins, configPath);
             std::fwrite(notice.data(), 1, notice.size(), stdout);

@@ -8,6 +8,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
+#include "core/network/server/local_time_text.h"
 #include "core/observability/obs_logger.h"
 #include "core/reversals/card_reversal_holds.h"
 #include "core/sales/catalog_line_lookup.h"
@@ -84,7 +85,8 @@ void exchangeRecheckUnits(db::AppDatabase& db, std::int64_t ticketId, const Exch
 } // namespace
 
 TicketExchangeRoutes::TicketExchangeRoutes(const RouteDeps& deps, TicketReversalServices services)
-    : db_(*deps.database), tokens_(*deps.actionTokens), logger_(deps.obsLogger), services_(std::move(services)),
+    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
+      logger_(deps.obsLogger), services_(std::move(services)),
       planner_(*deps.database) {
     if (!services_.ensureOpenSession)
         services_.ensureOpenSession = currentOpenSession;
@@ -198,7 +200,7 @@ HttpResponse TicketExchangeRoutes::exchangeCommand(HttpRequest& request, std::in
     const double pointsRate = pricing.settings.loyaltyEarnPointsPerDollar;
     const bool carriesTerminalResult = asked.card || asked.cardReversal || payout.carriesTerminalResult();
     const Money cardSliceBefore = exchangeCardSlice(settlement.legs);
-    const QDateTime nowLocal = QDateTime::currentDateTime();
+    const QDateTime nowLocal = toLocalDateTime(clock_());
     const db::DateTime now = db::DateTime::fromQDateTime(nowLocal);
     const std::optional<std::string> holdKey = cardReversalHoldKeyOf(request);
     bool egiftQueued = false;

@@ -3,6 +3,7 @@
 #include "app/boot/providers.h"
 #include "app/host_bridge.h"
 #include "app/platform/exit_program_service.h"
+#include "core/admin/demo_sales.h"
 #include "core/cloud/owner_cloud_check.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
 #include "core/data/domain_bus.h"
@@ -90,7 +91,7 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     options.ownerCloudCheck = network::cloudOwnerCheckFromStore(database, c.read(providers::cloudTrust));
     options.seedDemoData = [firstRun = QDir(dataDirectory).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {
         db::DemoRandom random = db::DemoRandom::unseeded();
-        db::seedDemoStore(store, random, QDateTime::currentDateTime(), firstRun);
+        db::seedDemoStore(store, random, QDateTime::currentDateTime(), firstRun, network::seedDemoSalesIfMissing);
     };
     host_ = objects_.keep(std::make_unique<network::ApiServerHost>(database, std::move(who), options));
     objects_.list(host_->server());

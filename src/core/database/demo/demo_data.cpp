@@ -77,6 +77,8 @@ void seedAllDemoData(AppDatabase& db, bool seedDemo, const DemoSeedInputs& input
     db.transaction([&] {
         const QDateTime now = localTime(inputs.now.value_or(QDateTime::currentDateTime()));
         runDemoSeeds(db, now, random, demoGapStart(db, now), inputs.firstRunConfigPath);
+        if (inputs.sales)
+            inputs.sales(db, now);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace glimmerpad::db {
@@ -18,11 +19,16 @@ namespace glimmerpad::db {
 class AppDatabase;
 class DemoRandom;
 
+// The sales the demonstration store books through the till's own steps (the server areas, which this
+// layer cannot see): run last, with the store's "now", inside the same transaction.
+using DemoSalesSeed = std::function<void(AppDatabase&, const QDateTime& now)>;
+
 struct DemoSeedInputs {
     std::optional<QDateTime> now; // the current local time when none
     DemoRandom* random = nullptr; // an unseeded generator when none
     QString
         firstRunConfigPath; // where the default staff take their PINs; first_run.json of the data directory when empty
+    DemoSalesSeed sales;    // none: the data set without those sales
 };
 
 // Runs the whole data set when seedDemo is true; with seedDemo false it returns without a statement.

@@ -29,30 +29,32 @@ bool isNewStore(AppDatabase& db) {
 
 } // namespace
 
-void seedDemoStore(AppDatabase& db, DemoRandom& random, const QDateTime& now, const QString& firstRunConfigPath) {
+void seedDemoStore(AppDatabase& db, DemoRandom& random, const QDateTime& now, const QString& firstRunConfigPath,
+                   const DemoSalesSeed& sales) {
     db.transaction([&] {
-        seedAllDemoData(db, true, DemoSeedInputs{now, &random, firstRunConfigPath});
+        seedAllDemoData(db, true, DemoSeedInputs{now, &random, firstRunConfigPath, sales});
         AppSettingsStore(db).set(onboardingCompleteSetting(), true);
         AppSettingsStore(db).set(FlagSetting{models::kDemoStoreSetting}, true);
     });
 }
 
 bool seedDemoStoreIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& now,
-                          const QString& firstRunConfigPath) {
+                          const QString& firstRunConfigPath, const DemoSalesSeed& sales) {
     return db.transaction([&] {
         if (!isNewStore(db))
             return false;
-        seedDemoStore(db, random, now, firstRunConfigPath);
+        seedDemoStore(db, random, now, firstRunConfigPath, sales);
         return true;
     });
 }
 
-QCoro::Task<DemoStartOutcome> seedDemoStoreOnStartIfAsked(AppDatabase& db, const QString& configFile) {
+QCoro::Task<DemoStartOutcome> seedDemoStoreOnStartIfAsked(AppDatabase& db, const QString& configFile,
+                                                          DemoSalesSeed sales) {
     if (qEnvironmentVariable(kDemoStoreVariable) != QLatin1String("1"))
         co_return DemoStartOutcome{};
     const QString configPath = configFile.isEmpty() ? firstRunConfigPath() : configFile;
     // Named, not a temporary in the co_await: GCC 12 destroys captured temporaries there twice.
-    const auto load = [configPath](AppDatabase& store) {
+    const auto load = [configPath, sales](AppDatabase& store) {
         DemoStartOutcome result;
         bool wroteConfig = false;
         try {
@@ -67,7 +69,7 @@ QCoro::Task<DemoStartOutcome> seedDemoStoreOnStartIfAsked(AppDatabase& db, const
                     wroteConfig = true;
                 }
                 DemoRandom random = DemoRandom::unseeded();
-                seedDemoStore(store, random, QDateTime::currentDateTime(), configPath);
+                seedDemoStore(store, random, QDateTime::currentDateTime(), configPath, sales);
                 return true;
             });
         } catch (const std::exception& e) {

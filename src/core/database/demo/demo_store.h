@@ -4,6 +4,7 @@
 // and behind the start-up option `GLIMMERPAD_DEMO_STORE=1` (scripts/run.sh --demo), so that the
 // program can be tried without the maker's cloud.
 
+#include "core/database/demo/demo_data.h"
 #include "core/database/ops/first_run_config.h"
 
 #include <QCoro/QCoroTask>
@@ -21,13 +22,15 @@ class DemoRandom;
 
 inline constexpr const char* kDemoStoreVariable = "GLIMMERPAD_DEMO_STORE";
 
-// The demonstration data set, then onboarding marked complete, in one transaction. Store thread.
-void seedDemoStore(AppDatabase& db, DemoRandom& random, const QDateTime& now, const QString& firstRunConfigPath = {});
+// The demonstration data set (with `sales` booked last), then onboarding marked complete, in one
+// transaction. Store thread.
+void seedDemoStore(AppDatabase& db, DemoRandom& random, const QDateTime& now, const QString& firstRunConfigPath = {},
+                   const DemoSalesSeed& sales = {});
 
 // The same, only on a store that has no staff and has not finished onboarding; a store with staff or
 // with onboarding finished is never touched. True when it seeded. Store thread.
 bool seedDemoStoreIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime& now,
-                          const QString& firstRunConfigPath = {});
+                          const QString& firstRunConfigPath = {}, const DemoSalesSeed& sales = {});
 
 struct DemoStartOutcome {
     bool seeded = false;
@@ -42,7 +45,8 @@ struct DemoStartOutcome {
 // a configuration that exists is used as it is. The path is read before the first suspension only;
 // empty means first_run.json of the application data directory. Never throws: a failure is logged,
 // the store stays as it was, and a configuration this start wrote is removed again.
-QCoro::Task<DemoStartOutcome> seedDemoStoreOnStartIfAsked(AppDatabase& db, const QString& firstRunConfigPath);
+QCoro::Task<DemoStartOutcome> seedDemoStoreOnStartIfAsked(AppDatabase& db, const QString& firstRunConfigPath,
+                                                          DemoSalesSeed sales = {});
 
 // What the console shows of new PINs: one line per default staff member, "Admin (owner): 4821".
 std::string demoStaffPinsNotice(const std::array<std::string, kDefaultStaffCount>& pins, const QString& configPath);

@@ -3,17 +3,18 @@
 #include "core/database/demo/demo_support.h"
 
 #include "core/database/ops/package_definitions.h"
+#include "core/database/tables/business_sessions_table.h"
 #include "core/database/tables/customer_package_transactions_table.h"
 #include "core/database/tables/customer_packages_table.h"
 #include "core/database/tables/customers_table.h"
 #include "core/database/tables/gift_card_transactions_table.h"
 #include "core/database/tables/gift_cards_table.h"
 #include "core/database/tables/loyalty_transactions_table.h"
+#include "core/database/tables/payments_table.h"
 #include "core/database/tables/service_packages_table.h"
 #include "core/database/tables/staff_table.h"
 #include "core/database/tables/store_credit_transactions_table.h"
 #include "core/database/tables/ticket_customers_table.h"
-#include "core/database/tables/ticket_gift_cards_table.h"
 #include "core/database/tables/tickets_table.h"
 
 #include <cmath>
@@ -28,6 +29,28 @@ namespace {
 std::vector<Ticket> demoGapTickets(AppDatabase& db, const QDateTime& gapStart) {
     return db.tickets().select(Where("status = ? AND created_at >= ?", {std::string("completed"), sqlTime(gapStart)}),
                                "ORDER BY id");
+}
+
+// A card spent on a ticket pays part of its bill: the ticket's cash payment that covers the amount
+// gives that much to a gift card payment of the same instant and session, and a closed session's
+// drawer expected (and counted) that much less cash. A ticket without such a payment keeps its
+// payments, and the redemption names no ticket.
+bool payPartWithDemoGiftCard(AppDatabase& db, std::int64_t ticketId, Money amount) {
+    const auto cash = db.payments().selectOne(
+        Where("ticket_id = ? AND method = 'cash' AND amount >= ?", {ticketId, toSqlValue(amount)}), "ORDER BY id LIMIT 1");
+    if (!cash || !amount.isPositive())
+        return false;
+    PaymentsCompanion less;
+    less.amount = cash->amount - amount;
+    db.payments().update(less, Where("id = ?", {cash->id}));
+    auto card = PaymentsCompanion::insert(ticketId, "gift_card", amount, cash->paidAt);
+    card.sessionId = cash->sessionId;
+    db.payments().insert(card);
+    if (cash->sessionId)
+        db.execute("UPDATE business_sessions SET expected_cash = expected_cash - ?, counted_cash = counted_cash - ? "
+                   "WHERE id = ? AND status = 'closed' AND expected_cash IS NOT NULL",
+                   {toSqlValue(amount), toSqlValue(amount), *cash->sessionId});
+    return true;
 }
 
 // One move on a gift card at an instant: a top-up, an adjustment or (with a balance) a redemption on
@@ -61,12 +84,10 @@ double insertDemoGiftCardMove(AppDatabase& db, DemoRandom& random, const GiftCar
     auto row = write("redeem", -redeemed, after);
     if (!tickets.empty()) {
         const Ticket& ticket = random.pick(tickets);
-        row.ticketId = ticket.id;
-        db.giftCardTransactions().insert(row);
-        db.ticketGiftCards().insert(TicketGiftCardsCompanion::insert(ticket.id, card.code, Money::fromDollarsChecked(redeemed)));
-    } else {
-        db.giftCardTransactions().insert(row);
+        if (payPartWithDemoGiftCard(db, ticket.id, Money::fromDollarsChecked(redeemed)))
+            row.ticketId = ticket.id;
     }
+    db.giftCardTransactions().insert(row);
     return after;
 }
 

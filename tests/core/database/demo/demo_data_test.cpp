@@ -472,11 +472,14 @@ TEST_F(DemoData, TodayStaysInThePastAndTheFutureWhateverTheHour) {
     const QDateTime early(kDemoNow.date(), QTime(0, 20), Qt::LocalTime);
     store.seed(early);
     const QDateTime midnight(early.date(), QTime(0, 0), Qt::LocalTime);
-    const auto todays = store.db().select(
-        "SELECT created_at FROM tickets WHERE created_at >= ? AND status = 'completed'", {secsOf(midnight)});
+    const auto todays = store.db().select("SELECT created_at FROM tickets WHERE created_at >= ? AND status = 'completed' "
+                                          "AND id NOT IN (SELECT ticket_id FROM ticket_gift_cards)",
+                                          {secsOf(midnight)});
     EXPECT_TRUE(todays.size() >= 4 && todays.size() <= 7) << todays.size();
     for (const auto& r : todays)
         EXPECT_LE(intOf(r[0]), secsOf(early.addSecs(-15 * 60)));
+    // The gift cards the desk sold came after them, and before now.
+    EXPECT_EQ(store.integer("SELECT COUNT(*) FROM tickets WHERE created_at > ?", {secsOf(early)}), 0);
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM waitlist WHERE created_at < ? OR created_at > ?",
                             {secsOf(midnight), secsOf(early)}),
               0);

@@ -4,6 +4,7 @@
 // data set at a fixed time and seed; and readers that dump a whole store for before-and-after checks.
 
 #include "core/database/app_database.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 
@@ -68,7 +69,7 @@ public:
 
     void seed(const QDateTime& now = kDemoNow, std::uint64_t seed = 7) {
         db::DemoRandom random(seed);
-        db::seedAllDemoData(db(), true, db::DemoSeedInputs{now, &random, config_});
+        db::seedAllDemoData(db(), true, db::DemoSeedInputs{now, &random, config_, network::seedDemoSalesIfMissing});
     }
 
     std::int64_t integer(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {

@@ -11,6 +11,8 @@
 #include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/cash_movements_table.h"
 #include "core/database/tables/customers_table.h"
+#include "core/database/tables/exchange_lines_table.h"
+#include "core/database/tables/exchanges_table.h"
 #include "core/database/tables/gift_card_transactions_table.h"
 #include "core/database/tables/gift_cards_table.h"
 #include "core/database/tables/payments_table.h"
@@ -47,6 +49,36 @@ namespace {
 
 std::int64_t cents(glimmerpad::Money amount) {
     return amount.cents();
+}
+
+// What the product exchanges of a ticket did: each books its difference apart, at its own instant, and
+// puts the goods it added on the ticket as new lines.
+struct TicketExchanges {
+    std::set<std::int64_t> at; // the instants (stored seconds) of its exchanges
+    std::int64_t netCents = 0;
+    std::int64_t addedLineCents = 0;
+    std::int64_t spendCents = 0; // what they added to the customer's spend
+    bool paidByThem(const Payment& p) const { return at.count(p.paidAt.storedSeconds()) > 0; }
+};
+
+TicketExchanges exchangesOf(AppDatabase& db, std::int64_t ticketId) {
+    TicketExchanges out;
+    for (const auto& x : db.exchanges().select(Where("order_id = ?", {ticketId}), "ORDER BY id")) {
+        out.at.insert(x.createdAt.storedSeconds());
+        out.netCents += cents(x.netAmount);
+        out.spendCents += cents(x.addedValue) - cents(x.returnedValue);
+        for (const auto& l : db.exchangeLines().select(Where("exchange_id = ? AND direction = 'add'", {x.id})))
+            out.addedLineCents += cents(l.price) * l.quantity;
+    }
+    return out;
+}
+
+// The face value of the gift cards a ticket sold.
+std::int64_t giftCardsSoldCents(AppDatabase& db, std::int64_t ticketId) {
+    std::int64_t face = 0;
+    for (const auto& g : db.ticketGiftCards().select(Where("ticket_id = ?", {ticketId})))
+        face += cents(g.amount);
+    return face;
 }
 
 template <class Row> std::map<std::int64_t, std::vector<Row>> groupBy(std::vector<Row> rows, std::int64_t Row::*key) {
@@ -243,13 +275,27 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
     int surcharged = 0;
     for (const auto& t : tickets) {
         SCOPED_TRACE("ticket " + std::to_string(t.id));
+        // Gift cards sold at the desk alone: their face value is the bill, untaxed, paid by one tender.
+        if (lines[t.id].empty() && products[t.id].empty()) {
+            const std::int64_t face = giftCardsSoldCents(db(), t.id);
+            EXPECT_GT(face, 0);
+            EXPECT_EQ(t.status, "completed");
+            EXPECT_EQ(cents(t.tax), 0);
+            EXPECT_EQ(cents(t.total), face);
+            ASSERT_EQ(payments[t.id].size(), 1u);
+            EXPECT_EQ(cents(payments[t.id].front().amount), face);
+            EXPECT_EQ(payments[t.id].front().sessionId, t.sessionId);
+            continue;
+        }
         ASSERT_FALSE(lines[t.id].empty());
+        const TicketExchanges exchanged = exchangesOf(db(), t.id);
         std::int64_t servicesCents = 0;
         for (const auto& l : lines[t.id])
             servicesCents += cents(l.price);
         std::int64_t productsCents = 0;
         for (const auto& p : products[t.id])
             productsCents += cents(p.price) * p.quantity;
+        productsCents -= exchanged.addedLineCents;
         // Certificates and packages sold on the ticket: their prices and tax, taxed at the store's rate.
         const std::int64_t prepaid = cents(t.packageSubtotal.value_or(glimmerpad::Money())) +
                                      cents(t.packageTax.value_or(glimmerpad::Money()));
@@ -286,12 +332,21 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
         // and its share of the surcharge, as the refund records.
         std::int64_t paid = 0;
         std::int64_t refundedPaid = 0;
+        std::int64_t exchangePaid = 0;
         int sales = 0;
+        int giftCardLegs = 0; // gift cards spent on the bill, one payment each
         std::set<std::string> tenders;
         for (const auto& p : payments[t.id]) {
+            if (exchanged.paidByThem(p)) {
+                exchangePaid += cents(p.amount);
+                continue;
+            }
             if (p.amount.isPositive()) {
                 ++sales;
-                tenders.insert(p.method);
+                if (p.method == "gift_card")
+                    ++giftCardLegs;
+                else
+                    tenders.insert(p.method);
                 paid += cents(p.amount);
                 EXPECT_EQ(cents(p.adjustment), cents(t.surcharge));
                 EXPECT_EQ(p.sessionId, t.sessionId);
@@ -300,11 +355,12 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
             }
         }
         EXPECT_GE(sales, 1);
-        EXPECT_EQ(tenders.size(), static_cast<std::size_t>(sales)) << "one sale payment per tender";
-        if (sales > 1) {
+        EXPECT_EQ(tenders.size(), static_cast<std::size_t>(sales - giftCardLegs)) << "one sale payment per tender";
+        if (tenders.size() > 1) {
             EXPECT_TRUE(t.packageSubtotal.has_value()) << "only the package sale was paid by two tenders";
         }
         EXPECT_EQ(paid, cents(t.total));
+        EXPECT_EQ(exchangePaid, exchanged.netCents) << "an exchange's payments are its difference";
         std::int64_t refundedCents = 0;
         for (const auto& r : refunds[t.id]) {
             refundedCents += cents(r.amount);
@@ -336,7 +392,8 @@ TEST_F(DemoInvariants, CustomersVisitTotalsMatchTheirTickets) {
         std::int64_t spend = 0;
         std::optional<DateTime> last;
         for (const auto& t : tickets) {
-            spend += cents(t.total);
+            // Stored value sold is no spend; an exchange adds what its goods changed.
+            spend += cents(t.total) - giftCardsSoldCents(db(), t.id) + exchangesOf(db(), t.id).spendCents;
             last = last ? std::max(*last, t.createdAt) : t.createdAt;
         }
         EXPECT_EQ(c.visitCount, static_cast<std::int64_t>(tickets.size()));
@@ -399,7 +456,11 @@ TEST_F(DemoInvariants, EveryCardSaleHasOneJournalEntry) {
         ASSERT_TRUE(found != byPayment.end()) << "card payment " << p.id;
         ASSERT_EQ(found->second.size(), 1u);
         const auto& entry = found->second.front();
-        EXPECT_EQ(entry.merchantOrderNo, "DEMO-CARD-" + std::to_string(p.id));
+        // A card sale the checkout booked carries the terminal's order number; the seed's name their payment.
+        if (giftCardsSoldCents(db(), p.ticketId) > 0)
+            EXPECT_TRUE(entry.merchantOrderNo.starts_with("DEMO-GC-")) << entry.merchantOrderNo;
+        else
+            EXPECT_EQ(entry.merchantOrderNo, "DEMO-CARD-" + std::to_string(p.id));
         EXPECT_EQ(cents(entry.amount), cents(p.amount));
         EXPECT_EQ(entry.ticketId, p.ticketId);
         EXPECT_EQ(entry.createdAt, p.paidAt);
@@ -457,7 +518,8 @@ TEST_F(DemoInvariants, AppointmentsKeepTheirLengthAndNeverShareAResource) {
 
 TEST_F(DemoInvariants, GiftCardBalancesFollowTheirLedger) {
     const auto cards = db().giftCards().selectAll("ORDER BY id");
-    ASSERT_TRUE(cards.size() >= 3 && cards.size() <= 5);
+    // Three to five cards of the stored-value seed, and the two the desk sold on tickets.
+    ASSERT_TRUE(cards.size() >= 5 && cards.size() <= 7);
     for (const auto& card : cards) {
         SCOPED_TRACE(card.code);
         const auto ledger = db().giftCardTransactions().select(Where("gift_card_id = ?", {card.id}), "ORDER BY id");
@@ -469,9 +531,11 @@ TEST_F(DemoInvariants, GiftCardBalancesFollowTheirLedger) {
             EXPECT_EQ(cents(row.balanceAfter), running) << row.type;
             EXPECT_GE(running, 0);
             if (row.type == "redeem" && row.ticketId) {
-                EXPECT_GE(db().ticketGiftCards().countWhere(Where("ticket_id = ? AND code = ? AND amount = ?",
-                                                                  {*row.ticketId, card.code, toSqlValue(-row.amount)})),
+                // Spent on a ticket: one of its payments, never a card the ticket sold.
+                EXPECT_GE(db().payments().countWhere(Where("ticket_id = ? AND method = 'gift_card' AND amount = ?",
+                                                           {*row.ticketId, toSqlValue(-row.amount)})),
                           1);
+                EXPECT_EQ(db().ticketGiftCards().countWhere(Where("ticket_id = ?", {*row.ticketId})), 0);
                 const auto ticket = db().tickets().selectOne(Where("id = ?", {*row.ticketId}));
                 ASSERT_TRUE(ticket.has_value());
                 EXPECT_LE(ticket->createdAt, row.createdAt) << "a card pays on a ticket already written";
@@ -507,7 +571,10 @@ TEST_F(DemoInvariants, EveryTicketReadsThroughTheTicketAggregate) {
         EXPECT_EQ(read.isVoided(), t.status == "voided");
         EXPECT_EQ(read.ticket.total.cents(), cents(t.total));
         ASSERT_EQ(read.customers.size(), 1u);
-        ASSERT_FALSE(read.services.empty());
+        if (read.services.empty()) {
+            EXPECT_GT(giftCardsSoldCents(db(), t.id), 0) << "a ticket without services sold gift cards";
+            continue;
+        }
         const bool open = t.status == "in_service" || t.status == "waiting";
         for (const auto& line : read.services) {
             EXPECT_EQ(line.isComplete(), !open) << "only today's floor has services under way or waiting";
@@ -523,7 +590,10 @@ TEST_F(DemoInvariants, EveryTicketReadsThroughTheTicketAggregate) {
             for (const auto& p : read.payments)
                 if (p.amount.isPositive())
                     sale += p.amount.cents();
-            EXPECT_EQ(sale, read.ticket.total.cents());
+            std::int64_t collectedByExchanges = 0;
+            for (const auto& x : db().exchanges().select(Where("order_id = ? AND net_amount > 0", {t.id})))
+                collectedByExchanges += cents(x.netAmount);
+            EXPECT_EQ(sale - collectedByExchanges, read.ticket.total.cents());
             for (const auto id : read.refundedServiceIds())
                 EXPECT_TRUE(
                     std::any_of(read.services.begin(), read.services.end(), [&](const auto& s) { return s.id == id; }));

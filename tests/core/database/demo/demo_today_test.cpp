@@ -148,7 +148,9 @@ TEST(DemoToday, EachSessionNumbersItsTicketsInOrderAndTheNextSaleContinues) {
         ASSERT_GE(today.body.size(), 4u);
         EXPECT_EQ(shown.size(), today.body.size()) << "no number twice";
         EXPECT_EQ(*shown.begin(), 1);
-        EXPECT_EQ(*shown.rbegin(), static_cast<std::int64_t>(shown.size()));
+        // Tickets still waiting at the desk hold the numbers they were started with.
+        EXPECT_LE(*shown.rbegin(),
+                  static_cast<std::int64_t>(numbers[today.body[0]["sessionId"].get<std::int64_t>()].size()));
 
         // A sale started at the desk now joins today's session with the next number.
         const Reply created = store.call("POST", "/api/tickets", {{"services", json::array()}});

@@ -1,6 +1,7 @@
 // A gift card sold at the front desk and later spent in part at the checkout, each step through the
 // device's own clients over the in-process primary on the demonstration store.
 
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
@@ -38,7 +39,7 @@ struct DeskSaleStore {
         file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
         file.close();
         db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config});
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config, network::seedDemoSalesIfMissing});
         network::Headers headers;
         headers.set("Content-Type", "application/json");
         headers.set("Authorization", "Bearer " + primary.lanToken);

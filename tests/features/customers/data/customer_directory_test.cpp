@@ -1,6 +1,7 @@
 // The customer directory's data layer: reading the directory, its list rules, the visits key and
 // the export files, and the repositories against a primary with the demonstration store.
 
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
@@ -418,7 +419,7 @@ struct DemoPrimary {
         file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
         file.close();
         db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{now, &random, config});
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{now, &random, config, network::seedDemoSalesIfMissing});
         api = clientWith(primary.staffToken);
     }
     std::shared_ptr<network::ApiClient> clientWith(const std::string& actionToken) const {

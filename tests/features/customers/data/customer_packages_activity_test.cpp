@@ -1,6 +1,7 @@
 // A customer's packages (reading, the rules over them, the bodies sent), the activity log's pages
 // and its rows' words, and the store settings the customer screens read.
 
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
@@ -41,7 +42,7 @@ struct PrimaryClient {
         file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
         file.close();
         db::DemoRandom random(7);
-        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config});
+        db::seedAllDemoData(*primary.db, true, db::DemoSeedInputs{QDateTime::currentDateTime(), &random, config, network::seedDemoSalesIfMissing});
         network::Headers headers;
         headers.set("Content-Type", "application/json");
         headers.set("Authorization", "Bearer " + primary.lanToken);

@@ -197,8 +197,8 @@ TEST(ReportStore, ARefundOnATicketReadsAnOpenReportOnceMore) {
         rig.demo.db().select("SELECT t.id FROM tickets t WHERE t.status = 'completed' AND t.total >= 5 AND NOT EXISTS "
                              "(SELECT 1 FROM payments p WHERE p.ticket_id = t.id AND p.method <> 'cash') AND EXISTS "
                              "(SELECT 1 FROM payments p WHERE p.ticket_id = t.id) AND NOT EXISTS (SELECT 1 FROM "
-                             "refunds r WHERE r.order_id = t.id) "
-                             "ORDER BY t.id DESC LIMIT 1");
+                             "refunds r WHERE r.order_id = t.id) AND NOT EXISTS (SELECT 1 FROM ticket_gift_cards g WHERE "
+                             "g.ticket_id = t.id) ORDER BY t.id DESC LIMIT 1");
     ASSERT_EQ(cashOnly.size(), 1u);
     const std::int64_t ticket = std::get<std::int64_t>(cashOnly[0][0]);
     const std::size_t readsBefore = rig.reportReads().size();

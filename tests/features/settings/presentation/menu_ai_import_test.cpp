@@ -7,6 +7,7 @@
 #include "core/cloud/cloud_bridge_clients.h"
 #include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
+#include "core/admin/demo_sales.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "features/cart/data/front_desk_repository.h"
@@ -143,7 +144,7 @@ TEST(MenuAiImportScreen, ScansPhotosOverTheDemonstrationCloudAndImportsTheChosen
     db::DemoRandom random(7);
     db::seedAllDemoData(*server.db, true,
                         db::DemoSeedInputs{QDateTime(QDate(2026, 3, 9), QTime(10, 0)), &random,
-                                           dir.file(QStringLiteral("first_run.json"))});
+                                           dir.file(QStringLiteral("first_run.json")), network::seedDemoSalesIfMissing});
     auto recording = std::make_shared<RecordingTransport>();
     recording->inner = std::make_shared<network::InProcessTransport>(server.pipeline, server.fx.cert.fingerprint);
     auto held = std::make_shared<test::HeldTransport>(recording);
