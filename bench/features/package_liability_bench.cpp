@@ -1,10 +1,15 @@
 // The package liability of a large store: 5,000 customer packages (a tenth of them expired) read
 // from the primary's answer into the section's rows with its two five-row tables, and the CSV of
-// them all.
+// them all. Beside the read, the least the same text can cost: our JSON parser passing over it
+// without keeping anything, the same parser building the whole document, and Qt's parser building
+// its own.
 
 #include "core/models/report_json.h"
 #include "features/reporting/data/report_csv.h"
 #include "features/reporting/presentation/program_sections.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -41,14 +46,58 @@ reports::PackageLiabilitySummary benchLiability(int count) {
     return s;
 }
 
+std::string benchBody() { return reports::toJson(benchLiability(bench::sized(5000, 50))).dump(); }
+
 void BM_PackageLiabilityReadAndShow(benchmark::State& state) {
-    const std::string body = reports::toJson(benchLiability(bench::sized(5000, 50))).dump();
+    const std::string body = benchBody();
     for (auto _ : state) {
-        const reports::PackageLiabilitySummary s = reports::readPackageLiabilitySummary(models::Json::parse(body));
+        const reports::PackageLiabilitySummary s = reports::decodePackageLiabilitySummary(body);
         benchmark::DoNotOptimize(reporting::packageLiabilityView(s));
     }
 }
 BENCHMARK(BM_PackageLiabilityReadAndShow)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(20));
+
+// Every token of the text passed over and dropped: what any read with this parser costs at least.
+class DropEverything final : public nlohmann::json_sax<models::Json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(models::Json::number_integer_t) override { return true; }
+    bool number_unsigned(models::Json::number_unsigned_t) override { return true; }
+    bool number_float(models::Json::number_float_t, const models::Json::string_t&) override { return true; }
+    bool string(models::Json::string_t&) override { return true; }
+    bool binary(models::Json::binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(models::Json::string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
+void BM_PackageLiabilityTextPassOnly(benchmark::State& state) {
+    const std::string body = benchBody();
+    for (auto _ : state) {
+        DropEverything drop;
+        if (!models::Json::sax_parse(body, &drop))
+            state.SkipWithError("the text did not parse");
+    }
+}
+BENCHMARK(BM_PackageLiabilityTextPassOnly)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(20));
+
+void BM_PackageLiabilityWholeDocument(benchmark::State& state) {
+    const std::string body = benchBody();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(models::Json::parse(body));
+}
+BENCHMARK(BM_PackageLiabilityWholeDocument)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(20));
+
+void BM_PackageLiabilityQtDocument(benchmark::State& state) {
+    const QByteArray body = QByteArray::fromStdString(benchBody());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(body));
+}
+BENCHMARK(BM_PackageLiabilityQtDocument)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(20));
 
 void BM_PackageLiabilityCsv(benchmark::State& state) {
     const reports::PackageLiabilitySummary s = benchLiability(bench::sized(5000, 50));

@@ -1,9 +1,15 @@
 // The reports screen in the running program over the demonstration store: the rail's "Reports"
-// opens today's range with the figures the primary answers for it.
+// opens today's range with the figures the primary answers for it; with the cloud dashboard's gates
+// on, the reports stay while a dialog covers them.
 
 #include "demo_program_fixture.h"
+#include "features/reporting/presentation/reporting_module.h"
+#include "features/reporting/presentation/reports_entry_view_model.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
+#include "manual_timers.h"
 #include "shared/l10n/app_localizations.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +23,22 @@ QString rowAmount(const reporting::ReportsScreenViewModel& vm, const char* label
             return r.toMap().value(QStringLiteral("amount")).toString();
     return {};
 }
+
+// The store cloud's dashboard with both gates on: the entry decides on the native reports, and each
+// background check answers `cloud` and is counted.
+class DashboardLater final : public reporting::CloudReportsPort {
+public:
+    bool webViewEnabled() const override { return true; }
+    bool platformSupported() const override { return true; }
+    QString dashboardOrigin() const override { return QStringLiteral("https://dashboard.test"); }
+    QCoro::Task<bool> mode() override { co_return false; }
+    QCoro::Task<bool> recheck() override {
+        ++rechecks;
+        co_return cloud;
+    }
+    bool cloud = false;
+    int rechecks = 0;
+};
 
 } // namespace
 
@@ -52,4 +74,58 @@ TEST(ReportsRail, TheRailOpensTodaysFigures) {
                text.contains(rowAmount(*vm, "Net Sales"));
     }));
     program.harness.shotEveryLook(QStringLiteral("reports-from-rail"));
+}
+
+TEST(ReportsRail, TheDashboardWaitsWhileADialogIsOpenOverTheReports) {
+    using namespace std::chrono_literals;
+    setActiveLanguage(AppLanguage::English);
+    test::ManualTimers timers;
+    test::BootEnvironment env;
+    env.timers = timers.factory();
+    test::DemoProgram program(env);
+    ASSERT_TRUE(program.start());
+    auto dashboard = std::make_shared<DashboardLater>();
+    program.shell.root()->context().override(boot::providers::cloudReportsPort,
+                                             std::shared_ptr<reporting::CloudReportsPort>(dashboard));
+    ASSERT_TRUE(program.signIn("2468"));
+    ASSERT_TRUE(program.at("/dashboard"));
+    program.harness.click(program.item(QStringLiteral("navItem:/reports")));
+    ASSERT_TRUE(program.at("/reports"));
+    QQuickItem* entryScreen = program.item(QStringLiteral("reportsEntryScreen"));
+    ASSERT_TRUE(entryScreen);
+    auto* entry = entryScreen->property("vm").value<reporting::ReportsEntryViewModel*>();
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->mode(), QStringLiteral("native"));
+    QQuickItem* reports = program.item(QStringLiteral("reportsScreen"));
+    ASSERT_TRUE(reports);
+
+    // The figures load while time moves on; the checks meanwhile find no dashboard.
+    auto* figures = reports->property("vm").value<reporting::ReportsScreenViewModel*>();
+    ASSERT_TRUE(figures);
+    ASSERT_TRUE(test::waitUntil([&] {
+        timers.advance(50ms);
+        return figures->revenueState() == QStringLiteral("ready");
+    }, 20000));
+    EXPECT_EQ(entry->mode(), QStringLiteral("native"));
+
+    // The revenue section's print menu opens over the reports (its Print pill), and the dashboard comes.
+    figures->revenueSection()->print();
+    QQuickItem* window = program.harness.view().contentItem();
+    const auto menuOpen = [window] { return test::findVisibleItem(window, QStringLiteral("reportPrintReceipt")) != nullptr; };
+    ASSERT_TRUE(test::waitUntil(menuOpen));
+    dashboard->cloud = true;
+    const int before = dashboard->rechecks;
+    timers.advance(31s);
+    EXPECT_GE(dashboard->rechecks, before + 2) << "a check every 15 s";
+    EXPECT_EQ(entry->mode(), QStringLiteral("native")) << "no switch under an open dialog";
+    EXPECT_TRUE(reports->isVisible());
+
+    // Closed by a tap beside it, the next check switches.
+    QTest::mouseClick(&program.harness.view(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(test::waitUntil([&] { return !menuOpen(); }));
+    const int closed = dashboard->rechecks;
+    timers.advance(15s);
+    EXPECT_EQ(dashboard->rechecks, closed + 1);
+    EXPECT_EQ(entry->mode(), QStringLiteral("cloud"));
+    EXPECT_FALSE(reports->isVisible()) << "the native reports give way";
 }

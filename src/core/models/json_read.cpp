@@ -1,5 +1,7 @@
 #include "core/models/json_read.h"
 
+#include "core/utils/local_wall_time.h"
+
 #include <QTimeZone>
 
 #include <cmath>
@@ -55,7 +57,16 @@ struct Cursor {
 
 } // namespace
 
-std::optional<QDateTime> parseIsoDateTime(std::string_view text) {
+namespace {
+
+// The fields of ISO 8601 date or date-time text; `offsetSeconds` only with a zone designator.
+struct IsoFields {
+    QDate date;
+    QTime time;
+    std::optional<int> offsetSeconds;
+};
+
+std::optional<IsoFields> parseIsoFields(std::string_view text) {
     Cursor c{text};
     int year = 0, month = 0, day = 0;
     if (!c.digits(4, year) || !c.eat('-') || !c.digits(2, month) || !c.eat('-') || !c.digits(2, day)) {
@@ -67,7 +78,7 @@ std::optional<QDateTime> parseIsoDateTime(std::string_view text) {
     }
     int hour = 0, minute = 0, second = 0, msec = 0;
     if (c.done()) {
-        return QDateTime(date, QTime(0, 0), Qt::LocalTime);
+        return IsoFields{date, QTime(0, 0), std::nullopt};
     }
     if (!(c.eat('T') || c.eat('t') || c.eat(' '))) {
         return std::nullopt;
@@ -98,7 +109,7 @@ std::optional<QDateTime> parseIsoDateTime(std::string_view text) {
     }
     const QTime time(hour, minute, second, msec);
     if (c.done()) {
-        return QDateTime(date, time, Qt::LocalTime);
+        return IsoFields{date, time, std::nullopt};
     }
     int offsetSeconds = 0;
     if (c.eat('Z') || c.eat('z')) {
@@ -126,8 +137,34 @@ std::optional<QDateTime> parseIsoDateTime(std::string_view text) {
     if (!c.done()) {
         return std::nullopt;
     }
+    return IsoFields{date, time, offsetSeconds};
+}
+
+} // namespace
+
+std::optional<QDateTime> parseIsoDateTime(std::string_view text) {
+    const auto f = parseIsoFields(text);
+    if (!f) {
+        return std::nullopt;
+    }
+    if (!f->offsetSeconds) {
+        return QDateTime(f->date, f->time, Qt::LocalTime);
+    }
     // The instant given with a designator, held in UTC.
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
+    return QDateTime(f->date, f->time, Qt::UTC).addSecs(-*f->offsetSeconds);
+}
+
+std::optional<std::int64_t> parseIsoInstantMs(std::string_view text) {
+    const auto f = parseIsoFields(text);
+    if (!f) {
+        return std::nullopt;
+    }
+    if (!f->offsetSeconds) {
+        return utils::localWallTimeMs(f->date, f->time);
+    }
+    constexpr std::int64_t epochJulianDay = 2440588; // 1970-01-01
+    return (f->date.toJulianDay() - epochJulianDay) * 86'400'000 + f->time.msecsSinceStartOfDay() -
+           std::int64_t(*f->offsetSeconds) * 1000;
 }
 
 QString formatIsoDateTime(const QDateTime& t) {
@@ -209,6 +246,17 @@ QDateTime readDateTime(const Json& v, const char* key) {
     return *parsed;
 }
 
+std::int64_t readInstantMs(const Json& v, const char* key) {
+    if (!v.is_string()) {
+        fail(key, "must be a date-time text");
+    }
+    const auto parsed = parseIsoInstantMs(v.get_ref<const std::string&>());
+    if (!parsed) {
+        fail(key, "is not an ISO 8601 date-time");
+    }
+    return *parsed;
+}
+
 const Json& required(const Json& object, const char* key) {
     const Json* v = member(object, key);
     if (v == nullptr) {
@@ -270,6 +318,12 @@ std::optional<QDateTime> optDateTime(const Json& object, const char* key) {
     return v ? std::optional(readDateTime(*v, key)) : std::nullopt;
 }
 QDateTime dateTime(const Json& object, const char* key) { return readDateTime(required(object, key), key); }
+
+std::optional<std::int64_t> optInstantMs(const Json& object, const char* key) {
+    const Json* v = member(object, key);
+    return v ? std::optional(readInstantMs(*v, key)) : std::nullopt;
+}
+std::int64_t instantMs(const Json& object, const char* key) { return readInstantMs(required(object, key), key); }
 
 std::optional<QStringList> optTextList(const Json& object, const char* key) {
     const Json* v = member(object, key);

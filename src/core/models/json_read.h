@@ -49,6 +49,9 @@ private:
 // length (kept to the millisecond), and "Z" or an offset ("+08:00", "+0800", "+08"). With a designator the
 // value is the UTC instant; without one it is local time. None when the text does not parse.
 std::optional<QDateTime> parseIsoDateTime(std::string_view text);
+// The same text as the instant it names, in milliseconds since the epoch (local time read in this
+// device's zone), without making a QDateTime.
+std::optional<std::int64_t> parseIsoInstantMs(std::string_view text);
 
 // ISO 8601 extended form with milliseconds, "Z" only for a UTC value.
 QString formatIsoDateTime(const QDateTime& t);
@@ -88,6 +91,9 @@ bool boolean(const Json& object, const char* key);
 
 std::optional<QDateTime> optDateTime(const Json& object, const char* key);
 QDateTime dateTime(const Json& object, const char* key);
+// A date-time member as milliseconds since the epoch.
+std::optional<std::int64_t> optInstantMs(const Json& object, const char* key);
+std::int64_t instantMs(const Json& object, const char* key);
 
 // A list of texts; an element that is not a text fails.
 std::optional<QStringList> optTextList(const Json& object, const char* key);

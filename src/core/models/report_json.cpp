@@ -5,6 +5,8 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <exception>
+#include <utility>
 
 namespace glimmerpad::reports {
 
@@ -50,11 +52,10 @@ std::int64_t rdWholeOr0(const Json& o, const char* key) {
     return rdOptWhole(o, key).value_or(0);
 }
 InstantMs rdInstant(const Json& o, const char* key) {
-    return j::dateTime(o, key).toMSecsSinceEpoch();
+    return j::instantMs(o, key);
 }
 std::optional<InstantMs> rdOptInstant(const Json& o, const char* key) {
-    const auto at = j::optDateTime(o, key);
-    return at ? std::optional<InstantMs>(at->toMSecsSinceEpoch()) : std::nullopt;
+    return j::optInstantMs(o, key);
 }
 std::string txt(const Json& o, const char* key) {
     return j::text(o, key).toStdString();
@@ -707,33 +708,214 @@ ForfeitedDepositRow readForfeitedDepositRow(const Json& b) {
     return r;
 }
 
-PackageLiabilitySummary readPackageLiabilitySummary(const Json& b) {
-    auto row = [](const Json& o) {
-        PackageLiabilityRow r;
-        r.cardId = rdWhole(o, "cardId");
-        r.customerId = rdWhole(o, "customerId");
-        r.customerName = txt(o, "customerName");
-        r.packageName = txt(o, "packageName");
-        r.type = txt(o, "type");
-        r.remainingSessions = rdOptWhole(o, "remainingSessions");
-        r.totalSessions = rdOptWhole(o, "totalSessions");
-        r.remainingValue = rdOptMoney(o, "remainingValue");
-        r.faceValue = rdOptMoney(o, "faceValue");
-        r.paidAmount = rdMoney(o, "paidAmount");
-        r.expiresAt = rdOptInstant(o, "expiresAt");
-        r.purchasedAt = rdInstant(o, "purchasedAt");
-        r.outstanding = rdMoney(o, "outstanding");
-        r.expired = j::boolean(o, "expired");
-        return r;
+namespace {
+
+PackageLiabilityRow readPackageLiabilityRow(const Json& o) {
+    PackageLiabilityRow r;
+    r.cardId = rdWhole(o, "cardId");
+    r.customerId = rdWhole(o, "customerId");
+    r.customerName = txt(o, "customerName");
+    r.packageName = txt(o, "packageName");
+    r.type = txt(o, "type");
+    r.remainingSessions = rdOptWhole(o, "remainingSessions");
+    r.totalSessions = rdOptWhole(o, "totalSessions");
+    r.remainingValue = rdOptMoney(o, "remainingValue");
+    r.faceValue = rdOptMoney(o, "faceValue");
+    r.paidAmount = rdMoney(o, "paidAmount");
+    r.expiresAt = rdOptInstant(o, "expiresAt");
+    r.purchasedAt = rdInstant(o, "purchasedAt");
+    r.outstanding = rdMoney(o, "outstanding");
+    r.expired = j::boolean(o, "expired");
+    return r;
+}
+
+// The package liability read while the text streams by. The top object's members stand as they
+// would in the document, except that the two lists of packages are read element by element: each
+// package is gathered into one small object of its members, which is read by the same rules as soon
+// as it closes and then emptied for the next. A container a member holds, where none is read, stands
+// as an empty one of its kind (the rules only refuse it). The first failing package of each list is
+// kept and fails the read in the order the document's reader meets it.
+class PackageLiabilityStream final : public nlohmann::json_sax<Json> {
+public:
+    PackageLiabilitySummary finish() {
+        if (!top_.is_object())
+            throw JsonDecodeError("", "must be an object");
+        for (PackageList* list : {&rows_, &expiredRows_}) {
+            (void)listOf<PackageLiabilityRow>(top_, list->key, readPackageLiabilityRow);
+            if (list->failure)
+                std::rethrow_exception(list->failure);
+        }
+        PackageLiabilitySummary s = readPackageLiabilitySummary(top_);
+        s.rows = std::move(rows_.rows);
+        s.expiredRows = std::move(expiredRows_.rows);
+        return s;
+    }
+
+    bool null() override { return scalar(Json(nullptr)); }
+    bool boolean(bool value) override { return scalar(Json(value)); }
+    bool number_integer(Json::number_integer_t value) override { return scalar(Json(value)); }
+    bool number_unsigned(Json::number_unsigned_t value) override { return scalar(Json(value)); }
+    bool number_float(Json::number_float_t value, const Json::string_t&) override { return scalar(Json(value)); }
+    bool string(Json::string_t& value) override { return scalar(Json(std::move(value))); }
+    bool binary(Json::binary_t& value) override { return scalar(Json(Json::binary_t(value))); }
+
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
+    bool key(Json::string_t& name) override {
+        if (depth_ == 1) {
+            topList_ = name == rows_.key ? &rows_ : name == expiredRows_.key ? &expiredRows_ : nullptr;
+            slot_ = &member(top_, std::move(name));
+        } else if (depth_ == 3 && list_ && inRow_) {
+            slot_ = &rowMember(std::move(name));
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    struct PackageList {
+        const char* key;
+        std::vector<PackageLiabilityRow> rows;
+        std::exception_ptr failure;
+        std::size_t index = 0;
     };
+
+    static Json& member(Json& object, Json::string_t&& name) {
+        const auto it = object.find(name);
+        return it != object.end() ? *it : object[std::move(name)];
+    }
+
+    // The packages of one reply name their members in the same order: the member after the one
+    // before is looked at first.
+    Json& rowMember(Json::string_t&& name) {
+        Json::object_t& members = row_.get_ref<Json::object_t&>();
+        const auto at = [&members](std::size_t i) { return members.begin() + static_cast<std::ptrdiff_t>(i); };
+        if (nextMember_ >= members.size() || at(nextMember_)->first != name) {
+            nextMember_ = 0;
+            while (nextMember_ < members.size() && at(nextMember_)->first != name)
+                ++nextMember_;
+            if (nextMember_ == members.size())
+                members.emplace_back(std::move(name), nullptr);
+        }
+        return at(nextMember_++)->second;
+    }
+
+    // A value where the reader keeps one: a member of the top object or of a package, the top
+    // object itself; an element of a list is a package or a failure.
+    bool scalar(Json value) {
+        if (depth_ == 0) {
+            top_ = std::move(value);
+        } else if (depth_ == 1 && top_.is_object()) {
+            topValue(std::move(value));
+        } else if (depth_ == 2 && list_) {
+            elementIsNoObject();
+        } else if (depth_ == 3 && list_ && inRow_) {
+            *slot_ = std::move(value);
+        }
+        return true;
+    }
+
+    // A member of the top object; a list named again replaces the one before, as in the document.
+    void topValue(Json value) {
+        if (topList_) {
+            topList_->rows.clear();
+            topList_->failure = nullptr;
+        }
+        *slot_ = std::move(value);
+    }
+
+    bool open(Json empty) {
+        const bool isArray = empty.is_array();
+        if (depth_ == 0) {
+            top_ = std::move(empty);
+        } else if (depth_ == 1 && top_.is_object()) {
+            topValue(std::move(empty));
+            if (isArray && topList_) {
+                list_ = topList_;
+                list_->index = 0;
+            }
+        } else if (depth_ == 2 && list_) {
+            if (isArray) {
+                elementIsNoObject();
+            } else {
+                inRow_ = true;
+                nextMember_ = 0;
+                for (auto& member : row_.get_ref<Json::object_t&>())
+                    member.second = nullptr;
+            }
+        } else if (depth_ == 3 && list_ && inRow_) {
+            *slot_ = std::move(empty);
+        }
+        ++depth_;
+        return true;
+    }
+
+    bool close() {
+        --depth_;
+        if (depth_ == 2 && list_ && inRow_) {
+            inRow_ = false;
+            readRow();
+        } else if (depth_ == 1) {
+            list_ = nullptr;
+        }
+        return true;
+    }
+
+    void readRow() {
+        if (!list_->failure) {
+            try {
+                list_->rows.push_back(readPackageLiabilityRow(row_));
+            } catch (const JsonDecodeError& e) {
+                fail(e);
+            }
+        }
+        ++list_->index;
+    }
+
+    void elementIsNoObject() {
+        if (!list_->failure)
+            fail(JsonDecodeError("", "must be an object"));
+        ++list_->index;
+    }
+
+    void fail(const JsonDecodeError& e) {
+        list_->failure = std::make_exception_ptr(e.within("[" + std::to_string(list_->index) + "]").within(list_->key));
+    }
+
+    Json top_;
+    Json row_ = Json::object();
+    Json* slot_ = nullptr;
+    std::size_t nextMember_ = 0;
+    PackageList rows_{"rows", {}, nullptr, 0};
+    PackageList expiredRows_{"expiredRows", {}, nullptr, 0};
+    PackageList* topList_ = nullptr;
+    PackageList* list_ = nullptr;
+    bool inRow_ = false;
+    int depth_ = 0;
+};
+
+} // namespace
+
+PackageLiabilitySummary readPackageLiabilitySummary(const Json& b) {
     PackageLiabilitySummary s;
-    s.rows = listOf<PackageLiabilityRow>(b, "rows", row);
-    s.expiredRows = listOf<PackageLiabilityRow>(b, "expiredRows", row);
+    s.rows = listOf<PackageLiabilityRow>(b, "rows", readPackageLiabilityRow);
+    s.expiredRows = listOf<PackageLiabilityRow>(b, "expiredRows", readPackageLiabilityRow);
     s.totalOutstanding = rdMoney(b, "totalOutstanding");
     s.expiredOutstanding = rdMoney(b, "expiredOutstanding");
     s.unusedVoucherCount = rdWholeOr0(b, "unusedVoucherCount");
     s.unusedVoucherOutstanding = rdMoneyOr0(b, "unusedVoucherOutstanding");
     return s;
+}
+
+PackageLiabilitySummary decodePackageLiabilitySummary(const std::string& body) {
+    PackageLiabilityStream stream;
+    if (!Json::sax_parse(body, &stream))
+        throw JsonDecodeError("", "is no JSON");
+    return stream.finish();
 }
 
 } // namespace glimmerpad::reports

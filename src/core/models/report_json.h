@@ -59,6 +59,11 @@ DiscountSummary readDiscountSummary(const models::Json& object);
 GiftCardSummary readGiftCardSummary(const models::Json& object);
 LoyaltySummary readLoyaltySummary(const models::Json& object);
 PackageLiabilitySummary readPackageLiabilitySummary(const models::Json& object);
+// The same read from the reply's text as it streams by, without building the whole document: the
+// liability of a large store holds thousands of customer packages. The rules and the failures are
+// those of readPackageLiabilitySummary; a text that is no JSON fails as "is no JSON", one that is no
+// object as "must be an object".
+PackageLiabilitySummary decodePackageLiabilitySummary(const std::string& body);
 CustomerAnalytics readCustomerAnalytics(const models::Json& object);
 AppointmentStats readAppointmentStats(const models::Json& object);
 ResourceUtilizationRow readResourceUtilizationRow(const models::Json& object);

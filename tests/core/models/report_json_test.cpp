@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace glimmerpad::test {
 namespace {
 
@@ -58,6 +60,103 @@ TEST(ReportReaders, AFailingMemberIsNamedByItsPath) {
         "groups": [{"ticketId": 9, "saleDate": "2024-05-01T10:00:00", "tipShare": 0, "subtotal": 1,
                     "lines": [{"serviceName": "Cut", "price": 10, "ratio": 1, "commissionRate": "x", "commission": 1}]}]})");
     EXPECT_EQ(failurePath([&] { readStaffEarningsDetail(detail); }), "groups[0].lines[0].commissionRate");
+}
+
+
+// The package liability as the device reads it from the reply's text, beside the document's reader.
+std::string documentRead(const std::string& body) {
+    try {
+        const Json parsed = Json::parse(body, nullptr, false);
+        if (parsed.is_discarded())
+            return "is no JSON";
+        models::json::requireObject(parsed, "");
+        return toJson(readPackageLiabilitySummary(parsed)).dump();
+    } catch (const models::JsonDecodeError& e) {
+        return e.what();
+    }
+}
+std::string streamRead(const std::string& body) {
+    try {
+        return toJson(decodePackageLiabilitySummary(body)).dump();
+    } catch (const models::JsonDecodeError& e) {
+        return e.what();
+    }
+}
+
+std::string package(const std::string& extra = {}) {
+    return R"({"cardId": 4, "customerId": 9, "customerName": "Mia", "packageName": "10 Gel", "type": "sessions",
+               "remainingSessions": 3, "totalSessions": 10, "remainingValue": null, "faceValue": null,
+               "paidAmount": 200, "expiresAt": "2026-09-30T00:00:00.000", "purchasedAt": "2026-01-02T10:15:00.000",
+               "outstanding": 60, "expired": false)" +
+           extra + "}";
+}
+std::string liability(const std::string& rows, const std::string& expired, const std::string& rest = {}) {
+    return R"({"rows": [)" + rows + R"(], "expiredRows": [)" + expired +
+           R"(], "totalOutstanding": 60, "expiredOutstanding": 0)" + rest + "}";
+}
+
+TEST(PackageLiabilityStream, ReadsWhatTheDocumentReads) {
+    const std::string body = liability(
+        package(R"(, "customerName": "Ana", "note": {"deep": [1, {"x": 2}]}, "remainingSessions": 3.9)") + ", " +
+            package(R"(, "type": "value", "remainingValue": 12.5, "expiresAt": null)"),
+        package(R"(, "expired": true, "tags": ["a", "b"])"),
+        R"(, "unusedVoucherCount": 2, "unusedVoucherOutstanding": 50, "extra": {"rows": [1]})");
+    const PackageLiabilitySummary s = decodePackageLiabilitySummary(body);
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_EQ(s.rows[0].customerName, "Ana") << "a member named twice keeps the later value";
+    EXPECT_EQ(s.rows[0].remainingSessions, 3) << "a whole number drops its fraction";
+    EXPECT_EQ(s.rows[0].expiresAt, QDateTime(QDate(2026, 9, 30), QTime(0, 0)).toMSecsSinceEpoch());
+    EXPECT_EQ(s.rows[1].remainingValue->cents(), 1250);
+    EXPECT_FALSE(s.rows[1].expiresAt) << "a null member of one package does not leak from the one before";
+    EXPECT_EQ(s.rows[1].customerName, "Mia");
+    ASSERT_EQ(s.expiredRows.size(), 1u);
+    EXPECT_TRUE(s.expiredRows[0].expired);
+    EXPECT_EQ(s.unusedVoucherCount, 2);
+    EXPECT_EQ(streamRead(body), documentRead(body));
+
+    const std::string named = R"({"rows": [)" + package(R"(, "cardId": "x")") + R"(], "rows": [)" + package() +
+                              R"(], "expiredRows": [], "totalOutstanding": 0, "expiredOutstanding": 0})";
+    EXPECT_EQ(streamRead(named), documentRead(named)) << "a list named twice is the later one";
+    EXPECT_EQ(decodePackageLiabilitySummary(named).rows.size(), 1u);
+    const std::string none = liability("", "");
+    EXPECT_EQ(streamRead(none), documentRead(none));
+}
+
+TEST(PackageLiabilityStream, FailsWhereTheDocumentFailsInTheSameWords) {
+    const struct {
+        const char* name;
+        std::string body;
+        const char* failure;
+    } cases[] = {
+        {"cut short", R"({"rows": [)" + package(), "is no JSON"},
+        {"text after the object", liability("", "") + " x", "is no JSON"},
+        {"a list", "[]", "must be an object"},
+        {"a number", "5", "must be an object"},
+        {"no rows", R"({"expiredRows": [], "totalOutstanding": 0, "expiredOutstanding": 0})", "rows is required"},
+        {"rows null", R"({"rows": null, "expiredRows": [], "totalOutstanding": 0, "expiredOutstanding": 0})",
+         "rows is required"},
+        {"rows an object", R"({"rows": {}, "expiredRows": [], "totalOutstanding": 0, "expiredOutstanding": 0})",
+         "rows must be a list"},
+        {"a package that is a number", liability(package() + ", 7", ""), "rows[1] must be an object"},
+        {"a package that is a list", liability("[" + package() + "]", ""), "rows[0] must be an object"},
+        {"a wrong kind", liability("", package(R"(, "cardId": "x")")), "expiredRows[0].cardId must be a number"},
+        {"a bad date", liability(package(R"(, "purchasedAt": "soon")"), ""),
+         "rows[0].purchasedAt is not an ISO 8601 date-time"},
+        {"an object for a text", liability(package(R"(, "customerName": {"first": "Mia"})"), ""),
+         "rows[0].customerName must be a text"},
+        {"a required member null", liability(package(R"(, "outstanding": null)"), ""), "rows[0].outstanding is required"},
+        {"the rows before the expired ones",
+         liability(package(R"(, "type": 1)"), package(R"(, "cardId": "x")")), "rows[0].type must be a text"},
+        {"the lists before the totals",
+         R"({"rows": [], "expiredRows": [)" + package(R"(, "cardId": "x")") + "]}",
+         "expiredRows[0].cardId must be a number"},
+        {"no total", R"({"rows": [], "expiredRows": [], "expiredOutstanding": 0})", "totalOutstanding is required"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(streamRead(c.body), c.failure);
+        EXPECT_EQ(documentRead(c.body), c.failure);
+    }
 }
 
 } // namespace

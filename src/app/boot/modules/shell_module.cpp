@@ -4,6 +4,7 @@
 #include "app/router/dialog_host.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
+#include "shared/boot/root_dialogs.h"
 #include "shared/boot/screen_needs.h"
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
@@ -44,6 +45,8 @@ void ShellModule::build(const AppContext& c, utils::TimerFactory timers, EngineK
 void ShellModule::publish(AppContext& c) {
     c.override(providers::kitDialogs, kitDialogs_);
     c.override(providers::dialogHost, dialogs_);
+    router::DialogHost* host = dialogs_;
+    c.override(providers::rootDialogsOpen, std::function<bool()>([host] { return host->openCount() > 0; }));
     c.override(providers::screenServices, screens_);
     c.override(providers::shellNavigation, static_cast<ShellNavigation*>(navigation_));
     c.override(providers::lateNavigation, navigation_);

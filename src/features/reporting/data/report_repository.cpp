@@ -118,7 +118,7 @@ QCoro::Task<std::vector<LaborCostRow>> ReportRepository::laborCost(QString from,
 }
 QCoro::Task<PackageLiabilitySummary> ReportRepository::packageLiability() {
     const std::string body = co_await get("/api/reports/package-liability", std::nullopt);
-    co_return objectOf(body, readPackageLiabilitySummary);
+    co_return decodePackageLiabilitySummary(body);
 }
 
 } // namespace glimmerpad::reporting

@@ -4,8 +4,8 @@ import QtQuick.Controls
 import Glimmerpad
 
 // The screen behind "/reports": a progress indicator while it decides, then the native reports
-// opened at the route's section. The store cloud's dashboard is not part of this program: its
-// place stays empty.
+// opened at the route's section. The store cloud's dashboard is not part of this program: once the
+// entry turns to it, its place stays empty.
 Item {
     id: entry
     objectName: "reportsEntryScreen"
@@ -20,6 +20,7 @@ Item {
     Loader {
         id: nativeReports
         anchors.fill: parent
+        visible: entry.vm.mode === "native"
         // The native reports once decided, with their view-model and section as they are then.
         function show() {
             if (entry.vm.mode === "native" && entry.vm.native !== null && !item)

@@ -14,7 +14,7 @@
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/vouchers/presentation/vouchers_module.h"
-#include "shared/boot/shell_navigation.h"
+#include "shared/boot/root_dialogs.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
 #include "shared/boot/session_history_factory.h"
@@ -23,12 +23,18 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 namespace glimmerpad::reporting {
 
 namespace {
 
 struct ReportsScreenNeeds {
     ReportsScreenPorts ports;
+    std::shared_ptr<CloudReportsPort> cloud;
+    // Whether a dialog or sheet is open on the root overlay.
+    std::function<bool()> dialogsOpen;
 };
 
 ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
@@ -67,23 +73,27 @@ ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
     p.certificates.go = [navigation](const QString& location, const QVariant& extra) { navigation->go(location, extra); };
     p.certificates.push = [navigation](const QString& location) { navigation->push(location); };
     p.certificates.opensRecords = [who] { return who && who->signedIn() && who->can(Permission::manageGiftCards); };
-    return {std::move(p)};
+    return {std::move(p), s.context.read(providers::cloudReportsPort),
+            s.context.read(providers::rootDialogsOpen)};
 }
 
-// The native reports behind the entry: the cloud dashboard's gates are off, so the entry shows them
-// at once and asks nothing of the primary.
+// The native reports behind the entry; while the cloud dashboard's gates are off, the entry shows
+// them at once and asks nothing of the primary. The reports are covered by a route above them or by
+// a dialog open on the root overlay.
 QVariantMap makeScreen(ReportsScreenNeeds n, const boot::ScreenScope& s) {
     ReportsEntryPorts entry;
     entry.screen = n.ports.screen;
-    entry.cloud = std::make_shared<NativeReportsOnly>();
+    entry.cloud = std::move(n.cloud);
     ReportsScreenPorts ports = std::move(n.ports);
     entry.nativeScreen = [ports](const QString&, QObject* parent) -> ReportsScreenViewModel* {
         return new ReportsScreenViewModel(ports, parent);
     };
     boot::ShellNavigation* navigation = s.context.read(boot::providers::shellNavigation);
-    entry.covered = [navigation] {
+    entry.covered = [navigation, dialogsOpen = std::move(n.dialogsOpen)] {
         const QStringList stack = navigation->stackLocations();
-        return !stack.isEmpty() && QUrl(stack.last()).path() != QStringLiteral("/reports");
+        if (!stack.isEmpty() && QUrl(stack.last()).path() != QStringLiteral("/reports"))
+            return true;
+        return dialogsOpen();
     };
     auto* vm = new ReportsEntryViewModel(std::move(entry), s.arguments.value(QStringLiteral("section")).toString(), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}};
@@ -97,10 +107,12 @@ void ReportingModule::build(const boot::AppContext& c) {
     // A role or primary change builds a new API client; each read takes the one there is then.
     auto repository = [api] { return std::make_shared<ReportRepository>(api->client()); };
     store_ = objects_.keep(std::make_unique<ReportStore>(repository, c.read(providers::domainBus)));
+    cloud_ = std::make_shared<NativeReportsOnly>();
 }
 
 void ReportingModule::publish(boot::AppContext& c) {
     c.override(boot::providers::reportStore, store_);
+    c.override(boot::providers::cloudReportsPort, cloud_);
 }
 
 void ReportingModule::registerScreens(boot::ScreenNeedsRegistry& screens) {

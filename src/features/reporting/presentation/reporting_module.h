@@ -7,12 +7,15 @@
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
 
+#include <memory>
+
 namespace glimmerpad::boot {
 class RootObjects;
 }
 
 namespace glimmerpad::reporting {
 
+class CloudReportsPort;
 class ReportStore;
 
 class ReportingModule final : public boot::FeatureModule {
@@ -26,6 +29,7 @@ public:
 private:
     boot::RootObjects& objects_;
     ReportStore* store_ = nullptr;
+    std::shared_ptr<CloudReportsPort> cloud_;
 };
 
 } // namespace glimmerpad::reporting
@@ -33,4 +37,6 @@ private:
 // What the reporting feature publishes.
 namespace glimmerpad::boot::providers {
 inline constexpr Provider<reporting::ReportStore*> reportStore{"reportStoreProvider"};
+// What the reports entry asks of the store cloud's dashboard: here both of its gates are off.
+inline constexpr Provider<std::shared_ptr<reporting::CloudReportsPort>> cloudReportsPort{"cloudReportsPortProvider"};
 } // namespace glimmerpad::boot::providers

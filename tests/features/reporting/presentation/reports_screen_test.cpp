@@ -961,6 +961,69 @@ TEST(ReportsScreen, AFailedProgramSectionOffersItsRetryEvenWithEarlierFigures) {
     }
 }
 
+TEST(ReportsScreen, TheProgramSectionsShowTheirFailureOnScreenInEveryLook) {
+    ReportsScreenRig r;
+    auto vm = r.screen();
+    vm->setPreset(QStringLiteral("month"));
+    ASSERT_TRUE(programsSettled(r, *vm));
+    ReportsWindow w;
+    ASSERT_TRUE(w.load(r, *vm));
+    // Figures were shown; a refresh then fails for all four, which keep their place in the list.
+    const struct {
+        const char* id;
+        const char* path;
+        const char* header;
+        const char* body;
+        const char* file;
+        ReportSectionFigures* figures;
+    } sections[] = {
+        {"discounts", kDiscounts, "discountHeader", "TOTAL DISCOUNTS", "DiscountSection", vm->discountSection()},
+        {"loyalty", kLoyalty, "loyaltyHeader", "EARNED", "LoyaltySection", vm->loyaltySection()},
+        {"giftCards", kGiftCards, "giftCardHeader", "Outstanding", "GiftCardSection", vm->giftCardSection()},
+        {"packageLiability", kPackages, "packageHeader", "CUSTOMER", "PackageLiabilitySection", vm->packageSection()},
+    };
+    for (const auto& s : sections)
+        r.front->failing.insert(s.path);
+    vm->refresh();
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (ReportSectionFigures* f : {vm->discountSection(), vm->loyaltySection(), vm->giftCardSection(), vm->packageSection()})
+            if (f->state() != u"failed")
+                return false;
+        return true;
+    }));
+    r.rig.timers.advance(std::chrono::seconds(2));
+    for (const auto& s : sections) {
+        SCOPED_TRACE(s.id);
+        vm->jumpToSection(QString::fromLatin1(s.id));
+        r.rig.timers.advance(std::chrono::seconds(2));
+        ASSERT_TRUE(w.waitVisible(s.header));
+        ASSERT_TRUE(w.harness.waitForFrame());
+        QQuickItem* frame = w.visible(s.header)->parentItem();
+        const QString text = test::visibleText(frame);
+        EXPECT_TRUE(text.contains(QStringLiteral("Couldn't load"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Tap to retry")));
+        EXPECT_FALSE(text.contains(QString::fromLatin1(s.body))) << "the figures held are not shown as if they were fresh";
+        // The section alone, as it looks in every look.
+        test::QmlHarness alone{QSize(1000, 260)};
+        QVariantMap properties{{QStringLiteral("figures"), QVariant::fromValue(s.figures)}};
+        if (s.figures == vm->packageSection())
+            properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.get()));
+        ASSERT_TRUE(alone.load(QStringLiteral("features/reporting/presentation/") + QString::fromLatin1(s.file) + ".qml",
+                               properties));
+        EXPECT_TRUE(test::visibleText(alone.root()).contains(QStringLiteral("Couldn't load")));
+        alone.shotEveryLook(QStringLiteral("reports_failed_") + QString::fromLatin1(s.id));
+    }
+    // The package liability's own retry (what its retry link calls) brings its figures back and
+    // leaves the others failed.
+    r.front->failing.erase(kPackages);
+    QQuickItem* frame = w.visible("packageHeader")->parentItem();
+    ASSERT_NE(test::findVisibleItem(frame, QStringLiteral("reportRetry")), nullptr);
+    vm->packageSection()->retry();
+    ASSERT_TRUE(test::waitUntil([&] { return vm->packageSection()->state() == u"ready"; }));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(frame).contains(QStringLiteral("CUSTOMER")); }));
+    EXPECT_EQ(vm->discountSection()->state(), QStringLiteral("failed"));
+}
+
 TEST(ReportsScreen, TheCloseOutHistoryListsThePrimarysSessionsAndOpensOneToRead) {
     ReportsScreenRig r;
     auto vm = r.screen();
