@@ -1,5 +1,6 @@
 #include "app/tour/tour_sandbox.h"
 
+#include "core/admin/demo_sales.h"
 #include "core/cloud/owner_cloud_check.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
@@ -130,7 +131,9 @@ QCoro::Task<std::unique_ptr<db::AppDatabase>> buildSandboxDatabase(long long sta
     const auto seed = [pins](db::AppDatabase& store) {
         // The default staff first, so that the data set finds its staff and reads no configuration.
         db::seedDefaultStaffIfEmpty(store, pins);
-        db::seedAllDemoData(store, true);
+        db::DemoSeedInputs inputs;
+        inputs.sales = network::seedDemoSalesIfMissing;
+        db::seedAllDemoData(store, true, inputs);
     };
     co_await sandbox->run(seed);
     const auto read = [staffId](db::AppDatabase& store) { return readRealRows(store, staffId); };
