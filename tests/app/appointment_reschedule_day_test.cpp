@@ -239,10 +239,6 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
 }
 
 TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReasonAndTheStoreAndCalendarFollow) {
-    // Several copies of this day run side by side on a loaded machine: in a quarter to half of them the
-    // booking the form stores is not the one the test asked for (the calendar gains a booking, the row
-    // asked for is not there). Until that is understood the day does not run.
-    GTEST_SKIP() << "the booking stored under load is not the one asked for: under investigation";
     setActiveLanguage(AppLanguage::English);
     test::BootEnvironment env;
     test::FakeStaffSession desk;
@@ -292,11 +288,29 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     vm->next();
     const QDate tomorrow = QDate::currentDate().addDays(1);
     ASSERT_TRUE(dayShows(vm, tomorrow)) << "the demonstration store books tomorrow too";
+    // Until the staff list is in, the columns are only those of tomorrow's bookings, and none takes a
+    // tap; then the store's staff come in and the columns move. The receptionist picks a column once
+    // the staff are shown and the day is narrowed to those on shift.
+    const auto takesTaps = [&](int c) {
+        const QModelIndex row = day->columns()->index(c, 0);
+        return !day->columns()->data(row, day->columns()->roleNames().key("orphaned")).toBool();
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (vm->selectedStaff().empty())
+            return false;
+        for (int c = 0; c < int(day->visibleStaff().size()); ++c)
+            if (takesTaps(c))
+                return true;
+        return false;
+    }, 15000)) << "the calendar shows the store's staff";
     const QDateTime at(tomorrow, QTime(10, 0));
     int column = -1;
     std::int64_t staffId = 0, serviceId = 0;
     std::string serviceName;
+    QString staffName;
     for (int c = 0; c < int(day->visibleStaff().size()) && column < 0; ++c) {
+        if (!takesTaps(c))
+            continue;
         bool free = true;
         for (const auto& b : day->layoutOf(c).blocks)
             free = free && !(b.item->lineMoment(0) < at.addSecs(3600) && at < b.item->lineMoment(0).addSecs(b.item->durationMin * 60));
@@ -309,23 +323,26 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
         if (free && !done.empty()) {
             column = c;
             staffId = id;
+            staffName = day->visibleStaff()[std::size_t(c)].name;
             serviceId = std::stoll(done[0]);
             serviceName = done[1];
         }
     }
     ASSERT_GE(column, 0) << "someone is free tomorrow at 10:00 and has done a fixed-price service";
-    const double ppm = day->gridHeight() / double(day->lastMinute() - day->firstMinute());
-    // On a loaded machine a tap has now and then gone unanswered (not explained yet): the receptionist
-    // taps the cell again when no form came.
+    // The empty cell at 10:00 under that technician's name, wherever the column stands at the tap.
     const auto formOpen = [&] { return test::findVisibleItem(root, QStringLiteral("bookingTitle")) != nullptr; };
-    for (int tap = 0; tap < 3 && !formOpen(); ++tap) {
-        day->tapColumn(column, (600 - day->firstMinute()) * ppm + 1);
-        test::waitUntil(formOpen, 10000);
-    }
-    ASSERT_TRUE(formOpen())
-        << "column " << column << " staff " << staffId << " first "
-        << day->firstMinute() << " last " << day->lastMinute() << " height " << day->gridHeight() << " blocks "
-        << day->layoutOf(column).blocks.size() << " " << test::visibleText(root).toStdString();
+    const auto columnOf = [&](std::int64_t id) {
+        for (int c = 0; c < int(day->visibleStaff().size()); ++c)
+            if (day->visibleStaff()[std::size_t(c)].id == id)
+                return c;
+        return -1;
+    };
+    const int tapped = columnOf(staffId);
+    ASSERT_GE(tapped, 0) << "staff " << staffId << " has a column";
+    day->tapColumn(tapped, (600 - day->firstMinute()) * (day->gridHeight() / double(day->lastMinute() - day->firstMinute())) + 1);
+    ASSERT_TRUE(test::waitUntil(formOpen, 15000))
+        << "column " << tapped << " staff " << staffId << " first " << day->firstMinute() << " last " << day->lastMinute()
+        << " height " << day->gridHeight() << " " << test::visibleText(root).toStdString();
     const std::vector<std::string> customer =
         storedRow(storePath, "SELECT id, name FROM customers WHERE is_guest = 0 AND id >= ? ORDER BY id LIMIT 1", 0);
     ASSERT_EQ(customer.size(), 2u);
@@ -350,6 +367,10 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     ASSERT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("pickerSearch")); }));
     ASSERT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("noServicesYet")); }))
         << "the service is on the form";
+    QQuickItem* chip = program.item(QStringLiteral("staffChip"));
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(test::visibleText(chip).contains(staffName)) << "the tapped column's technician takes the service: "
+                                                             << test::visibleText(chip).toStdString();
     ASSERT_TRUE(program.harness.waitForFrame());
     program.harness.shotEveryLook(QStringLiteral("appt_day_booking_form"));
     // The confirm takes a tap once the form has read what it checks against (slow on a loaded machine).
