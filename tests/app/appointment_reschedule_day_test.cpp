@@ -3,12 +3,9 @@
 // with the sheet's date and time pickers, another checked in and a third cancelled with a reason;
 // each change is in the store and on the calendar afterwards.
 
-#include "app/boot/app_shell.h"
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
-#include "core/database/demo/demo_data.h"
-#include "core/database/demo/demo_random.h"
-#include "core/database/ops/app_settings_store.h"
+#include "demo_program_fixture.h"
 #include "features/appointment/presentation/appointment_screen_view_model.h"
 #include "features/appointment/presentation/appt_day_view_model.h"
 #include "qml_harness.h"
@@ -16,9 +13,6 @@
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
-#include <QFile>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -29,34 +23,19 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 using namespace glimmerpad;
-using glimmerpad::boot::AppShell;
 using P = glimmerpad::Permission;
 
 namespace {
 
-struct DayProgram {
-    test::BootEnvironment& env;
-    AppShell shell;
-    test::QmlHarness harness{QSize(1400, 900)};
-
-    explicit DayProgram(test::BootEnvironment& e) : env(e) {
-        QQmlEngine::setContextForObject(&shell, harness.view().engine()->rootContext());
-        shell.setAutoStart(false);
-        shell.setHostBridge(&env.bridge);
-    }
-    ~DayProgram() { test::retire(shell.takeRoot()); }
-    QQuickItem* item(const QString& name) {
-        QQuickItem* found = nullptr;
-        test::waitUntil([&] {
-            found = test::findVisibleItem(harness.view().contentItem(), name);
-            return found != nullptr;
-        });
-        return found;
-    }
-    bool at(const char* location) {
-        return test::waitUntil([&] { return shell.router() && shell.router()->location() == QString::fromLatin1(location); });
-    }
-};
+// A visible item of that name anywhere in the window, its dialogs included, once it is there.
+QQuickItem* dayItem(test::DemoProgram& program, const QString& name) {
+    QQuickItem* found = nullptr;
+    test::waitUntil([&] {
+        found = test::findVisibleItem(program.harness.view().contentItem(), name);
+        return found != nullptr;
+    });
+    return found;
+}
 
 // The stored start of an appointment, as the store's file holds it.
 std::optional<std::int64_t> storedStart(const QString& path, std::int64_t id) {
@@ -79,38 +58,6 @@ std::vector<std::string> storedRow(const QString& path, const std::string& sql, 
     for (int i = 0; i < q.getColumnCount(); ++i)
         out.push_back(q.getColumn(i).isNull() ? std::string("<null>") : q.getColumn(i).getString());
     return out;
-}
-
-// The demonstration store in a file, seeded and past onboarding.
-QString seedDemoStore(test::BootEnvironment& env) {
-    const QString storePath = env.dir.file(QStringLiteral("demo.db"));
-    const QString config = env.dir.file(QStringLiteral("first_run.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-    file.close();
-    db::AppDatabase::Options options;
-    options.path = storePath;
-    options.ownThread = false;
-    db::AppDatabase store(options);
-    db::DemoRandom random(7);
-    db::seedAllDemoData(store, true, db::DemoSeedInputs{std::nullopt, &random, config});
-    db::AppSettingsStore(store).set(db::TextSetting{"onboarding_complete"}, "true");
-    return storePath;
-}
-
-void runOn(DayProgram& program, test::BootEnvironment& env, const QString& storePath) {
-    program.shell.setEnvironment([&env, storePath](HostBridge&) {
-        boot::RootEnvironment e = env.environment();
-        e.database.makeDatabase = [storePath] {
-            db::AppDatabase::Options options;
-            options.path = storePath;
-            options.ownThread = false;
-            return std::make_unique<db::AppDatabase>(options);
-        };
-        return e;
-    });
 }
 
 // Waits until the day view lays out the bookings of `date` (and some are there).
@@ -154,18 +101,14 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
     test::FakeStaffSession desk;
     desk.signIn({P::accessAppointments});
     env.staffSession = &desk;
-    const QString storePath = seedDemoStore(env);
-    ASSERT_FALSE(storePath.isEmpty());
-    DayProgram program(env);
-    runOn(program, env, storePath);
-    ASSERT_TRUE(program.harness.load(QStringLiteral("app/AppRoot.qml"),
-                                     {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&program.shell)}}));
-    test::waitFor(program.shell.start(), 30000);
+    test::DemoProgram program(env);
+    ASSERT_TRUE(program.start());
+    const QString storePath = program.storePath;
     ASSERT_TRUE(program.at("/dashboard"));
 
-    program.harness.click(program.item(QStringLiteral("navItem:/appointments")));
+    program.harness.click(dayItem(program, QStringLiteral("navItem:/appointments")));
     ASSERT_TRUE(program.at("/appointments"));
-    QQuickItem* screen = program.item(QStringLiteral("appointmentScreen"));
+    QQuickItem* screen = dayItem(program, QStringLiteral("appointmentScreen"));
     ASSERT_TRUE(screen);
     auto* vm = screen->property("vm").value<appointment::AppointmentScreenViewModel*>();
     ASSERT_TRUE(vm);
@@ -197,21 +140,21 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
 
     // The booking's card opens its sheet; its date and time open the kit's pickers.
     day->openBlock(column, block);
-    QQuickItem* when = program.item(QStringLiteral("summaryDateTime"));
+    QQuickItem* when = dayItem(program, QStringLiteral("summaryDateTime"));
     ASSERT_TRUE(when);
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("summaryDateTime")));
-    ASSERT_TRUE(program.item(QStringLiteral("datePickerOk")));
+    program.harness.click(dayItem(program, QStringLiteral("summaryDateTime")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("datePickerOk")));
     const QDate target = chosen->date.addDays(14);
     if (target.month() != chosen->date.month())
-        program.harness.click(program.item(QStringLiteral("datePickerForward")));
-    QQuickItem* dayCell = program.item(QStringLiteral("datePickerDay-%1").arg(target.day()));
+        program.harness.click(dayItem(program, QStringLiteral("datePickerForward")));
+    QQuickItem* dayCell = dayItem(program, QStringLiteral("datePickerDay-%1").arg(target.day()));
     ASSERT_TRUE(dayCell);
     program.harness.click(dayCell);
-    program.harness.click(program.item(QStringLiteral("datePickerOk")));
-    ASSERT_TRUE(program.item(QStringLiteral("timePickerOk")));
+    program.harness.click(dayItem(program, QStringLiteral("datePickerOk")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("timePickerOk")));
     program.harness.shotEveryLook(QStringLiteral("appt_reschedule_time_picker"));
-    program.harness.click(program.item(QStringLiteral("timePickerOk")));
+    program.harness.click(dayItem(program, QStringLiteral("timePickerOk")));
     // Demonstration bookings run outside the store's hours too: then the sheet asks first.
     QQuickItem* anyway = nullptr;
     test::waitUntil([&] {
@@ -244,28 +187,19 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     test::FakeStaffSession desk;
     desk.signIn({P::accessAppointments, P::viewStaffStatus});
     env.staffSession = &desk;
-    const QString storePath = seedDemoStore(env);
-    ASSERT_FALSE(storePath.isEmpty());
-    {
-        // The store's cancel reasons, as its manager set them up.
-        SQLite::Database db(storePath.toStdString(), SQLite::OPEN_READWRITE);
-        int order = 0;
-        for (const char* name : {"Customer Request", "Staff Unavailable", "Other"}) {
-            SQLite::Statement q(db, "INSERT INTO cancel_reason_types (name, sort_order, created_at, device_id) VALUES (?, ?, 0, 'primary')");
-            q.bind(1, name);
-            q.bind(2, order++);
-            q.exec();
-        }
-    }
-    DayProgram program(env);
-    runOn(program, env, storePath);
-    ASSERT_TRUE(program.harness.load(QStringLiteral("app/AppRoot.qml"),
-                                     {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&program.shell)}}));
-    test::waitFor(program.shell.start(), 30000);
+    test::DemoProgram program(env);
+    // The store's cancel reasons, as its manager set them up.
+    ASSERT_TRUE(program.start([](db::AppDatabase& store) {
+        std::int64_t order = 0;
+        for (const char* name : {"Customer Request", "Staff Unavailable", "Other"})
+            store.execute("INSERT INTO cancel_reason_types (name, sort_order, created_at, device_id) VALUES (?, ?, 0, 'primary')",
+                          {std::string(name), order++});
+    }));
+    const QString storePath = program.storePath;
     ASSERT_TRUE(program.at("/dashboard"));
-    program.harness.click(program.item(QStringLiteral("navItem:/appointments")));
+    program.harness.click(dayItem(program, QStringLiteral("navItem:/appointments")));
     ASSERT_TRUE(program.at("/appointments"));
-    QQuickItem* screen = program.item(QStringLiteral("appointmentScreen"));
+    QQuickItem* screen = dayItem(program, QStringLiteral("appointmentScreen"));
     ASSERT_TRUE(screen);
     auto* vm = screen->property("vm").value<appointment::AppointmentScreenViewModel*>();
     ASSERT_TRUE(vm);
@@ -346,28 +280,28 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     const std::vector<std::string> customer =
         storedRow(storePath, "SELECT id, name FROM customers WHERE is_guest = 0 AND id >= ? ORDER BY id LIMIT 1", 0);
     ASSERT_EQ(customer.size(), 2u);
-    program.harness.click(program.item(QStringLiteral("customerSearch")));
-    ASSERT_TRUE(program.item(QStringLiteral("cartCustomerPickerSearch")));
+    program.harness.click(dayItem(program, QStringLiteral("customerSearch")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("cartCustomerPickerSearch")));
     typeInto(program.harness.view(), QString::fromStdString(customer[1]).left(5));
     // The first result once the search has answered for what was typed (a loaded machine answers late).
     ASSERT_TRUE(test::waitUntil([&] {
         QQuickItem* first = test::findVisibleItem(root, QStringLiteral("cartCustomerResult-0"));
         return first && test::visibleText(first).contains(QString::fromStdString(customer[1]));
     }, 15000)) << "the customer search finds " << customer[1];
-    program.harness.click(program.item(QStringLiteral("cartCustomerResult-0")));
+    program.harness.click(dayItem(program, QStringLiteral("cartCustomerResult-0")));
     ASSERT_TRUE(answerUntil([&] { return test::findVisibleItem(root, QStringLiteral("bookerCard")) != nullptr; }));
-    program.harness.click(program.item(QStringLiteral("addServiceButton")));
-    ASSERT_TRUE(program.item(QStringLiteral("pickerSearch")));
-    program.harness.click(program.item(QStringLiteral("pickerSearch")));
+    program.harness.click(dayItem(program, QStringLiteral("addServiceButton")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("pickerSearch")));
+    program.harness.click(dayItem(program, QStringLiteral("pickerSearch")));
     typeInto(program.harness.view(), QString::fromStdString(serviceName));
     const QString row = QStringLiteral("pickerRow-%1").arg(serviceId);
-    ASSERT_TRUE(program.item(row));
-    program.harness.click(program.item(row));
-    program.harness.click(program.item(QStringLiteral("addServicePickerConfirmButton")));
+    ASSERT_TRUE(dayItem(program, row));
+    program.harness.click(dayItem(program, row));
+    program.harness.click(dayItem(program, QStringLiteral("addServicePickerConfirmButton")));
     ASSERT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("pickerSearch")); }));
     ASSERT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("noServicesYet")); }))
         << "the service is on the form";
-    QQuickItem* chip = program.item(QStringLiteral("staffChip"));
+    QQuickItem* chip = dayItem(program, QStringLiteral("staffChip"));
     ASSERT_TRUE(chip);
     EXPECT_TRUE(test::visibleText(chip).contains(staffName)) << "the tapped column's technician takes the service: "
                                                              << test::visibleText(chip).toStdString();
@@ -379,7 +313,7 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
         return confirm && confirm->isEnabled();
     }, 15000));
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("bookingConfirm")));
+    program.harness.click(dayItem(program, QStringLiteral("bookingConfirm")));
     const std::int64_t atSeconds = at.toSecsSinceEpoch();
     std::int64_t booked = 0;
     ASSERT_TRUE(answerUntil([&] {
@@ -425,9 +359,9 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     ASSERT_GE(checkColumn, 0) << "a scheduled one-person booking of today";
     const std::int64_t checkedId = day->layoutOf(checkColumn).blocks[std::size_t(checkBlock)].item->appointmentId;
     day->openBlock(checkColumn, checkBlock);
-    ASSERT_TRUE(program.item(QStringLiteral("apptCheckInButton")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("apptCheckInButton")));
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("apptCheckInButton")));
+    program.harness.click(dayItem(program, QStringLiteral("apptCheckInButton")));
     ASSERT_TRUE(answerUntil([&] {
         return storedRow(storePath, "SELECT status FROM appointments WHERE id = ?", checkedId) ==
                std::vector<std::string>{"checked_in"};
@@ -450,20 +384,20 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     const std::int64_t cancelledId = day->layoutOf(cancelColumn).blocks[std::size_t(cancelBlock)].item->appointmentId;
     const int held = holdsOf(cancelledId);
     day->openBlock(cancelColumn, cancelBlock);
-    ASSERT_TRUE(program.item(QStringLiteral("apptCancelButton")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("apptCancelButton")));
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("apptCancelButton")));
-    ASSERT_TRUE(program.item(QStringLiteral("apptConfirmSummary")));
+    program.harness.click(dayItem(program, QStringLiteral("apptCancelButton")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("apptConfirmSummary")));
     // The store's reasons arrive while the question is open; the chip is tapped once they are there.
-    ASSERT_TRUE(program.item(QStringLiteral("cancelReason-Staff Unavailable")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("cancelReason-Staff Unavailable")));
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("cancelReason-Staff Unavailable")));
+    program.harness.click(dayItem(program, QStringLiteral("cancelReason-Staff Unavailable")));
     ASSERT_TRUE(test::waitUntil([&] {
         QQuickItem* chip = test::findVisibleItem(root, QStringLiteral("cancelReason-Staff Unavailable"));
         return chip && chip->property("selected").toBool();
     })) << "the tapped reason is the chosen one";
     program.harness.shotEveryLook(QStringLiteral("appt_day_cancel_reason"));
-    program.harness.click(program.item(QStringLiteral("apptConfirmYes")));
+    program.harness.click(dayItem(program, QStringLiteral("apptConfirmYes")));
     ASSERT_TRUE(answerUntil([&] {
         return storedRow(storePath, "SELECT status FROM appointments WHERE id = ?", cancelledId) ==
                std::vector<std::string>{"cancelled"};
@@ -479,8 +413,8 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     // ---- the checked-in booking's ticket in the tickets list ----
     const std::vector<std::string> ticket = storedRow(storePath, "SELECT id FROM tickets WHERE appointment_id = ?", checkedId);
     ASSERT_EQ(ticket.size(), 1u);
-    program.harness.click(program.item(QStringLiteral("navItem:/tickets")));
+    program.harness.click(dayItem(program, QStringLiteral("navItem:/tickets")));
     ASSERT_TRUE(program.at("/tickets"));
-    EXPECT_TRUE(program.item(QStringLiteral("ticketCard_%1").arg(QString::fromStdString(ticket[0]))))
+    EXPECT_TRUE(dayItem(program, QStringLiteral("ticketCard_%1").arg(QString::fromStdString(ticket[0]))))
         << test::visibleText(root).toStdString();
 }
