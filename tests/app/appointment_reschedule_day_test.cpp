@@ -3,13 +3,9 @@
 // with the sheet's date and time pickers, another checked in and a third cancelled with a reason;
 // each change is in the store and on the calendar afterwards.
 
-#include "app/boot/app_shell.h"
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
-#include "core/admin/demo_sales.h"
-#include "core/database/demo/demo_data.h"
-#include "core/database/demo/demo_random.h"
-#include "core/database/ops/app_settings_store.h"
+#include "demo_program_fixture.h"
 #include "features/appointment/presentation/appointment_screen_view_model.h"
 #include "features/appointment/presentation/appt_day_view_model.h"
 #include "qml_harness.h"
@@ -17,9 +13,6 @@
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
-#include <QFile>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -30,34 +23,19 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 using namespace glimmerpad;
-using glimmerpad::boot::AppShell;
 using P = glimmerpad::Permission;
 
 namespace {
 
-struct DayProgram {
-    test::BootEnvironment& env;
-    AppShell shell;
-    test::QmlHarness harness{QSize(1400, 900)};
-
-    explicit DayProgram(test::BootEnvironment& e) : env(e) {
-        QQmlEngine::setContextForObject(&shell, harness.view().engine()->rootContext());
-        shell.setAutoStart(false);
-        shell.setHostBridge(&env.bridge);
-    }
-    ~DayProgram() { test::retire(shell.takeRoot()); }
-    QQuickItem* item(const QString& name) {
-        QQuickItem* found = nullptr;
-        test::waitUntil([&] {
-            found = test::findVisibleItem(harness.view().contentItem(), name);
-            return found != nullptr;
-        });
-        return found;
-    }
-    bool at(const char* location) {
-        return test::waitUntil([&] { return shell.router() && shell.router()->location() == QString::fromLatin1(location); });
-    }
-};
+// A visible item of that name anywhere in the window, its dialogs included, once it is there.
+QQuickItem* dayItem(test::DemoProgram& program, const QString& name) {
+    QQuickItem* found = nullptr;
+    test::waitUntil([&] {
+        found = test::findVisibleItem(program.harness.view().contentItem(), name);
+        return found != nullptr;
+    });
+    return found;
+}
 
 // The stored start of an appointment, as the store's file holds it.
 std::optional<std::int64_t> storedStart(const QString& path, std::int64_t id) {
@@ -80,38 +58,6 @@ std::vector<std::string> storedRow(const QString& path, const std::string& sql, 
     for (int i = 0; i < q.getColumnCount(); ++i)
         out.push_back(q.getColumn(i).isNull() ? std::string("<null>") : q.getColumn(i).getString());
     return out;
-}
-
-// The demonstration store in a file, seeded and past onboarding.
-QString seedDemoStore(test::BootEnvironment& env) {
-    const QString storePath = env.dir.file(QStringLiteral("demo.db"));
-    const QString config = env.dir.file(QStringLiteral("first_run.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-    file.close();
-    db::AppDatabase::Options options;
-    options.path = storePath;
-    options.ownThread = false;
-    db::AppDatabase store(options);
-    db::DemoRandom random(7);
-    db::seedAllDemoData(store, true, db::DemoSeedInputs{std::nullopt, &random, config, network::seedDemoSalesIfMissing});
-    db::AppSettingsStore(store).set(db::TextSetting{"onboarding_complete"}, "true");
-    return storePath;
-}
-
-void runOn(DayProgram& program, test::BootEnvironment& env, const QString& storePath) {
-    program.shell.setEnvironment([&env, storePath](HostBridge&) {
-        boot::RootEnvironment e = env.environment();
-        e.database.makeDatabase = [storePath] {
-            db::AppDatabase::Options options;
-            options.path = storePath;
-            options.ownThread = false;
-            return std::make_unique<db::AppDatabase>(options);
-        };
-        return e;
-    });
 }
 
 // Waits until the day view lays out the bookings of `date` (and some are there).
@@ -155,18 +101,14 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
     test::FakeStaffSession desk;
     desk.signIn({P::accessAppointments});
     env.staffSession = &desk;
-    const QString storePath = seedDemoStore(env);
-    ASSERT_FALSE(storePath.isEmpty());
-    DayProgram program(env);
-    runOn(program, env, storePath);
-    ASSERT_TRUE(program.harness.load(QStringLiteral("app/AppRoot.qml"),
-                                     {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&program.shell)}}));
-    test::waitFor(program.shell.start(), 30000);
+    test::DemoProgram program(env);
+    ASSERT_TRUE(program.start());
+    const QString storePath = program.storePath;
     ASSERT_TRUE(program.at("/dashboard"));
 
-    program.harness.click(program.item(QStringLiteral("navItem:/appointments")));
+    program.harness.click(dayItem(program, QStringLiteral("navItem:/appointments")));
     ASSERT_TRUE(program.at("/appointments"));
-    QQuickItem* screen = program.item(QStringLiteral("appointmentScreen"));
+    QQuickItem* screen = dayItem(program, QStringLiteral("appointmentScreen"));
     ASSERT_TRUE(screen);
     auto* vm = screen->property("vm").value<appointment::AppointmentScreenViewModel*>();
     ASSERT_TRUE(vm);
@@ -198,21 +140,21 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
 
     // The booking's card opens its sheet; its date and time open the kit's pickers.
     day->openBlock(column, block);
-    QQuickItem* when = program.item(QStringLiteral("summaryDateTime"));
+    QQuickItem* when = dayItem(program, QStringLiteral("summaryDateTime"));
     ASSERT_TRUE(when);
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("summaryDateTime")));
-    ASSERT_TRUE(program.item(QStringLiteral("datePickerOk")));
+    program.harness.click(dayItem(program, QStringLiteral("summaryDateTime")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("datePickerOk")));
     const QDate target = chosen->date.addDays(14);
     if (target.month() != chosen->date.month())
-        program.harness.click(program.item(QStringLiteral("datePickerForward")));
-    QQuickItem* dayCell = program.item(QStringLiteral("datePickerDay-%1").arg(target.day()));
+        program.harness.click(dayItem(program, QStringLiteral("datePickerForward")));
+    QQuickItem* dayCell = dayItem(program, QStringLiteral("datePickerDay-%1").arg(target.day()));
     ASSERT_TRUE(dayCell);
     program.harness.click(dayCell);
-    program.harness.click(program.item(QStringLiteral("datePickerOk")));
-    ASSERT_TRUE(program.item(QStringLiteral("timePickerOk")));
+    program.harness.click(dayItem(program, QStringLiteral("datePickerOk")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("timePickerOk")));
     program.harness.shotEveryLook(QStringLiteral("appt_reschedule_time_picker"));
-    program.harness.click(program.item(QStringLiteral("timePickerOk")));
+    program.harness.click(dayItem(program, QStringLiteral("timePickerOk")));
     // Demonstration bookings run outside the store's hours too: then the sheet asks first.
     QQuickItem* anyway = nullptr;
     test::waitUntil([&] {
@@ -240,37 +182,24 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
 }
 
 TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReasonAndTheStoreAndCalendarFollow) {
-    // Several copies of this day run side by side on a loaded machine: in a quarter to half of them the
-    // booking the form stores is not the one the test asked for (the calendar gains a booking, the row
-    // asked for is not there). Until that is understood the day does not run.
-    GTEST_SKIP() << "the booking stored under load is not the one asked for: under investigation";
     setActiveLanguage(AppLanguage::English);
     test::BootEnvironment env;
     test::FakeStaffSession desk;
     desk.signIn({P::accessAppointments, P::viewStaffStatus});
     env.staffSession = &desk;
-    const QString storePath = seedDemoStore(env);
-    ASSERT_FALSE(storePath.isEmpty());
-    {
-        // The store's cancel reasons, as its manager set them up.
-        SQLite::Database db(storePath.toStdString(), SQLite::OPEN_READWRITE);
-        int order = 0;
-        for (const char* name : {"Customer Request", "Staff Unavailable", "Other"}) {
-            SQLite::Statement q(db, "INSERT INTO cancel_reason_types (name, sort_order, created_at, device_id) VALUES (?, ?, 0, 'primary')");
-            q.bind(1, name);
-            q.bind(2, order++);
-            q.exec();
-        }
-    }
-    DayProgram program(env);
-    runOn(program, env, storePath);
-    ASSERT_TRUE(program.harness.load(QStringLiteral("app/AppRoot.qml"),
-                                     {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&program.shell)}}));
-    test::waitFor(program.shell.start(), 30000);
+    test::DemoProgram program(env);
+    // The store's cancel reasons, as its manager set them up.
+    ASSERT_TRUE(program.start([](db::AppDatabase& store) {
+        std::int64_t order = 0;
+        for (const char* name : {"Customer Request", "Staff Unavailable", "Other"})
+            store.execute("INSERT INTO cancel_reason_types (name, sort_order, created_at, device_id) VALUES (?, ?, 0, 'primary')",
+                          {std::string(name), order++});
+    }));
+    const QString storePath = program.storePath;
     ASSERT_TRUE(program.at("/dashboard"));
-    program.harness.click(program.item(QStringLiteral("navItem:/appointments")));
+    program.harness.click(dayItem(program, QStringLiteral("navItem:/appointments")));
     ASSERT_TRUE(program.at("/appointments"));
-    QQuickItem* screen = program.item(QStringLiteral("appointmentScreen"));
+    QQuickItem* screen = dayItem(program, QStringLiteral("appointmentScreen"));
     ASSERT_TRUE(screen);
     auto* vm = screen->property("vm").value<appointment::AppointmentScreenViewModel*>();
     ASSERT_TRUE(vm);
@@ -293,11 +222,29 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     vm->next();
     const QDate tomorrow = QDate::currentDate().addDays(1);
     ASSERT_TRUE(dayShows(vm, tomorrow)) << "the demonstration store books tomorrow too";
+    // Until the staff list is in, the columns are only those of tomorrow's bookings, and none takes a
+    // tap; then the store's staff come in and the columns move. The receptionist picks a column once
+    // the staff are shown and the day is narrowed to those on shift.
+    const auto takesTaps = [&](int c) {
+        const QModelIndex row = day->columns()->index(c, 0);
+        return !day->columns()->data(row, day->columns()->roleNames().key("orphaned")).toBool();
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (vm->selectedStaff().empty())
+            return false;
+        for (int c = 0; c < int(day->visibleStaff().size()); ++c)
+            if (takesTaps(c))
+                return true;
+        return false;
+    }, 15000)) << "the calendar shows the store's staff";
     const QDateTime at(tomorrow, QTime(10, 0));
     int column = -1;
     std::int64_t staffId = 0, serviceId = 0;
     std::string serviceName;
+    QString staffName;
     for (int c = 0; c < int(day->visibleStaff().size()) && column < 0; ++c) {
+        if (!takesTaps(c))
+            continue;
         bool free = true;
         for (const auto& b : day->layoutOf(c).blocks)
             free = free && !(b.item->lineMoment(0) < at.addSecs(3600) && at < b.item->lineMoment(0).addSecs(b.item->durationMin * 60));
@@ -310,47 +257,54 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
         if (free && !done.empty()) {
             column = c;
             staffId = id;
+            staffName = day->visibleStaff()[std::size_t(c)].name;
             serviceId = std::stoll(done[0]);
             serviceName = done[1];
         }
     }
     ASSERT_GE(column, 0) << "someone is free tomorrow at 10:00 and has done a fixed-price service";
-    const double ppm = day->gridHeight() / double(day->lastMinute() - day->firstMinute());
-    // On a loaded machine a tap has now and then gone unanswered (not explained yet): the receptionist
-    // taps the cell again when no form came.
+    // The empty cell at 10:00 under that technician's name, wherever the column stands at the tap.
     const auto formOpen = [&] { return test::findVisibleItem(root, QStringLiteral("bookingTitle")) != nullptr; };
-    for (int tap = 0; tap < 3 && !formOpen(); ++tap) {
-        day->tapColumn(column, (600 - day->firstMinute()) * ppm + 1);
-        test::waitUntil(formOpen, 10000);
-    }
-    ASSERT_TRUE(formOpen())
-        << "column " << column << " staff " << staffId << " first "
-        << day->firstMinute() << " last " << day->lastMinute() << " height " << day->gridHeight() << " blocks "
-        << day->layoutOf(column).blocks.size() << " " << test::visibleText(root).toStdString();
+    const auto columnOf = [&](std::int64_t id) {
+        for (int c = 0; c < int(day->visibleStaff().size()); ++c)
+            if (day->visibleStaff()[std::size_t(c)].id == id)
+                return c;
+        return -1;
+    };
+    const int tapped = columnOf(staffId);
+    ASSERT_GE(tapped, 0) << "staff " << staffId << " has a column";
+    day->tapColumn(tapped, (600 - day->firstMinute()) * (day->gridHeight() / double(day->lastMinute() - day->firstMinute())) + 1);
+    ASSERT_TRUE(test::waitUntil(formOpen, 15000))
+        << "column " << tapped << " staff " << staffId << " first " << day->firstMinute() << " last " << day->lastMinute()
+        << " height " << day->gridHeight() << " " << test::visibleText(root).toStdString();
     const std::vector<std::string> customer =
         storedRow(storePath, "SELECT id, name FROM customers WHERE is_guest = 0 AND id >= ? ORDER BY id LIMIT 1", 0);
     ASSERT_EQ(customer.size(), 2u);
-    program.harness.click(program.item(QStringLiteral("customerSearch")));
-    ASSERT_TRUE(program.item(QStringLiteral("cartCustomerPickerSearch")));
+    program.harness.click(dayItem(program, QStringLiteral("customerSearch")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("cartCustomerPickerSearch")));
     typeInto(program.harness.view(), QString::fromStdString(customer[1]).left(5));
     // The first result once the search has answered for what was typed (a loaded machine answers late).
     ASSERT_TRUE(test::waitUntil([&] {
         QQuickItem* first = test::findVisibleItem(root, QStringLiteral("cartCustomerResult-0"));
         return first && test::visibleText(first).contains(QString::fromStdString(customer[1]));
     }, 15000)) << "the customer search finds " << customer[1];
-    program.harness.click(program.item(QStringLiteral("cartCustomerResult-0")));
+    program.harness.click(dayItem(program, QStringLiteral("cartCustomerResult-0")));
     ASSERT_TRUE(answerUntil([&] { return test::findVisibleItem(root, QStringLiteral("bookerCard")) != nullptr; }));
-    program.harness.click(program.item(QStringLiteral("addServiceButton")));
-    ASSERT_TRUE(program.item(QStringLiteral("pickerSearch")));
-    program.harness.click(program.item(QStringLiteral("pickerSearch")));
+    program.harness.click(dayItem(program, QStringLiteral("addServiceButton")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("pickerSearch")));
+    program.harness.click(dayItem(program, QStringLiteral("pickerSearch")));
     typeInto(program.harness.view(), QString::fromStdString(serviceName));
     const QString row = QStringLiteral("pickerRow-%1").arg(serviceId);
-    ASSERT_TRUE(program.item(row));
-    program.harness.click(program.item(row));
-    program.harness.click(program.item(QStringLiteral("addServicePickerConfirmButton")));
+    ASSERT_TRUE(dayItem(program, row));
+    program.harness.click(dayItem(program, row));
+    program.harness.click(dayItem(program, QStringLiteral("addServicePickerConfirmButton")));
     ASSERT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("pickerSearch")); }));
     ASSERT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(root, QStringLiteral("noServicesYet")); }))
         << "the service is on the form";
+    QQuickItem* chip = dayItem(program, QStringLiteral("staffChip"));
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(test::visibleText(chip).contains(staffName)) << "the tapped column's technician takes the service: "
+                                                             << test::visibleText(chip).toStdString();
     ASSERT_TRUE(program.harness.waitForFrame());
     program.harness.shotEveryLook(QStringLiteral("appt_day_booking_form"));
     // The confirm takes a tap once the form has read what it checks against (slow on a loaded machine).
@@ -359,7 +313,7 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
         return confirm && confirm->isEnabled();
     }, 15000));
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("bookingConfirm")));
+    program.harness.click(dayItem(program, QStringLiteral("bookingConfirm")));
     const std::int64_t atSeconds = at.toSecsSinceEpoch();
     std::int64_t booked = 0;
     ASSERT_TRUE(answerUntil([&] {
@@ -405,9 +359,9 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     ASSERT_GE(checkColumn, 0) << "a scheduled one-person booking of today";
     const std::int64_t checkedId = day->layoutOf(checkColumn).blocks[std::size_t(checkBlock)].item->appointmentId;
     day->openBlock(checkColumn, checkBlock);
-    ASSERT_TRUE(program.item(QStringLiteral("apptCheckInButton")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("apptCheckInButton")));
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("apptCheckInButton")));
+    program.harness.click(dayItem(program, QStringLiteral("apptCheckInButton")));
     ASSERT_TRUE(answerUntil([&] {
         return storedRow(storePath, "SELECT status FROM appointments WHERE id = ?", checkedId) ==
                std::vector<std::string>{"checked_in"};
@@ -430,20 +384,20 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     const std::int64_t cancelledId = day->layoutOf(cancelColumn).blocks[std::size_t(cancelBlock)].item->appointmentId;
     const int held = holdsOf(cancelledId);
     day->openBlock(cancelColumn, cancelBlock);
-    ASSERT_TRUE(program.item(QStringLiteral("apptCancelButton")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("apptCancelButton")));
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("apptCancelButton")));
-    ASSERT_TRUE(program.item(QStringLiteral("apptConfirmSummary")));
+    program.harness.click(dayItem(program, QStringLiteral("apptCancelButton")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("apptConfirmSummary")));
     // The store's reasons arrive while the question is open; the chip is tapped once they are there.
-    ASSERT_TRUE(program.item(QStringLiteral("cancelReason-Staff Unavailable")));
+    ASSERT_TRUE(dayItem(program, QStringLiteral("cancelReason-Staff Unavailable")));
     ASSERT_TRUE(program.harness.waitForFrame());
-    program.harness.click(program.item(QStringLiteral("cancelReason-Staff Unavailable")));
+    program.harness.click(dayItem(program, QStringLiteral("cancelReason-Staff Unavailable")));
     ASSERT_TRUE(test::waitUntil([&] {
         QQuickItem* chip = test::findVisibleItem(root, QStringLiteral("cancelReason-Staff Unavailable"));
         return chip && chip->property("selected").toBool();
     })) << "the tapped reason is the chosen one";
     program.harness.shotEveryLook(QStringLiteral("appt_day_cancel_reason"));
-    program.harness.click(program.item(QStringLiteral("apptConfirmYes")));
+    program.harness.click(dayItem(program, QStringLiteral("apptConfirmYes")));
     ASSERT_TRUE(answerUntil([&] {
         return storedRow(storePath, "SELECT status FROM appointments WHERE id = ?", cancelledId) ==
                std::vector<std::string>{"cancelled"};
@@ -459,8 +413,8 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
     // ---- the checked-in booking's ticket in the tickets list ----
     const std::vector<std::string> ticket = storedRow(storePath, "SELECT id FROM tickets WHERE appointment_id = ?", checkedId);
     ASSERT_EQ(ticket.size(), 1u);
-    program.harness.click(program.item(QStringLiteral("navItem:/tickets")));
+    program.harness.click(dayItem(program, QStringLiteral("navItem:/tickets")));
     ASSERT_TRUE(program.at("/tickets"));
-    EXPECT_TRUE(program.item(QStringLiteral("ticketCard_%1").arg(QString::fromStdString(ticket[0]))))
+    EXPECT_TRUE(dayItem(program, QStringLiteral("ticketCard_%1").arg(QString::fromStdString(ticket[0]))))
         << test::visibleText(root).toStdString();
 }

@@ -50,21 +50,28 @@ struct DemoProgram {
 
     // Seeds the demonstration store (with `adjust` run on it afterwards), then starts the program
     // on it. False when the window or the start failed.
-    bool start(const std::function<void(db::AppDatabase&)>& adjust = {}) {
+    bool start(const std::function<void(db::AppDatabase&)>& adjust = {}) { return seed(adjust) && run(); }
+
+    // Seeds the demonstration store into the test's folder, past onboarding.
+    bool seed(const std::function<void(db::AppDatabase&)>& adjust = {}) {
         const QString config = env.dir.file(QStringLiteral("first_run.json"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
         file.close();
-        {
-            const std::unique_ptr<db::AppDatabase> store = openStore();
-            db::DemoRandom random(7);
-            db::seedAllDemoData(*store, true, db::DemoSeedInputs{std::nullopt, &random, config, network::seedDemoSalesIfMissing});
-            db::AppSettingsStore(*store).set(db::TextSetting{"onboarding_complete"}, "true");
-            if (adjust)
-                adjust(*store);
-        }
+        const std::unique_ptr<db::AppDatabase> store = openStore();
+        db::DemoRandom random(7);
+        db::seedAllDemoData(*store, true, db::DemoSeedInputs{std::nullopt, &random, config, network::seedDemoSalesIfMissing});
+        db::AppSettingsStore(*store).set(db::TextSetting{"onboarding_complete"}, "true");
+        if (adjust)
+            adjust(*store);
+        return true;
+    }
+
+    // Starts the program on the store the test's folder holds (seeded by this program or an
+    // earlier one), as the next start of the device does.
+    bool run() {
         const QString path = storePath;
         shell.setEnvironment([this, path](HostBridge&) {
             boot::RootEnvironment e = env.environment();

@@ -4,10 +4,8 @@
 #include "app/theme/theme_controller.h"
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
-#include "core/admin/demo_sales.h"
-#include "core/database/demo/demo_data.h"
-#include "core/database/demo/demo_random.h"
 #include "core/database/ops/app_settings_store.h"
+#include "demo_program_fixture.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/settings/data/settings_repository.h"
@@ -19,44 +17,22 @@
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
 
-#include <QFile>
 #include <QTest>
 #include <cmath>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
-using glimmerpad::boot::AppShell;
 using glimmerpad::test::visibleText;
 using P = glimmerpad::Permission;
 
 namespace {
 
-// One start of the program over a store file of the test's making, which outlives the start.
-struct MenuProgram {
-    test::BootEnvironment& env;
-    AppShell shell;
-    test::QmlHarness harness;
-
-    explicit MenuProgram(test::BootEnvironment& e) : env(e) {
-        QQmlEngine::setContextForObject(&shell, harness.view().engine()->rootContext());
-        shell.setAutoStart(false);
-        shell.setHostBridge(&env.bridge);
-        shell.setEnvironment([this](HostBridge&) { return env.environment(); });
-    }
-    ~MenuProgram() { test::retire(shell.takeRoot()); }
-    void open() {
-        ASSERT_TRUE(harness.load(QStringLiteral("app/AppRoot.qml"), {{QStringLiteral("shell"), QVariant::fromValue<QObject*>(&shell)}}));
-        test::waitFor(shell.start(), 30000);
-    }
-    QString screenText() { return visibleText(harness.root()); }
+// One start of the program over the demonstration store; a later start opens the same file.
+struct MenuProgram : test::DemoProgram {
+    using DemoProgram::DemoProgram;
     bool showsText(const QString& text) {
         return test::waitUntil([&] { return screenText().contains(text); });
-    }
-    bool at(const char* location) {
-        return test::waitUntil([&] { return shell.router() && shell.router()->location() == QString::fromLatin1(location); });
     }
     // A tile of the menu, scrolled into view first.
     QQuickItem* tile(const char* title) {
@@ -71,51 +47,19 @@ struct MenuProgram {
         test::drainEvents();
         return found;
     }
-    QQuickItem* item(const QString& name) {
-        QQuickItem* found = nullptr;
-        test::waitUntil([&] { return (found = harness.findItem(name)) != nullptr && found->isVisible(); });
-        return found;
-    }
 };
 
 struct SettingsMenu : ::testing::Test {
     test::BootEnvironment env;
     test::FakeStaffSession admin;
-    QString storePath;
 
     void SetUp() override {
         setActiveLanguage(AppLanguage::English);
         // The Admin's role: the settings and the gift cards.
         admin.signIn({P::accessSettings, P::manageGiftCards});
         env.staffSession = &admin;
-        storePath = env.dir.file(QStringLiteral("demo.db"));
-        const QString config = env.dir.file(QStringLiteral("first_run.json"));
-        QFile file(config);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
-        file.close();
-        {
-            db::AppDatabase::Options options;
-            options.path = storePath;
-            options.ownThread = false;
-            db::AppDatabase store(options);
-            db::DemoRandom random(7);
-            db::seedAllDemoData(store, true, db::DemoSeedInputs{std::nullopt, &random, config, network::seedDemoSalesIfMissing});
-            db::AppSettingsStore(store).set(db::TextSetting{"onboarding_complete"}, "true");
-        }
     }
     void TearDown() override { setActiveLanguage(AppLanguage::English); }
-
-    // Every start opens the same store file.
-    void useStoreFile(boot::RootEnvironment& e) const {
-        const QString path = storePath;
-        e.database.makeDatabase = [path] {
-            db::AppDatabase::Options options;
-            options.path = path;
-            options.ownThread = false;
-            return std::make_unique<db::AppDatabase>(options);
-        };
-    }
 };
 
 } // namespace
@@ -157,12 +101,7 @@ TEST(SettingsMenuTexts, SummariesOfRatesCountsAndTheTerminal) {
 TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStoredThenKeptForTheNextStart) {
     {
         MenuProgram program(env);
-        program.shell.setEnvironment([this](HostBridge&) {
-            boot::RootEnvironment e = env.environment();
-            useStoreFile(e);
-            return e;
-        });
-        program.open();
+        ASSERT_TRUE(program.start());
         ASSERT_TRUE(program.at("/dashboard"));
         QQuickItem* rail = program.item(QStringLiteral("navItem:/settings"));
         ASSERT_TRUE(rail);
@@ -235,12 +174,7 @@ TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStored
     setActiveLanguage(AppLanguage::English);
 
     MenuProgram next(env);
-    next.shell.setEnvironment([this](HostBridge&) {
-        boot::RootEnvironment e = env.environment();
-        useStoreFile(e);
-        return e;
-    });
-    next.open();
+    ASSERT_TRUE(next.run());
     ASSERT_TRUE(next.at("/dashboard"));
     EXPECT_TRUE(next.showsText(QString::fromUtf8("仪表板"))) << "the next start speaks Simplified Chinese";
     EXPECT_EQ(activeLanguage(), AppLanguage::SimplifiedChinese);
@@ -263,12 +197,7 @@ TEST_F(SettingsMenu, GeneralSettingsStoreATypedServiceTaxThatTheNextSaleCharges)
     // Signed in for real: the writes carry the member's action token.
     env.staffSession = nullptr;
     MenuProgram program(env);
-    program.shell.setEnvironment([this](HostBridge&) {
-        boot::RootEnvironment e = env.environment();
-        useStoreFile(e);
-        return e;
-    });
-    program.open();
+    ASSERT_TRUE(program.start());
     ASSERT_TRUE(program.at("/pin"));
     ASSERT_TRUE(test::waitFor(program.shell.root()->staffSessionService()->login("2468"), 20000));
     ASSERT_TRUE(program.at("/dashboard"));

@@ -480,6 +480,82 @@ TEST(BookingFormStaff, UnassignedClearsTheStaffAndThePillButNotTheMissingMark) {
     EXPECT_FALSE(form.lines()[0]->staffMissing);
 }
 
+TEST(BookingFormLines, TheFirstServicesGoToTheStaffMemberTheFormWasOpenedForWhenFreeAndSetUp) {
+    struct Case {
+        const char* name;
+        std::int64_t openedFor;
+        bool providesServices;
+        std::vector<std::int64_t> categories;
+        bool onLeave;
+        std::vector<std::int64_t> expected; // staff per line, 0 = unassigned
+        const char* toast;                  // none when null
+    };
+    const Case cases[] = {
+        {"set up for every category", 3, true, {}, false, {3, 3}, nullptr},
+        {"on time off then", 3, true, {}, true, {0, 0}, "Cy is on time off at this time, so the service was left unassigned"},
+        {"takes no services", 3, false, {}, false, {0, 0}, "Cy isn't set up for: Gel Manicure, Pedicure. Left unassigned."},
+        {"set up for one category", 3, true, {7}, false, {3, 0}, "Cy isn't set up for: Pedicure. Left unassigned."},
+        {"no longer active", 9, true, {}, false, {0, 0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookingFormRig rig;
+        rig.roster[2].providesServices = c.providesServices;
+        rig.roster[2].serviceCategoryIds = c.categories;
+        BookingFormPorts ports = rig.ports();
+        ports.onDutyAt = [&c](QDateTime) {
+            staff::OnDutyStaffIds duty;
+            if (c.onLeave)
+                duty.onLeaveNow = {3};
+            return test::ready(duty);
+        };
+        BookingFormPresets presets;
+        presets.initialDate = QDate(2026, 12, 29);
+        presets.initialTime = QTime(10, 0);
+        presets.initialStaffId = c.openedFor;
+        BookingFormViewModel form(std::move(ports), presets);
+        rig.picks.push_back({bookingService(10, "Gel Manicure", 7), bookingService(11, "Pedicure", 8)});
+        test::waitFor(form.addServiceRun());
+        std::vector<std::int64_t> staffIds;
+        for (const auto& l : form.lines())
+            staffIds.push_back(l->staff ? l->staff->id : 0);
+        EXPECT_EQ(staffIds, c.expected);
+        if (c.toast)
+            EXPECT_EQ(rig.toastTexts(), std::vector<QString>{QString::fromUtf8(c.toast)});
+        else
+            EXPECT_TRUE(rig.toasts.empty());
+    }
+}
+
+TEST(BookingFormLines, AStaffReadThatAnswersLateStillPutsTheMemberOnTheFirstServicesOnly) {
+    BookingFormRig rig;
+    test::Gate staffRead;
+    BookingFormPorts ports = rig.ports();
+    ports.activeStaff = [&rig, &staffRead]() -> QCoro::Task<std::vector<staff::StaffDto>> {
+        return [](test::Gate* gate, std::vector<staff::StaffDto> roster) -> QCoro::Task<std::vector<staff::StaffDto>> {
+            co_await gate->wait();
+            co_return roster;
+        }(&staffRead, rig.roster);
+    };
+    BookingFormPresets presets;
+    presets.initialDate = QDate(2026, 12, 29);
+    presets.initialTime = QTime(10, 0);
+    presets.initialStaffId = 3;
+    BookingFormViewModel form(std::move(ports), presets);
+    rig.picks.push_back({bookingService(10, "Gel Manicure", 7)});
+    QCoro::Task<> adding = form.addServiceRun();
+    ASSERT_EQ(staffRead.waiting(), 1) << "the picked service waits for the staff list";
+    EXPECT_TRUE(form.rows().isEmpty());
+    staffRead.open();
+    test::waitFor(std::move(adding));
+    ASSERT_EQ(form.rows().size(), 1);
+    EXPECT_EQ(form.rows()[0].toMap().value("staffName").toString(), "Cy");
+
+    rig.add(form, {bookingService(11, "Pedicure", 8)});
+    ASSERT_EQ(form.rows().size(), 2);
+    EXPECT_EQ(form.rows()[1].toMap().value("staffName").toString(), "Unassigned") << "later services are not pre-assigned";
+}
+
 TEST(BookingFormLeave, LeaveOnlyOnTheThirdDateOfAWeeklySeriesStopsItWithThatDateFirst) {
     BookingFormRig rig;
     appointment::StaffLeaveInputs leave;
