@@ -101,7 +101,8 @@ TEST(CardMoneyDemo, ATodaysCardSaleVoidedOnTheCloudLeavesItsTicketReadyAndFreesT
     };
 
     test::DemoProgram program(env);
-    // The newest card sale of a ticket paid today, with the transaction number the terminal gave it.
+    // The newest card sale of a ticket of services paid today (a gift card sold on it has a void of its
+    // own), with the transaction number the terminal gave it.
     std::int64_t saleId = 0;
     std::int64_t ticketId = 0;
     std::string last4;
@@ -109,7 +110,8 @@ TEST(CardMoneyDemo, ATodaysCardSaleVoidedOnTheCloudLeavesItsTicketReadyAndFreesT
         const auto rows = store.select(
             "SELECT ct.id, ct.ticket_id, ct.card_last4 FROM card_transactions ct JOIN tickets t ON t.id = ct.ticket_id "
             "WHERE ct.trans_type = 'sale' AND ct.settled = 0 AND t.status = 'completed' AND ct.ticket_id NOT IN "
-            "(SELECT ticket_id FROM unbooked_card_charges WHERE ticket_id IS NOT NULL) ORDER BY ct.id DESC LIMIT 1");
+            "(SELECT ticket_id FROM unbooked_card_charges WHERE ticket_id IS NOT NULL) AND ct.ticket_id NOT IN "
+            "(SELECT ticket_id FROM ticket_gift_cards) ORDER BY ct.id DESC LIMIT 1");
         if (rows.empty())
             return;
         saleId = std::get<std::int64_t>(rows[0].at(0));
