@@ -61,9 +61,19 @@ Item {
                 id: tapArea
                 anchors.fill: parent
                 drag.target: null
+                // Where the finger went down, on the host: the card follows the finger, so its own
+                // coordinates would shift under it.
                 property real pressY: 0
-                onPressed: (mouse) => pressY = mouse.y
-                onPositionChanged: (mouse) => card.dragOffset = Math.min(0, mouse.y - pressY)
+                // A drag that moved the card is a swipe, never a tap, whether it sends the card away
+                // or lets it spring back.
+                property bool dragged: false
+                onPressed: (mouse) => { pressY = mapToItem(host, mouse.x, mouse.y).y; dragged = false }
+                onPositionChanged: (mouse) => {
+                    const moved = mapToItem(host, mouse.x, mouse.y).y - pressY
+                    card.dragOffset = Math.min(0, moved)
+                    if (Math.abs(moved) > Ui.h(8))
+                        dragged = true
+                }
                 onReleased: (mouse) => {
                     if (card.dragOffset < -card.height / 3) {
                         if (host.vm) host.vm.dismissToast(card.key)
@@ -71,7 +81,7 @@ Item {
                     }
                     card.dragOffset = 0
                 }
-                onClicked: if (card.dragOffset === 0 && host.vm) host.vm.tapToast(card.key)
+                onClicked: if (!dragged && host.vm) host.vm.tapToast(card.key)
             }
             Row {
                 anchors.fill: parent

@@ -9,6 +9,8 @@
 #include "wait.h"
 
 #include <QFile>
+#include <QQuickWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,49 @@ TEST(NotificationBell, FourNewNoticesLeaveThreeToastsAndATapOpensItsTicket) {
     EXPECT_EQ(rig.went[0].second.toLongLong(), 31);
     EXPECT_EQ(rig.store->markedRead, std::vector<std::int64_t>{3});
     EXPECT_EQ(rig.badge(), QStringLiteral("3"));
+}
+
+// A swipe up sends a toast away at once, unread and without opening anything; a shorter drag
+// springs back and leaves it up; its close button sends it away after its leave animation.
+TEST(NotificationBell, ASwipeUpOrTheCloseButtonSendsAToastAwayUnread) {
+    BellRig rig;
+    ASSERT_TRUE(rig.load());
+    ASSERT_TRUE(rig.harness.waitForFrame());
+    rig.store->add(1, "merchant_appointment_created", 71, "Chloe Tan \u00b7 Jan 6, 2026 10:00 AM");
+    rig.store->add(2, "egift_attention", 31, "An e-gift return failed. Pay it back in cash from the ticket.");
+    rig.poll();
+    ASSERT_TRUE(waitUntil([&] { return rig.item(QStringLiteral("notificationToast-2")) != nullptr; }));
+    QQuickItem* toast = rig.item(QStringLiteral("notificationToast-2"));
+    ASSERT_TRUE(waitUntil([&] { return toast->opacity() == 1.0; }));
+    QQuickWindow* window = &rig.harness.view();
+    const auto drag = [window](QQuickItem* item, qreal up) {
+        const QPoint from = item->mapToScene(QPointF(item->width() / 3, item->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(window, from - QPoint(0, int(up * step / 4)));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(0, int(up)));
+    };
+
+    drag(toast, toast->height() / 5);
+    ASSERT_TRUE(rig.harness.waitForFrame());
+    EXPECT_TRUE(rig.item(QStringLiteral("notificationToast-2"))) << "a short drag leaves it up";
+    EXPECT_EQ(toast->property("dragOffset").toReal(), 0.0) << "and springs back";
+
+    drag(toast, toast->height() * 0.6);
+    ASSERT_TRUE(waitUntil([&] { return rig.item(QStringLiteral("notificationToast-2")) == nullptr; }));
+    EXPECT_TRUE(rig.went.empty()) << "a swipe opens nothing";
+    EXPECT_TRUE(rig.store->markedRead.empty()) << "a swipe marks nothing read";
+
+    QQuickItem* other = rig.item(QStringLiteral("notificationToast-1"));
+    ASSERT_TRUE(other);
+    QQuickItem* close = findVisibleItem(other, QStringLiteral("notificationToastClose"));
+    ASSERT_TRUE(close);
+    rig.harness.click(close);
+    EXPECT_TRUE(other->property("leaving").toBool()) << "it leaves with its animation";
+    ASSERT_TRUE(waitUntil([&] { return rig.item(QStringLiteral("notificationToast-1")) == nullptr; }));
+    EXPECT_TRUE(rig.went.empty());
+    EXPECT_TRUE(rig.store->markedRead.empty());
+    EXPECT_EQ(rig.badge(), QStringLiteral("2")) << "both stay unread";
 }
 
 TEST(NotificationBell, TheDrawerPagesTheHistoryAndATapOpensItsTarget) {
