@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -73,6 +75,23 @@ bool tap(test::DemoProgram& program, const QString& name) {
     scrollTo(item);
     program.harness.click(item);
     return true;
+}
+
+// Staff close the unbooked charges they opened before leaving: each Close on screen closes the one
+// on top, until none is left, and the screen draws once more without them.
+void closeEveryQueue(test::DemoProgram& program) {
+    const std::function<int(QQuickItem*)> closeButtons = [&](QQuickItem* item) {
+        int n = item->objectName() == QStringLiteral("unbookedClose") && item->isVisible() ? 1 : 0;
+        for (QQuickItem* child : item->childItems())
+            n += closeButtons(child);
+        return n;
+    };
+    const auto openQueues = [&] { return closeButtons(program.harness.view().contentItem()); };
+    while (const int before = openQueues()) {
+        ASSERT_TRUE(tap(program, QStringLiteral("unbookedClose")));
+        ASSERT_TRUE(test::waitUntil([&] { return openQueues() < before; })) << "Close closes the unbooked charges";
+    }
+    EXPECT_TRUE(program.harness.waitForFrame());
 }
 
 } // namespace
@@ -226,11 +245,7 @@ TEST(CardMoneyDemo, GoResolveFromTheCloseOutOpensTheUnbookedChargesWithTheOpenTi
         EXPECT_EQ(storeText(*store, "SELECT status FROM business_sessions WHERE id = ?", {sessionId}), "open")
             << "nothing closed";
     }
-    ASSERT_TRUE(tap(program, QStringLiteral("unbookedClose")));
-    EXPECT_TRUE(test::waitUntil([&] {
-        QQuickItem* left = program.harness.findItem(QStringLiteral("unbookedClose"));
-        return !left || !left->isVisible();
-    }));
+    closeEveryQueue(program);
 }
 
 // The program reports at start what an earlier run left unreported: the refused write leaves this
@@ -274,5 +289,5 @@ TEST(CardMoneyDemo, TheRefusedTipAdjustmentKeptOnThisDeviceIsReportedToTheOwnerQ
     EXPECT_TRUE(test::waitUntil([&] { return dialogTextOf(queue).count(QStringLiteral("Adjust Tip")) == 2; }))
         << dialogTextOf(queue).toStdString();
     program.harness.shotEveryLook(QStringLiteral("unbooked-queue-reported-tip"));
-    ASSERT_TRUE(tap(program, QStringLiteral("unbookedClose")));
+    closeEveryQueue(program);
 }
