@@ -63,4 +63,14 @@ TEST(BellDemoStore, ANoticeRaisedOnTheStoreThreadToastsOverTheDashboardAndATapMa
     EXPECT_TRUE(test::waitUntil([&] {
         return program.shell.router()->location().startsWith(QStringLiteral("/card-transactions"));
     })) << "the notice opens what it points at: " << program.shell.router()->location().toStdString();
+
+    // The notice opened the unbooked charges over the screen: staff close them before leaving.
+    QQuickItem* close = program.item(QStringLiteral("unbookedClose"));
+    ASSERT_TRUE(close) << "the unbooked charges it points at";
+    program.harness.click(close);
+    EXPECT_TRUE(test::waitUntil([&] {
+        QQuickItem* left = program.harness.findItem(QStringLiteral("unbookedClose"));
+        return !left || !left->isVisible();
+    }));
+    EXPECT_TRUE(program.harness.waitForFrame());
 }
