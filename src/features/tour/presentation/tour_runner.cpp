@@ -59,9 +59,6 @@ QCoro::Task<> scrollToMiddle(QPointer<QQuickItem> item) {
     scroll->setEasingCurve(QEasingCurve::OutCubic);
     scroll->setEndValue(target);
     QPointer<QPropertyAnimation> alive(scroll);
-    // The list can go mid-scroll (its screen left, the window closed): it takes the animation with
-    // it, and a deleted animation never says it finished. Stopping it first ends the wait.
-    QObject::connect(area, &QObject::destroyed, scroll, &QAbstractAnimation::stop);
     scroll->start();
     if (alive && alive->state() == QAbstractAnimation::Running)
         co_await qCoro(scroll, &QAbstractAnimation::finished);
