@@ -166,6 +166,31 @@ QVariantMap makeAppointmentSettingsHub(SettingsScreenNeeds n, const boot::Screen
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
+// The catalogue's live services when the catalogue is there, else one read of the primary's. The
+// read takes its inputs by value: nothing of the caller's needs to outlive it.
+QCoro::Task<std::vector<models::ServiceDto>> readAllServices(ScreenServices services) {
+    ServiceRepository repository([services] { return services.requireClient(); });
+    co_return co_await repository.getAll();
+}
+
+QCoro::Task<std::vector<models::ServiceDto>> readActiveServices(QPointer<CatalogueQueries> catalogue,
+                                                                ScreenServices services) {
+    if (catalogue)
+        return catalogue->activeServices().get();
+    return readAllServices(std::move(services));
+}
+
+QCoro::Task<std::optional<std::string>> noBookingUrl() {
+    co_return std::nullopt;
+}
+
+// The store's booking page address, or none while nothing provides it.
+QCoro::Task<std::optional<std::string>> readBookingUrl(BookingUrlProvider* urls) {
+    if (urls)
+        return urls->read();
+    return noBookingUrl();
+}
+
 QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::ScreenScope& s) {
     namespace providers = boot::providers;
     AppointmentGeneralSettingsViewModel::Deps d;
@@ -176,14 +201,7 @@ QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::Sc
     d.elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
     QPointer<CatalogueQueries> catalogue = n.catalogue;
     const ScreenServices services = *n.services;
-    d.activeServices = [catalogue, services]() -> QCoro::Task<std::vector<models::ServiceDto>> {
-        if (catalogue)
-            return catalogue->activeServices().get();
-        return [](ScreenServices services) -> QCoro::Task<std::vector<models::ServiceDto>> {
-            ServiceRepository repository([services] { return services.requireClient(); });
-            co_return co_await repository.getAll();
-        }(services);
-    };
+    d.activeServices = [catalogue, services] { return readActiveServices(catalogue, services); };
     d.activeStaff = [services]() { return staff::fetchActiveStaff(services.requireClient()); };
     boot::ShellNavigation* navigation = s.navigation;
     d.openServices = [navigation] {
@@ -191,11 +209,7 @@ QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::Sc
             navigation->push(QStringLiteral("/settings/menu"));
     };
     BookingUrlProvider* urls = s.context.readOr(providers::bookingUrl, static_cast<BookingUrlProvider*>(nullptr));
-    d.bookingUrl = [urls]() -> QCoro::Task<std::optional<std::string>> {
-        if (urls)
-            return urls->read();
-        return []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; }();
-    };
+    d.bookingUrl = [urls] { return readBookingUrl(urls); };
     d.shareSheet = s.context.readOr(providers::shareSheet, std::shared_ptr<ShareSheet>());
     d.userAction = userActionCrumbs(s);
     auto* vm = new AppointmentGeneralSettingsViewModel(std::move(d), s.owner);
