@@ -12,9 +12,11 @@ WindowsKeyboardAnchor {
     readonly property StaffSessionModel staff: app.shell.staff as StaffSessionModel
 
     // The tour mode strip above the screens while a tour's sample-data store starts and runs. Its
-    // exit ends the tour under way, then the sample-data store.
+    // exit ends the tour under way, then the sample-data store; it stands above a step's spotlight,
+    // which takes every other tap, so the way out is always there.
     TourModeBanner {
         id: tourBanner
+        z: 960
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top

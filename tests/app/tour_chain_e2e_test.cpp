@@ -163,3 +163,28 @@ TEST(TourChainEndToEnd, ContinuingRunsTheCloseOutAndSetupToursOverTheirScreensTo
     EXPECT_FALSE(sandbox.running());
     EXPECT_EQ(program.shell.root()->context().read(boot::providers::tourPrefsStore)->isComplete(QStringLiteral("setup")), true);
 }
+
+// "Exit tour" in the banner ends a tour while its step is shown: the spotlight takes every other
+// tap, not the way out.
+TEST(TourChainEndToEnd, ExitTourInTheBannerEndsTheTourWhileAStepIsShown) {
+    setActiveLanguage(AppLanguage::English);
+    test::BootEnvironment env;
+    test::DemoProgram program(env);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.signIn("2468"));
+    ASSERT_TRUE(program.at("/dashboard"));
+    tour::TourSandboxController* sandbox = program.shell.tourSandbox();
+    ASSERT_TRUE(sandbox);
+    program.harness.click(program.item(QStringLiteral("helpButton")));
+    QQuickItem* start = tourItem(program, QStringLiteral("helpCenterTourStart_core"));
+    ASSERT_TRUE(start);
+    program.harness.click(start);
+    tour::TourRunner* runner = tour::TourRunner::of(*program.harness.view().engine());
+    ASSERT_TRUE(test::waitUntil([&] { return runner->showing(); }, 20000)) << "the first step shows";
+    QQuickItem* exit = program.item(QStringLiteral("tourModeBannerExit"));
+    ASSERT_TRUE(exit);
+    program.harness.click(exit);
+    EXPECT_TRUE(test::waitUntil([&] { return !runner->running(); })) << "the tour ended";
+    EXPECT_TRUE(test::waitUntil([&] { return sandbox->phase() == QStringLiteral("off"); })) << "the sample data went";
+    EXPECT_TRUE(program.at("/dashboard"));
+}
