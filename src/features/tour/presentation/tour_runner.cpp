@@ -4,7 +4,6 @@
 #include "shared/platform/engine_singletons.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
 #include <QEasingCurve>
 #include <QFuture>
 #include <QPromise>
@@ -13,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace glimmerpad::tour {
@@ -58,12 +58,19 @@ QCoro::Task<> scrollToMiddle(QPointer<QQuickItem> item) {
     scroll->setDuration(250);
     scroll->setEasingCurve(QEasingCurve::OutCubic);
     scroll->setEndValue(target);
-    QPointer<QPropertyAnimation> alive(scroll);
-    scroll->start();
-    if (alive && alive->state() == QAbstractAnimation::Running)
-        co_await qCoro(scroll, &QAbstractAnimation::finished);
-    if (alive)
-        alive->deleteLater();
+    // The wait ends when the scroll stops for any reason: at its end, stopped half way, or taken down
+    // with its list (which drops the connection and with it the last hold on the promise, finishing it).
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    const QFuture<void> stopped = ended->future();
+    QObject::connect(scroll, &QAbstractAnimation::stateChanged, scroll,
+                     [ended](QAbstractAnimation::State now, QAbstractAnimation::State) {
+                         if (now == QAbstractAnimation::Stopped)
+                             ended->finish();
+                     });
+    scroll->start(QAbstractAnimation::DeleteWhenStopped);
+    ended.reset();
+    co_await stopped;
 }
 
 TourRunner::TourRunner(QPointer<TourRegistry> registry, ScrollIntoView scroll, QObject* parent)
