@@ -4,6 +4,7 @@
 #include "core/utils/app_language.h"
 #include "wait.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
@@ -224,5 +225,50 @@ Item {
             ASSERT_TRUE(harness.waitForFrame());
         EXPECT_EQ(list->property("contentY").toReal(), c.contentY) << "scrolled once, not again";
         EXPECT_EQ(spot->property("hole").toRectF(), QRectF(0, expectedTop, 300, c.height));
+    }
+}
+
+namespace {
+
+QCoro::Task<> noteEnd(QCoro::Task<> task, std::shared_ptr<bool> ended) {
+    co_await std::move(task);
+    *ended = true;
+}
+
+} // namespace
+
+TEST(TourSpotlight, TheScrollToAControlEndsItsWaitAtTheMiddleAndWhenItsListClosesHalfWay) {
+    for (const bool closeHalfWay : {false, true}) {
+        SCOPED_TRACE(closeHalfWay ? "list closed half way" : "scroll runs to its end");
+        QmlHarness harness(QSize(1280, 800));
+        ASSERT_TRUE(harness.loadBlank());
+        QQmlComponent component(harness.view().engine());
+        component.setData(R"(import QtQuick
+Flickable {
+    y: 100; width: 1280; height: 400
+    contentHeight: 2000
+    Item { objectName: "row"; y: 1200; width: 300; height: 100 }
+})",
+                          QUrl(QStringLiteral("qrc:/test/ScrollList.qml")));
+        auto* list = qobject_cast<QQuickItem*>(component.create());
+        ASSERT_TRUE(list) << component.errorString().toStdString();
+        list->setParentItem(harness.root());
+        QPointer<QQuickItem> row = list->findChild<QQuickItem*>(QStringLiteral("row"));
+        ASSERT_TRUE(row);
+
+        auto ended = std::make_shared<bool>(false);
+        auto waiting = noteEnd(scrollToMiddle(row), ended);
+        ASSERT_TRUE(harness.waitForFrame());
+        ASSERT_TRUE(harness.waitForFrame());
+        EXPECT_FALSE(*ended) << "the scroll takes a quarter of a second";
+        if (closeHalfWay) {
+            EXPECT_LT(list->property("contentY").toReal(), 1050);
+            delete list;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return *ended; }, 2000)) << "the wait is left behind";
+        if (!closeHalfWay) {
+            EXPECT_DOUBLE_EQ(list->property("contentY").toReal(), 1200 + 50 - 200) << "the row's middle is the list's";
+            delete list;
+        }
     }
 }
