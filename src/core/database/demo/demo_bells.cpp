@@ -17,6 +17,8 @@
 
 namespace glimmerpad::db {
 
+using namespace demo;
+
 namespace {
 
 // " · " between the pieces of a bell's body, and its time as the bells write it ("Mar 5, 2025 3:07 PM").
