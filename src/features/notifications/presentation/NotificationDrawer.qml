@@ -118,103 +118,113 @@ Item {
             model: drawer.vm ? drawer.vm.history : []
             boundsBehavior: Flickable.DragOverBounds
             onDragEnded: if (contentY < -Ui.h(64) && drawer.vm) drawer.vm.refreshHistory()
-            delegate: Rectangle {
+            // The list's end (a spinner, "Load more" or "Retry", or a gap) rides under the last row: a
+            // list's own footer is not made in a bound file.
+            delegate: Item {
                 id: row
                 required property var modelData
                 required property int index
-                objectName: "notificationRow-" + modelData.id
-                width: ListView.view.width
-                height: Math.max(48, content.implicitHeight + Ui.h(24))
-                color: modelData.read ? Theme.clear : Theme.withAlpha(Theme.accent, 0.04)
-                Rectangle {
-                    id: tile
-                    x: Ui.w(16)
-                    y: Ui.h(12)
-                    width: Ui.r(32)
-                    height: Ui.r(32)
-                    radius: Ui.r(8)
-                    color: Theme.withAlpha(Theme.accent, row.modelData.read ? 0.05 : 0.10)
-                    AppIcon {
-                        anchors.centerIn: parent
-                        name: "calendar-check"
-                        size: Ui.r(18)
-                        color: row.modelData.read ? Theme.mutedText : Theme.accent
-                    }
-                }
-                Column {
-                    id: content
-                    anchors.left: tile.right
-                    anchors.leftMargin: Ui.w(12)
-                    anchors.right: dot.left
-                    anchors.rightMargin: Ui.w(8)
-                    y: Ui.h(12)
-                    spacing: Ui.h(2)
-                    Text {
-                        width: parent.width
-                        text: row.modelData.title
-                        textFormat: Text.PlainText
-                        wrapMode: Text.WordWrap
-                        color: Theme.text
-                        font: Theme.font(row.modelData.read ? "bodyCompact" : "labelStrong", Ui.sx)
-                    }
-                    Text {
-                        width: parent.width
-                        visible: text !== ""
-                        text: row.modelData.body
-                        textFormat: Text.PlainText
-                        wrapMode: Text.WordWrap
-                        elide: Text.ElideRight
-                        maximumLineCount: 2
-                        color: Theme.secondaryText
-                        font: Theme.font("caption", Ui.sx)
-                    }
-                    Text {
-                        text: row.modelData.time
-                        textFormat: Text.PlainText
-                        color: Theme.mutedText
-                        font: Theme.font("caption", Ui.sx)
-                    }
-                }
-                Rectangle {
-                    id: dot
-                    objectName: "notification_unread_dot"
-                    anchors.right: parent.right
-                    anchors.rightMargin: Ui.w(16)
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Ui.r(8)
-                    height: width
-                    radius: width / 2
-                    color: Theme.accent
-                    visible: !row.modelData.read
-                }
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: Theme.divider
-                    visible: row.index < (drawer.vm ? drawer.vm.history.length - 1 : 0)
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: drawer.vm.tapRow(row.modelData.id)
-                }
-            }
-            footer: Item {
+                readonly property bool last: index === list.count - 1
                 width: ListView.view ? ListView.view.width : 0
-                height: drawer.vm !== null && (drawer.vm.historyHasMore || drawer.vm.historyLoadingMore) ? Ui.h(56) : Ui.h(16)
-                BusyIndicator {
-                    anchors.centerIn: parent
-                    visible: drawer.vm !== null && drawer.vm.historyLoadingMore
-                    running: visible
+                height: card.height + (last ? listEnd.height : 0)
+                Rectangle {
+                    id: card
+                    objectName: "notificationRow-" + row.modelData.id
+                    width: parent.width
+                    height: Math.max(48, content.implicitHeight + Ui.h(24))
+                    color: row.modelData.read ? Theme.clear : Theme.withAlpha(Theme.accent, 0.04)
+                    Rectangle {
+                        id: tile
+                        x: Ui.w(16)
+                        y: Ui.h(12)
+                        width: Ui.r(32)
+                        height: Ui.r(32)
+                        radius: Ui.r(8)
+                        color: Theme.withAlpha(Theme.accent, row.modelData.read ? 0.05 : 0.10)
+                        AppIcon {
+                            anchors.centerIn: parent
+                            name: "calendar-check"
+                            size: Ui.r(18)
+                            color: row.modelData.read ? Theme.mutedText : Theme.accent
+                        }
+                    }
+                    Column {
+                        id: content
+                        anchors.left: tile.right
+                        anchors.leftMargin: Ui.w(12)
+                        anchors.right: dot.left
+                        anchors.rightMargin: Ui.w(8)
+                        y: Ui.h(12)
+                        spacing: Ui.h(2)
+                        Text {
+                            width: parent.width
+                            text: row.modelData.title
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            color: Theme.text
+                            font: Theme.font(row.modelData.read ? "bodyCompact" : "labelStrong", Ui.sx)
+                        }
+                        Text {
+                            width: parent.width
+                            visible: text !== ""
+                            text: row.modelData.body
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WordWrap
+                            elide: Text.ElideRight
+                            maximumLineCount: 2
+                            color: Theme.secondaryText
+                            font: Theme.font("caption", Ui.sx)
+                        }
+                        Text {
+                            text: row.modelData.time
+                            textFormat: Text.PlainText
+                            color: Theme.mutedText
+                            font: Theme.font("caption", Ui.sx)
+                        }
+                    }
+                    Rectangle {
+                        id: dot
+                        objectName: "notification_unread_dot"
+                        anchors.right: parent.right
+                        anchors.rightMargin: Ui.w(16)
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Ui.r(8)
+                        height: width
+                        radius: width / 2
+                        color: Theme.accent
+                        visible: !row.modelData.read
+                    }
+                    Rectangle {
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: 1
+                        color: Theme.divider
+                        visible: row.index < (drawer.vm ? drawer.vm.history.length - 1 : 0)
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: drawer.vm.tapRow(row.modelData.id)
+                    }
                 }
-                KitButton {
-                    objectName: "notificationLoadMore"
-                    anchors.centerIn: parent
-                    visible: drawer.vm !== null && drawer.vm.history.length > 0 && drawer.vm.historyHasMore
-                             && !drawer.vm.historyLoadingMore
-                    text: drawer.vm !== null && drawer.vm.historyFailed ? Loc.tr3("Retry", "重試", "重试")
-                                                                        : Loc.tr3("Load more", "載入更多", "加载更多")
-                    onClicked: drawer.vm.loadMore()
+                Item {
+                    id: listEnd
+                    visible: row.last
+                    y: card.height
+                    width: parent.width
+                    height: drawer.vm !== null && (drawer.vm.historyHasMore || drawer.vm.historyLoadingMore) ? Ui.h(56) : Ui.h(16)
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        visible: drawer.vm !== null && drawer.vm.historyLoadingMore
+                        running: visible
+                    }
+                    KitButton {
+                        objectName: "notificationLoadMore"
+                        anchors.centerIn: parent
+                        visible: drawer.vm !== null && drawer.vm.historyHasMore && !drawer.vm.historyLoadingMore
+                        text: drawer.vm !== null && drawer.vm.historyFailed ? Loc.tr3("Retry", "重試", "重试")
+                                                                            : Loc.tr3("Load more", "載入更多", "加载更多")
+                        onClicked: drawer.vm.loadMore()
+                    }
                 }
             }
         }

@@ -30,8 +30,8 @@ using namespace glimmerpad::customers;
 
 namespace {
 
-// Calls the primary in process; while `failNotes` is set, a read of a customer's notes fails as a
-// lost connection would.
+// Calls the primary in process; while `failNotes` (`failActivity`) is set, a read of a customer's
+// notes (activity log) fails as a lost connection would.
 class NotesGate : public network::HttpTransport {
 public:
     explicit NotesGate(std::shared_ptr<network::InProcessTransport> inner) : inner_(std::move(inner)) {}
@@ -39,9 +39,12 @@ public:
         const auto inner = inner_;
         if (failNotes && request.method == "GET" && request.path.find("/notes") != std::string::npos)
             throw network::ApiError(network::ApiErrorKind::receiveTimeout, request, std::nullopt, "no answer");
+        if (failActivity && request.method == "GET" && request.path.find("/activity") != std::string::npos)
+            throw network::ApiError(network::ApiErrorKind::receiveTimeout, request, std::nullopt, "no answer");
         co_return co_await inner->send(request);
     }
     bool failNotes = false;
+    bool failActivity = false;
 
 private:
     std::shared_ptr<network::InProcessTransport> inner_;
@@ -309,6 +312,69 @@ TEST(CustomerDetailActions, TheActivityLogShowsANewNoteFiltersAndIgnoresAReplyAf
     EXPECT_EQ(test::findVisibleItem(root, QStringLiteral("customerActivityDialog")), nullptr) << "the log's dialog goes with it";
     EXPECT_TRUE(vm->activity()->items().empty()) << "a page that lands after closing is dropped";
     EXPECT_FALSE(vm->activity()->loading());
+}
+
+TEST(CustomerDetailActions, TheActivityLogEndsWithItsEmptyFailedOrLoadMoreLine) {
+    DetailStore store;
+    qint64 id = 0;
+    auto vm = store.screenOn(&id);
+    test::QmlHarness harness;
+    ASSERT_TRUE(store.show(harness, *vm));
+    QQuickItem* root = harness.view().contentItem();
+    CustomerActivityViewModel* log = vm->activity();
+    const auto idle = [&] { return test::waitUntil([&] { return !log->loading(); }); };
+    const auto shown = [&](const char* name) { return test::findVisibleItem(root, QString::fromLatin1(name)); };
+
+    store.transport->failActivity = true;
+    vm->openActivity();
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(test::waitUntil([&] { return shown("customerActivityError") != nullptr; }));
+    EXPECT_EQ(test::visibleText(shown("customerActivityError")),
+              QStringLiteral("We couldn't load the activity. Check the connection and try again."));
+    EXPECT_EQ(shown("customerActivityEmpty"), nullptr) << "a failed read is not an empty log";
+    harness.look(QStringLiteral("customers_activity_failed_en_light"), AppLanguage::English, false);
+
+    store.transport->failActivity = false;
+    log->setKind(QStringLiteral("notes"));
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(log->items().empty()) << "the customer starts without notes";
+    ASSERT_TRUE(test::waitUntil([&] { return shown("customerActivityEmpty") != nullptr; }));
+    EXPECT_EQ(test::visibleText(shown("customerActivityEmpty")), QStringLiteral("No activity yet."));
+    EXPECT_EQ(shown("customerActivityError"), nullptr);
+    harness.look(QStringLiteral("customers_activity_empty_zh_Hant_light"), AppLanguage::TraditionalChinese, false);
+    EXPECT_EQ(test::visibleText(shown("customerActivityEmpty")), QString::fromUtf8("還沒有任何活動"));
+    harness.look(QStringLiteral("customers_activity_reset"), AppLanguage::English, false);
+
+    // One note more than a page: the last row of the first page offers the rest.
+    for (int i = 1; i <= 31; ++i)
+        ASSERT_TRUE(store.addNote(id, QStringLiteral("Note %1").arg(i)));
+    log->setKind(QStringLiteral("all"));
+    log->setKind(QStringLiteral("notes"));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(log->items().size(), 30u);
+    QQuickItem* list = shown("customerActivityList");
+    ASSERT_TRUE(list);
+    // Scrolled to the end until the last row, with what rides under it, has been laid out there.
+    QQuickItem* more = nullptr;
+    const bool reached = test::waitUntil([&] {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        harness.waitForFrame();
+        more = shown("customerActivityLoadMore");
+        return more && list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))
+                           .contains(more->mapRectToScene(QRectF(0, 0, more->width(), more->height())));
+    });
+    ASSERT_TRUE(more) << "more pages are offered at the log's end";
+    EXPECT_TRUE(reached) << "and can be reached";
+    EXPECT_EQ(shown("customerActivityEmpty"), nullptr);
+    harness.look(QStringLiteral("customers_activity_load_more_en_light"), AppLanguage::English, false);
+    harness.click(more);
+    ASSERT_TRUE(test::waitUntil([&] { return log->items().size() == 31u && !log->loading(); }));
+    EXPECT_EQ(shown("customerActivityLoadMore"), nullptr) << "nothing more after the last page";
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_TRUE(test::visibleText(list).contains(QStringLiteral("\"Note 1\""))) << "the oldest note is the last row";
+    log->close();
+    store.settle();
 }
 
 TEST(CustomerDetailActions, BookingRunsTheAlertChainAndGoesAheadWithoutNotesWhenTheyFail) {

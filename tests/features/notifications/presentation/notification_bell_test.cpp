@@ -276,8 +276,32 @@ TEST(NotificationBell, TheDrawerPagesTheHistoryAndATapOpensItsTarget) {
     EXPECT_TRUE(findVisibleItem(rig.item(QStringLiteral("notificationRow-12")), QStringLiteral("notification_unread_dot")));
     ASSERT_TRUE(rig.drawerIn());
     rig.harness.shotEveryLook(QStringLiteral("notification_drawer_loaded"));
-    rig.vm->loadMore();
+
+    // The list's end, under its last row: "Load more", "Retry" after a failed page, nothing after the last.
+    QQuickItem* list = rig.item(QStringLiteral("notificationDrawerList"));
+    ASSERT_TRUE(list);
+    const auto loadMoreAtTheEnd = [&]() -> QQuickItem* {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        rig.harness.waitForFrame();
+        return findVisibleItem(list, QStringLiteral("notificationLoadMore"));
+    };
+    QQuickItem* more = loadMoreAtTheEnd();
+    ASSERT_TRUE(more) << "more pages are offered at the list's end";
+    EXPECT_EQ(visibleText(more), QStringLiteral("Load more"));
+    rig.harness.look(QStringLiteral("notification_drawer_load_more_en_light"), AppLanguage::English, false);
+    rig.store->failPages = true;
+    rig.harness.click(more);
+    ASSERT_TRUE(waitUntil([&] { return rig.vm->historyFailed(); }));
+    more = loadMoreAtTheEnd();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(visibleText(more), QStringLiteral("Retry"));
+    EXPECT_EQ(rig.vm->history().size(), 10) << "the rows shown stay";
+    rig.store->failPages = false;
+    rig.harness.click(more);
     ASSERT_TRUE(waitUntil([&] { return rig.vm->history().size() == 12 && !rig.vm->historyHasMore(); }));
+    EXPECT_EQ(loadMoreAtTheEnd(), nullptr) << "nothing more after the last page";
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    rig.harness.waitForFrame();
 
     rig.harness.click(rig.item(QStringLiteral("notificationRow-12")));
     ASSERT_TRUE(waitUntil([&] { return !rig.vm->drawerOpen(); }));
