@@ -115,9 +115,6 @@ TEST(SettingsPlatformFlows, APaymentMethodAddedOnItsPageIsTakenAtATicketsCheckou
     };
     QQuickItem* method = shown("checkoutPayCustom_Bank transfer");
     ASSERT_TRUE(method) << program.screenText().toStdString();
-    // The checkout opens beneath the ticket's dialog: that one is closed to reach it.
-    program.harness.click(findVisibleItem(panel, QStringLiteral("ticketDetailClose")));
-    ASSERT_TRUE(waitUntil([&] { return !findVisibleItem(program.harness.view().contentItem(), QStringLiteral("ticketDetailPanel")); }));
     EXPECT_TRUE(findVisibleItem(program.harness.view().contentItem(), QStringLiteral("checkoutPayCustom_Zelle")));
     EXPECT_FALSE(findVisibleItem(program.harness.view().contentItem(), QStringLiteral("checkoutPayCustom_Check")));
     // Once the bill is priced the methods can be tapped.

@@ -1,15 +1,65 @@
 // A ticket of the day opened in its own detail dialog over the running program on the
 // demonstration store (as a turn sheet's ticket cell opens it): the ticket's panel shows its
-// customer and service, and the panel's close action closes the dialog.
+// customer and service, and the panel's close action closes the dialog. Its "Go To Payments" opens
+// the checkout over the dialog, where it takes taps; the dialog comes back when the checkout closes
+// unpaid, and closes once the ticket is paid.
 
 #include "core/utils/detach.h"
 #include "demo_program_fixture.h"
 #include "features/ticket/presentation/ticket_module.h"
 #include "shared/l10n/app_localizations.h"
 
+#include <QQuickWindow>
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
 using namespace glimmerpad;
+
+namespace {
+
+// Whether any of the item shows inside the window.
+bool onScreen(QQuickItem* item) {
+    if (!item || !item->isVisible() || !item->window())
+        return false;
+    const QRectF window(QPointF(0, 0), QSizeF(item->window()->size()));
+    return window.intersects(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+}
+
+// The first in-service ticket of the demonstration day with a customer and a service line.
+struct DayTicket {
+    std::int64_t id = 0;
+    std::string customer;
+    std::string service;
+};
+std::optional<DayTicket> ticketInService(test::DemoProgram& program) {
+    const std::unique_ptr<db::AppDatabase> store = program.openStore();
+    const auto row = store->select(
+        "SELECT t.id, c.name, s.service_name FROM tickets t JOIN ticket_customers tc ON tc.ticket_id = t.id "
+        "JOIN customers c ON c.id = tc.customer_id JOIN ticket_services s ON s.ticket_id = t.id "
+        "WHERE t.status = 'in_service' ORDER BY t.id LIMIT 1");
+    if (row.size() != 1u)
+        return std::nullopt;
+    return DayTicket{std::get<std::int64_t>(row[0].at(0)), std::get<std::string>(row[0].at(1)),
+                     std::get<std::string>(row[0].at(2))};
+}
+
+// Opens the ticket's dialog as the dashboard's turn sheet does; `closed` turns true when it closed.
+void openDialog(test::DemoProgram& program, std::int64_t ticketId, std::shared_ptr<bool> closed) {
+    const boot::AppContext& context = program.shell.root()->context();
+    const auto open = context.read(boot::providers::ticketDetailDialog);
+    utils::detach(
+        [](decltype(open) open, const boot::AppContext* context, std::int64_t id, std::shared_ptr<bool> closed) -> QCoro::Task<> {
+            co_await open(context, id);
+            *closed = true;
+        }(open, &context, ticketId, std::move(closed)),
+        {});
+}
+
+} // namespace
 
 TEST(TicketDetailDialog, ATicketOfTheDayOpensInItsOwnDialogAndItsCloseActionClosesIt) {
     setActiveLanguage(AppLanguage::English);
@@ -19,31 +69,14 @@ TEST(TicketDetailDialog, ATicketOfTheDayOpensInItsOwnDialogAndItsCloseActionClos
     ASSERT_TRUE(program.signIn("2468"));
     ASSERT_TRUE(program.at("/dashboard"));
 
-    // The first ticket in service today, its customer and service as the store holds them.
-    std::int64_t ticketId = 0;
-    std::string customer;
-    std::string service;
-    {
-        const std::unique_ptr<db::AppDatabase> store = program.openStore();
-        const auto row = store->select(
-            "SELECT t.id, c.name, s.service_name FROM tickets t JOIN ticket_customers tc ON tc.ticket_id = t.id "
-            "JOIN customers c ON c.id = tc.customer_id JOIN ticket_services s ON s.ticket_id = t.id "
-            "WHERE t.status = 'in_service' ORDER BY t.id LIMIT 1");
-        ASSERT_EQ(row.size(), 1u) << "the demonstration day has a ticket in service";
-        ticketId = std::get<std::int64_t>(row[0].at(0));
-        customer = std::get<std::string>(row[0].at(1));
-        service = std::get<std::string>(row[0].at(2));
-    }
+    const std::optional<DayTicket> ticket = ticketInService(program);
+    ASSERT_TRUE(ticket) << "the demonstration day has a ticket in service";
+    const std::int64_t ticketId = ticket->id;
+    const std::string& customer = ticket->customer;
+    const std::string& service = ticket->service;
 
-    const boot::AppContext& context = program.shell.root()->context();
-    const auto open = context.read(boot::providers::ticketDetailDialog);
     auto closed = std::make_shared<bool>(false);
-    utils::detach(
-        [](decltype(open) open, const boot::AppContext* context, std::int64_t id, std::shared_ptr<bool> closed) -> QCoro::Task<> {
-            co_await open(context, id);
-            *closed = true;
-        }(open, &context, ticketId, closed),
-        {});
+    openDialog(program, ticketId, closed);
     QQuickItem* panel = program.item(QStringLiteral("ticketDetailPanel"));
     ASSERT_TRUE(panel);
     EXPECT_TRUE(test::waitUntil([&] {
@@ -59,4 +92,80 @@ TEST(TicketDetailDialog, ATicketOfTheDayOpensInItsOwnDialogAndItsCloseActionClos
     ASSERT_TRUE(test::waitUntil([&] { return *closed; }));
     EXPECT_FALSE(program.harness.findItem(QStringLiteral("ticketDetailPanel")) &&
                  program.harness.findItem(QStringLiteral("ticketDetailPanel"))->isVisible());
+}
+
+TEST(TicketDetailDialog, GoToPaymentsOpensTheCheckoutOverTheDialogWhereItTakesTapsAndAPaidTicketClosesTheDialog) {
+    setActiveLanguage(AppLanguage::English);
+    test::BootEnvironment env;
+    test::DemoProgram program(env);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.signIn("2468"));
+    ASSERT_TRUE(program.at("/dashboard"));
+    const std::optional<DayTicket> ticket = ticketInService(program);
+    ASSERT_TRUE(ticket) << "the demonstration day has a ticket in service";
+    auto closed = std::make_shared<bool>(false);
+    openDialog(program, ticket->id, closed);
+
+    QQuickItem* window = program.harness.view().contentItem();
+    const auto shown = [&](const QString& name) {
+        QQuickItem* found = nullptr;
+        test::waitUntil([&] { return onScreen(found = test::findVisibleItem(window, name)); }, 10000);
+        return onScreen(found) ? found : nullptr;
+    };
+    const auto gone = [&](const QString& name) {
+        return test::waitUntil([&] { return !onScreen(test::findVisibleItem(window, name)); }, 10000);
+    };
+    // A tap on what shows under that name; false when nothing does.
+    const auto tap = [&](const QString& name) {
+        QQuickItem* item = shown(name);
+        if (item)
+            program.harness.click(item);
+        return item != nullptr;
+    };
+    // The checkout of the ticket, priced: its tenders can be tapped.
+    const auto checkoutReady = [&] {
+        QQuickItem* cash = shown(QStringLiteral("checkoutPayCash"));
+        return cash && test::waitUntil([&] { return !cash->property("blocked").toBool(); }, 10000) ? cash : nullptr;
+    };
+    QQuickItem* panel = shown(QStringLiteral("ticketDetailPanel"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(test::waitUntil([&] { return test::visibleText(panel).contains("Go To Payments"); }, 10000))
+        << test::visibleText(panel).toStdString();
+
+    // The checkout stands over the dialog, which no longer shows, and takes the tap on Cash.
+    ASSERT_TRUE(tap(QStringLiteral("ticketAction_checkout"))) << program.screenText().toStdString();
+    QQuickItem* cash = checkoutReady();
+    ASSERT_TRUE(cash) << program.screenText().toStdString();
+    EXPECT_TRUE(test::visibleText(shown(QStringLiteral("checkoutDialog"))).contains(QString::fromStdString(ticket->service)));
+    EXPECT_FALSE(onScreen(panel)) << "the ticket's dialog stands aside while its checkout runs";
+    program.harness.shotEveryLook(QStringLiteral("ticket-detail-dialog-checkout"));
+    program.harness.click(cash);
+    ASSERT_TRUE(shown(QStringLiteral("checkoutCashPrompt"))) << program.screenText().toStdString();
+    EXPECT_FALSE(*closed);
+
+    // Closed unpaid: the dialog is back with the ticket, and its own buttons take taps again.
+    ASSERT_TRUE(tap(QStringLiteral("amountNumpadCancel"))) << program.screenText().toStdString();
+    ASSERT_TRUE(gone(QStringLiteral("checkoutCashPrompt")));
+    ASSERT_TRUE(tap(QStringLiteral("checkoutClose"))) << program.screenText().toStdString();
+    ASSERT_TRUE(gone(QStringLiteral("checkoutDialog")));
+    ASSERT_TRUE(onScreen(panel));
+    EXPECT_FALSE(*closed);
+    EXPECT_TRUE(test::visibleText(panel).contains(QString::fromStdString(ticket->customer)));
+    program.harness.shotEveryLook(QStringLiteral("ticket-detail-dialog-after-checkout"));
+    ASSERT_TRUE(tap(QStringLiteral("ticketAction_checkout"))) << program.screenText().toStdString();
+    cash = checkoutReady();
+    ASSERT_TRUE(cash) << program.screenText().toStdString();
+
+    // Paid in cash: the ticket is completed and its dialog closes with the checkout.
+    program.harness.click(cash);
+    ASSERT_TRUE(tap(QStringLiteral("amountNumpadQuick_0"))) << program.screenText().toStdString();
+    ASSERT_TRUE(tap(QStringLiteral("amountNumpadOk"))) << program.screenText().toStdString();
+    ASSERT_TRUE(tap(QStringLiteral("checkoutCompleteDone"))) << program.screenText().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return *closed; }, 10000));
+    EXPECT_TRUE(gone(QStringLiteral("checkoutDialog")));
+    EXPECT_FALSE(onScreen(test::findVisibleItem(window, QStringLiteral("ticketDetailPanel"))));
+    const std::unique_ptr<db::AppDatabase> store = program.openStore();
+    const auto status = store->select("SELECT status FROM tickets WHERE id = ?", {ticket->id});
+    ASSERT_EQ(status.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(status[0].at(0)), "completed");
 }

@@ -1457,18 +1457,29 @@ QCoro::Task<> TicketDetailViewModel::runCheckout() {
         co_return;
     }
     bool completed = false;
+    std::exception_ptr failure;
+    checkingOut_ = true;
+    notify();
     try {
         completed = co_await ports_.openCheckout(id);
     } catch (...) {
-        if (*alive && stillShowing(id))
-            showError(std::current_exception());
-        co_return;
+        failure = std::current_exception();
     }
-    if (!*alive || !stillShowing(id))
+    if (!*alive)
         co_return;
-    invalidateAll();
-    if (completed)
+    // A paid ticket's panel closes before the dialog holding it would come back into view.
+    if (completed && stillShowing(id)) {
+        invalidateAll();
         close();
+    }
+    checkingOut_ = false;
+    notify();
+    if (!stillShowing(id) || completed)
+        co_return;
+    if (failure)
+        showError(failure);
+    else
+        invalidateAll();
 }
 
 QCoro::Task<> TicketDetailViewModel::runReprint() {

@@ -164,6 +164,9 @@ class TicketDetailViewModel : public QObject {
     Q_PROPERTY(bool showNotes READ showNotes NOTIFY showNotesChanged)
     Q_PROPERTY(QString notes READ notes NOTIFY notesChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The ticket's checkout dialog is asked for or open: a dialog that holds the panel stands aside
+    // beneath it until it closes.
+    Q_PROPERTY(bool checkingOut READ checkingOut NOTIFY checkingOutChanged)
     Q_PROPERTY(QVariantList serviceChoices READ serviceChoices NOTIFY serviceChoicesChanged)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
     // The history: {id, text, tone} per audit row, oldest first; state loading, ready or failed.
@@ -214,6 +217,7 @@ public:
     bool showNotes() const { return ticket_ && !ticket_->isVoided(); }
     QString notes() const { return ticket_ ? ticket_->ticket.notes.value_or(QString()) : QString(); }
     bool busy() const { return busy_; }
+    bool checkingOut() const { return checkingOut_; }
     QVariantList serviceChoices() const { return serviceChoices_; }
     QVariantMap texts() const;
     QVariantList audit() const;
@@ -303,6 +307,7 @@ signals:
     void showNotesChanged();
     void notesChanged();
     void busyChanged();
+    void checkingOutChanged();
     void serviceChoicesChanged();
     void textsChanged();
     void auditChanged();
@@ -354,6 +359,7 @@ private:
     QString errorText_;
     quint64 generation_ = 0;
     bool busy_ = false;
+    bool checkingOut_ = false;
     CardReversalBlockValue pending_;
     CardReversalHoldNoteModel* holdNote_ = nullptr;
     QVariantList serviceChoices_;
