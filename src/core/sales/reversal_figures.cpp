@@ -134,15 +134,19 @@ std::vector<db::TicketProduct> soldProductLines(const std::vector<db::TicketProd
     return {products.begin(), products.begin() + static_cast<std::ptrdiff_t>(sold)};
 }
 
-LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
-                                      std::optional<Money> discountAmount) {
+std::size_t productLinesAddedByExchanges(db::AppDatabase& db, std::int64_t ticketId) {
     const std::int64_t added = figuresSumOf(db,
                                             "SELECT COUNT(*) FROM exchange_lines el JOIN exchanges e "
                                             "ON e.id = el.exchange_id WHERE e.order_id = ? AND el.direction = 'add'",
                                             {ticketId});
+    return static_cast<std::size_t>(std::max<std::int64_t>(added, 0));
+}
+
+LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
+                                      std::optional<Money> discountAmount) {
     const auto products = db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     return lineDiscountSharesOf(db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id"),
-                                soldProductLines(products, static_cast<std::size_t>(std::max<std::int64_t>(added, 0))),
+                                soldProductLines(products, productLinesAddedByExchanges(db, ticketId)),
                                 discountAmount);
 }
 

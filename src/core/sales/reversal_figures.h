@@ -72,6 +72,8 @@ struct LineDiscountShares {
 // are the exchanges' own.
 std::vector<db::TicketProduct> soldProductLines(const std::vector<db::TicketProduct>& products,
                                                 std::size_t addedByExchanges);
+// The product lines the exchanges of a ticket added.
+std::size_t productLinesAddedByExchanges(db::AppDatabase& db, std::int64_t ticketId);
 
 // The stored shares when every line has one, else the older split of the discount over the lines the
 // ticket was sold with (what exchanges added later took no part of it).

@@ -134,5 +134,21 @@ TEST(ExchangeTicketFigures, EachLaterExchangeAddsWhatItSettled) {
     }
 }
 
+TEST(ExchangeTicketFigures, ARefundAfterAnExchangeGivesBackWhatIsLeftOfTheLine) {
+    // The first gel went for a serum; the second, refunded, is what is left of the line after its
+    // discount (20.00 − 2.53 − 8.74), with its tax: the serum took no part of the older discount.
+    ExchangeStore s;
+    s.settings("product_tax_rate = 0.08");
+    const FiguresTicket t = figuresTicket(s, 8.86, false, 0);
+    ASSERT_EQ(s.exchange(t.id, exchangeOne(t.gelLine, s.serum)).status, 200);
+    const ojson lines = ojson::array({{{"sourceType", "product"}, {"sourceId", t.gelLine}, {"quantity", 1}}});
+    const Reply r = s.call("POST", "/api/tickets/" + std::to_string(t.id) + "/refunds",
+                           ojson{{"kind", "line"}, {"lines", lines}}.dump(), s.voidToken);
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_EQ(s.db->select("SELECT quantity, amount FROM refund_lines"),
+              (std::vector<std::vector<db::SqlValue>>{{std::int64_t{1}, 8.73}}));
+    EXPECT_EQ(s.real("SELECT amount FROM refunds"), 9.43);
+}
+
 } // namespace
 } // namespace glimmerpad::test
