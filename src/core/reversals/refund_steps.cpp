@@ -29,7 +29,7 @@ std::vector<RefundLine> refundLinesOf(db::AppDatabase& db, const db::Ticket& tic
     if (!given)
         read = refundLineFacts(db, ticket.id);
     const RefundLineFacts& facts = given ? *given : *read;
-    const LineDiscountShares shares = lineDiscountSharesOf(facts.services, facts.products, ticket.discountAmount);
+    const LineDiscountShares shares = facts.discountShares(ticket.discountAmount);
     std::vector<RefundLine> out;
     // Units named twice in one refund come after each other.
     std::map<std::int64_t, std::int64_t> unitsEarlier;

@@ -124,7 +124,12 @@ RefundLineFacts refundLineFacts(db::AppDatabase& db, std::int64_t ticketId) {
     facts.services = db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     facts.products = db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     facts.returns = ticketLineReturns(db, ticketId);
+    facts.productsAddedByExchanges = productLinesAddedByExchanges(db, ticketId);
     return facts;
+}
+
+LineDiscountShares RefundLineFacts::discountShares(std::optional<Money> discountAmount) const {
+    return lineDiscountSharesOf(services, soldProductLines(products, productsAddedByExchanges), discountAmount);
 }
 
 ReversalPlanner::ReversalPlanner(db::AppDatabase& db) : db_(db) {}
@@ -398,7 +403,7 @@ std::optional<Money> ReversalPlanner::lineRefundTotal(const RefundLineFacts& fac
     std::vector<pricing::RefundProductLine> products;
     std::vector<pricing::RefundServiceLine> services;
     std::map<std::int64_t, std::int64_t> unitsEarlier;
-    const LineDiscountShares shares = lineDiscountSharesOf(facts.services, facts.products, ticket.discountAmount);
+    const LineDiscountShares shares = facts.discountShares(ticket.discountAmount);
     for (const auto& l : lines) {
         if (l.sourceType == "service") {
             const db::TicketService* s = facts.service(l.sourceId);

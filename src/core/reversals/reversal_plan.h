@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,7 +49,10 @@ struct RefundLineFacts {
     std::vector<db::TicketService> services; // by id
     std::vector<db::TicketProduct> products; // by id
     TicketLineReturns returns;
+    std::size_t productsAddedByExchanges = 0; // the last of `products`
 
+    // Each line's share of the ticket discount, split over the lines the ticket was sold with.
+    LineDiscountShares discountShares(std::optional<Money> discountAmount) const;
     const db::TicketService* service(std::int64_t id) const;
     const db::TicketProduct* product(std::int64_t id) const;
 };

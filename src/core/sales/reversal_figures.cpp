@@ -7,6 +7,9 @@
 #include "core/pricing/refund_cap.h"
 #include "core/utils/commission_discount_alloc.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace glimmerpad::network {
 
 namespace {
@@ -125,10 +128,25 @@ TicketLineReturns ticketLineReturns(db::AppDatabase& db, std::int64_t ticketId) 
     return out;
 }
 
+std::vector<db::TicketProduct> soldProductLines(const std::vector<db::TicketProduct>& products,
+                                                std::size_t addedByExchanges) {
+    const std::size_t sold = products.size() > addedByExchanges ? products.size() - addedByExchanges : 0;
+    return {products.begin(), products.begin() + static_cast<std::ptrdiff_t>(sold)};
+}
+
+std::size_t productLinesAddedByExchanges(db::AppDatabase& db, std::int64_t ticketId) {
+    const std::int64_t added = figuresSumOf(db,
+                                            "SELECT COUNT(*) FROM exchange_lines el JOIN exchanges e "
+                                            "ON e.id = el.exchange_id WHERE e.order_id = ? AND el.direction = 'add'",
+                                            {ticketId});
+    return static_cast<std::size_t>(std::max<std::int64_t>(added, 0));
+}
+
 LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
                                       std::optional<Money> discountAmount) {
+    const auto products = db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id");
     return lineDiscountSharesOf(db.ticketServices().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id"),
-                                db.ticketProducts().select(db::Where("ticket_id = ?", {ticketId}), "ORDER BY id"),
+                                soldProductLines(products, productLinesAddedByExchanges(db, ticketId)),
                                 discountAmount);
 }
 

@@ -13,6 +13,7 @@
 #include "core/pricing/refund_cap.h"
 #include "core/utils/money.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -66,7 +67,16 @@ struct LineDiscountShares {
     bool operator==(const LineDiscountShares&) const = default;
 };
 
-// The stored shares when every line has one, else the older split.
+// The product lines a ticket was sold with, of all its product lines in id order: an exchange adds
+// one line per product it gives, after the lines already there, so the last `addedByExchanges` lines
+// are the exchanges' own.
+std::vector<db::TicketProduct> soldProductLines(const std::vector<db::TicketProduct>& products,
+                                                std::size_t addedByExchanges);
+// The product lines the exchanges of a ticket added.
+std::size_t productLinesAddedByExchanges(db::AppDatabase& db, std::int64_t ticketId);
+
+// The stored shares when every line has one, else the older split of the discount over the lines the
+// ticket was sold with (what exchanges added later took no part of it).
 LineDiscountShares lineDiscountShares(db::AppDatabase& db, std::int64_t ticketId,
                                       std::optional<Money> discountAmount);
 // The same of lines already read (each list in id order).

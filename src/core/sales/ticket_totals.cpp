@@ -3,9 +3,13 @@
 #include "core/pricing/checkout_pricing.h"
 #include "core/pricing/refund_cap.h"
 #include "core/pricing/tax_share_sum.h"
+#include "core/sales/reversal_figures.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace glimmerpad::network {
 
@@ -17,6 +21,16 @@ struct TotalsReturnEvent {
     std::int64_t qty = 0;
     std::int64_t seq = 0;
 };
+
+// Product lines the exchanges added, each exchange one per product it gave.
+std::size_t productLinesAddedByExchanges(const HydratedTicket& h) {
+    std::size_t added = 0;
+    for (const auto& e : h.replayExchanges)
+        for (const auto& l : e.lines)
+            if (l.direction == "add")
+                ++added;
+    return added;
+}
 
 } // namespace
 
@@ -31,8 +45,11 @@ Money taxablePrepaidSubtotal(const HydratedTicket& h) {
     return sum;
 }
 
-// The tax of lines without their own is each line's price share of the ticket tax: those shares are
-// fractions of a cent, summed exactly with the lines' own taxes and rounded once.
+// The tax of lines without their own is each line's share of the ticket tax: those shares are
+// fractions of a cent, summed exactly with the lines' own taxes and rounded once. The ticket's tax was
+// figured on its lines after the discount, so a line's share rests on its value after its part of the
+// discount, as the exchange and the refund that take units back price them; the units exchanged away
+// take with them the value their exchange gave back for them.
 EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
     const db::Ticket& t = h.ticket;
     const Money T = t.total, S = t.surcharge, C = t.cashDiscount, X = t.tax;
@@ -40,13 +57,22 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
     const Money prepaid = taxablePrepaidSubtotal(h);
     const Money base = t.subtotal + t.productsSubtotal.value_or(Money());
 
+    std::vector<db::TicketService> serviceRows;
+    serviceRows.reserve(h.services.size());
+    for (const auto& s : h.services)
+        serviceRows.push_back(s.ticketService);
+    const LineDiscountShares shares = lineDiscountSharesOf(
+        serviceRows, soldProductLines(h.products, productLinesAddedByExchanges(h)), t.discountAmount);
+
     pricing::TaxShareSum running(base, X);
-    for (const auto& s : h.services) {
-        const auto& line = s.ticketService;
-        if (line.tax)
+    for (const auto& line : serviceRows) {
+        if (line.tax) {
             running.addOwn(*line.tax);
-        else if (running.shareable() && line.price.isPositive())
-            running.addShareOf(line.price);
+            continue;
+        }
+        const Money value = line.price - shares.serviceShare(line.id);
+        if (running.shareable() && line.price.isPositive() && value.isPositive())
+            running.addShareOf(value);
     }
     EffectiveTotals out;
     out.serviceTax = running.rounded();
@@ -66,6 +92,7 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
 
     // Units going back per product line, refunds first then exchanges, in the order collected.
     std::map<std::int64_t, std::vector<TotalsReturnEvent>> events;
+    std::map<std::int64_t, Money> exchangedValue; // what the exchanges gave back for a line's units
     std::int64_t seq = 0;
     for (const auto& r : h.replayRefunds)
         for (const auto& l : r.lines)
@@ -73,8 +100,10 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
                 events[l.sourceId].push_back({r.refund.createdAt, false, l.quantity, seq++});
     for (const auto& e : h.replayExchanges)
         for (const auto& l : e.lines)
-            if (l.direction == "return" && l.sourceType == "product")
+            if (l.direction == "return" && l.sourceType == "product") {
                 events[l.sourceId].push_back({e.exchange.createdAt, true, l.quantity, seq++});
+                exchangedValue[l.sourceId] += l.amount;
+            }
 
     for (const auto& p : h.products) {
         std::int64_t exchanged = 0, returned = 0;
@@ -96,10 +125,15 @@ EffectiveTotals currentEffectiveTotals(const HydratedTicket& h) {
         const std::int64_t left = p.quantity - exchanged;
         if (left < 1)
             continue;
-        if (p.tax)
+        if (p.tax) {
             running.addOwn(*p.tax - exchangedTax);
-        else if (running.shareable() && p.price.times(left).isPositive())
-            running.addShareOf(p.price.times(left));
+            continue;
+        }
+        const auto gone = exchangedValue.find(p.id);
+        const Money value = p.price.times(p.quantity) - shares.productShare(p.id) -
+                            (gone == exchangedValue.end() ? Money::zero() : gone->second);
+        if (running.shareable() && p.price.times(left).isPositive() && value.isPositive())
+            running.addShareOf(value);
     }
     Money newTax = running.rounded();
 
