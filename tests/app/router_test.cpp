@@ -364,6 +364,15 @@ private:
     DialogHost& host_;
 };
 
+// A dialog that can stand aside under the checkout.
+class AsideDialog : public FakeDialog {
+    Q_OBJECT
+    Q_PROPERTY(bool standAside MEMBER standAside)
+public:
+    using FakeDialog::FakeDialog;
+    bool standAside = false;
+};
+
 struct LogoutFixture : RouterFixture {
     test::ManualTimers timers;
     std::vector<std::pair<std::string, nlohmann::ordered_json>> reports;
@@ -466,3 +475,25 @@ TEST_F(LogoutFixture, OnOnboardingDialogsCloseButNothingIsForced) {
 }
 
 #include "router_test.moc"
+
+TEST(DialogHostCover, TheDialogsOpenWhenTheCheckoutCameStandAsideAndAreNotTheTopUntilItGoes) {
+    DialogHost host;
+    AsideDialog ticket(host), sheetUnder(host);
+    host.setCovered(true);
+    EXPECT_TRUE(ticket.standAside);
+    EXPECT_TRUE(sheetUnder.standAside);
+    EXPECT_EQ(host.openCount(), 2) << "they stay open";
+    AsideDialog prompt(host); // opened from the checkout, over it
+    EXPECT_FALSE(prompt.standAside);
+    EXPECT_TRUE(host.closeTop());
+    EXPECT_TRUE(prompt.closed);
+    EXPECT_FALSE(host.closeTop()) << "what stands aside is beneath the checkout, not the top";
+    EXPECT_FALSE(ticket.closed || sheetUnder.closed);
+
+    host.setCovered(false);
+    EXPECT_FALSE(ticket.standAside);
+    EXPECT_FALSE(sheetUnder.standAside);
+    EXPECT_TRUE(host.closeTop());
+    EXPECT_TRUE(sheetUnder.closed) << "the topmost again";
+    EXPECT_FALSE(ticket.closed);
+}

@@ -169,3 +169,80 @@ TEST(TicketDetailDialog, GoToPaymentsOpensTheCheckoutOverTheDialogWhereItTakesTa
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(std::get<std::string>(status[0].at(0)), "completed");
 }
+
+namespace {
+
+// The turn sheet's cell of an in-service ticket of the customer.
+QQuickItem* inServiceCell(QQuickItem* from, const QString& customer) {
+    if (!from)
+        return nullptr;
+    const QVariantMap info = from->property("info").toMap();
+    if (from->isVisible() && info.value(QStringLiteral("kind")).toString() == u"inService" &&
+        info.value(QStringLiteral("customer")).toString().contains(customer))
+        return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* found = inServiceCell(child, customer))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(TicketDetailDialog, FromTheTurnSheetTheCheckoutStandsOverTheSheetAndTheDialogAndBothComeBackWhenItCloses) {
+    setActiveLanguage(AppLanguage::English);
+    test::BootEnvironment env;
+    test::DemoProgram program(env);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.signIn("2468"));
+    ASSERT_TRUE(program.at("/dashboard"));
+    const std::optional<DayTicket> ticket = ticketInService(program);
+    ASSERT_TRUE(ticket) << "the demonstration day has a ticket in service";
+
+    QQuickItem* window = program.harness.view().contentItem();
+    const auto shown = [&](const QString& name) {
+        QQuickItem* found = nullptr;
+        test::waitUntil([&] { return onScreen(found = test::findVisibleItem(window, name)); }, 10000);
+        return onScreen(found) ? found : nullptr;
+    };
+    const auto gone = [&](const QString& name) {
+        return test::waitUntil([&] { return !onScreen(test::findVisibleItem(window, name)); }, 10000);
+    };
+    const auto tap = [&](const QString& name) {
+        QQuickItem* item = shown(name);
+        if (item)
+            program.harness.click(item);
+        return item != nullptr;
+    };
+
+    ASSERT_TRUE(tap(QStringLiteral("staffViewAll"))) << program.screenText().toStdString();
+    QQuickItem* grid = shown(QStringLiteral("turnSheetGrid"));
+    ASSERT_TRUE(grid);
+    QQuickItem* cell = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (cell = inServiceCell(grid, QString::fromStdString(ticket->customer))); }, 10000))
+        << test::visibleText(grid).toStdString();
+    program.harness.click(cell);
+    QQuickItem* panel = shown(QStringLiteral("ticketDetailPanel"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(test::waitUntil([&] { return test::visibleText(panel).contains("Go To Payments"); }, 10000))
+        << test::visibleText(panel).toStdString();
+
+    ASSERT_TRUE(tap(QStringLiteral("ticketAction_checkout"))) << program.screenText().toStdString();
+    QQuickItem* cash = shown(QStringLiteral("checkoutPayCash"));
+    ASSERT_TRUE(cash) << program.screenText().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return !cash->property("blocked").toBool(); }, 10000));
+    EXPECT_TRUE(gone(QStringLiteral("turnSheetGrid"))) << "the sheet stands aside under the checkout";
+    EXPECT_FALSE(onScreen(panel)) << "and so does the ticket's dialog";
+    program.harness.look(QStringLiteral("turn-sheet-checkout_en_light"), AppLanguage::English, false);
+    program.harness.click(cash);
+    ASSERT_TRUE(shown(QStringLiteral("checkoutCashPrompt"))) << "the checkout takes the tap";
+
+    ASSERT_TRUE(tap(QStringLiteral("amountNumpadCancel")));
+    ASSERT_TRUE(gone(QStringLiteral("checkoutCashPrompt")));
+    ASSERT_TRUE(tap(QStringLiteral("checkoutClose")));
+    ASSERT_TRUE(gone(QStringLiteral("checkoutDialog")));
+    EXPECT_TRUE(shown(QStringLiteral("turnSheetGrid"))) << "the sheet is back";
+    EXPECT_TRUE(onScreen(panel)) << "with the ticket's dialog over it";
+    program.harness.look(QStringLiteral("turn-sheet-after-checkout_zh_Hant_light"), AppLanguage::TraditionalChinese, false);
+    EXPECT_TRUE(test::visibleText(panel).contains(QString::fromUtf8("前往付款")));
+    program.harness.look(QStringLiteral("turn-sheet-after-checkout_en_light"), AppLanguage::English, false);
+}

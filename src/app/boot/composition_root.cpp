@@ -36,6 +36,7 @@
 #include "features/cart/data/front_desk_repository.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
+#include "features/checkout/presentation/checkout_launcher.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/front_desk/data/front_desk_status.h"
@@ -214,6 +215,20 @@ tour::TourContext tourRootContext(const AppContext& c) {
             QMetaObject::invokeMethod(sale, "closeWithConfirm");
     };
     return root;
+}
+
+// A sale's checkout stands above the screens on a layer beneath the dialogs: while it is up, the
+// dialogs open when it came (a ticket's dialog, the turn sheet it was opened from) stand aside.
+void coverDialogsUnderTheCheckout(const AppContext& c) {
+    router::DialogHost* host = c.readOr(providers::dialogHost, static_cast<router::DialogHost*>(nullptr));
+    auto* launcher =
+        qobject_cast<checkout::CheckoutLauncher*>(c.readOr(providers::shellCheckout, static_cast<QObject*>(nullptr)));
+    if (!host || !launcher)
+        return;
+    QObject::connect(launcher, &checkout::CheckoutLauncher::currentChanged, host,
+                     [host, sale = QPointer<checkout::CheckoutLauncher>(launcher)] {
+                         host->setCovered(sale && sale->current() != nullptr);
+                     });
 }
 
 } // namespace
@@ -462,6 +477,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     context_.override(providers::tourRunner, env_.tourRunner);
     context_.override(providers::tourRootContext, tourRootContext(context_));
     addFeature<tour::TourModule>();
+    coverDialogsUnderTheCheckout(context_);
     // Every committed change of this primary's bells has the notification centre read at once.
     if (auto* bells = context_.readOr(providers::notificationRefreshSignal,
                                       static_cast<notifications::NotificationRefreshSignal*>(nullptr)))

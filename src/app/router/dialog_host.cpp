@@ -1,6 +1,7 @@
 #include "app/router/dialog_host.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace glimmerpad::router {
 
@@ -32,6 +33,7 @@ void DialogHost::opened(QObject* dialog) {
 void DialogHost::closed(QObject* dialog) {
     const auto before = dialogs_.size();
     std::erase_if(dialogs_, [dialog](const QPointer<QObject>& d) { return d.isNull() || d == dialog; });
+    std::erase_if(aside_, [dialog](const QPointer<QObject>& d) { return d.isNull() || d == dialog; });
     if (dialogs_.size() != before)
         emit openCountChanged();
 }
@@ -51,16 +53,36 @@ void closeDialog(QObject* dialog) {
 } // namespace
 
 bool DialogHost::closeTop() {
-    while (!dialogs_.empty()) {
-        QPointer<QObject> top = dialogs_.back();
-        dialogs_.pop_back();
-        if (top.isNull())
+    for (auto it = dialogs_.rbegin(); it != dialogs_.rend(); ++it) {
+        QPointer<QObject> top = *it;
+        if (top.isNull() || std::find(aside_.begin(), aside_.end(), top) != aside_.end())
             continue;
+        dialogs_.erase(std::next(it).base());
         closeDialog(top);
         emit openCountChanged();
         return true;
     }
     return false;
+}
+
+void DialogHost::setCovered(bool covered) {
+    if (covered == covered_)
+        return;
+    covered_ = covered;
+    if (covered) {
+        for (const QPointer<QObject>& d : dialogs_)
+            if (!d.isNull()) {
+                aside_.push_back(d);
+                if (d->metaObject()->indexOfProperty("standAside") >= 0)
+                    d->setProperty("standAside", true);
+            }
+        return;
+    }
+    const std::vector<QPointer<QObject>> back = std::move(aside_);
+    aside_.clear();
+    for (const QPointer<QObject>& d : back)
+        if (!d.isNull() && d->metaObject()->indexOfProperty("standAside") >= 0)
+            d->setProperty("standAside", false);
 }
 
 int DialogHost::closeAll() {

@@ -34,8 +34,13 @@ public:
 
     // Closes every open dialog, topmost first, and answers how many it closed.
     int closeAll();
-    // Closes the topmost open dialog; false when none is open.
+    // Closes the topmost open dialog not standing aside; false when none is open.
     bool closeTop();
+
+    // While a layer that stands above the screens but beneath the dialogs (a sale's checkout) is up,
+    // the dialogs open when it came stand aside for it: each is told through its `standAside`
+    // property, and none of them counts as the top. They come back when the layer goes.
+    void setCovered(bool covered);
 
 signals:
     void mountedChanged();
@@ -44,6 +49,8 @@ signals:
 private:
     QPointer<QObject> overlay_;
     std::vector<QPointer<QObject>> dialogs_;
+    std::vector<QPointer<QObject>> aside_;
+    bool covered_ = false;
 };
 
 } // namespace glimmerpad::router

@@ -24,11 +24,18 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: !parent ? 0 : keyboardInset > 0 ? Math.max(Ui.h(8), (parent.height - keyboardInset - height) / 2)
                                        : (parent.height - height) / 2
-    modal: true
-    dim: true
-    closePolicy: dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
+    // Set by the dialog host while a sale's checkout, which stands beneath the dialogs, is up over
+    // this dialog: it stays open but stands aside, taking no room, no tap and no key, and comes back
+    // as it was when the checkout goes.
+    property bool standAside: false
+    modal: !standAside
+    dim: !standAside
+    closePolicy: standAside ? Popup.NoAutoClose
+                            : dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
+    opacity: standAside ? 0 : 1
     padding: Ui.r(Theme.space4xl)
-    width: panelWidth
+    width: standAside ? 0 : panelWidth
+    height: standAside ? 0 : implicitHeight
     Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle {
         radius: Ui.r(Theme.radius2xl)
@@ -49,6 +56,7 @@ Popup {
     }
 
     contentItem: Column {
+        visible: !dialog.standAside
         spacing: Ui.h(Theme.spaceXl)
         Text {
             objectName: "kitDialogTitle"

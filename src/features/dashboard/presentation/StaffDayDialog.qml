@@ -13,11 +13,15 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(Ui.w(760), (parent ? parent.width : Ui.w(1280)) - Ui.w(48))
-    height: (parent ? parent.height : Ui.h(800)) - Ui.h(48)
-    modal: true
-    dim: true
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    // Set by the dialog host while a sale's checkout is up over the sheet: it stays open but stands
+    // aside (no room, no tap, no key) until the checkout goes.
+    property bool standAside: false
+    width: standAside ? 0 : Math.min(Ui.w(760), (parent ? parent.width : Ui.w(1280)) - Ui.w(48))
+    height: standAside ? 0 : (parent ? parent.height : Ui.h(800)) - Ui.h(48)
+    opacity: standAside ? 0 : 1
+    modal: !standAside
+    dim: !standAside
+    closePolicy: standAside ? Popup.NoAutoClose : Popup.CloseOnPressOutside | Popup.CloseOnEscape
     padding: Ui.r(16)
     Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle { radius: Ui.r(20); color: Theme.cardSurface; border.width: 1; border.color: Theme.cardOutline }
@@ -26,6 +30,7 @@ Popup {
     readonly property var column: vm.columns.length > 0 ? vm.columns[0] : null
 
     contentItem: Item {
+        visible: !dialog.standAside
         Row {
             id: headerRow
             width: parent.width; height: Ui.h(56)

@@ -14,15 +14,20 @@ Popup {
 
     parent: Overlay.overlay
     x: 0; y: 0
-    width: parent ? parent.width : Ui.w(1280)
-    height: parent ? parent.height : Ui.h(800)
-    modal: true
-    closePolicy: Popup.CloseOnEscape
+    // Set by the dialog host while a sale's checkout is up over the sheet: it stays open but stands
+    // aside (no room, no tap, no key) until the checkout goes.
+    property bool standAside: false
+    width: standAside ? 0 : parent ? parent.width : Ui.w(1280)
+    height: standAside ? 0 : parent ? parent.height : Ui.h(800)
+    opacity: standAside ? 0 : 1
+    modal: !standAside
+    closePolicy: standAside ? Popup.NoAutoClose : Popup.CloseOnEscape
     padding: 0
     background: Rectangle { color: Theme.pageBackground }
     onClosed: if (!answered) { answered = true; result(undefined) }
 
     contentItem: Item {
+        visible: !dialog.standAside
         Item {
             id: titleRow
             x: Ui.w(16); y: Ui.h(8)

@@ -13,7 +13,7 @@ KitDialog {
     id: dialog
     objectName: "ticketDetailDialog"
     required property TicketDetailViewModel vm
-    readonly property bool aside: vm.checkingOut
+    readonly property bool aside: vm.checkingOut || standAside
     panelWidth: Math.min(Ui.w(620), (parent ? parent.width : Ui.w(668)) - Ui.w(48))
     padding: 0
     modal: !aside
