@@ -29,6 +29,28 @@ bool onScreen(QQuickItem* item) {
     return window.intersects(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
 }
 
+// What shows in the program's window, found by name, waited for and tapped.
+struct OnScreen {
+    test::DemoProgram& program;
+    QQuickItem* window = program.harness.view().contentItem();
+
+    QQuickItem* shown(const QString& name) const {
+        QQuickItem* found = nullptr;
+        test::waitUntil([&] { return onScreen(found = test::findVisibleItem(window, name)); }, 10000);
+        return onScreen(found) ? found : nullptr;
+    }
+    bool gone(const QString& name) const {
+        return test::waitUntil([&] { return !onScreen(test::findVisibleItem(window, name)); }, 10000);
+    }
+    // A tap on what shows under that name; false when nothing does.
+    bool tap(const QString& name) const {
+        QQuickItem* item = shown(name);
+        if (item)
+            program.harness.click(item);
+        return item != nullptr;
+    }
+};
+
 // The first in-service ticket of the demonstration day with a customer and a service line.
 struct DayTicket {
     std::int64_t id = 0;
@@ -106,22 +128,11 @@ TEST(TicketDetailDialog, GoToPaymentsOpensTheCheckoutOverTheDialogWhereItTakesTa
     auto closed = std::make_shared<bool>(false);
     openDialog(program, ticket->id, closed);
 
-    QQuickItem* window = program.harness.view().contentItem();
-    const auto shown = [&](const QString& name) {
-        QQuickItem* found = nullptr;
-        test::waitUntil([&] { return onScreen(found = test::findVisibleItem(window, name)); }, 10000);
-        return onScreen(found) ? found : nullptr;
-    };
-    const auto gone = [&](const QString& name) {
-        return test::waitUntil([&] { return !onScreen(test::findVisibleItem(window, name)); }, 10000);
-    };
-    // A tap on what shows under that name; false when nothing does.
-    const auto tap = [&](const QString& name) {
-        QQuickItem* item = shown(name);
-        if (item)
-            program.harness.click(item);
-        return item != nullptr;
-    };
+    const OnScreen screen{program};
+    QQuickItem* window = screen.window;
+    const auto shown = [&](const QString& name) { return screen.shown(name); };
+    const auto gone = [&](const QString& name) { return screen.gone(name); };
+    const auto tap = [&](const QString& name) { return screen.tap(name); };
     // The checkout of the ticket, priced: its tenders can be tapped.
     const auto checkoutReady = [&] {
         QQuickItem* cash = shown(QStringLiteral("checkoutPayCash"));
@@ -198,21 +209,10 @@ TEST(TicketDetailDialog, FromTheTurnSheetTheCheckoutStandsOverTheSheetAndTheDial
     const std::optional<DayTicket> ticket = ticketInService(program);
     ASSERT_TRUE(ticket) << "the demonstration day has a ticket in service";
 
-    QQuickItem* window = program.harness.view().contentItem();
-    const auto shown = [&](const QString& name) {
-        QQuickItem* found = nullptr;
-        test::waitUntil([&] { return onScreen(found = test::findVisibleItem(window, name)); }, 10000);
-        return onScreen(found) ? found : nullptr;
-    };
-    const auto gone = [&](const QString& name) {
-        return test::waitUntil([&] { return !onScreen(test::findVisibleItem(window, name)); }, 10000);
-    };
-    const auto tap = [&](const QString& name) {
-        QQuickItem* item = shown(name);
-        if (item)
-            program.harness.click(item);
-        return item != nullptr;
-    };
+    const OnScreen screen{program};
+    const auto shown = [&](const QString& name) { return screen.shown(name); };
+    const auto gone = [&](const QString& name) { return screen.gone(name); };
+    const auto tap = [&](const QString& name) { return screen.tap(name); };
 
     ASSERT_TRUE(tap(QStringLiteral("staffViewAll"))) << program.screenText().toStdString();
     QQuickItem* grid = shown(QStringLiteral("turnSheetGrid"));
