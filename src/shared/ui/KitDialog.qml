@@ -33,6 +33,7 @@ Popup {
     closePolicy: standAside ? Popup.NoAutoClose
                             : dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
     opacity: standAside ? 0 : 1
+    enabled: !standAside
     padding: Ui.r(Theme.space4xl)
     width: standAside ? 0 : panelWidth
     height: standAside ? 0 : implicitHeight

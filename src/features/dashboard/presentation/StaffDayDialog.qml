@@ -19,6 +19,7 @@ Popup {
     width: standAside ? 0 : Math.min(Ui.w(760), (parent ? parent.width : Ui.w(1280)) - Ui.w(48))
     height: standAside ? 0 : (parent ? parent.height : Ui.h(800)) - Ui.h(48)
     opacity: standAside ? 0 : 1
+    enabled: !standAside
     modal: !standAside
     dim: !standAside
     closePolicy: standAside ? Popup.NoAutoClose : Popup.CloseOnPressOutside | Popup.CloseOnEscape

@@ -20,6 +20,7 @@ Popup {
     width: standAside ? 0 : parent ? parent.width : Ui.w(1280)
     height: standAside ? 0 : parent ? parent.height : Ui.h(800)
     opacity: standAside ? 0 : 1
+    enabled: !standAside
     modal: !standAside
     closePolicy: standAside ? Popup.NoAutoClose : Popup.CloseOnEscape
     padding: 0

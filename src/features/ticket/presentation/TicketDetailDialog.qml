@@ -22,6 +22,7 @@ KitDialog {
     width: aside ? 0 : panelWidth
     height: aside ? 0 : implicitHeight
     opacity: aside ? 0 : 1
+    enabled: !aside
 
     Connections {
         target: dialog.vm
