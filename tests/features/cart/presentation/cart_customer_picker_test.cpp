@@ -161,14 +161,17 @@ TEST(CartCustomerPicker, ALongMemberNameAndStylistNameShowWhole) {
     ASSERT_TRUE(waitUntil([&] { return s.item("cartMemberRow") && !s.store.cart.busy(); }));
     for (const AppLanguage language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
         setActiveLanguage(language);
-        QQuickItem* name = s.item("cartMemberName");
-        ASSERT_TRUE(name);
+        // The rows are made again in the new language: what is read is what shows once they are.
+        QQuickItem* name = nullptr;
+        QQuickItem* staffText = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            name = s.item("cartMemberName");
+            QQuickItem* staff = s.item("cartRowStaff-0");
+            staffText = staff ? findVisibleItem(staff, "staffPickerFieldText") : nullptr;
+            return name && staffText && s.harness.waitForFrame();
+        }));
         EXPECT_EQ(name->property("text").toString(), member.name);
         EXPECT_FALSE(name->property("truncated").toBool()) << "the member's name is whole";
-        QQuickItem* staff = s.item("cartRowStaff-0");
-        ASSERT_TRUE(staff);
-        QQuickItem* staffText = findVisibleItem(staff, "staffPickerFieldText");
-        ASSERT_TRUE(staffText);
         EXPECT_EQ(staffText->property("text").toString(), "Ruby Castellanos");
         EXPECT_FALSE(staffText->property("truncated").toBool()) << "the stylist's name is whole";
     }
@@ -218,8 +221,8 @@ TEST(CartRowStaff, TheStaffPillAssignsThePickedMemberAndAnyClearsIt) {
     ASSERT_TRUE(s.load());
     ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut())));
     ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut())));
-    QQuickItem* pill = s.item("cartRowStaff-0");
-    ASSERT_TRUE(pill);
+    QQuickItem* pill = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pill = s.item("cartRowStaff-0")) != nullptr; })) << "the rows show";
     EXPECT_TRUE(s.text().contains("Any"));
 
     s.harness.click(pill);
