@@ -21,6 +21,7 @@ TEST(QmlWarningCheck, TellsTheWarningsOfQmlFromTheProgramsOwnMessages) {
         {"default", "file:///tmp/B.qml:225:21: QML Repeater: Binding loop detected for property \"model\"", true},
         {"qml", "a console.warn of a screen", true},
         {"js", "a script's warning", true},
+        {"default", "QQmlComponent: Component is not ready", true},
         {"default", "[KitDialogs] could not open qrc:/x", false},
         {"default", "the store answered 409", false},
     };

@@ -28,8 +28,11 @@ struct QmlWarningCheck {
 
 bool isQmlWarning(const QString& category, const QString& message) {
     static const QRegularExpression qmlLine(QStringLiteral(R"(\.qml:\d+(:\d+)?:?\s)"));
+    // Qt's own component messages name no file: "QQmlComponent: Component is not ready" is a part of
+    // a screen that was never made (a list's header or footer in a bound file).
     return category == QLatin1String("qml") || category == QLatin1String("js") ||
-           category.startsWith(QLatin1String("qt.qml")) || qmlLine.match(message).hasMatch();
+           category.startsWith(QLatin1String("qt.qml")) || qmlLine.match(message).hasMatch() ||
+           message.startsWith(QLatin1String("QQmlComponent: "));
 }
 
 void failTestsOnQmlWarnings() {
