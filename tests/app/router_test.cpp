@@ -478,15 +478,19 @@ TEST_F(LogoutFixture, OnOnboardingDialogsCloseButNothingIsForced) {
 
 TEST(DialogHostCover, TheDialogsOpenWhenTheCheckoutCameStandAsideAndAreNotTheTopUntilItGoes) {
     DialogHost host;
-    AsideDialog ticket(host), sheetUnder(host);
+    AsideDialog ticket(host);
+    FakeDialog plain(host); // cannot stand aside: it stays in view over the checkout
+    AsideDialog sheetUnder(host);
     host.setCovered(true);
     EXPECT_TRUE(ticket.standAside);
     EXPECT_TRUE(sheetUnder.standAside);
-    EXPECT_EQ(host.openCount(), 2) << "they stay open";
+    EXPECT_EQ(host.openCount(), 3) << "they stay open";
     AsideDialog prompt(host); // opened from the checkout, over it
     EXPECT_FALSE(prompt.standAside);
     EXPECT_TRUE(host.closeTop());
     EXPECT_TRUE(prompt.closed);
+    EXPECT_TRUE(host.closeTop());
+    EXPECT_TRUE(plain.closed) << "a dialog still in view is the top";
     EXPECT_FALSE(host.closeTop()) << "what stands aside is beneath the checkout, not the top";
     EXPECT_FALSE(ticket.closed || sheetUnder.closed);
 

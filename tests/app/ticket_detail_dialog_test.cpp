@@ -83,16 +83,25 @@ void openDialog(test::DemoProgram& program, std::int64_t ticketId, std::shared_p
 
 } // namespace
 
-TEST(TicketDetailDialog, ATicketOfTheDayOpensInItsOwnDialogAndItsCloseActionClosesIt) {
-    setActiveLanguage(AppLanguage::English);
-    test::BootEnvironment env;
-    test::DemoProgram program(env);
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.signIn("2468"));
-    ASSERT_TRUE(program.at("/dashboard"));
+// The running program on the demonstration store, signed in on the dashboard, and the day's first
+// ticket in service.
+class TicketDetailDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setActiveLanguage(AppLanguage::English);
+        ASSERT_TRUE(program.start());
+        ASSERT_TRUE(program.signIn("2468"));
+        ASSERT_TRUE(program.at("/dashboard"));
+        ticket = ticketInService(program);
+        ASSERT_TRUE(ticket) << "the demonstration day has a ticket in service";
+    }
 
-    const std::optional<DayTicket> ticket = ticketInService(program);
-    ASSERT_TRUE(ticket) << "the demonstration day has a ticket in service";
+    test::BootEnvironment env;
+    test::DemoProgram program{env};
+    std::optional<DayTicket> ticket;
+};
+
+TEST_F(TicketDetailDialog, ATicketOfTheDayOpensInItsOwnDialogAndItsCloseActionClosesIt) {
     const std::int64_t ticketId = ticket->id;
     const std::string& customer = ticket->customer;
     const std::string& service = ticket->service;
@@ -116,16 +125,7 @@ TEST(TicketDetailDialog, ATicketOfTheDayOpensInItsOwnDialogAndItsCloseActionClos
                  program.harness.findItem(QStringLiteral("ticketDetailPanel"))->isVisible());
 }
 
-TEST(TicketDetailDialog, GoToPaymentsOpensTheCheckoutOverTheDialogWhereItTakesTapsAndAPaidTicketClosesTheDialog) {
-    setActiveLanguage(AppLanguage::English);
-    test::BootEnvironment env;
-    test::DemoProgram program(env);
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.signIn("2468"));
-    ASSERT_TRUE(program.at("/dashboard"));
-    const std::optional<DayTicket> ticket = ticketInService(program);
-    ASSERT_TRUE(ticket) << "the demonstration day has a ticket in service";
-    auto closed = std::make_shared<bool>(false);
+TEST_F(TicketDetailDialog, GoToPaymentsOpensTheCheckoutOverTheDialogWhereItTakesTapsAndAPaidTicketClosesTheDialog) {    auto closed = std::make_shared<bool>(false);
     openDialog(program, ticket->id, closed);
 
     const OnScreen screen{program};
@@ -199,16 +199,7 @@ QQuickItem* inServiceCell(QQuickItem* from, const QString& customer) {
 
 } // namespace
 
-TEST(TicketDetailDialog, FromTheTurnSheetTheCheckoutStandsOverTheSheetAndTheDialogAndBothComeBackWhenItCloses) {
-    setActiveLanguage(AppLanguage::English);
-    test::BootEnvironment env;
-    test::DemoProgram program(env);
-    ASSERT_TRUE(program.start());
-    ASSERT_TRUE(program.signIn("2468"));
-    ASSERT_TRUE(program.at("/dashboard"));
-    const std::optional<DayTicket> ticket = ticketInService(program);
-    ASSERT_TRUE(ticket) << "the demonstration day has a ticket in service";
-
+TEST_F(TicketDetailDialog, FromTheTurnSheetTheCheckoutStandsOverTheSheetAndTheDialogAndBothComeBackWhenItCloses) {
     const OnScreen screen{program};
     const auto shown = [&](const QString& name) { return screen.shown(name); };
     const auto gone = [&](const QString& name) { return screen.gone(name); };

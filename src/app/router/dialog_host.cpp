@@ -70,18 +70,18 @@ void DialogHost::setCovered(bool covered) {
         return;
     covered_ = covered;
     if (covered) {
+        // A dialog that cannot stand aside stays in view over the checkout, and stays the top.
         for (const QPointer<QObject>& d : dialogs_)
-            if (!d.isNull()) {
+            if (!d.isNull() && d->metaObject()->indexOfProperty("standAside") >= 0) {
                 aside_.push_back(d);
-                if (d->metaObject()->indexOfProperty("standAside") >= 0)
-                    d->setProperty("standAside", true);
+                d->setProperty("standAside", true);
             }
         return;
     }
     const std::vector<QPointer<QObject>> back = std::move(aside_);
     aside_.clear();
     for (const QPointer<QObject>& d : back)
-        if (!d.isNull() && d->metaObject()->indexOfProperty("standAside") >= 0)
+        if (!d.isNull())
             d->setProperty("standAside", false);
 }
 

@@ -38,8 +38,9 @@ public:
     bool closeTop();
 
     // While a layer that stands above the screens but beneath the dialogs (a sale's checkout) is up,
-    // the dialogs open when it came stand aside for it: each is told through its `standAside`
-    // property, and none of them counts as the top. They come back when the layer goes.
+    // the dialogs open when it came that have a `standAside` property stand aside for it: each is
+    // told through that property, and none of them counts as the top. They come back when the layer
+    // goes.
     void setCovered(bool covered);
 
 signals:

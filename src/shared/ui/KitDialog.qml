@@ -25,18 +25,20 @@ Popup {
     y: !parent ? 0 : keyboardInset > 0 ? Math.max(Ui.h(8), (parent.height - keyboardInset - height) / 2)
                                        : (parent.height - height) / 2
     // Set by the dialog host while a sale's checkout, which stands beneath the dialogs, is up over
-    // this dialog: it stays open but stands aside, taking no room, no tap and no key, and comes back
-    // as it was when the checkout goes.
+    // this dialog; `holdAside` is the owner's own reason (a ticket's checkout being opened). Aside,
+    // the dialog stays open but takes no room, no tap and no key, and comes back as it was.
     property bool standAside: false
-    modal: !standAside
-    dim: !standAside
-    closePolicy: standAside ? Popup.NoAutoClose
-                            : dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
-    opacity: standAside ? 0 : 1
-    enabled: !standAside
+    property bool holdAside: false
+    readonly property bool aside: standAside || holdAside
+    modal: !aside
+    dim: !aside
+    closePolicy: aside ? Popup.NoAutoClose
+                       : dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
+    opacity: aside ? 0 : 1
+    enabled: !aside
     padding: Ui.r(Theme.space4xl)
-    width: standAside ? 0 : panelWidth
-    height: standAside ? 0 : implicitHeight
+    width: aside ? 0 : panelWidth
+    height: aside ? 0 : implicitHeight
     Overlay.modal: Rectangle { color: Theme.scrim }
     background: Rectangle {
         radius: Ui.r(Theme.radius2xl)
@@ -57,7 +59,7 @@ Popup {
     }
 
     contentItem: Column {
-        visible: !dialog.standAside
+        visible: !dialog.aside
         spacing: Ui.h(Theme.spaceXl)
         Text {
             objectName: "kitDialogTitle"

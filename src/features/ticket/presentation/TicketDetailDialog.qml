@@ -13,16 +13,9 @@ KitDialog {
     id: dialog
     objectName: "ticketDetailDialog"
     required property TicketDetailViewModel vm
-    readonly property bool aside: vm.checkingOut || standAside
+    holdAside: vm.checkingOut
     panelWidth: Math.min(Ui.w(620), (parent ? parent.width : Ui.w(668)) - Ui.w(48))
     padding: 0
-    modal: !aside
-    dim: !aside
-    closePolicy: aside ? Popup.NoAutoClose : dismissible ? (Popup.CloseOnPressOutside | Popup.CloseOnEscape) : Popup.NoAutoClose
-    width: aside ? 0 : panelWidth
-    height: aside ? 0 : implicitHeight
-    opacity: aside ? 0 : 1
-    enabled: !aside
 
     Connections {
         target: dialog.vm

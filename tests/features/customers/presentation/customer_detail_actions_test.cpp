@@ -355,18 +355,32 @@ TEST(CustomerDetailActions, TheActivityLogEndsWithItsEmptyFailedOrLoadMoreLine) 
     QQuickItem* list = shown("customerActivityList");
     ASSERT_TRUE(list);
     // Scrolled to the end until the last row, with what rides under it, has been laid out there.
-    QQuickItem* more = nullptr;
-    const bool reached = test::waitUntil([&] {
-        QMetaObject::invokeMethod(list, "positionViewAtEnd");
-        harness.waitForFrame();
-        more = shown("customerActivityLoadMore");
-        return more && list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))
-                           .contains(more->mapRectToScene(QRectF(0, 0, more->width(), more->height())));
-    });
-    ASSERT_TRUE(more) << "more pages are offered at the log's end";
-    EXPECT_TRUE(reached) << "and can be reached";
+    const auto reachLoadMore = [&]() -> QQuickItem* {
+        QQuickItem* found = nullptr;
+        const bool reached = test::waitUntil([&] {
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            harness.waitForFrame();
+            found = shown("customerActivityLoadMore");
+            return found && list->mapRectToScene(QRectF(0, 0, list->width(), list->height()))
+                                .contains(found->mapRectToScene(QRectF(0, 0, found->width(), found->height())));
+        });
+        return reached ? found : nullptr;
+    };
+    QQuickItem* more = reachLoadMore();
+    ASSERT_TRUE(more) << "more pages are offered at the log's end, where they can be reached";
     EXPECT_EQ(shown("customerActivityEmpty"), nullptr);
     harness.look(QStringLiteral("customers_activity_load_more_en_light"), AppLanguage::English, false);
+    // In Traditional Chinese, dark: the rows are made again, the end is reached again.
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    harness.theme().setDark(true);
+    more = reachLoadMore();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(test::visibleText(more), QString::fromUtf8("載入更多"));
+    harness.look(QStringLiteral("customers_activity_load_more_zh_Hant_dark"), AppLanguage::TraditionalChinese, true);
+    setActiveLanguage(AppLanguage::English);
+    harness.theme().setDark(false);
+    more = reachLoadMore();
+    ASSERT_TRUE(more);
     harness.click(more);
     ASSERT_TRUE(test::waitUntil([&] { return log->items().size() == 31u && !log->loading(); }));
     EXPECT_EQ(shown("customerActivityLoadMore"), nullptr) << "nothing more after the last page";

@@ -1,9 +1,11 @@
 // The bell, the toasts and the drawer over a primary the test drives by hand.
 
+#include "app/theme/theme_controller.h"
 #include "core/utils/detach.h"
 #include "features/notifications/presentation/notifications_view_model.h"
 #include "manual_timers.h"
 #include "qml_harness.h"
+#include "shared/l10n/app_localizations.h"
 #include "ready_task.h"
 #include "temp_dir.h"
 #include "wait.h"
@@ -289,6 +291,16 @@ TEST(NotificationBell, TheDrawerPagesTheHistoryAndATapOpensItsTarget) {
     ASSERT_TRUE(more) << "more pages are offered at the list's end";
     EXPECT_EQ(visibleText(more), QStringLiteral("Load more"));
     rig.harness.look(QStringLiteral("notification_drawer_load_more_en_light"), AppLanguage::English, false);
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    rig.harness.theme().setDark(true);
+    more = loadMoreAtTheEnd();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(visibleText(more), QString::fromUtf8("加载更多"));
+    rig.harness.look(QStringLiteral("notification_drawer_load_more_zh_Hans_dark"), AppLanguage::SimplifiedChinese, true);
+    setActiveLanguage(AppLanguage::English);
+    rig.harness.theme().setDark(false);
+    more = loadMoreAtTheEnd();
+    ASSERT_TRUE(more);
     rig.store->failPages = true;
     rig.harness.click(more);
     ASSERT_TRUE(waitUntil([&] { return rig.vm->historyFailed(); }));
