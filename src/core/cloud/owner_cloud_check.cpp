@@ -1,8 +1,9 @@
 #include "core/cloud/owner_cloud_check.h"
 
-#include "core/cloud/cloud_http.h"
 #include "core/database/app_database.h"
 #include "core/database/ops/app_settings_store.h"
+
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,11 @@
 namespace glimmerpad::network {
 
 namespace {
+
+bool isHttpsAddress(const std::string& endpoint) {
+    const QUrl url(QString::fromStdString(endpoint));
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -32,7 +38,7 @@ OwnerCloudCheck cloudOwnerCheck(std::shared_ptr<AccountsClient> accounts, CloudL
             } catch (const std::exception&) {
                 co_return OwnerCloudResult::unreachable;
             }
-            if (!base || base->empty() || !store || store->empty() || !isAcceptedCloudEndpoint(*base))
+            if (!base || base->empty() || !store || store->empty() || !isHttpsAddress(*base))
                 co_return OwnerCloudResult::unreachable;
             try {
                 const MeResult me = co_await accounts->me(std::move(token), *base);

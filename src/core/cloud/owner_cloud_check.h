@@ -31,8 +31,8 @@ using CloudLinkSetting = std::function<std::optional<std::string>()>;
 
 // Asks the account service whether the token's account owns the store: the store's entry must carry
 // the role "owner" (any letter case). The cloud is reached only through the configured endpoint, and
-// only at an accepted cloud address (`isAcceptedCloudEndpoint`); without an endpoint or a store id,
-// or with any other address, the answer is unreachable and nothing is sent.
+// only over https; without an endpoint or a store id, or with a plain-http endpoint, the answer is
+// unreachable and nothing is sent.
 OwnerCloudCheck cloudOwnerCheck(std::shared_ptr<AccountsClient> accounts, CloudLinkSetting endpoint,
                                 CloudLinkSetting storeId);
 

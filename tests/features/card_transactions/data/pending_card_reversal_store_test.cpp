@@ -87,9 +87,6 @@ TEST(PendingCardRefundStore, ReadsTheRecordsOfEachKindAsWrittenAndWritesThemTheS
 // What does not read is listed, never read, and reported under its kind's own reason; a
 // certificate's record that names another voucher does not read either.
 TEST(PendingCardRefundStore, ARecordThatDoesNotReadIsListedAndReportedUnderItsKind) {
-    test::ObsTestLogger obs;
-    device::InMemoryDevicePreferences prefs;
-    PendingCardRefundStore store(prefs, obs.logger);
     struct Case {
         const char* name;
         CardRefundKind kind;
@@ -124,6 +121,9 @@ TEST(PendingCardRefundStore, ARecordThatDoesNotReadIsListedAndReportedUnderItsKi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        test::ObsTestLogger obs;
+        device::InMemoryDevicePreferences prefs;
+        PendingCardRefundStore store(prefs, obs.logger);
         prefs.set(c.key, c.text);
         const std::size_t before = obs.events().size();
         EXPECT_FALSE(store.peek(c.kind, c.id));
@@ -136,9 +136,9 @@ TEST(PendingCardRefundStore, ARecordThatDoesNotReadIsListedAndReportedUnderItsKi
         const std::vector<std::int64_t> ids = store.storedIds(c.kind);
         EXPECT_NE(std::find(ids.begin(), ids.end(), c.id), ids.end());
         EXPECT_FALSE(store.pendingForTicket(c.kind, 900));
+        prefs.set("gift_card_pending_refund_x1", "{}");
+        EXPECT_EQ(store.storedIds(c.kind).size(), 1u) << "a key without an id is no record";
     }
-    prefs.set("gift_card_pending_refund_x1", "{}");
-    EXPECT_EQ(store.storedIds(CardRefundKind::giftCard), (std::vector<std::int64_t>{9, 10})) << "a key without an id";
 }
 
 // What tells a ticket's card reversals to wait: a payout record by its key alone, a package record

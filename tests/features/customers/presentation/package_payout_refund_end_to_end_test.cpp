@@ -304,7 +304,7 @@ struct BarScreen {
         vm.setPackageFacts([&d](const CustomerPackageDto& p) {
             PackageBarFacts facts;
             facts.stored = d.packageRecords->peek(card_transactions::CardRefundKind::package, p.id).has_value();
-            const auto payout = p.ticketId ? d.payoutRecords->peek(card_transactions::CardRefundKind::package, *p.ticketId) : std::nullopt;
+            const auto payout = p.ticketId ? d.payoutRecords->peek(*p.ticketId) : std::nullopt;
             facts.finishRecord = payout && payout->targetId == p.id;
             facts.payoutPendingHere = p.ticketId && d.payoutRecords->exists(*p.ticketId) && (!payout || payout->targetId == p.id);
             return facts;
@@ -429,7 +429,7 @@ TEST(PackagePayoutRefundEndToEnd, ABookingRefusedAfterTheCardWasRefundedKeepsThe
     EXPECT_TRUE(test::waitUntil([&] { return !screen.vm.packageBusy(device.packageId); }));
     EXPECT_EQ(device.payment->refunds, 1);
     EXPECT_EQ(device.watch->bookingTokens.size(), 1u) << "a refusal is not sent again";
-    const auto record = device.payoutRecords->peek(card_transactions::CardRefundKind::package, device.ticketId);
+    const auto record = device.payoutRecords->peek(device.ticketId);
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->approved());
     EXPECT_EQ(record->targetId, device.packageId);
