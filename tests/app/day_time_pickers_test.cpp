@@ -1,5 +1,6 @@
 #include "app/theme/theme_controller.h"
 #include "qml_harness.h"
+#include "scoped_time_zone.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/day_time_pickers.h"
 #include "shared/ui/kit_dialogs.h"
@@ -209,6 +210,36 @@ TEST_F(DayTimePickers, TheDayGridShowsSixWholeWeeksAndATapAnswersAnyDayInRange) 
         w.tap("datePickerCancel");
         ASSERT_TRUE(test::waitUntil([&] { return none->done; }));
         EXPECT_FALSE(none->value.has_value()) << "Cancel answers nothing, and a day past the bounds did not answer";
+    }
+}
+
+// QML holds a date as the midnight that starts it in UTC, which a zone west of UTC reads as the day
+// before: a tapped day, and the name of a neighbouring month's cell, are still that day in each zone.
+TEST_F(DayTimePickers, ATappedDayAnswersItselfInEveryZone) {
+    for (const char* zone : {"America/New_York", "Pacific/Honolulu", "UTC", "Asia/Taipei"}) {
+        SCOPED_TRACE(zone);
+        test::ScopedTimeZone inZone(zone);
+        PickerWindow w;
+        auto answer = std::make_shared<PickerAnswer<QDate>>();
+        auto flow = keepPicked(w.dialogs->pickCalendarDate(false, QDate(2023, 1, 1), QDate(2025, 3, 12),
+                                                           QDate(2027, 12, 31), QDate(2025, 3, 12)),
+                               answer);
+        ASSERT_TRUE(w.shows("datePickerDay-12"));
+        EXPECT_TRUE(w.item("datePickerOther-2025-02-23")) << "the grid opens on Sunday, February 23";
+        w.tap("datePickerDay-20");
+        ASSERT_TRUE(test::waitUntil([&] { return answer->done; }));
+        EXPECT_EQ(answer->value, std::optional<QDate>(QDate(2025, 3, 20)));
+
+        auto range = std::make_shared<PickerAnswer<std::pair<QDate, QDate>>>();
+        auto ranged = keepPicked(w.dialogs->pickDateRange(QDate(2020, 1, 1), QDate(2026, 3, 10),
+                                                          std::make_pair(QDate(2026, 2, 1), QDate(2026, 2, 2))),
+                                 range);
+        ASSERT_TRUE(w.shows("dateRangeDay-0-27"));
+        w.tap("dateRangeDay-0-27");
+        w.tap("dateRangeDay-1-2");
+        w.tap("dateRangeApply");
+        ASSERT_TRUE(test::waitUntil([&] { return range->done; }));
+        EXPECT_EQ(range->value, std::optional(std::make_pair(QDate(2026, 2, 27), QDate(2026, 3, 2))));
     }
 }
 
