@@ -171,7 +171,11 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
         const std::optional<std::int64_t> after = storedStart(storePath, chosen->appointmentId);
         return after && *after != *before;
     }, 15000)) << test::visibleText(program.harness.view().contentItem()).toStdString();
-    EXPECT_EQ(*storedStart(storePath, chosen->appointmentId) - *before, 14 * 24 * 3600);
+    // The same wall-clock time (two weeks may hold a change of daylight saving). The pickers give a
+    // minute: a booking the seed moved to half an hour from the moment it ran begins on that moment's
+    // seconds, which the move drops.
+    const QDateTime twoWeeksOn = QDateTime::fromSecsSinceEpoch(*before - *before % 60).addDays(14);
+    EXPECT_EQ(*storedStart(storePath, chosen->appointmentId), twoWeeksOn.toSecsSinceEpoch());
     EXPECT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(program.harness.view().contentItem(), "summaryDateTime"); }));
     EXPECT_TRUE(test::waitUntil([&] {
         for (const auto& it : vm->filteredItems())
