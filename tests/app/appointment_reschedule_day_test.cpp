@@ -360,6 +360,16 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
         return std::pair<int, int>(-1, -1);
     };
     const auto [checkColumn, checkBlock] = pick([](const appointment::ApptItem&) { return true; });
+    if (checkColumn < 0 && !day->visibleStaff().empty()) {
+        // Late in the evening the demonstration store books today's last ones half an hour ahead,
+        // past midnight: then nothing of today is left to check in.
+        bool anyScheduled = false;
+        for (int c = 0; c < int(day->visibleStaff().size()); ++c)
+            for (const auto& block : day->layoutOf(c).blocks)
+                anyScheduled = anyScheduled || block.item->status == appointment::ApptStatus::scheduled;
+        if (!anyScheduled)
+            GTEST_SKIP() << "no booking of today is still scheduled at " << QDateTime::currentDateTime().toString().toStdString();
+    }
     ASSERT_GE(checkColumn, 0) << "a scheduled one-person booking of today";
     const std::int64_t checkedId = day->layoutOf(checkColumn).blocks[std::size_t(checkBlock)].item->appointmentId;
     day->openBlock(checkColumn, checkBlock);

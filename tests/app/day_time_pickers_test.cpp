@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace glimmerpad;
 using glimmerpad::test::QmlHarness;
@@ -63,6 +64,15 @@ struct PickerWindow {
         ASSERT_TRUE(target) << name;
         harness.click(target);
     }
+    // The day grid of 2023 to 2027, opened on March 12, 2025, today then; its answer lands in the result.
+    std::shared_ptr<PickerAnswer<QDate>> openDayGrid() {
+        auto answer = std::make_shared<PickerAnswer<QDate>>();
+        flows.push_back(keepPicked(dialogs->pickCalendarDate(false, QDate(2023, 1, 1), QDate(2025, 3, 12),
+                                                             QDate(2027, 12, 31), QDate(2025, 3, 12)),
+                                   answer));
+        return answer;
+    }
+    std::vector<QCoro::Task<>> flows;
     QString text(const char* name) {
         QQuickItem* target = item(name);
         return target ? target->property("text").toString() : QString();
@@ -163,10 +173,7 @@ double numberAlpha(QQuickItem* cell) {
 
 TEST_F(DayTimePickers, TheDayGridShowsSixWholeWeeksAndATapAnswersAnyDayInRange) {
     PickerWindow w;
-    auto answer = std::make_shared<PickerAnswer<QDate>>();
-    auto flow = keepPicked(w.dialogs->pickCalendarDate(false, QDate(2023, 1, 1), QDate(2025, 3, 12),
-                                                       QDate(2027, 12, 31), QDate(2025, 3, 12)),
-                           answer);
+    const auto answer = w.openDayGrid();
     ASSERT_TRUE(w.shows("datePickerDay-12"));
     EXPECT_EQ(w.text("datePickerMonth"), QStringLiteral("Mar 2025"));
     EXPECT_FALSE(w.item("datePickerOk")) << "a tap answers: there is no OK";
@@ -220,10 +227,7 @@ TEST_F(DayTimePickers, ATappedDayAnswersItselfInEveryZone) {
         SCOPED_TRACE(zone);
         test::ScopedTimeZone inZone(zone);
         PickerWindow w;
-        auto answer = std::make_shared<PickerAnswer<QDate>>();
-        auto flow = keepPicked(w.dialogs->pickCalendarDate(false, QDate(2023, 1, 1), QDate(2025, 3, 12),
-                                                           QDate(2027, 12, 31), QDate(2025, 3, 12)),
-                               answer);
+        const auto answer = w.openDayGrid();
         ASSERT_TRUE(w.shows("datePickerDay-12"));
         EXPECT_TRUE(w.item("datePickerOther-2025-02-23")) << "the grid opens on Sunday, February 23";
         w.tap("datePickerDay-20");
