@@ -1,5 +1,6 @@
 #include "features/settings/presentation/product_form_view_model.h"
 
+#include "features/settings/presentation/settings_form_frame.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/money_input.h"
 #include "features/settings/data/catalogue_queries.h"
@@ -85,25 +86,8 @@ QCoro::Task<> sendProductSave(ScreenServices s, std::int64_t id, ProductFormValu
 QCoro::Task<bool> runProductSave(ScreenServices services, std::int64_t productId, ProductFormValues values,
                                  std::function<bool()> mounted) {
     const ScreenServices s = services;
-    GuardedMutation m;
-    m.failureMessage = menuWriteFailedText();
-    m.eventContext = productSaveContext(productId);
-    m.reason = productId == 0 ? "product_create" : "product_update";
-    const QPointer<AppToast> toast = s.toast;
-    m.show = [toast](const QString& text) {
-        if (toast)
-            showSaveFailedToast(toast, text);
-    };
-    m.mounted = std::move(mounted);
-    m.report = [s](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = message;
-        draft.context = context;
-        draft.error = std::move(error);
-        s.file(std::move(draft));
-    };
+    GuardedMutation m = settingsWrite(s, productId == 0 ? "product_create" : "product_update", menuWriteFailedText(),
+                                      productSaveContext(productId), std::move(mounted));
     m.messageForFailure = productRefusalText;
     m.mutation = [s, productId, values]() { return sendProductSave(s, productId, values); };
     const bool ok = co_await runGuardedMutation(std::move(m));
@@ -236,18 +220,11 @@ QVariantList ProductFormViewModel::categoryEntries() const {
 }
 
 QString ProductFormViewModel::categoryState() const {
-    if (!queries_)
-        return QStringLiteral("loading");
-    auto& read = queries_->categoriesByType(QStringLiteral("product"));
-    if (read.value() && !read.failed())
-        return QStringLiteral("ready");
-    return read.failed() ? QStringLiteral("error") : QStringLiteral("loading");
+    return choiceReadState(queries_ ? &queries_->categoriesByType(QStringLiteral("product")) : nullptr);
 }
 
 QString ProductFormViewModel::categoryError() const {
-    if (!queries_ || !queries_->categoriesByType(QStringLiteral("product")).failed())
-        return QString();
-    return errorTextForStaff(queries_->categoriesByType(QStringLiteral("product")).failure());
+    return choiceReadError(queries_ ? &queries_->categoriesByType(QStringLiteral("product")) : nullptr);
 }
 
 std::optional<ProductFormValues> ProductFormViewModel::values() {

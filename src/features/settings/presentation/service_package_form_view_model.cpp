@@ -1,5 +1,6 @@
 #include "features/settings/presentation/service_package_form_view_model.h"
 
+#include "features/settings/presentation/settings_form_frame.h"
 #include "core/utils/money_format.h"
 #include "core/utils/money_input.h"
 #include "features/settings/data/catalogue_queries.h"
@@ -297,18 +298,11 @@ QVariantList ServicePackageFormViewModel::serviceEntries() const {
 }
 
 QString ServicePackageFormViewModel::serviceState() const {
-    if (!queries_)
-        return QStringLiteral("loading");
-    auto& read = queries_->activeServices();
-    if (read.value() && !read.failed())
-        return QStringLiteral("ready");
-    return read.failed() ? QStringLiteral("error") : QStringLiteral("loading");
+    return choiceReadState(queries_ ? &queries_->activeServices() : nullptr);
 }
 
 QString ServicePackageFormViewModel::serviceError() const {
-    if (!queries_ || !queries_->activeServices().failed())
-        return QString();
-    return errorTextForStaff(queries_->activeServices().failure());
+    return choiceReadError(queries_ ? &queries_->activeServices() : nullptr);
 }
 
 QVariantList ServicePackageFormViewModel::categoryChips() const {
@@ -326,18 +320,11 @@ QVariantList ServicePackageFormViewModel::categoryChips() const {
 }
 
 QString ServicePackageFormViewModel::categoryState() const {
-    if (!queries_)
-        return QStringLiteral("loading");
-    auto& read = queries_->categoriesByType(QStringLiteral("service"));
-    if (read.value() && !read.failed())
-        return QStringLiteral("ready");
-    return read.failed() ? QStringLiteral("error") : QStringLiteral("loading");
+    return choiceReadState(queries_ ? &queries_->categoriesByType(QStringLiteral("service")) : nullptr);
 }
 
 QString ServicePackageFormViewModel::categoryError() const {
-    if (!queries_ || !queries_->categoriesByType(QStringLiteral("service")).failed())
-        return QString();
-    return errorTextForStaff(queries_->categoriesByType(QStringLiteral("service")).failure());
+    return choiceReadError(queries_ ? &queries_->categoriesByType(QStringLiteral("service")) : nullptr);
 }
 
 void ServicePackageFormViewModel::toggleCategory(double id) {

@@ -20,6 +20,13 @@ class StaffSessionService;
 // when left; empty: it lasts until its grant ends.
 using PrivilegeElevation = std::function<QCoro::Task<std::optional<PrivilegeGrant>>(Permission, QString forRoute)>;
 
+// Runs the action at once (with an empty grant) when `held`, the signed-in role holding the
+// permission; otherwise after a PIN that holds it, inside its grant, which ends when the action has
+// ended (also when it threw, the failure passing on). False when no PIN granted it: the action did
+// not run.
+using ElevatedAction = std::function<QCoro::Task<>(PrivilegeGrant)>;
+QCoro::Task<bool> runElevated(bool held, PrivilegeElevation elevate, Permission permission, ElevatedAction action);
+
 // The elevation over the device's session and the PIN prompt; none once the session is gone.
 PrivilegeElevation privilegeElevation(StaffSessionService& session, router::PrivilegePrompt& prompt);
 

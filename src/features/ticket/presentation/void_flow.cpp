@@ -141,18 +141,7 @@ QCoro::Task<std::vector<models::CustomTotal>> VoidFlow::loadGiveBack() {
 }
 
 void VoidFlow::reportFailure(const std::string& reason, std::exception_ptr error, bool moneyRisk) {
-    if (!ports_.report)
-        return;
-    obs::ObsEventDraft draft;
-    draft.severity = moneyRisk
-                         ? obs::ObsSeverity::error
-                         : (network::replyStatus(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error);
-    draft.message = "order op: " + reason;
-    draft.context = nlohmann::ordered_json{{"reason", reason}, {"screen", "ticket_detail"}, {"ticketId", ticketId()}};
-    if (moneyRisk)
-        draft.context["moneyRisk"] = true;
-    draft.error = error;
-    ports_.report(std::move(draft));
+    reportReversalFailure(ports_.report, reason, ticketId(), std::move(error), moneyRisk);
 }
 
 QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> depositRefundCents) {
@@ -195,13 +184,8 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
     const bool depositRefund = depositRefundCents && *depositRefundCents > 0;
     auto repo = ports_.card.repo;
     const std::int64_t id = ticketId();
-    ReversalCommitGuard guard;
-    guard.showing = ports_.card.showing;
-    guard.signedIn = ports_.actor;
-    guard.actor = actor;
-    guard.cardMoved = cardMoved;
-    guard.askRetry = ports_.askRetry;
-    guard.question = MoneyCommitTexts::mayBeRecorded();
+    ReversalCommitGuard guard = reversalCommitGuard(ports_.card, ports_.actor, actor, cardMoved, ports_.askRetry,
+                                                    MoneyCommitTexts::mayBeRecorded());
     std::function<QCoro::Task<std::optional<VoidDepositRefundResult>>(std::string)> commit =
         [repo, id, body, depositRefund](std::string k) {
             return repo->voidTicketUnderKey(id, body, std::move(k), depositRefund, std::nullopt);
@@ -220,10 +204,7 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
         if (cardMoved) {
             reportFailure("void_ticket", error, true);
             ports_.toast(QStringLiteral("error"),
-                         cardReversalRecordRefusal(error).value_or(
-                             tr3(QStringLiteral("Reversed on the terminal, but recording failed — contact support"),
-                                 QStringLiteral("終端機已反向，但記錄失敗 — 請聯絡支援"),
-                                 QStringLiteral("终端机已反向，但记录失败 — 请联络支援"))));
+                         cardReversalRecordRefusal(error).value_or(recordingFailedAfterCardText()));
             co_return false;
         }
         if (network::replyStatus(error) != 409)
@@ -265,20 +246,8 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
             ports_.toast(kind, depositToastText(outcome->state, *depositRefundCents));
         }
     }
-    if (card.byHand) {
-        obs::ObsEventDraft draft;
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = "no single card sale covers the reversal";
-        draft.context["reason"] = "card_reversal_by_hand";
-        draft.context["ticketId"] = id;
-        draft.context["cards"] = card.byHand->cards.size();
-        draft.context["isVoid"] = true;
-        draft.context["shown"] = ports_.card.showing();
-        if (ports_.report)
-            ports_.report(std::move(draft));
-        if (ports_.card.showing())
-            co_await ports_.card.acknowledge(cardsByHandMessage(*card.byHand, true));
-    }
+    if (card.byHand)
+        co_await tellCardsByHand(ports_.card, ports_.report, id, *card.byHand, true);
     co_return true;
 }
 
