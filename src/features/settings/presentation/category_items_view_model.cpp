@@ -212,19 +212,10 @@ void CategoryItemsViewModel::listChanged() {
     if (reorderMode_) {
         const std::vector<qint64> active = activeIds();
         const bool loading = isProduct() ? products() == nullptr : services() == nullptr;
-        if (orderFromList_ && !loading) {
-            orderSave_.order() = active;
+        const bool stored = orderFromList_ && !loading;
+        orderSave_.follow(active, stored);
+        if (stored)
             orderFromList_ = false;
-        } else {
-            std::vector<qint64> kept;
-            for (qint64 id : orderSave_.order())
-                if (std::find(active.begin(), active.end(), id) != active.end())
-                    kept.push_back(id);
-            for (qint64 id : active)
-                if (std::find(kept.begin(), kept.end(), id) == kept.end())
-                    kept.push_back(id);
-            orderSave_.order() = std::move(kept);
-        }
     }
     emit changed();
 }

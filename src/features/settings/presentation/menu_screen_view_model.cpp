@@ -95,21 +95,11 @@ void MenuScreenViewModel::listChanged() {
         for (const auto& c : *l)
             if (c.isActive)
                 active.push_back(c.id);
-        if (orderFromList_ && !deps_.queries->allCategories().loading()) {
-            // After a failed save the order on screen is the stored one again.
-            orderSave_.order() = active;
+        // After a failed save the order on screen is the stored one again.
+        const bool stored = orderFromList_ && !deps_.queries->allCategories().loading();
+        orderSave_.follow(active, stored);
+        if (stored)
             orderFromList_ = false;
-        } else {
-            // The screen's own order stays: categories gone drop out, new ones join at the end.
-            std::vector<qint64> kept;
-            for (qint64 id : orderSave_.order())
-                if (std::find(active.begin(), active.end(), id) != active.end())
-                    kept.push_back(id);
-            for (qint64 id : active)
-                if (std::find(kept.begin(), kept.end(), id) == kept.end())
-                    kept.push_back(id);
-            orderSave_.order() = std::move(kept);
-        }
     }
     emit changed();
 }

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace glimmerpad::settings {
 
 utils::DetachedFailure fileAsCrash(const ScreenServices& services) {
@@ -134,6 +136,21 @@ bool ListOrderSave::move(int from, int to) {
     order_.erase(order_.begin() + from);
     order_.insert(order_.begin() + to, id);
     return true;
+}
+
+void ListOrderSave::follow(const std::vector<qint64>& active, bool stored) {
+    if (stored) {
+        order_ = active;
+        return;
+    }
+    std::vector<qint64> kept;
+    for (qint64 id : order_)
+        if (std::find(active.begin(), active.end(), id) != active.end())
+            kept.push_back(id);
+    for (qint64 id : active)
+        if (std::find(kept.begin(), kept.end(), id) == kept.end())
+            kept.push_back(id);
+    order_ = std::move(kept);
 }
 
 void ListOrderSave::save() {

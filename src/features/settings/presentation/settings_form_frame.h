@@ -97,6 +97,9 @@ public:
     // Moves one row; false (and nothing moves) when a place is out of range or they are the same.
     bool move(int from, int to);
     void save();
+    // The list as read again: `stored` takes the stored order (after a failed save); otherwise the
+    // order on screen stays, rows gone drop out and new ones join at the end.
+    void follow(const std::vector<qint64>& active, bool stored);
 
 private:
     QCoro::Task<> run();
