@@ -102,26 +102,19 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
     if (result.target == QLatin1String("original"))
         holdKey = ports_.newKey();
 
-    CardReversalStep card;
-    if (holdKey) {
-        try {
-            card = co_await driveTicketCardReversal(ports_.card, ticket_, rfPreviewOf(ticketId(), result), *holdKey,
-                                                    result.refundTotal);
-        } catch (...) {
-            const auto error = std::current_exception();
-            if (network::replyStatus(error) != 409)
-                reportFailure(error, false);
-            if (ports_.card.showing())
-                ports_.toast(QStringLiteral("error"), rfRefusalText(error));
-            co_return false;
-        }
-        if (card.decision == CardReversalDecision::abort)
-            co_return false;
-    }
-    const bool cardMoved = card.bundle.has_value();
-    // Before card money moved a flow whose panel is gone records nothing; after, it must.
-    if (!cardMoved && !ports_.card.showing())
+    // A step that failed before any card money moved: staff read why; a refusal (409) is not filed.
+    std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr error) {
+        if (network::replyStatus(error) != 409)
+            reportFailure(error, false);
+        if (ports_.card.showing())
+            ports_.toast(QStringLiteral("error"), rfRefusalText(error));
+    };
+    const std::optional<CardReversalStep> step = co_await cardStepBeforeRecord(
+        ports_.card, ticket_, rfPreviewOf(ticketId(), result), holdKey, result.refundTotal, failed);
+    if (!step)
         co_return false;
+    const CardReversalStep card = *step;
+    const bool cardMoved = card.bundle.has_value();
     if (ports_.operation)
         ports_.operation("confirm_refund", QString(), std::nullopt);
 
@@ -129,8 +122,7 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
     auto repo = ports_.card.repo;
     const std::int64_t id = ticketId();
     const std::optional<std::string> hold = holdKey ? std::optional<std::string>(holdKey->toStdString()) : std::nullopt;
-    ReversalCommitGuard guard =
-        reversalCommitGuard(ports_.card, ports_.actor, actor, cardMoved, ports_.askRetry, rfRetryQuestion());
+    ReversalCommitGuard guard = reversalCommitGuard(ports_, actor, cardMoved, rfRetryQuestion());
     guard.askOnlyWhileShowing = true;
     std::function<QCoro::Task<std::int64_t>(std::string)> commit =
         [repo, id, result, actor, bundle = card.bundle, hold, token](std::string key) {
@@ -149,15 +141,10 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
         co_return false;
     } catch (...) {
         const auto error = std::current_exception();
-        if (cardMoved) {
-            reportFailure(error, true);
-            ports_.toast(QStringLiteral("error"), cardReversalRecordRefusal(error).value_or(recordingFailedAfterCardText()));
-            co_return false;
-        }
-        if (network::replyStatus(error) != 409)
-            reportFailure(error, false);
-        if (ports_.card.showing())
-            ports_.toast(QStringLiteral("error"), rfRefusalText(error));
+        if (cardMoved)
+            tellRecordFailedAfterCard(ports_, "refund_order", id, error);
+        else
+            failed(error);
         co_return false;
     }
 

@@ -1,19 +1,19 @@
 #include "features/ticket/presentation/reversal_commit.h"
 
 #include "core/network/http/api_error.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "shared/l10n/app_localizations.h"
 
 namespace glimmerpad::ticket {
 
-ReversalCommitGuard reversalCommitGuard(const CardStepPorts& card, std::function<std::optional<std::int64_t>()> signedIn,
-                                        std::optional<std::int64_t> actor, bool cardMoved,
-                                        std::function<QCoro::Task<bool>(QString)> askRetry, QString question) {
+ReversalCommitGuard reversalCommitGuard(const ReversalFlowPorts& ports, std::optional<std::int64_t> actor, bool cardMoved,
+                                        QString question) {
     ReversalCommitGuard guard;
-    guard.showing = card.showing;
-    guard.signedIn = std::move(signedIn);
+    guard.showing = ports.card.showing;
+    guard.signedIn = ports.actor;
     guard.actor = actor;
     guard.cardMoved = cardMoved;
-    guard.askRetry = std::move(askRetry);
+    guard.askRetry = ports.askRetry;
     guard.question = std::move(question);
     return guard;
 }
@@ -39,6 +39,12 @@ void reportReversalFailure(const std::function<void(obs::ObsEventDraft)>& report
 QString recordingFailedAfterCardText() {
     return tr3(QStringLiteral("Reversed on the terminal, but recording failed — contact support"),
                QStringLiteral("終端機已反向，但記錄失敗 — 請聯絡支援"), QStringLiteral("终端机已反向，但记录失败 — 请联络支援"));
+}
+
+void tellRecordFailedAfterCard(const ReversalFlowPorts& ports, const std::string& reason, std::int64_t ticketId,
+                               std::exception_ptr error) {
+    reportReversalFailure(ports.report, reason, ticketId, error, true);
+    ports.toast(QStringLiteral("error"), cardReversalRecordRefusal(error).value_or(recordingFailedAfterCardText()));
 }
 
 QString recordUnconfirmedText() {

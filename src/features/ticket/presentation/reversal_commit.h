@@ -20,6 +20,20 @@
 
 namespace glimmerpad::ticket {
 
+// What the refund and the void flows are given alike.
+struct ReversalFlowPorts {
+    CardStepPorts card;
+    // The signed-in staff member; a retry goes out only while the same one is signed in.
+    std::function<std::optional<std::int64_t>()> actor;
+    std::function<QString()> newKey;
+    // Staff choose whether to send a write that got no answer again (under the same key).
+    std::function<QCoro::Task<bool>(QString message)> askRetry;
+    std::function<void(QString kind, QString text)> toast;   // kind: error, warning, success
+    std::function<void(obs::ObsEventDraft)> report;
+    // The panel's operation log (action, sentence, cents); a failure to write it is swallowed.
+    std::function<void(std::string action, QString sentence, std::optional<std::int64_t> amountCents)> operation;
+};
+
 struct ReversalCommitGuard {
     std::function<bool()> showing;
     std::function<std::optional<std::int64_t>()> signedIn;   // none: nobody is checked
@@ -31,9 +45,8 @@ struct ReversalCommitGuard {
 };
 
 // The guard of a refund's or a void's record over its card step.
-ReversalCommitGuard reversalCommitGuard(const CardStepPorts& card, std::function<std::optional<std::int64_t>()> signedIn,
-                                        std::optional<std::int64_t> actor, bool cardMoved,
-                                        std::function<QCoro::Task<bool>(QString)> askRetry, QString question);
+ReversalCommitGuard reversalCommitGuard(const ReversalFlowPorts& ports, std::optional<std::int64_t> actor, bool cardMoved,
+                                        QString question);
 
 // Files a failed step of a reversal under its reason: an error, or a warning for a refusal (409)
 // while no money moved; `extra` joins the context.
@@ -43,6 +56,10 @@ void reportReversalFailure(const std::function<void(obs::ObsEventDraft)>& report
 
 // Card money went back on the terminal and nothing recorded it.
 QString recordingFailedAfterCardText();
+// The record of a refund or a void failed after card money moved: filed as money at risk under
+// `reason`, and staff are told even once the panel is gone.
+void tellRecordFailedAfterCard(const ReversalFlowPorts& ports, const std::string& reason, std::int64_t ticketId,
+                               std::exception_ptr error);
 // A retried record whose outcome the primary could not tell.
 QString recordUnconfirmedText();
 

@@ -160,32 +160,27 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
     const QString key = ports_.newKey();
     const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
 
-    CardReversalStep card;
-    try {
-        RefundPreviewRequest preview;
-        preview.ticketId = ticketId();
-        preview.kind = QStringLiteral("void");
-        card = co_await driveTicketCardReversal(ports_.card, ticket_, preview, key, std::nullopt);
-    } catch (...) {
-        const auto error = std::current_exception();
+    RefundPreviewRequest preview;
+    preview.ticketId = ticketId();
+    preview.kind = QStringLiteral("void");
+    std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr error) {
         reportFailure("void_ticket", error, false);
         if (ports_.card.showing())
             ports_.toast(QStringLiteral("error"), ticketEditErrorMessage(error));
+    };
+    const std::optional<QString> holdKey = key;
+    const std::optional<CardReversalStep> step =
+        co_await cardStepBeforeRecord(ports_.card, ticket_, std::move(preview), holdKey, std::nullopt, std::move(failed));
+    if (!step)
         co_return false;
-    }
-    if (card.decision == CardReversalDecision::abort)
-        co_return false;
+    const CardReversalStep card = *step;
     const bool cardMoved = card.bundle.has_value();
-    // Before any card money moved a flow whose screen is gone records nothing; after, it must.
-    if (!cardMoved && !ports_.card.showing())
-        co_return false;
 
     OJson body = voidBody(reason, actor, card.bundle, depositRefundCents);
     const bool depositRefund = depositRefundCents && *depositRefundCents > 0;
     auto repo = ports_.card.repo;
     const std::int64_t id = ticketId();
-    ReversalCommitGuard guard = reversalCommitGuard(ports_.card, ports_.actor, actor, cardMoved, ports_.askRetry,
-                                                    MoneyCommitTexts::mayBeRecorded());
+    ReversalCommitGuard guard = reversalCommitGuard(ports_, actor, cardMoved, MoneyCommitTexts::mayBeRecorded());
     std::function<QCoro::Task<std::optional<VoidDepositRefundResult>>(std::string)> commit =
         [repo, id, body, depositRefund](std::string k) {
             return repo->voidTicketUnderKey(id, body, std::move(k), depositRefund, std::nullopt);
@@ -202,9 +197,7 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
     } catch (...) {
         const auto error = std::current_exception();
         if (cardMoved) {
-            reportFailure("void_ticket", error, true);
-            ports_.toast(QStringLiteral("error"),
-                         cardReversalRecordRefusal(error).value_or(recordingFailedAfterCardText()));
+            tellRecordFailedAfterCard(ports_, "void_ticket", id, error);
             co_return false;
         }
         if (network::replyStatus(error) != 409)
