@@ -29,7 +29,7 @@ std::optional<std::pair<Money, Money>> xdOptionOf(const ExchangePreview& p, cons
 
 ExchangeDialogViewModel::ExchangeDialogViewModel(ExchangeDialogInputs inputs, QObject* parent)
     : PreviewedReversalDialog(std::move(static_cast<ReversalPreviewPorts&>(inputs)), "exchange", "exchange_preview_failed",
-                              true, parent),
+                              true, [](const std::exception_ptr& e) { return exchangeRefusalMessage(e); }, parent),
       previewPort_(std::move(inputs.preview)), productsPort_(std::move(inputs.products)), payout_(std::move(inputs.payout)) {}
 
 // Without the list the exchange offers no products.
@@ -104,7 +104,7 @@ void ExchangeDialogViewModel::setSearch(const QString& v) {
 }
 
 const ExchangePreview* ExchangeDialogViewModel::shown() const {
-    if (preview_ && answerKey() == linesKey())
+    if (preview_ && answerOnScreen())
         return &*preview_;
     return nullptr;
 }
@@ -151,8 +151,8 @@ int ExchangeDialogViewModel::netState() const {
 
 QString ExchangeDialogViewModel::problemText() const {
     if (previewFailed() && !checking())
-        return (previewRefusal() ? exchangeRefusalMessage(previewRefusal()) : previewFailureText()).value_or(tr3(QStringLiteral("Could not check the exchange amount with the main device."),
-                                         QStringLiteral("無法向主機確認交換金額。"), QStringLiteral("无法向主机确认交换金额。")));
+        return previewFailureWords().value_or(tr3(QStringLiteral("Could not check the exchange amount with the main device."),
+                                                  QStringLiteral("無法向主機確認交換金額。"), QStringLiteral("无法向主机确认交换金额。")));
     const ExchangePreview* p = shown();
     if (p && !p->isComplete() && !checking())
         return tr3(QStringLiteral("Update the main device to exchange items on this order. It cannot work out the exchange "
@@ -296,15 +296,11 @@ void ExchangeDialogViewModel::decrementAdd(qint64 productId) {
 }
 
 QString ExchangeDialogViewModel::linesKey() const {
-    QStringList r;
-    for (const auto& [line, set] : returned_.byLine())
-        r << QStringLiteral("%1x%2").arg(line).arg(set.size());
-    r.sort();
     QStringList a;
     for (const auto& [id, add] : added_)
         a << QStringLiteral("%1x%2").arg(id).arg(add.quantity);
     a.sort();
-    return r.join(QLatin1Char(',')) + QStringLiteral("|") + a.join(QLatin1Char(','));
+    return returned_.key() + QStringLiteral("|") + a.join(QLatin1Char(','));
 }
 
 std::vector<ExchangeReturnInput> ExchangeDialogViewModel::returnInputs() const {
@@ -341,10 +337,6 @@ void ExchangeDialogViewModel::retry() {
     selectionChanged();
 }
 
-std::optional<QString> ExchangeDialogViewModel::refusalText(const std::exception_ptr& error) const {
-    return exchangeRefusalMessage(error);
-}
-
 QCoro::Task<std::function<void()>> ExchangeDialogViewModel::askPreview() {
     ExchangePreviewRequest request;
     request.ticketId = ports_.ticket.ticket.id;
@@ -371,25 +363,6 @@ std::optional<ExchangeResult> ExchangeDialogViewModel::currentResult() const {
         r.refundTarget = target();
     r.reason = trimmedReason();
     return r;
-}
-
-bool ExchangeDialogViewModel::holdAnswer() {
-    held_ = currentResult();
-    return held_.has_value();
-}
-
-std::function<QCoro::Task<terminal::RefundPayoutEnd>()> ExchangeDialogViewModel::payoutOfHeld(RefundPayoutMethod method,
-                                                                                             Money amount) {
-    if (!payout_)
-        return {};
-    return [pay = payout_, result = *held_, method = std::move(method), amount] { return pay(result, method, amount); };
-}
-
-void ExchangeDialogViewModel::closeAnswered() {
-    if (isClosed())
-        return;
-    result_ = held_;
-    close();
 }
 
 } // namespace glimmerpad::ticket

@@ -33,7 +33,7 @@ struct ExchangeDialogInputs : ReversalPreviewPorts {
     std::function<QCoro::Task<terminal::RefundPayoutEnd>(ExchangeResult, RefundPayoutMethod, Money)> payout;
 };
 
-class ExchangeDialogViewModel : public PreviewedReversalDialog {
+class ExchangeDialogViewModel : public glimmerpad::ticket::PreviewedReversalDialog {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The exchange flow makes its dialog")
@@ -102,11 +102,8 @@ private:
     void dropAnswer() override { preview_.reset(); }
     bool hasSelection() const override { return !returned_.empty() && !added_.empty(); }
     QString previewKey() const override { return linesKey(); }
-    std::optional<QString> refusalText(const std::exception_ptr& error) const override;
     std::optional<RefundPayoutPreview> payoutOffer() const override;
-    bool holdAnswer() override;
-    std::function<QCoro::Task<terminal::RefundPayoutEnd>()> payoutOfHeld(RefundPayoutMethod method, Money amount) override;
-    void closeAnswered() override;
+    std::optional<HeldReversalAnswer> holdAnswer() override { return heldReversalAnswer(currentResult(), payout_, &result_); }
 
     void selectionChanged();
     std::vector<ExchangeReturnInput> returnInputs() const;
@@ -123,7 +120,6 @@ private:
     std::map<Id, Added> added_;
     QString collectMethod_ = QStringLiteral("cash");
     std::optional<ExchangePreview> preview_;
-    std::optional<ExchangeResult> held_;
     std::optional<ExchangeResult> result_;
 };
 

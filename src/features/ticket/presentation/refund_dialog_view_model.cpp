@@ -46,7 +46,8 @@ QString rdOverRemaining() {
 
 RefundDialogViewModel::RefundDialogViewModel(RefundDialogInputs inputs, QObject* parent)
     : PreviewedReversalDialog(std::move(static_cast<ReversalPreviewPorts&>(inputs)), "refund",
-                              "refund_allocation_preview_failed", false, parent),
+                              "refund_allocation_preview_failed", false,
+                              [](const std::exception_ptr& e) { return refundPreviewRefusalMessage(e); }, parent),
       preview_(std::move(inputs.preview)), payout_(std::move(inputs.payout)) {}
 
 void RefundDialogViewModel::setByLine(bool v) {
@@ -160,11 +161,7 @@ QString RefundDialogViewModel::selectionKey() const {
     QStringList s;
     for (Id id : services)
         s << QString::number(id);
-    QStringList units;
-    for (const auto& [line, set] : units_.byLine())
-        units << QStringLiteral("%1x%2").arg(line).arg(set.size());
-    units.sort();
-    return target() + QStringLiteral("|1|") + s.join(QLatin1Char(',')) + QStringLiteral("|") + units.join(QLatin1Char(','));
+    return target() + QStringLiteral("|1|") + s.join(QLatin1Char(',')) + QStringLiteral("|") + units_.key();
 }
 
 std::optional<std::vector<RefundLineInput>> RefundDialogViewModel::selectedLines() const {
@@ -189,7 +186,7 @@ bool RefundDialogViewModel::nothingSelected() const {
 }
 
 bool RefundDialogViewModel::answerIsForScreen() const {
-    return answerKey() && !previewPending() && answerKey() == selectionKey();
+    return answerOnScreen() && !previewPending();
 }
 
 bool RefundDialogViewModel::previewAnswered() const {
@@ -264,11 +261,8 @@ QString RefundDialogViewModel::amountError() const {
 
 QString RefundDialogViewModel::problemText() const {
     if (previewFailed()) {
-        if (previewRefusal())
-            if (const auto text = refundPreviewRefusalMessage(previewRefusal()))
-                return *text;
-        if (previewFailureText())
-            return *previewFailureText();
+        if (const auto text = previewFailureWords())
+            return *text;
         return tr3(QStringLiteral("Could not check the refund amount with the main device."),
                    QStringLiteral("無法向主機確認退款金額。"), QStringLiteral("无法向主机确认退款金额。"));
     }
@@ -356,10 +350,6 @@ void RefundDialogViewModel::retry() {
     selectionChanged();
 }
 
-std::optional<QString> RefundDialogViewModel::refusalText(const std::exception_ptr& error) const {
-    return refundPreviewRefusalMessage(error);
-}
-
 QCoro::Task<std::function<void()>> RefundDialogViewModel::askPreview() {
     RefundPreviewRequest request;
     request.ticketId = ports_.ticket.ticket.id;
@@ -397,25 +387,6 @@ std::optional<RefundResult> RefundDialogViewModel::currentResult() const {
     r.refundTotal = *refundAmount_;
     r.reason = trimmedReason();
     return r;
-}
-
-bool RefundDialogViewModel::holdAnswer() {
-    held_ = currentResult();
-    return held_.has_value();
-}
-
-std::function<QCoro::Task<terminal::RefundPayoutEnd>()> RefundDialogViewModel::payoutOfHeld(RefundPayoutMethod method,
-                                                                                           Money amount) {
-    if (!payout_)
-        return {};
-    return [pay = payout_, result = *held_, method = std::move(method), amount] { return pay(result, method, amount); };
-}
-
-void RefundDialogViewModel::closeAnswered() {
-    if (isClosed())
-        return;
-    result_ = held_;
-    close();
 }
 
 } // namespace glimmerpad::ticket

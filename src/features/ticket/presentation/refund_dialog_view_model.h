@@ -24,7 +24,7 @@ struct RefundDialogInputs : ReversalPreviewPorts {
     std::function<QCoro::Task<terminal::RefundPayoutEnd>(RefundResult, RefundPayoutMethod, Money)> payout;
 };
 
-class RefundDialogViewModel : public PreviewedReversalDialog {
+class RefundDialogViewModel : public glimmerpad::ticket::PreviewedReversalDialog {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The refund flow makes its dialog")
@@ -83,11 +83,8 @@ private:
     void dropAnswer() override;
     bool hasSelection() const override { return !nothingSelected(); }
     QString previewKey() const override { return selectionKey(); }
-    std::optional<QString> refusalText(const std::exception_ptr& error) const override;
     std::optional<RefundPayoutPreview> payoutOffer() const override { return payoutPreview_; }
-    bool holdAnswer() override;
-    std::function<QCoro::Task<terminal::RefundPayoutEnd>()> payoutOfHeld(RefundPayoutMethod method, Money amount) override;
-    void closeAnswered() override;
+    std::optional<HeldReversalAnswer> holdAnswer() override { return heldReversalAnswer(currentResult(), payout_, &result_); }
 
     void selectionChanged();
     std::optional<std::vector<RefundLineInput>> selectedLines() const;
@@ -112,7 +109,6 @@ private:
     std::optional<Money> refundAmount_;
     std::optional<Money> refundableRemaining_;
     std::optional<RefundPayoutPreview> payoutPreview_;
-    std::optional<RefundResult> held_;
     std::optional<RefundResult> result_;
 };
 

@@ -6,6 +6,7 @@
 #include "shared/l10n/app_localizations.h"
 
 #include <QSignalBlocker>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -121,6 +122,14 @@ std::int64_t UnitPicks::count(Id lineId) const {
     return it == byLine_.end() ? 0 : static_cast<std::int64_t>(it->second.size());
 }
 
+QString UnitPicks::key() const {
+    QStringList lines;
+    for (const auto& [line, set] : byLine_)
+        lines << QStringLiteral("%1x%2").arg(line).arg(set.size());
+    lines.sort();
+    return lines.join(QLatin1Char(','));
+}
+
 std::int64_t UnitPicks::consumed(const models::TicketWithDetails& ticket, const models::TicketProductLine& line) {
     const auto [exchanged, refunded] = consumedProductQty(ticket.exchanges, line.id, ticket.refunds);
     return std::clamp<std::int64_t>(exchanged + refunded, 0, line.quantity);
@@ -129,9 +138,10 @@ std::int64_t UnitPicks::consumed(const models::TicketWithDetails& ticket, const 
 // ---- the refund and the exchange dialogs
 
 PreviewedReversalDialog::PreviewedReversalDialog(ReversalPreviewPorts ports, std::string kind, std::string previewReason,
-                                                 bool keepsAnswerOnFailure, QObject* parent)
+                                                 bool keepsAnswerOnFailure, RefusalText refusalText, QObject* parent)
     : ReversalDialogFrame(ports.services, parent), ports_(std::move(ports)), kind_(std::move(kind)),
       previewReason_(std::move(previewReason)), keepsAnswerOnFailure_(keepsAnswerOnFailure),
+      refusalText_(std::move(refusalText)),
       timer_(utils::orEventLoopTimers(ports_.timers)()), choice_(new RefundPayoutChoiceModel(this)) {
     connect(choice_, &RefundPayoutChoiceModel::methodPicked, this, [this](const QString& method) {
         if (submitting_)
@@ -219,6 +229,13 @@ void PreviewedReversalDialog::clearPreviewFailure() {
     refusal_ = nullptr;
 }
 
+std::optional<QString> PreviewedReversalDialog::previewFailureWords() const {
+    if (!refusal_)
+        return failureText_;
+    const std::optional<QString> words = refusalText_(refusal_);
+    return words ? words : failureText_;
+}
+
 void PreviewedReversalDialog::schedulePreview() {
     ++seq_;
     timerPending_ = true;
@@ -287,7 +304,7 @@ QCoro::Task<> PreviewedReversalDialog::fetchPreview() {
     }
     loading_ = false;
     if (failure) {
-        const std::optional<QString> text = refusalText(failure);
+        const std::optional<QString> text = refusalText_(failure);
         if (text) {
             if (ports_.report)
                 ports_.report(previewDraft(failure));
@@ -312,18 +329,25 @@ QCoro::Task<> PreviewedReversalDialog::fetchPreview() {
 }
 
 void PreviewedReversalDialog::confirm() {
-    if (!canConfirm() || !holdAnswer())
+    if (!canConfirm())
         return;
-    if (const auto offer = payoutOffer()) {
-        if (auto pay = payoutOfHeld(RefundPayoutMethod{payoutMethod()}, offer->moneyTotal)) {
-            submitting_ = true;
-            syncChoice();
-            emit changed();
-            runPayout(std::move(pay));
-            return;
-        }
+    const std::optional<HeldReversalAnswer> held = holdAnswer();
+    if (!held)
+        return;
+    const auto offer = payoutOffer();
+    if (offer && held->payout) {
+        submitting_ = true;
+        syncChoice();
+        emit changed();
+        runPayout([pay = held->payout, method = RefundPayoutMethod{payoutMethod()}, amount = offer->moneyTotal] {
+            return pay(method, amount);
+        });
+        return;
     }
-    closeAnswered();
+    if (isClosed())
+        return;
+    held->keep();
+    close();
 }
 
 void PreviewedReversalDialog::payoutFailed(const std::exception_ptr& error) {
@@ -337,7 +361,7 @@ void PreviewedReversalDialog::payoutFailed(const std::exception_ptr& error) {
         ports_.report(std::move(draft));
     }
     if (ports_.toast)
-        ports_.toast(QStringLiteral("error"), refusalText(error).value_or(ticketEditErrorMessage(error)));
+        ports_.toast(QStringLiteral("error"), refusalText_(error).value_or(ticketEditErrorMessage(error)));
 }
 
 QCoro::Task<> PreviewedReversalDialog::runPayout(std::function<QCoro::Task<terminal::RefundPayoutEnd>()> pay) {

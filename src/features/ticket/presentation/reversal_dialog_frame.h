@@ -66,9 +66,10 @@ protected:
     static QVariantMap frameTexts(const QString& title, const QString& confirm);
 
     // Reads a value the dialog shows once it is there (the store's lists); a read that fails
-    // leaves what was there.
+    // leaves what was there. `settled` is told how the read ended (true: it failed) while the
+    // dialog is there.
     template <class T>
-    void readInto(std::function<QCoro::Task<T>()> read, T* into);
+    void readInto(std::function<QCoro::Task<T>()> read, T* into, std::function<void(bool failed)> settled = {});
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool submitting_ = false;
@@ -76,7 +77,8 @@ protected:
 private:
     template <class T>
     static QCoro::Task<> fillWhenRead(ReversalDialogFrame* self, std::shared_ptr<bool> alive,
-                                      std::function<QCoro::Task<T>()> read, T* into);
+                                      std::function<QCoro::Task<T>()> read, T* into,
+                                      std::function<void(bool)> settled);
 
     bool closed_ = false;
 };
@@ -91,12 +93,37 @@ public:
     std::int64_t count(Id lineId) const;
     bool empty() const { return byLine_.empty(); }
     const std::map<Id, std::set<std::int64_t>>& byLine() const { return byLine_; }
+    // How many units of which lines, as a preview's key reads it ("12x2,14x1").
+    QString key() const;
     // The line's units that went back already, by refund or exchange; at most its quantity.
     static std::int64_t consumed(const models::TicketWithDetails& ticket, const models::TicketProductLine& line);
 
 private:
     std::map<Id, std::set<std::int64_t>> byLine_;
 };
+
+// The answer a confirm holds: `keep` makes it the dialog's answer; `payout` pays it out (empty
+// when this device runs no payouts).
+struct HeldReversalAnswer {
+    std::function<void()> keep;
+    std::function<QCoro::Task<terminal::RefundPayoutEnd>(RefundPayoutMethod, Money)> payout;
+};
+
+// The held answer of a dialog whose answers are `R`, kept into `answerSlot`.
+template <class R>
+std::optional<HeldReversalAnswer> heldReversalAnswer(
+    std::optional<R> answer, const std::function<QCoro::Task<terminal::RefundPayoutEnd>(R, RefundPayoutMethod, Money)>& payout,
+    std::optional<R>* answerSlot) {
+    if (!answer)
+        return std::nullopt;
+    HeldReversalAnswer held;
+    held.keep = [answerSlot, a = *answer] { *answerSlot = a; };
+    if (payout)
+        held.payout = [payout, a = *answer](RefundPayoutMethod method, Money amount) {
+            return payout(a, std::move(method), amount);
+        };
+    return held;
+}
 
 // What the refund and the exchange dialogs are given alike.
 struct ReversalPreviewPorts {
@@ -112,7 +139,9 @@ struct ReversalPreviewPorts {
     ScreenServices services;
 };
 
-class PreviewedReversalDialog : public ReversalDialogFrame {
+// The dialogs over the frame name their base with its namespaces: the QML type registration looks a
+// base up by the name written here, and without them QML would not see the frame's properties.
+class PreviewedReversalDialog : public glimmerpad::ticket::ReversalDialogFrame {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QString reasonText READ reasonText WRITE setReasonText NOTIFY changed)
@@ -132,11 +161,14 @@ public:
     void confirm() override;
 
 protected:
+    // The staff's words for a refused request, none for a failure that is not a refusal.
+    using RefusalText = std::function<std::optional<QString>(const std::exception_ptr&)>;
+
     // `kind` names the dialog in what it files ("refund"); `previewReason` a failed preview.
     // `keepsAnswerOnFailure`: a failed preview leaves the last answer in place (shown while it is
     // for the selection on screen).
     PreviewedReversalDialog(ReversalPreviewPorts ports, std::string kind, std::string previewReason,
-                            bool keepsAnswerOnFailure, QObject* parent);
+                            bool keepsAnswerOnFailure, RefusalText refusalText, QObject* parent);
 
     // The selection's request to the primary: the answer comes back as what stores it.
     virtual QCoro::Task<std::function<void()>> askPreview() = 0;
@@ -145,17 +177,10 @@ protected:
     virtual bool hasSelection() const = 0;
     // The selection on screen as a preview answers it.
     virtual QString previewKey() const = 0;
-    // The staff's words for a refused request, none for a failure that is not a refusal.
-    virtual std::optional<QString> refusalText(const std::exception_ptr& error) const = 0;
     // The payout the shown answer plans, none when the money goes back another way.
     virtual std::optional<RefundPayoutPreview> payoutOffer() const = 0;
-    // Keeps what confirm answers now; false when there is nothing to answer.
-    virtual bool holdAnswer() = 0;
-    // The payout of the held answer, none when this device runs no payouts.
-    virtual std::function<QCoro::Task<terminal::RefundPayoutEnd>()> payoutOfHeld(RefundPayoutMethod method,
-                                                                                 Money amount) = 0;
-    // Closes with the held answer.
-    virtual void closeAnswered() = 0;
+    // What confirm answers now; none when there is nothing to answer.
+    virtual std::optional<HeldReversalAnswer> holdAnswer() = 0;
 
     // "original" or "store_credit" (only with a customer on the ticket); false when it stays.
     bool pickTarget(const QString& v);
@@ -173,8 +198,11 @@ protected:
     bool previewFailed() const { return failed_; }
     // The refusal of the last preview, kept to be worded when read; none for another failure.
     const std::exception_ptr& previewRefusal() const { return refusal_; }
-    const std::optional<QString>& previewFailureText() const { return failureText_; }
+    // The refused preview in the staff's words, worded when read; none for another failure.
+    std::optional<QString> previewFailureWords() const;
     const std::optional<QString>& answerKey() const { return answerKey_; }
+    // The last answer is for the selection on screen (it may be asked again meanwhile).
+    bool answerOnScreen() const { return answerKey_ && *answerKey_ == previewKey(); }
     std::uint64_t previewSequence() const { return seq_; }
 
     std::optional<RefundPayoutCardState> offerCardState() const;
@@ -196,6 +224,7 @@ private:
     std::string kind_;
     std::string previewReason_;
     bool keepsAnswerOnFailure_;
+    RefusalText refusalText_;
     std::unique_ptr<utils::Timer> timer_;
     RefundPayoutChoiceModel* choice_;
     QString reasonText_;
@@ -211,21 +240,28 @@ private:
 };
 
 template <class T>
-void ReversalDialogFrame::readInto(std::function<QCoro::Task<T>()> read, T* into) {
+void ReversalDialogFrame::readInto(std::function<QCoro::Task<T>()> read, T* into, std::function<void(bool failed)> settled) {
     if (!read)
         return;
-    QCoro::Task<> task = fillWhenRead<T>(this, alive_, std::move(read), into);
-    // A read that fails leaves what the dialog had.
+    QCoro::Task<> task = fillWhenRead<T>(this, alive_, std::move(read), into, std::move(settled));
     utils::detach(std::move(task), {});
 }
 
 template <class T>
 QCoro::Task<> ReversalDialogFrame::fillWhenRead(ReversalDialogFrame* self, std::shared_ptr<bool> alive,
-                                                std::function<QCoro::Task<T>()> read, T* into) {
-    T value = co_await read();
-    if (!*alive)
+                                                std::function<QCoro::Task<T>()> read, T* into,
+                                                std::function<void(bool)> settled) {
+    std::optional<T> value;
+    try {
+        value = co_await read();
+    } catch (...) {
+    }
+    if (!*alive || (!value && !settled))
         co_return;
-    *into = std::move(value);
+    if (value)
+        *into = std::move(*value);
+    if (settled)
+        settled(!value);
     emit self->changed();
 }
 

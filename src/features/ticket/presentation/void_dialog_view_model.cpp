@@ -95,23 +95,11 @@ void VoidDialogViewModel::retryDeposit() {
     loadDeposit();
 }
 
-QCoro::Task<> VoidDialogViewModel::loadDeposit() {
-    if (!in_.depositLookup)
-        co_return;
-    auto alive = alive_;
-    std::optional<VoidDepositDecisionPreview> answer;
-    bool failed = false;
-    try {
-        answer = co_await in_.depositLookup();
-    } catch (...) {
-        failed = true;
-    }
-    if (!*alive)
-        co_return;
-    deposit_ = answer;
-    depositLoading_ = false;
-    depositFailed_ = failed;
-    emit changed();
+void VoidDialogViewModel::loadDeposit() {
+    readInto(in_.depositLookup, &deposit_, [this](bool failed) {
+        depositLoading_ = false;
+        depositFailed_ = failed;
+    });
 }
 
 void VoidDialogViewModel::confirm() {

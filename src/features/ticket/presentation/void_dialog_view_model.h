@@ -34,7 +34,7 @@ struct VoidDialogInputs {
     ScreenServices services;
 };
 
-class VoidDialogViewModel : public ReversalDialogFrame {
+class VoidDialogViewModel : public glimmerpad::ticket::ReversalDialogFrame {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The void flow makes its dialog")
@@ -73,7 +73,7 @@ public:
     QStringList choices() const;
 
 private:
-    QCoro::Task<> loadDeposit();
+    void loadDeposit();
     QCoro::Task<> submit();
 
     VoidDialogInputs in_;
