@@ -103,12 +103,7 @@ CategoryItemsViewModel::CategoryItemsViewModel(Deps deps, QObject* parent)
               const auto alive = alive_;
               return runItemReorder(deps_.services, isProduct(), itemSortEntries(order), [alive] { return *alive; });
           },
-          [this](bool saved) {
-              // A save that went through: the primary's reply names the catalogue, and the list reads again.
-              if (saved)
-                  return;
-              // The stored order is read again and shown.
-              orderFromList_ = true;
+          [this] {
               const QString id = QString::number(deps_.categoryId);
               if (isProduct())
                   deps_.queries->productsByCategory(id).invalidate();
@@ -212,10 +207,7 @@ void CategoryItemsViewModel::listChanged() {
     if (reorderMode_) {
         const std::vector<qint64> active = activeIds();
         const bool loading = isProduct() ? products() == nullptr : services() == nullptr;
-        const bool stored = orderFromList_ && !loading;
-        orderSave_.follow(active, stored);
-        if (stored)
-            orderFromList_ = false;
+        orderSave_.follow(active, !loading);
     }
     emit changed();
 }
@@ -429,10 +421,8 @@ void CategoryItemsViewModel::clearFilters() {
 }
 
 void CategoryItemsViewModel::moveRow(int from, int to) {
-    const int n = static_cast<int>(orderSave_.order().size());
-    if (!reorderMode_ || from < 0 || from >= n || to < 0 || to >= n || from == to)
+    if (!reorderMode_ || !orderSave_.move(from, to))
         return;
-    orderSave_.move(from, to);
     emit changed();
     orderSave_.save();
 }

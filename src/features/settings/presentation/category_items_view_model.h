@@ -128,7 +128,6 @@ private:
     bool showHidden_ = false;
     bool reorderMode_ = false;
     QString stockFilter_ = QStringLiteral("all");
-    bool orderFromList_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ListOrderSave orderSave_;
 };

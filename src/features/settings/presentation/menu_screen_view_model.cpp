@@ -52,12 +52,7 @@ MenuScreenViewModel::MenuScreenViewModel(Deps deps, QObject* parent)
               const auto alive = alive_;
               return runCategoryReorder(deps_.services, sortEntriesOf(order), [alive] { return *alive; });
           },
-          [this](bool saved) {
-              // A save that went through: the primary's reply names the catalogue, and the list reads again.
-              if (saved)
-                  return;
-              // The stored order is read again and shown.
-              orderFromList_ = true;
+          [this] {
               if (deps_.queries)
                   deps_.queries->allCategories().invalidate();
           }) {
@@ -95,11 +90,7 @@ void MenuScreenViewModel::listChanged() {
         for (const auto& c : *l)
             if (c.isActive)
                 active.push_back(c.id);
-        // After a failed save the order on screen is the stored one again.
-        const bool stored = orderFromList_ && !deps_.queries->allCategories().loading();
-        orderSave_.follow(active, stored);
-        if (stored)
-            orderFromList_ = false;
+        orderSave_.follow(active, !deps_.queries->allCategories().loading());
     }
     emit changed();
 }
@@ -258,10 +249,8 @@ void MenuScreenViewModel::clearFilters() {
 }
 
 void MenuScreenViewModel::moveRow(int from, int to) {
-    const int n = static_cast<int>(orderSave_.order().size());
-    if (!reorderMode_ || from < 0 || from >= n || to < 0 || to >= n || from == to)
+    if (!reorderMode_ || !orderSave_.move(from, to))
         return;
-    orderSave_.move(from, to);
     emit changed();
     orderSave_.save();
 }

@@ -114,7 +114,6 @@ private:
     bool reorderMode_ = false;
     // Reorder mode's own order, by id.
     // After a failed order save: the next list read sets the order again.
-    bool orderFromList_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ListOrderSave orderSave_;
 };

@@ -123,10 +123,6 @@ ProductFormViewModel::ProductFormViewModel(std::optional<ProductDto> product, st
     services_.onLanguageChange(this, [this] { emit changed(); });
 }
 
-ProductFormViewModel::~ProductFormViewModel() {
-    *alive_ = false;
-}
-
 QString ProductFormViewModel::title() const {
     return editing_ ? tr3("Edit Product", "編輯產品", "编辑产品") : tr3("Add Product", "新增產品", "新增产品");
 }
@@ -262,39 +258,17 @@ void ProductFormViewModel::save() {
 }
 
 QCoro::Task<bool> ProductFormViewModel::submit() {
-    if (saving_)
+    if (pageSave_.saving())
         co_return false;
     std::optional<ProductFormValues> v = values();
-    if (!v)
+    if (!v || !save_)
         co_return false;
-    if (!save_)
-        co_return false;
-    const auto alive = alive_;
-    saving_ = true;
-    emit changed();
-    const bool ok = co_await save_(std::move(*v));
-    if (!*alive)
-        co_return ok;
-    saving_ = false;
-    emit changed();
-    if (ok)
-        emit finished();
-    co_return ok;
+    co_return co_await pageSave_.run(save_, std::move(*v));
 }
 
 } // namespace glimmerpad::settings
 
 namespace glimmerpad::settings {
-
-namespace {
-
-QVariantMap productFormProperties(ProductFormViewModel* form) {
-    QVariantMap properties;
-    properties.insert(QStringLiteral("vm"), QVariant::fromValue(form));
-    return properties;
-}
-
-} // namespace
 
 QCoro::Task<bool> showProductFormPage(ScreenServices services, CatalogueQueries* queries, std::string primaryLocale,
                                       std::optional<std::string> altLocale, std::optional<ProductDto> product,
@@ -309,13 +283,9 @@ QCoro::Task<bool> showProductFormPage(ScreenServices services, CatalogueQueries*
     };
     auto* form = new ProductFormViewModel(std::move(product), categoryId, s, queries, std::move(primaryLocale),
                                           std::move(altLocale), std::move(save), owner.data());
-    const QPointer<ProductFormViewModel> held = form;
     const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/settings/presentation/ProductFormPage.qml"));
-    const QVariantMap properties = productFormProperties(form);
-    const QVariant answer = co_await dialogs->showSettings(url, properties);
-    if (held)
-        held->deleteLater();
-    co_return answer.isValid() && !answer.isNull();
+    const QPointer<QObject> page = form;
+    co_return co_await showFormPage(dialogs, url, page);
 }
 
 } // namespace glimmerpad::settings

@@ -131,10 +131,6 @@ ServicePackageFormViewModel::ServicePackageFormViewModel(std::optional<ServicePa
     services_.onLanguageChange(this, [this] { emit changed(); });
 }
 
-ServicePackageFormViewModel::~ServicePackageFormViewModel() {
-    *alive_ = false;
-}
-
 void ServicePackageFormViewModel::watchScopeReads() {
     if (!queries_)
         return;
@@ -408,7 +404,7 @@ void ServicePackageFormViewModel::save() {
 }
 
 QCoro::Task<bool> ServicePackageFormViewModel::submit() {
-    if (saving_)
+    if (pageSave_.saving())
         co_return false;
     std::variant<Json, QString> checked = evaluate();
     if (const auto* refusal = std::get_if<QString>(&checked)) {
@@ -418,18 +414,8 @@ QCoro::Task<bool> ServicePackageFormViewModel::submit() {
     }
     if (!save_)
         co_return false;
-    const auto alive = alive_;
-    saving_ = true;
-    emit changed();
     Json body = std::get<Json>(std::move(checked));
-    const bool ok = co_await save_(std::move(body));
-    if (!*alive)
-        co_return ok;
-    saving_ = false;
-    emit changed();
-    if (ok)
-        emit finished();
-    co_return ok;
+    co_return co_await pageSave_.run(save_, std::move(body));
 }
 
 QCoro::Task<bool> showServicePackageFormPage(ScreenServices services, CatalogueQueries* queries,
@@ -442,14 +428,9 @@ QCoro::Task<bool> showServicePackageFormPage(ScreenServices services, CatalogueQ
     auto* form = new ServicePackageFormViewModel(std::move(initial), certificate, services, queries,
                                                  std::move(primaryLocale), std::move(altLocale), std::move(save),
                                                  owner.data());
-    const QPointer<ServicePackageFormViewModel> held = form;
     const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/settings/presentation/ServicePackageFormPage.qml"));
-    QVariantMap properties;
-    properties.insert(QStringLiteral("vm"), QVariant::fromValue(form));
-    const QVariant answer = co_await dialogs->showSettings(url, properties);
-    if (held)
-        held->deleteLater();
-    co_return answer.isValid() && !answer.isNull();
+    const QPointer<QObject> page = form;
+    co_return co_await showFormPage(dialogs, url, page);
 }
 
 } // namespace glimmerpad::settings

@@ -111,20 +111,12 @@ GuardedMutation settingsWrite(const ScreenServices& services, std::string reason
             toast->error(text);
     };
     m.mounted = std::move(mounted);
-    m.report = [s](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = message;
-        draft.context = context;
-        draft.error = std::move(error);
-        s.file(std::move(draft));
-    };
+    m.report = mutationReportOn(s);
     return m;
 }
 
-ListOrderSave::ListOrderSave(std::function<QCoro::Task<bool>(std::vector<qint64>)> send, std::function<void(bool)> ended)
-    : send_(std::move(send)), ended_(std::move(ended)) {}
+ListOrderSave::ListOrderSave(std::function<QCoro::Task<bool>(std::vector<qint64>)> send, std::function<void()> reread)
+    : send_(std::move(send)), reread_(std::move(reread)) {}
 
 ListOrderSave::~ListOrderSave() { *alive_ = false; }
 
@@ -138,8 +130,9 @@ bool ListOrderSave::move(int from, int to) {
     return true;
 }
 
-void ListOrderSave::follow(const std::vector<qint64>& active, bool stored) {
-    if (stored) {
+void ListOrderSave::follow(const std::vector<qint64>& active, bool settled) {
+    if (showStored_ && settled) {
+        showStored_ = false;
         order_ = active;
         return;
     }
@@ -175,7 +168,26 @@ QCoro::Task<> ListOrderSave::run() {
         co_return;
     }
     pending_ = false;
-    ended_(ok);
+    if (ok)
+        co_return;
+    showStored_ = true;
+    reread_();
+}
+
+FormPageSave::FormPageSave(std::function<void()> changed, std::function<void()> saved)
+    : changed_(std::move(changed)), saved_(std::move(saved)) {}
+
+FormPageSave::~FormPageSave() { *alive_ = false; }
+
+QCoro::Task<bool> showFormPage(KitDialogs* dialogs, QUrl page, QPointer<QObject> form) {
+    if (!dialogs || !form)
+        co_return false;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(form.data()));
+    const QVariant answer = co_await dialogs->showSettings(page, properties);
+    if (form)
+        form->deleteLater();
+    co_return answer.isValid() && !answer.isNull();
 }
 
 QString choiceReadState(const CatalogueReadBase* read) {

@@ -13,8 +13,10 @@
 #include "core/utils/detach.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace glimmerpad {
+class KitDialogs;
+}
 
 namespace glimmerpad::settings {
 
@@ -81,12 +87,14 @@ GuardedMutation settingsWrite(const ScreenServices& services, std::string reason
                               SettingsWriteNotice notice = SettingsWriteNotice::saveFailed);
 
 // The order of a list whose rows staff drag into place, and its save: one save at a time; a drop
-// during one sends the order shown once it has ended.
+// during one sends the order shown once it has ended. A save that went through changes the list,
+// whose read the primary's reply makes read again; after one that failed the stored order is shown
+// again.
 class ListOrderSave {
 public:
-    // `send` writes the order (true: it was saved); `ended` is told how the last save of a run
-    // ended, unless the list went first.
-    ListOrderSave(std::function<QCoro::Task<bool>(std::vector<qint64> order)> send, std::function<void(bool saved)> ended);
+    // `send` writes the order (true: it was saved); `reread` reads the stored list again after the
+    // last save of a run failed, unless the list went first.
+    ListOrderSave(std::function<QCoro::Task<bool>(std::vector<qint64> order)> send, std::function<void()> reread);
     ~ListOrderSave();
     ListOrderSave(const ListOrderSave&) = delete;
     ListOrderSave& operator=(const ListOrderSave&) = delete;
@@ -97,20 +105,47 @@ public:
     // Moves one row; false (and nothing moves) when a place is out of range or they are the same.
     bool move(int from, int to);
     void save();
-    // The list as read again: `stored` takes the stored order (after a failed save); otherwise the
-    // order on screen stays, rows gone drop out and new ones join at the end.
-    void follow(const std::vector<qint64>& active, bool stored);
+    // The list as read again (`settled`: not while it is being read): the stored order after a
+    // failed save; otherwise the order on screen stays, rows gone drop out and new ones join at
+    // the end.
+    void follow(const std::vector<qint64>& active, bool settled);
 
 private:
     QCoro::Task<> run();
 
     std::function<QCoro::Task<bool>(std::vector<qint64>)> send_;
-    std::function<void(bool)> ended_;
+    std::function<void()> reread_;
     std::vector<qint64> order_;
     bool saving_ = false;
     bool pending_ = false;
+    bool showStored_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// The save of a form page that closes once the primary took it: one at a time, shown as saving
+// until its write ends; `saved` is told (the page closes) when it went through.
+class FormPageSave {
+public:
+    FormPageSave(std::function<void()> changed, std::function<void()> saved);
+    ~FormPageSave();
+    FormPageSave(const FormPageSave&) = delete;
+    FormPageSave& operator=(const FormPageSave&) = delete;
+
+    bool saving() const { return saving_; }
+    // Sends `values` through `send` (true: the primary took them); false while a save runs.
+    template <class V>
+    QCoro::Task<bool> run(std::function<QCoro::Task<bool>(V)> send, V values);
+
+private:
+    std::function<void()> changed_;
+    std::function<void()> saved_;
+    bool saving_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Shows the page of the form `form` (its view-model, as "vm") and deletes the form once the page
+// closed; true when it closed saved.
+QCoro::Task<bool> showFormPage(KitDialogs* dialogs, QUrl page, QPointer<QObject> form);
 
 // A catalogue read a form offers its choices from: "loading" (also without the read), "error" or
 // "ready"; and the failure in the staff's words while it failed.
@@ -137,6 +172,23 @@ QCoro::Task<> SettingsForm::load(std::function<QCoro::Task<T>()> read, std::func
     apply(std::move(*value));
     loaded_ = true;
     changed_();
+}
+
+template <class V>
+QCoro::Task<bool> FormPageSave::run(std::function<QCoro::Task<bool>(V)> send, V values) {
+    if (saving_)
+        co_return false;
+    const std::shared_ptr<bool> alive = alive_;
+    saving_ = true;
+    changed_();
+    const bool ok = co_await send(std::move(values));
+    if (!*alive)
+        co_return ok;
+    saving_ = false;
+    changed_();
+    if (ok)
+        saved_();
+    co_return ok;
 }
 
 } // namespace glimmerpad::settings
