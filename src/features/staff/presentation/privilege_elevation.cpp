@@ -25,28 +25,6 @@ QCoro::Task<std::optional<PrivilegeGrant>> elevateOn(QPointer<StaffSessionServic
 
 } // namespace
 
-QCoro::Task<bool> runElevated(bool held, PrivilegeElevation elevate, Permission permission, ElevatedAction action) {
-    if (held) {
-        co_await action(PrivilegeGrant());
-        co_return true;
-    }
-    if (!elevate)
-        co_return false;
-    const std::optional<PrivilegeGrant> grant = co_await elevate(permission, QString());
-    if (!grant)
-        co_return false;
-    std::exception_ptr failure;
-    try {
-        co_await action(*grant);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    grant->end();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return true;
-}
-
 PrivilegeElevation privilegeElevation(StaffSessionService& session, router::PrivilegePrompt& prompt) {
     QPointer<StaffSessionService> who = &session;
     router::PrivilegePrompt* asking = &prompt;
