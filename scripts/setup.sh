@@ -21,8 +21,8 @@ packages=(
   qt6-declarative-dev-tools
   # fonts: Chinese text needs Noto CJK, or it renders as boxes
   fonts-dejavu-core fonts-noto-cjk fonts-inter fontconfig
-  # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev wrk
+  # tests and benchmarks (libfaketime: the clock-jump tests move the program's system time)
+  libgtest-dev libgmock-dev googletest libbenchmark-dev wrk libfaketime
 )
 
 missing=()
