@@ -3,6 +3,8 @@
 #include "core/network/http/json_body.h"
 #include "core/utils/redaction.h"
 
+#include <QLoggingCategory>
+#include <QString>
 #include <SQLiteCpp/Exception.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
@@ -57,6 +59,8 @@ void noteServerError(HttpRequest& request, const std::string& error, const std::
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcStoreRefusal, "glimmerpad.server.store")
+
 // The answer of a store that could not take the request's work, for the error being handled: its
 // disk is full (507 {"error": "storage_full"}), or its files cannot be written or read under the
 // program (made read-only, taken away, failing: 503 {"error": "storage_unavailable"}). The request's
@@ -100,6 +104,12 @@ HttpResponse serverError(HttpRequest& request, const std::string& error, const s
     std::string cause;
     if (auto refusal = storageRefusal(&cause)) {
         noteServerError(request, cause + error, stack);
+        // The console's log is where a full disk can still be read: the event files beside the store
+        // are on the same disk.
+        qCWarning(lcStoreRefusal).noquote()
+            << "[LocalServer]" << QString::fromStdString(request.method)
+            << QString::fromStdString(obs::maskSensitivePath(request.path)) << refusal->status << "refused:"
+            << QString::fromStdString(cause + safeErrorText(error));
         return std::move(*refusal);
     }
     noteServerError(request, error, stack);
