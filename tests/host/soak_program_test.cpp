@@ -1,6 +1,6 @@
 // Eight desk devices on one primary for as long as the soak asks (GLIMMERPAD_SOAK_MINUTES: 3 in the
-// suite, 60 in the soak preset), each at a busy salon's busiest pace: a ticket checked out, a
-// booking, the ticket list and the day's report, over and over. Nothing fails, nothing is lost or
+// suite, 60 in the soak preset), each faster than a salon's busiest hour: a ticket checked out, a
+// booking, the day's ticket list and the day's report, over and over. Nothing fails, nothing is lost or
 // booked twice, the primary's memory stays flat and its write-ahead log stays bounded.
 
 #include "core/database/app_database.h"
@@ -33,6 +33,10 @@ namespace {
 constexpr int kSoakDevices = 8;
 // One request of a device every this many milliseconds: eight devices make about 8 a second.
 constexpr int kSoakRequestSpacingMs = 1000;
+// A device's round: a sale (the ticket, its quote, its cash checkout) and a booking, then the day's
+// ticket list and the day's report or book in turn: a sale and a booking every 30 seconds on each
+// device, 960 of each an hour, far above a salon's busiest hour.
+constexpr int kSoakCycleSteps = 30;
 
 int soakMinutes() {
     bool ok = false;
@@ -114,45 +118,56 @@ void soakDevice(ProgramDataDirectory& data, const ProgramProcess& program, int d
         return reply;
     };
     const std::int64_t stylist = plan.stylists[static_cast<std::size_t>(device) % plan.stylists.size()];
-    for (int n = 0; QDateTime::currentMSecsSinceEpoch() < deadlineMs; ++n) {
-        const std::string tag = desk.deviceId() + "-" + std::to_string(n);
-        const ProgramReply created =
-            timed("create", 201, "POST", "/api/tickets",
-                  nlohmann::json{{"services", {{{"serviceId", plan.menu.serviceId}, {"staffId", stylist}}}}},
-                  "ticket-" + tag);
-        const std::int64_t ticket = created.body.is_object() ? created.body.value("id", std::int64_t{0}) : 0;
-        if (ticket > 0) {
-            const ProgramReply quote = timed("quote", 200, "POST", "/api/checkout/quote",
-                                             nlohmann::json{{"ticketId", ticket}}, {});
-            const double total = quote.body.is_object() ? quote.body.value("amountDue", 0.0) : 0.0;
+    const std::string day = "startDate=" + plan.today + "&endDate=" + plan.today;
+    std::int64_t ticket = 0;
+    double due = 0;
+    int sale = 0;
+    for (int step = 0; QDateTime::currentMSecsSinceEpoch() < deadlineMs; ++step) {
+        const int phase = step % kSoakCycleSteps;
+        const std::string tag = desk.deviceId() + "-" + std::to_string(sale);
+        if (phase == 0) {
+            const ProgramReply created =
+                timed("create", 201, "POST", "/api/tickets",
+                      nlohmann::json{{"services", {{{"serviceId", plan.menu.serviceId}, {"staffId", stylist}}}}},
+                      "ticket-" + tag);
+            ticket = created.body.is_object() ? created.body.value("id", std::int64_t{0}) : 0;
+        } else if (phase == 1 && ticket > 0) {
+            const ProgramReply quote =
+                timed("quote", 200, "POST", "/api/checkout/quote", nlohmann::json{{"ticketId", ticket}}, {});
+            due = quote.body.is_object() ? quote.body.value("amountDue", 0.0) : 0.0;
+        } else if (phase == 2 && ticket > 0) {
             const ProgramReply paid = timed(
                 "checkout", 200, "POST", "/api/tickets/" + std::to_string(ticket) + "/checkout",
-                nlohmann::json{{"payments", {{{"method", "cash"}, {"amount", total}}}}, {"quotedTotal", total}},
+                nlohmann::json{{"payments", {{{"method", "cash"}, {"amount", due}}}}, {"quotedTotal", due}},
                 "checkout-" + tag);
             if (paid.status == 200) {
                 std::lock_guard lock(tally.mutex);
                 tally.checkedOut.push_back(ticket);
             }
-        }
-        const ProgramReply booked = timed(
-            "booking", 201, "POST", "/api/appointments",
-            nlohmann::json{{"customerId", plan.customerId},
-                           {"scheduledAt", soakSlot(device, n).toStdString()},
-                           {"services", {{{"serviceId", plan.menu.serviceId}, {"staffId", stylist}, {"guestIndex", 0}}}}},
-            "booking-" + tag);
-        if (booked.status == 201) {
-            std::lock_guard lock(tally.mutex);
-            ++tally.bookings;
-        }
-        timed("ticket list", 200, "GET", "/api/tickets?limit=50", std::nullopt, {});
-        // The day's report where the staff member may read it (the owner, the manager and the two
-        // added with the owner's role); the day's book elsewhere.
-        if (device < 2 || device >= 6)
+        } else if (phase == 3) {
+            const ProgramReply booked = timed(
+                "booking", 201, "POST", "/api/appointments",
+                nlohmann::json{{"customerId", plan.customerId},
+                               {"scheduledAt", soakSlot(device, sale).toStdString()},
+                               {"services", {{{"serviceId", plan.menu.serviceId}, {"staffId", stylist}, {"guestIndex", 0}}}}},
+                "booking-" + tag);
+            if (booked.status == 201) {
+                std::lock_guard lock(tally.mutex);
+                ++tally.bookings;
+            }
+            ++sale;
+        } else if (phase % 2 == 0) {
+            // The day's tickets, as the tickets screen reads them.
+            timed("ticket list", 200, "GET", "/api/tickets?" + day, std::nullopt, {});
+        } else if (device < 2 || device >= 6) {
+            // The day's report where the staff member may read it (the owner, the manager and the
+            // two added with the owner's role); the day's book elsewhere.
             timed("report", 200, "GET", "/api/reports/revenue-summary?from=" + plan.today + "&to=" + plan.today,
                   std::nullopt, {});
-        else
-            timed("day's book", 200, "GET", "/api/appointments?from=" + plan.today + "T00:00:00&to=" + plan.today + "T23:59:59",
-                  std::nullopt, {});
+        } else {
+            timed("day's book", 200, "GET",
+                  "/api/appointments?from=" + plan.today + "T00:00:00&to=" + plan.today + "T23:59:59", std::nullopt, {});
+        }
     }
 }
 
