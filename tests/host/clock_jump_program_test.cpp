@@ -101,12 +101,7 @@ TEST(ClockJumpProgram, ANewDayAfterAJumpForwardAndNoSessionOrNumberTwiceAfterAJu
     ProgramClockOffset clock(QDir(scratch.path()).filePath(QStringLiteral("clock_offset")));
     ProgramProcess::Options options;
     options.extraEnvironment = clock.environment();
-    const ProgramMenu menu = [&] {
-        ProgramProcess seeding(data, options);
-        EXPECT_TRUE(seeding.start());
-        EXPECT_TRUE(seeding.stop()) << seeding.log().toStdString();
-        return ProgramMenu::read(data.storePath());
-    }();
+    const ProgramMenu menu = seedProgramStore(data, options);
 
     ProgramProcess program(data, options);
     ASSERT_TRUE(program.start());

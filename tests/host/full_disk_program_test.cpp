@@ -112,17 +112,11 @@ void fullDiskDay(FillingDisk& disk) {
 
     // The first start loads the demonstration store; a clean stop folds its log into the store, so
     // the second start begins a new log that has to grow with every commit.
-    {
-        ProgramProcess seeding(data, options);
-        ASSERT_TRUE(seeding.start());
-        ASSERT_TRUE(seeding.stop()) << seeding.log().toStdString();
-    }
-    const ProgramMenu menu = ProgramMenu::read(data.storePath());
+    const ProgramMenu menu = seedProgramStore(data, options);
     ProgramProcess program(data, options);
     ASSERT_TRUE(program.start());
     ProgramClient desk(data, 0);
-    desk.connectTo(program);
-    ASSERT_EQ(desk.signIn(kProgramPins[0]).status, 200);
+    ASSERT_TRUE(signInOwner(desk, program));
 
     const std::int64_t paid = openTicket(desk, menu);
     ASSERT_EQ(checkOutInCash(desk, paid, ticketTotal(desk, paid), "paid-before").status, 200);

@@ -19,6 +19,22 @@ ProgramMenu ProgramMenu::read(const QString& storePath) {
     return menu;
 }
 
+ProgramMenu seedProgramStore(ProgramDataDirectory& data, const ProgramProcess::Options& options) {
+    {
+        ProgramProcess seeding(data, options);
+        EXPECT_TRUE(seeding.start());
+        EXPECT_TRUE(seeding.stop());
+    }
+    return ProgramMenu::read(data.storePath());
+}
+
+bool signInOwner(ProgramClient& device, const ProgramProcess& program) {
+    device.connectTo(program);
+    const ProgramReply signedIn = device.signIn(kProgramPins[0]);
+    EXPECT_EQ(signedIn.status, 200) << signedIn.raw;
+    return signedIn.status == 200;
+}
+
 std::int64_t openTicket(ProgramClient& device, const ProgramMenu& menu, const std::string& key) {
     const ProgramReply created =
         device.call("POST", "/api/tickets",

@@ -20,6 +20,13 @@ struct ProgramMenu {
     static ProgramMenu read(const QString& storePath);
 };
 
+// Starts the demonstration store once and stops it cleanly, its log folded into the store: a test
+// then begins on a loaded store whose next start opens a new log. The menu it sells.
+ProgramMenu seedProgramStore(ProgramDataDirectory& data, const ProgramProcess::Options& options = {});
+
+// Points the device at the program and signs the owner in; false (with a failure) when refused.
+bool signInOwner(ProgramClient& device, const ProgramProcess& program);
+
 // A new open ticket of the menu's service; 0 when it was refused (a failure is added).
 std::int64_t openTicket(ProgramClient& device, const ProgramMenu& menu, const std::string& key = {});
 // The ticket's amount due, as the checkout's quote gives it.

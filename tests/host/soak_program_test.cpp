@@ -206,8 +206,7 @@ TEST(SoakProgram, EightDevicesAtTheBusiestPaceFailNothingLoseNothingAndHoldMemor
     std::vector<std::string> pins(kProgramPins.begin(), kProgramPins.end());
     {
         ProgramClient owner(data, 0);
-        owner.connectTo(program);
-        ASSERT_EQ(owner.signIn(kProgramPins[0]).status, 200);
+        ASSERT_TRUE(signInOwner(owner, program));
         for (const char* pin : {"6011", "6012"}) {
             const ProgramReply added = owner.call(
                 "POST", "/api/staff",

@@ -19,14 +19,6 @@ using namespace glimmerpad::test;
 
 namespace {
 
-// Starts the demonstration store once and stops it, so that the tests begin on a loaded store.
-ProgramMenu takenAwaySeed(ProgramDataDirectory& data) {
-    ProgramProcess seeding(data, {});
-    EXPECT_TRUE(seeding.start());
-    EXPECT_TRUE(seeding.stop()) << seeding.log().toStdString();
-    return ProgramMenu::read(data.storePath());
-}
-
 std::int64_t takenAwayPayments(const ProgramDataDirectory& data, std::int64_t ticket) {
     return storeInteger(data.storePath(), "SELECT COUNT(*) FROM payments WHERE ticket_id = " + std::to_string(ticket));
 }
@@ -39,13 +31,12 @@ TEST(StoreTakenAwayProgram, SalesAfterTheLogWasRemovedSurviveTheProgramBeingKill
     QTemporaryDir scratch;
     ASSERT_TRUE(scratch.isValid());
     ProgramDataDirectory data(QDir(scratch.path()).filePath(QStringLiteral("data")), 1);
-    const ProgramMenu menu = takenAwaySeed(data);
+    const ProgramMenu menu = seedProgramStore(data);
 
     ProgramProcess program(data, {});
     ASSERT_TRUE(program.start());
     ProgramClient desk(data, 0);
-    desk.connectTo(program);
-    ASSERT_EQ(desk.signIn(kProgramPins[0]).status, 200);
+    ASSERT_TRUE(signInOwner(desk, program));
     const std::int64_t before = openTicket(desk, menu);
     const ProgramReply first = checkOutInCash(desk, before, ticketTotal(desk, before), "before-removal");
     ASSERT_EQ(first.status, 200) << first.raw;
@@ -69,8 +60,7 @@ TEST(StoreTakenAwayProgram, SalesAfterTheLogWasRemovedSurviveTheProgramBeingKill
 
     ProgramProcess restarted(data, {});
     ASSERT_TRUE(restarted.start());
-    desk.connectTo(restarted);
-    ASSERT_EQ(desk.signIn(kProgramPins[0]).status, 200);
+    ASSERT_TRUE(signInOwner(desk, restarted));
     const ProgramReply ticket = desk.call("GET", "/api/tickets/" + std::to_string(after));
     EXPECT_EQ(ticket.status, 200);
     EXPECT_EQ(ticket.body.value("status", ""), "completed") << ticket.raw;
@@ -83,26 +73,22 @@ TEST(StoreTakenAwayProgram, AReadOnlyDataFolderIsNoCrashAndTheStoreOpensAsAtItsL
     ProgramDataDirectory data(QDir(scratch.path()).filePath(QStringLiteral("data")), 1);
     ProgramProcess::Options asDeskUser;
     asDeskUser.unprivileged = true;
-    const ProgramMenu menu = [&] {
-        ProgramProcess seeding(data, asDeskUser);
-        EXPECT_TRUE(seeding.start());
-        EXPECT_TRUE(seeding.stop()) << seeding.log().toStdString();
-        return ProgramMenu::read(data.storePath());
-    }();
+    const ProgramMenu menu = seedProgramStore(data, asDeskUser);
     const QStringList storeFiles = {QStringLiteral("glimmerpad.db"), QStringLiteral("glimmerpad.db-wal"),
                                     QStringLiteral("glimmerpad.db-shm")};
     const auto readOnly = [&](bool on) {
-        for (const QString& name : storeFiles)
-            if (QFileInfo::exists(data.file(name)))
+        for (const QString& name : storeFiles) {
+            if (QFileInfo::exists(data.file(name))) {
                 EXPECT_TRUE(takenAwayMode(data.file(name), on ? 0400 : 0600)) << name.toStdString();
+            }
+        }
         EXPECT_TRUE(takenAwayMode(data.path(), on ? 0500 : 0700));
     };
 
     ProgramProcess program(data, asDeskUser);
     ASSERT_TRUE(program.start());
     ProgramClient desk(data, 0);
-    desk.connectTo(program);
-    ASSERT_EQ(desk.signIn(kProgramPins[0]).status, 200);
+    ASSERT_TRUE(signInOwner(desk, program));
     const std::int64_t sold = openTicket(desk, menu);
 
     // The folder and the store's files lose their write bits, as a wrong permission fix would leave
@@ -119,8 +105,7 @@ TEST(StoreTakenAwayProgram, AReadOnlyDataFolderIsNoCrashAndTheStoreOpensAsAtItsL
     {
         ProgramProcess restarted(data, asDeskUser);
         ASSERT_TRUE(restarted.start());
-        desk.connectTo(restarted);
-        ASSERT_EQ(desk.signIn(kProgramPins[0]).status, 200);
+        ASSERT_TRUE(signInOwner(desk, restarted));
         const ProgramReply ticket = desk.call("GET", "/api/tickets/" + std::to_string(sold));
         EXPECT_EQ(ticket.body.value("status", ""), "completed") << ticket.raw;
         restarted.kill();
@@ -163,8 +148,7 @@ TEST(StoreTakenAwayProgram, AReadOnlyDataFolderIsNoCrashAndTheStoreOpensAsAtItsL
     handOver(false);
     ProgramProcess restarted(data, asDeskUser);
     ASSERT_TRUE(restarted.start());
-    desk.connectTo(restarted);
-    ASSERT_EQ(desk.signIn(kProgramPins[0]).status, 200);
+    ASSERT_TRUE(signInOwner(desk, restarted));
     const ProgramReply ticket = desk.call("GET", "/api/tickets/" + std::to_string(sold));
     ASSERT_EQ(ticket.status, 200);
     EXPECT_EQ(ticket.body.value("status", ""), "completed") << "the store opens as at its last commit: " << ticket.raw;
