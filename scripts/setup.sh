@@ -21,8 +21,11 @@ packages=(
   qt6-declarative-dev-tools
   # fonts: Chinese text needs Noto CJK, or it renders as boxes
   fonts-dejavu-core fonts-noto-cjk fonts-inter fontconfig
-  # tests and benchmarks (libfaketime: the clock-jump tests move the program's system time)
-  libgtest-dev libgmock-dev googletest libbenchmark-dev wrk libfaketime
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev wrk
+  # the hour sweep moves a test process's clock (ctest label `hours`), the clock-jump tests the
+  # program's system time
+  libfaketime
 )
 
 missing=()

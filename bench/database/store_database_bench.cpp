@@ -2,12 +2,14 @@
 
 #include "core/database/app_database.h"
 #include "core/database/tables/tickets_table.h"
+#include "core/utils/money.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include "support/smoke.h"
 
 using namespace glimmerpad::db;
+using glimmerpad::Money;
 
 namespace {
 

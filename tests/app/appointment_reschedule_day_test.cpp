@@ -171,7 +171,11 @@ TEST(AppointmentRescheduleDay, ABookingOfTodayMovesTwoWeeksOnThroughTheSheetsPic
         const std::optional<std::int64_t> after = storedStart(storePath, chosen->appointmentId);
         return after && *after != *before;
     }, 15000)) << test::visibleText(program.harness.view().contentItem()).toStdString();
-    EXPECT_EQ(*storedStart(storePath, chosen->appointmentId) - *before, 14 * 24 * 3600);
+    // The same wall-clock time (two weeks may hold a change of daylight saving). The pickers give a
+    // minute: a booking the seed moved to half an hour from the moment it ran begins on that moment's
+    // seconds, which the move drops.
+    const QDateTime twoWeeksOn = QDateTime::fromSecsSinceEpoch(*before - *before % 60).addDays(14);
+    EXPECT_EQ(*storedStart(storePath, chosen->appointmentId), twoWeeksOn.toSecsSinceEpoch());
     EXPECT_TRUE(test::waitUntil([&] { return !test::findVisibleItem(program.harness.view().contentItem(), "summaryDateTime"); }));
     EXPECT_TRUE(test::waitUntil([&] {
         for (const auto& it : vm->filteredItems())
@@ -356,6 +360,16 @@ TEST(AppointmentRescheduleDay, TheReceptionistBooksChecksInAndCancelsWithAReason
         return std::pair<int, int>(-1, -1);
     };
     const auto [checkColumn, checkBlock] = pick([](const appointment::ApptItem&) { return true; });
+    if (checkColumn < 0 && !day->visibleStaff().empty()) {
+        // Late in the evening the demonstration store books today's last ones half an hour ahead,
+        // past midnight: then nothing of today is left to check in.
+        bool anyScheduled = false;
+        for (int c = 0; c < int(day->visibleStaff().size()); ++c)
+            for (const auto& block : day->layoutOf(c).blocks)
+                anyScheduled = anyScheduled || block.item->status == appointment::ApptStatus::scheduled;
+        if (!anyScheduled)
+            GTEST_SKIP() << "no booking of today is still scheduled at " << QDateTime::currentDateTime().toString().toStdString();
+    }
     ASSERT_GE(checkColumn, 0) << "a scheduled one-person booking of today";
     const std::int64_t checkedId = day->layoutOf(checkColumn).blocks[std::size_t(checkBlock)].item->appointmentId;
     day->openBlock(checkColumn, checkBlock);

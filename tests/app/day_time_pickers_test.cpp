@@ -1,5 +1,6 @@
 #include "app/theme/theme_controller.h"
 #include "qml_harness.h"
+#include "scoped_time_zone.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/day_time_pickers.h"
 #include "shared/ui/kit_dialogs.h"
@@ -16,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace glimmerpad;
 using glimmerpad::test::QmlHarness;
@@ -62,6 +64,15 @@ struct PickerWindow {
         ASSERT_TRUE(target) << name;
         harness.click(target);
     }
+    // The day grid of 2023 to 2027, opened on March 12, 2025, today then; its answer lands in the result.
+    std::shared_ptr<PickerAnswer<QDate>> openDayGrid() {
+        auto answer = std::make_shared<PickerAnswer<QDate>>();
+        flows.push_back(keepPicked(dialogs->pickCalendarDate(false, QDate(2023, 1, 1), QDate(2025, 3, 12),
+                                                             QDate(2027, 12, 31), QDate(2025, 3, 12)),
+                                   answer));
+        return answer;
+    }
+    std::vector<QCoro::Task<>> flows;
     QString text(const char* name) {
         QQuickItem* target = item(name);
         return target ? target->property("text").toString() : QString();
@@ -162,10 +173,7 @@ double numberAlpha(QQuickItem* cell) {
 
 TEST_F(DayTimePickers, TheDayGridShowsSixWholeWeeksAndATapAnswersAnyDayInRange) {
     PickerWindow w;
-    auto answer = std::make_shared<PickerAnswer<QDate>>();
-    auto flow = keepPicked(w.dialogs->pickCalendarDate(false, QDate(2023, 1, 1), QDate(2025, 3, 12),
-                                                       QDate(2027, 12, 31), QDate(2025, 3, 12)),
-                           answer);
+    const auto answer = w.openDayGrid();
     ASSERT_TRUE(w.shows("datePickerDay-12"));
     EXPECT_EQ(w.text("datePickerMonth"), QStringLiteral("Mar 2025"));
     EXPECT_FALSE(w.item("datePickerOk")) << "a tap answers: there is no OK";
@@ -209,6 +217,33 @@ TEST_F(DayTimePickers, TheDayGridShowsSixWholeWeeksAndATapAnswersAnyDayInRange) 
         w.tap("datePickerCancel");
         ASSERT_TRUE(test::waitUntil([&] { return none->done; }));
         EXPECT_FALSE(none->value.has_value()) << "Cancel answers nothing, and a day past the bounds did not answer";
+    }
+}
+
+// QML holds a date as the midnight that starts it in UTC, which a zone west of UTC reads as the day
+// before: a tapped day, and the name of a neighbouring month's cell, are still that day in each zone.
+TEST_F(DayTimePickers, ATappedDayAnswersItselfInEveryZone) {
+    for (const char* zone : {"America/New_York", "Pacific/Honolulu", "UTC", "Asia/Taipei"}) {
+        SCOPED_TRACE(zone);
+        test::ScopedTimeZone inZone(zone);
+        PickerWindow w;
+        const auto answer = w.openDayGrid();
+        ASSERT_TRUE(w.shows("datePickerDay-12"));
+        EXPECT_TRUE(w.item("datePickerOther-2025-02-23")) << "the grid opens on Sunday, February 23";
+        w.tap("datePickerDay-20");
+        ASSERT_TRUE(test::waitUntil([&] { return answer->done; }));
+        EXPECT_EQ(answer->value, std::optional<QDate>(QDate(2025, 3, 20)));
+
+        auto range = std::make_shared<PickerAnswer<std::pair<QDate, QDate>>>();
+        auto ranged = keepPicked(w.dialogs->pickDateRange(QDate(2020, 1, 1), QDate(2026, 3, 10),
+                                                          std::make_pair(QDate(2026, 2, 1), QDate(2026, 2, 2))),
+                                 range);
+        ASSERT_TRUE(w.shows("dateRangeDay-0-27"));
+        w.tap("dateRangeDay-0-27");
+        w.tap("dateRangeDay-1-2");
+        w.tap("dateRangeApply");
+        ASSERT_TRUE(test::waitUntil([&] { return range->done; }));
+        EXPECT_EQ(range->value, std::optional(std::make_pair(QDate(2026, 2, 27), QDate(2026, 3, 2))));
     }
 }
 

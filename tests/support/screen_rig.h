@@ -80,8 +80,10 @@ public:
     data::DomainBus bus;
     AppLocalizations catalogue{nullptr};
     ManualTimers timers;
-    // The primary stamps new tickets with the wall clock, so the screen's day is today's.
-    QDateTime clock = QDateTime(QDate::currentDate(), QTime::currentTime().addSecs(-1), Qt::LocalTime);
+    // A second before the rig was made: the primary's clock starts then, and it stamps new tickets
+    // with the wall clock, so the screen's day is today's. (Counted back over midnight: a second
+    // after it the screen's day is yesterday, not the end of today.)
+    QDateTime clock = QDateTime::currentDateTime().addSecs(-1);
     // What the screens filed through their services.
     std::vector<obs::ObsEventDraft> events;
     std::shared_ptr<network::ApiClient> client;

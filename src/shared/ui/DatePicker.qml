@@ -117,7 +117,7 @@ KitDialog {
                             readonly property bool inMonth: !dialog.grid || modelData.inMonth === true
                             readonly property bool marked: dialog.grid ? modelData.current === true : modelData.picked === true
                             objectName: !isDay ? "" : (inMonth ? "datePickerDay-" + modelData.day
-                                                              : "datePickerOther-" + Qt.formatDate(modelData.date, "yyyy-MM-dd"))
+                                                              : "datePickerOther-" + modelData.iso)
                             readonly property bool disabled: !isDay || modelData.disabled
                             width: month.width / 7
                             height: row.height
@@ -161,7 +161,7 @@ KitDialog {
                                 id: area
                                 anchors.fill: parent
                                 enabled: !dialog.weeks && !cell.disabled
-                                onClicked: if (dialog.vm.tap(cell.modelData.date)) AppHaptics.selectionClick()
+                                onClicked: if (dialog.vm.tapCell(row.index * 7 + cell.index)) AppHaptics.selectionClick()
                             }
                         }
                     }

@@ -105,8 +105,8 @@ KitDialog {
                         anchors.fill: parent
                         enabled: cell.isDay && !cell.modelData.disabled
                         hoverEnabled: enabled
-                        onClicked: if (dialog.vm.tap(cell.modelData.date)) AppHaptics.selectionClick()
-                        onContainsMouseChanged: containsMouse ? dialog.vm.hoverEnter(cell.modelData.date) : dialog.vm.hoverLeave(cell.modelData.date)
+                        onClicked: if (dialog.vm.tapCell(grid.which, cell.index)) AppHaptics.selectionClick()
+                        onContainsMouseChanged: containsMouse ? dialog.vm.hoverEnterCell(grid.which, cell.index) : dialog.vm.hoverLeaveCell(grid.which, cell.index)
                     }
                 }
             }

@@ -180,6 +180,22 @@ QVariantMap DateRangePickerModel::cellAt(int which, int index) const {
     return index >= 0 && index < all.size() ? all.at(index).toMap() : QVariantMap();
 }
 
+bool DateRangePickerModel::tapCell(int which, int index) {
+    return tap(cellAt(which, index).value(QStringLiteral("date")).toDate());
+}
+
+void DateRangePickerModel::hoverEnterCell(int which, int index) {
+    const QDate day = cellAt(which, index).value(QStringLiteral("date")).toDate();
+    if (day.isValid())
+        hoverEnter(day);
+}
+
+void DateRangePickerModel::hoverLeaveCell(int which, int index) {
+    const QDate day = cellAt(which, index).value(QStringLiteral("date")).toDate();
+    if (day.isValid())
+        hoverLeave(day);
+}
+
 QString DateRangePickerModel::monthTitle(const QDate& month) const {
     return dateText(month, DateTimePattern::MonthYear, activeLanguage());
 }
@@ -195,7 +211,7 @@ QStringList DateRangePickerModel::weekdayInitials() const {
 void DateRangePickerModel::apply() {
     if (!canApply())
         return;
-    emit finished(QVariant(*start_), QVariant(*end_));
+    emit finished(start_->toString(Qt::ISODate), end_->toString(Qt::ISODate));
 }
 
 void DateRangePickerModel::cancel() {

@@ -96,12 +96,20 @@ public:
     Q_INVOKABLE bool tap(const QDate& day);
     Q_INVOKABLE void hoverEnter(const QDate& day);
     Q_INVOKABLE void hoverLeave(const QDate& day);
+    // The same for the cell at that index of cellAt(which, ...). The screen names the cell, never its
+    // date: QML holds a date as the midnight that starts it in UTC, which a zone west of UTC reads back
+    // as the day before.
+    Q_INVOKABLE bool tapCell(int which, int index);
+    Q_INVOKABLE void hoverEnterCell(int which, int index);
+    Q_INVOKABLE void hoverLeaveCell(int which, int index);
     Q_INVOKABLE void apply();
     Q_INVOKABLE void cancel();
 
 signals:
     void changed();
-    // The chosen range, or two invalid values when the picker was cancelled or dismissed.
+    // The chosen range as two yyyy-MM-dd texts (QVariant::toDate reads them; a date would come back
+    // from QML as the day before in a zone west of UTC), or two invalid values when the picker was
+    // cancelled or dismissed.
     void finished(const QVariant& start, const QVariant& end);
 
 protected:

@@ -17,6 +17,11 @@ namespace glimmerpad {
 
 namespace {
 
+// A picked day as the pickers answer it: text that passes through QML as it is.
+QVariant pickedDayText(const QDate& day) {
+    return day.toString(Qt::ISODate);
+}
+
 bool isLanguageChange(QObject* watched, QEvent* event) {
     return event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance();
 }
@@ -232,6 +237,7 @@ QVariantMap DatePickerModel::cellAt(int index) const {
         const bool inMonth = date.month() == month_.month() && date.year() == month_.year();
         cell.insert(QStringLiteral("day"), date.day());
         cell.insert(QStringLiteral("date"), date);
+        cell.insert(QStringLiteral("iso"), date.toString(Qt::ISODate));
         cell.insert(QStringLiteral("inMonth"), inMonth);
         cell.insert(QStringLiteral("disabled"), mode_ == Mode::Week ? !weekAt(index / 7).value(QStringLiteral("enabled")).toBool()
                                                                     : !selectable(date));
@@ -248,6 +254,7 @@ QVariantMap DatePickerModel::cellAt(int index) const {
     const QDate date(month_.year(), month_.month(), day);
     cell.insert(QStringLiteral("day"), day);
     cell.insert(QStringLiteral("date"), date);
+    cell.insert(QStringLiteral("iso"), date.toString(Qt::ISODate));
     cell.insert(QStringLiteral("disabled"), !selectable(date));
     cell.insert(QStringLiteral("today"), date == today_);
     cell.insert(QStringLiteral("picked"), date == picked_);
@@ -260,8 +267,13 @@ bool DatePickerModel::tap(const QDate& day) {
     picked_ = day;
     emit changed();
     if (mode_ == Mode::Day)
-        emit finished(QVariant(day));
+        emit finished(pickedDayText(day));
     return true;
+}
+
+bool DatePickerModel::tapCell(int index) {
+    const QDate day = cellAt(index).value(QStringLiteral("date")).toDate();
+    return day.isValid() && tap(day);
 }
 
 QVariantMap DatePickerModel::weekAt(int row) const {
@@ -283,13 +295,13 @@ bool DatePickerModel::tapWeek(int row) {
     const QVariantMap week = weekAt(row);
     if (!week.value(QStringLiteral("enabled")).toBool())
         return false;
-    emit finished(week.value(QStringLiteral("sunday")));
+    emit finished(pickedDayText(week.value(QStringLiteral("sunday")).toDate()));
     return true;
 }
 
 void DatePickerModel::apply() {
     if (canApply())
-        emit finished(QVariant(picked_));
+        emit finished(pickedDayText(picked_));
 }
 
 void DatePickerModel::cancel() {
@@ -352,7 +364,7 @@ void MonthPickerModel::forward() {
 bool MonthPickerModel::tap(int month) {
     if (!monthEnabled(month))
         return false;
-    emit finished(QVariant(QDate(year_, month, 1)));
+    emit finished(pickedDayText(QDate(year_, month, 1)));
     return true;
 }
 

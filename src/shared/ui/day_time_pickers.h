@@ -133,8 +133,9 @@ public:
     int rowCount() const { return cellCount() / 7; }
     // The first date of the grid: the Sunday on or before the 1st of the month on display.
     QDate gridStart() const;
-    // A cell of the month grid, row by row: day (0 for an empty cell), date, disabled, today, picked,
-    // and in Day and Week: inMonth, current (the day it opened on).
+    // A cell of the month grid, row by row: day (0 for an empty cell), date, iso (the date as
+    // yyyy-MM-dd text), disabled, today, picked, and in Day and Week: inMonth, current (the day it
+    // opened on).
     Q_INVOKABLE QVariantMap cellAt(int index) const;
     // A row of the Week grid: sunday, enabled, selected (its Sunday is the current day), hasToday.
     Q_INVOKABLE QVariantMap weekAt(int row) const;
@@ -144,12 +145,17 @@ public:
     Q_INVOKABLE void forward();
     // A tap on a day; true when it was picked.
     Q_INVOKABLE bool tap(const QDate& day);
+    // A tap on the cell at that index of cellAt. The screen names the cell, never its date: QML holds a
+    // date as the midnight that starts it in UTC, which a zone west of UTC reads back as the day before.
+    Q_INVOKABLE bool tapCell(int index);
     Q_INVOKABLE void apply();
     Q_INVOKABLE void cancel();
 
 signals:
     void changed();
-    // The day, or an invalid value when the picker was cancelled.
+    // The day as yyyy-MM-dd text (QVariant::toDate reads it), or an invalid value when the picker was
+    // cancelled. Text, not a date: QML would hold a date as the midnight that starts it in UTC, and
+    // give it back as the day before in a zone west of UTC.
     void finished(const QVariant& day);
 
 protected:
@@ -202,7 +208,7 @@ public:
 
 signals:
     void changed();
-    // The 1st of the month, or an invalid value when the picker was cancelled.
+    // The 1st of the month as yyyy-MM-dd text, or an invalid value when the picker was cancelled.
     void finished(const QVariant& day);
 
 private:

@@ -184,10 +184,12 @@ TEST(ActivityReports, VoidsCustomersResourcesAndPackages) {
     EXPECT_EQ(used.body[0]["bookedMinutes"], 180);
     EXPECT_DOUBLE_EQ(used.body[0]["utilizationPct"].get<double>(), 180.0 / 1080.0 * 100.0);
 
-    s.setLocalNow(TillStore::at(2026, 3, 21, 12, 0));
+    // A term of 30 whole days, 10 of them left: April, where no zone's clocks change (March would
+    // lose the hour daylight saving skips in some, and the term with it).
+    s.setLocalNow(TillStore::at(2026, 4, 21, 12, 0));
     s.insert("INSERT INTO customer_packages (customer_id, package_id, name, type, paid_amount, status, purchased_at, "
              "expires_at, updated_at) VALUES (?, 1, 'Month pass', 'period', 120, 'active', ?, ?, 0)",
-             {ann, TillStore::secs(TillStore::at(2026, 3, 1, 12, 0)), TillStore::secs(TillStore::at(2026, 3, 31, 12, 0))});
+             {ann, TillStore::secs(TillStore::at(2026, 4, 1, 12, 0)), TillStore::secs(TillStore::at(2026, 5, 1, 12, 0))});
     const Reply liability = s.getAs("/api/reports/package-liability", s.managerToken);
     ASSERT_EQ(liability.body["rows"].size(), 1u);
     EXPECT_EQ(liability.body["rows"][0]["outstanding"], 40.0);

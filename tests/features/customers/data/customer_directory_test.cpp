@@ -145,18 +145,21 @@ TEST(CustomerVisitsKey, AQueryHoldingBarsRoundTrips) {
 }
 
 TEST(CustomerListRules, NewAndInactiveBoundaries) {
+    // Days of 24 hours, not calendar days: a calendar month back from kNow crosses the start of
+    // daylight saving in the store's zone.
+    constexpr qint64 kDaySecs = 24 * 3600;
     auto c = customer(1, "Ann");
-    c.createdAt = kNow.addDays(-30);
+    c.createdAt = kNow.addSecs(-30 * kDaySecs);
     EXPECT_FALSE(isNewCustomer(c, kNow)) << "exactly 30 days is no longer new";
-    c.createdAt = kNow.addDays(-30).addMSecs(1);
+    c.createdAt = kNow.addSecs(-30 * kDaySecs).addMSecs(1);
     EXPECT_TRUE(isNewCustomer(c, kNow));
     c.createdAt = kNow.addDays(1);
     EXPECT_TRUE(isNewCustomer(c, kNow)) << "a creation after now counts as new";
 
     auto v = customer(2, "Bo");
-    v.lastVisitAt = kNow.addDays(-90);
+    v.lastVisitAt = kNow.addSecs(-90 * kDaySecs);
     EXPECT_FALSE(isInactiveCustomer(v, kNow)) << "exactly 90 days is still active";
-    v.lastVisitAt = kNow.addDays(-90).addMSecs(-1);
+    v.lastVisitAt = kNow.addSecs(-90 * kDaySecs).addMSecs(-1);
     EXPECT_TRUE(isInactiveCustomer(v, kNow));
     auto never = customer(3, "Cy");
     never.createdAt = kNow.addDays(-100);
