@@ -92,9 +92,10 @@ std::vector<QString> programFiles(const QString& dataDir) {
     return files;
 }
 
-// The PIN as a number of its own: timestamps and figures that merely contain its digits do not count.
+// The PIN as a number of its own: timestamps and figures that merely contain its digits do not count,
+// nor a duration of the start-up's timing lines ("server built 2111 ms"), which a random PIN can equal.
 bool mentions(const QByteArray& text, const std::string& pin) {
-    const QRegularExpression standalone(QStringLiteral("(?<![0-9])%1(?![0-9])").arg(QString::fromStdString(pin)));
+    const QRegularExpression standalone(QStringLiteral("(?<![0-9])%1(?![0-9])(?! ms\\b)").arg(QString::fromStdString(pin)));
     return standalone.match(QString::fromUtf8(text)).hasMatch();
 }
 

@@ -1,10 +1,24 @@
 #include "shared/ui/guarded_mutation.h"
 
 #include "core/network/client/api_client.h"
+#include "core/observability/obs_event.h"
+#include "shared/ui/screen_services.h"
 
 #include <typeinfo>
 
 namespace glimmerpad {
+
+MutationReport mutationReportOn(const ScreenServices& services) {
+    return [services](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = message;
+        draft.context = context;
+        draft.error = std::move(error);
+        services.file(std::move(draft));
+    };
+}
 
 std::optional<std::string> mutationErrorCode(const std::exception_ptr& failure) {
     try {

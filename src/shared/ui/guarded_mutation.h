@@ -12,6 +12,15 @@
 
 namespace glimmerpad {
 
+struct ScreenServices;
+
+// Files a failed write: message, context, the failure itself.
+using MutationReport =
+    std::function<void(const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error)>;
+
+// Files a failed write through the screen's services, as a warning.
+MutationReport mutationReportOn(const ScreenServices& services);
+
 // The "error" member of a failed request's JSON reply; none for any other failure.
 std::optional<std::string> mutationErrorCode(const std::exception_ptr& failure);
 
@@ -26,9 +35,7 @@ struct GuardedMutation {
     // code); none leaves it to messageFor.
     std::function<std::optional<QString>(const std::exception_ptr& failure)> messageForFailure;
     std::function<bool()> mounted; // the screen is still there
-    // Files the failure: message, context, the failure itself.
-    std::function<void(const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error)>
-        report;
+    MutationReport report;
 };
 
 // Runs a write from a settings or staff screen: true when it succeeded; on any failure it reports

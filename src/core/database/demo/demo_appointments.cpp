@@ -78,20 +78,22 @@ public:
 
     // Six appointments across the day in every typical state: finished ones always in the past and
     // booked ones in the future, whatever the time of day. The completed one also ended by then.
+    // Times moved for the hour fall on whole minutes, as staff book them.
     void todayBlock(const QDateTime& now, const QDateTime& today) {
         const std::pair<double, const char*> block[] = {{0.1, "completed"}, {0.25, "no_show"},   {0.4, "checked_in"},
                                                         {0.6, "cancelled"}, {0.75, "scheduled"}, {0.9, "scheduled"}};
+        const QDateTime minute = wallClock(now.date(), now.time().hour(), now.time().minute());
         for (const auto& [fraction, status] : block) {
             const int minutes = static_cast<int>(std::lround(fraction * 10 * 60 + 540));
             QDateTime start = wallClock(today.date(), minutes / 60, minutes % 60);
             const std::string state(status);
             if (state == "scheduled") {
                 if (start <= now)
-                    start = now.addSecs(30 * 60);
+                    start = minute.addSecs(30 * 60);
             } else if (start >= now) {
-                start = now.addSecs(-30 * 60);
+                start = minute.addSecs(-30 * 60);
             }
-            insert(start, state, state == "completed" ? std::optional<QDateTime>(now.addSecs(-30 * 60)) : std::nullopt);
+            insert(start, state, state == "completed" ? std::optional<QDateTime>(minute.addSecs(-30 * 60)) : std::nullopt);
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include "core/observability/obs_event.h"
 #include "core/utils/detach.h"
-#include "core/utils/name_utils.h"
 #include "features/appointment/data/appointment_repository.h"
 #include "features/appointment/presentation/appt_reopen_view_model.h"
 #include "features/appointment/presentation/appt_reschedule.h"
@@ -75,25 +74,6 @@ QCoro::Task<std::optional<booking::StoreHours>> storeHoursWithin(std::function<Q
     co_return result;
 }
 
-glimmerpad::StaffPickerEntry sheetPickerEntry(const staff::StaffPickerEntry& e) {
-    glimmerpad::StaffPickerEntry out;
-    out.staffId = e.staff.id;
-    out.name = e.staff.name;
-    out.roleName = e.staff.roleName;
-    out.initials = utils::initialsOf(e.staff.name);
-    out.active = e.staff.isActive;
-    if (e.reason) {
-        switch (*e.reason) {
-        case staff::StaffPickerReason::offShift: out.reason = glimmerpad::StaffPickerReason::offShift; break;
-        case staff::StaffPickerReason::notSetUp: out.reason = glimmerpad::StaffPickerReason::notSetUp; break;
-        case staff::StaffPickerReason::onLeave: out.reason = glimmerpad::StaffPickerReason::onLeave; break;
-        case staff::StaffPickerReason::busy: out.reason = glimmerpad::StaffPickerReason::busy; break;
-        }
-    }
-    out.busyLabel = e.busyLabel.value_or(QString());
-    return out;
-}
-
 QCoro::Task<std::optional<std::int64_t>> pickSheetStaff(KitDialogs* dialogs, staff::StaffScheduleCache* schedule,
                                                         ApptStaffPickRequest request) {
     if (!dialogs || !schedule)
@@ -107,16 +87,8 @@ QCoro::Task<std::optional<std::int64_t>> pickSheetStaff(KitDialogs* dialogs, sta
         const staff::StaffPickerList list =
             staff::buildStaffPickerList(source.active, source.all, staff::StaffPickerBasis::window, request.categoryId,
                                         source.onDuty, request.busyBy, request.currentStaffId, request.excludeIds);
-        glimmerpad::StaffPickerList shown;
-        if (list.current)
-            shown.current = sheetPickerEntry(*list.current);
-        for (const auto& e : list.available)
-            shown.available.push_back(sheetPickerEntry(e));
-        for (const auto& e : list.unavailable)
-            shown.unavailable.push_back(sheetPickerEntry(e));
-        shown.noActiveStaffForCategory = list.noActiveStaffForCategory;
         if (vm)
-            vm->setList(std::move(shown));
+            vm->setList(staffPickerListOf(list));
     } catch (...) {
         if (vm)
             vm->setLoadFailed(QString::fromStdString(obs::failureText(std::current_exception())));

@@ -2,7 +2,6 @@
 
 #include "core/observability/obs_logger.h"
 #include "core/utils/detach.h"
-#include "core/utils/name_utils.h"
 #include "features/appointment/data/appointment_repository.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
 #include "features/appointment/presentation/appointment_module.h"
@@ -85,25 +84,6 @@ QCoro::Task<std::optional<std::vector<models::ServiceDto>>> pickServices(Wiring 
     co_return chosen;
 }
 
-glimmerpad::StaffPickerEntry pickerEntry(const staff::StaffPickerEntry& e) {
-    glimmerpad::StaffPickerEntry out;
-    out.staffId = e.staff.id;
-    out.name = e.staff.name;
-    out.roleName = e.staff.roleName;
-    out.initials = utils::initialsOf(e.staff.name);
-    out.active = e.staff.isActive;
-    if (e.reason) {
-        switch (*e.reason) {
-        case staff::StaffPickerReason::offShift: out.reason = glimmerpad::StaffPickerReason::offShift; break;
-        case staff::StaffPickerReason::notSetUp: out.reason = glimmerpad::StaffPickerReason::notSetUp; break;
-        case staff::StaffPickerReason::onLeave: out.reason = glimmerpad::StaffPickerReason::onLeave; break;
-        case staff::StaffPickerReason::busy: out.reason = glimmerpad::StaffPickerReason::busy; break;
-        }
-    }
-    out.busyLabel = e.busyLabel.value_or(QString());
-    return out;
-}
-
 // `title` in place of "Assign Staff"; without `offerUnassigned` a staff member must be picked.
 QCoro::Task<std::optional<std::optional<std::int64_t>>> pickStaff(Wiring w, StaffPickRequest request,
                                                                   std::optional<QString> title = std::nullopt,
@@ -122,15 +102,7 @@ QCoro::Task<std::optional<std::optional<std::int64_t>>> pickStaff(Wiring w, Staf
         const staff::StaffPickerList list =
             staff::buildStaffPickerList(source.active, source.all, staff::StaffPickerBasis::window, request.categoryId,
                                         source.onDuty, {}, request.currentStaffId, request.excludeIds);
-        glimmerpad::StaffPickerList shown;
-        if (list.current)
-            shown.current = pickerEntry(*list.current);
-        for (const auto& e : list.available)
-            shown.available.push_back(pickerEntry(e));
-        for (const auto& e : list.unavailable)
-            shown.unavailable.push_back(pickerEntry(e));
-        shown.noActiveStaffForCategory = list.noActiveStaffForCategory;
-        vm->setList(std::move(shown));
+        vm->setList(staffPickerListOf(list));
     } catch (...) {
         vm->setLoadFailed(QString::fromStdString(obs::failureText(std::current_exception())));
     }

@@ -22,31 +22,6 @@ namespace glimmerpad {
 
 namespace {
 
-// Runs the action at once when the signed-in staff holds the permission, else after a manager's
-// PIN; the elevation ends with the action.
-QCoro::Task<bool> withPermission(QPointer<staff::StaffSessionService> who, staff::PrivilegeElevation elevate,
-                                 Permission permission, std::function<QCoro::Task<>()> action) {
-    if (who && who->canWithElevation(permission)) {
-        co_await action();
-        co_return true;
-    }
-    if (!elevate)
-        co_return false;
-    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(permission, QString());
-    if (!grant)
-        co_return false;
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    grant->end();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return true;
-}
-
 QCoro::Task<bool> askRetry(KitDialogs* dialogs, QString message) {
     if (!dialogs)
         co_return false;
@@ -145,7 +120,8 @@ CardReversalDeps cardReversalDeps(const boot::AppContext& c, std::shared_ptr<con
     };
     const staff::PrivilegeElevation elevate = c.read(providers::privilegeElevation);
     d.withPrivilege = [who, elevate](Permission permission, std::function<QCoro::Task<>()> action) {
-        return withPermission(who, elevate, permission, std::move(action));
+        return staff::runElevated(who && who->canWithElevation(permission), elevate, permission,
+                                  [action = std::move(action)](staff::PrivilegeGrant) { return action(); });
     };
     d.mounted = std::move(mounted);
     d.terminal = c.readOr(providers::cardReversalTerminal, CardReversalTerminal());

@@ -22,25 +22,8 @@ namespace {
 // the elevation ends with the action.
 QCoro::Task<bool> tipWithPrivilege(QPointer<staff::StaffSessionService> who, staff::PrivilegeElevation elevate,
                                    std::function<QCoro::Task<>()> action) {
-    if (who && who->canWithElevation(Permission::adjustTip)) {
-        co_await action();
-        co_return true;
-    }
-    if (!elevate)
-        co_return false;
-    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::adjustTip, QString());
-    if (!grant)
-        co_return false;
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    grant->end();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return true;
+    return staff::runElevated(who && who->canWithElevation(Permission::adjustTip), std::move(elevate), Permission::adjustTip,
+                              [action = std::move(action)](staff::PrivilegeGrant) { return action(); });
 }
 
 QCoro::Task<Money> tipPreviewTotal(std::shared_ptr<CardTransactionRepository> repository, CardTransactionDto row,

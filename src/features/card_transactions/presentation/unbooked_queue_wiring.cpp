@@ -38,25 +38,10 @@ QCoro::Task<UnbookedTicketFacts> ticketFacts(std::shared_ptr<const ScreenService
 
 QCoro::Task<bool> withSettle(QPointer<staff::StaffSessionService> who, staff::PrivilegeElevation elevate,
                              std::function<QCoro::Task<>(std::optional<std::string>)> action) {
-    if (who && who->canWithElevation(Permission::settleCardBatch)) {
-        co_await action(std::nullopt);
-        co_return true;
-    }
-    if (!elevate)
-        co_return false;
-    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::settleCardBatch, QString());
-    if (!grant)
-        co_return false;
-    std::exception_ptr failure;
-    try {
-        co_await action(grant->token());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    grant->end();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return true;
+    // Held by the role: the grant is empty and so is its token.
+    return staff::runElevated(who && who->canWithElevation(Permission::settleCardBatch), std::move(elevate),
+                              Permission::settleCardBatch,
+                              [action = std::move(action)](staff::PrivilegeGrant grant) { return action(grant.token()); });
 }
 
 QCoro::Task<> resolveWith(std::shared_ptr<const ScreenServices> screen, std::optional<std::string> token,

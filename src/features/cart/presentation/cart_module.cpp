@@ -1,6 +1,7 @@
 #include "features/cart/presentation/cart_module.h"
 
 #include "core/network/client/api_client.h"
+#include "core/utils/name_utils.h"
 #include "core/network/client/money_failure.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
@@ -123,16 +124,6 @@ QCoro::Task<bool> cartRedeemApprovalForEdits(QPointer<CartPanelViewModel> panel)
     if (!panel)
         co_return false;
     co_return co_await panel->ensureRedeemApprovalForEdits();
-}
-
-QString cartCustomerInitials(const QString& name) {
-    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return QStringLiteral("?");
-    QString out = words[0].left(1).toUpper();
-    if (words.size() > 1)
-        out += words[1].left(1).toUpper();
-    return out;
 }
 
 } // namespace
@@ -309,7 +300,7 @@ QCoro::Task<bool> CartModule::openCheckout(CartCheckoutOpening opening) {
     in.hasAppointment = appendTo_.has_value();
     const QString guest = tr3(QStringLiteral("Guest"), QStringLiteral("訪客"), QStringLiteral("访客"));
     in.customerName = sale->selectedCustomer ? sale->selectedCustomer->name : guest;
-    in.initials = cartCustomerInitials(in.customerName);
+    in.initials = utils::initialsOf(in.customerName);
     in.customerId = sale->customerId();
     in.lines = checkoutLinesOf(*sale);
     in.notes = sale->notes;

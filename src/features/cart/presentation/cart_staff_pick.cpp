@@ -1,7 +1,6 @@
 #include "features/cart/presentation/cart_staff_pick.h"
 
 #include "core/observability/obs_event.h"
-#include "core/utils/name_utils.h"
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/presentation/staff_picker.h"
@@ -15,37 +14,6 @@
 namespace glimmerpad::checkin {
 
 namespace {
-
-StaffPickerEntry pickerEntry(const staff::StaffPickerEntry& e) {
-    StaffPickerEntry out;
-    out.staffId = e.staff.id;
-    out.name = e.staff.name;
-    out.roleName = e.staff.roleName;
-    out.initials = utils::initialsOf(e.staff.name);
-    out.active = e.staff.isActive;
-    if (e.reason) {
-        switch (*e.reason) {
-        case staff::StaffPickerReason::offShift: out.reason = StaffPickerReason::offShift; break;
-        case staff::StaffPickerReason::notSetUp: out.reason = StaffPickerReason::notSetUp; break;
-        case staff::StaffPickerReason::onLeave: out.reason = StaffPickerReason::onLeave; break;
-        case staff::StaffPickerReason::busy: out.reason = StaffPickerReason::busy; break;
-        }
-    }
-    out.busyLabel = e.busyLabel.value_or(QString());
-    return out;
-}
-
-StaffPickerList pickerList(const staff::StaffPickerList& list) {
-    StaffPickerList out;
-    if (list.current)
-        out.current = pickerEntry(*list.current);
-    for (const auto& e : list.available)
-        out.available.push_back(pickerEntry(e));
-    for (const auto& e : list.unavailable)
-        out.unavailable.push_back(pickerEntry(e));
-    out.noActiveStaffForCategory = list.noActiveStaffForCategory;
-    return out;
-}
 
 // Runs its action on every change of the active language while it lives.
 class LanguageFollower : public QObject {
@@ -87,7 +55,7 @@ pickCartRowStaff(KitDialogs* dialogs, staff::StaffScheduleCache* schedule, CartS
         if (!schedule)
             throw std::runtime_error("the staff list is not available");
         source = co_await schedule->staffPickerSource(QStringLiteral("now"));
-        vm->setList(pickerList(staff::buildStaffPickerList(source.active, source.all, staff::StaffPickerBasis::day,
+        vm->setList(staffPickerListOf(staff::buildStaffPickerList(source.active, source.all, staff::StaffPickerBasis::day,
                                                            request.categoryId, source.onDuty, {},
                                                            request.currentStaffId)));
     } catch (...) {

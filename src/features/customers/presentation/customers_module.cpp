@@ -5,6 +5,7 @@
 #include "core/network/client/money_failure.h"
 #include "core/printing/receipt_service.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/privilege_elevation.h"
 #include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "core/models/permission.h"
@@ -55,25 +56,8 @@ QCoro::Task<> printVisitReceipt(std::shared_ptr<printing::ReceiptService> servic
 // PIN; the grant ends with the action.
 QCoro::Task<bool> withPermission(Permission permission, router::StaffSessionGate* gate, staff::PrivilegeElevation elevate,
                                  std::function<QCoro::Task<>()> action) {
-    if (gate && gate->canWithElevation(permission)) {
-        co_await action();
-        co_return true;
-    }
-    if (!elevate)
-        co_return false;
-    const std::optional<staff::PrivilegeGrant> grant = co_await elevate(permission, QString());
-    if (!grant)
-        co_return false;
-    std::exception_ptr failure;
-    try {
-        co_await action();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    grant->end();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return true;
+    return staff::runElevated(gate && gate->canWithElevation(permission), std::move(elevate), permission,
+                              [action = std::move(action)](staff::PrivilegeGrant) { return action(); });
 }
 
 // What this device's pending card refund records say of one package.

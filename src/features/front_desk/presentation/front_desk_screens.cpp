@@ -3,6 +3,7 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/money_format.h"
 #include "features/cart/data/cart_notifier.h"
+#include "features/cart/presentation/desk_dialogs.h"
 #include "features/check_in/data/appointment_check_in_flow.h"
 #include "features/check_in/presentation/walk_in_screen.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
@@ -23,22 +24,6 @@ namespace glimmerpad::checkin {
 
 namespace {
 
-// A dialog of the desk's features by its module path ("features/cart/presentation/CartPanel.qml").
-QUrl frontDeskDialogUrl(const char* path) {
-    return QUrl(QStringLiteral("qrc:/Glimmerpad/") + QString::fromLatin1(path));
-}
-
-void frontDeskReport(const ScreenServices& services, const std::string& reason, const std::string& message,
-                   std::exception_ptr error, obs::ObsSeverity severity, const char* screen) {
-    obs::ObsEventDraft draft;
-    draft.type = "error";
-    draft.severity = severity;
-    draft.message = message;
-    draft.context = {{"reason", reason}, {"screen", screen}};
-    draft.error = error;
-    services.file(std::move(draft));
-}
-
 std::shared_ptr<FrontDeskRepository> frontDeskRepositoryOf(const FrontDeskScreenDeps& deps) {
     auto services = deps.services;
     return std::make_shared<FrontDeskRepository>([services] { return services->requireClient(); });
@@ -50,17 +35,6 @@ std::shared_ptr<resources::ResourceRepository> resourceClientOf(const FrontDeskS
         return deps.resources;
     auto services = deps.services;
     return std::make_shared<resources::ResourceRepository>([services] { return services->requireClient(); });
-}
-
-QCoro::Task<std::optional<Money>> frontDeskAskAmount(KitDialogs* dialogs, QString title, QString subtitle) {
-    if (!dialogs)
-        co_return std::nullopt;
-    QVariantMap properties{{QStringLiteral("title"), title}, {QStringLiteral("subtitle"), subtitle}};
-    const QVariant answer = co_await dialogs->showAt(
-        frontDeskDialogUrl("features/front_desk/presentation/FrontDeskAmountDialog.qml"), properties);
-    if (!answer.isValid() || answer.isNull())
-        co_return std::nullopt;
-    co_return Money::fromCents(static_cast<std::int64_t>(answer.toDouble()));
 }
 
 // Opens the start-service dialog for a waiting ticket, with the staff it may offer.
@@ -121,13 +95,13 @@ QCoro::Task<> openStartService(FrontDeskScreenDeps deps, std::shared_ptr<FrontDe
             services->toast->error(text);
     };
     d.report = [services](const std::string& reason, std::exception_ptr error) {
-        frontDeskReport(*services, reason, "start service failed (" + obs::failureText(error) + ")", error,
+        reportDeskFailure(*services, reason, "start service failed (" + obs::failureText(error) + ")", error,
                       obs::ObsSeverity::error, "checkin");
     };
     auto* vm = new StartServiceDialogViewModel(std::move(ticket), std::move(d));
     *shownDialog = vm;
     QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(vm)}};
-    co_await dialogs->showAt(frontDeskDialogUrl("features/front_desk/presentation/StartServiceDialog.qml"), properties);
+    co_await dialogs->showAt(deskDialogUrl("features/front_desk/presentation/StartServiceDialog.qml"), properties);
     vm->deleteLater();
     if (deps.endEditOrderItems)
         deps.endEditOrderItems();
@@ -161,12 +135,12 @@ QCoro::Task<> runAppointmentCheckIn(FrontDeskScreenDeps deps, std::shared_ptr<Fr
                                    {QStringLiteral("lines"), lines},
                                    {QStringLiteral("notes"), a.notes.value_or(QString()).trimmed()}};
             const QVariant answer = co_await dialogs->showAt(
-                frontDeskDialogUrl("features/check_in/presentation/AppointmentCheckInDialog.qml"), properties);
+                deskDialogUrl("features/check_in/presentation/AppointmentCheckInDialog.qml"), properties);
             co_return answer.isValid() && answer.toBool();
         }(dialogs, a);
     };
     p.askPrice = [dialogs](const QueueAppointmentLine& l) {
-        return frontDeskAskAmount(dialogs, tr3("Enter Amount", "輸入金額", "输入金额"),
+        return askDeskAmount(dialogs, tr3("Enter Amount", "輸入金額", "输入金额"),
                                   l.staffName.isEmpty() ? l.serviceName
                                                         : l.serviceName + QStringLiteral(" · ") + l.staffName);
     };
@@ -179,7 +153,7 @@ QCoro::Task<> runAppointmentCheckIn(FrontDeskScreenDeps deps, std::shared_ptr<Fr
             for (const auto& [name, reason] : fallbacks)
                 lines << packageFallbackLine(name, reason);
             QVariantMap properties{{QStringLiteral("lines"), lines}};
-            co_await dialogs->showAt(frontDeskDialogUrl("features/check_in/presentation/PackageFallbackDialog.qml"),
+            co_await dialogs->showAt(deskDialogUrl("features/check_in/presentation/PackageFallbackDialog.qml"),
                                      properties);
         }(dialogs, std::move(fallbacks));
     };
@@ -188,7 +162,7 @@ QCoro::Task<> runAppointmentCheckIn(FrontDeskScreenDeps deps, std::shared_ptr<Fr
         co_return;
     QString text = tr3("Couldn't check in this appointment. Please try again.", "報到失敗，請再試一次。",
                        "报到失败，请再试一次。");
-    frontDeskReport(*services, "appt_check_in_failed", "appointment check-in failed (" + obs::failureText(result.error) + ")",
+    reportDeskFailure(*services, "appt_check_in_failed", "appointment check-in failed (" + obs::failureText(result.error) + ")",
                   result.error, obs::ObsSeverity::error, "dashboard");
     if (services->toast)
         services->toast->error(text);

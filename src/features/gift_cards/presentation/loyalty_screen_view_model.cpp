@@ -384,15 +384,7 @@ QCoro::Task<> LoyaltyScreenViewModel::runDeleteTier(qint64 id) {
     };
     m.reason = "membership_tier_delete";
     m.mounted = [alive] { return *alive; };
-    m.report = [screen](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
-        obs::ObsEventDraft d;
-        d.type = "error";
-        d.severity = obs::ObsSeverity::warning;
-        d.message = message;
-        d.context = context;
-        d.error = std::move(error);
-        screen.file(std::move(d));
-    };
+    m.report = mutationReportOn(screen);
     const bool ok = co_await runGuardedMutation(std::move(m));
     if (!ok || !*alive)
         co_return;

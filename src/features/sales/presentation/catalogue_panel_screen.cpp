@@ -5,6 +5,7 @@
 #include "features/cart/presentation/cart_module.h"
 #include "features/cart/data/cart_add_ons.h"
 #include "features/cart/data/cart_notifier.h"
+#include "features/cart/presentation/desk_dialogs.h"
 #include "features/cart/data/front_desk_repository.h"
 #include "features/cart/presentation/add_on_select_view_model.h"
 #include "features/checkout/data/gift_card_repository.h"
@@ -27,33 +28,6 @@ namespace glimmerpad::checkin {
 
 namespace {
 
-// A dialog of the desk's features by its module path ("features/cart/presentation/CartPanel.qml").
-QUrl salesDialogUrl(const char* path) {
-    return QUrl(QStringLiteral("qrc:/Glimmerpad/") + QString::fromLatin1(path));
-}
-
-void salesReport(const ScreenServices& services, const std::string& reason, const std::string& message,
-                   std::exception_ptr error, obs::ObsSeverity severity, const char* screen) {
-    obs::ObsEventDraft draft;
-    draft.type = "error";
-    draft.severity = severity;
-    draft.message = message;
-    draft.context = {{"reason", reason}, {"screen", screen}};
-    draft.error = error;
-    services.file(std::move(draft));
-}
-
-QCoro::Task<std::optional<Money>> salesAskAmount(KitDialogs* dialogs, QString title, QString subtitle) {
-    if (!dialogs)
-        co_return std::nullopt;
-    QVariantMap properties{{QStringLiteral("title"), title}, {QStringLiteral("subtitle"), subtitle}};
-    const QVariant answer = co_await dialogs->showAt(
-        salesDialogUrl("features/front_desk/presentation/FrontDeskAmountDialog.qml"), properties);
-    if (!answer.isValid() || answer.isNull())
-        co_return std::nullopt;
-    co_return Money::fromCents(static_cast<std::int64_t>(answer.toDouble()));
-}
-
 QString salesDollars(Money m) {
     return QStringLiteral("$") + QString::number(m.dollars(), 'f', 2);
 }
@@ -71,7 +45,7 @@ QCoro::Task<> runSellGiftCard(CataloguePanelPorts deps, QPointer<QObject> panel)
             rules = co_await deps.promoRules();
         } catch (...) {
             qDebug() << "[CataloguePanel] promotion rules could not be read";
-            salesReport(*services, "promo_rules_fetch_failed", "gift card promotion rules fetch failed",
+            reportDeskFailure(*services, "promo_rules_fetch_failed", "gift card promotion rules fetch failed",
                             std::current_exception(), obs::ObsSeverity::warning, "dashboard");
         }
     }
@@ -81,7 +55,7 @@ QCoro::Task<> runSellGiftCard(CataloguePanelPorts deps, QPointer<QObject> panel)
     if (!rules.empty()) {
         auto* promo = new GiftCardPromoViewModel(rules);
         QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(promo)}};
-        co_await dialogs->showAt(salesDialogUrl("features/sales/presentation/GiftCardPromoDialog.qml"), properties);
+        co_await dialogs->showAt(deskDialogUrl("features/sales/presentation/GiftCardPromoDialog.qml"), properties);
         const std::optional<GiftCardSellIntent> chosen = promo->chosen();
         promo->deleteLater();
         if (!chosen || panel.isNull())
@@ -91,7 +65,7 @@ QCoro::Task<> runSellGiftCard(CataloguePanelPorts deps, QPointer<QObject> panel)
     Money amount;
     if (intent.plain) {
         const std::optional<Money> entered =
-            co_await salesAskAmount(dialogs, tr3("Gift Card Amount", "禮品卡面額", "礼品卡面额"),
+            co_await askDeskAmount(dialogs, tr3("Gift Card Amount", "禮品卡面額", "礼品卡面额"),
                                     tr3("Enter the face value to load onto each card", "請輸入每張卡片要存入的金額",
                                         "请输入每张卡片要存入的金额"));
         if (!entered || *entered <= Money::zero() || panel.isNull())
@@ -133,7 +107,7 @@ QCoro::Task<> runSellGiftCard(CataloguePanelPorts deps, QPointer<QObject> panel)
     };
     auto* vm = new GiftCardBatchViewModel(std::move(batch));
     QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(vm)}};
-    co_await dialogs->showAt(salesDialogUrl("features/sales/presentation/GiftCardBatchDialog.qml"), properties);
+    co_await dialogs->showAt(deskDialogUrl("features/sales/presentation/GiftCardBatchDialog.qml"), properties);
     vm->deleteLater();
 }
 
@@ -153,7 +127,7 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
     d.cart = deps.cart;
     KitDialogs* dialogs = deps.services->dialogs;
     d.askPrice = [dialogs](QString subtitle) {
-        return salesAskAmount(dialogs, tr3("Enter Amount", "輸入金額", "输入金额"), std::move(subtitle));
+        return askDeskAmount(dialogs, tr3("Enter Amount", "輸入金額", "输入金额"), std::move(subtitle));
     };
     d.confirmOversell = [dialogs](int inSale, QString name, int stock, bool tracked) {
         return [](std::decay_t<decltype(dialogs)> dialogs, int inSale, QString name, int stock,
@@ -175,7 +149,7 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
                                                           : QStringLiteral("en");
             auto* picker = new AddOnSelectViewModel(std::move(serviceName), std::move(offered), options);
             QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(picker)}};
-            co_await dialogs->showAt(salesDialogUrl("features/cart/presentation/AddOnSelectDialog.qml"), properties);
+            co_await dialogs->showAt(deskDialogUrl("features/cart/presentation/AddOnSelectDialog.qml"), properties);
             std::vector<CartService> chosen = picker->chosen();
             picker->deleteLater();
             co_return chosen;
@@ -189,7 +163,7 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
             if (!dialogs || !cartPanel || !cartPanel->customerSearch())
                 co_return false;
             QVariantMap properties{{QStringLiteral("search"), QVariant::fromValue(cartPanel->customerSearch())}};
-            co_await dialogs->showAt(salesDialogUrl("features/cart/presentation/CartCustomerPickerDialog.qml"),
+            co_await dialogs->showAt(deskDialogUrl("features/cart/presentation/CartCustomerPickerDialog.qml"),
                                      properties);
             co_return cart && cart->state()->selectedCustomer.has_value();
         }(dialogs, cartPanel, cart);

@@ -96,7 +96,20 @@ QString servicePriceRangeText(std::vector<Money> prices) {
     return shortDollars(low) + QStringLiteral("–") + shortDollars(high);
 }
 
-CategoryItemsViewModel::CategoryItemsViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+CategoryItemsViewModel::CategoryItemsViewModel(Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)),
+      orderSave_(
+          [this](std::vector<qint64> order) {
+              const auto alive = alive_;
+              return runItemReorder(deps_.services, isProduct(), itemSortEntries(order), [alive] { return *alive; });
+          },
+          [this] {
+              const QString id = QString::number(deps_.categoryId);
+              if (isProduct())
+                  deps_.queries->productsByCategory(id).invalidate();
+              else
+                  deps_.queries->activeServices().invalidate();
+          }) {
     if (deps_.queries) {
         auto& read = deps_.queries->categories();
         connect(&read, &CatalogueReadBase::changed, this, [this] {
@@ -194,19 +207,7 @@ void CategoryItemsViewModel::listChanged() {
     if (reorderMode_) {
         const std::vector<qint64> active = activeIds();
         const bool loading = isProduct() ? products() == nullptr : services() == nullptr;
-        if (orderFromList_ && !loading) {
-            order_ = active;
-            orderFromList_ = false;
-        } else {
-            std::vector<qint64> kept;
-            for (qint64 id : order_)
-                if (std::find(active.begin(), active.end(), id) != active.end())
-                    kept.push_back(id);
-            for (qint64 id : active)
-                if (std::find(kept.begin(), kept.end(), id) == kept.end())
-                    kept.push_back(id);
-            order_ = std::move(kept);
-        }
+        orderSave_.follow(active, !loading);
     }
     emit changed();
 }
@@ -274,7 +275,7 @@ std::vector<const models::ServiceDto*> CategoryItemsViewModel::shownServices() c
     const auto all = categoryServices();
     std::vector<const models::ServiceDto*> out;
     if (reorderMode_) {
-        for (qint64 id : order_)
+        for (qint64 id : orderSave_.order())
             for (auto* s : all)
                 if (s->id == id)
                     out.push_back(s);
@@ -291,7 +292,7 @@ std::vector<const ProductDto*> CategoryItemsViewModel::shownProducts() const {
     const auto all = categoryProducts();
     std::vector<const ProductDto*> out;
     if (reorderMode_) {
-        for (qint64 id : order_)
+        for (qint64 id : orderSave_.order())
             for (auto* p : all)
                 if (p->id == id)
                     out.push_back(p);
@@ -408,7 +409,7 @@ void CategoryItemsViewModel::toggleReorder() {
             showHidden_ = false;
             rewatch();
         }
-        order_ = activeIds();
+        orderSave_.order() = activeIds();
     }
     emit changed();
 }
@@ -420,48 +421,10 @@ void CategoryItemsViewModel::clearFilters() {
 }
 
 void CategoryItemsViewModel::moveRow(int from, int to) {
-    const int n = static_cast<int>(order_.size());
-    if (!reorderMode_ || from < 0 || from >= n || to < 0 || to >= n || from == to)
+    if (!reorderMode_ || !orderSave_.move(from, to))
         return;
-    const qint64 id = order_[static_cast<std::size_t>(from)];
-    order_.erase(order_.begin() + from);
-    order_.insert(order_.begin() + to, id);
     emit changed();
-    saveOrder();
-}
-
-void CategoryItemsViewModel::saveOrder() {
-    if (orderSaving_) {
-        orderPending_ = true;
-        return;
-    }
-    runSaveOrder();
-}
-
-QCoro::Task<> CategoryItemsViewModel::runSaveOrder() {
-    const auto alive = alive_;
-    orderSaving_ = true;
-    orderPending_ = false;
-    std::vector<SortEntry> entries = itemSortEntries(order_);
-    std::function<bool()> mounted = [alive] { return *alive; };
-    const bool products = isProduct();
-    const bool ok = co_await runItemReorder(deps_.services, products, std::move(entries), std::move(mounted));
-    if (!*alive)
-        co_return;
-    orderSaving_ = false;
-    if (ok && orderPending_) {
-        runSaveOrder();
-        co_return;
-    }
-    orderPending_ = false;
-    if (ok)
-        co_return;
-    orderFromList_ = true;
-    const QString id = QString::number(deps_.categoryId);
-    if (products)
-        deps_.queries->productsByCategory(id).invalidate();
-    else
-        deps_.queries->activeServices().invalidate();
+    orderSave_.save();
 }
 
 void CategoryItemsViewModel::create() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/settings/data/catalogue_dtos.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -97,7 +98,7 @@ public:
     QCoro::Task<> runCreate();
     QCoro::Task<> runEdit(qint64 id);
     QCoro::Task<> runToggleActive(qint64 id);
-    bool savingOrder() const { return orderSaving_; }
+    bool savingOrder() const { return orderSave_.saving(); }
 
 signals:
     void changed();
@@ -118,8 +119,6 @@ private:
     std::vector<const ProductDto*> shownProducts() const;
     std::vector<qint64> activeIds() const;
     QString displayName(const QString& name, const std::optional<QString>& alt) const;
-    void saveOrder();
-    QCoro::Task<> runSaveOrder();
 
     Deps deps_;
     std::shared_ptr<void> categoriesWatch_;
@@ -129,11 +128,8 @@ private:
     bool showHidden_ = false;
     bool reorderMode_ = false;
     QString stockFilter_ = QStringLiteral("all");
-    std::vector<qint64> order_;
-    bool orderSaving_ = false;
-    bool orderPending_ = false;
-    bool orderFromList_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ListOrderSave orderSave_;
 };
 
 } // namespace glimmerpad::settings

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/category_writes.h"
 
+#include "features/settings/presentation/settings_form_frame.h"
 #include "core/observability/obs_event.h"
 #include "features/settings/data/catalogue_repositories.h"
 #include "shared/l10n/app_localizations.h"
@@ -72,25 +73,7 @@ QCoro::Task<> sendCategoryWrite(ScreenServices s, CategoryWrite kind, std::int64
 
 GuardedMutation categoryMutation(const ScreenServices& s, const char* reason, std::int64_t id,
                                  std::function<bool()> mounted) {
-    GuardedMutation m;
-    m.failureMessage = menuWriteFailedText();
-    m.eventContext = categoryWriteContext(id);
-    m.reason = reason;
-    const QPointer<AppToast> toast = s.toast;
-    m.show = [toast](const QString& text) {
-        if (toast)
-            showSaveFailedToast(toast, text);
-    };
-    m.mounted = std::move(mounted);
-    m.report = [s](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = message;
-        draft.context = context;
-        draft.error = std::move(error);
-        s.file(std::move(draft));
-    };
+    GuardedMutation m = settingsWrite(s, reason, menuWriteFailedText(), categoryWriteContext(id), std::move(mounted));
     m.messageFor = [](const std::optional<std::string>& code) { return categoryRefusalText(code); };
     return m;
 }

@@ -45,7 +45,17 @@ QVariantMap categoryFormProperties(CategoryFormViewModel* form) {
 
 } // namespace
 
-MenuScreenViewModel::MenuScreenViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+MenuScreenViewModel::MenuScreenViewModel(Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)),
+      orderSave_(
+          [this](std::vector<qint64> order) {
+              const auto alive = alive_;
+              return runCategoryReorder(deps_.services, sortEntriesOf(order), [alive] { return *alive; });
+          },
+          [this] {
+              if (deps_.queries)
+                  deps_.queries->allCategories().invalidate();
+          }) {
     if (deps_.queries) {
         auto& read = deps_.queries->allCategories();
         connect(&read, &CatalogueReadBase::changed, this, &MenuScreenViewModel::listChanged);
@@ -80,21 +90,7 @@ void MenuScreenViewModel::listChanged() {
         for (const auto& c : *l)
             if (c.isActive)
                 active.push_back(c.id);
-        if (orderFromList_ && !deps_.queries->allCategories().loading()) {
-            // After a failed save the order on screen is the stored one again.
-            order_ = active;
-            orderFromList_ = false;
-        } else {
-            // The screen's own order stays: categories gone drop out, new ones join at the end.
-            std::vector<qint64> kept;
-            for (qint64 id : order_)
-                if (std::find(active.begin(), active.end(), id) != active.end())
-                    kept.push_back(id);
-            for (qint64 id : active)
-                if (std::find(kept.begin(), kept.end(), id) == kept.end())
-                    kept.push_back(id);
-            order_ = std::move(kept);
-        }
+        orderSave_.follow(active, !deps_.queries->allCategories().loading());
     }
     emit changed();
 }
@@ -155,7 +151,7 @@ std::vector<const CategoryDto*> MenuScreenViewModel::filtered() const {
     if (!l)
         return out;
     if (reorderMode_) {
-        for (qint64 id : order_)
+        for (qint64 id : orderSave_.order())
             if (const CategoryDto* c = find(id))
                 out.push_back(c);
         return out;
@@ -237,11 +233,11 @@ void MenuScreenViewModel::toggleReorder() {
         typeFilter_ = QStringLiteral("all");
         query_.clear();
         showHidden_ = false;
-        order_.clear();
+        orderSave_.order().clear();
         if (const auto* l = list())
             for (const auto& c : *l)
                 if (c.isActive)
-                    order_.push_back(c.id);
+                    orderSave_.order().push_back(c.id);
     }
     emit changed();
 }
@@ -253,47 +249,10 @@ void MenuScreenViewModel::clearFilters() {
 }
 
 void MenuScreenViewModel::moveRow(int from, int to) {
-    const int n = static_cast<int>(order_.size());
-    if (!reorderMode_ || from < 0 || from >= n || to < 0 || to >= n || from == to)
+    if (!reorderMode_ || !orderSave_.move(from, to))
         return;
-    const qint64 id = order_[static_cast<std::size_t>(from)];
-    order_.erase(order_.begin() + from);
-    order_.insert(order_.begin() + to, id);
     emit changed();
-    saveOrder();
-}
-
-// One order save at a time: a drop during one sends the order shown once it has ended.
-void MenuScreenViewModel::saveOrder() {
-    if (orderSaving_) {
-        orderPending_ = true;
-        return;
-    }
-    runSaveOrder();
-}
-
-QCoro::Task<> MenuScreenViewModel::runSaveOrder() {
-    const auto alive = alive_;
-    orderSaving_ = true;
-    orderPending_ = false;
-    std::vector<SortEntry> entries = sortEntriesOf(order_);
-    std::function<bool()> mounted = [alive] { return *alive; };
-    const bool ok = co_await runCategoryReorder(deps_.services, std::move(entries), std::move(mounted));
-    if (!*alive)
-        co_return;
-    orderSaving_ = false;
-    if (ok && orderPending_) {
-        runSaveOrder();
-        co_return;
-    }
-    orderPending_ = false;
-    // A save that went through: the primary's reply names the catalogue, and the list reads again.
-    if (ok)
-        co_return;
-    // The stored order is read again and shown.
-    orderFromList_ = true;
-    if (deps_.queries)
-        deps_.queries->allCategories().invalidate();
+    orderSave_.save();
 }
 
 QString MenuScreenViewModel::itemsLocation(qint64 id) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/settings/data/catalogue_dtos.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -90,7 +91,7 @@ public:
     QCoro::Task<> runEdit(qint64 id);
     QCoro::Task<> runSetActive(qint64 id, bool active);
     // Whether an order save is under way.
-    bool savingOrder() const { return orderSaving_; }
+    bool savingOrder() const { return orderSave_.saving(); }
 
 signals:
     void changed();
@@ -103,8 +104,6 @@ private:
     QString displayName(const CategoryDto& c) const;
     QVariantMap rowOf(const CategoryDto& c) const;
     void listChanged();
-    void saveOrder();
-    QCoro::Task<> runSaveOrder();
     QCoro::Task<> openForm(std::optional<CategoryDto> editing);
 
     Deps deps_;
@@ -114,12 +113,9 @@ private:
     bool showHidden_ = false;
     bool reorderMode_ = false;
     // Reorder mode's own order, by id.
-    std::vector<qint64> order_;
-    bool orderSaving_ = false;
-    bool orderPending_ = false;
     // After a failed order save: the next list read sets the order again.
-    bool orderFromList_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    ListOrderSave orderSave_;
 };
 
 } // namespace glimmerpad::settings

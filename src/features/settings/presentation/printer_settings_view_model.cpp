@@ -18,16 +18,13 @@ namespace glimmerpad::settings {
 
 namespace {
 
-// A failure nothing on the page answers: filed as the program files an uncaught one.
-utils::DetachedFailure printerCrashFiler(const ScreenServices& services) {
-    return [services](std::exception_ptr error) {
-        obs::ObsEventDraft draft;
-        draft.type = "crash";
-        draft.severity = obs::ObsSeverity::fatal;
-        draft.message = obs::failureText(error);
-        draft.error = error;
-        services.file(std::move(draft));
-    };
+// Holds the repository until the primary has answered.
+QCoro::Task<std::string> readReceiptLanguage(std::shared_ptr<SettingsRepository> repository) {
+    co_return co_await repository->getReceiptLanguage();
+}
+
+QCoro::Task<> writeReceiptLanguage(std::shared_ptr<SettingsRepository> repository, std::string language) {
+    co_await repository->setReceiptLanguage(language);
 }
 
 QString unreachableText() {
@@ -71,11 +68,12 @@ int printerPortOf(const QString& text) {
     return ok && port >= 1 && port <= 65535 ? port : 9100;
 }
 
-PrinterSettingsViewModel::PrinterSettingsViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+PrinterSettingsViewModel::PrinterSettingsViewModel(Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)), form_(deps_.services, [this] { emit changed(); }) {
     if (deps_.printer) {
-        form_ = deps_.printer->config();
-        address_ = form_.networkIp;
-        port_ = QString::number(form_.networkPort);
+        config_ = deps_.printer->config();
+        address_ = config_.networkIp;
+        port_ = QString::number(config_.networkPort);
     }
     deps_.services.onLanguageChange(this, [this] { emit changed(); });
 }
@@ -84,38 +82,18 @@ PrinterSettingsViewModel::~PrinterSettingsViewModel() {
     *alive_ = false;
 }
 
-QString PrinterSettingsViewModel::loadError() const {
-    return loadFailure_ ? errorTextForStaff(loadFailure_) : QString();
-}
-
-void PrinterSettingsViewModel::load() {
-    utils::detach(loadNow(), printerCrashFiler(deps_.services));
-}
+void PrinterSettingsViewModel::load() { form_.start(loadNow()); }
 
 QCoro::Task<> PrinterSettingsViewModel::loadNow() {
-    const std::shared_ptr<bool> alive = alive_;
-    loadFailure_ = nullptr;
-    emit changed();
-    std::string language;
-    try {
-        const std::shared_ptr<SettingsRepository> repository = deps_.repository();
-        language = co_await repository->getReceiptLanguage();
-    } catch (...) {
-        if (*alive) {
-            loadFailure_ = std::current_exception();
-            emit changed();
-        }
-        co_return;
-    }
-    if (!*alive)
-        co_return;
-    language_ = QString::fromStdString(language);
-    loaded_ = true;
-    emit changed();
+    std::function<QCoro::Task<std::string>()> read = [repository = deps_.repository] {
+        return readReceiptLanguage(repository());
+    };
+    std::function<void(std::string)> apply = [this](std::string language) { language_ = QString::fromStdString(language); };
+    co_await form_.load(std::move(read), std::move(apply));
 }
 
 void PrinterSettingsViewModel::setTransport(const QString& name) {
-    form_.transport = name == u"network" ? printing::PrinterTransport::network
+    config_.transport = name == u"network" ? printing::PrinterTransport::network
                       : name == u"usb"   ? printing::PrinterTransport::usb
                                          : printing::PrinterTransport::none;
     emit changed();
@@ -138,11 +116,11 @@ void PrinterSettingsViewModel::setPort(const QString& text) {
 
 void PrinterSettingsViewModel::setSwitch(const QString& key, bool on) {
     if (key == u"autoPrint")
-        form_.autoPrint = on;
+        config_.autoPrint = on;
     else if (key == u"openDrawer")
-        form_.openDrawer = on;
+        config_.openDrawer = on;
     else if (key == u"customerCopyForCard")
-        form_.autoPrintCustomerCopyForCard = on;
+        config_.autoPrintCustomerCopyForCard = on;
     emit changed();
 }
 
@@ -152,7 +130,7 @@ void PrinterSettingsViewModel::setReceiptLanguage(const QString& language) {
 }
 
 printing::PrinterConfig PrinterSettingsViewModel::formConfig() const {
-    printing::PrinterConfig c = form_;
+    printing::PrinterConfig c = config_;
     c.networkIp = address_.trimmed();
     c.networkPort = printerPortOf(port_);
     return c;
@@ -164,34 +142,19 @@ void PrinterSettingsViewModel::persistPerDevice() {
 }
 
 void PrinterSettingsViewModel::save() {
-    if (saving_)
+    if (form_.saving())
         return;
-    utils::detach(saveNow(), printerCrashFiler(deps_.services));
+    form_.start(saveNow());
 }
 
 QCoro::Task<> PrinterSettingsViewModel::saveNow() {
-    const std::shared_ptr<bool> alive = alive_;
-    saving_ = true;
-    emit changed();
-    try {
+    // The device settings written before a failed language write stay written.
+    std::function<QCoro::Task<>()> write = [this] {
         persistPerDevice();
-        const std::shared_ptr<SettingsRepository> repository = deps_.repository();
-        const std::string language = language_.toStdString();
-        co_await repository->setReceiptLanguage(language);
-    } catch (...) {
-        // The device settings written before a failed language write stay written.
-        if (*alive) {
-            saving_ = false;
-            emit changed();
-        }
-        throw;
-    }
-    if (!*alive)
-        co_return;
-    saving_ = false;
-    emit changed();
-    if (AppToast* toast = deps_.services.toast)
-        toast->success(tr3("Settings saved", "設定已儲存", "设定已储存"));
+        return writeReceiptLanguage(deps_.repository(), language_.toStdString());
+    };
+    std::function<QString()> done = [] { return tr3("Settings saved", "設定已儲存", "设定已储存"); };
+    co_await form_.save(std::move(write), std::move(done));
 }
 
 QByteArray PrinterSettingsViewModel::testReceipt() {
@@ -213,7 +176,7 @@ QByteArray PrinterSettingsViewModel::testReceipt() {
 void PrinterSettingsViewModel::testPrint() {
     if (testing_)
         return;
-    utils::detach(testPrintNow(), printerCrashFiler(deps_.services));
+    form_.start(testPrintNow());
 }
 
 QCoro::Task<> PrinterSettingsViewModel::testPrintNow() {
@@ -255,55 +218,23 @@ QCoro::Task<> PrinterSettingsViewModel::testPrintNow() {
 }
 
 void PrinterSettingsViewModel::scanNetwork() {
-    if (scanning_)
+    if (form_.scanning())
         return;
-    utils::detach(scanNetworkNow(), printerCrashFiler(deps_.services));
+    form_.start(scanNetworkNow());
 }
 
 QCoro::Task<> PrinterSettingsViewModel::scanNetworkNow() {
-    const std::shared_ptr<bool> alive = alive_;
-    scanning_ = true;
-    emit changed();
-    QStringList found;
-    try {
-        found = co_await deps_.scanNetwork();
-    } catch (...) {
-        if (*alive) {
-            scanning_ = false;
-            emit changed();
-        }
-        throw;
-    }
-    if (!*alive)
-        co_return;
-    scanning_ = false;
-    emit changed();
-    if (found.isEmpty()) {
-        if (AppToast* toast = deps_.services.toast)
-            toast->error(tr3("No printers found on network", "網絡上找不到打印機", "网络上找不到打印机"));
-        co_return;
-    }
-    if (found.size() == 1) {
-        address_ = found.front();
+    std::function<QString()> none = [] { return tr3("No printers found on network", "網絡上找不到打印機", "网络上找不到打印机"); };
+    std::function<QString()> title = [] { return tr3("Printer IP", "印表機 IP", "印表机 IP"); };
+    std::function<void(QString)> take = [this](QString address) {
+        address_ = std::move(address);
         emit changed();
-        co_return;
-    }
-    KitDialogs* dialogs = deps_.services.dialogs;
-    if (!dialogs)
-        co_return;
-    std::vector<KitDialogs::PickerOption> options;
-    for (const QString& a : found)
-        options.push_back({a, a, QString()});
-    const QString title = tr3("Printer IP", "印表機 IP", "印表机 IP");
-    const std::optional<QString> picked = co_await dialogs->pickSettingsOption(std::move(options), title);
-    if (picked && *alive) {
-        address_ = *picked;
-        emit changed();
-    }
+    };
+    co_await form_.scanAndPick(deps_.scanNetwork, std::move(none), std::move(title), true, std::move(take));
 }
 
 void PrinterSettingsViewModel::scanUsb() {
-    utils::detach(scanUsbNow(), printerCrashFiler(deps_.services));
+    form_.start(scanUsbNow());
 }
 
 QCoro::Task<> PrinterSettingsViewModel::scanUsbNow() {
@@ -335,7 +266,7 @@ QCoro::Task<> PrinterSettingsViewModel::scanUsbNow() {
     const QString title = tr3("USB device", "USB 裝置", "USB 装置");
     const std::optional<QString> picked = co_await dialogs->pickSettingsOption(std::move(options), title);
     if (picked && *alive) {
-        form_.usbDevice = *picked;
+        config_.usbDevice = *picked;
         emit changed();
     }
 }

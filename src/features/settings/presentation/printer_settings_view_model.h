@@ -2,6 +2,7 @@
 
 #include "core/printing/printer_config.h"
 #include "core/printing/receipt_transport.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -64,19 +65,19 @@ public:
     explicit PrinterSettingsViewModel(Deps deps, QObject* parent = nullptr);
     ~PrinterSettingsViewModel() override;
 
-    bool loaded() const { return loaded_; }
-    QString loadError() const;
-    QString transport() const { return printing::printerTransportName(form_.transport); }
+    bool loaded() const { return form_.loaded(); }
+    QString loadError() const { return form_.loadError(); }
+    QString transport() const { return printing::printerTransportName(config_.transport); }
     QString address() const { return address_; }
     QString port() const { return port_; }
-    QString usbDevice() const { return form_.usbDevice; }
-    bool autoPrint() const { return form_.autoPrint; }
-    bool openDrawer() const { return form_.openDrawer; }
-    bool customerCopyForCard() const { return form_.autoPrintCustomerCopyForCard; }
+    QString usbDevice() const { return config_.usbDevice; }
+    bool autoPrint() const { return config_.autoPrint; }
+    bool openDrawer() const { return config_.openDrawer; }
+    bool customerCopyForCard() const { return config_.autoPrintCustomerCopyForCard; }
     QString receiptLanguage() const { return language_; }
-    bool saving() const { return saving_; }
+    bool saving() const { return form_.saving(); }
     bool testing() const { return testing_; }
-    bool scanning() const { return scanning_; }
+    bool scanning() const { return form_.scanning(); }
 
     Q_INVOKABLE void load();
     Q_INVOKABLE void setTransport(const QString& name);
@@ -107,14 +108,11 @@ private:
     void persistPerDevice();
 
     Deps deps_;
-    printing::PrinterConfig form_;
+    SettingsForm form_;
+    printing::PrinterConfig config_;
     QString address_, port_;
     QString language_ = QStringLiteral("en");
-    bool loaded_ = false;
-    std::exception_ptr loadFailure_;
-    bool saving_ = false;
     bool testing_ = false;
-    bool scanning_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

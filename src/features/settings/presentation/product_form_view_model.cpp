@@ -1,5 +1,6 @@
 #include "features/settings/presentation/product_form_view_model.h"
 
+#include "features/settings/presentation/settings_form_frame.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/money_input.h"
 #include "features/settings/data/catalogue_queries.h"
@@ -85,25 +86,8 @@ QCoro::Task<> sendProductSave(ScreenServices s, std::int64_t id, ProductFormValu
 QCoro::Task<bool> runProductSave(ScreenServices services, std::int64_t productId, ProductFormValues values,
                                  std::function<bool()> mounted) {
     const ScreenServices s = services;
-    GuardedMutation m;
-    m.failureMessage = menuWriteFailedText();
-    m.eventContext = productSaveContext(productId);
-    m.reason = productId == 0 ? "product_create" : "product_update";
-    const QPointer<AppToast> toast = s.toast;
-    m.show = [toast](const QString& text) {
-        if (toast)
-            showSaveFailedToast(toast, text);
-    };
-    m.mounted = std::move(mounted);
-    m.report = [s](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = message;
-        draft.context = context;
-        draft.error = std::move(error);
-        s.file(std::move(draft));
-    };
+    GuardedMutation m = settingsWrite(s, productId == 0 ? "product_create" : "product_update", menuWriteFailedText(),
+                                      productSaveContext(productId), std::move(mounted));
     m.messageForFailure = productRefusalText;
     m.mutation = [s, productId, values]() { return sendProductSave(s, productId, values); };
     const bool ok = co_await runGuardedMutation(std::move(m));
@@ -137,10 +121,6 @@ ProductFormViewModel::ProductFormViewModel(std::optional<ProductDto> product, st
         watch_ = read.watch();
     }
     services_.onLanguageChange(this, [this] { emit changed(); });
-}
-
-ProductFormViewModel::~ProductFormViewModel() {
-    *alive_ = false;
 }
 
 QString ProductFormViewModel::title() const {
@@ -236,18 +216,11 @@ QVariantList ProductFormViewModel::categoryEntries() const {
 }
 
 QString ProductFormViewModel::categoryState() const {
-    if (!queries_)
-        return QStringLiteral("loading");
-    auto& read = queries_->categoriesByType(QStringLiteral("product"));
-    if (read.value() && !read.failed())
-        return QStringLiteral("ready");
-    return read.failed() ? QStringLiteral("error") : QStringLiteral("loading");
+    return choiceReadState(queries_ ? &queries_->categoriesByType(QStringLiteral("product")) : nullptr);
 }
 
 QString ProductFormViewModel::categoryError() const {
-    if (!queries_ || !queries_->categoriesByType(QStringLiteral("product")).failed())
-        return QString();
-    return errorTextForStaff(queries_->categoriesByType(QStringLiteral("product")).failure());
+    return choiceReadError(queries_ ? &queries_->categoriesByType(QStringLiteral("product")) : nullptr);
 }
 
 std::optional<ProductFormValues> ProductFormViewModel::values() {
@@ -285,39 +258,17 @@ void ProductFormViewModel::save() {
 }
 
 QCoro::Task<bool> ProductFormViewModel::submit() {
-    if (saving_)
+    if (pageSave_.saving())
         co_return false;
     std::optional<ProductFormValues> v = values();
-    if (!v)
+    if (!v || !save_)
         co_return false;
-    if (!save_)
-        co_return false;
-    const auto alive = alive_;
-    saving_ = true;
-    emit changed();
-    const bool ok = co_await save_(std::move(*v));
-    if (!*alive)
-        co_return ok;
-    saving_ = false;
-    emit changed();
-    if (ok)
-        emit finished();
-    co_return ok;
+    co_return co_await pageSave_.run(save_, std::move(*v));
 }
 
 } // namespace glimmerpad::settings
 
 namespace glimmerpad::settings {
-
-namespace {
-
-QVariantMap productFormProperties(ProductFormViewModel* form) {
-    QVariantMap properties;
-    properties.insert(QStringLiteral("vm"), QVariant::fromValue(form));
-    return properties;
-}
-
-} // namespace
 
 QCoro::Task<bool> showProductFormPage(ScreenServices services, CatalogueQueries* queries, std::string primaryLocale,
                                       std::optional<std::string> altLocale, std::optional<ProductDto> product,
@@ -332,13 +283,9 @@ QCoro::Task<bool> showProductFormPage(ScreenServices services, CatalogueQueries*
     };
     auto* form = new ProductFormViewModel(std::move(product), categoryId, s, queries, std::move(primaryLocale),
                                           std::move(altLocale), std::move(save), owner.data());
-    const QPointer<ProductFormViewModel> held = form;
     const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/settings/presentation/ProductFormPage.qml"));
-    const QVariantMap properties = productFormProperties(form);
-    const QVariant answer = co_await dialogs->showSettings(url, properties);
-    if (held)
-        held->deleteLater();
-    co_return answer.isValid() && !answer.isNull();
+    const QPointer<QObject> page = form;
+    co_return co_await showFormPage(dialogs, url, page);
 }
 
 } // namespace glimmerpad::settings

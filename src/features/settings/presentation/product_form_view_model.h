@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/settings/data/catalogue_dtos.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -67,7 +68,6 @@ public:
     ProductFormViewModel(std::optional<ProductDto> product, std::int64_t categoryId, ScreenServices services,
                          CatalogueQueries* queries, std::string primaryLocale, std::optional<std::string> altLocale,
                          Save save, QObject* parent = nullptr);
-    ~ProductFormViewModel() override;
 
     QString title() const;
     QString name() const { return name_; }
@@ -100,7 +100,7 @@ public:
     QVariantList categoryEntries() const;
     QString categoryState() const;
     QString categoryError() const;
-    bool saving() const { return saving_; }
+    bool saving() const { return pageSave_.saving(); }
 
     // The values, or none (and the required-fields toast) when a required field is missing.
     std::optional<ProductFormValues> values();
@@ -128,8 +128,7 @@ private:
     qint64 categoryId_ = 0;
     QString priceType_ = QStringLiteral("fixed");
     bool trackInventory_ = false;
-    bool saving_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    FormPageSave pageSave_{[this] { emit changed(); }, [this] { emit finished(); }};
 };
 
 // Saves a product from its form: a create, or an update of `productId` that sends every key (an

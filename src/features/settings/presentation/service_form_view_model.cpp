@@ -9,6 +9,7 @@
 #include "features/settings/data/service_add_ons.h"
 #include "features/settings/presentation/add_on_picker_view_model.h"
 #include "features/settings/presentation/category_writes.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/failure_text.h"
@@ -114,12 +115,6 @@ QCoro::Task<> runMarkedSave(ServiceFormViewModel::Save save, ServiceFormValues v
         marks->refusal = refused.code();
         throw;
     }
-}
-
-QVariantMap serviceFormProperties(ServiceFormViewModel* form) {
-    QVariantMap properties;
-    properties.insert(QStringLiteral("vm"), QVariant::fromValue(form));
-    return properties;
 }
 
 QVariantMap pickerProperties(AddOnPickerViewModel* picker) {
@@ -776,13 +771,9 @@ QCoro::Task<bool> showServiceFormPage(ServiceFormViewModel::Deps deps, std::opti
     ServiceFormViewModel::Save save = [flow](ServiceFormValues values) { return ServiceSaveFlow::run(flow, std::move(values)); };
     const QPointer<AppToast> toast = deps.services.toast;
     auto* form = new ServiceFormViewModel(std::move(service), categoryId, std::move(deps), std::move(save), owner.data());
-    const QPointer<ServiceFormViewModel> held = form;
     const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/settings/presentation/ServiceFormPage.qml"));
-    const QVariantMap properties = serviceFormProperties(form);
-    const QVariant answer = co_await dialogs->showSettings(url, properties);
-    if (held)
-        held->deleteLater();
-    const bool saved = answer.isValid() && !answer.isNull();
+    const QPointer<QObject> page = form;
+    const bool saved = co_await showFormPage(dialogs, url, page);
     if (saved && owner)
         showCloudSaveFeedback(toast, CloudSaveScope::menu, true, tr3("Service saved", "服務已儲存", "服务已储存"));
     co_return saved;

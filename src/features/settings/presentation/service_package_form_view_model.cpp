@@ -1,5 +1,6 @@
 #include "features/settings/presentation/service_package_form_view_model.h"
 
+#include "features/settings/presentation/settings_form_frame.h"
 #include "core/utils/money_format.h"
 #include "core/utils/money_input.h"
 #include "features/settings/data/catalogue_queries.h"
@@ -128,10 +129,6 @@ ServicePackageFormViewModel::ServicePackageFormViewModel(std::optional<ServicePa
     }
     watchScopeReads();
     services_.onLanguageChange(this, [this] { emit changed(); });
-}
-
-ServicePackageFormViewModel::~ServicePackageFormViewModel() {
-    *alive_ = false;
 }
 
 void ServicePackageFormViewModel::watchScopeReads() {
@@ -297,18 +294,11 @@ QVariantList ServicePackageFormViewModel::serviceEntries() const {
 }
 
 QString ServicePackageFormViewModel::serviceState() const {
-    if (!queries_)
-        return QStringLiteral("loading");
-    auto& read = queries_->activeServices();
-    if (read.value() && !read.failed())
-        return QStringLiteral("ready");
-    return read.failed() ? QStringLiteral("error") : QStringLiteral("loading");
+    return choiceReadState(queries_ ? &queries_->activeServices() : nullptr);
 }
 
 QString ServicePackageFormViewModel::serviceError() const {
-    if (!queries_ || !queries_->activeServices().failed())
-        return QString();
-    return errorTextForStaff(queries_->activeServices().failure());
+    return choiceReadError(queries_ ? &queries_->activeServices() : nullptr);
 }
 
 QVariantList ServicePackageFormViewModel::categoryChips() const {
@@ -326,18 +316,11 @@ QVariantList ServicePackageFormViewModel::categoryChips() const {
 }
 
 QString ServicePackageFormViewModel::categoryState() const {
-    if (!queries_)
-        return QStringLiteral("loading");
-    auto& read = queries_->categoriesByType(QStringLiteral("service"));
-    if (read.value() && !read.failed())
-        return QStringLiteral("ready");
-    return read.failed() ? QStringLiteral("error") : QStringLiteral("loading");
+    return choiceReadState(queries_ ? &queries_->categoriesByType(QStringLiteral("service")) : nullptr);
 }
 
 QString ServicePackageFormViewModel::categoryError() const {
-    if (!queries_ || !queries_->categoriesByType(QStringLiteral("service")).failed())
-        return QString();
-    return errorTextForStaff(queries_->categoriesByType(QStringLiteral("service")).failure());
+    return choiceReadError(queries_ ? &queries_->categoriesByType(QStringLiteral("service")) : nullptr);
 }
 
 void ServicePackageFormViewModel::toggleCategory(double id) {
@@ -421,7 +404,7 @@ void ServicePackageFormViewModel::save() {
 }
 
 QCoro::Task<bool> ServicePackageFormViewModel::submit() {
-    if (saving_)
+    if (pageSave_.saving())
         co_return false;
     std::variant<Json, QString> checked = evaluate();
     if (const auto* refusal = std::get_if<QString>(&checked)) {
@@ -431,18 +414,8 @@ QCoro::Task<bool> ServicePackageFormViewModel::submit() {
     }
     if (!save_)
         co_return false;
-    const auto alive = alive_;
-    saving_ = true;
-    emit changed();
     Json body = std::get<Json>(std::move(checked));
-    const bool ok = co_await save_(std::move(body));
-    if (!*alive)
-        co_return ok;
-    saving_ = false;
-    emit changed();
-    if (ok)
-        emit finished();
-    co_return ok;
+    co_return co_await pageSave_.run(save_, std::move(body));
 }
 
 QCoro::Task<bool> showServicePackageFormPage(ScreenServices services, CatalogueQueries* queries,
@@ -455,14 +428,9 @@ QCoro::Task<bool> showServicePackageFormPage(ScreenServices services, CatalogueQ
     auto* form = new ServicePackageFormViewModel(std::move(initial), certificate, services, queries,
                                                  std::move(primaryLocale), std::move(altLocale), std::move(save),
                                                  owner.data());
-    const QPointer<ServicePackageFormViewModel> held = form;
     const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/settings/presentation/ServicePackageFormPage.qml"));
-    QVariantMap properties;
-    properties.insert(QStringLiteral("vm"), QVariant::fromValue(form));
-    const QVariant answer = co_await dialogs->showSettings(url, properties);
-    if (held)
-        held->deleteLater();
-    co_return answer.isValid() && !answer.isNull();
+    const QPointer<QObject> page = form;
+    co_return co_await showFormPage(dialogs, url, page);
 }
 
 } // namespace glimmerpad::settings

@@ -2,6 +2,7 @@
 
 #include "core/models/json_read.h"
 #include "features/settings/data/service_package_definitions.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -76,7 +77,6 @@ public:
     ServicePackageFormViewModel(std::optional<ServicePackageDto> initial, bool certificate, ScreenServices services,
                                 CatalogueQueries* queries, std::string primaryLocale,
                                 std::optional<std::string> altLocale, Save save, QObject* parent = nullptr);
-    ~ServicePackageFormViewModel() override;
 
     QString title() const;
     QString subtitle() const;
@@ -134,7 +134,7 @@ public:
     QString categoryState() const;
     QString categoryError() const;
     Q_INVOKABLE void toggleCategory(double id);
-    bool saving() const { return saving_; }
+    bool saving() const { return pageSave_.saving(); }
 
     // The request body of the entries, or the words of the first check they fail.
     std::variant<models::Json, QString> evaluate() const;
@@ -177,8 +177,7 @@ private:
     QString faceValue_;
     QString dailyLimit_;
     QString weeklyLimit_;
-    bool saving_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    FormPageSave pageSave_{[this] { emit changed(); }, [this] { emit finished(); }};
 };
 
 // Shows the form as a page over `owner`'s screen; `save` sends what it returns. True when it closed

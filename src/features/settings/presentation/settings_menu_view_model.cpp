@@ -6,28 +6,13 @@
 #include "core/utils/detach.h"
 #include "features/settings/data/catalogue_queries.h"
 #include "features/settings/data/settings_providers.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "shared/boot/staff_session_gate.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <cmath>
 
 namespace glimmerpad::settings {
-
-namespace {
-
-// A failure nothing on the screen answers: filed as a crash; the program keeps running.
-utils::DetachedFailure fileAsCrash(const ScreenServices& services) {
-    return [services](std::exception_ptr error) {
-        obs::ObsEventDraft draft;
-        draft.type = "crash";
-        draft.severity = obs::ObsSeverity::fatal;
-        draft.message = obs::failureText(error);
-        draft.error = error;
-        services.file(std::move(draft));
-    };
-}
-
-} // namespace
 
 QString menuRatePercent(double rate) {
     const QString text = QString::number(rate * 100.0, 'f', 2);

@@ -36,6 +36,7 @@
 #include "features/settings/presentation/settings_menu_view_model.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_session_service.h"
+#include "features/staff/presentation/privilege_elevation.h"
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/screen_needs.h"
 #include "shared/boot/shell_navigation.h"
@@ -85,17 +86,9 @@ QCoro::Task<std::size_t> countResources(resources::ResourceQueries* queries) {
 // PIN that holds it; not at all when the PIN is refused.
 QCoro::Task<> withSwitchDeviceRole(router::StaffSessionGate* gate, staff::PrivilegeElevation elevate,
                                    std::function<QCoro::Task<>()> action) {
-    if (gate && gate->canWithElevation(Permission::switchDeviceRole)) {
-        co_await action();
-        co_return;
-    }
-    if (!elevate)
-        co_return;
-    std::optional<staff::PrivilegeGrant> grant = co_await elevate(Permission::switchDeviceRole, QString());
-    if (!grant)
-        co_return;
-    co_await action();
-    grant->end();
+    const bool held = gate && gate->canWithElevation(Permission::switchDeviceRole);
+    staff::ElevatedAction granted = [action = std::move(action)](staff::PrivilegeGrant) { return action(); };
+    co_await staff::runElevated(held, std::move(elevate), Permission::switchDeviceRole, std::move(granted));
 }
 
 QCoro::Task<> startExit(std::function<void()> exit) {

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/staff_time_off_pane_view_model.h"
 
+#include "features/settings/presentation/settings_form_frame.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
@@ -231,31 +232,15 @@ QCoro::Task<bool> StaffTimeOffPaneViewModel::create(TimeOffDraft draft) {
     const std::int64_t staffId = *selected_;
     const ScreenServices s = services_.screen;
     const auto alive = alive_;
-    GuardedMutation m;
+    GuardedMutation m =
+        settingsWrite(s, "time_off_create", tr3("Couldn't save the time off. Please try again.", "無法儲存請假，請再試一次。", "无法储存请假，请再试一次。"),
+                      timeOffCreateContext(staffId), [alive] { return *alive; }, SettingsWriteNotice::error);
     m.mutation = [s, staffId, draft] { return createTimeOffEntry(s, staffId, draft); };
-    m.failureMessage = tr3("Couldn't save the time off. Please try again.", "無法儲存請假，請再試一次。", "无法储存请假，请再试一次。");
-    m.eventContext = timeOffCreateContext(staffId);
-    QPointer<AppToast> toast = s.toast;
-    m.show = [toast](const QString& text) {
-        if (toast)
-            toast->error(text);
-    };
-    m.reason = "time_off_create";
     m.messageFor = [](const std::optional<std::string>& code) -> std::optional<QString> {
         if (code == std::optional<std::string>("time_off_overlap"))
             return tr3("That period overlaps an existing time-off entry for this staff member. Pick a different time.",
                        "這個時段和該員工既有的請假紀錄重疊，請改其他時間。", "这个时段和该员工既有的请假纪录重叠，请改其他时间。");
         return std::nullopt;
-    };
-    m.mounted = [alive] { return *alive; };
-    m.report = [s](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
-        obs::ObsEventDraft d;
-        d.type = "error";
-        d.severity = obs::ObsSeverity::warning;
-        d.message = message;
-        d.context = context;
-        d.error = std::move(error);
-        s.file(std::move(d));
     };
     const bool ok = co_await runGuardedMutation(std::move(m));
     // The primary's reply names the schedule domain: the entries read again; shown alone, here.

@@ -57,16 +57,9 @@ QVariantMap holidayRow(const booking::StoreHoliday& h) {
             {QStringLiteral("summary"), holidaySummary(h)}};
 }
 
-// A failure nothing on the page answers: filed as the program files an uncaught one.
-utils::DetachedFailure crashFiler(const ScreenServices& services) {
-    return [services](std::exception_ptr error) {
-        obs::ObsEventDraft draft;
-        draft.type = "crash";
-        draft.severity = obs::ObsSeverity::fatal;
-        draft.message = obs::failureText(error);
-        draft.error = error;
-        services.file(std::move(draft));
-    };
+// Holds the repository until the primary has answered.
+QCoro::Task<StoreInfoRepository::EditableRead> readStoreInfo(std::shared_ptr<StoreInfoRepository> repository) {
+    co_return co_await repository->getForEditing();
 }
 
 QString tryAgainText() {
@@ -183,7 +176,8 @@ void HolidayDialogViewModel::save() {
 
 // ---- page ----
 
-StoreInfoViewModel::StoreInfoViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+StoreInfoViewModel::StoreInfoViewModel(Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)), form_(deps_.services, [this] { emit changed(); }) {
     deps_.services.onLanguageChange(this, [this] { emit changed(); });
     if (deps_.settings)
         connect(&deps_.settings->appointmentModuleEnabled, &StoreSettingWatch::changed, this, &StoreInfoViewModel::changed);
@@ -191,10 +185,6 @@ StoreInfoViewModel::StoreInfoViewModel(Deps deps, QObject* parent) : QObject(par
 
 StoreInfoViewModel::~StoreInfoViewModel() {
     *alive_ = false;
-}
-
-QString StoreInfoViewModel::loadError() const {
-    return loadFailure_ ? errorTextForStaff(loadFailure_) : QString();
 }
 
 QVariantMap StoreInfoViewModel::fields() const {
@@ -261,26 +251,20 @@ QVariantMap StoreInfoViewModel::media() const {
 }
 
 void StoreInfoViewModel::load() {
-    utils::detach(loadNow(), crashFiler(deps_.services));
+    form_.start(loadNow());
 }
 
 QCoro::Task<> StoreInfoViewModel::loadNow() {
-    const std::shared_ptr<bool> alive = alive_;
-    loadFailure_ = nullptr;
-    emit changed();
-    StoreInfoRepository::EditableRead read;
-    try {
-        const std::shared_ptr<StoreInfoRepository> repository = deps_.repository();
-        read = co_await repository->getForEditing();
-    } catch (...) {
-        if (*alive) {
-            loadFailure_ = std::current_exception();
-            emit changed();
-        }
-        co_return;
-    }
-    if (!*alive)
-        co_return;
+    std::function<QCoro::Task<StoreInfoRepository::EditableRead>()> read = [repository = deps_.repository] {
+        return readStoreInfo(repository());
+    };
+    std::function<void(StoreInfoRepository::EditableRead)> apply = [this](StoreInfoRepository::EditableRead got) {
+        showLoaded(got);
+    };
+    co_await form_.load(std::move(read), std::move(apply));
+}
+
+void StoreInfoViewModel::showLoaded(const StoreInfoRepository::EditableRead& read) {
     const StoreInfo& info = read.info;
     name_ = QString::fromStdString(info.storeName);
     address_ = QString::fromStdString(info.storeAddress);
@@ -298,8 +282,6 @@ QCoro::Task<> StoreInfoViewModel::loadNow() {
     // The shared window and the per-day rows are decided once, when the hours first show.
     shared_ = firstOpenWindow(hours_);
     perDay_ = hasMixedHours(hours_);
-    loaded_ = true;
-    emit changed();
 }
 
 void StoreInfoViewModel::setField(const QString& key, const QString& value) {
@@ -363,13 +345,13 @@ void StoreInfoViewModel::setHolidays(std::vector<booking::StoreHoliday> holidays
 }
 
 void StoreInfoViewModel::addHoliday() {
-    utils::detach(editHolidayNow(std::nullopt), crashFiler(deps_.services));
+    utils::detach(editHolidayNow(std::nullopt), fileAsCrash(deps_.services));
 }
 
 void StoreInfoViewModel::editHoliday(const QString& key) {
     for (const auto& h : holidays_)
         if (h.date == key.toStdString()) {
-            utils::detach(editHolidayNow(h), crashFiler(deps_.services));
+            utils::detach(editHolidayNow(h), fileAsCrash(deps_.services));
             return;
         }
 }
@@ -403,7 +385,7 @@ QCoro::Task<> StoreInfoViewModel::editHolidayNow(std::optional<booking::StoreHol
 void StoreInfoViewModel::removeHoliday(const QString& key) {
     for (const auto& h : holidays_)
         if (h.date == key.toStdString()) {
-            utils::detach(removeHolidayNow(h), crashFiler(deps_.services));
+            utils::detach(removeHolidayNow(h), fileAsCrash(deps_.services));
             return;
         }
 }
@@ -431,11 +413,11 @@ QCoro::Task<> StoreInfoViewModel::removeHolidayNow(booking::StoreHoliday holiday
 }
 
 void StoreInfoViewModel::pickBatchStart() {
-    utils::detach(pickBatchNow(true), crashFiler(deps_.services));
+    utils::detach(pickBatchNow(true), fileAsCrash(deps_.services));
 }
 
 void StoreInfoViewModel::pickBatchEnd() {
-    utils::detach(pickBatchNow(false), crashFiler(deps_.services));
+    utils::detach(pickBatchNow(false), fileAsCrash(deps_.services));
 }
 
 QCoro::Task<> StoreInfoViewModel::pickBatchNow(bool start) {
@@ -515,7 +497,7 @@ void StoreInfoViewModel::autoDetectTimezone() {
 void StoreInfoViewModel::save() {
     if (saving_)
         return;
-    utils::detach(saveNow(), crashFiler(deps_.services));
+    utils::detach(saveNow(), fileAsCrash(deps_.services));
 }
 
 QCoro::Task<bool> StoreInfoViewModel::confirmClosedDays(std::vector<booking::StoreHoliday> holidays) {
@@ -684,7 +666,7 @@ void StoreInfoViewModel::reportMediaFailure(const std::string& action, const std
 void StoreInfoViewModel::uploadImage(const QString& kind, const QString& path) {
     if (path.isEmpty() || media_.value(kind + QStringLiteral("Busy")).toBool())
         return;
-    utils::detach(uploadImageNow(kind, path), crashFiler(deps_.services));
+    utils::detach(uploadImageNow(kind, path), fileAsCrash(deps_.services));
 }
 
 QCoro::Task<> StoreInfoViewModel::uploadImageNow(QString kind, QString path) {
@@ -736,7 +718,7 @@ QCoro::Task<> StoreInfoViewModel::uploadImageNow(QString kind, QString path) {
 }
 
 void StoreInfoViewModel::removeImage(const QString& kind) {
-    utils::detach(removeImageNow(kind), crashFiler(deps_.services));
+    utils::detach(removeImageNow(kind), fileAsCrash(deps_.services));
 }
 
 QCoro::Task<> StoreInfoViewModel::removeImageNow(QString kind) {

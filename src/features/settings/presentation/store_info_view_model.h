@@ -2,6 +2,7 @@
 
 #include "features/settings/data/holiday_conflicts.h"
 #include "features/settings/data/store_info.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "features/settings/presentation/store_info_editors.h"
 #include "shared/ui/screen_services.h"
 
@@ -138,8 +139,8 @@ public:
     explicit StoreInfoViewModel(Deps deps, QObject* parent = nullptr);
     ~StoreInfoViewModel() override;
 
-    bool loaded() const { return loaded_; }
-    QString loadError() const;
+    bool loaded() const { return form_.loaded(); }
+    QString loadError() const { return form_.loadError(); }
     bool hoursUnreadable() const { return hoursUnreadable_; }
     bool saving() const { return saving_; }
     bool detecting() const { return detecting_; }
@@ -206,6 +207,7 @@ signals:
     void changed();
 
 private:
+    void showLoaded(const StoreInfoRepository::EditableRead& read);
     QCoro::Task<bool> confirmClosedDays(std::vector<booking::StoreHoliday> holidays);
     void setHours(WeeklyHours hours);
     void setMediaState(const QString& kind, bool busy, const QString& error);
@@ -213,8 +215,7 @@ private:
     QDate today() const { return deps_.services.now().date(); }
 
     Deps deps_;
-    bool loaded_ = false;
-    std::exception_ptr loadFailure_;
+    SettingsForm form_;
     bool hoursUnreadable_ = false;
     bool saving_ = false;
     bool detecting_ = false;

@@ -1,8 +1,6 @@
 #include "features/settings/presentation/terminal_settings_view_model.h"
 
 #include "core/device/device_preferences.h"
-#include "core/observability/obs_event.h"
-#include "core/utils/detach.h"
 #include "core/utils/input_validation.h"
 #include "features/settings/presentation/printer_settings_view_model.h"
 #include "shared/l10n/app_localizations.h"
@@ -13,20 +11,15 @@ namespace glimmerpad::settings {
 
 namespace {
 
-utils::DetachedFailure terminalCrashFiler(const ScreenServices& services) {
-    return [services](std::exception_ptr error) {
-        obs::ObsEventDraft draft;
-        draft.type = "crash";
-        draft.severity = obs::ObsSeverity::fatal;
-        draft.message = obs::failureText(error);
-        draft.error = error;
-        services.file(std::move(draft));
-    };
+QCoro::Task<> writeTerminalConfig(device::DevicePreferences* preferences, terminal::TerminalConfig next) {
+    terminal::TerminalConfig::write(*preferences, next);
+    co_return;
 }
 
 } // namespace
 
-TerminalSettingsViewModel::TerminalSettingsViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {
+TerminalSettingsViewModel::TerminalSettingsViewModel(Deps deps, QObject* parent)
+    : QObject(parent), deps_(std::move(deps)), form_(deps_.services, [this] { emit changed(); }) {
     using terminal::TerminalBrand;
     using terminal::TerminalTransport;
     if (deps_.preferences) {
@@ -42,10 +35,6 @@ TerminalSettingsViewModel::TerminalSettingsViewModel(Deps deps, QObject* parent)
         ip_ = QString::fromStdString(saved.terminalIp);
     }
     deps_.services.onLanguageChange(this, [this] { emit changed(); });
-}
-
-TerminalSettingsViewModel::~TerminalSettingsViewModel() {
-    *alive_ = false;
 }
 
 void TerminalSettingsViewModel::setEnabled(bool on) {
@@ -87,57 +76,31 @@ QString TerminalSettingsViewModel::validateIp() const {
 }
 
 void TerminalSettingsViewModel::scan() {
-    if (scanning_)
+    if (form_.scanning())
         return;
-    utils::detach(scanNow(), terminalCrashFiler(deps_.services));
+    form_.start(scanNow());
 }
 
 QCoro::Task<> TerminalSettingsViewModel::scanNow() {
-    const std::shared_ptr<bool> alive = alive_;
-    scanning_ = true;
-    emit changed();
     const int port = brand_ == terminal::TerminalBrand::dejavoo ? terminal::kDejavooPort : terminal::kHubPort;
-    QStringList found;
-    try {
-        found = co_await deps_.scan(port);
-    } catch (...) {
-        if (*alive) {
-            scanning_ = false;
-            emit changed();
-        }
-        throw;
-    }
-    if (!*alive)
-        co_return;
-    scanning_ = false;
-    emit changed();
-    if (found.isEmpty()) {
-        if (AppToast* toast = deps_.services.toast)
-            toast->error(tr3("No terminal found on network", "網絡上找不到終端機", "网络上找不到终端机"));
-        co_return;
-    }
-    KitDialogs* dialogs = deps_.services.dialogs;
-    if (!dialogs)
-        co_return;
-    std::vector<KitDialogs::PickerOption> options;
-    for (const QString& a : found)
-        options.push_back({a, a, QString()});
-    const QString title = tr3("Terminal IP", "終端機 IP", "终端机 IP");
-    const std::optional<QString> picked = co_await dialogs->pickSettingsOption(std::move(options), title);
-    if (picked && *alive) {
-        ip_ = *picked;
+    std::function<QCoro::Task<QStringList>()> find = [scan = deps_.scan, port] { return scan(port); };
+    std::function<QString()> none = [] { return tr3("No terminal found on network", "網絡上找不到終端機", "网络上找不到终端机"); };
+    std::function<QString()> title = [] { return tr3("Terminal IP", "終端機 IP", "终端机 IP"); };
+    std::function<void(QString)> take = [this](QString address) {
+        ip_ = std::move(address);
         emit changed();
-    }
+    };
+    co_await form_.scanAndPick(std::move(find), std::move(none), std::move(title), false, std::move(take));
 }
 
 void TerminalSettingsViewModel::save() {
-    if (saving_)
+    if (form_.saving())
         return;
-    utils::detach(saveNow(), terminalCrashFiler(deps_.services));
+    form_.start(saveNow());
 }
 
 QCoro::Task<> TerminalSettingsViewModel::saveNow() {
-    if (saving_)
+    if (form_.saving())
         co_return;
     AppToast* toast = deps_.services.toast;
     const QString error = validateIp();
@@ -159,24 +122,15 @@ QCoro::Task<> TerminalSettingsViewModel::saveNow() {
         co_return;
     }
     ipError_.clear();
-    saving_ = true;
-    emit changed();
     terminal::TerminalConfig next;
     next.transport = enabled_ ? transport_ : terminal::TerminalTransport::none;
     next.terminalIp = ip_.trimmed().toStdString();
     next.brand = brand_;
-    try {
-        terminal::TerminalConfig::write(*deps_.preferences, next);
-    } catch (...) {
-        saving_ = false;
-        emit changed();
-        throw;
-    }
-    saving_ = false;
-    emit changed();
-    if (toast)
-        toast->success(tr3("Terminal settings saved", "終端機設定已儲存", "终端机设定已储存"));
-    co_return;
+    std::function<QCoro::Task<>()> write = [preferences = deps_.preferences, next] {
+        return writeTerminalConfig(preferences, next);
+    };
+    std::function<QString()> done = [] { return tr3("Terminal settings saved", "終端機設定已儲存", "终端机设定已储存"); };
+    co_await form_.save(std::move(write), std::move(done));
 }
 
 } // namespace glimmerpad::settings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/terminal/terminal_config.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -48,15 +49,14 @@ public:
     };
 
     explicit TerminalSettingsViewModel(Deps deps, QObject* parent = nullptr);
-    ~TerminalSettingsViewModel() override;
 
     bool enabled() const { return enabled_; }
     QString brand() const { return QString::fromLatin1(terminal::brandName(brand_)); }
     QString transport() const { return QString::fromLatin1(terminal::transportName(transport_)); }
     QString ip() const { return ip_; }
     QString ipError() const { return ipError_; }
-    bool saving() const { return saving_; }
-    bool scanning() const { return scanning_; }
+    bool saving() const { return form_.saving(); }
+    bool scanning() const { return form_.scanning(); }
     bool onTerminalOffered() const { return deps_.supportsOnTerminal && brand_ == terminal::TerminalBrand::codepay; }
 
     Q_INVOKABLE void setEnabled(bool on);
@@ -77,14 +77,12 @@ signals:
 
 private:
     Deps deps_;
+    SettingsForm form_;
     bool enabled_ = false;
     terminal::TerminalBrand brand_ = terminal::TerminalBrand::codepay;
     terminal::TerminalTransport transport_ = terminal::TerminalTransport::lan;
     QString ip_;
     QString ipError_;
-    bool saving_ = false;
-    bool scanning_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace glimmerpad::settings

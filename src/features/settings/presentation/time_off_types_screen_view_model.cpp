@@ -1,5 +1,6 @@
 #include "features/settings/presentation/time_off_types_screen_view_model.h"
 
+#include "features/settings/presentation/settings_form_frame.h"
 #include "core/network/client/api_client.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
@@ -171,31 +172,14 @@ QCoro::Task<> TimeOffTypesScreenViewModel::runRemove(int position) {
         co_return;
     const ScreenServices s = services_.screen;
     const std::int64_t id = *type.id;
-    GuardedMutation m;
+    GuardedMutation m = settingsWrite(s, "time_off_type_delete", timeOffTypeSaveFailureText(), timeOffTypeDeleteContext(id),
+                                      [alive] { return *alive; }, SettingsWriteNotice::error);
     m.mutation = [s, id] { return timeOffTypeRemove(s, id); };
-    m.failureMessage = timeOffTypeSaveFailureText();
-    m.eventContext = timeOffTypeDeleteContext(id);
-    QPointer<AppToast> toast = s.toast;
-    m.show = [toast](const QString& text) {
-        if (toast)
-            toast->error(text);
-    };
-    m.reason = "time_off_type_delete";
     m.messageFor = [](const std::optional<std::string>& code) -> std::optional<QString> {
         if (code == std::optional<std::string>("system_time_off_type"))
             return tr3("Leave, Sick and Extra hours are built in and can't be deleted.", "請假、病假、加班是系統內建的，不能刪除。",
                        "请假、病假、加班是系统内建的，不能删除。");
         return std::nullopt;
-    };
-    m.mounted = [alive] { return *alive; };
-    m.report = [s](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
-        obs::ObsEventDraft d;
-        d.type = "error";
-        d.severity = obs::ObsSeverity::warning;
-        d.message = message;
-        d.context = context;
-        d.error = std::move(error);
-        s.file(std::move(d));
     };
     const bool ok = co_await runGuardedMutation(std::move(m));
     if (ok && *alive)

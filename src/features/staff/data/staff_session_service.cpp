@@ -318,13 +318,14 @@ QCoro::Task<std::optional<PrivilegeGrant>> askPrivilege(StaffSessionService& ses
     co_return PrivilegeGrant(guard, token);
 }
 
-QCoro::Task<bool> withPrivilege(StaffSessionService& session, const PrivilegeAsk& ask, Permission permission,
-                                std::function<QCoro::Task<>(const PrivilegeGrant&)> action) {
-    if (session.can(permission)) {
+QCoro::Task<bool> runElevated(bool held, PrivilegeElevation elevate, Permission permission, ElevatedAction action) {
+    if (held) {
         co_await action(PrivilegeGrant());
         co_return true;
     }
-    const std::optional<PrivilegeGrant> grant = co_await askPrivilege(session, ask, permission);
+    if (!elevate)
+        co_return false;
+    const std::optional<PrivilegeGrant> grant = co_await elevate(permission, QString());
     if (!grant)
         co_return false;
     std::exception_ptr failure;
@@ -337,6 +338,31 @@ QCoro::Task<bool> withPrivilege(StaffSessionService& session, const PrivilegeAsk
     if (failure)
         std::rethrow_exception(failure);
     co_return true;
+}
+
+namespace {
+
+// Coroutines of their own, with their inputs by value: the lambdas that start them may go first.
+QCoro::Task<std::optional<PrivilegeGrant>> askOn(QPointer<StaffSessionService> session, PrivilegeAsk ask,
+                                                 Permission permission) {
+    if (!session)
+        co_return std::nullopt;
+    co_return co_await askPrivilege(*session, ask, permission);
+}
+
+QCoro::Task<> runGranted(std::function<QCoro::Task<>(const PrivilegeGrant&)> action, PrivilegeGrant grant) {
+    co_await action(grant);
+}
+
+} // namespace
+
+QCoro::Task<bool> withPrivilege(StaffSessionService& session, const PrivilegeAsk& ask, Permission permission,
+                                std::function<QCoro::Task<>(const PrivilegeGrant&)> action) {
+    const bool held = session.can(permission);
+    const QPointer<StaffSessionService> guard(&session);
+    PrivilegeElevation elevate = [guard, ask](Permission p, QString) { return askOn(guard, ask, p); };
+    ElevatedAction granted = [action = std::move(action)](PrivilegeGrant grant) { return runGranted(action, std::move(grant)); };
+    co_return co_await runElevated(held, std::move(elevate), permission, std::move(granted));
 }
 
 } // namespace glimmerpad::staff

@@ -158,9 +158,19 @@ QCoro::Task<std::optional<PrivilegeGrant>> askPrivilege(StaffSessionService& ses
                                                         Permission permission, PermissionSet alsoRequired = {},
                                                         QString forRoute = {});
 
-// Runs the action at once when the role holds the permission (with an empty grant); otherwise asks
-// for a PIN, runs the action with the grant and ends the grant afterwards, also when the action
-// fails. False when the PIN was refused: the action did not run.
+// A PIN elevation for a permission the signed-in role lacks: its grant, none when it was refused
+// or cancelled. `forRoute` binds it to a location, which ends it when left; empty: it lasts until
+// its grant ends.
+using PrivilegeElevation = std::function<QCoro::Task<std::optional<PrivilegeGrant>>(Permission, QString forRoute)>;
+
+// Runs the action at once (with an empty grant) when `held`, the signed-in role holding the
+// permission; otherwise after a PIN that holds it, inside its grant, which ends when the action has
+// ended (also when it threw, the failure passing on). False when no PIN granted it: the action did
+// not run.
+using ElevatedAction = std::function<QCoro::Task<>(PrivilegeGrant)>;
+QCoro::Task<bool> runElevated(bool held, PrivilegeElevation elevate, Permission permission, ElevatedAction action);
+
+// runElevated over the session's own permissions and `ask`.
 QCoro::Task<bool> withPrivilege(StaffSessionService& session, const PrivilegeAsk& ask, Permission permission,
                                 std::function<QCoro::Task<>(const PrivilegeGrant&)> action);
 

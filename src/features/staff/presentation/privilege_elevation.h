@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/permission.h"
+#include "features/staff/data/staff_session_service.h"
 #include "shared/boot/privilege_prompt.h"
 
 #include <QCoro/QCoroTask>
@@ -12,15 +13,9 @@
 namespace glimmerpad::staff {
 
 class PrivilegeDialogViewModel;
-class PrivilegeGrant;
-class StaffSessionService;
 
-// A PIN elevation for a permission the signed-in role lacks, on the shared privilege dialog: its
-// grant, none when it was refused or cancelled. `forRoute` binds it to a location, which ends it
-// when left; empty: it lasts until its grant ends.
-using PrivilegeElevation = std::function<QCoro::Task<std::optional<PrivilegeGrant>>(Permission, QString forRoute)>;
-
-// The elevation over the device's session and the PIN prompt; none once the session is gone.
+// The elevation over the device's session and the PIN prompt, on the shared privilege dialog;
+// none once the session is gone.
 PrivilegeElevation privilegeElevation(StaffSessionService& session, router::PrivilegePrompt& prompt);
 
 // The router's and the API client's PIN prompt: the privilege dialog.

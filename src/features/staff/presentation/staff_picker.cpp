@@ -1,5 +1,8 @@
 #include "features/staff/presentation/staff_picker.h"
 
+#include "core/utils/name_utils.h"
+#include "features/staff/data/staff_availability.h"
+
 #include "shared/l10n/app_localizations.h"
 
 #include <QVariantMap>
@@ -21,6 +24,41 @@ double staffPanelWidth(int columns) {
 }
 
 } // namespace
+
+namespace {
+
+StaffPickerEntry staffPickerEntryOf(const staff::StaffPickerEntry& e) {
+    StaffPickerEntry out;
+    out.staffId = e.staff.id;
+    out.name = e.staff.name;
+    out.roleName = e.staff.roleName;
+    out.initials = utils::initialsOf(e.staff.name);
+    out.active = e.staff.isActive;
+    if (e.reason) {
+        switch (*e.reason) {
+        case staff::StaffPickerReason::offShift: out.reason = StaffPickerReason::offShift; break;
+        case staff::StaffPickerReason::notSetUp: out.reason = StaffPickerReason::notSetUp; break;
+        case staff::StaffPickerReason::onLeave: out.reason = StaffPickerReason::onLeave; break;
+        case staff::StaffPickerReason::busy: out.reason = StaffPickerReason::busy; break;
+        }
+    }
+    out.busyLabel = e.busyLabel.value_or(QString());
+    return out;
+}
+
+} // namespace
+
+StaffPickerList staffPickerListOf(const staff::StaffPickerList& list) {
+    StaffPickerList out;
+    if (list.current)
+        out.current = staffPickerEntryOf(*list.current);
+    for (const auto& e : list.available)
+        out.available.push_back(staffPickerEntryOf(e));
+    for (const auto& e : list.unavailable)
+        out.unavailable.push_back(staffPickerEntryOf(e));
+    out.noActiveStaffForCategory = list.noActiveStaffForCategory;
+    return out;
+}
 
 int staffPickerColumns(int count) {
     if (count < 1)

@@ -15,6 +15,10 @@
 
 namespace glimmerpad {
 
+namespace staff {
+struct StaffPickerList;
+}
+
 // Columns of a panel of `count` tiles: one to three.
 int staffPickerColumns(int count);
 // (main columns, other columns) for the tiles of the main and the other panel in a 968-unit dialog.
@@ -40,6 +44,9 @@ struct StaffPickerList {
     std::vector<StaffPickerEntry> unavailable;
     bool noActiveStaffForCategory = false;
 };
+
+// The list the schedules built, as the picker shows it: each member's initials and reason.
+StaffPickerList staffPickerListOf(const staff::StaffPickerList& list);
 
 // The staff picker dialog: the main panel of the current and available staff, the other panel
 // of staff who are not available, with their reasons. Closes with {staffId} or nothing.

@@ -278,15 +278,7 @@ QCoro::Task<bool> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDa
             toast->error(text);
     };
     m.mounted = [alive] { return *alive; };
-    m.report = [s](const std::string& message, const nlohmann::ordered_json& context, std::exception_ptr error) {
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = message;
-        draft.context = context;
-        draft.error = std::move(error);
-        s.file(std::move(draft));
-    };
+    m.report = mutationReportOn(s);
     m.messageForFailure = [](const std::exception_ptr& failure) -> std::optional<QString> {
         if (!outcomeUnknown(failure))
             return std::nullopt;

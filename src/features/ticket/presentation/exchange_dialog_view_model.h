@@ -5,23 +5,18 @@
 // screen is shown or confirmed. Confirm answers the exchange to the flow, or runs a planned payout
 // while the dialog stays open.
 
-#include "core/observability/obs_event.h"
-#include "core/utils/timer.h"
-#include "features/terminal/presentation/refund_payout.h"
-#include "features/terminal/presentation/refund_payout_driver.h"
 #include "features/ticket/presentation/exchange_flow.h"
-#include "shared/ui/screen_services.h"
+#include "features/ticket/presentation/reversal_dialog_frame.h"
 
-#include <QObject>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace glimmerpad::ticket {
 
@@ -32,21 +27,13 @@ struct ExchangeProductOption {
     Money price;
 };
 
-struct ExchangeDialogInputs {
-    models::TicketWithDetails ticket;
+struct ExchangeDialogInputs : ReversalPreviewPorts {
     std::function<QCoro::Task<ExchangePreview>(ExchangePreviewRequest)> preview;
     std::function<QCoro::Task<std::vector<ExchangeProductOption>>()> products;
     std::function<QCoro::Task<terminal::RefundPayoutEnd>(ExchangeResult, RefundPayoutMethod, Money)> payout;
-    std::function<RefundPayoutCardState(const RefundPayoutPreview&)> cardState;
-    std::function<void(QString kind, QString text)> toast;
-    std::function<void(std::exception_ptr)> moneyFailure;
-    std::function<void(obs::ObsEventDraft)> report;
-    utils::TimerFactory timers;
-    // Re-words the dialog on a language change.
-    ScreenServices services;
 };
 
-class ExchangeDialogViewModel : public QObject {
+class ExchangeDialogViewModel : public glimmerpad::ticket::PreviewedReversalDialog {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The exchange flow makes its dialog")
@@ -65,17 +52,10 @@ class ExchangeDialogViewModel : public QObject {
     Q_PROPERTY(int direction READ direction NOTIFY changed)
     Q_PROPERTY(QVariantList collectChoices READ collectChoices NOTIFY changed)
     Q_PROPERTY(QString collectMethod READ collectMethod WRITE setCollectMethod NOTIFY changed)
-    Q_PROPERTY(QString refundTarget READ refundTarget WRITE setRefundTarget NOTIFY changed)
-    Q_PROPERTY(bool storeCreditEnabled READ storeCreditEnabled CONSTANT)
-    Q_PROPERTY(bool showPayoutChoice READ showPayoutChoice NOTIFY changed)
-    Q_PROPERTY(glimmerpad::RefundPayoutChoiceModel* payoutChoice READ payoutChoice CONSTANT)
-    Q_PROPERTY(QString reasonText READ reasonText WRITE setReasonText NOTIFY changed)
-    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(QString refundTarget READ target WRITE setRefundTarget NOTIFY changed)
+    Q_PROPERTY(bool busy READ submitting NOTIFY changed)
 public:
     explicit ExchangeDialogViewModel(ExchangeDialogInputs inputs, QObject* parent = nullptr);
-    ~ExchangeDialogViewModel() override;
 
     // Loads the products that may go out; call once when shown.
     void start();
@@ -88,41 +68,29 @@ public:
     QString valuesText() const;
     QString netText() const;
     int netState() const;
-    bool checking() const { return checking_ || timerPending_; }
+    bool checking() const { return previewPending(); }
     QString problemText() const;
-    bool showRetry() const { return checkFailed_ && !checking(); }
+    bool showRetry() const { return previewFailed() && !checking(); }
     QString adjustmentText() const;
     QStringList giveBackLines() const;
     int direction() const;
     QVariantList collectChoices() const;
     QString collectMethod() const { return collectMethod_; }
     void setCollectMethod(const QString& v);
-    QString refundTarget() const { return refundTarget_; }
+    QString refundTarget() const { return target(); }
     void setRefundTarget(const QString& v);
-    bool storeCreditEnabled() const { return !in_.ticket.customers.empty(); }
-    bool showPayoutChoice() const { return payout().has_value(); }
-    RefundPayoutChoiceModel* payoutChoice() const { return choice_; }
-    QString reasonText() const { return reasonText_; }
-    void setReasonText(const QString& v);
-    bool canConfirm() const;
-    bool busy() const { return busy_; }
-    QVariantMap texts() const;
+    bool busy() const { return submitting(); }
+    bool canConfirm() const override;
+    QVariantMap texts() const override;
 
     Q_INVOKABLE void toggleReturn(qint64 lineId, int unit);
     Q_INVOKABLE void pickAdd(qint64 productId);
     Q_INVOKABLE void decrementAdd(qint64 productId);
     Q_INVOKABLE void retry();
-    Q_INVOKABLE void confirm();
-    Q_INVOKABLE void cancel();
 
     std::optional<ExchangeResult> currentResult() const;
     const std::optional<ExchangeResult>& result() const { return result_; }
-    bool isClosed() const { return closed_; }
     QString linesKey() const;
-
-signals:
-    void changed();
-    void closed();
 
 private:
     struct Added {
@@ -130,43 +98,28 @@ private:
         Money price;
         std::int64_t quantity = 0;
     };
+    QCoro::Task<std::function<void()>> askPreview() override;
+    void dropAnswer() override { preview_.reset(); }
+    bool hasSelection() const override { return !returned_.empty() && !added_.empty(); }
+    QString previewKey() const override { return linesKey(); }
+    std::optional<RefundPayoutPreview> payoutOffer() const override;
+    std::optional<HeldReversalAnswer> holdAnswer() override { return heldReversalAnswer(currentResult(), payout_, &result_); }
+
     void selectionChanged();
-    QCoro::Task<> fetchPreview();
-    QCoro::Task<> runPayout(ExchangeResult result, RefundPayoutMethod method, Money amount);
     std::vector<ExchangeReturnInput> returnInputs() const;
     std::vector<ExchangeAddInput> addInputs() const;
     const ExchangePreview* shown() const;
-    std::optional<RefundPayoutPreview> payout() const;
-    RefundPayoutCardState cardState() const;
-    QString payoutMethod() const;
-    void syncChoice();
-    void finish(std::optional<ExchangeResult> result);
-    obs::ObsEventDraft failureDraft(const std::exception_ptr& error) const;
 
-    ExchangeDialogInputs in_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    std::unique_ptr<utils::Timer> timer_;
-    RefundPayoutChoiceModel* choice_;
+    std::function<QCoro::Task<ExchangePreview>(ExchangePreviewRequest)> previewPort_;
+    std::function<QCoro::Task<std::vector<ExchangeProductOption>>()> productsPort_;
+    std::function<QCoro::Task<terminal::RefundPayoutEnd>(ExchangeResult, RefundPayoutMethod, Money)> payout_;
     std::vector<ExchangeProductOption> products_;
     QString search_;
-
-    std::map<Id, std::set<std::int64_t>> returned_;
+    UnitPicks returned_;
     std::vector<Id> addOrder_;
     std::map<Id, Added> added_;
-    QString refundTarget_ = QStringLiteral("original");
     QString collectMethod_ = QStringLiteral("cash");
-    QString reasonText_;
-    QString chosenPayoutMethod_;
-    bool busy_ = false;
     std::optional<ExchangePreview> preview_;
-    std::optional<QString> previewKey_;
-    bool checking_ = false;
-    bool timerPending_ = false;
-    bool checkFailed_ = false;
-    std::optional<QString> failureText_;
-    std::exception_ptr failure_;   // worded when read, so a language switch re-words it
-    std::uint64_t requestNumber_ = 0;
-    bool closed_ = false;
     std::optional<ExchangeResult> result_;
 };
 

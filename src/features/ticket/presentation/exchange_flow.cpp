@@ -4,6 +4,7 @@
 #include "core/utils/money_format.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/refund_flow.h"
+#include "features/ticket/presentation/reversal_commit.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/money_commit.h"
 
@@ -154,19 +155,7 @@ ExchangeFlow::ExchangeFlow(std::int64_t ticketId, ExchangeFlowPorts ports) : tic
 
 void ExchangeFlow::reportFailure(const std::string& reason, std::exception_ptr error, bool moneyRisk,
                                  nlohmann::ordered_json extra) {
-    if (!ports_.report)
-        return;
-    obs::ObsEventDraft draft;
-    draft.severity =
-        moneyRisk || network::replyStatus(error) != 409 ? obs::ObsSeverity::error : obs::ObsSeverity::warning;
-    draft.message = "order op: " + reason;
-    draft.context = nlohmann::ordered_json{{"reason", reason}, {"screen", "ticket_detail"}, {"ticketId", ticketId_}};
-    if (moneyRisk)
-        draft.context["moneyRisk"] = true;
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        draft.context[it.key()] = it.value();
-    draft.error = error;
-    ports_.report(std::move(draft));
+    reportReversalFailure(ports_.report, reason, ticketId_, std::move(error), moneyRisk, extra);
 }
 
 void ExchangeFlow::logExchange(const ExchangeResult& result) {
@@ -381,11 +370,7 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
         if (unconfirmed.afterRetry) {
             onFailure(unconfirmed.failure);
             if (ports_.showing())
-                ports_.toast(QStringLiteral("error"),
-                             tr3(QStringLiteral("The main device could not confirm whether this was recorded. Check the ticket "
-                                                "before doing it again."),
-                                 QStringLiteral("主機無法確認這筆是否已記錄。請先檢查這張單，再決定是否重做。"),
-                                 QStringLiteral("主机无法确认这笔是否已记录。请先检查这张单，再决定是否重做。")));
+                ports_.toast(QStringLiteral("error"), recordUnconfirmedText());
         }
         co_return false;
     } catch (...) {
@@ -400,8 +385,7 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
                            QStringLiteral("卡片已扣款但換貨未記錄 — 重試前請先核對卡片交易紀錄，並聯絡支援。"),
                            QStringLiteral("卡片已扣款但换货未记录 — 重试前请先核对卡片交易纪录，并联络支援。"));
             else if (cardReversal)
-                text = tr3(QStringLiteral("Reversed on the terminal, but recording failed — contact support"),
-                           QStringLiteral("終端機已反向，但記錄失敗 — 請聯絡支援"), QStringLiteral("终端机已反向，但记录失败 — 请联络支援"));
+                text = recordingFailedAfterCardText();
             else
                 text = xfKeyedNotRecorded();
             ports_.toast(QStringLiteral("error"), text);
@@ -425,15 +409,8 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
 }
 
 QCoro::Task<terminal::RefundPayoutEnd> ExchangeFlow::payout(ExchangeResult result, RefundPayoutMethod method, Money amount) {
-    if (!ports_.showing())
+    if (!payoutMayStart(ports_.showing, static_cast<bool>(ports_.payout), ports_.toast))
         co_return terminal::RefundPayoutEnd::stay;
-    if (!ports_.payout) {
-        // No payout driver on this device: say so rather than leave staff waiting on nothing.
-        ports_.toast(QStringLiteral("error"),
-                     tr3(QStringLiteral("This isn't available on this device yet."), QStringLiteral("此裝置尚未提供這項功能。"),
-                         QStringLiteral("此设备尚未提供这项功能。")));
-        co_return terminal::RefundPayoutEnd::stay;
-    }
     const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
     if (ports_.operation)
         ports_.operation("confirm_exchange", QString(), std::nullopt);
@@ -448,14 +425,7 @@ QCoro::Task<terminal::RefundPayoutEnd> ExchangeFlow::payout(ExchangeResult resul
             const ExchangePreview p = co_await repo->previewExchangeAmount(request);
             if (!p.payout)
                 co_return std::nullopt;
-            RefundPayoutPreview out;
-            out.moneyTotal = p.payout->moneyTotal;
-            for (const auto& m : p.payout->methods)
-                out.methods << m;
-            out.cardAvailable = p.payout->cardAvailable;
-            for (const auto& m : p.payout->customMethods)
-                out.customMethods << m;
-            co_return out;
+            co_return payoutPreviewOf(*p.payout);
         }(repo, request);
     };
     op.buildBody = [result, actor](const nlohmann::ordered_json& payout) {

@@ -31,32 +31,9 @@ QString rfRetryQuestion() {
                               "若选择取消，请先检查这张单再重新退款。"));
 }
 
-QString rfCouldNotConfirm() {
-    return tr3(QStringLiteral("The main device could not confirm whether this was recorded. Check the ticket before doing it "
-                              "again."),
-               QStringLiteral("主機無法確認這筆是否已記錄。請先檢查這張單，再決定是否重做。"),
-               QStringLiteral("主机无法确认这笔是否已记录。请先检查这张单，再决定是否重做。"));
-}
-
-QString rfRecordingFailedAfterCard() {
-    return tr3(QStringLiteral("Reversed on the terminal, but recording failed — contact support"),
-               QStringLiteral("終端機已反向，但記錄失敗 — 請聯絡支援"), QStringLiteral("终端机已反向，但记录失败 — 请联络支援"));
-}
-
 // The text of a refused refund: the refund codes first, else the general ticket text.
 QString rfRefusalText(const std::exception_ptr& error) {
     return refundPreviewRefusalMessage(error).value_or(ticketEditErrorMessage(error));
-}
-
-RefundPayoutPreview rfToPayoutPreview(const models::RefundPayoutPreview& p) {
-    RefundPayoutPreview out;
-    out.moneyTotal = p.moneyTotal;
-    for (const auto& m : p.methods)
-        out.methods << m;
-    out.cardAvailable = p.cardAvailable;
-    for (const auto& m : p.customMethods)
-        out.customMethods << m;
-    return out;
 }
 
 RefundPreviewRequest rfPreviewOf(std::int64_t ticketId, const RefundResult& result) {
@@ -114,17 +91,7 @@ void RefundFlow::logRefund(const RefundResult& result, const std::optional<OJson
 }
 
 void RefundFlow::reportFailure(std::exception_ptr error, bool moneyRisk) {
-    if (!ports_.report)
-        return;
-    obs::ObsEventDraft draft;
-    draft.severity =
-        moneyRisk || network::replyStatus(error) != 409 ? obs::ObsSeverity::error : obs::ObsSeverity::warning;
-    draft.message = "order op: refund_order";
-    draft.context = nlohmann::ordered_json{{"reason", "refund_order"}, {"screen", "ticket_detail"}, {"ticketId", ticketId()}};
-    if (moneyRisk)
-        draft.context["moneyRisk"] = true;
-    draft.error = error;
-    ports_.report(std::move(draft));
+    reportReversalFailure(ports_.report, "refund_order", ticketId(), std::move(error), moneyRisk);
 }
 
 QCoro::Task<bool> RefundFlow::record(RefundResult result) {
@@ -135,26 +102,19 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
     if (result.target == QLatin1String("original"))
         holdKey = ports_.newKey();
 
-    CardReversalStep card;
-    if (holdKey) {
-        try {
-            card = co_await driveTicketCardReversal(ports_.card, ticket_, rfPreviewOf(ticketId(), result), *holdKey,
-                                                    result.refundTotal);
-        } catch (...) {
-            const auto error = std::current_exception();
-            if (network::replyStatus(error) != 409)
-                reportFailure(error, false);
-            if (ports_.card.showing())
-                ports_.toast(QStringLiteral("error"), rfRefusalText(error));
-            co_return false;
-        }
-        if (card.decision == CardReversalDecision::abort)
-            co_return false;
-    }
-    const bool cardMoved = card.bundle.has_value();
-    // Before card money moved a flow whose panel is gone records nothing; after, it must.
-    if (!cardMoved && !ports_.card.showing())
+    // A step that failed before any card money moved: staff read why; a refusal (409) is not filed.
+    std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr error) {
+        if (network::replyStatus(error) != 409)
+            reportFailure(error, false);
+        if (ports_.card.showing())
+            ports_.toast(QStringLiteral("error"), rfRefusalText(error));
+    };
+    const std::optional<CardReversalStep> step = co_await cardStepBeforeRecord(
+        ports_.card, ticket_, rfPreviewOf(ticketId(), result), holdKey, result.refundTotal, failed);
+    if (!step)
         co_return false;
+    const CardReversalStep card = *step;
+    const bool cardMoved = card.bundle.has_value();
     if (ports_.operation)
         ports_.operation("confirm_refund", QString(), std::nullopt);
 
@@ -162,13 +122,7 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
     auto repo = ports_.card.repo;
     const std::int64_t id = ticketId();
     const std::optional<std::string> hold = holdKey ? std::optional<std::string>(holdKey->toStdString()) : std::nullopt;
-    ReversalCommitGuard guard;
-    guard.showing = ports_.card.showing;
-    guard.signedIn = ports_.actor;
-    guard.actor = actor;
-    guard.cardMoved = cardMoved;
-    guard.askRetry = ports_.askRetry;
-    guard.question = rfRetryQuestion();
+    ReversalCommitGuard guard = reversalCommitGuard(ports_, actor, cardMoved, rfRetryQuestion());
     guard.askOnlyWhileShowing = true;
     std::function<QCoro::Task<std::int64_t>(std::string)> commit =
         [repo, id, result, actor, bundle = card.bundle, hold, token](std::string key) {
@@ -183,51 +137,27 @@ QCoro::Task<bool> RefundFlow::record(RefundResult result) {
     } catch (const UnconfirmedCommit& unconfirmed) {
         reportFailure(unconfirmed.failure, cardMoved);
         if (unconfirmed.afterRetry)
-            ports_.toast(QStringLiteral("error"), rfCouldNotConfirm());
+            ports_.toast(QStringLiteral("error"), recordUnconfirmedText());
         co_return false;
     } catch (...) {
         const auto error = std::current_exception();
-        if (cardMoved) {
-            reportFailure(error, true);
-            ports_.toast(QStringLiteral("error"), cardReversalRecordRefusal(error).value_or(rfRecordingFailedAfterCard()));
-            co_return false;
-        }
-        if (network::replyStatus(error) != 409)
-            reportFailure(error, false);
-        if (ports_.card.showing())
-            ports_.toast(QStringLiteral("error"), rfRefusalText(error));
+        if (cardMoved)
+            tellRecordFailedAfterCard(ports_, "refund_order", id, error);
+        else
+            failed(error);
         co_return false;
     }
 
     logRefund(result, card.bundle);
     ports_.toast(QStringLiteral("success"), refundDoneText(result.refundTotal));
-    if (card.byHand) {
-        obs::ObsEventDraft draft;
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = "no single card sale covers the reversal";
-        draft.context["reason"] = "card_reversal_by_hand";
-        draft.context["ticketId"] = id;
-        draft.context["cards"] = card.byHand->cards.size();
-        draft.context["isVoid"] = false;
-        draft.context["shown"] = ports_.card.showing();
-        if (ports_.report)
-            ports_.report(std::move(draft));
-        if (ports_.card.showing())
-            co_await ports_.card.acknowledge(cardsByHandMessage(*card.byHand, false));
-    }
+    if (card.byHand)
+        co_await tellCardsByHand(ports_.card, ports_.report, id, *card.byHand, false);
     co_return true;
 }
 
 QCoro::Task<terminal::RefundPayoutEnd> RefundFlow::payout(RefundResult result, RefundPayoutMethod method, Money amount) {
-    if (!ports_.card.showing())
+    if (!payoutMayStart(ports_.card.showing, static_cast<bool>(ports_.payout), ports_.toast))
         co_return terminal::RefundPayoutEnd::stay;
-    if (!ports_.payout) {
-        // No payout driver on this device: say so rather than leave staff waiting on nothing.
-        ports_.toast(QStringLiteral("error"),
-                     tr3(QStringLiteral("This isn't available on this device yet."), QStringLiteral("此裝置尚未提供這項功能。"),
-                         QStringLiteral("此设备尚未提供这项功能。")));
-        co_return terminal::RefundPayoutEnd::stay;
-    }
     const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
     if (ports_.operation)
         ports_.operation("confirm_refund", QString(), std::nullopt);
@@ -246,7 +176,7 @@ QCoro::Task<terminal::RefundPayoutEnd> RefundFlow::payout(RefundResult result, R
                 const ReversalPreviewResult answer = co_await repo->previewReversal(std::move(r));
                 if (!answer.payout)
                     co_return std::nullopt;
-                co_return rfToPayoutPreview(*answer.payout);
+                co_return payoutPreviewOf(*answer.payout);
             }(repo, id, result, std::move(key));
     };
     op.buildBody = [result, actor](const nlohmann::ordered_json& payout) {

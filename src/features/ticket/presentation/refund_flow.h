@@ -7,7 +7,7 @@
 
 #include "core/observability/obs_event.h"
 #include "features/terminal/presentation/refund_payout_driver.h"
-#include "features/ticket/presentation/reversal_card_step.h"
+#include "features/ticket/presentation/reversal_commit.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -29,18 +29,9 @@ struct RefundResult {
     std::optional<QString> reason;
 };
 
-struct RefundFlowPorts {
-    CardStepPorts card;
-    // The signed-in staff member; a retry goes out only while the same one is signed in.
-    std::function<std::optional<std::int64_t>()> actor;
-    std::function<QString()> newKey;
-    std::function<QCoro::Task<bool>(QString message)> askRetry;
-    std::function<void(QString kind, QString text)> toast;   // kind: error, warning, success
-    std::function<void(obs::ObsEventDraft)> report;
+struct RefundFlowPorts : ReversalFlowPorts {
     // The one-shot elevation token, taken out of its holder so that it serves this refund only.
     std::function<std::optional<std::string>()> takeToken;
-    // A breadcrumb of what staff did (action, sentence, cents); a failure to write it is swallowed.
-    std::function<void(std::string action, QString sentence, std::optional<std::int64_t> amountCents)> operation;
     // The payout driver of the terminal feature, bound to this screen.
     std::function<QCoro::Task<terminal::RefundPayoutEnd>(RefundPayoutMethod, terminal::RefundPayoutOp)> payout;
 };

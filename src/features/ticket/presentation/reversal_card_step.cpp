@@ -118,4 +118,30 @@ QCoro::Task<CardReversalStep> driveTicketCardReversal(CardStepPorts ports, model
     co_return out;
 }
 
+QCoro::Task<std::optional<CardReversalStep>> cardStepBeforeRecord(CardStepPorts ports, models::TicketWithDetails ticket,
+                                                                  RefundPreviewRequest preview,
+                                                                  std::optional<QString> holdKey,
+                                                                  std::optional<Money> confirmedRefund,
+                                                                  std::function<void(std::exception_ptr)> failed) {
+    CardReversalStep card;
+    if (holdKey) {
+        std::exception_ptr failure;
+        try {
+            card = co_await driveTicketCardReversal(ports, std::move(ticket), std::move(preview), *holdKey, confirmedRefund);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            failed(failure);
+            co_return std::nullopt;
+        }
+        if (card.decision == CardReversalDecision::abort)
+            co_return std::nullopt;
+    }
+    // Before card money moved a reversal whose panel is gone records nothing; after, it must.
+    if (!card.bundle && !ports.showing())
+        co_return std::nullopt;
+    co_return card;
+}
+
 } // namespace glimmerpad::ticket

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,15 @@ bool ticketPaidByCard(const models::TicketWithDetails& ticket);
 QCoro::Task<CardReversalStep> driveTicketCardReversal(CardStepPorts ports, models::TicketWithDetails ticket,
                                                       RefundPreviewRequest preview, QString holdKey,
                                                       std::optional<Money> confirmedRefund);
+
+// The card step a refund or a void is recorded after, with `holdKey` (none: no card step runs). None
+// when the reversal stops there: the step failed (`failed` files it and tells staff), staff backed
+// out, or the panel went away before any card money moved.
+QCoro::Task<std::optional<CardReversalStep>> cardStepBeforeRecord(CardStepPorts ports, models::TicketWithDetails ticket,
+                                                                  RefundPreviewRequest preview,
+                                                                  std::optional<QString> holdKey,
+                                                                  std::optional<Money> confirmedRefund,
+                                                                  std::function<void(std::exception_ptr)> failed);
 
 // The instruction for card money no single sale covers, after the record.
 QString cardsByHandMessage(const CardsByHand& byHand, bool isVoid);

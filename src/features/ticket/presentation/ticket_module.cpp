@@ -1,6 +1,7 @@
 #include "features/ticket/presentation/ticket_module.h"
 
 #include "core/device/device_role.h"
+#include "core/utils/name_utils.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/observability/obs_logger.h"
@@ -50,16 +51,6 @@ namespace glimmerpad::ticket {
 namespace {
 
 // --- The checkout of a stored ticket.
-
-QString storedTicketInitials(const QString& name) {
-    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return QStringLiteral("?");
-    QString out = words[0].left(1).toUpper();
-    if (words.size() > 1)
-        out += words[1].left(1).toUpper();
-    return out;
-}
 
 // A granted approval leaves its token for the next request; the checkout keeps it itself.
 QCoro::Task<std::optional<std::string>> storedTicketApproval(QPointer<staff::StaffSessionService> session,
@@ -122,7 +113,7 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
     in.existingTicketId = ticketId;
     const QString guest = tr3(QStringLiteral("Guest"), QStringLiteral("訪客"), QStringLiteral("访客"));
     in.customerName = stored.customers.empty() ? guest : stored.customers.front().name;
-    in.initials = storedTicketInitials(in.customerName);
+    in.initials = utils::initialsOf(in.customerName);
     if (!stored.customers.empty())
         in.customerId = stored.customers.front().id;
     in.lines = ticketCheckoutLines(stored);

@@ -148,6 +148,55 @@ CardStepPorts cardStepPorts(const TicketReversalDeps& deps, std::shared_ptr<Tick
     return card;
 }
 
+// What the refund and the void flows are given alike, over the panel's `open`.
+void fillFlowPorts(ReversalFlowPorts& ports, const TicketReversalDeps& deps, std::shared_ptr<TicketRepository> repo,
+                   std::shared_ptr<bool> open, std::int64_t ticketId) {
+    ports.card = cardStepPorts(deps, std::move(repo), std::move(open), ticketId);
+    ports.actor = deps.actor;
+    ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
+    ports.askRetry = asksRetryOn(deps.services.dialogs);
+    ports.toast = toastsOn(deps.services.toast);
+    ports.report = filesWith(deps.services);
+    ports.operation = deps.operation;
+}
+
+// What the refund and the exchange dialogs are given alike: the payout's card state on this
+// device's terminal, the toasts and filings, and the filing of a preview that failed without a
+// refusal under `reason`.
+void fillPreviewPorts(ReversalPreviewPorts& in, const TicketReversalDeps& deps, const models::TicketWithDetails& ticket,
+                      std::int64_t ticketId, std::string failedMessage, std::string reason) {
+    const ScreenServices& services = deps.services;
+    in.ticket = ticket;
+    if (auto terminal = deps.terminal; terminal && terminal->payouts)
+        in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
+            return terminal->payouts->payoutCardStateOf(ticketId, preview);
+        };
+    in.toast = toastsOn(services.toast);
+    in.moneyFailure = filesPreviewFailure(services, ticketId, std::move(failedMessage), std::move(reason));
+    in.report = filesWith(services);
+    in.timers = services.timers;
+    in.services = services;
+}
+
+// Shows the refund or the exchange dialog until it closes, then records its answer: true when the
+// ticket changed (recorded, or paid out from the dialog). The panel counts as showing the ticket
+// until then.
+template <class DialogVm, class Flow>
+QCoro::Task<bool> answerThenRecord(KitDialogs* dialogs, QUrl page, DialogVm* vm, std::shared_ptr<Flow> flow,
+                                   std::shared_ptr<bool> open) {
+    if (dialogs)
+        co_await dialogs->showAt(page, withVm(vm));
+    const auto result = vm->result();
+    vm->deleteLater();
+    if (!result) {
+        *open = false;
+        co_return flow->paidOut();
+    }
+    const bool recorded = co_await flow->record(*result);
+    *open = false;
+    co_return recorded;
+}
+
 // Runs the action under the permission: at once when the role holds it, otherwise after the shared
 // privilege dialog granted it; the grant ends with the action. False when it was refused.
 QCoro::Task<bool> underPrivilege(const TicketReversalDeps& deps, Permission permission,
@@ -186,20 +235,12 @@ QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
                       std::decay_t<decltype(ticket)> ticket, std::decay_t<decltype(ticketId)> ticketId,
                       std::optional<std::string> grantToken) -> QCoro::Task<bool> {
                 KitDialogs* dialogs = deps.services.dialogs;
-                const QPointer<AppToast> toast = deps.services.toast;
-                const ScreenServices services = deps.services;
                 auto open = std::make_shared<bool>(true);
                 auto terminal = deps.terminal;
 
                 RefundFlowPorts ports;
-                ports.card = cardStepPorts(deps, repo, open, ticketId);
-                ports.actor = deps.actor;
-                ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
-                ports.askRetry = asksRetryOn(dialogs);
-                ports.toast = toastsOn(toast);
-                ports.report = filesWith(services);
+                fillFlowPorts(ports, deps, repo, open, ticketId);
                 ports.takeToken = takesToken(deps, grantToken);
-                ports.operation = deps.operation;
                 if (terminal && terminal->payouts && terminal->host) {
                     ports.payout = [terminal](RefundPayoutMethod method, terminal::RefundPayoutOp op) {
                         return terminal->payouts->driveRefundPayout(terminal->host, std::move(method), std::move(op));
@@ -208,34 +249,14 @@ QCoro::Task<bool> openRefund(TicketReversalDeps deps, std::int64_t ticketId) {
                 auto flow = std::make_shared<RefundFlow>(ticket, std::move(ports));
 
                 RefundDialogInputs in;
-                in.ticket = ticket;
+                fillPreviewPorts(in, deps, ticket, ticketId, "ticket.refundPreview failed",
+                                 "refund_allocation_preview_failed");
                 in.preview = [repo](RefundPreviewRequest r) { return repo->previewReversal(std::move(r)); };
                 in.payout = [flow](RefundResult result, RefundPayoutMethod method, Money amount) {
                     return flow->payout(std::move(result), std::move(method), amount);
                 };
-                if (terminal && terminal->payouts)
-                    in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
-                        return terminal->payouts->payoutCardStateOf(ticketId, preview);
-                    };
-                in.toast = toastsOn(toast);
-                in.moneyFailure = filesPreviewFailure(services, ticketId, "ticket.refundPreview failed",
-                                                      "refund_allocation_preview_failed");
-                in.report = filesWith(services);
-                in.timers = services.timers;
-                in.services = services;
-
                 auto* vm = new RefundDialogViewModel(std::move(in));
-                if (dialogs)
-                    co_await dialogs->showAt(ownDialog("RefundDialog.qml"), withVm(vm));
-                const std::optional<RefundResult> result = vm->result();
-                vm->deleteLater();
-                if (!result) {
-                    *open = false;
-                    co_return flow->paidOut();
-                }
-                const bool recorded = co_await flow->record(*result);
-                *open = false;
-                co_return recorded;
+                co_return co_await answerThenRecord(dialogs, ownDialog("RefundDialog.qml"), vm, flow, open);
             }(deps, repo, ticket, ticketId, std::move(grantToken));
         };
     co_return co_await underPrivilege(deps, Permission::refundOrder, std::move(action));
@@ -354,7 +375,7 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
             auto flow = std::make_shared<ExchangeFlow>(ticketId, std::move(ports));
 
             ExchangeDialogInputs in;
-            in.ticket = ticket;
+            fillPreviewPorts(in, deps, ticket, ticketId, "ticket.exchangePreview failed", "exchange_preview_failed");
             in.preview = [repo](ExchangePreviewRequest r) { return repo->previewExchangeAmount(std::move(r)); };
             in.products = [clientOf]() {
                 return
@@ -369,30 +390,9 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
             in.payout = [flow](ExchangeResult result, RefundPayoutMethod method, Money amount) {
                 return flow->payout(std::move(result), std::move(method), amount);
             };
-            if (terminal && terminal->payouts)
-                in.cardState = [terminal, ticketId](const RefundPayoutPreview& preview) {
-                    return terminal->payouts->payoutCardStateOf(ticketId, preview);
-                };
-            in.toast = toastsOn(toast);
-            in.moneyFailure =
-                filesPreviewFailure(services, ticketId, "ticket.exchangePreview failed", "exchange_preview_failed");
-            in.report = filesWith(services);
-            in.timers = services.timers;
-            in.services = services;
-
             auto* vm = new ExchangeDialogViewModel(std::move(in));
             vm->start();
-            if (dialogs)
-                co_await dialogs->showAt(ownDialog("ExchangeDialog.qml"), withVm(vm));
-            const std::optional<ExchangeResult> result = vm->result();
-            vm->deleteLater();
-            if (!result) {
-                *open = false;
-                co_return flow->paidOut();
-            }
-            const bool recorded = co_await flow->record(*result);
-            *open = false;
-            co_return recorded;
+            co_return co_await answerThenRecord(dialogs, ownDialog("ExchangeDialog.qml"), vm, flow, open);
         }(deps, repo, ticket, ticketId, std::move(grantToken));
     };
     co_return co_await underPrivilege(deps, Permission::exchangeOrder, std::move(action));
@@ -707,9 +707,7 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
     auto open = std::make_shared<bool>(true);
     const QPointer<AppToast> toast = deps.services.toast;
     VoidFlowPorts ports;
-    ports.card = cardStepPorts(deps, repo, open, ticketId);
-    ports.actor = deps.actor;
-    ports.operation = deps.operation;
+    fillFlowPorts(ports, deps, repo, open, ticketId);
     // The rights of the void: asked before the dialog when nothing can change them, else at the
     // confirm, when it is known whether a deposit refund (and so refundOrder) goes with it.
     auto grants = std::make_shared<std::vector<staff::PrivilegeGrant>>();
@@ -728,11 +726,7 @@ QCoro::Task<bool> openVoid(TicketReversalDeps deps, std::int64_t ticketId) {
         }(deps, grants, std::move(p));
     };
     ports.approve = [rights](std::optional<std::int64_t> cents) { return rights->approve(cents); };
-    ports.newKey = [] { return QString::fromStdString(obs::newUuid()); };
-    ports.askRetry = asksRetryOn(dialogs);
-    ports.toast = toastsOn(toast);
     const ScreenServices services = deps.services;
-    ports.report = filesWith(services);
     auto flow = std::make_shared<VoidFlow>(ticket, std::move(ports));
 
     VoidDialogInputs in;

@@ -1,6 +1,5 @@
 #include "features/ticket/presentation/void_dialog_view_model.h"
 
-#include "core/utils/detach.h"
 #include "features/ticket/presentation/void_flow.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -22,37 +21,14 @@ QString reasonRequired() {
 } // namespace
 
 VoidDialogViewModel::VoidDialogViewModel(VoidDialogInputs inputs, QObject* parent)
-    : QObject(parent), in_(std::move(inputs)), storeReasons_(fixedReasons()) {
+    : ReversalDialogFrame(inputs.services, parent), in_(std::move(inputs)), storeReasons_(fixedReasons()) {
     depositLoading_ = static_cast<bool>(in_.depositLookup);
-    in_.services.onLanguageChange(this, [this] { emit changed(); });
 }
-
-VoidDialogViewModel::~VoidDialogViewModel() { *alive_ = false; }
 
 void VoidDialogViewModel::start() {
     loadDeposit();
-    if (in_.giveBack) {
-        utils::detach(
-            [](VoidDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-                std::vector<models::CustomTotal> totals = co_await self->in_.giveBack();
-                if (!*alive)
-                    co_return;
-                self->giveBackTotals_ = std::move(totals);
-                emit self->changed();
-            }(this, alive_),
-            {});
-    }
-    if (in_.reasons) {
-        utils::detach(
-            [](VoidDialogViewModel* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-                std::vector<QString> names = co_await self->in_.reasons();
-                if (!*alive)
-                    co_return;
-                self->storeReasons_ = std::move(names);
-                emit self->changed();
-            }(this, alive_),
-            {});
-    }
+    readInto(in_.giveBack, &giveBackTotals_);
+    readInto(in_.reasons, &storeReasons_);
 }
 
 QStringList VoidDialogViewModel::giveBackLines() const { return voidGiveBackLines(giveBackTotals_); }
@@ -110,19 +86,6 @@ void VoidDialogViewModel::pickOther() {
     emit changed();
 }
 
-void VoidDialogViewModel::cancel() {
-    if (submitting_)
-        return;
-    finish();
-}
-
-void VoidDialogViewModel::finish() {
-    if (closed_)
-        return;
-    closed_ = true;
-    emit closed();
-}
-
 void VoidDialogViewModel::retryDeposit() {
     if (!depositFailed_ || !in_.depositLookup)
         return;
@@ -132,27 +95,15 @@ void VoidDialogViewModel::retryDeposit() {
     loadDeposit();
 }
 
-QCoro::Task<> VoidDialogViewModel::loadDeposit() {
-    if (!in_.depositLookup)
-        co_return;
-    auto alive = alive_;
-    std::optional<VoidDepositDecisionPreview> answer;
-    bool failed = false;
-    try {
-        answer = co_await in_.depositLookup();
-    } catch (...) {
-        failed = true;
-    }
-    if (!*alive)
-        co_return;
-    deposit_ = answer;
-    depositLoading_ = false;
-    depositFailed_ = failed;
-    emit changed();
+void VoidDialogViewModel::loadDeposit() {
+    readInto(in_.depositLookup, &deposit_, [this](bool failed) {
+        depositLoading_ = false;
+        depositFailed_ = failed;
+    });
 }
 
 void VoidDialogViewModel::confirm() {
-    if (!canConfirm() || closed_)
+    if (!canConfirm() || isClosed())
         return;
     const QString reason = resolvedReason();
     if (reason.isEmpty()) {
@@ -164,8 +115,7 @@ void VoidDialogViewModel::confirm() {
         }
         return;
     }
-    submitting_ = true;
-    emit changed();
+    setSubmitting(true);
     submit();
 }
 
@@ -177,11 +127,10 @@ QCoro::Task<> VoidDialogViewModel::submit() {
     try {
         if (deposit_ && in_.depositPrompt) {
             cents = co_await in_.depositPrompt(*deposit_);
-            if (!*alive || closed_)
+            if (!*alive || isClosed())
                 co_return;
             if (!cents) {
-                submitting_ = false;
-                emit changed();
+                setSubmitting(false);
                 co_return;
             }
         }
@@ -189,31 +138,29 @@ QCoro::Task<> VoidDialogViewModel::submit() {
     } catch (...) {
         ok = false;
     }
-    if (!*alive || closed_)
+    if (!*alive || isClosed())
         co_return;
-    submitting_ = false;
-    emit changed();
+    setSubmitting(false);
     if (ok)
-        finish();
+        close();
 }
 
 QVariantMap VoidDialogViewModel::texts() const {
-    return {{QStringLiteral("title"), tr3(QStringLiteral("Void Ticket"), QStringLiteral("作廢工單"), QStringLiteral("作废工单"))},
-            {QStringLiteral("reason"), tr3(QStringLiteral("Reason"), QStringLiteral("原因"), QStringLiteral("原因"))},
-            {QStringLiteral("other"), tr3(QStringLiteral("Other…"), QStringLiteral("其他…"), QStringLiteral("其他…"))},
-            {QStringLiteral("otherLabel"),
-             tr3(QStringLiteral("Reason for voiding *"), QStringLiteral("作廢原因 *"), QStringLiteral("作废原因 *"))},
-            {QStringLiteral("otherHint"), tr3(QStringLiteral("Enter a reason for voiding"), QStringLiteral("請輸入作廢原因"),
-                                              QStringLiteral("请输入作废原因"))},
-            {QStringLiteral("reasonRequired"), reasonRequired()},
-            {QStringLiteral("depositFailed"),
+    QVariantMap m = frameTexts(tr3(QStringLiteral("Void Ticket"), QStringLiteral("作廢工單"), QStringLiteral("作废工单")),
+                               tr3(QStringLiteral("Void Ticket"), QStringLiteral("確認作廢"), QStringLiteral("确认作废")));
+    m.insert(QStringLiteral("reason"), tr3(QStringLiteral("Reason"), QStringLiteral("原因"), QStringLiteral("原因")));
+    m.insert(QStringLiteral("other"), tr3(QStringLiteral("Other…"), QStringLiteral("其他…"), QStringLiteral("其他…")));
+    m.insert(QStringLiteral("otherLabel"),
+             tr3(QStringLiteral("Reason for voiding *"), QStringLiteral("作廢原因 *"), QStringLiteral("作废原因 *")));
+    m.insert(QStringLiteral("otherHint"),
+             tr3(QStringLiteral("Enter a reason for voiding"), QStringLiteral("請輸入作廢原因"), QStringLiteral("请输入作废原因")));
+    m.insert(QStringLiteral("reasonRequired"), reasonRequired());
+    m.insert(QStringLiteral("depositFailed"),
              tr3(QStringLiteral("Couldn't check this booking's deposit, so the ticket can't be voided yet."),
                  QStringLiteral("無法確認這筆預約的定金狀況，目前還不能作廢。"),
-                 QStringLiteral("无法确认这笔预约的定金状况，目前还不能作废。"))},
-            {QStringLiteral("tryAgain"), tr3(QStringLiteral("Try again"), QStringLiteral("再試一次"), QStringLiteral("再试一次"))},
-            {QStringLiteral("cancel"), tr3(QStringLiteral("Cancel"), QStringLiteral("取消"), QStringLiteral("取消"))},
-            {QStringLiteral("confirm"),
-             tr3(QStringLiteral("Void Ticket"), QStringLiteral("確認作廢"), QStringLiteral("确认作废"))}};
+                 QStringLiteral("无法确认这笔预约的定金状况，目前还不能作废。")));
+    m.insert(QStringLiteral("tryAgain"), tr3(QStringLiteral("Try again"), QStringLiteral("再試一次"), QStringLiteral("再试一次")));
+    return m;
 }
 
 } // namespace glimmerpad::ticket

@@ -4,8 +4,7 @@
 // is due, the store tenders to give back by hand, and one confirm at a time. It never talks to the
 // primary itself: the void flow's callbacks do.
 
-#include "features/ticket/data/ticket_repository.h"
-#include "shared/ui/screen_services.h"
+#include "features/ticket/presentation/reversal_dialog_frame.h"
 
 #include <QObject>
 #include <QStringList>
@@ -35,7 +34,7 @@ struct VoidDialogInputs {
     ScreenServices services;
 };
 
-class VoidDialogViewModel : public QObject {
+class VoidDialogViewModel : public glimmerpad::ticket::ReversalDialogFrame {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The void flow makes its dialog")
@@ -43,15 +42,11 @@ class VoidDialogViewModel : public QObject {
     Q_PROPERTY(bool otherSelected READ otherSelected NOTIFY changed)
     Q_PROPERTY(QString otherText READ otherText WRITE setOtherText NOTIFY changed)
     Q_PROPERTY(bool reasonError READ reasonError NOTIFY changed)
-    Q_PROPERTY(bool submitting READ submitting NOTIFY changed)
     Q_PROPERTY(bool depositLoading READ depositLoading NOTIFY changed)
     Q_PROPERTY(bool depositFailed READ depositFailed NOTIFY changed)
-    Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY changed)
     Q_PROPERTY(QStringList giveBackLines READ giveBackLines NOTIFY changed)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
 public:
     explicit VoidDialogViewModel(VoidDialogInputs inputs, QObject* parent = nullptr);
-    ~VoidDialogViewModel() override;
 
     // Starts the loads; call once when shown.
     void start();
@@ -61,44 +56,34 @@ public:
     QString otherText() const { return otherText_; }
     void setOtherText(const QString& text);
     bool reasonError() const { return reasonError_; }
-    bool submitting() const { return submitting_; }
     bool depositLoading() const { return depositLoading_; }
     bool depositFailed() const { return depositFailed_; }
-    bool canConfirm() const { return !submitting_ && !depositLoading_ && !depositFailed_; }
+    bool canConfirm() const override { return !submitting_ && !depositLoading_ && !depositFailed_; }
     // Worded when read, so a language switch re-words them.
     QStringList giveBackLines() const;
-    QVariantMap texts() const;
+    QVariantMap texts() const override;
 
     Q_INVOKABLE void pickReason(const QString& name);
     Q_INVOKABLE void pickOther();
-    Q_INVOKABLE void confirm();
-    Q_INVOKABLE void cancel();
+    void confirm() override;
     Q_INVOKABLE void retryDeposit();
 
     // The reason confirm would send: the typed text with "Other…" on, else the chip.
     QString resolvedReason() const;
     QStringList choices() const;
 
-signals:
-    void changed();
-    void closed();
-
 private:
-    QCoro::Task<> loadDeposit();
+    void loadDeposit();
     QCoro::Task<> submit();
-    void finish();
 
     VoidDialogInputs in_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<QString> storeReasons_;
     std::optional<QString> chosen_;
     bool otherSelected_ = false;
     QString otherText_;
     bool reasonError_ = false;
-    bool submitting_ = false;
     bool depositLoading_ = false;
     bool depositFailed_ = false;
-    bool closed_ = false;
     std::optional<VoidDepositDecisionPreview> deposit_;
     std::vector<models::CustomTotal> giveBackTotals_;
 };

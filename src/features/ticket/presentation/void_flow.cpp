@@ -141,18 +141,7 @@ QCoro::Task<std::vector<models::CustomTotal>> VoidFlow::loadGiveBack() {
 }
 
 void VoidFlow::reportFailure(const std::string& reason, std::exception_ptr error, bool moneyRisk) {
-    if (!ports_.report)
-        return;
-    obs::ObsEventDraft draft;
-    draft.severity = moneyRisk
-                         ? obs::ObsSeverity::error
-                         : (network::replyStatus(error) == 409 ? obs::ObsSeverity::warning : obs::ObsSeverity::error);
-    draft.message = "order op: " + reason;
-    draft.context = nlohmann::ordered_json{{"reason", reason}, {"screen", "ticket_detail"}, {"ticketId", ticketId()}};
-    if (moneyRisk)
-        draft.context["moneyRisk"] = true;
-    draft.error = error;
-    ports_.report(std::move(draft));
+    reportReversalFailure(ports_.report, reason, ticketId(), std::move(error), moneyRisk);
 }
 
 QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> depositRefundCents) {
@@ -171,37 +160,27 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
     const QString key = ports_.newKey();
     const std::optional<std::int64_t> actor = ports_.actor ? ports_.actor() : std::nullopt;
 
-    CardReversalStep card;
-    try {
-        RefundPreviewRequest preview;
-        preview.ticketId = ticketId();
-        preview.kind = QStringLiteral("void");
-        card = co_await driveTicketCardReversal(ports_.card, ticket_, preview, key, std::nullopt);
-    } catch (...) {
-        const auto error = std::current_exception();
+    RefundPreviewRequest preview;
+    preview.ticketId = ticketId();
+    preview.kind = QStringLiteral("void");
+    std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr error) {
         reportFailure("void_ticket", error, false);
         if (ports_.card.showing())
             ports_.toast(QStringLiteral("error"), ticketEditErrorMessage(error));
+    };
+    const std::optional<QString> holdKey = key;
+    const std::optional<CardReversalStep> step =
+        co_await cardStepBeforeRecord(ports_.card, ticket_, std::move(preview), holdKey, std::nullopt, std::move(failed));
+    if (!step)
         co_return false;
-    }
-    if (card.decision == CardReversalDecision::abort)
-        co_return false;
+    const CardReversalStep card = *step;
     const bool cardMoved = card.bundle.has_value();
-    // Before any card money moved a flow whose screen is gone records nothing; after, it must.
-    if (!cardMoved && !ports_.card.showing())
-        co_return false;
 
     OJson body = voidBody(reason, actor, card.bundle, depositRefundCents);
     const bool depositRefund = depositRefundCents && *depositRefundCents > 0;
     auto repo = ports_.card.repo;
     const std::int64_t id = ticketId();
-    ReversalCommitGuard guard;
-    guard.showing = ports_.card.showing;
-    guard.signedIn = ports_.actor;
-    guard.actor = actor;
-    guard.cardMoved = cardMoved;
-    guard.askRetry = ports_.askRetry;
-    guard.question = MoneyCommitTexts::mayBeRecorded();
+    ReversalCommitGuard guard = reversalCommitGuard(ports_, actor, cardMoved, MoneyCommitTexts::mayBeRecorded());
     std::function<QCoro::Task<std::optional<VoidDepositRefundResult>>(std::string)> commit =
         [repo, id, body, depositRefund](std::string k) {
             return repo->voidTicketUnderKey(id, body, std::move(k), depositRefund, std::nullopt);
@@ -218,12 +197,7 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
     } catch (...) {
         const auto error = std::current_exception();
         if (cardMoved) {
-            reportFailure("void_ticket", error, true);
-            ports_.toast(QStringLiteral("error"),
-                         cardReversalRecordRefusal(error).value_or(
-                             tr3(QStringLiteral("Reversed on the terminal, but recording failed — contact support"),
-                                 QStringLiteral("終端機已反向，但記錄失敗 — 請聯絡支援"),
-                                 QStringLiteral("终端机已反向，但记录失败 — 请联络支援"))));
+            tellRecordFailedAfterCard(ports_, "void_ticket", id, error);
             co_return false;
         }
         if (network::replyStatus(error) != 409)
@@ -265,20 +239,8 @@ QCoro::Task<bool> VoidFlow::confirm(QString reason, std::optional<std::int64_t> 
             ports_.toast(kind, depositToastText(outcome->state, *depositRefundCents));
         }
     }
-    if (card.byHand) {
-        obs::ObsEventDraft draft;
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = "no single card sale covers the reversal";
-        draft.context["reason"] = "card_reversal_by_hand";
-        draft.context["ticketId"] = id;
-        draft.context["cards"] = card.byHand->cards.size();
-        draft.context["isVoid"] = true;
-        draft.context["shown"] = ports_.card.showing();
-        if (ports_.report)
-            ports_.report(std::move(draft));
-        if (ports_.card.showing())
-            co_await ports_.card.acknowledge(cardsByHandMessage(*card.byHand, true));
-    }
+    if (card.byHand)
+        co_await tellCardsByHand(ports_.card, ports_.report, id, *card.byHand, true);
     co_return true;
 }
 

@@ -5,7 +5,7 @@
 // so a retry after a lost answer is answered from the primary's stored reply.
 
 #include "core/observability/obs_event.h"
-#include "features/ticket/presentation/reversal_card_step.h"
+#include "features/ticket/presentation/reversal_commit.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -31,17 +31,7 @@ struct VoidRights {
     QCoro::Task<bool> approve(std::optional<std::int64_t> depositRefundCents);
 };
 
-struct VoidFlowPorts {
-    CardStepPorts card;
-    // The signed-in staff member; a retry goes out only while the same one is signed in.
-    std::function<std::optional<std::int64_t>()> actor;
-    std::function<QString()> newKey;
-    // Staff choose whether to send a write that got no answer again (under the same key).
-    std::function<QCoro::Task<bool>(QString message)> askRetry;
-    std::function<void(QString kind, QString text)> toast;   // kind: error, warning, success
-    std::function<void(obs::ObsEventDraft)> report;
-    // The panel's operation log (action, sentence, cents); a failure to write it is swallowed.
-    std::function<void(std::string action, QString sentence, std::optional<std::int64_t> amountCents)> operation;
+struct VoidFlowPorts : ReversalFlowPorts {
     // Before the void is sent: the rights it needs (voidTicket, and refundOrder for a deposit
     // refund), asked on the shared privilege dialog when the role lacks them. False: refused.
     std::function<QCoro::Task<bool>(std::optional<std::int64_t> depositRefundCents)> approve;

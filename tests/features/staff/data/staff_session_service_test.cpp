@@ -485,4 +485,32 @@ TEST(StaffSessionElevation, ATakenOverElevationEndsAloneAndWithPrivilegeEndsItsG
                                                     })));
 }
 
+// An elevated action run from a screen, as the device role switch runs the program's exit: a PIN
+// that holds the permission grants it while the action runs, and the grant ends with the action,
+// also when the action threw.
+TEST(StaffSessionElevation, AnElevatedActionThatThrowsStillEndsItsGrant) {
+    SessionDevice d;
+    ASSERT_TRUE(d.login("1122"));
+    ASSERT_FALSE(d.session->canWithElevation(Permission::switchDeviceRole)) << "a stylist's role lacks it";
+    staff::PrivilegeAsk ownerPin = [&d](Permission p, PermissionSet, QString) -> QCoro::Task<bool> {
+        return d.session->elevations().elevate("2468", p);
+    };
+    staff::PrivilegeElevation elevate = [&d, &ownerPin](Permission p, QString route) {
+        return staff::askPrivilege(*d.session, ownerPin, p, PermissionSet(), std::move(route));
+    };
+    std::optional<std::string> used;
+    bool grantedWhileRunning = false;
+    staff::ElevatedAction exitFails = [&](staff::PrivilegeGrant g) -> QCoro::Task<> {
+        used = g.token();
+        grantedWhileRunning = d.session->canWithElevation(Permission::switchDeviceRole);
+        return test::failed(std::make_exception_ptr(std::runtime_error("the exit failed")));
+    };
+    EXPECT_THROW(test::waitFor(staff::runElevated(false, elevate, Permission::switchDeviceRole, exitFails)),
+                 std::runtime_error);
+    ASSERT_TRUE(used);
+    EXPECT_TRUE(grantedWhileRunning);
+    EXPECT_FALSE(d.session->isLiveActionScope(*used));
+    EXPECT_FALSE(d.session->canWithElevation(Permission::switchDeviceRole)) << "the grant ended with the action";
+}
+
 } // namespace

@@ -59,8 +59,12 @@ struct StoredTicketDesk {
     std::int64_t ticketId = 0;
     QString customerName;
 
-    StoredTicketDesk() {
+    // `renamed`: the customer's name, set before the ticket is made.
+    explicit StoredTicketDesk(std::optional<QString> renamed = std::nullopt) {
         // A walk-in under way today: a customer, a service and the staff member serving it.
+        if (renamed)
+            rig.demo().db->execute("UPDATE customers SET name = ? WHERE id = (SELECT MIN(id) FROM customers)",
+                                   {renamed->toStdString()});
         const auto customer = rig.demo().db->select("SELECT id, name FROM customers ORDER BY id LIMIT 1");
         const auto service = rig.demo().db->select("SELECT id, name, price FROM services WHERE is_active = 1 ORDER BY id LIMIT 1");
         const auto staff = rig.demo().db->select("SELECT id FROM staff WHERE is_active = 1 ORDER BY id LIMIT 1");
@@ -114,6 +118,23 @@ TEST(StoredTicketCheckout, LeavingTheTicketsScreenWhileTheTicketIsReadStillOpens
     ASSERT_TRUE(test::waitUntil([&] { return desk.launcher.current() != nullptr; }));
     checkout::CheckoutDialogViewModel* dialog = desk.launcher.current();
     EXPECT_EQ(dialog->property("customerName").toString(), desk.customerName);
+    dialog->closeWithConfirm();
+    EXPECT_TRUE(test::waitUntil([&] { return desk.launcher.current() == nullptr; }));
+}
+
+// The checkout's avatar shows the customer's initials: a character outside the basic plane in front
+// stays whole, and the name's words part at any white space.
+TEST(StoredTicketCheckout, TheCheckoutShowsTheCustomersInitialsWithAnEmojiKeptWhole) {
+    StoredTicketDesk desk(QString::fromUtf8("\xF0\x9F\x98\x80\tbo lee"));
+    ASSERT_GT(desk.ticketId, 0);
+    QObject page;
+    TicketScreenViewModel* vm = desk.openPage(&page);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->detail()->state() == "ready" && vm->detail()->ticketId() == desk.ticketId; }));
+    vm->detail()->act(QStringLiteral("checkout"));
+    ASSERT_TRUE(test::waitUntil([&] { return desk.launcher.current() != nullptr; }));
+    checkout::CheckoutDialogViewModel* dialog = desk.launcher.current();
+    EXPECT_EQ(dialog->property("customerName").toString(), QString::fromUtf8("\xF0\x9F\x98\x80\tbo lee"));
+    EXPECT_EQ(dialog->property("initials").toString(), QString::fromUtf8("\xF0\x9F\x98\x80" "B"));
     dialog->closeWithConfirm();
     EXPECT_TRUE(test::waitUntil([&] { return desk.launcher.current() == nullptr; }));
 }

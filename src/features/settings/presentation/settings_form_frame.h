@@ -1,0 +1,194 @@
+#pragma once
+
+// The frame the settings pages stand on. A page keeps a `SettingsForm` for what it shows while it
+// reads and writes: the load with its failure in the staff's words, one save at a time with its
+// confirmation, a scan of the store network whose find staff pick from. Its writes to the primary
+// go through `settingsWrite` (one filing and one message on failure), a list whose rows staff drag
+// into place saves through `ListOrderSave`, and a catalogue read it offers choices from tells its
+// state through `choiceReadState`. A page the frame does not cover keeps its own state beside it.
+
+#include "shared/ui/guarded_mutation.h"
+#include "shared/ui/screen_services.h"
+
+#include "core/utils/detach.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glimmerpad {
+class KitDialogs;
+}
+
+namespace glimmerpad::settings {
+
+class CatalogueReadBase;
+
+// A failure nothing on the page answers: filed as the program files an uncaught one.
+utils::DetachedFailure fileAsCrash(const ScreenServices& services);
+
+class SettingsForm {
+public:
+    // `changed` tells the page that something it shows moved.
+    SettingsForm(ScreenServices services, std::function<void()> changed);
+    ~SettingsForm();
+    SettingsForm(const SettingsForm&) = delete;
+    SettingsForm& operator=(const SettingsForm&) = delete;
+
+    bool loaded() const { return loaded_; }
+    QString loadError() const;
+    bool saving() const { return saving_; }
+    bool scanning() const { return scanning_; }
+
+    // Starts a step of the page; what it throws is filed as a crash.
+    void start(QCoro::Task<> step) const;
+
+    // Reads what the page shows: the failure shows until the next load; once read, `apply` takes
+    // the value and the page counts as loaded.
+    template <class T>
+    QCoro::Task<> load(std::function<QCoro::Task<T>()> read, std::function<void(T)> apply);
+    // One save: the page shows it saving until the write ends, then `done` is toasted. A failed
+    // write passes on; what it wrote before it failed stays written.
+    QCoro::Task<> save(std::function<QCoro::Task<>()> write, std::function<QString()> done);
+    // Scans the store network for addresses: none found toasts `none`; the one found (with
+    // `takeLone`) or the one staff pick under `title` goes to `take`.
+    QCoro::Task<> scanAndPick(std::function<QCoro::Task<QStringList>()> scan, std::function<QString()> none,
+                              std::function<QString()> title, bool takeLone, std::function<void(QString)> take);
+
+private:
+    ScreenServices services_;
+    std::function<void()> changed_;
+    bool loaded_ = false;
+    std::exception_ptr loadFailure_;
+    bool saving_ = false;
+    bool scanning_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// How a settings write tells staff that it failed.
+enum class SettingsWriteNotice { saveFailed, error };
+
+// A write from a settings page through runGuardedMutation: on failure it files a warning under
+// `reason` with `context`, and, while `mounted`, shows the refusal's words or `failureMessage`.
+// The caller sets the mutation and the refusal texts.
+GuardedMutation settingsWrite(const ScreenServices& services, std::string reason, QString failureMessage,
+                              nlohmann::ordered_json context, std::function<bool()> mounted,
+                              SettingsWriteNotice notice = SettingsWriteNotice::saveFailed);
+
+// The order of a list whose rows staff drag into place, and its save: one save at a time; a drop
+// during one sends the order shown once it has ended. A save that went through changes the list,
+// whose read the primary's reply makes read again; after one that failed the stored order is shown
+// again.
+class ListOrderSave {
+public:
+    // `send` writes the order (true: it was saved); `reread` reads the stored list again after the
+    // last save of a run failed, unless the list went first.
+    ListOrderSave(std::function<QCoro::Task<bool>(std::vector<qint64> order)> send, std::function<void()> reread);
+    ~ListOrderSave();
+    ListOrderSave(const ListOrderSave&) = delete;
+    ListOrderSave& operator=(const ListOrderSave&) = delete;
+
+    std::vector<qint64>& order() { return order_; }
+    const std::vector<qint64>& order() const { return order_; }
+    bool saving() const { return saving_; }
+    // Moves one row; false (and nothing moves) when a place is out of range or they are the same.
+    bool move(int from, int to);
+    void save();
+    // The list as read again (`settled`: not while it is being read): the stored order after a
+    // failed save; otherwise the order on screen stays, rows gone drop out and new ones join at
+    // the end.
+    void follow(const std::vector<qint64>& active, bool settled);
+
+private:
+    QCoro::Task<> run();
+
+    std::function<QCoro::Task<bool>(std::vector<qint64>)> send_;
+    std::function<void()> reread_;
+    std::vector<qint64> order_;
+    bool saving_ = false;
+    bool pending_ = false;
+    bool showStored_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The save of a form page that closes once the primary took it: one at a time, shown as saving
+// until its write ends; `saved` is told (the page closes) when it went through.
+class FormPageSave {
+public:
+    FormPageSave(std::function<void()> changed, std::function<void()> saved);
+    ~FormPageSave();
+    FormPageSave(const FormPageSave&) = delete;
+    FormPageSave& operator=(const FormPageSave&) = delete;
+
+    bool saving() const { return saving_; }
+    // Sends `values` through `send` (true: the primary took them); false while a save runs.
+    template <class V>
+    QCoro::Task<bool> run(std::function<QCoro::Task<bool>(V)> send, V values);
+
+private:
+    std::function<void()> changed_;
+    std::function<void()> saved_;
+    bool saving_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// Shows the page of the form `form` (its view-model, as "vm") and deletes the form once the page
+// closed; true when it closed saved.
+QCoro::Task<bool> showFormPage(KitDialogs* dialogs, QUrl page, QPointer<QObject> form);
+
+// A catalogue read a form offers its choices from: "loading" (also without the read), "error" or
+// "ready"; and the failure in the staff's words while it failed.
+QString choiceReadState(const CatalogueReadBase* read);
+QString choiceReadError(const CatalogueReadBase* read);
+
+template <class T>
+QCoro::Task<> SettingsForm::load(std::function<QCoro::Task<T>()> read, std::function<void(T)> apply) {
+    const std::shared_ptr<bool> alive = alive_;
+    loadFailure_ = nullptr;
+    changed_();
+    std::optional<T> value;
+    try {
+        value = co_await read();
+    } catch (...) {
+        if (*alive) {
+            loadFailure_ = std::current_exception();
+            changed_();
+        }
+        co_return;
+    }
+    if (!*alive)
+        co_return;
+    apply(std::move(*value));
+    loaded_ = true;
+    changed_();
+}
+
+template <class V>
+QCoro::Task<bool> FormPageSave::run(std::function<QCoro::Task<bool>(V)> send, V values) {
+    if (saving_)
+        co_return false;
+    const std::shared_ptr<bool> alive = alive_;
+    saving_ = true;
+    changed_();
+    const bool ok = co_await send(std::move(values));
+    if (!*alive)
+        co_return ok;
+    saving_ = false;
+    changed_();
+    if (ok)
+        saved_();
+    co_return ok;
+}
+
+} // namespace glimmerpad::settings
