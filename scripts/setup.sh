@@ -23,7 +23,8 @@ packages=(
   fonts-dejavu-core fonts-noto-cjk fonts-inter fontconfig
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev wrk
-  # the hour sweep moves a test process's clock (ctest label `hours`)
+  # the hour sweep moves a test process's clock (ctest label `hours`), the clock-jump tests the
+  # program's system time
   libfaketime
 )
 

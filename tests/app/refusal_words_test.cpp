@@ -115,6 +115,15 @@ TEST_F(RefusalWordsText, StaffReadACataloguedRefusalInTheirLanguageWhereTheScree
         {403, "", {"You don't have permission to do this. Ask a manager.", "您沒有執行此操作的權限，請洽詢經理。", "您没有执行此操作的权限，请询问经理。"}},
         {401, "", {"Your sign-in has ended. Sign in again and retry.", "登入已失效，請重新登入後再試一次。", "登录已失效，请重新登录后再试一次。"}},
         {409, "no_such_code", {"The main device refused this request.", "主機拒絕了這項要求。", "主机拒绝了这项要求。"}},
+        // The primary's store could not take the write: its words, not those of a fault on the primary.
+        {507, "storage_full",
+         {"The main device's disk is full, so nothing was saved. Free up space on it, then try again.",
+          "主機的磁碟已滿，所以沒有儲存任何內容。請先釋出主機的磁碟空間，再試一次。",
+          "主机的磁盘已满，所以没有保存任何内容。请先释放主机的磁盘空间，再试一次。"}},
+        {503, "storage_unavailable",
+         {"The main device can't write to its data right now, so nothing was saved. Check its disk and data folder, then try again.",
+          "主機目前無法寫入資料，所以沒有儲存任何內容。請檢查主機的磁碟與資料夾，再試一次。",
+          "主机目前无法写入数据，所以没有保存任何内容。请检查主机的磁盘与数据文件夹，再试一次。"}},
     };
     const AppLanguage languages[] = {AppLanguage::English, AppLanguage::TraditionalChinese, AppLanguage::SimplifiedChinese};
     for (const auto& c : cases) {

@@ -19,7 +19,9 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <mutex>
+#include <sys/stat.h>
 #include <utility>
 
 namespace glimmerpad::db {
@@ -41,6 +43,39 @@ constexpr const char* kLogCopierName = "walCheckpointer";
 WalCheckpointer* logCopierOf(QObject* worker) {
     return static_cast<WalCheckpointer*>(
         worker->findChild<QObject*>(QString::fromLatin1(kLogCopierName), Qt::FindDirectChildrenOnly));
+}
+
+// Whether the store's write-ahead log is still where the store left it, and whether the start of a new
+// log is already asked for. A child of the store's worker object, under this name.
+constexpr const char* kLogWatchName = "walWatch";
+
+class StoreLogWatch : public QObject {
+public:
+    explicit StoreLogWatch(const QString& storePath, QObject* worker)
+        : QObject(worker), path(storePath + QStringLiteral("-wal")) {
+        setObjectName(QString::fromLatin1(kLogWatchName));
+    }
+    // True while the log's name still names the file the connection opened as its log (noted at the
+    // first commit after the open). Only a name that is gone or names another file says otherwise:
+    // a folder that cannot be searched for a while leaves the open log as it is.
+    bool inPlace() {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return errno != ENOENT;
+        const unsigned long long id = (static_cast<unsigned long long>(st.st_dev) << 32) ^ st.st_ino;
+        if (fileId == 0)
+            fileId = id;
+        return fileId == id;
+    }
+    const QString path;
+    unsigned long long fileId = 0;
+    bool newLogPosted = false;
+};
+
+StoreLogWatch* logWatchOf(QObject* worker, const QString& storePath) {
+    if (auto* watch = worker->findChild<QObject*>(QString::fromLatin1(kLogWatchName), Qt::FindDirectChildrenOnly))
+        return static_cast<StoreLogWatch*>(watch);
+    return new StoreLogWatch(storePath, worker);
 }
 
 // The log's copier closes first: the store's own connection is then the last one, and its close copies
@@ -209,12 +244,53 @@ void AppDatabase::useWriteAheadLog(Connection& c) {
 // log is not reset and stays over the limit: the copier is then asked again only once as many pages
 // again were added, not after every commit, each copy syncing the store file beside that commit's
 // own sync of the log.
+//
+// A log taken away under the running program (deleted or moved by hand, a cleaner, a copy of the data
+// folder that moved the files) leaves SQLite appending commits to a file that no longer has a name:
+// they would be lost at the next power cut or crash. After each commit the log's name is checked;
+// once it no longer names the open log, the log is copied into the store file and a new one begun.
 void AppDatabase::installCheckpointPolicy() {
     copyAskedAtPages_ = 0;
+    logWatchOf(worker_, options_.path)->fileId = 0;
+    // Runs between requests, on the store thread: every commit so far is in the open log, which
+    // SQLite still reads. A full copy puts them all into the store file, and closing the connection
+    // ends that log; the next statement opens the store with a new one.
+    struct NewLog {
+        static void start(AppDatabase* self) {
+            StoreLogWatch* watch = logWatchOf(self->worker_, self->options_.path);
+            watch->newLogPosted = false;
+            if (!self->connection_)
+                return;
+            if (self->transactionDepth_ > 0) {
+                watch->newLogPosted = true;
+                self->post([self] { start(self); });
+                return;
+            }
+            qCCritical(lcDatabase).noquote()
+                << "[AppDatabase] the store's write-ahead log" << watch->path
+                << "was taken away while the store was open: its commits are copied into the store file and a "
+                   "new log is started";
+            endLogCopies(self->worker_);
+            int logPages = 0;
+            int copied = 0;
+            const int rc = sqlite3_wal_checkpoint_v2(self->connection_->database().getHandle(), nullptr,
+                                                     SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied);
+            if (rc != SQLITE_OK)
+                qCCritical(lcDatabase) << "[AppDatabase] the copy of the taken-away log failed:" << sqlite3_errstr(rc)
+                                       << "; closing the store copies what is left";
+            self->connection_.reset();
+        }
+    };
     sqlite3_wal_hook(
         connection_->database().getHandle(),
         [](void* raw, sqlite3*, const char*, int pages) -> int {
             auto* self = static_cast<AppDatabase*>(raw);
+            if (StoreLogWatch* watch = logWatchOf(self->worker_, self->options_.path);
+                !watch->newLogPosted && !watch->inPlace()) {
+                watch->newLogPosted = true;
+                self->post([self] { NewLog::start(self); });
+                return SQLITE_OK;
+            }
             if (pages < self->copyAskedAtPages_)
                 self->copyAskedAtPages_ = 0; // the log was reset since
             if (pages >= kCheckpointHardPages) {

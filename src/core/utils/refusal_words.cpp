@@ -32,6 +32,15 @@ constexpr Words kCatalogue[] = {
     {"rate_limited", "Too many attempts. Please wait a moment and try again.", "嘗試次數過多，請稍後再試。",
      "尝试次数过多，请稍后再试。"},
 
+    // The main device's store.
+    {"storage_full", "The main device's disk is full, so nothing was saved. Free up space on it, then try again.",
+     "主機的磁碟已滿，所以沒有儲存任何內容。請先釋出主機的磁碟空間，再試一次。",
+     "主机的磁盘已满，所以没有保存任何内容。请先释放主机的磁盘空间，再试一次。"},
+    {"storage_unavailable",
+     "The main device can't write to its data right now, so nothing was saved. Check its disk and data folder, then try again.",
+     "主機目前無法寫入資料，所以沒有儲存任何內容。請檢查主機的磁碟與資料夾，再試一次。",
+     "主机目前无法写入数据，所以没有保存任何内容。请检查主机的磁盘与数据文件夹，再试一次。"},
+
     // Tickets.
     {"ticket_closed", "Ticket is closed and can't be edited", "單據已關閉，無法編輯", "单据已关闭，无法编辑"},
     {"ticket_not_open", "Ticket is closed and can't be edited", "單據已關閉，無法編輯", "单据已关闭，无法编辑"},

@@ -3,7 +3,11 @@
 #include "core/network/http/json_body.h"
 #include "core/utils/redaction.h"
 
+#include <QLoggingCategory>
+#include <QString>
+#include <SQLiteCpp/Exception.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <regex>
 
@@ -53,7 +57,61 @@ void noteServerError(HttpRequest& request, const std::string& error, const std::
     }
 }
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcStoreRefusal, "glimmerpad.server.store")
+
+// The answer of a store that could not take the request's work, for the error being handled: its
+// disk is full (507 {"error": "storage_full"}), or its files cannot be written or read under the
+// program (made read-only, taken away, failing: 503 {"error": "storage_unavailable"}). The request's
+// transaction was rolled back, so the same request with its key succeeds once the store can write
+// again. None for any other error.
+std::optional<HttpResponse> storageRefusal(std::string* cause) {
+    const char* code = nullptr;
+    int status = 0;
+    try {
+        if (const std::exception_ptr handled = std::current_exception())
+            std::rethrow_exception(handled);
+        return std::nullopt;
+    } catch (const SQLite::Exception& e) {
+        switch (e.getErrorCode() & 0xff) {
+        case SQLITE_FULL:
+            code = "storage_full";
+            status = 507;
+            *cause = "the disk holding the store is full: ";
+            break;
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+            code = "storage_unavailable";
+            status = 503;
+            *cause = "the store's files cannot be written or read: ";
+            break;
+        default:
+            return std::nullopt;
+        }
+    } catch (...) {
+        return std::nullopt;
+    }
+    HttpResponse r = HttpResponse::json(status, nlohmann::ordered_json{{"error", code}});
+    r.headers.set("content-type", "application/json");
+    return r;
+}
+
+} // namespace
+
 HttpResponse serverError(HttpRequest& request, const std::string& error, const std::string& stack) {
+    std::string cause;
+    if (auto refusal = storageRefusal(&cause)) {
+        noteServerError(request, cause + error, stack);
+        // The console's log is where a full disk can still be read: the event files beside the store
+        // are on the same disk.
+        qCWarning(lcStoreRefusal).noquote()
+            << "[LocalServer]" << QString::fromStdString(request.method)
+            << QString::fromStdString(obs::maskSensitivePath(request.path)) << refusal->status << "refused:"
+            << QString::fromStdString(cause + safeErrorText(error));
+        return std::move(*refusal);
+    }
     noteServerError(request, error, stack);
     HttpResponse r = HttpResponse::json(500, nlohmann::ordered_json{{"error", safeErrorText(error)}});
     r.headers.set("content-type", "application/json");

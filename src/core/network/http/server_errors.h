@@ -55,7 +55,7 @@ HttpResponse invalidDataResponse(const db::InvalidDataException& e);
 
 // The one place where a handler's refusals become answers: HttpError and PermissionDeniedException
 // by their own status and code, the table layer's validation refusal as invalid_data, anything else
-// a sanitised 500. async_route.h has the same for a coroutine handler.
+// serverError's (a store that cannot write: 507/503; else a sanitised 500). async_route.h: the same.
 template <class F>
 HttpResponse guarded(HttpRequest& request, F&& body) {
     try {

@@ -16,11 +16,14 @@ QDateTime windowHalfOf(const QString& text, const QString& key) {
     return *parsed;
 }
 
+// A window holds its first instant and not its last: a day's window ends at the next midnight, and a
+// booking at that midnight is the next day's. The store's `to` is the last instant it returns, one
+// second (the stored resolution) before the window's end.
 QCoro::Task<AppointmentList> readWindow(std::shared_ptr<AppointmentRepository> repository, QString key) {
     const auto [from, to] = appointmentWindowOf(key);
     AppointmentListFilter filter;
     filter.from = from;
-    filter.to = to;
+    filter.to = to.addSecs(-1);
     co_return co_await repository->list(filter);
 }
 
@@ -28,7 +31,7 @@ QCoro::Task<AppointmentList> readCheckedInWindow(std::shared_ptr<AppointmentRepo
     const auto [from, to] = appointmentWindowOf(key);
     AppointmentListFilter filter;
     filter.checkedInFrom = from;
-    filter.checkedInTo = to;
+    filter.checkedInTo = to.addSecs(-1);
     co_return co_await repository->list(filter);
 }
 

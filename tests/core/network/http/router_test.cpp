@@ -4,7 +4,9 @@
 #include "core/network/server_fixture.h"
 #include "wait.h"
 
+#include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace glimmerpad;
 using namespace glimmerpad::network;
@@ -19,6 +21,13 @@ HttpResponse call(const Router& router, std::string method, std::string path) {
 }
 
 HttpResponse call(const Pipeline& pipeline, HttpRequest req) { return test::waitFor(pipeline.handle(req)); }
+
+// A write the store refused with SQLite's code, as the table layer throws it.
+HttpResponse failedStoreWrite(int code) {
+    throw SQLite::Exception(code == SQLITE_CONSTRAINT_UNIQUE ? "UNIQUE constraint failed" : "store failure", code);
+}
+
+QCoro::Task<HttpResponse> failedStoreWriteAsync(int code) { co_return failedStoreWrite(code); }
 
 HttpRequest request(std::string method, std::string path, std::string body = {}) {
     HttpRequest r;
@@ -142,6 +151,44 @@ TEST(ErrorFrame, UnexpectedErrorsBecomeSanitised500) {
         EXPECT_EQ(r.headers.value("x-obs-reported"), "1");
         const auto body = nlohmann::json::parse(r.body);
         EXPECT_EQ(body["error"], std::string(path) == "/api/boom" ? "UNIQUE failed" : "");
+    }
+}
+
+TEST(ErrorFrame, AStoreThatCannotWriteAnswersItsOwnRefusalWhereverTheErrorIsCaught) {
+    struct Case {
+        int sqliteCode;
+        int status;
+        nlohmann::json body;
+    };
+    const Case cases[] = {
+        {SQLITE_FULL, 507, {{"error", "storage_full"}}},
+        {SQLITE_READONLY, 503, {{"error", "storage_unavailable"}}},
+        {SQLITE_READONLY_DBMOVED, 503, {{"error", "storage_unavailable"}}},
+        {SQLITE_IOERR_WRITE, 503, {{"error", "storage_unavailable"}}},
+        {SQLITE_CANTOPEN, 503, {{"error", "storage_unavailable"}}},
+        {SQLITE_CONSTRAINT_UNIQUE, 500, {{"error", "UNIQUE constraint failed"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sqliteCode);
+        test::PrimaryFixture fx;
+        const int code = c.sqliteCode;
+        fx.extraMounts.push_back([code](Router& r) {
+            r.get("/api/guarded-write", [code](HttpRequest& q) { return guarded(q, [code] { return failedStoreWrite(code); }); });
+            r.get("/api/escaping-write", [code](HttpRequest&) { return failedStoreWrite(code); });
+            getAsync(r, "/api/async-write", [code](HttpRequest& q) {
+                return guardedAsync(q, [code] { return failedStoreWriteAsync(code); });
+            });
+        });
+        auto pipeline = fx.pipeline();
+        const std::string token = fx.sessionFor("dev-secondary").token;
+        for (const char* path : {"/api/guarded-write", "/api/escaping-write", "/api/async-write"}) {
+            SCOPED_TRACE(path);
+            HttpRequest req = request("GET", path);
+            req.headers.set("Authorization", "Bearer " + token);
+            const HttpResponse r = call(*pipeline, req);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(nlohmann::json::parse(r.body, nullptr, false), c.body);
+        }
     }
 }
 

@@ -56,6 +56,8 @@ TEST(AppointmentQueries, WatchersOfOneWindowShareOneReadAndAWriteReadsEachLiveWi
     ApptQueriesRig rig;
     auto& s = rig.store;
     const std::int64_t id = s.book(s.chloe, test::apptAt(12, 10), s.line(s.cut, s.anna));
+    // At the day's closing midnight: the next day's, not this one's.
+    s.book(s.chloe, test::apptAt(13, 0), s.line(s.cut, s.anna));
     auto& window = rig.queries->window();
     const QString day = appointmentWindowKey(apptLocal(12, 0), apptLocal(13, 0));
     const QString week = appointmentWindowKey(apptLocal(9, 0), apptLocal(16, 0));
@@ -72,8 +74,10 @@ TEST(AppointmentQueries, WatchersOfOneWindowShareOneReadAndAWriteReadsEachLiveWi
     ASSERT_EQ(rig.listReads().size(), 1u) << "one read for both watchers";
     const auto halves = day.split(QLatin1Char('/'));
     EXPECT_EQ(rig.listReads()[0].queryItemValue("from"), halves[0]);
-    EXPECT_EQ(rig.listReads()[0].queryItemValue("to"), halves[1]);
-    ASSERT_EQ(window.value(day)->size(), 1u);
+    EXPECT_EQ(rig.listReads()[0].queryItemValue("to").toStdString(),
+              models::formatIsoDateTime(apptLocal(12, 23, 59).addSecs(59)).toStdString())
+        << "the read stops a second before the window's end";
+    ASSERT_EQ(window.value(day)->size(), 1u) << "the booking at the next midnight is not the day's";
     EXPECT_EQ(window.value(day)->at(0).customerName, "Chloe");
     const auto shared = test::waitFor(window.read(day));
     EXPECT_EQ(shared.size(), 1u);
