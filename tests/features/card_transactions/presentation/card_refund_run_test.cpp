@@ -172,8 +172,8 @@ TEST(CardRefundRun, ABookingThatFailsAfterTheCardStepKeepsTheRecordAndTheNextPre
     d.steps.clear();
     d.bookingAnswers.clear();
     d.press();
-    EXPECT_EQ(d.steps, (std::vector<std::string>{"offer the record", "elevate", "book with tok-1, the record stored", "booked"}))
-        << "no preview and no card step again";
+    EXPECT_EQ(d.steps, (std::vector<std::string>{"offer the record", "elevate", "book with tok-2, the record stored", "booked"}))
+        << "no preview and no card step again; booked with this press's own elevation";
     EXPECT_EQ(d.bookingKeys, (std::vector<std::string>{"key-1", "key-1"}));
     EXPECT_EQ(d.bookingBodies.back(), d.bookingBodies.front());
     EXPECT_FALSE(d.records->peek(CardRefundKind::package, 7));
