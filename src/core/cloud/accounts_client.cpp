@@ -2,17 +2,7 @@
 
 #include "core/network/http/api_error.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QCryptographicHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QTimer>
-#include <QUrl>
-
-#include <memory>
+#include <QByteArray>
 
 namespace glimmerpad::network {
 
@@ -67,67 +57,19 @@ QCoro::Task<ApiReply> accountsExchange(CloudTlsTrust trust, AccountsClient::Limi
     ApiRequest described;
     described.method = method;
     described.path = path;
-    while (!endpoint.empty() && endpoint.back() == '/')
-        endpoint.pop_back();
-    const QUrl url(QString::fromStdString(endpoint + path));
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        throw ApiError(ApiErrorKind::unknown, described, std::nullopt, "the cloud address is not an https address");
-
-    QNetworkRequest request(url);
-    if (bearer)
-        request.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + *bearer));
-    request.setRawHeader("Accept", "application/json");
-    if (body)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(limits.transfer.count()));
-
-    // Deleted later: the reply's finished signal may still be on the stack when the call resumes.
-    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager(
-        new QNetworkAccessManager, [](QNetworkAccessManager* m) { m->deleteLater(); });
-    QNetworkReply* reply =
-        body ? manager->post(request, QByteArray::fromStdString(body->dump())) : manager->get(request);
-    const std::optional<std::string> extra = trust.extraCertificateFingerprint;
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply, extra](const QList<QSslError>& errors) {
-        if (!extra)
-            return;
-        const QSslCertificate peer = reply->sslConfiguration().peerCertificate();
-        const std::string fp =
-            peer.isNull() ? std::string() : "sha256:" + peer.digest(QCryptographicHash::Sha256).toHex().toStdString();
-        if (!fp.empty() && fp == *extra)
-            reply->ignoreSslErrors(errors);
-    });
-    auto connected = std::make_shared<bool>(false);
-    auto connectTimedOut = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, [connected] { *connected = true; });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [connected] { *connected = true; });
-    QTimer::singleShot(limits.connect, reply, [reply, connected, connectTimedOut] {
-        if (!*connected && reply->isRunning()) {
-            *connectTimedOut = true;
-            reply->abort();
-        }
-    });
-    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (*connectTimedOut)
-            throw ApiError(ApiErrorKind::connectionTimeout, described, std::nullopt, "connect time-out");
-        switch (reply->error()) {
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::OperationCanceledError:
-            throw ApiError(ApiErrorKind::receiveTimeout, described, std::nullopt, "time-out");
-        case QNetworkReply::SslHandshakeFailedError:
-            throw ApiError(ApiErrorKind::badCertificate, described, std::nullopt, "TLS handshake failed");
-        default:
-            throw ApiError(ApiErrorKind::connectionError, described, std::nullopt, "connection error");
-        }
+    CloudCall call;
+    call.method = method;
+    call.url = cloudUrl(std::move(endpoint), path);
+    call.bearer = std::move(bearer);
+    call.headers.set("Accept", "application/json");
+    if (body) {
+        call.headers.set("Content-Type", "application/json");
+        call.body = QByteArray::fromStdString(body->dump());
     }
-    ApiReply answer;
-    answer.status = status.toInt();
-    answer.body = reply->readAll().toStdString();
+    call.connectLimit = limits.connect;
+    call.idleLimit = limits.transfer;
+    CloudHttpClient http(std::move(trust));
+    const ApiReply answer = co_await http.exchange(std::move(call), std::move(described));
     co_return answer;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cloud/cloud_http.h"
+
 #include <QCoro/QCoroTask>
 
 #include <chrono>
@@ -45,16 +47,10 @@ private:
     int status_;
 };
 
-// Which server certificates the cloud client accepts: those the system trusts. Tests add the one
-// certificate of their fake cloud on 127.0.0.1 by its SHA-256 fingerprint ("sha256:<hex>"); the
-// program never sets it.
-struct CloudTlsTrust {
-    std::optional<std::string> extraCertificateFingerprint;
-};
-
-// The cloud account service. Only https addresses are used: a plain-http endpoint is refused before
-// anything is sent, so an access token never crosses the network in the clear. Each call makes its
-// own network access on the calling thread (the store thread for the server's checks).
+// The cloud account service, over the one cloud HTTP client: an address that is neither https nor
+// plain http to this machine's loopback is refused before anything is sent, so an access token never
+// crosses the network in the clear. Each call makes its own network access on the calling thread
+// (the store thread for the server's checks).
 class AccountsClient {
 public:
     struct Limits {

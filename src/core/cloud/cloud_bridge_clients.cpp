@@ -16,19 +16,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::string trimmedEndpoint(std::string endpoint) {
-    while (!endpoint.empty() && endpoint.back() == '/')
-        endpoint.pop_back();
-    return endpoint;
-}
-
-Headers bearer(const std::optional<std::string>& token) {
-    Headers h;
-    if (token)
-        h.set("Authorization", "Bearer " + *token);
-    return h;
-}
-
 QByteArray formField(const QByteArray& boundary, const char* name, const std::string& value) {
     return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
            QByteArray::fromStdString(value) + "\r\n";
@@ -69,8 +56,8 @@ QCoro::Task<StoreMediaResult> StoreMediaClient::uploadMedia(StoreMediaUpload upl
 
     CloudCall call;
     call.method = "POST";
-    call.url = trimmedEndpoint(upload.endpoint) + "/v1/stores/" + upload.storeId + "/media";
-    call.headers = bearer(upload.deviceToken);
+    call.url = cloudUrl(upload.endpoint, "/v1/stores/" + upload.storeId + "/media");
+    call.bearer = upload.deviceToken;
     call.headers.set("Content-Type", "multipart/form-data; boundary=" + boundary.toStdString());
     call.body = std::move(body);
     call.idleLimit = idleLimit_;
@@ -133,8 +120,8 @@ QCoro::Task<MenuVisionResult> MenuVisionClient::analyze(QByteArray bytes, std::s
                                                         std::string mediaType, std::string storeId) {
     CloudCall call;
     call.method = "POST";
-    call.url = trimmedEndpoint(endpoint) + "/v1/stores/" + storeId + "/menu-scan";
-    call.headers = bearer(deviceToken);
+    call.url = cloudUrl(endpoint, "/v1/stores/" + storeId + "/menu-scan");
+    call.bearer = deviceToken;
     call.headers.set("Content-Type", "application/json");
     const ordered_json body{{"imageBase64", bytes.toBase64().toStdString()}, {"mediaType", mediaType}};
     call.body = QByteArray::fromStdString(body.dump());
@@ -147,8 +134,8 @@ QCoro::Task<MenuVisionResult> MenuVisionClient::analyze(QByteArray bytes, std::s
 QCoro::Task<MenuVisionResult> MenuVisionClient::status(std::string deviceToken, std::string endpoint,
                                                        std::string storeId) {
     CloudCall call;
-    call.url = trimmedEndpoint(endpoint) + "/v1/stores/" + storeId + "/menu-scan/status";
-    call.headers = bearer(deviceToken);
+    call.url = cloudUrl(endpoint, "/v1/stores/" + storeId + "/menu-scan/status");
+    call.bearer = deviceToken;
     call.idleLimit = limit_;
     call.overallLimit = limit_;
     const auto reply = co_await http_.send(std::move(call));
@@ -159,8 +146,8 @@ QCoro::Task<CloudLaunchOutcome> DelegatedReportingClient::launch(std::string dev
                                                                  std::string locale, std::string reportView) {
     CloudCall call;
     call.method = "POST";
-    call.url = trimmedEndpoint(endpoint) + "/v1/bff/integrations/pos/dashboard-launches";
-    call.headers = bearer(deviceToken);
+    call.url = cloudUrl(endpoint, "/v1/bff/integrations/pos/dashboard-launches");
+    call.bearer = deviceToken;
     call.headers.set("Content-Type", "application/json");
     const ordered_json body{{"reportView", reportView}, {"locale", locale}};
     call.body = QByteArray::fromStdString(body.dump());

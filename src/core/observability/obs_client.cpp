@@ -1,14 +1,8 @@
 #include "core/observability/obs_client.h"
 
-#include "core/network/client/api_client.h"
+#include "core/cloud/cloud_http.h"
+#include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
-
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
-#include <QUrl>
 
 #include <charconv>
 
@@ -81,64 +75,22 @@ std::vector<ObsCommand> ObsCommand::listFrom(const ordered_json& value) {
     return out;
 }
 
-ObsClient::ObsClient(Limits limits) : limits_(limits), manager_(std::make_unique<QNetworkAccessManager>()) {}
+ObsClient::ObsClient(Limits limits) : limits_(limits), http_(std::make_unique<network::CloudHttpClient>()) {}
 
 ObsClient::~ObsClient() = default;
 
 QCoro::Task<ApiReply> ObsClient::post(std::string endpoint, std::string path, std::string token, QByteArray body,
                                       QByteArray contentType) {
+    network::CloudCall call;
+    call.method = "POST";
+    call.url = network::cloudUrl(std::move(endpoint), path);
+    call.bearer = std::move(token);
+    call.headers.set("Content-Type", contentType.toStdString());
+    call.body = std::move(body);
+    call.connectLimit = limits_.connect;
+    call.idleLimit = limits_.transfer;
     const ApiRequest request = describe(path);
-    while (!endpoint.empty() && endpoint.back() == '/')
-        endpoint.pop_back();
-    const QUrl url(QString::fromStdString(endpoint + path));
-    if (!url.isValid() || (url.scheme() != "https" && url.scheme() != "http"))
-        throw ApiError(ApiErrorKind::unknown, request, std::nullopt, "the cloud address is not usable");
-    QNetworkRequest req(url);
-    req.setRawHeader("Authorization", QByteArray::fromStdString("Bearer " + token));
-    req.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    req.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(static_cast<int>(limits_.transfer.count()));
-
-    QNetworkReply* reply = manager_->post(req, body);
-    auto started = std::make_shared<bool>(false);
-    auto connectTimedOut = std::make_shared<bool>(false);
-    auto mark = [started] { *started = true; };
-    QObject::connect(reply, &QNetworkReply::encrypted, reply, mark);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [started](qint64 sent, qint64) {
-        if (sent > 0)
-            *started = true;
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, mark);
-    QTimer::singleShot(limits_.connect, reply, [reply, started, connectTimedOut] {
-        if (!*started && reply->isRunning()) {
-            *connectTimedOut = true;
-            reply->abort();
-        }
-    });
-    co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (*connectTimedOut)
-            throw ApiError(ApiErrorKind::connectionTimeout, request, std::nullopt, "connect time-out");
-        switch (reply->error()) {
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::OperationCanceledError:
-            throw ApiError(ApiErrorKind::receiveTimeout, request, std::nullopt, "time-out");
-        case QNetworkReply::SslHandshakeFailedError:
-            throw ApiError(ApiErrorKind::badCertificate, request, std::nullopt, "TLS handshake failed");
-        default:
-            throw ApiError(ApiErrorKind::connectionError, request, std::nullopt,
-                           "connection error: " + reply->errorString().toStdString());
-        }
-    }
-    ApiReply answer;
-    answer.status = status.toInt();
-    for (const auto& pair : reply->rawHeaderPairs())
-        answer.headers.set(pair.first.toStdString(), pair.second.toStdString());
-    answer.body = reply->readAll().toStdString();
+    ApiReply answer = co_await http_->exchange(std::move(call), request);
     if (answer.status >= 500)
         throw ApiError(ApiErrorKind::badResponse, request, answer, "HTTP " + std::to_string(answer.status));
     co_return answer;

@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace glimmerpad::network {
 struct ApiReply;
+class CloudHttpClient;
 }
 
 namespace glimmerpad::obs {
@@ -47,10 +46,11 @@ struct ObsCommandAck {
     std::optional<std::string> error;
 };
 
-// The cloud side of diagnostics: event batches, log bundles, remote commands. Answers below 500
-// become result values; network failures and answers of 500 or more throw network::ApiError
-// (pollCommands swallows them). Its own traffic is never logged as events, so a failing upload
-// cannot feed itself.
+// The cloud side of diagnostics: event batches, log bundles, remote commands, over the one cloud
+// HTTP client (the device token goes only to https, or plain http to this machine's loopback).
+// Answers below 500 become result values; a refused address, network failures and answers of 500 or
+// more throw network::ApiError (pollCommands swallows them). Its own traffic is never logged as
+// events, so a failing upload cannot feed itself.
 class ObsClient {
 public:
     struct Limits {
@@ -77,7 +77,7 @@ private:
                                         QByteArray contentType);
 
     Limits limits_;
-    std::unique_ptr<QNetworkAccessManager> manager_;
+    std::unique_ptr<network::CloudHttpClient> http_;
 };
 
 } // namespace glimmerpad::obs

@@ -1,5 +1,7 @@
 #include "core/observability/obs_event.h"
 
+#include "core/observability/error_summary.h"
+
 #include <QDateTime>
 #include <QUuid>
 
@@ -109,6 +111,19 @@ std::string failureText(const std::exception_ptr& failure) {
     } catch (...) {
         return "unknown failure";
     }
+}
+
+ObsEventDraft failureEvent(std::string message, std::exception_ptr error, nlohmann::ordered_json context,
+                           ObsSeverity severity) {
+    ObsEventDraft draft;
+    draft.type = "error";
+    draft.severity = severity;
+    draft.message = std::move(message);
+    draft.context = context.is_object() ? std::move(context) : nlohmann::ordered_json::object();
+    if (!draft.context.contains("kind"))
+        draft.context["kind"] = errorTypeName(error);
+    draft.error = std::move(error);
+    return draft;
 }
 
 } // namespace glimmerpad::obs

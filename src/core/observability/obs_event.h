@@ -39,6 +39,13 @@ std::int64_t systemNowMs();
 // The text of a caught failure, for debug lines and event messages.
 std::string failureText(const std::exception_ptr& failure);
 
+// The event of a caught failure as a screen or a flow files it: type "error", the message and the
+// context as given, the failure's type name (errorTypeName: "ApiError", "system_error") under
+// "kind" unless the context names one, and the failure itself.
+ObsEventDraft failureEvent(std::string message, std::exception_ptr error,
+                           nlohmann::ordered_json context = nlohmann::ordered_json::object(),
+                           ObsSeverity severity = ObsSeverity::warning);
+
 // Lets a key through once per window and counts the refusals in between. Safe from any thread.
 class DedupWindow {
 public:

@@ -1,5 +1,11 @@
 #include "features/card_transactions/data/pending_card_reversal_store.h"
 
+#include "core/models/json_read.h"
+#include "core/observability/obs_event.h"
+#include "core/observability/obs_logger.h"
+
+#include <QDebug>
+
 #include <stdexcept>
 
 namespace glimmerpad::card_transactions {
@@ -8,99 +14,340 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-[[noreturn]] void packageRefused(const char* why) { throw std::invalid_argument(why); }
+struct PcrRefused : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
 
-std::optional<std::int64_t> packageOptInt(const Json& v, const char* key) {
-    if (!v.contains(key) || v[key].is_null())
+// A stored certificate record that names another voucher than the key it is stored under.
+struct PcrOtherVoucher : std::invalid_argument {
+    PcrOtherVoucher() : std::invalid_argument("record of another certificate") {}
+};
+
+[[noreturn]] void pcrRefuse(const char* what, const char* key) {
+    throw PcrRefused(std::string("pending card refund: ") + key + " " + what);
+}
+
+const Json& pcrMember(const Json& o, const char* key) {
+    const auto found = o.find(key);
+    if (found == o.end() || found->is_null())
+        pcrRefuse("is missing", key);
+    return *found;
+}
+
+std::optional<std::int64_t> pcrOptInt(const Json& o, const char* key) {
+    const auto found = o.find(key);
+    if (found == o.end() || found->is_null())
         return std::nullopt;
-    if (!v[key].is_number_integer())
-        packageRefused(key);
-    return v[key].get<std::int64_t>();
+    if (!found->is_number_integer())
+        pcrRefuse("is not an integer", key);
+    return found->get<std::int64_t>();
 }
 
-std::optional<std::string> packageOptText(const Json& v, const char* key) {
-    if (!v.contains(key) || v[key].is_null())
+std::int64_t pcrInt(const Json& o, const char* key) {
+    if (const std::optional<std::int64_t> value = pcrOptInt(o, key))
+        return *value;
+    pcrRefuse("is missing", key);
+}
+
+std::optional<std::string> pcrOptText(const Json& o, const char* key) {
+    const auto found = o.find(key);
+    if (found == o.end() || found->is_null())
         return std::nullopt;
-    if (!v[key].is_string())
-        packageRefused(key);
-    return v[key].get<std::string>();
+    if (!found->is_string())
+        pcrRefuse("is not a text", key);
+    return found->get<std::string>();
 }
 
-std::string packageText(const Json& v, const char* key) {
-    const auto value = packageOptText(v, key);
-    if (!value)
-        packageRefused(key);
-    return *value;
+std::string pcrText(const Json& o, const char* key) {
+    if (std::optional<std::string> value = pcrOptText(o, key))
+        return *value;
+    pcrRefuse("is missing", key);
 }
 
-terminal::PendingRecordNames packageNames() {
-    return {kPackagePendingReversalPrefix, "package: pending reversal", "pending_package_reversal_unreadable",
-            "customerPackageId"};
+Json pcrObject(const Json& o, const char* key) {
+    const Json& value = pcrMember(o, key);
+    if (!value.is_object())
+        pcrRefuse("is not an object", key);
+    return value;
+}
+
+// Dollars as cents; none when out of range.
+std::optional<Money> pcrMoney(const Json& value, const char* key) {
+    if (!value.is_number())
+        pcrRefuse("is not a number", key);
+    return Money::fromDollars(value.get<double>());
+}
+
+QDateTime pcrSavedAt(const Json& o) {
+    const std::optional<QDateTime> at = models::parseIsoDateTime(pcrText(o, "savedAt"));
+    if (!at || !at->isValid())
+        pcrRefuse("does not parse", "savedAt");
+    return at->toLocalTime();
+}
+
+std::string pcrStamp(const QDateTime& at) { return at.toUTC().toString(Qt::ISODateWithMs).toStdString(); }
+
+void pcrVersionOne(const Json& o, const char* unsupported) {
+    const auto v = o.find("v");
+    if (v == o.end() || !v->is_number_integer() || v->get<std::int64_t>() != 1)
+        throw PcrRefused(unsupported);
+}
+
+PendingCardRefund pcrPackage(const Json& o) {
+    pcrVersionOne(o, "unsupported pending package record");
+    const std::optional<std::string> operation = pcrOptText(o, "kind");
+    if (operation != "refund" && operation != "void")
+        throw PcrRefused("unsupported pending package record");
+    PendingCardRefund r;
+    r.kind = CardRefundKind::package;
+    r.operation = *operation;
+    r.idempotencyKey = pcrText(o, "idempotencyKey");
+    r.ticketId = pcrOptInt(o, "ticketId");
+    r.body = pcrObject(o, "body");
+    r.savedAt = pcrSavedAt(o);
+    r.staffId = pcrOptInt(o, "staffId");
+    r.lastRefusal = pcrOptText(o, "lastRefusal");
+    return r;
+}
+
+PendingCardRefund pcrCertificate(const Json& o) {
+    pcrVersionOne(o, "unsupported pending certificate record");
+    PendingCardRefund r;
+    r.kind = CardRefundKind::certificate;
+    r.id = pcrInt(o, "voucherId");
+    r.ticketId = pcrInt(o, "ticketId");
+    r.idempotencyKey = pcrText(o, "idempotencyKey");
+    r.body = pcrObject(o, "body");
+    r.savedAt = pcrSavedAt(o);
+    r.staffId = pcrOptInt(o, "staffId");
+    if (const auto cash = o.find("cashAmount"); cash != o.end() && !cash->is_null()) {
+        r.cashAmount = pcrMoney(*cash, "cashAmount");
+        if (!r.cashAmount)
+            pcrRefuse("is out of range", "cashAmount");
+    }
+    r.lastRefusal = pcrOptText(o, "lastRefusal");
+    return r;
+}
+
+PendingCardRefund pcrGiftCard(const Json& o) {
+    PendingCardRefund r;
+    r.kind = CardRefundKind::giftCard;
+    r.idempotencyKey = pcrText(o, "idempotencyKey");
+    r.body = Json::object();
+    r.body["cardReversal"] = pcrObject(o, "cardReversal");
+    const std::optional<Money> purchase = pcrMoney(pcrMember(o, "purchaseAmount"), "purchaseAmount");
+    if (!purchase)
+        pcrRefuse("is out of range", "purchaseAmount");
+    r.purchaseAmount = *purchase;
+    r.savedAt = pcrSavedAt(o);
+    r.staffId = pcrOptInt(o, "staffId");
+    r.lastRefusal = pcrOptText(o, "lastRefusal");
+    r.cardCodeHash = pcrOptText(o, "cardCodeHash");
+    if (!r.cardCodeHash)
+        r.cardCodeHash = pcrOptText(o, "cardCode"); // an older record keeps the plain code
+    if (const auto cash = o.find("cashAmount"); cash != o.end() && !cash->is_null())
+        r.cashAmount = pcrMoney(*cash, "cashAmount");
+    return r;
+}
+
+terminal::PendingRecordNames pcrNames(CardRefundKind kind) {
+    switch (kind) {
+    case CardRefundKind::package:
+        return {"package_pending_reversal_", "package: pending reversal", "pending_package_reversal_unreadable",
+                "customerPackageId"};
+    case CardRefundKind::certificate:
+        return {"certificate_pending_refund_", "certificate: pending refund", "pending_certificate_refund_unreadable",
+                "voucherId"};
+    case CardRefundKind::giftCard:
+        break;
+    }
+    return {"gift_card_pending_refund_", "gift card: pending refund", "pending_refund_unreadable", "giftCardId"};
+}
+
+terminal::PendingRecordPrefs<PendingCardRefund> pcrRecords(device::DevicePreferences& prefs, CardRefundKind kind,
+                                                          const std::shared_ptr<obs::ObsLogger>& logger,
+                                                          const std::function<void()>& onChanged) {
+    return terminal::PendingRecordPrefs<PendingCardRefund>(
+        prefs, pcrNames(kind), [kind](const Json& v) { return PendingCardRefund::fromJson(kind, v); },
+        [](const PendingCardRefund& r) { return r.toJson(); }, logger, onChanged);
 }
 
 } // namespace
 
-Json PendingPackageReversal::toJson() const {
-    Json j = Json::object();
-    j["v"] = 1;
-    j["kind"] = kind;
-    j["idempotencyKey"] = idempotencyKey;
-    if (ticketId)
-        j["ticketId"] = *ticketId;
-    j["body"] = body;
-    j["savedAt"] = savedAt.toUTC().toString(Qt::ISODateWithMs).toStdString();
-    if (staffId)
-        j["staffId"] = *staffId;
-    if (lastRefusal)
-        j["lastRefusal"] = *lastRefusal;
-    return j;
+QString cardReversalReference(const Json& body) {
+    const auto reversal = body.find("cardReversal");
+    if (reversal == body.end() || !reversal->is_object())
+        return QString();
+    const auto mon = reversal->find("merchantOrderNo");
+    if (mon == reversal->end() || mon->is_null())
+        return QString();
+    return QString::fromStdString(mon->is_string() ? mon->get<std::string>() : mon->dump());
 }
 
-PendingPackageReversal PendingPackageReversal::fromJson(const Json& v) {
-    if (!v.is_object() || !v.contains("v") || !v["v"].is_number_integer() || v["v"].get<std::int64_t>() != 1 ||
-        !v.contains("kind") || !v["kind"].is_string() ||
-        (v["kind"].get<std::string>() != "refund" && v["kind"].get<std::string>() != "void"))
-        packageRefused("unsupported pending package record");
-    PendingPackageReversal r;
-    r.kind = v["kind"].get<std::string>();
-    r.idempotencyKey = packageText(v, "idempotencyKey");
-    r.ticketId = packageOptInt(v, "ticketId");
-    if (!v.contains("body") || !v["body"].is_object())
-        packageRefused("body");
-    r.body = v["body"];
-    r.savedAt = QDateTime::fromString(QString::fromStdString(packageText(v, "savedAt")), Qt::ISODateWithMs);
-    if (!r.savedAt.isValid())
-        packageRefused("savedAt");
-    r.staffId = packageOptInt(v, "staffId");
-    r.lastRefusal = packageOptText(v, "lastRefusal");
-    return r;
+std::optional<Money> cardReversalAmount(const Json& body) {
+    const auto reversal = body.find("cardReversal");
+    if (reversal == body.end() || !reversal->is_object())
+        return std::nullopt;
+    const auto amount = reversal->find("amount");
+    if (amount == reversal->end() || !amount->is_number())
+        return std::nullopt;
+    return Money::fromDollars(amount->get<double>());
 }
 
-PendingPackageReversal PendingPackageReversal::withRefusal(std::string code) const {
-    PendingPackageReversal copy = *this;
+Json PendingCardRefund::cardReversal() const {
+    const auto reversal = body.find("cardReversal");
+    return reversal != body.end() && reversal->is_object() ? *reversal : Json::object();
+}
+
+std::optional<Money> PendingCardRefund::cardAmount() const { return cardReversalAmount(body); }
+
+QString PendingCardRefund::reference() const { return cardReversalReference(body); }
+
+PendingCardRefund PendingCardRefund::withRefusal(std::string code) const {
+    PendingCardRefund copy = *this;
     copy.lastRefusal = std::move(code);
     return copy;
 }
 
-PendingPackageReversalStore::PendingPackageReversalStore(device::DevicePreferences& prefs,
-                                                         std::shared_ptr<obs::ObsLogger> logger,
-                                                         std::function<void()> onChanged)
-    : records_(
-          prefs, packageNames(), [](const Json& v) { return PendingPackageReversal::fromJson(v); },
-          [](const PendingPackageReversal& r) { return r.toJson(); }, std::move(logger), std::move(onChanged)) {}
+Json PendingCardRefund::toJson() const {
+    Json o = Json::object();
+    switch (kind) {
+    case CardRefundKind::package:
+        o["v"] = 1;
+        o["kind"] = operation;
+        o["idempotencyKey"] = idempotencyKey;
+        if (ticketId)
+            o["ticketId"] = *ticketId;
+        o["body"] = body;
+        o["savedAt"] = pcrStamp(savedAt);
+        if (staffId)
+            o["staffId"] = *staffId;
+        if (lastRefusal)
+            o["lastRefusal"] = *lastRefusal;
+        return o;
+    case CardRefundKind::certificate:
+        o["v"] = 1;
+        o["voucherId"] = id;
+        o["ticketId"] = ticketId.value_or(0);
+        o["idempotencyKey"] = idempotencyKey;
+        o["body"] = body;
+        o["savedAt"] = pcrStamp(savedAt);
+        if (staffId)
+            o["staffId"] = *staffId;
+        if (cashAmount)
+            o["cashAmount"] = cashAmount->dollars();
+        if (lastRefusal)
+            o["lastRefusal"] = *lastRefusal;
+        return o;
+    case CardRefundKind::giftCard:
+        break;
+    }
+    o["idempotencyKey"] = idempotencyKey;
+    o["cardReversal"] = cardReversal();
+    o["purchaseAmount"] = purchaseAmount.dollars();
+    o["savedAt"] = pcrStamp(savedAt);
+    if (staffId)
+        o["staffId"] = *staffId;
+    if (lastRefusal)
+        o["lastRefusal"] = *lastRefusal;
+    if (cardCodeHash)
+        o["cardCodeHash"] = *cardCodeHash;
+    if (cashAmount)
+        o["cashAmount"] = cashAmount->dollars();
+    return o;
+}
 
-void PendingPackageReversalStore::save(std::int64_t id, const PendingPackageReversal& record) { records_.save(id, record); }
-void PendingPackageReversalStore::clear(std::int64_t id) { records_.clear(id); }
-std::optional<PendingPackageReversal> PendingPackageReversalStore::peek(std::int64_t id) const { return records_.peek(id); }
-std::optional<PendingPackageReversal> PendingPackageReversalStore::read(std::int64_t id) const { return records_.read(id); }
-bool PendingPackageReversalStore::hasUnreadable(std::int64_t id) const { return records_.hasUnreadable(id); }
-std::vector<std::int64_t> PendingPackageReversalStore::storedIds() const { return records_.storedIds(); }
+PendingCardRefund PendingCardRefund::fromJson(CardRefundKind kind, const Json& value) {
+    if (!value.is_object())
+        throw PcrRefused("pending card refund is not an object");
+    switch (kind) {
+    case CardRefundKind::package:
+        return pcrPackage(value);
+    case CardRefundKind::certificate:
+        return pcrCertificate(value);
+    case CardRefundKind::giftCard:
+        break;
+    }
+    return pcrGiftCard(value);
+}
 
-bool PendingPackageReversalStore::pendingForTicket(std::int64_t ticketId) const {
-    for (const std::int64_t id : records_.storedIds())
-        if (const auto record = records_.peek(id); record && record->ticketId == ticketId)
+PendingCardRefundStore::PendingCardRefundStore(device::DevicePreferences& prefs, std::shared_ptr<obs::ObsLogger> logger,
+                                               std::function<void()> onChanged)
+    : logger_(logger), records_{pcrRecords(prefs, CardRefundKind::package, logger, onChanged),
+                                pcrRecords(prefs, CardRefundKind::certificate, logger, onChanged),
+                                pcrRecords(prefs, CardRefundKind::giftCard, logger, onChanged)} {}
+
+const terminal::PendingRecordPrefs<PendingCardRefund>& PendingCardRefundStore::records(CardRefundKind kind) const {
+    return records_[static_cast<std::size_t>(kind)];
+}
+
+terminal::PendingRecordPrefs<PendingCardRefund>& PendingCardRefundStore::records(CardRefundKind kind) {
+    return records_[static_cast<std::size_t>(kind)];
+}
+
+void PendingCardRefundStore::save(const PendingCardRefund& record) { records(record.kind).save(record.id, record); }
+
+void PendingCardRefundStore::clear(CardRefundKind kind, std::int64_t id) { records(kind).clear(id); }
+
+namespace {
+// The caller's check, after a certificate's own: its record names the voucher of its key.
+PendingCardRefundStore::Check pcrBelonging(CardRefundKind kind, std::int64_t id, const PendingCardRefundStore::Check& belongs) {
+    return [kind, id, belongs](const PendingCardRefund& r) {
+        if (kind == CardRefundKind::certificate && r.id != id)
+            throw PcrOtherVoucher();
+        if (belongs)
+            belongs(r);
+    };
+}
+} // namespace
+
+std::optional<PendingCardRefund> PendingCardRefundStore::parse(CardRefundKind kind, std::int64_t id, const Check& belongs,
+                                                               bool report) const {
+    const Check check = pcrBelonging(kind, id, belongs);
+    std::optional<PendingCardRefund> record = report ? records(kind).read(id, check) : records(kind).peek(id, check);
+    if (record)
+        record->id = id;
+    return record;
+}
+
+std::optional<PendingCardRefund> PendingCardRefundStore::read(CardRefundKind kind, std::int64_t id, const Check& belongs) const {
+    return parse(kind, id, belongs, true);
+}
+
+std::optional<PendingCardRefund> PendingCardRefundStore::peek(CardRefundKind kind, std::int64_t id, const Check& belongs) const {
+    return parse(kind, id, belongs, false);
+}
+
+bool PendingCardRefundStore::hasUnreadable(CardRefundKind kind, std::int64_t id, const Check& belongs) const {
+    return records(kind).hasUnreadable(id, pcrBelonging(kind, id, belongs));
+}
+
+std::vector<std::int64_t> PendingCardRefundStore::storedIds(CardRefundKind kind) const { return records(kind).storedIds(); }
+
+bool PendingCardRefundStore::pendingForTicket(CardRefundKind kind, std::int64_t ticketId) const {
+    for (const std::int64_t id : storedIds(kind))
+        if (const std::optional<PendingCardRefund> record = peek(kind, id); record && record->ticketId == ticketId)
             return true;
     return false;
+}
+
+std::string PendingCardRefundStore::key(CardRefundKind kind, std::int64_t id) const { return records(kind).key(id); }
+
+void PendingCardRefundStore::reportUnknownSubject(CardRefundKind kind, std::int64_t id, const std::string& reason,
+                                                  const std::string& message) const {
+    qDebug().noquote() << "[PendingCardRefundStore]" << QString::fromStdString(message);
+    if (!logger_)
+        return;
+    try {
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::warning;
+        draft.message = message;
+        draft.context["reason"] = reason;
+        draft.context["recordKey"] = key(kind, id);
+        logger_->reportError(std::move(draft));
+    } catch (...) {
+    }
 }
 
 PendingCardReversalStores PendingCardReversalStores::over(device::DevicePreferences& prefs,
@@ -114,7 +361,7 @@ PendingCardReversalStores PendingCardReversalStores::over(device::DevicePreferen
     };
     stores.refundPayouts = std::make_shared<PendingRefundPayoutStore>(prefs, logger);
     stores.refundPayouts->onChanged = raise;
-    stores.packageReversals = std::make_shared<PendingPackageReversalStore>(prefs, logger, raise);
+    stores.cardRefunds = std::make_shared<PendingCardRefundStore>(prefs, logger, raise);
     return stores;
 }
 
@@ -123,7 +370,7 @@ bool PendingCardReversalStores::refundPayoutPendingForTicket(std::int64_t ticket
 }
 
 bool PendingCardReversalStores::packageReversalPendingForTicket(std::int64_t ticketId) const {
-    return packageReversals && packageReversals->pendingForTicket(ticketId);
+    return cardRefunds && cardRefunds->pendingForTicket(CardRefundKind::package, ticketId);
 }
 
 } // namespace glimmerpad::card_transactions

@@ -1,18 +1,22 @@
 #pragma once
 
 // The device's pending records of card refunds between the terminal and the primary's books: the
-// refund payout records (one per ticket, core/terminal) and the package reversal records (one per
-// customer package, here), with the one change counter that every save and clear raises, so that a
-// ticket's pending state is read again after any of them.
+// refund payout records (one per ticket, core/terminal) and the card refund records of packages,
+// gift certificates and gift cards (one per package, certificate or card, here), with the one change
+// counter that every save and clear raises, so that a ticket's pending state is read again after any
+// of them.
 
 #include "core/device/change_listeners.h"
 #include "core/terminal/pending_record_prefs.h"
 #include "core/terminal/pending_refund_payout_store.h"
+#include "core/utils/money.h"
 
 #include <QDateTime>
+#include <QString>
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,42 +44,86 @@ private:
     device::ChangeListeners<> changed_;
 };
 
-// A customer package refunded or voided on the card terminal and not booked on the primary yet.
-struct PendingPackageReversal {
-    std::string kind; // "refund" or "void"
+// What a card refund record gives back: each kind keeps its records under its own prefix and id
+// ("package_pending_reversal_<customer package>", "certificate_pending_refund_<voucher>",
+// "gift_card_pending_refund_<gift card>"), in the form it has always had.
+enum class CardRefundKind { package, certificate, giftCard };
+
+// The merchant order number of a booking body's "cardReversal"; "" without one.
+QString cardReversalReference(const nlohmann::ordered_json& body);
+// The "amount" of a booking body's "cardReversal" when it is a number in range.
+std::optional<Money> cardReversalAmount(const nlohmann::ordered_json& body);
+
+// Money returned on the card terminal for a package, a certificate or a gift card and not booked on
+// the primary yet.
+struct PendingCardRefund {
+    CardRefundKind kind = CardRefundKind::package;
+    std::int64_t id = 0;        // the customer package, voucher or gift card: the record's key
     std::string idempotencyKey; // of the booking; also the card reversal hold's key on the sale ticket
-    std::optional<std::int64_t> ticketId; // the ticket that sold the package
-    nlohmann::ordered_json body = nlohmann::ordered_json::object(); // the booking's body, with "cardReversal"
+    // The booking's body with its "cardReversal" (the approved terminal result); a gift card's record
+    // keeps that member alone.
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
     QDateTime savedAt;
     std::optional<std::int64_t> staffId;
     std::optional<std::string> lastRefusal;
+    std::optional<std::int64_t> ticketId; // the sale ticket (a package sold on one, a certificate)
+    std::optional<Money> cashAmount;      // the cash leg (certificates, gift cards)
+    std::string operation;                // a package's "refund" or "void"
+    Money purchaseAmount;                 // a gift card's purchase
+    // A gift card's code: SHA-256, lowercase hex (an older record's plain code is read into it too).
+    std::optional<std::string> cardCodeHash;
 
+    // The body's "cardReversal" object; an empty one without.
+    nlohmann::ordered_json cardReversal() const;
+    // The card reversal's "amount" when it is a number in range.
+    std::optional<Money> cardAmount() const;
+    // The card reversal's merchant order number; "" without one.
+    QString reference() const;
+    PendingCardRefund withRefusal(std::string code) const;
+
+    // The stored form of its kind. fromJson throws std::invalid_argument on a record this version
+    // does not read (another version or kind, a missing or mistyped member, a time that does not
+    // parse); `id` comes from the key, save a certificate's, which names its voucher.
     nlohmann::ordered_json toJson() const;
-    // Throws std::invalid_argument on a record this version does not read ("unsupported pending
-    // package record" for another version or kind).
-    static PendingPackageReversal fromJson(const nlohmann::ordered_json& value);
-    PendingPackageReversal withRefusal(std::string code) const;
+    static PendingCardRefund fromJson(CardRefundKind kind, const nlohmann::ordered_json& value);
 };
 
-inline constexpr const char* kPackagePendingReversalPrefix = "package_pending_reversal_";
-
-// One record per customer package, under "package_pending_reversal_" and the package's id.
-class PendingPackageReversalStore {
+// The card refund records of every kind in the device preferences. Reads answer at once; writes
+// are stored before they return, and `onChanged` runs after each, also after one that failed.
+class PendingCardRefundStore {
 public:
-    PendingPackageReversalStore(device::DevicePreferences& prefs, std::shared_ptr<obs::ObsLogger> logger,
-                                std::function<void()> onChanged);
+    // Refuses a stored record that does not belong to what is asked for, by throwing.
+    using Check = std::function<void(const PendingCardRefund&)>;
 
-    void save(std::int64_t customerPackageId, const PendingPackageReversal& record);
-    void clear(std::int64_t customerPackageId);
-    std::optional<PendingPackageReversal> peek(std::int64_t customerPackageId) const;
-    std::optional<PendingPackageReversal> read(std::int64_t customerPackageId) const;
-    bool hasUnreadable(std::int64_t customerPackageId) const;
-    std::vector<std::int64_t> storedIds() const;
-    // A stored record that reads names the ticket; an unreadable one names none.
-    bool pendingForTicket(std::int64_t ticketId) const;
+    PendingCardRefundStore(device::DevicePreferences& prefs, std::shared_ptr<obs::ObsLogger> logger,
+                           std::function<void()> onChanged = {});
+
+    // Under the record's kind and id.
+    void save(const PendingCardRefund& record);
+    void clear(CardRefundKind kind, std::int64_t id);
+    // The record, or none when absent, unreadable or refused by the check (a certificate's record
+    // must name the voucher of its key); an unreadable one is reported.
+    std::optional<PendingCardRefund> read(CardRefundKind kind, std::int64_t id, const Check& belongs = {}) const;
+    // The same, quietly.
+    std::optional<PendingCardRefund> peek(CardRefundKind kind, std::int64_t id, const Check& belongs = {}) const;
+    // A value is stored under the key and it does not read.
+    bool hasUnreadable(CardRefundKind kind, std::int64_t id, const Check& belongs = {}) const;
+    // Every stored id of the kind, readable or not.
+    std::vector<std::int64_t> storedIds(CardRefundKind kind) const;
+    // Whether a record of the kind that reads names the ticket as its sale.
+    bool pendingForTicket(CardRefundKind kind, std::int64_t ticketId) const;
+    std::string key(CardRefundKind kind, std::int64_t id) const;
+    // A record whose package, voucher or card the primary does not know: reported, never cleared.
+    void reportUnknownSubject(CardRefundKind kind, std::int64_t id, const std::string& reason,
+                              const std::string& message) const;
 
 private:
-    terminal::PendingRecordPrefs<PendingPackageReversal> records_;
+    const terminal::PendingRecordPrefs<PendingCardRefund>& records(CardRefundKind kind) const;
+    terminal::PendingRecordPrefs<PendingCardRefund>& records(CardRefundKind kind);
+    std::optional<PendingCardRefund> parse(CardRefundKind kind, std::int64_t id, const Check& belongs, bool report) const;
+
+    std::shared_ptr<obs::ObsLogger> logger_;
+    std::array<terminal::PendingRecordPrefs<PendingCardRefund>, 3> records_;
 };
 
 // The pending record stores of this device and their change counter, as the card transactions
@@ -83,14 +131,14 @@ private:
 struct PendingCardReversalStores {
     std::shared_ptr<PendingCardReversalRevision> revision;
     std::shared_ptr<PendingRefundPayoutStore> refundPayouts;
-    std::shared_ptr<PendingPackageReversalStore> packageReversals;
+    std::shared_ptr<PendingCardRefundStore> cardRefunds;
 
     // Both stores over the preferences, each save and clear raising the counter.
     static PendingCardReversalStores over(device::DevicePreferences& prefs, std::shared_ptr<obs::ObsLogger> logger);
 
     // Whether this device keeps a refund payout record for the ticket, readable or not.
     bool refundPayoutPendingForTicket(std::int64_t ticketId) const;
-    // Whether a package reversal record that reads names the ticket.
+    // Whether a package's card refund record that reads names the ticket.
     bool packageReversalPendingForTicket(std::int64_t ticketId) const;
 };
 

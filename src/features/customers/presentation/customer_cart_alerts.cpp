@@ -1,9 +1,8 @@
 #include "features/customers/presentation/customer_cart_alerts.h"
 
+#include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "features/customers/data/customer_notes_repository.h"
-
-#include <typeinfo>
 
 namespace glimmerpad::customers {
 
@@ -21,20 +20,10 @@ QCoro::Task<> syncCartCustomerAlerts(CartCustomerPort cart, ScreenServices servi
         });
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        std::string kind = "unknown";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            kind = typeid(e).name();
-        } catch (...) {
-        }
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = "cart: customer alert refresh failed (" + kind + ")";
+        obs::ObsEventDraft draft =
+            obs::failureEvent("cart: customer alert refresh failed (" + obs::errorTypeName(error) + ")", error);
         draft.context["reason"] = "cart_customer_alert_refresh_failed";
         draft.context["customerId"] = customerId;
-        draft.error = error;
         services.file(std::move(draft));
     }
 }

@@ -2,6 +2,7 @@
 #include "features/customers/presentation/customer_rows_model.h"
 
 #include "core/utils/date_time_text.h"
+#include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/name_utils.h"
 #include "core/utils/phone.h"
@@ -10,7 +11,6 @@
 
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace glimmerpad::customers {
 
@@ -241,20 +241,9 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
         const std::exception_ptr error = std::current_exception();
         if (!*alive)
             co_return false;
-        std::string kind = "unknown";
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            kind = typeid(e).name();
-        } catch (...) {
-        }
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = "customer save failed (" + kind + ")";
+        obs::ObsEventDraft draft = obs::failureEvent("customer save failed (" + obs::errorTypeName(error) + ")", error);
         draft.context["reason"] = "customer_save_failed";
         draft.context["customerId"] = customerId;
-        draft.error = error;
         services_.file(std::move(draft));
         if (shown()) {
             saving_ = false;

@@ -63,7 +63,8 @@ QCoro::Task<bool> withPermission(Permission permission, router::StaffSessionGate
 // What this device's pending card refund records say of one package.
 PackageBarFacts packageFactsOf(const card_transactions::PendingCardReversalStores& pending, const CustomerPackageDto& p) {
     PackageBarFacts facts;
-    facts.stored = pending.packageReversals && (pending.packageReversals->peek(p.id) || pending.packageReversals->hasUnreadable(p.id));
+    const card_transactions::CardRefundKind package = card_transactions::CardRefundKind::package;
+    facts.stored = pending.cardRefunds && (pending.cardRefunds->peek(package, p.id) || pending.cardRefunds->hasUnreadable(package, p.id));
     if (p.ticketId && pending.refundPayouts) {
         const std::optional<terminal::PendingRefundPayout> payout = pending.refundPayouts->peek(*p.ticketId);
         const bool targetsThis = payout && payout->targetId == p.id;
@@ -150,7 +151,7 @@ CustomersScreenViewModel::PackageMoneyPorts packageMoneyPorts(const CustomersScr
     m.reversal = [terms, pending, cards, toast, services, roster, gate, elevate, clock] {
         PackageReversalPorts p;
         if (pending)
-            p.records = pending->packageReversals;
+            p.records = pending->cardRefunds;
         p.hasTerminal = terms.hasTerminal;
         if (cards)
             p.saleForTicket = [cards](std::int64_t ticketId) { return packageCardSale(cards, ticketId); };

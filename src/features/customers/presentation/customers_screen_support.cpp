@@ -1,5 +1,6 @@
 #include "features/customers/presentation/customers_screen_support.h"
 
+#include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -7,26 +8,15 @@
 #include <QObject>
 
 #include <string>
-#include <typeinfo>
 
 namespace glimmerpad::customers {
 
 void reportCustomersFailure(const ScreenServices& services, const char* reason, std::exception_ptr error) {
-    obs::ObsEventDraft draft;
-    draft.type = "error";
-    draft.severity = obs::ObsSeverity::warning;
-    std::string kind = "unknown";
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        kind = typeid(e).name();
-    } catch (...) {
-    }
-    draft.message = std::string("customers: ") + reason + " (" + kind + ")";
-    draft.context = {{"reason", reason}, {"screen", "customers"}};
-    draft.error = std::move(error);
-    services.file(std::move(draft));
+    nlohmann::ordered_json context = nlohmann::ordered_json::object();
+    context["reason"] = reason;
+    context["screen"] = "customers";
+    services.file(obs::failureEvent(std::string("customers: ") + reason + " (" + obs::errorTypeName(error) + ")", error,
+                                    std::move(context)));
 }
 
 void toastCustomersError(const ScreenServices& services, const QString& text) {

@@ -21,6 +21,7 @@
 
 #include "core/models/data_domain.h"
 #include "core/network/client/api_client.h"
+#include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/detach.h"
 #include "core/utils/money_format.h"
@@ -39,7 +40,6 @@
 #include <QTemporaryDir>
 
 #include <stdexcept>
-#include <typeinfo>
 
 namespace glimmerpad::customers {
 
@@ -253,21 +253,11 @@ QCoro::Task<std::vector<CustomerNoteDto>> CustomersScreenViewModel::alertNotes(q
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (*alive) {
-            std::string kind = "unknown";
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                kind = typeid(e).name();
-            } catch (...) {
-            }
-            obs::ObsEventDraft draft;
-            draft.type = "error";
-            draft.severity = obs::ObsSeverity::warning;
-            draft.message = "customers: alert notes load failed (" + kind + ")";
+            obs::ObsEventDraft draft =
+                obs::failureEvent("customers: alert notes load failed (" + obs::errorTypeName(error) + ")", error);
             draft.context["reason"] = "alert_notes_load_failed";
             draft.context["screen"] = "customers";
             draft.context["customerId"] = customerId;
-            draft.error = error;
             services_.file(std::move(draft));
         }
     }
@@ -1303,21 +1293,10 @@ QCoro::Task<> CustomersScreenViewModel::runPackageStep(std::int64_t packageId, s
             services.toast->success(tr3("Done.", "已完成。", "已完成。"));
         co_return;
     }
-    std::string kind = "unknown";
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        kind = typeid(e).name();
-    } catch (...) {
-    }
-    obs::ObsEventDraft draft;
-    draft.type = "error";
-    draft.severity = obs::ObsSeverity::warning;
-    draft.message = "PackageAdminActions._run failed (" + kind + ")";
+    obs::ObsEventDraft draft =
+        obs::failureEvent("PackageAdminActions._run failed (" + obs::errorTypeName(failure) + ")", failure);
     draft.context["reason"] = "package_op_failed";
-    draft.context["kind"] = kind;
     draft.context["customerPackageId"] = packageId;
-    draft.error = failure;
     services.file(std::move(draft));
     if (*alive && services.toast)
         services.toast->error(packageRefusalText(QString::fromStdString(network::replyCode(failure))));

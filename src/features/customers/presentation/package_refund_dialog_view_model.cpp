@@ -1,6 +1,7 @@
 #include "features/customers/presentation/package_refund_dialog_view_model.h"
 
 #include "core/network/client/money_failure.h"
+#include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/detach.h"
 #include "core/utils/money_format.h"
@@ -11,7 +12,6 @@
 #include <QVariantMap>
 
 #include <cmath>
-#include <typeinfo>
 
 namespace glimmerpad::customers {
 
@@ -150,21 +150,10 @@ QCoro::Task<> PackageRefundDialogViewModel::fetchFlow(std::int64_t cents, int ge
     }
     const QString text = !stale && refusalText_ ? refusalText_(failure) : QString();
     if (stale || !text.isEmpty()) {
-        std::string kind = "unknown";
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            kind = typeid(e).name();
-        } catch (...) {
-        }
-        obs::ObsEventDraft draft;
-        draft.type = "error";
-        draft.severity = obs::ObsSeverity::warning;
-        draft.message = "package refund preview failed (" + kind + ")";
+        obs::ObsEventDraft draft =
+            obs::failureEvent("package refund preview failed (" + obs::errorTypeName(failure) + ")", failure);
         draft.context["reason"] = "package_refund_preview_failed";
-        draft.context["kind"] = kind;
         draft.context["stale"] = stale;
-        draft.error = failure;
         services.file(std::move(draft));
     }
     if (stale)

@@ -15,6 +15,7 @@
 #include "features/card_transactions/data/card_reversal_commit.h"
 #include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/customers/data/customer_package_repository.h"
+#include "features/card_transactions/presentation/card_refund_run.h"
 #include "features/card_transactions/presentation/card_reversal_hold.h"
 #include "features/customers/presentation/package_refund_dialog_view_model.h"
 
@@ -38,29 +39,11 @@ struct ObsEventDraft;
 namespace glimmerpad::customers {
 
 // The sale ticket's card sale as the card journal answers it.
-struct PackageCardSale {
-    std::string merchantOrderNo;
-    std::optional<std::string> transNo;
-    std::optional<std::string> terminalIp;
-    bool settled = false;   // its batch is settled: it can only be refunded
-    Money amount;
-};
-
-// What the card step answers: the reversal to book (after an approval only), the order number of the
-// approval whose marker stays until a record stands for it, and whether to go on.
-struct PackageCardDrive {
-    std::optional<nlohmann::ordered_json> cardReversal;
-    std::optional<std::string> keptMarker;
-    bool noTerminalOrSale = false;   // the step found no terminal or no sale to reverse
-    bool proceed = false;
-};
-
-enum class PackageRecordChoice { record, discard, cancel };
-
-struct PackageElevation {
-    bool granted = false;
-    std::optional<std::string> token;
-};
+using PackageCardSale = card_transactions::CardRefundSale;
+// What the card step answers, as the card refund run reads it.
+using PackageCardDrive = card_transactions::CardRefundDrive;
+using PackageRecordChoice = card_transactions::CardRefundRecordChoice;
+using PackageElevation = card_transactions::CardRefundElevation;
 
 // The payout choice of a package whose sale the primary pays out itself (a deposit-paid ticket).
 struct PackagePayoutRequest {
@@ -89,7 +72,7 @@ struct PackagePayoutOutcome {
 
 struct PackageReversalPorts {
     std::shared_ptr<CustomerPackageSource> source;
-    std::shared_ptr<card_transactions::PendingPackageReversalStore> records;
+    std::shared_ptr<card_transactions::PendingCardRefundStore> records;
     // Whether this device has a card terminal.
     std::function<bool()> hasTerminal;
     // The sale ticket's card sale; none when it has none. Fails when the journal cannot tell.

@@ -229,16 +229,18 @@ void GiftCardDetailViewModel::settled() {
 void GiftCardDetailViewModel::clearSettledRecord() {
     if (settleScheduled_ || busy_ || !services_.pendingRefunds)
         return;
-    if (!services_.pendingRefunds->peek(id_) && !services_.pendingRefunds->hasUnreadable(id_, card_ ? card_->code : QString()))
+    const PendingCardRefundStore& stored = *services_.pendingRefunds;
+    if (!stored.peek(card_transactions::CardRefundKind::giftCard, id_) &&
+        !stored.hasUnreadable(card_transactions::CardRefundKind::giftCard, id_, giftCardRefundOf(card_ ? card_->code : QString())))
         return;
     settleScheduled_ = true;
     const auto alive = alive_;
-    const std::shared_ptr<PendingGiftCardRefundStore> records = services_.pendingRefunds;
+    const std::shared_ptr<PendingCardRefundStore> records = services_.pendingRefunds;
     const std::int64_t id = id_;
     const auto userAction = services_.userAction;
     QTimer::singleShot(0, this, [this, alive, records, id, userAction] {
         try {
-            records->clear(id);
+            records->clear(card_transactions::CardRefundKind::giftCard, id);
             if (userAction)
                 userAction(giftCardActionData("gift_card_refund_record_settled", id), QStringLiteral("Settled the refund record of gift card #") +
                                                                                       QString::number(id));
@@ -276,7 +278,7 @@ GiftCardDetailFlags GiftCardDetailViewModel::flags() const {
     }
     bool local = false;
     if (services_.pendingRefunds) {
-        const std::vector<std::int64_t> ids = services_.pendingRefunds->storedCardIds();
+        const std::vector<std::int64_t> ids = services_.pendingRefunds->storedIds(card_transactions::CardRefundKind::giftCard);
         local = std::find(ids.begin(), ids.end(), id_) != ids.end();
     }
     const bool ledgerLoading = !l && !ledgerFailure_;

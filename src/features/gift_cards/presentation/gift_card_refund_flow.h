@@ -15,7 +15,8 @@
 #include "core/utils/timer.h"
 #include "features/gift_cards/data/gift_card_admin_queries.h"
 #include "features/gift_cards/data/gift_card_admin_repository.h"
-#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/card_transactions/presentation/card_refund_run.h"
+#include "features/gift_cards/data/gift_card_refund_records.h"
 #include "features/terminal/presentation/card_reversal_driver.h"
 
 #include <nlohmann/json.hpp>
@@ -38,7 +39,7 @@ struct ObsEventDraft;
 
 namespace glimmerpad::gift_cards {
 
-enum class GiftCardRecordChoice { record, discard, cancel };
+using GiftCardRecordChoice = card_transactions::CardRefundRecordChoice;
 
 // The purchase ticket's card sale as the card journal answers it.
 struct GiftCardSaleInfo {
@@ -56,7 +57,7 @@ struct GiftCardPayoutOutcome {
 
 struct GiftCardRefundPorts {
     std::shared_ptr<GiftCardAdminRepository> repository;
-    std::shared_ptr<PendingGiftCardRefundStore> records;
+    std::shared_ptr<PendingCardRefundStore> records;
     // The detail screen is still shown.
     std::function<bool()> mounted;
     // The signed-in role holds manageGiftCards.
@@ -117,7 +118,7 @@ struct GiftCardRecordPrompt {
     QString message;
     bool discardAllowed = false;
 };
-GiftCardRecordPrompt giftCardRecordPrompt(const PendingGiftCardRefund& record, const QDateTime& now);
+GiftCardRecordPrompt giftCardRecordPrompt(const PendingCardRefund& record, const QDateTime& now);
 
 // The booking-failed message after the terminal refunded.
 QString giftCardCommitFailedText(const QString& reference, bool hasRecord, const std::optional<std::string>& refusal);

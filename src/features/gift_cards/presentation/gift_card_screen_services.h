@@ -10,7 +10,7 @@
 #include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/gift_cards/data/gift_card_admin_queries.h"
 #include "features/gift_cards/data/gift_card_admin_repository.h"
-#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/gift_cards/data/gift_card_refund_records.h"
 #include "features/gift_cards/presentation/gift_card_refund_flow.h"
 #include "features/settings/presentation/staff_admin_services.h"
 
@@ -33,7 +33,7 @@ struct GiftCardScreenServices {
     GiftCardAdminQueries* queries = nullptr;
     std::shared_ptr<GiftCardAdminRepository> repository;
     std::shared_ptr<GiftCardPromoRuleRepository> promoRules;
-    std::shared_ptr<PendingGiftCardRefundStore> pendingRefunds;
+    std::shared_ptr<PendingCardRefundStore> pendingRefunds;
     // The signed-in member's id; none when nobody is signed in.
     std::function<std::optional<std::int64_t>()> staffId;
     // The stored value of "giftCardSaleEnabled" / "onlineGiftCardEnabled"; none while unknown.

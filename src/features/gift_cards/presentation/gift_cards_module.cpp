@@ -5,7 +5,7 @@
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/gift_cards/data/gift_card_admin_repository.h"
 #include "features/gift_cards/data/gift_card_promo_rule_repository.h"
-#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/gift_cards/data/gift_card_refund_records.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
@@ -282,10 +282,6 @@ void GiftCardsModule::build(const boot::AppContext& c) {
     repository_ = objects_.keep(std::make_shared<GiftCardAdminRepository>([services] { return services->requireClient(); }));
     promoRules_ = objects_.keep(std::make_shared<GiftCardPromoRuleRepository>([services] { return services->requireClient(); }));
     queries_ = objects_.keep(std::make_unique<GiftCardAdminQueries>(repository_, promoRules_, c.read(boot::providers::domainBus)));
-    const std::shared_ptr<card_transactions::PendingCardReversalRevision> revision =
-        c.read(boot::providers::pendingCardReversalStores)->revision;
-    pendingRefunds_ = objects_.keep(std::make_shared<PendingGiftCardRefundStore>(
-        *c.read(boot::providers::sharedPreferences), c.read(boot::providers::obsLogger), [revision] { revision->raise(); }));
 }
 
 void GiftCardsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
@@ -300,7 +296,7 @@ void GiftCardsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
         s->queries = queries_;
         s->repository = repository_;
         s->promoRules = promoRules_;
-        s->pendingRefunds = pendingRefunds_;
+        s->pendingRefunds = c.read(providers::pendingCardReversalStores)->cardRefunds;
         s->staffId = [who]() -> std::optional<std::int64_t> {
             if (!who || !who->session())
                 return std::nullopt;
@@ -360,7 +356,6 @@ void GiftCardsModule::publish(boot::AppContext& c) {
     c.override(boot::providers::giftCardAdminRepository, repository_);
     c.override(boot::providers::giftCardAdminQueries, queries_);
     c.override(boot::providers::giftCardPromoRuleRepository, promoRules_);
-    c.override(boot::providers::pendingGiftCardRefundStore, pendingRefunds_);
 }
 
 } // namespace glimmerpad::gift_cards

@@ -18,7 +18,6 @@ namespace glimmerpad::gift_cards {
 class GiftCardAdminQueries;
 class GiftCardAdminRepository;
 class GiftCardPromoRuleRepository;
-class PendingGiftCardRefundStore;
 
 class GiftCardsModule final : public boot::FeatureModule {
 public:
@@ -34,7 +33,6 @@ private:
     std::shared_ptr<GiftCardAdminRepository> repository_;
     std::shared_ptr<GiftCardPromoRuleRepository> promoRules_;
     GiftCardAdminQueries* queries_ = nullptr;
-    std::shared_ptr<PendingGiftCardRefundStore> pendingRefunds_;
 };
 
 } // namespace glimmerpad::gift_cards
@@ -47,8 +45,4 @@ inline constexpr Provider<std::shared_ptr<gift_cards::GiftCardPromoRuleRepositor
     "giftCardPromoRuleRepositoryProvider"};
 // The cards by search text, one card by id, its ledger, and the promotion rules.
 inline constexpr Provider<gift_cards::GiftCardAdminQueries*> giftCardAdminQueries{"giftCardAdminQueriesProvider"};
-// This device's records of purchase refunds the terminal paid and the primary has not booked; each
-// save and clear raises the pending card reversal revision.
-inline constexpr Provider<std::shared_ptr<gift_cards::PendingGiftCardRefundStore>> pendingGiftCardRefundStore{
-    "pendingGiftCardRefundStoreProvider"};
 } // namespace glimmerpad::boot::providers

@@ -1,6 +1,7 @@
 #include "features/reporting/presentation/print_format_menu.h"
 
 #include "core/network/client/api_client.h"
+#include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "core/printing/receipt_service.h"
 #include "shared/l10n/app_localizations.h"
@@ -11,7 +12,6 @@
 #include <QUrl>
 #include <QVariantMap>
 
-#include <typeinfo>
 
 namespace glimmerpad::reporting {
 
@@ -44,7 +44,7 @@ ReportPrintFailure reportPrintFailureOf(const std::exception_ptr& error) {
     } catch (const std::exception& e) {
         f.text = QString::fromStdString(e.what());
         f.code = e.what();
-        f.kind = typeid(e).name();
+        f.kind = obs::errorTypeName(error);
     } catch (...) {
         f.text = QStringLiteral("unknown failure");
         f.code = "unknown failure";
@@ -54,13 +54,9 @@ ReportPrintFailure reportPrintFailureOf(const std::exception_ptr& error) {
 }
 
 obs::ObsEventDraft reportPrintFailureDraft(const ReportPrintFailure& f, std::exception_ptr error) {
-    obs::ObsEventDraft draft;
-    draft.type = "error";
-    draft.severity = obs::ObsSeverity::warning;
-    draft.message = "showReportPrintMenu failed: " + f.code;
-    draft.context = {{"kind", f.kind}};
-    draft.error = std::move(error);
-    return draft;
+    nlohmann::ordered_json context = nlohmann::ordered_json::object();
+    context["kind"] = f.kind;
+    return obs::failureEvent("showReportPrintMenu failed: " + f.code, std::move(error), std::move(context));
 }
 
 void tellReportPrintFailure(const ScreenServices& screen, const std::function<bool()>& mounted,

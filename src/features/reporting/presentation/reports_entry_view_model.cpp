@@ -1,10 +1,10 @@
 #include "features/reporting/presentation/reports_entry_view_model.h"
 
+#include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "core/utils/detach.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
 
-#include <typeinfo>
 
 namespace glimmerpad::reporting {
 
@@ -60,20 +60,10 @@ QCoro::Task<> ReportsEntryViewModel::decide() {
 }
 
 void ReportsEntryViewModel::reportModeFailure(std::exception_ptr failure) {
-    std::string kind = "unknown";
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        kind = typeid(e).name();
-    } catch (...) {
-    }
-    obs::ObsEventDraft draft;
-    draft.type = "error";
-    draft.severity = obs::ObsSeverity::warning;
-    draft.message = "ReportsEntryScreen cloud-mode lookup failed: " + kind;
-    draft.context = {{"op", "cloud-mode"}, {"kind", kind}};
-    draft.error = failure;
-    ports_.screen.file(std::move(draft));
+    nlohmann::ordered_json context = nlohmann::ordered_json::object();
+    context["op"] = "cloud-mode";
+    ports_.screen.file(obs::failureEvent("ReportsEntryScreen cloud-mode lookup failed: " + obs::errorTypeName(failure), failure,
+                                         std::move(context)));
 }
 
 void ReportsEntryViewModel::decided(bool cloud) {

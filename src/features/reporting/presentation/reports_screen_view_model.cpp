@@ -1,6 +1,7 @@
 #include "features/reporting/presentation/reports_screen_view_model.h"
 
 #include "core/models/payment_method_label.h"
+#include "core/observability/error_summary.h"
 #include "core/observability/obs_event.h"
 #include "features/reporting/data/report_csv.h"
 #include "features/reporting/data/report_export.h"
@@ -19,7 +20,6 @@
 #include <QPointer>
 
 #include <cmath>
-#include <typeinfo>
 
 namespace glimmerpad::reporting {
 
@@ -738,22 +738,10 @@ QVariantList ReportsScreenViewModel::forfeitRows() const {
 // ---- retries and failures ----
 
 void ReportsScreenViewModel::reportFailure(const char* op, std::exception_ptr error) {
-    std::string kind = "unknown";
-    std::string text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        kind = typeid(e).name();
-        text = e.what();
-    } catch (...) {
-    }
-    obs::ObsEventDraft draft;
-    draft.type = "error";
-    draft.severity = obs::ObsSeverity::warning;
-    draft.message = std::string("ReportsScreen ") + op + " failed: " + kind;
-    draft.context = {{"op", op}, {"kind", kind}};
-    draft.error = error;
-    ports_.screen.file(std::move(draft));
+    nlohmann::ordered_json context = nlohmann::ordered_json::object();
+    context["op"] = op;
+    ports_.screen.file(
+        obs::failureEvent(std::string("ReportsScreen ") + op + " failed: " + obs::errorTypeName(error), error, std::move(context)));
 }
 
 namespace {

@@ -13,7 +13,7 @@
 #include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
 #include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/cart/data/cart_notifier.h"
-#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/gift_cards/data/gift_card_refund_records.h"
 #include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/checkout/data/checkout_benefits.h"
@@ -378,7 +378,8 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     ports.packageReversalPending = [pendingStores](std::int64_t ticketId) {
         return pendingStores->packageReversalPendingForTicket(ticketId);
     };
-    const std::shared_ptr<gift_cards::PendingGiftCardRefundStore> giftCardRefunds = c.read(providers::pendingGiftCardRefundStore);
+    const std::shared_ptr<card_transactions::PendingCardRefundStore> giftCardRefunds =
+        c.read(providers::pendingCardReversalStores)->cardRefunds;
     const std::shared_ptr<gift_cards::GiftCardAdminRepository> giftCardClient = c.read(providers::giftCardAdminRepository);
     ports.giftCardRefundPending = [giftCardRefunds, giftCardClient](models::TicketWithDetails ticket) {
         return gift_cards::giftCardRefundPendingForTicket(giftCardRefunds, giftCardClient, ticket);
@@ -411,11 +412,11 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     return n;
 }
 
-QCoro::Task<bool> ticketGiftCardRefundPending(std::shared_ptr<gift_cards::PendingGiftCardRefundStore> store,
+QCoro::Task<bool> ticketGiftCardRefundPending(std::shared_ptr<card_transactions::PendingCardRefundStore> store,
                                               std::shared_ptr<gift_cards::GiftCardAdminRepository> repository,
                                               std::function<std::shared_ptr<network::ApiClient>()> client,
                                               std::int64_t ticketId) {
-    if (!store || store->storedCardIds().empty())
+    if (!store || store->storedIds(card_transactions::CardRefundKind::giftCard).empty())
         co_return false;
     TicketRepository tickets(std::move(client));
     auto reading = tickets.fetchTicket(ticketId);
@@ -523,7 +524,8 @@ void TicketModule::build(const boot::AppContext& c) {
         return runHostedTicketVoid(hosted, ticketId, std::move(checking));
     };
 
-    const std::shared_ptr<gift_cards::PendingGiftCardRefundStore> giftCardRefunds = c.read(providers::pendingGiftCardRefundStore);
+    const std::shared_ptr<card_transactions::PendingCardRefundStore> giftCardRefunds =
+        c.read(providers::pendingCardReversalStores)->cardRefunds;
     const std::shared_ptr<gift_cards::GiftCardAdminRepository> giftCards = c.read(providers::giftCardAdminRepository);
     const std::shared_ptr<const ScreenServices> services = c.read(providers::screenServices);
     giftCardRefundPending_ = [giftCardRefunds, giftCards, services](std::int64_t ticketId) {

@@ -28,9 +28,11 @@ class CertificatePort;
 namespace glimmerpad::checkout {
 class CheckoutLauncher;
 }
+namespace glimmerpad::card_transactions {
+class PendingCardRefundStore;
+}
 namespace glimmerpad::gift_cards {
 class GiftCardAdminRepository;
-class PendingGiftCardRefundStore;
 } // namespace glimmerpad::gift_cards
 namespace glimmerpad::network {
 class ApiClient;
@@ -93,7 +95,7 @@ private:
 // Whether this device keeps a gift card refund record (paid on the terminal, not booked) for a card
 // the ticket sold: false at once while no record is kept, else the ticket is read for its gift card
 // lines. A failed read raises.
-QCoro::Task<bool> ticketGiftCardRefundPending(std::shared_ptr<gift_cards::PendingGiftCardRefundStore> store,
+QCoro::Task<bool> ticketGiftCardRefundPending(std::shared_ptr<card_transactions::PendingCardRefundStore> store,
                                               std::shared_ptr<gift_cards::GiftCardAdminRepository> repository,
                                               std::function<std::shared_ptr<network::ApiClient>()> client,
                                               std::int64_t ticketId);

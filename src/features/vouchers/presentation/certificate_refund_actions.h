@@ -11,8 +11,9 @@
 #include "core/utils/money.h"
 #include "core/utils/timer.h"
 #include "features/card_transactions/data/card_reversal_commit.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
+#include "features/card_transactions/presentation/card_refund_run.h"
 #include "features/terminal/presentation/card_reversal_driver.h"
-#include "features/vouchers/data/pending_certificate_refund_store.h"
 #include "features/vouchers/data/voucher_repository.h"
 
 #include <QCoro/QCoroTask>
@@ -39,16 +40,12 @@ struct CertificateCardSale {
     Money amount;
 };
 
-enum class CertificateRecordChoice { record, discard, cancel };
-
-struct CertificateRefundElevation {
-    bool granted = false;
-    std::optional<std::string> token;
-};
+using CertificateRecordChoice = card_transactions::CardRefundRecordChoice;
+using CertificateRefundElevation = card_transactions::CardRefundElevation;
 
 struct CertificateRefundPorts {
     std::shared_ptr<VoucherRepository> repository;
-    std::shared_ptr<PendingCertificateRefundStore> records;
+    std::shared_ptr<card_transactions::PendingCardRefundStore> records;
     // Whether this device has a card terminal.
     std::function<bool()> hasTerminal;
     // The sale ticket's card sale; none when it has none. Fails when the journal cannot tell.

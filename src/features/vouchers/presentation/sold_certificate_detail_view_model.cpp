@@ -5,7 +5,7 @@
 #include "core/utils/date_time_text.h"
 #include "core/utils/detach.h"
 #include "features/ticket/presentation/paid_void_gate.h"
-#include "features/vouchers/data/pending_certificate_refund_store.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/vouchers/data/voucher_columns.h"
 #include "shared/l10n/app_localizations.h"
 
@@ -175,7 +175,7 @@ QVariantMap SoldCertificateDetailViewModel::actions() const {
         return a;
     const VoucherDto& v = detail_->value()->voucher;
     bool pendingHere = false;
-    for (const std::int64_t id : deps_.records->storedIds())
+    for (const std::int64_t id : deps_.records->storedIds(card_transactions::CardRefundKind::certificate))
         pendingHere = pendingHere || id == v.id;
     const bool unreachable = deps_.primaryUnreachable && deps_.primaryUnreachable();
     const bool refundShown = v.isUnused() || pendingHere;
@@ -205,7 +205,7 @@ QVariantMap SoldCertificateDetailViewModel::actions() const {
             refundLines << tr3("Refunding a Gift Certificate needs the main device. Reconnect to refund.",
                                "退服務券需要連上主機。請重新連線後再退款。", "退服务券需要连上主机。请重新连线后再退款。");
         if (pendingHere && !busy_) {
-            if (!deps_.records->peek(v.id))
+            if (!deps_.records->peek(card_transactions::CardRefundKind::certificate, v.id))
                 refundLines << tr3("A card refund record for this certificate on this device could not be read. Do not "
                                    "refund this certificate again. Contact a manager.",
                                    "這台裝置上這張服務券的刷卡退款紀錄讀不出來。請不要再退這張服務券，聯絡管理者。",

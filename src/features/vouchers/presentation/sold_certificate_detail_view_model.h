@@ -20,9 +20,12 @@
 #include <functional>
 #include <memory>
 
+namespace glimmerpad::card_transactions {
+class PendingCardRefundStore;
+}
+
 namespace glimmerpad::vouchers {
 
-class PendingCertificateRefundStore;
 
 class SoldCertificateDetailViewModel : public QObject {
     Q_OBJECT
@@ -44,7 +47,7 @@ public:
         ScreenServices services;
         std::shared_ptr<VoucherRepository> repository;
         std::int64_t certificateId = 0;
-        std::shared_ptr<PendingCertificateRefundStore> records;
+        std::shared_ptr<card_transactions::PendingCardRefundStore> records;
         // Subscribes to every save and clear of this device's pending card reversal records.
         std::function<void(QObject* context, std::function<void()>)> onPendingChanged;
         std::function<bool()> primaryUnreachable;

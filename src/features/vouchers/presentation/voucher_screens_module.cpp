@@ -17,7 +17,6 @@
 #include "features/terminal/presentation/terminal_module.h"
 #include "features/terminal/presentation/terminal_services.h"
 #include "features/ticket/data/ticket_repository.h"
-#include "features/vouchers/data/pending_certificate_refund_store.h"
 #include "features/vouchers/presentation/certificate_refund_actions.h"
 #include "features/vouchers/presentation/certificate_void_actions.h"
 #include "features/ticket/presentation/ticket_module.h"
@@ -54,7 +53,7 @@ struct SoldCertificatesNeeds {
 struct SoldCertificateDetailNeeds {
     std::shared_ptr<const ScreenServices> services;
     std::shared_ptr<VoucherRepository> repository;
-    std::shared_ptr<PendingCertificateRefundStore> records;
+    std::shared_ptr<card_transactions::PendingCardRefundStore> records;
     std::shared_ptr<const card_transactions::PendingCardReversalStores> stores;
     device::DeviceRoleNotifier* role = nullptr;
     std::shared_ptr<const terminal::TerminalServices> terminal;
@@ -91,8 +90,8 @@ SoldCertificateDetailNeeds soldCertificateDetailNeeds(const boot::ScreenScope& s
     SoldCertificateDetailNeeds n;
     n.services = c.read(providers::screenServices);
     n.repository = c.read(providers::voucherRepository);
-    n.records = c.read(providers::pendingCertificateRefundStore);
     n.stores = c.read(providers::pendingCardReversalStores);
+    n.records = n.stores->cardRefunds;
     n.role = c.read(providers::deviceRole);
     n.terminal = c.read(providers::terminalServices);
     n.cards = c.read(providers::cardTransactionRepository);
@@ -119,7 +118,7 @@ QCoro::Task<CardReversalBlockState> certificateSaleBlock(SoldCertificateDetailNe
     const std::vector<models::CardReversalHoldDto> all = co_await std::move(listing);
     CardReversalBlockState state;
     state.hasHold = cardReversalHoldForTicket(all, ticketId).has_value();
-    state.certificatePending = n.records->pendingForTicket(ticketId);
+    state.certificatePending = n.records->pendingForTicket(card_transactions::CardRefundKind::certificate, ticketId);
     state.packagePending = n.stores->packageReversalPendingForTicket(ticketId);
     state.refundPayoutPending = n.stores->refundPayoutPendingForTicket(ticketId);
     co_return state;

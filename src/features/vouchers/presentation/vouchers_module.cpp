@@ -4,7 +4,6 @@
 #include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/cart/presentation/cart_module.h"
-#include "features/vouchers/data/pending_certificate_refund_store.h"
 #include "features/vouchers/data/voucher_repository.h"
 #include "features/vouchers/presentation/voucher_certificate_port.h"
 #include "features/ticket/data/ticket_repository.h"
@@ -60,15 +59,11 @@ void VouchersModule::build(const boot::AppContext& c) {
         [services] { return services->requireClient(); },
         &c.read(boot::providers::networkProviders)->certificateTicketRegistry()));
     certificatePort_ = objects_.keep(std::make_shared<VoucherCertificatePort>(repository_));
-    const std::shared_ptr<card_transactions::PendingCardReversalRevision> revision =
-        c.read(boot::providers::pendingCardReversalStores)->revision;
-    pendingRefunds_ = objects_.keep(std::make_shared<PendingCertificateRefundStore>(
-        *c.read(boot::providers::sharedPreferences), c.read(boot::providers::obsLogger), [revision] { revision->raise(); }));
+    records_ = c.read(boot::providers::pendingCardReversalStores)->cardRefunds;
 }
 
 void VouchersModule::publish(boot::AppContext& c) {
     c.override(boot::providers::voucherRepository, repository_);
-    c.override(boot::providers::pendingCertificateRefundStore, pendingRefunds_);
     c.override(boot::providers::certificatePort, std::shared_ptr<checkin::CertificatePort>(certificatePort_));
     const std::shared_ptr<const ScreenServices> services = services_;
     std::function<QCoro::Task<bool>(std::optional<std::string>, QString, std::int64_t, std::int64_t)> redeem =
@@ -77,8 +72,10 @@ void VouchersModule::publish(boot::AppContext& c) {
                                            std::move(serviceName), ticketId, lineId);
         };
     c.override(boot::providers::voucherRedeemDialog, std::move(redeem));
-    const std::shared_ptr<PendingCertificateRefundStore> records = pendingRefunds_;
-    std::function<bool(std::int64_t)> pending = [records](std::int64_t ticketId) { return records->pendingForTicket(ticketId); };
+    const std::shared_ptr<card_transactions::PendingCardRefundStore> records = records_;
+    std::function<bool(std::int64_t)> pending = [records](std::int64_t ticketId) {
+        return records->pendingForTicket(card_transactions::CardRefundKind::certificate, ticketId);
+    };
     c.override(boot::providers::certificateRefundPendingForTicket, std::move(pending));
 }
 

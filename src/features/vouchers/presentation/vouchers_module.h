@@ -1,8 +1,9 @@
 #pragma once
 
 // The gift certificate feature's data: the certificate client over the screen services' client (so
-// it follows a client rebuilt for a new primary) and the pending certificate refund records. Built
-// after the card transactions feature, whose change counter the records raise.
+// it follows a client rebuilt for a new primary), and whether this device keeps an unbooked
+// certificate refund record of a ticket (in the card transactions feature's card refund records,
+// which is built before it).
 
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
@@ -18,9 +19,12 @@ namespace glimmerpad::boot {
 class RootObjects;
 }
 
+namespace glimmerpad::card_transactions {
+class PendingCardRefundStore;
+}
+
 namespace glimmerpad::vouchers {
 
-class PendingCertificateRefundStore;
 class VoucherCertificatePort;
 class VoucherRepository;
 
@@ -34,8 +38,8 @@ public:
 private:
     boot::RootObjects& objects_;
     std::shared_ptr<VoucherRepository> repository_;
-    std::shared_ptr<PendingCertificateRefundStore> pendingRefunds_;
     std::shared_ptr<VoucherCertificatePort> certificatePort_;
+    std::shared_ptr<card_transactions::PendingCardRefundStore> records_;
     std::shared_ptr<const ScreenServices> services_;
 };
 
@@ -44,8 +48,4 @@ private:
 // What the gift certificate feature publishes.
 namespace glimmerpad::boot::providers {
 inline constexpr Provider<std::shared_ptr<vouchers::VoucherRepository>> voucherRepository{"voucherRepositoryProvider"};
-// This device's records of certificate refunds the terminal paid and the primary has not booked;
-// each save and clear raises the pending card reversal revision.
-inline constexpr Provider<std::shared_ptr<vouchers::PendingCertificateRefundStore>> pendingCertificateRefundStore{
-    "pendingCertificateRefundStoreProvider"};
 } // namespace glimmerpad::boot::providers

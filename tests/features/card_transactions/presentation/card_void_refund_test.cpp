@@ -14,7 +14,7 @@
 #include "features/card_transactions/presentation/card_transaction_actions.h"
 #include "features/card_transactions/presentation/card_reversal_wiring.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
-#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/gift_cards/data/gift_card_refund_records.h"
 #include "features/ticket/presentation/ticket_module.h"
 #include "features/terminal/data/terminal_primary_repository.h"
 #include "features/terminal/presentation/api_card_reversal_holds.h"
@@ -497,13 +497,15 @@ TEST(CardRefund, AnUnbookedGiftCardRefundOfTheTicketBlocksIt) {
         ReversalRig r(true);
         r.s.rows.insert("ticket_gift_cards", {{"ticket_id", r.ticket}, {"code", std::string("GC-40")}, {"amount", 20.0}});
         test::ObsTestLogger obs;
-        auto store = std::make_shared<gift_cards::PendingGiftCardRefundStore>(r.prefs, obs.logger, [] {});
-        gift_cards::PendingGiftCardRefund record;
+        auto store = std::make_shared<card_transactions::PendingCardRefundStore>(r.prefs, obs.logger, [] {});
+        card_transactions::PendingCardRefund record;
+        record.kind = card_transactions::CardRefundKind::giftCard;
+        record.id = r.s.giftCard;
         record.idempotencyKey = "gc-refund-1";
         record.purchaseAmount = Money::fromCents(2000);
         record.savedAt = QDateTime::currentDateTime();
         record.cardCodeHash = gift_cards::giftCardCodeHash(QString::fromLatin1(c.recordFor));
-        store->save(r.s.giftCard, record);
+        store->save(record);
         auto cards = std::make_shared<gift_cards::GiftCardAdminRepository>([client = r.rig->client] { return client; });
 
         CardReversalDeps d = r.deps();
@@ -542,7 +544,7 @@ TEST(CardRefund, AnUnbookedGiftCardRefundOfTheTicketBlocksIt) {
 TEST(CardRefund, NoGiftCardRefundRecordReadsNoTicket) {
     ReversalRig r(true);
     test::ObsTestLogger obs;
-    auto store = std::make_shared<gift_cards::PendingGiftCardRefundStore>(r.prefs, obs.logger, [] {});
+    auto store = std::make_shared<card_transactions::PendingCardRefundStore>(r.prefs, obs.logger, [] {});
     auto cards = std::make_shared<gift_cards::GiftCardAdminRepository>([client = r.rig->client] { return client; });
     r.transport->seen.clear();
     CardSaleLocalRecords records;

@@ -489,11 +489,11 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
     const auto ticket = std::get<std::int64_t>(*db.selectValue("SELECT ticket_id FROM customer_packages WHERE id = ?", {sold}));
     const auto owner = std::get<std::int64_t>(*db.selectValue("SELECT customer_id FROM customer_packages WHERE id = ?", {sold}));
     device::InMemoryDevicePreferences prefs;
-    auto records = std::make_shared<card_transactions::PendingPackageReversalStore>(prefs, nullptr, [] {});
+    auto records = std::make_shared<card_transactions::PendingCardRefundStore>(prefs, nullptr, [] {});
     bool payoutPending = false;   // a refund payout of the sale ticket, pending here, names this package
     vm->setPackageFacts([records, &payoutPending](const customers::CustomerPackageDto& p) {
         customers::PackageBarFacts facts;
-        facts.stored = records->peek(p.id) || records->hasUnreadable(p.id);
+        facts.stored = records->peek(card_transactions::CardRefundKind::package, p.id) || records->hasUnreadable(card_transactions::CardRefundKind::package, p.id);
         facts.finishRecord = payoutPending;
         facts.payoutPendingHere = payoutPending;
         return facts;
@@ -580,15 +580,16 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
 
     // A card refund of this package that this device has not booked: the amber note, and no change
     // to the package until it is booked or discarded.
-    card_transactions::PendingPackageReversal record;
-    record.kind = "refund";
+    card_transactions::PendingCardRefund record;
+    record.id = sold;
+    record.operation = "refund";
     record.idempotencyKey = "rec-key";
     record.ticketId = ticket;
     record.body = nlohmann::ordered_json::object();
     record.body["refundAmount"] = 12.34;
     record.body["cardReversal"] = nlohmann::ordered_json{{"merchantOrderNo", "R-9"}, {"amount", 12.34}};
     record.savedAt = CustomersScreenStore::now().addSecs(-3600);
-    records->save(sold, record);
+    records->save(record);
     vm->refreshPackageBars();
     ASSERT_TRUE(test::waitUntil([&] { return noteText().startsWith(QStringLiteral("A card refund for this package is not recorded yet.")); }));
     EXPECT_EQ(test::findVisibleItem(root, extendChip), nullptr);
@@ -607,7 +608,7 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
     harness.click(test::findVisibleItem(root, QStringLiteral("packageRecordCancel")));
     ASSERT_TRUE(dialogGone(root, "packageRecordText"));
     EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
-    EXPECT_TRUE(records->peek(sold)) << "cancel keeps the record";
+    EXPECT_TRUE(records->peek(card_transactions::CardRefundKind::package, sold)) << "cancel keeps the record";
     // The dialog's words are those of the language it opens in.
     const std::pair<AppLanguage, const char*> chinese[] = {{AppLanguage::TraditionalChinese, "zh_Hant"},
                                                           {AppLanguage::SimplifiedChinese, "zh_Hans"}};
@@ -640,7 +641,7 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
     harness.click(test::findVisibleItem(root, QStringLiteral("packageCommitFailedOk")));
     ASSERT_TRUE(dialogGone(root, "packageCommitFailedText"));
     EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));
-    EXPECT_TRUE(records->peek(sold));
+    EXPECT_TRUE(records->peek(card_transactions::CardRefundKind::package, sold));
 
     // Once the package is no longer active, the bar is Record refund alone; its record is discarded
     // after the warning.
@@ -649,7 +650,7 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
     const QString recordChip = QStringLiteral("packageChip-record-%1").arg(sold);
     ASSERT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, recordChip) != nullptr; }));
     EXPECT_EQ(test::findVisibleItem(root, refundChip), nullptr);
-    records->save(sold, record.withRefusal("card_not_active"));
+    records->save(record.withRefusal("card_not_active"));
     harness.click(test::findVisibleItem(root, recordChip));
     ASSERT_TRUE(dialogShown(root, "packageRecordText"));
     harness.click(test::findVisibleItem(root, QStringLiteral("packageRecordDiscard")));
@@ -660,7 +661,7 @@ TEST(CustomersScreen, ASoldPackageBarFollowsItsTicketBlockAndItsPendingRecord) {
                     .startsWith(QStringLiteral("Only do this after a manager has checked the books")));
     harness.click(test::findVisibleItem(root, QStringLiteral("settingsConfirmConfirm")));
     EXPECT_TRUE(test::waitUntil([&] { return store.toast.message().startsWith(QStringLiteral("Record discarded.")); }));
-    EXPECT_FALSE(records->peek(sold));
+    EXPECT_FALSE(records->peek(card_transactions::CardRefundKind::package, sold));
     vm->refreshPackageBars();
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, recordChip) == nullptr; }));
     EXPECT_TRUE(test::waitUntil([&] { return !vm->packageBusy(sold); }));

@@ -151,13 +151,13 @@ struct RefundingDevice {
 
     // One run of the program: a driver, a marker store and a pending record store over the preferences.
     struct Run {
-        std::shared_ptr<card_transactions::PendingPackageReversalStore> records;
+        std::shared_ptr<card_transactions::PendingCardRefundStore> records;
         std::shared_ptr<terminal::CardReversalDriver> driver;
         std::shared_ptr<HeadlessTerminalHost> host = std::make_shared<HeadlessTerminalHost>();
     };
     Run start() {
         Run run;
-        run.records = std::make_shared<card_transactions::PendingPackageReversalStore>(prefs, nullptr, [] {});
+        run.records = std::make_shared<card_transactions::PendingCardRefundStore>(prefs, nullptr, [] {});
         auto client = manager;
         auto primary = std::make_shared<terminal::TerminalPrimaryRepository>([client] { return client; });
         auto payment = this->payment;
@@ -271,7 +271,7 @@ TEST(PackageCardRefundEndToEnd, TheDemoPackageIsRefundedToItsCardOnceAcrossARest
     {
         RefundingDevice::Run first = device.start();
         std::vector<bool> recordedAtBooking;
-        device.gate->onBooking = [&] { recordedAtBooking.push_back(first.records->peek(device.packageId).has_value()); };
+        device.gate->onBooking = [&] { recordedAtBooking.push_back(first.records->peek(card_transactions::CardRefundKind::package, device.packageId).has_value()); };
         device.gate->refuseBookings = 3;
         device.press(device.ports(first), QStringLiteral("refund"));
         device.gate->onBooking = {};
@@ -284,14 +284,14 @@ TEST(PackageCardRefundEndToEnd, TheDemoPackageIsRefundedToItsCardOnceAcrossARest
     }
     // The program starts again over the same preferences; Record refund books what the card got back.
     RefundingDevice::Run second = device.start();
-    ASSERT_TRUE(second.records->peek(device.packageId));
+    ASSERT_TRUE(second.records->peek(card_transactions::CardRefundKind::package, device.packageId));
     device.press(device.ports(second), QString());
     EXPECT_EQ(device.payment->refunds, 1) << "the terminal is not used again";
     EXPECT_EQ(device.errors, std::vector<QString>{});
     EXPECT_EQ(device.successes, std::vector<QString>{QStringLiteral("Done.")});
     EXPECT_EQ(device.text("SELECT status FROM customer_packages WHERE id = ?"), "refunded");
     EXPECT_EQ(device.cardRefunds(), before + 1);
-    EXPECT_FALSE(second.records->peek(device.packageId));
+    EXPECT_FALSE(second.records->peek(card_transactions::CardRefundKind::package, device.packageId));
     EXPECT_EQ(device.holds(), 0) << "the booked reversal gave the hold up";
 }
 
@@ -314,7 +314,7 @@ TEST(PackageCardRefundEndToEnd, AFlowStoppedBetweenTheApprovalAndItsRecordBooksT
         };
         device.press(std::move(ports), QStringLiteral("refund"));
         EXPECT_EQ(device.payment->refunds, 1);
-        EXPECT_FALSE(first.records->peek(device.packageId));
+        EXPECT_FALSE(first.records->peek(card_transactions::CardRefundKind::package, device.packageId));
         EXPECT_EQ(device.text("SELECT status FROM customer_packages WHERE id = ?"), "active");
         EXPECT_TRUE(terminal::PendingSaleStore(device.prefs).read()) << "the card step kept its marker";
     }
@@ -356,7 +356,7 @@ TEST(PackageCardRefundEndToEnd, ASaleHeldByAnotherRefundIsToldWithWhoHoldsItAndN
     EXPECT_TRUE(device.errors.front().endsWith(QStringLiteral("Nothing was refunded now."))) << device.errors.front().toStdString();
     EXPECT_EQ(device.payment->refunds, 0);
     EXPECT_EQ(device.text("SELECT status FROM customer_packages WHERE id = ?"), "active");
-    EXPECT_FALSE(run.records->peek(device.packageId));
+    EXPECT_FALSE(run.records->peek(card_transactions::CardRefundKind::package, device.packageId));
 }
 
 TEST(PackageCardRefundEndToEnd, TheDemoPackageIsRefundedFromItsBarToItsCard) {
@@ -376,7 +376,7 @@ TEST(PackageCardRefundEndToEnd, TheDemoPackageIsRefundedFromItsBarToItsCard) {
     const RefundingDevice::Run run = device.start();
     vm.setPackageFacts([records = run.records](const CustomerPackageDto& p) {
         PackageBarFacts facts;
-        facts.stored = records->peek(p.id).has_value();
+        facts.stored = records->peek(card_transactions::CardRefundKind::package, p.id).has_value();
         return facts;
     });
     CustomersScreenViewModel::PackageMoneyPorts money;
@@ -407,7 +407,7 @@ TEST(PackageCardRefundEndToEnd, TheDemoPackageIsRefundedFromItsBarToItsCard) {
     EXPECT_EQ(device.payment->refunds, 1);
     EXPECT_EQ(device.text("SELECT status FROM customer_packages WHERE id = ?"), "refunded");
     EXPECT_EQ(device.cardRefunds(), before + 1);
-    EXPECT_FALSE(run.records->peek(device.packageId));
+    EXPECT_FALSE(run.records->peek(card_transactions::CardRefundKind::package, device.packageId));
     EXPECT_EQ(device.holds(), 0);
     EXPECT_TRUE(test::waitUntil([&] {
         return test::visibleText(test::findVisibleItem(root, QStringLiteral("packageRow-%1").arg(device.packageId)))

@@ -154,8 +154,8 @@ struct DepositDevice {
     std::shared_ptr<PayoutTerminal> payment = std::make_shared<PayoutTerminal>();
     std::shared_ptr<StaffWithoutTheRight> staff = std::make_shared<StaffWithoutTheRight>();
     std::shared_ptr<terminal::PendingRefundPayoutStore> payoutRecords = std::make_shared<terminal::PendingRefundPayoutStore>(prefs);
-    std::shared_ptr<card_transactions::PendingPackageReversalStore> packageRecords =
-        std::make_shared<card_transactions::PendingPackageReversalStore>(prefs, nullptr, [] {});
+    std::shared_ptr<card_transactions::PendingCardRefundStore> packageRecords =
+        std::make_shared<card_transactions::PendingCardRefundStore>(prefs, nullptr, [] {});
     AppToast toast{nullptr};
     QPointer<QQuickItem> overlay;
     KitDialogs dialogs{[this] { return overlay.data(); }};
@@ -303,7 +303,7 @@ struct BarScreen {
         vm.setPackageSource([c = d.rig.client] { return std::make_shared<CustomerPackageRepository>(c); });
         vm.setPackageFacts([&d](const CustomerPackageDto& p) {
             PackageBarFacts facts;
-            facts.stored = d.packageRecords->peek(p.id).has_value();
+            facts.stored = d.packageRecords->peek(card_transactions::CardRefundKind::package, p.id).has_value();
             const auto payout = p.ticketId ? d.payoutRecords->peek(*p.ticketId) : std::nullopt;
             facts.finishRecord = payout && payout->targetId == p.id;
             facts.payoutPendingHere = p.ticketId && d.payoutRecords->exists(*p.ticketId) && (!payout || payout->targetId == p.id);

@@ -73,8 +73,8 @@ struct PackageRig {
     std::shared_ptr<PackagePrimary> primary = std::make_shared<PackagePrimary>();
     std::shared_ptr<network::ApiClient> client;
     device::InMemoryDevicePreferences prefs;
-    std::shared_ptr<card_transactions::PendingPackageReversalStore> records =
-        std::make_shared<card_transactions::PendingPackageReversalStore>(prefs, nullptr, [] {});
+    std::shared_ptr<card_transactions::PendingCardRefundStore> records =
+        std::make_shared<card_transactions::PendingCardRefundStore>(prefs, nullptr, [] {});
     test::ManualTimers timers;
     QDateTime now = kNow;
 
@@ -223,7 +223,7 @@ TEST(PackageReversalFlow, ACardVoidIsBookedUnderItsHoldKeyAfterItsRecordIsSaved)
     check->inner = inner;
     check->seen = [r, &recordedWhenBooked](const network::ApiRequest& request) {
         if (request.path.ends_with("/void"))
-            recordedWhenBooked = r->records->peek(7).has_value();
+            recordedWhenBooked = r->records->peek(card_transactions::CardRefundKind::package, 7).has_value();
     };
     ports.source = std::make_shared<CustomerPackageRepository>(std::make_shared<network::ApiClient>(check));
     rig.press(QStringLiteral("void"), ports);
@@ -239,7 +239,7 @@ TEST(PackageReversalFlow, ACardVoidIsBookedUnderItsHoldKeyAfterItsRecordIsSaved)
         EXPECT_EQ(preview.headers.get("X-Card-Reversal-Hold"), std::optional<std::string>("key-1"));
     EXPECT_EQ(sent.body->at("cardReversal").at("merchantOrderNo"), "R-1");
     EXPECT_FALSE(sent.body->contains("bookOnly"));
-    EXPECT_FALSE(rig.records->peek(7)) << "booked: the record is gone";
+    EXPECT_FALSE(rig.records->peek(card_transactions::CardRefundKind::package, 7)) << "booked: the record is gone";
     EXPECT_EQ(rig.clearedMarkers, std::vector<std::string>{"R-1"}) << "the saved record stands for the approval";
     EXPECT_EQ(rig.steps, std::vector<std::string>{"package_voided"});
     EXPECT_EQ(rig.successes, std::vector<QString>{QStringLiteral("Done.")});
@@ -277,7 +277,7 @@ TEST(PackageReversalFlow, BookingOutcomesAfterTheTerminalRefundedTheCard) {
         if (c.attempts == 3) {
             EXPECT_EQ(rig.timers.starts(), (std::vector<std::chrono::milliseconds>{1000ms, 2000ms}));
         }
-        EXPECT_EQ(!rig.records->peek(7), c.booked);
+        EXPECT_EQ(!rig.records->peek(card_transactions::CardRefundKind::package, 7), c.booked);
         EXPECT_EQ(rig.successes.size(), c.booked ? 1u : 0u);
         EXPECT_EQ(rig.steps.size(), c.booked ? 1u : 0u);
         if (std::string(c.message).empty()) {
@@ -286,8 +286,8 @@ TEST(PackageReversalFlow, BookingOutcomesAfterTheTerminalRefundedTheCard) {
             ASSERT_EQ(rig.failures.size(), 1u);
             EXPECT_EQ(rig.failures.front(), QString::fromUtf8(c.message));
             EXPECT_EQ(rig.failureDiscardOffered.front(), c.discardOffered);
-            ASSERT_TRUE(rig.records->peek(7));
-            EXPECT_EQ(rig.records->peek(7)->lastRefusal, c.lastRefusal);
+            ASSERT_TRUE(rig.records->peek(card_transactions::CardRefundKind::package, 7));
+            EXPECT_EQ(rig.records->peek(card_transactions::CardRefundKind::package, 7)->lastRefusal, c.lastRefusal);
         }
     }
 }
@@ -298,7 +298,7 @@ TEST(PackageReversalFlow, ADiscardAfterAPermanentRefusalDropsTheRecordAndGivesTh
     rig.discardAfterFailure = true;
     rig.press(QStringLiteral("void"));
     EXPECT_EQ(rig.confirmTitles, std::vector<QString>{QStringLiteral("Discard this record")});
-    EXPECT_FALSE(rig.records->peek(7));
+    EXPECT_FALSE(rig.records->peek(card_transactions::CardRefundKind::package, 7));
     EXPECT_EQ(rig.releasedHolds, (std::vector<std::pair<QString, std::int64_t>>{{QStringLiteral("key-1"), 900}}));
     EXPECT_EQ(rig.steps, std::vector<std::string>{"package_reversal_record_discarded"});
     ASSERT_EQ(rig.warnings.size(), 1u);
@@ -317,9 +317,9 @@ TEST(PackageReversalFlow, ANewFlowOverTheSamePreferencesBooksTheRecordWithoutThe
         PackageRig rig;
         rig.primary->bookingReplies = {{503, "{}"}};
         rig.press(QStringLiteral("void"));
-        ASSERT_TRUE(rig.records->peek(7));
+        ASSERT_TRUE(rig.records->peek(card_transactions::CardRefundKind::package, 7));
         // The program starts again: a new store over the same preferences, a week on.
-        rig.records = std::make_shared<card_transactions::PendingPackageReversalStore>(rig.prefs, nullptr, [] {});
+        rig.records = std::make_shared<card_transactions::PendingCardRefundStore>(rig.prefs, nullptr, [] {});
         rig.now = kNow.addSecs(c.ageSeconds);
         rig.primary->bookingReplies = {{200, R"({"ok":true})"}};
         rig.primary->bookings.clear();
@@ -335,7 +335,7 @@ TEST(PackageReversalFlow, ANewFlowOverTheSamePreferencesBooksTheRecordWithoutThe
         ASSERT_EQ(rig.primary->bookings.size(), 1u);
         EXPECT_EQ(rig.primary->bookings.front().headers.get("Idempotency-Key"), std::optional<std::string>("key-1"));
         EXPECT_EQ(rig.primary->bookings.front().path, "/api/customer-packages/7/void") << "the record's own kind";
-        EXPECT_FALSE(rig.records->peek(7));
+        EXPECT_FALSE(rig.records->peek(card_transactions::CardRefundKind::package, 7));
     }
 }
 
@@ -348,7 +348,7 @@ TEST(PackageReversalFlow, AnUnreadableRecordOffersOnlyItsDiscard) {
     EXPECT_TRUE(rig.recordTexts.front().startsWith(QStringLiteral("A card refund record for this package on this device could not be read.")));
     EXPECT_TRUE(rig.recordDiscardOffered.front());
     EXPECT_TRUE(rig.primary->previews.empty());
-    EXPECT_FALSE(rig.records->hasUnreadable(7));
+    EXPECT_FALSE(rig.records->hasUnreadable(card_transactions::CardRefundKind::package, 7));
     EXPECT_TRUE(rig.releasedHolds.empty()) << "no key is known";
 }
 
@@ -381,7 +381,7 @@ TEST(PackageReversalFlow, ACardRefundedByHandIsBookedEvenWhenTheBarWentAtTheConf
         ASSERT_FALSE(rig.primary->bookings.empty());
         EXPECT_EQ(rig.primary->bookings.front().body->value("bookOnly", false), true);
         EXPECT_FALSE(rig.primary->bookings.front().body->contains("cardReversal"));
-        EXPECT_FALSE(rig.records->peek(7)) << "nothing of the terminal to keep";
+        EXPECT_FALSE(rig.records->peek(card_transactions::CardRefundKind::package, 7)) << "nothing of the terminal to keep";
         EXPECT_EQ(rig.errors, c.errors);
     }
 }

@@ -16,7 +16,7 @@
 #include "features/gift_cards/data/gift_card_admin_queries.h"
 #include "features/gift_cards/data/gift_card_admin_repository.h"
 #include "features/gift_cards/data/gift_card_promo_rule_repository.h"
-#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/gift_cards/data/gift_card_refund_records.h"
 #include "features/gift_cards/presentation/gift_card_detail_view_model.h"
 #include "features/gift_cards/presentation/gift_cards_screen_view_model.h"
 #include "features/staff/data/staff_auth_repository.h"
@@ -78,8 +78,8 @@ struct DemoGiftCardDesk {
     std::shared_ptr<GiftCardPromoRuleRepository> promo =
         std::make_shared<GiftCardPromoRuleRepository>([this] { return rig.client; });
     GiftCardAdminQueries queries{repository, promo, &rig.bus};
-    std::shared_ptr<PendingGiftCardRefundStore> pending =
-        std::make_shared<PendingGiftCardRefundStore>(prefs, nullptr, [] {});
+    std::shared_ptr<PendingCardRefundStore> pending =
+        std::make_shared<PendingCardRefundStore>(prefs, nullptr, [] {});
     std::shared_ptr<terminal::TerminalServices> terms = std::make_shared<terminal::TerminalServices>();
     std::unique_ptr<GiftCardsScreenViewModel> list;
     std::unique_ptr<GiftCardDetailViewModel> vm;
@@ -297,7 +297,7 @@ TEST(GiftCardRefundDemoStore, ACardPaidCardRefundedThroughTheTerminalLeavesNoPen
     ASSERT_EQ(d.dejavoo.transactions().size(), 1u);
     EXPECT_NE(d.dejavoo.transactions()[0].find("<TransType>Return</TransType>"), std::string::npos);
     EXPECT_NE(d.dejavoo.transactions()[0].find("<Amount>80.00</Amount>"), std::string::npos);
-    EXPECT_FALSE(d.pending->peek(card->id)) << "the booked refund leaves no record on this device";
+    EXPECT_FALSE(d.pending->peek(card_transactions::CardRefundKind::giftCard, card->id)) << "the booked refund leaves no record on this device";
     EXPECT_EQ(d.count("SELECT COUNT(*) FROM card_transactions c JOIN ticket_gift_cards g ON g.ticket_id = c.ticket_id "
                       "WHERE g.code = ? AND c.trans_type = 'refund'",
                       {std::string(network::kDemoCardGiftCardCode)}),

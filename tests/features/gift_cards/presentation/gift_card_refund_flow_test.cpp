@@ -1,7 +1,7 @@
 #include "core/device/device_preferences.h"
 #include "core/network/http/api_error.h"
 #include "features/gift_cards/data/gift_card_admin_repository.h"
-#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/gift_cards/data/gift_card_refund_records.h"
 #include "features/gift_cards/presentation/gift_card_refund_flow.h"
 #include "ready_task.h"
 #include "screen_rig.h"
@@ -74,7 +74,7 @@ struct RefundDesk {
         return o;
     }()};
     device::InMemoryDevicePreferences prefs;
-    std::shared_ptr<PendingGiftCardRefundStore> records = std::make_shared<PendingGiftCardRefundStore>(prefs, nullptr, [] {});
+    std::shared_ptr<PendingCardRefundStore> records = std::make_shared<PendingCardRefundStore>(prefs, nullptr, [] {});
     QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(14, 0), Qt::UTC);
     bool shown = true;
     int terminalRuns = 0;
@@ -195,7 +195,7 @@ TEST(GiftCardRefundFlow, BookingAfterTheTerminalLeavesTheRecordUntilBooked) {
             EXPECT_EQ((*r.body)["cardReversal"]["merchantOrderNo"], "MON-77");
             EXPECT_FALSE(r.body->contains("bookOnly"));
         }
-        const std::optional<PendingGiftCardRefund> record = d.records->read(12, "GC-1234");
+        const std::optional<PendingCardRefund> record = d.records->read(card_transactions::CardRefundKind::giftCard, 12, giftCardRefundOf("GC-1234"));
         EXPECT_EQ(record.has_value(), c.recordStays);
         if (record) {
             EXPECT_EQ(record->lastRefusal, c.refusal);
@@ -218,9 +218,9 @@ TEST(GiftCardRefundFlow, TheNextPressRecordsUnderTheSameKeyWithoutTheTerminalAls
     RefundDesk d;
     d.script->refunds = {{503, "{}"}};
     d.press();
-    ASSERT_TRUE(d.records->read(12, "GC-1234"));
+    ASSERT_TRUE(d.records->read(card_transactions::CardRefundKind::giftCard, 12, giftCardRefundOf("GC-1234")));
     // A restart: a new store over the same preferences, a new screen.
-    d.records = std::make_shared<PendingGiftCardRefundStore>(d.prefs, nullptr, [] {});
+    d.records = std::make_shared<PendingCardRefundStore>(d.prefs, nullptr, [] {});
     d.script->refunds = {{200, R"({"refunded":50})"}};
     d.script->refundRequests.clear();
     d.nextChoice = GiftCardRecordChoice::record;
@@ -234,7 +234,7 @@ TEST(GiftCardRefundFlow, TheNextPressRecordsUnderTheSameKeyWithoutTheTerminalAls
     ASSERT_EQ(d.script->refundRequests.size(), 1u);
     EXPECT_EQ(d.script->refundRequests.front().headers.value("Idempotency-Key"), "key-1");
     EXPECT_EQ(d.script->refundRequests.front().headers.value("X-Card-Reversal-Hold"), "key-1");
-    EXPECT_FALSE(d.records->read(12, "GC-1234"));
+    EXPECT_FALSE(d.records->read(card_transactions::CardRefundKind::giftCard, 12, giftCardRefundOf("GC-1234")));
 }
 
 TEST(GiftCardRefundFlow, APermanentRefusalOffersDiscardWhichClearsThenReleasesTheHold) {
@@ -244,7 +244,7 @@ TEST(GiftCardRefundFlow, APermanentRefusalOffersDiscardWhichClearsThenReleasesTh
     d.press();
     ASSERT_EQ(d.failedNotices.size(), 1u);
     EXPECT_TRUE(d.failedNotices.front().discardAllowed);
-    EXPECT_FALSE(d.records->read(12, "GC-1234")) << "discarded";
+    EXPECT_FALSE(d.records->read(card_transactions::CardRefundKind::giftCard, 12, giftCardRefundOf("GC-1234"))) << "discarded";
     ASSERT_EQ(d.released.size(), 1u);
     EXPECT_EQ(d.released.front().first, "key-1");
     EXPECT_EQ(d.released.front().second, 77);
@@ -257,10 +257,11 @@ TEST(GiftCardRefundFlow, APermanentRefusalOffersDiscardWhichClearsThenReleasesTh
 }
 
 TEST(GiftCardRefundFlow, RecordAgeAndRefusalDecideWhetherDiscardIsOffered) {
-    PendingGiftCardRefund r;
+    PendingCardRefund r;
+    r.kind = card_transactions::CardRefundKind::giftCard;
     r.idempotencyKey = "k";
-    r.cardReversal["merchantOrderNo"] = "MON-9";
-    r.cardReversal["amount"] = 30.0;
+    r.body["cardReversal"]["merchantOrderNo"] = "MON-9";
+    r.body["cardReversal"]["amount"] = 30.0;
     r.purchaseAmount = Money::fromCents(5000);
     const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::LocalTime);
     struct Case {
@@ -339,7 +340,7 @@ TEST(GiftCardRefundFlow, ACashPurchaseIsBookedWithoutTheTerminalOrARecord) {
     EXPECT_FALSE(body.contains("cardReversal"));
     EXPECT_FALSE(body.contains("bookOnly"));
     EXPECT_EQ(body["staffId"], 3);
-    EXPECT_TRUE(d.records->storedCardIds().empty());
+    EXPECT_TRUE(d.records->storedIds(card_transactions::CardRefundKind::giftCard).empty());
     ASSERT_EQ(d.successes.size(), 1u);
     EXPECT_EQ(d.successes.front(), "Refunded. Give the customer $20.00 in cash.");
     ASSERT_EQ(d.confirms.size(), 1u);
@@ -357,7 +358,7 @@ TEST(GiftCardRefundFlow, WithoutATerminalTheCardPartIsRefundedByHandAndBookedOnl
     EXPECT_EQ(d.confirms.front(), "Refund the card by hand");
     ASSERT_EQ(d.script->refundRequests.size(), 1u);
     EXPECT_EQ((*d.script->refundRequests.front().body)["bookOnly"], true);
-    EXPECT_TRUE(d.records->storedCardIds().empty());
+    EXPECT_TRUE(d.records->storedIds(card_transactions::CardRefundKind::giftCard).empty());
 }
 
 namespace {
@@ -382,7 +383,7 @@ QCoro::Task<std::optional<GiftCardPayoutOutcome>> payTwice(RefundDesk* desk, std
 TEST(GiftCardRefundFlow, ARecordThatCannotBeSavedIsReportedAndTheRefundStillBooked) {
     RefusingPreferences full;
     RefundDesk d;
-    d.records = std::make_shared<PendingGiftCardRefundStore>(full, nullptr, [] {});
+    d.records = std::make_shared<PendingCardRefundStore>(full, nullptr, [] {});
     d.script->refunds = {{200, R"({"refunded":50})"}};
     d.press();
     EXPECT_EQ(d.terminalRuns, 1);

@@ -6,7 +6,7 @@
 #include "features/gift_cards/data/gift_card_admin_queries.h"
 #include "features/gift_cards/data/gift_card_admin_repository.h"
 #include "features/gift_cards/data/gift_card_promo_rule_repository.h"
-#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/gift_cards/data/gift_card_refund_records.h"
 #include "features/gift_cards/presentation/adjust_balance_sheet_view_model.h"
 #include "features/gift_cards/presentation/gift_card_detail_view_model.h"
 #include "features/gift_cards/presentation/gift_cards_screen_view_model.h"
@@ -97,8 +97,8 @@ struct GiftCardDesk {
     std::shared_ptr<GiftCardPromoRuleRepository> promo =
         std::make_shared<GiftCardPromoRuleRepository>([this] { return rig.client; });
     GiftCardAdminQueries queries{repository, promo, &rig.bus};
-    std::shared_ptr<PendingGiftCardRefundStore> pending =
-        std::make_shared<PendingGiftCardRefundStore>(prefs, nullptr, [] {});
+    std::shared_ptr<PendingCardRefundStore> pending =
+        std::make_shared<PendingCardRefundStore>(prefs, nullptr, [] {});
     bool holdsGiftCards = true;
     int elevations = 0;
     std::optional<bool> sale = false;
@@ -601,14 +601,16 @@ TEST(GiftCardDetailScreen, ARefundedCardAndTheChoiceForARecordLeftOnThisDevice) 
     // offers to record it.
     d.desk->canned["/api/gift-cards/by-id/9998"] = R"({"id":9998,"code":"GC-9998","balance":50,"active":true})";
     d.desk->canned["/api/gift-cards/9998/transactions"] = "[" + issue + "]";
-    PendingGiftCardRefund record;
+    PendingCardRefund record;
+    record.kind = card_transactions::CardRefundKind::giftCard;
+    record.id = 9998;
     record.idempotencyKey = "key-9";
-    record.cardReversal["merchantOrderNo"] = "MON-9";
-    record.cardReversal["amount"] = 50.0;
+    record.body["cardReversal"]["merchantOrderNo"] = "MON-9";
+    record.body["cardReversal"]["amount"] = 50.0;
     record.purchaseAmount = Money::fromCents(5000);
     record.savedAt = d.rig.clock.addDays(-1);
     record.cardCodeHash = giftCardCodeHash("GC-9998");
-    d.pending->save(9998, record);
+    d.pending->save(record);
     // The new page first, then the old view-model goes (the old page read it until then).
     auto next = std::make_unique<GiftCardDetailViewModel>(d.services(), 9998);
     ASSERT_TRUE(d.harness.load("features/gift_cards/presentation/GiftCardDetailScreen.qml", {{"vm", QVariant::fromValue(next.get())}}));
@@ -625,7 +627,7 @@ TEST(GiftCardDetailScreen, ARefundedCardAndTheChoiceForARecordLeftOnThisDevice) 
     d.harness.shotEveryLook("gift_card_record_dialog");
     d.harness.click(test::findVisibleItem(d.harness.view().contentItem(), "giftCardRefundNoticeCancel"));
     ASSERT_TRUE(test::waitUntil([&] { return !d.vm->busy(); }));
-    EXPECT_TRUE(d.pending->read(9998, "GC-9998")) << "cancel keeps the record";
+    EXPECT_TRUE(d.pending->read(card_transactions::CardRefundKind::giftCard, 9998, giftCardRefundOf("GC-9998"))) << "cancel keeps the record";
 }
 
 // A stale hold on the purchase ticket: "Clear (manager)" asks for the attestation and a manager's

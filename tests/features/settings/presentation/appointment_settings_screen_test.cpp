@@ -6,6 +6,8 @@
 #include "features/settings/data/store_settings_store.h"
 #include "features/settings/presentation/appointment_general_settings_view_model.h"
 #include "features/settings/presentation/appointment_settings_hub_view_model.h"
+#include "shared/l10n/app_localizations.h"
+#include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 #include "support/qml_harness.h"
 #include "features/settings/data/settings_fixture.h"

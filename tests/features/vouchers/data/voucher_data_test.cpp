@@ -3,7 +3,7 @@
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_test_logger.h"
 #include "core/utils/voucher_messages.h"
-#include "features/vouchers/data/pending_certificate_refund_store.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/vouchers/data/voucher_columns.h"
 #include "features/vouchers/data/voucher_dto.h"
 #include "features/vouchers/data/voucher_repository.h"
@@ -145,9 +145,13 @@ TEST(VoucherMessages, OrderNumbersAndFallThrough) {
               QStringLiteral("套票折抵"));
 }
 
-PendingCertificateRefund pendingRecord(std::int64_t voucherId, std::int64_t ticketId) {
-    PendingCertificateRefund r;
-    r.voucherId = voucherId;
+using card_transactions::CardRefundKind;
+using card_transactions::PendingCardRefund;
+
+PendingCardRefund pendingRecord(std::int64_t voucherId, std::int64_t ticketId) {
+    PendingCardRefund r;
+    r.kind = CardRefundKind::certificate;
+    r.id = voucherId;
     r.ticketId = ticketId;
     r.idempotencyKey = "k-1";
     r.body = OJson{{"cardReversal", OJson{{"merchantOrderNo", "M-77"}, {"amount", 30}}}};
@@ -159,19 +163,20 @@ struct CertificateStoreRig {
     test::ObsTestLogger obs;
     device::InMemoryDevicePreferences prefs;
     int changes = 0;
-    PendingCertificateRefundStore store{prefs, obs.logger, [this] { ++changes; }};
+    card_transactions::PendingCardRefundStore store{prefs, obs.logger, [this] { ++changes; }};
 };
 
 TEST(PendingCertificateRefund, StoredFormAndReadingRules) {
-    const PendingCertificateRefund r = pendingRecord(57, 900);
+    const PendingCardRefund r = pendingRecord(57, 900);
     const OJson stored = r.toJson();
     std::vector<std::string> keys;
     for (auto it = stored.begin(); it != stored.end(); ++it)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"v", "voucherId", "ticketId", "idempotencyKey", "body", "savedAt"}));
     EXPECT_TRUE(QString::fromStdString(stored["savedAt"].get<std::string>()).endsWith(u'Z'));
-    EXPECT_EQ(PendingCertificateRefund::fromJson(stored).savedAt, r.savedAt) << "the same instant in local time";
-    const PendingCertificateRefund refused = r.withRefusal("no_open_session");
+    EXPECT_EQ(PendingCardRefund::fromJson(CardRefundKind::certificate, stored).savedAt, r.savedAt)
+        << "the same instant in local time";
+    const PendingCardRefund refused = r.withRefusal("no_open_session");
     EXPECT_EQ(refused.savedAt, r.savedAt);
     EXPECT_EQ(refused.idempotencyKey, r.idempotencyKey);
     EXPECT_EQ(refused.body, r.body);
@@ -179,21 +184,21 @@ TEST(PendingCertificateRefund, StoredFormAndReadingRules) {
 
     OJson five = stored;
     five["cashAmount"] = 5;
-    EXPECT_EQ(PendingCertificateRefund::fromJson(five).cashAmount, Money::fromCents(500));
+    EXPECT_EQ(PendingCardRefund::fromJson(CardRefundKind::certificate, five).cashAmount, Money::fromCents(500));
 
     CertificateStoreRig rig;
     OJson floating = stored;
     floating["voucherId"] = 57.0;
     rig.prefs.set("certificate_pending_refund_57", floating.dump());
-    EXPECT_FALSE(rig.store.read(57)) << "a voucherId of 57.0 is no integer";
+    EXPECT_FALSE(rig.store.read(CardRefundKind::certificate, 57)) << "a voucherId of 57.0 is no integer";
     ASSERT_EQ(rig.obs.events().size(), 1u);
     EXPECT_EQ(rig.obs.events()[0]["context"]["reason"], "pending_certificate_refund_unreadable");
     EXPECT_EQ(rig.obs.events()[0]["context"]["voucherId"], 57);
     OJson v2 = stored;
     v2["v"] = 2;
     rig.prefs.set("certificate_pending_refund_58", v2.dump());
-    EXPECT_FALSE(rig.store.peek(58));
-    EXPECT_TRUE(rig.store.hasUnreadable(58)) << "another version";
+    EXPECT_FALSE(rig.store.peek(CardRefundKind::certificate, 58));
+    EXPECT_TRUE(rig.store.hasUnreadable(CardRefundKind::certificate, 58)) << "another version";
     EXPECT_EQ(rig.obs.events().size(), 1u) << "peek and hasUnreadable never report";
 }
 
@@ -201,19 +206,20 @@ TEST(PendingCertificateRefundStore, AnotherCertificatesRecordIsUnreadableYetList
     CertificateStoreRig rig;
     rig.prefs.set("certificate_pending_refund_57", pendingRecord(58, 900).toJson().dump());
     rig.prefs.set("certificate_pending_refund_x1", "{}");
-    EXPECT_FALSE(rig.store.read(57));
-    EXPECT_FALSE(rig.store.peek(57));
-    EXPECT_TRUE(rig.store.hasUnreadable(57));
-    EXPECT_EQ(rig.store.storedIds(), std::vector<std::int64_t>{57});
-    EXPECT_FALSE(rig.store.pendingForTicket(900)) << "an unreadable record never counts";
+    const CardRefundKind kind = CardRefundKind::certificate;
+    EXPECT_FALSE(rig.store.read(kind, 57));
+    EXPECT_FALSE(rig.store.peek(kind, 57));
+    EXPECT_TRUE(rig.store.hasUnreadable(kind, 57));
+    EXPECT_EQ(rig.store.storedIds(kind), std::vector<std::int64_t>{57});
+    EXPECT_FALSE(rig.store.pendingForTicket(kind, 900)) << "an unreadable record never counts";
 
     rig.store.save(pendingRecord(61, 900));
     EXPECT_EQ(rig.changes, 1);
-    EXPECT_TRUE(rig.store.pendingForTicket(900));
-    EXPECT_FALSE(rig.store.pendingForTicket(901));
-    rig.store.clear(61);
+    EXPECT_TRUE(rig.store.pendingForTicket(kind, 900));
+    EXPECT_FALSE(rig.store.pendingForTicket(kind, 901));
+    rig.store.clear(kind, 61);
     EXPECT_EQ(rig.changes, 2);
-    EXPECT_FALSE(rig.store.pendingForTicket(900));
+    EXPECT_FALSE(rig.store.pendingForTicket(kind, 900));
 }
 
 VoucherDto csvVoucher() {

@@ -67,8 +67,8 @@ struct RefundRig {
     std::shared_ptr<network::ApiClient> client;
     device::InMemoryDevicePreferences prefs;
     int revisions = 0;
-    std::shared_ptr<PendingCertificateRefundStore> records =
-        std::make_shared<PendingCertificateRefundStore>(prefs, nullptr, [this] { ++revisions; });
+    std::shared_ptr<card_transactions::PendingCardRefundStore> records =
+        std::make_shared<card_transactions::PendingCardRefundStore>(prefs, nullptr, [this] { ++revisions; });
     test::ManualTimers timers;
 
     bool shown = true;
@@ -175,7 +175,7 @@ TEST(CertificateRefundFlow, ACardRefundCarriesOneKeyAndClearsItsRecordOnceBooked
     EXPECT_EQ(sent.headers.get("X-Card-Reversal-Hold"), std::optional<std::string>("key-1"));
     EXPECT_EQ(rig.primary->previews.front().headers.get("X-Card-Reversal-Hold"), std::optional<std::string>("key-1"));
     EXPECT_EQ(sent.body->at("cardReversal").at("merchantOrderNo"), "R-1");
-    EXPECT_FALSE(rig.records->peek(5)) << "booked: the record is gone";
+    EXPECT_FALSE(rig.records->peek(card_transactions::CardRefundKind::certificate, 5)) << "booked: the record is gone";
     EXPECT_EQ(rig.revisions, 2) << "saved, then cleared";
     EXPECT_EQ(rig.clearedMarkers, std::vector<std::string>{"R-1"}) << "the kept marker goes once the record stands";
     EXPECT_EQ(rig.successes, std::vector<QString>{QStringLiteral("Refunded. Give the customer $20.00 in cash.")});
@@ -221,7 +221,7 @@ TEST(CertificateRefundFlow, CommitOutcomes) {
         EXPECT_EQ(rig.terminalRefunds, 1);
         for (const network::ApiRequest& r : rig.primary->refunds)
             EXPECT_EQ(r.headers.get("Idempotency-Key"), std::optional<std::string>("key-1")) << "every retry, one key";
-        EXPECT_EQ(!rig.records->peek(5), c.booked);
+        EXPECT_EQ(!rig.records->peek(card_transactions::CardRefundKind::certificate, 5), c.booked);
         EXPECT_EQ(rig.successes.size(), c.booked ? 1u : 0u);
         if (std::string(c.message).empty()) {
             EXPECT_TRUE(rig.messages.empty());
@@ -229,8 +229,8 @@ TEST(CertificateRefundFlow, CommitOutcomes) {
             ASSERT_EQ(rig.messages.size(), 1u);
             EXPECT_EQ(rig.messages.front(), QString::fromUtf8(c.message));
             EXPECT_EQ(rig.messageDiscardOffered.front(), c.discardOffered);
-            ASSERT_TRUE(rig.records->peek(5));
-            EXPECT_EQ(rig.records->peek(5)->lastRefusal, c.lastRefusal);
+            ASSERT_TRUE(rig.records->peek(card_transactions::CardRefundKind::certificate, 5));
+            EXPECT_EQ(rig.records->peek(card_transactions::CardRefundKind::certificate, 5)->lastRefusal, c.lastRefusal);
         }
     }
 }
@@ -242,7 +242,7 @@ TEST(CertificateRefundFlow, AClosedScreenStillRecordsMoneyThatMoved) {
         rig.closeDuringTerminal = true;
         rig.press();
         EXPECT_EQ(rig.primary->refunds.size(), 1u);
-        EXPECT_FALSE(rig.records->peek(5));
+        EXPECT_FALSE(rig.records->peek(card_transactions::CardRefundKind::certificate, 5));
         EXPECT_TRUE(rig.successes.empty()) << "no toast on a closed screen";
     }
 }
@@ -276,7 +276,7 @@ TEST(CertificateRefundFlow, AStoredRecordIsBookedWithItsKeyAndNoSecondTerminalRe
     // A run that stopped after the record was written: no answer to its commit.
     rig.primary->refundReplies = {{0, "", true}};
     rig.press();
-    ASSERT_TRUE(rig.records->peek(5));
+    ASSERT_TRUE(rig.records->peek(card_transactions::CardRefundKind::certificate, 5));
     EXPECT_EQ(rig.terminalRefunds, 1);
 
     rig.primary->refundReplies = {{409, R"({"error":"operation_already_applied"})"}};
@@ -286,7 +286,7 @@ TEST(CertificateRefundFlow, AStoredRecordIsBookedWithItsKeyAndNoSecondTerminalRe
     ASSERT_EQ(rig.recordTexts.size(), 1u);
     EXPECT_TRUE(rig.recordTexts.front().startsWith(QStringLiteral("The card terminal refunded $30.00 at ")));
     EXPECT_EQ(rig.primary->refunds.back().headers.get("Idempotency-Key"), std::optional<std::string>("key-1"));
-    EXPECT_FALSE(rig.records->peek(5));
+    EXPECT_FALSE(rig.records->peek(card_transactions::CardRefundKind::certificate, 5));
     EXPECT_EQ(rig.successes.size(), 1u);
 }
 
@@ -423,7 +423,7 @@ TEST(CertificateRefundFlow, AnApprovalWithoutItsRecordIsBookedNextTimeWithoutASe
     terminal::TerminalConfig::write(terminalPrefs, {terminal::TerminalTransport::lan, "10.0.0.8", terminal::TerminalBrand::dejavoo});
     driver.setTerminalConfigured([] { return true; });
     RecordFailingPrefs recordPrefs;
-    rig.records = std::make_shared<PendingCertificateRefundStore>(recordPrefs, nullptr, [] {});
+    rig.records = std::make_shared<card_transactions::PendingCardRefundStore>(recordPrefs, nullptr, [] {});
     CertificateRefundPorts ports = rig.ports();
     ports.driveCard = [&driver, host](Money amount, QString key, std::int64_t ticketId, std::int64_t voucherId,
                                       std::optional<terminal::CardSaleRef> sale) {
@@ -450,7 +450,7 @@ TEST(CertificateRefundFlow, AnApprovalWithoutItsRecordIsBookedNextTimeWithoutASe
     rig.primary->refundReplies = {{0, "", true}};
     ASSERT_TRUE(press());
     EXPECT_EQ(card->refunds, 1);
-    EXPECT_FALSE(rig.records->peek(5)) << "no record was written";
+    EXPECT_FALSE(rig.records->peek(card_transactions::CardRefundKind::certificate, 5)) << "no record was written";
     const std::size_t firstCommits = rig.primary->refunds.size();
     ASSERT_GE(firstCommits, 1u);
     const std::string reversal = rig.primary->refunds.front().body->at("cardReversal").at("merchantOrderNo");
@@ -463,7 +463,7 @@ TEST(CertificateRefundFlow, AnApprovalWithoutItsRecordIsBookedNextTimeWithoutASe
     ASSERT_GT(rig.primary->refunds.size(), firstCommits);
     EXPECT_EQ(rig.primary->refunds.back().body->at("cardReversal").at("merchantOrderNo"), reversal)
         << "the earlier approval is what gets booked";
-    EXPECT_FALSE(rig.records->peek(5));
+    EXPECT_FALSE(rig.records->peek(card_transactions::CardRefundKind::certificate, 5));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "core/data/changed_domains_interceptor.h"
 #include "core/device/device_preferences.h"
 #include "core/network/client/api_client.h"
-#include "features/vouchers/data/pending_certificate_refund_store.h"
+#include "features/card_transactions/data/pending_card_reversal_store.h"
 #include "features/vouchers/data/voucher_repository.h"
 #include "features/vouchers/presentation/sold_certificate_detail_view_model.h"
 #include "features/vouchers/presentation/sold_certificates_screen_view_model.h"
@@ -167,13 +167,13 @@ TEST(SoldCertificatesScreen, AFailedLoadOffersTryAgain) {
     ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == QStringLiteral("rows"); }));
 }
 
-SoldCertificateDetailViewModel::Deps detailDeps(CertificatesRig& r, std::int64_t id, PendingCertificateRefundStore& records,
+SoldCertificateDetailViewModel::Deps detailDeps(CertificatesRig& r, std::int64_t id, card_transactions::PendingCardRefundStore& records,
                                                 bool unreachable) {
     SoldCertificateDetailViewModel::Deps deps;
     deps.services = r.rig.services();
     deps.repository = r.repository;
     deps.certificateId = id;
-    deps.records = std::shared_ptr<PendingCertificateRefundStore>(&records, [](PendingCertificateRefundStore*) {});
+    deps.records = std::shared_ptr<card_transactions::PendingCardRefundStore>(&records, [](card_transactions::PendingCardRefundStore*) {});
     deps.primaryUnreachable = [unreachable] { return unreachable; };
     deps.fetchTicket = [](std::int64_t) -> QCoro::Task<models::TicketWithDetails> {
         throw std::runtime_error("not read in this test");
@@ -187,7 +187,7 @@ SoldCertificateDetailViewModel::Deps detailDeps(CertificatesRig& r, std::int64_t
 TEST(SoldCertificateDetailScreen, ShowsTheCertificateAndItsActions) {
     CertificatesRig r;
     device::InMemoryDevicePreferences prefs;
-    PendingCertificateRefundStore records(prefs, nullptr, [] {});
+    card_transactions::PendingCardRefundStore records(prefs, nullptr, [] {});
     const std::int64_t unused = r.certificateWith("unused");
     ASSERT_GT(unused, 0);
     {
@@ -203,8 +203,9 @@ TEST(SoldCertificateDetailScreen, ShowsTheCertificateAndItsActions) {
         harness.shotEveryScript(QStringLiteral("certificate_detail_unused"));
 
         // A record of this device for the certificate: the refund finishes it.
-        PendingCertificateRefund pending;
-        pending.voucherId = unused;
+        card_transactions::PendingCardRefund pending;
+        pending.kind = card_transactions::CardRefundKind::certificate;
+        pending.id = unused;
         pending.ticketId = 1;
         pending.idempotencyKey = "k";
         pending.body = OJson{{"cardReversal", OJson{{"merchantOrderNo", "R-1"}, {"amount", 10}}}};
@@ -217,7 +218,7 @@ TEST(SoldCertificateDetailScreen, ShowsTheCertificateAndItsActions) {
         EXPECT_EQ(notes.front(), QStringLiteral("A card refund for this certificate was started on this device and is not "
                                                 "recorded yet. Press the button to record it."));
         harness.shotEveryLook(QStringLiteral("certificate_detail_pending"));
-        records.clear(unused);
+        records.clear(card_transactions::CardRefundKind::certificate, unused);
     }
     {
         SoldCertificateDetailViewModel vm(detailDeps(r, unused, records, true));
@@ -358,7 +359,7 @@ TEST(CertificateRefundOverThePrimary, AnUnusedCertificateIsRefundedAndListedAsRe
     ASSERT_GT(unused, 0);
     const std::int64_t saleTicket = r.rig.count("SELECT ticket_id FROM vouchers WHERE id = ?", {unused});
     device::InMemoryDevicePreferences prefs;
-    auto records = std::make_shared<PendingCertificateRefundStore>(prefs, nullptr, [] {});
+    auto records = std::make_shared<card_transactions::PendingCardRefundStore>(prefs, nullptr, [] {});
     std::vector<QString> successes;
     std::vector<QString> errors;
     std::vector<QString> confirmations;

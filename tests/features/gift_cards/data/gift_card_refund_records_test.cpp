@@ -2,7 +2,7 @@
 #include "core/network/client/api_client.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_test_logger.h"
-#include "features/gift_cards/data/pending_gift_card_refund_store.h"
+#include "features/gift_cards/data/gift_card_refund_records.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +11,14 @@ namespace glimmerpad::gift_cards {
 namespace {
 
 using OJson = nlohmann::ordered_json;
+using card_transactions::CardRefundKind;
 
-PendingGiftCardRefund pendingRefund(const char* code) {
-    PendingGiftCardRefund r;
+PendingCardRefund pendingRefund(const char* code, std::int64_t id = 7) {
+    PendingCardRefund r;
+    r.kind = CardRefundKind::giftCard;
+    r.id = id;
     r.idempotencyKey = "k-1";
-    r.cardReversal = OJson{{"merchantOrderNo", "M-77"}, {"amount", 30}};
+    r.body["cardReversal"] = OJson{{"merchantOrderNo", "M-77"}, {"amount", 30}};
     r.purchaseAmount = Money::fromCents(5000);
     r.savedAt = QDateTime(QDate(2026, 3, 5), QTime(10, 15));
     if (code)
@@ -23,22 +26,22 @@ PendingGiftCardRefund pendingRefund(const char* code) {
     return r;
 }
 
-TEST(PendingGiftCardRefund, ItsFiguresAndItsStoredForm) {
-    PendingGiftCardRefund r = pendingRefund("GC-1");
-    EXPECT_EQ(r.cardAmount(), Money::fromCents(3000));
-    EXPECT_EQ(r.cashBack(), Money::fromCents(2000)) << "purchase 50, card 30";
+TEST(GiftCardRefundRecord, ItsFiguresAndItsStoredForm) {
+    PendingCardRefund r = pendingRefund("GC-1");
+    EXPECT_EQ(giftCardRefundCardAmount(r), Money::fromCents(3000));
+    EXPECT_EQ(giftCardRefundCashBack(r), Money::fromCents(2000)) << "purchase 50, card 30";
     r.cashAmount = Money::fromCents(1250);
-    EXPECT_EQ(r.cashBack(), Money::fromCents(1250)) << "the cash leg whatever the card took";
+    EXPECT_EQ(giftCardRefundCashBack(r), Money::fromCents(1250)) << "the cash leg whatever the card took";
     EXPECT_EQ(r.reference(), QStringLiteral("M-77"));
 
-    PendingGiftCardRefund bare = pendingRefund(nullptr);
-    bare.cardReversal = OJson::object();
-    EXPECT_EQ(bare.cardAmount(), bare.purchaseAmount);
-    EXPECT_EQ(bare.cashBack(), Money());
+    PendingCardRefund bare = pendingRefund(nullptr);
+    bare.body = OJson::object();
+    EXPECT_EQ(giftCardRefundCardAmount(bare), bare.purchaseAmount);
+    EXPECT_EQ(giftCardRefundCashBack(bare), Money());
     EXPECT_EQ(bare.reference(), QString());
-    EXPECT_TRUE(bare.isForCode(QStringLiteral("anything"))) << "no code stored";
+    EXPECT_TRUE(isGiftCardRefundFor(bare, QStringLiteral("anything"))) << "no code stored";
 
-    const PendingGiftCardRefund refused = r.withRefusal("card_already_refunded");
+    const PendingCardRefund refused = r.withRefusal("card_already_refunded");
     const OJson stored = refused.toJson();
     std::vector<std::string> keys;
     for (auto it = stored.begin(); it != stored.end(); ++it)
@@ -47,21 +50,21 @@ TEST(PendingGiftCardRefund, ItsFiguresAndItsStoredForm) {
                                               "cardCodeHash", "cashAmount"}));
     EXPECT_EQ(stored["cardCodeHash"], giftCardCodeHash(QStringLiteral("GC-1")));
     EXPECT_EQ(stored["savedAt"], QDateTime(QDate(2026, 3, 5), QTime(10, 15)).toUTC().toString(Qt::ISODateWithMs).toStdString());
-    const PendingGiftCardRefund back = PendingGiftCardRefund::fromJson(stored);
+    const PendingCardRefund back = PendingCardRefund::fromJson(CardRefundKind::giftCard, stored);
     EXPECT_EQ(back.savedAt, r.savedAt);
     EXPECT_EQ(back.lastRefusal, "card_already_refunded");
-    EXPECT_TRUE(back.isForCode(QStringLiteral("GC-1")));
-    EXPECT_FALSE(back.isForCode(QStringLiteral("GC-2")));
+    EXPECT_TRUE(isGiftCardRefundFor(back, QStringLiteral("GC-1")));
+    EXPECT_FALSE(isGiftCardRefundFor(back, QStringLiteral("GC-2")));
 
     // An older record keeps the plain code: it matches that code and no other.
     OJson older = stored;
     older.erase("cardCodeHash");
     older["cardCode"] = "GC-OLD";
-    EXPECT_TRUE(PendingGiftCardRefund::fromJson(older).isForCode(QStringLiteral("GC-OLD")));
-    EXPECT_FALSE(PendingGiftCardRefund::fromJson(older).isForCode(QStringLiteral("GC-1")));
+    EXPECT_TRUE(isGiftCardRefundFor(PendingCardRefund::fromJson(CardRefundKind::giftCard, older), QStringLiteral("GC-OLD")));
+    EXPECT_FALSE(isGiftCardRefundFor(PendingCardRefund::fromJson(CardRefundKind::giftCard, older), QStringLiteral("GC-1")));
     OJson badTime = stored;
     badTime["savedAt"] = "yesterday";
-    EXPECT_THROW(PendingGiftCardRefund::fromJson(badTime), std::invalid_argument);
+    EXPECT_THROW(PendingCardRefund::fromJson(CardRefundKind::giftCard, badTime), std::invalid_argument);
 }
 
 // Answers GET /api/gift-cards/by-id/<id> from its table, a 404 for others, or fails.
@@ -85,8 +88,8 @@ struct PendingRig {
     test::ObsTestLogger obs;
     device::InMemoryDevicePreferences prefs;
     int changes = 0;
-    std::shared_ptr<PendingGiftCardRefundStore> store =
-        std::make_shared<PendingGiftCardRefundStore>(prefs, obs.logger, [this] { ++changes; });
+    std::shared_ptr<PendingCardRefundStore> store =
+        std::make_shared<PendingCardRefundStore>(prefs, obs.logger, [this] { ++changes; });
     std::shared_ptr<ByIdTransport> transport = std::make_shared<ByIdTransport>();
     std::shared_ptr<network::ApiClient> client = std::make_shared<network::ApiClient>(transport);
     std::shared_ptr<GiftCardAdminRepository> repo = std::make_shared<GiftCardAdminRepository>([c = client] { return c; });
@@ -100,26 +103,27 @@ struct PendingRig {
     }
 };
 
-TEST(PendingGiftCardRefundStore, KeysReadsAndReports) {
+TEST(GiftCardRefundRecords, KeysReadsAndReports) {
     PendingRig rig;
-    rig.store->save(7, pendingRefund("GC-7"));
+    const CardRefundKind kind = CardRefundKind::giftCard;
+    rig.store->save(pendingRefund("GC-7"));
     rig.prefs.set("gift_card_pending_refund_abc", "{}");
-    EXPECT_EQ(rig.store->storedCardIds(), std::vector<std::int64_t>{7});
+    EXPECT_EQ(rig.store->storedIds(kind), std::vector<std::int64_t>{7});
     EXPECT_EQ(rig.changes, 1);
-    EXPECT_TRUE(rig.store->read(7, QStringLiteral("GC-7")));
-    EXPECT_TRUE(rig.store->hasUnreadable(7, QStringLiteral("GC-8"))) << "another card's code";
-    EXPECT_FALSE(rig.store->read(7, QStringLiteral("GC-8")));
+    EXPECT_TRUE(rig.store->read(kind, 7, giftCardRefundOf(QStringLiteral("GC-7"))));
+    EXPECT_TRUE(rig.store->hasUnreadable(kind, 7, giftCardRefundOf(QStringLiteral("GC-8")))) << "another card's code";
+    EXPECT_FALSE(rig.store->read(kind, 7, giftCardRefundOf(QStringLiteral("GC-8"))));
     rig.prefs.set("gift_card_pending_refund_9", "not json");
-    EXPECT_FALSE(rig.store->read(9, QStringLiteral("GC-9")));
+    EXPECT_FALSE(rig.store->read(kind, 9, giftCardRefundOf(QStringLiteral("GC-9"))));
     EXPECT_EQ(rig.reasons(), (std::vector<std::string>{"pending_refund_unreadable", "pending_refund_unreadable"}));
-    rig.store->clear(7);
+    rig.store->clear(kind, 7);
     EXPECT_EQ(rig.changes, 2);
-    EXPECT_FALSE(rig.store->peek(7));
+    EXPECT_FALSE(rig.store->peek(kind, 7));
 }
 
-TEST(PendingGiftCardRefundStore, PendingForCodesMatchesHereFirstAndEveryDoubtBlocks) {
+TEST(GiftCardRefundRecords, PendingForCodesMatchesHereFirstAndEveryDoubtBlocks) {
     PendingRig rig;
-    rig.store->save(3, pendingRefund("GC-3"));
+    rig.store->save(pendingRefund("GC-3", 3));
     rig.prefs.set("gift_card_pending_refund_4", "not json");
     EXPECT_TRUE(rig.pendingFor("GC-1\nGC-3"));
     EXPECT_TRUE(rig.transport->paths.empty()) << "matched here, the primary is not asked";
@@ -128,7 +132,7 @@ TEST(PendingGiftCardRefundStore, PendingForCodesMatchesHereFirstAndEveryDoubtBlo
     EXPECT_FALSE(rig.pendingFor("GC-1"));
     EXPECT_EQ(rig.transport->paths, std::vector<std::string>{"/api/gift-cards/by-id/4"});
     EXPECT_EQ(rig.reasons(), std::vector<std::string>{"pending_refund_card_not_found"});
-    EXPECT_TRUE(rig.store->peek(3)) << "reported, never cleared here";
+    EXPECT_TRUE(rig.store->peek(CardRefundKind::giftCard, 3)) << "reported, never cleared here";
 
     rig.transport->cards["/api/gift-cards/by-id/4"] = R"({"id":4,"code":"GC-1","balance":0})";
     EXPECT_TRUE(rig.pendingFor("GC-1")) << "the primary names the card's code";
@@ -136,7 +140,7 @@ TEST(PendingGiftCardRefundStore, PendingForCodesMatchesHereFirstAndEveryDoubtBlo
     EXPECT_TRUE(rig.pendingFor("GC-2")) << "no answer keeps the sale blocked";
 }
 
-TEST(PendingGiftCardRefundStore, ATicketsGiftCardCodes) {
+TEST(GiftCardRefundRecords, ATicketsGiftCardCodes) {
     models::TicketWithDetails t;
     EXPECT_FALSE(giftCardCodesKey(t));
     models::TicketGiftCardDto a;
