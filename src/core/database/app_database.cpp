@@ -239,18 +239,17 @@ void AppDatabase::useWriteAheadLog(Connection& c) {
 // of its own, beside the requests (a copy on the store thread, even after a reply, delays the next
 // request); a log that keeps growing all the same (readers holding it) is copied at once.
 //
-// SQLite resets the log only for a transaction that starts after a copy is complete. While sales come
-// faster than a copy (each transaction starting as the copy of the previous commit still runs), the
-// log is not reset and stays over the limit: the copier is then asked again only once as many pages
-// again were added, not after every commit, each copy syncing the store file beside that commit's
-// own sync of the log.
+// SQLite resets the log only for a transaction that starts after a copy is complete. A copy takes the
+// log as it stood when the copy began, so commits made while it runs stay to be copied: while the log
+// is over the limit, every commit asks for one more copy (the copier folds the asks made during a copy
+// into one copy after it), each copying only what is new, until one is complete before the next
+// commit begins and that commit starts the log again.
 //
 // A log taken away under the running program (deleted or moved by hand, a cleaner, a copy of the data
 // folder that moved the files) leaves SQLite appending commits to a file that no longer has a name:
 // they would be lost at the next power cut or crash. After each commit the log's name is checked;
 // once it no longer names the open log, the log is copied into the store file and a new one begun.
 void AppDatabase::installCheckpointPolicy() {
-    copyAskedAtPages_ = 0;
     logWatchOf(worker_, options_.path)->fileId = 0;
     // Runs between requests, on the store thread: every commit so far is in the open log, which
     // SQLite still reads. A full copy puts them all into the store file, and closing the connection
@@ -291,13 +290,9 @@ void AppDatabase::installCheckpointPolicy() {
                 self->post([self] { NewLog::start(self); });
                 return SQLITE_OK;
             }
-            if (pages < self->copyAskedAtPages_)
-                self->copyAskedAtPages_ = 0; // the log was reset since
             if (pages >= kCheckpointHardPages) {
                 self->checkpointNow();
-            } else if (pages >= kCheckpointPages &&
-                       (self->copyAskedAtPages_ == 0 || pages - self->copyAskedAtPages_ >= kCheckpointPages)) {
-                self->copyAskedAtPages_ = pages;
+            } else if (pages >= kCheckpointPages) {
                 WalCheckpointer* copier = logCopierOf(self->worker_);
                 if (!copier) {
                     copier = new WalCheckpointer(self->options_.path.toStdString(), self->worker_);

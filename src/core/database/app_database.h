@@ -195,8 +195,6 @@ private:
     std::unique_ptr<Connection> connection_;
     UpgradeRoutine upgrade_;
     int transactionDepth_ = 0;
-    // The log's length when its copy was last asked for (0: not since the log was last reset).
-    int copyAskedAtPages_ = 0;
 
     // Change reports: tables written by the open transaction, at each open savepoint, and committed
     // but not yet told.

@@ -219,6 +219,29 @@ TEST(StoreDurability, ALogResetAfterItsCopyIsCopiedAgainWhenItFillsAgain) {
     EXPECT_EQ(durableText(*db, "PRAGMA integrity_check"), "ok");
 }
 
+// A salon's day: small sales keep coming while the copy of a long log runs. What they add after the
+// copy began is copied too, so the log is reset once the sales pause, not left to grow all day.
+TEST(StoreDurability, CommitsMadeWhileTheLogIsCopiedAreCopiedTooAndTheLogIsResetAfterThem) {
+    TempDir dir;
+    const QString path = dir.file("glimmerpad.db");
+    auto db = durableStore(path);
+    const std::int64_t rows = AppDatabase::kCheckpointPages * 4096 / 1000 + 200;
+    db->transaction([&] {
+        for (std::int64_t i = 0; i < rows; ++i)
+            db->execute("INSERT INTO probe (name, body) VALUES ('bulk', ?)", {std::string(1000, 'x')});
+    });
+    // Each sale a commit of its own, the first while the copy of the bulk has only begun.
+    for (int i = 0; i < 200; ++i)
+        db->transaction([&] { db->execute("INSERT INTO probe (name, body) VALUES ('sale', ?)", {std::string(500, 's')}); });
+    EXPECT_TRUE(durableWaitForTheLogCopy(path)) << "the sales made during the copy were never copied";
+    db->transaction([&] { db->execute("INSERT INTO probe (name) VALUES ('reset')"); });
+    const auto logged = db->select("PRAGMA wal_checkpoint(PASSIVE)");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_LT(std::get<std::int64_t>(logged[0].at(1)), AppDatabase::kCheckpointPages / 2) << "the log was not reset";
+    EXPECT_EQ(durableInteger(*db, "SELECT COUNT(*) FROM probe WHERE name = 'sale'"), 200);
+    EXPECT_EQ(durableText(*db, "PRAGMA integrity_check"), "ok");
+}
+
 TEST(StoreFiles, ACopyOfAKilledStoreCarriesTheCommitsOfItsLog) {
     TempDir dir;
     const QString path = dir.file("glimmerpad.db");
