@@ -81,12 +81,9 @@ void RefundDialogViewModel::toggle(const QString& key) {
         selectionChanged();
         return;
     }
-    for (const QVariant& row : units_.rows(t, QStringLiteral("refundUnit_"), logDollars, [](bool) { return QString(); })) {
-        const QVariantMap m = row.toMap();
-        if (m.value(QStringLiteral("key")).toString() == key &&
-            units_.toggle(t, m.value(QStringLiteral("lineId")).toLongLong(), m.value(QStringLiteral("unit")).toLongLong()))
-            selectionChanged();
-    }
+    const QStringList parts = key.startsWith(QLatin1String("refundUnit_")) ? key.mid(11).split(QLatin1Char('_')) : QStringList();
+    if (parts.size() == 2 && units_.toggleShown(t, parts[0].toLongLong(), parts[1].toLongLong()))
+        selectionChanged();
 }
 
 QVariantList RefundDialogViewModel::rows() const {

@@ -99,6 +99,13 @@ bool UnitPicks::toggle(const models::TicketWithDetails& ticket, Id lineId, std::
     return false;
 }
 
+bool UnitPicks::toggleShown(const models::TicketWithDetails& ticket, Id lineId, std::int64_t index) {
+    for (const auto& p : ticket.products)
+        if (p.id == lineId)
+            return index < p.quantity && toggle(ticket, lineId, index - consumed(ticket, p));
+    return false;
+}
+
 bool UnitPicks::picked(Id lineId, std::int64_t position) const {
     const auto it = byLine_.find(lineId);
     return it != byLine_.end() && it->second.count(position) > 0;

@@ -98,6 +98,9 @@ class UnitPicks {
 public:
     // Turns the open unit at `position` of the line on or off; false when the line has no such unit.
     bool toggle(const models::TicketWithDetails& ticket, Id lineId, std::int64_t position);
+    // The same for the unit shown at `index` among all of the line's units (those that went back
+    // first, which cannot be picked).
+    bool toggleShown(const models::TicketWithDetails& ticket, Id lineId, std::int64_t index);
     bool picked(Id lineId, std::int64_t position) const;
     std::int64_t count(Id lineId) const;
     bool empty() const { return byLine_.empty(); }
