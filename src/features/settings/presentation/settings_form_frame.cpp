@@ -213,13 +213,12 @@ QCoro::Task<> ListOrderSave::run() {
     reread_();
 }
 
-FormPageSave::FormPageSave(std::function<void()> changed, std::function<void()> saved, std::function<void()> left)
-    : changed_(std::move(changed)), saved_(std::move(saved)), left_(std::move(left)) {}
+FormPageLeave::FormPageLeave(std::function<void()> left) : left_(std::move(left)) {}
 
-FormPageSave::~FormPageSave() { *alive_ = false; }
+FormPageLeave::~FormPageLeave() { *alive_ = false; }
 
-void FormPageSave::leave(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save) {
-    if (saving_ || asking_)
+void FormPageLeave::leave(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save) {
+    if (asking_)
         return;
     if (!draft_.unsaved()) {
         left_();
@@ -228,7 +227,7 @@ void FormPageSave::leave(KitDialogs* dialogs, std::function<QCoro::Task<bool>()>
     utils::detach(leaveNow(dialogs, std::move(save)), {});
 }
 
-QCoro::Task<> FormPageSave::leaveNow(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save) {
+QCoro::Task<> FormPageLeave::leaveNow(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save) {
     const std::shared_ptr<bool> alive = alive_;
     asking_ = true;
     const LeaveAnswer answer = co_await askAboutUnsavedChanges(dialogs);
@@ -240,6 +239,11 @@ QCoro::Task<> FormPageSave::leaveNow(KitDialogs* dialogs, std::function<QCoro::T
     else if (answer == LeaveAnswer::save)
         co_await save();
 }
+
+FormPageSave::FormPageSave(std::function<void()> changed, std::function<void()> saved, std::function<void()> left)
+    : FormPageLeave(std::move(left)), changed_(std::move(changed)), saved_(std::move(saved)) {}
+
+FormPageSave::~FormPageSave() { *alive_ = false; }
 
 QCoro::Task<bool> showFormPage(KitDialogs* dialogs, QUrl page, QPointer<QObject> form) {
     if (!dialogs || !form)

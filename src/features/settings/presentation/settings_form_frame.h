@@ -171,12 +171,42 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-// The save of a form page that closes once the primary took it: one at a time, shown as saving
-// until its write ends; `saved` is told (the page closes) when it went through. Left by its back
-// tap or Escape with changes, the page asks first.
-class FormPageSave {
+// A form page closed by its back tap or Escape: with changes, it asks first.
+class FormPageLeave {
 public:
     // `left` closes the page without an answer.
+    explicit FormPageLeave(std::function<void()> left);
+    ~FormPageLeave();
+    FormPageLeave(const FormPageLeave&) = delete;
+    FormPageLeave& operator=(const FormPageLeave&) = delete;
+
+    // The form's draft (see FormDraft), stored as the page opens.
+    template <class D>
+    void trackDraft(std::function<D()> shown) {
+        draft_.track(std::move(shown));
+    }
+    bool unsaved() const { return draft_.unsaved(); }
+    // What the page shows now counts as stored (a read that filled it).
+    void markStored() const { draft_.markStored(); }
+    // The back tap or Escape: `left` at once without changes; with changes as staff answer the
+    // question: Discard tells `left`, Save runs `save` (which closes the page once it went
+    // through), Stay keeps the page.
+    void leave(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save);
+
+private:
+    QCoro::Task<> leaveNow(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save);
+
+    std::function<void()> left_;
+    bool asking_ = false;
+    FormDraft draft_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The save of a form page that closes once the primary took it: one at a time, shown as saving
+// until its write ends; `saved` is told (the page closes) when it went through. Left with
+// changes, the page asks first.
+class FormPageSave : public FormPageLeave {
+public:
     FormPageSave(std::function<void()> changed, std::function<void()> saved, std::function<void()> left);
     ~FormPageSave();
     FormPageSave(const FormPageSave&) = delete;
@@ -187,26 +217,10 @@ public:
     template <class V>
     QCoro::Task<bool> run(std::function<QCoro::Task<bool>(V)> send, V values);
 
-    // The form's draft (see FormDraft), stored as the page opens.
-    template <class D>
-    void trackDraft(std::function<D()> shown) {
-        draft_.track(std::move(shown));
-    }
-    bool unsaved() const { return draft_.unsaved(); }
-    // The page's back tap or Escape: `left` at once without changes; with changes as staff answer
-    // the question: Discard tells `left`, Save runs `save` (which closes the page once it went
-    // through), Stay keeps the page.
-    void leave(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save);
-
 private:
-    QCoro::Task<> leaveNow(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save);
-
     std::function<void()> changed_;
     std::function<void()> saved_;
-    std::function<void()> left_;
     bool saving_ = false;
-    bool asking_ = false;
-    FormDraft draft_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
