@@ -9,9 +9,13 @@
 #include "router_fakes.h"
 #include "wait.h"
 
+#include <QCoro/QCoroFuture>
+#include <QPromise>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace glimmerpad;
 using namespace glimmerpad::router;
@@ -307,6 +311,88 @@ TEST_F(RouterFixture, RepeatedRefreshesShareOneOpenPrompt) {
     prompt.answer(true);
     settle();
     EXPECT_EQ(router->location(), QStringLiteral("/reports"));
+}
+
+namespace {
+
+QCoro::Task<bool> rtLeaveAnswer(QFuture<bool> answer) {
+    co_return co_await answer;
+}
+
+// A page's question before it goes, answered by the test.
+struct ScriptedLeave {
+    int asked = 0;
+    std::shared_ptr<QPromise<bool>> open;
+    std::shared_ptr<void> hold;
+
+    void holdOn(AppRouter& router) {
+        hold = router.askBeforeLeaving([this] {
+            ++asked;
+            open = std::make_shared<QPromise<bool>>();
+            open->start();
+            return rtLeaveAnswer(open->future());
+        });
+    }
+    void answer(bool leave) {
+        const std::shared_ptr<QPromise<bool>> promise = std::exchange(open, nullptr);
+        promise->addResult(leave);
+        promise->finish();
+    }
+};
+
+} // namespace
+
+TEST_F(RouterFixture, APageThatAsksBeforeLeavingKeepsItsPlaceUntilItLetsGo) {
+    signInWith({P::accessSettings, P::accessReports});
+    go(QStringLiteral("/settings/printer"));
+    ScriptedLeave printer;
+    printer.holdOn(*router);
+
+    // A step back asks; a "no" keeps the page on show.
+    router->back();
+    ASSERT_TRUE(test::waitUntil([&] { return printer.open != nullptr; }));
+    printer.answer(false);
+    settle();
+    EXPECT_EQ(router->location(), QStringLiteral("/settings/printer"));
+
+    // Another location asks once, also for a second one tapped while the question is open; the
+    // last one tapped is where the "yes" goes.
+    router->go(QStringLiteral("/reports"));
+    ASSERT_TRUE(test::waitUntil([&] { return printer.open != nullptr; }));
+    router->go(QStringLiteral("/tickets"));
+    settle();
+    EXPECT_EQ(printer.asked, 2) << "one question for both";
+    EXPECT_EQ(router->location(), QStringLiteral("/settings/printer")) << "nothing moves while it is open";
+    printer.answer(true);
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/tickets"); }));
+    printer.hold.reset();
+
+    // A page laid over it does not take it away, and stepping back from that one asks only that one.
+    go(QStringLiteral("/settings/printer"));
+    printer.holdOn(*router);
+    test::waitFor(router->pushLocation(QStringLiteral("/reports")));
+    EXPECT_EQ(printer.asked, 2) << "a page laid over it asks nothing";
+    ScriptedLeave reports;
+    reports.holdOn(*router);
+    router->back();
+    ASSERT_TRUE(test::waitUntil([&] { return reports.open != nullptr; }));
+    reports.answer(true);
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/settings/printer"); }));
+    EXPECT_EQ(printer.asked, 2);
+    reports.hold.reset();
+
+    // Without changes the page lets go at once; a hold that went asks nothing.
+    printer.hold.reset();
+    go(QStringLiteral("/tickets"));
+    EXPECT_EQ(router->location(), QStringLiteral("/tickets"));
+    EXPECT_EQ(printer.asked, 2);
+
+    // A sign-out takes any page away without asking.
+    go(QStringLiteral("/settings/printer"));
+    printer.holdOn(*router);
+    session.signOut();
+    ASSERT_TRUE(test::waitUntil([&] { return router->location() == QStringLiteral("/pin"); }));
+    EXPECT_EQ(printer.asked, 2);
 }
 
 TEST_F(RouterFixture, AnElevationForSettingsLastsWhileSettingsIsOnTheStack) {

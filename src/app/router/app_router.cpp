@@ -10,7 +10,9 @@
 #include <QLoggingCategory>
 #include <QPromise>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcRouter, "glimmerpad.router")
 
@@ -158,19 +160,80 @@ QCoro::Task<> AppRouter::refreshNow() {
     if (!*alive || generation != generation_ || outcome.verdict != Verdict::redirect)
         co_return;
     const QVariant noValue;
-    co_await navigate(outcome.location, noValue, false);
+    co_await navigate(outcome.location, noValue, false, false);
 }
 
 void AppRouter::back() {
+    stepBack();
+}
+
+QCoro::Task<> AppRouter::stepBack() {
     if (stack_.size() > 1) {
+        const std::size_t keep = stack_.size() - 1;
+        std::vector<LeaveQuestion> questions = leaveQuestions(keep);
+        if (!questions.empty()) {
+            const auto alive = alive_;
+            const quint64 generation = ++generation_;
+            const bool leave = co_await mayLeave(std::move(questions));
+            if (!*alive || !leave || generation != generation_ || stopped_ || stack_.size() != keep + 1)
+                co_return;
+        }
         std::vector<RouteMatch> shorter(stack_.begin(), stack_.end() - 1);
         commit(std::move(shorter));
-        return;
+        co_return;
     }
     if (!stack_.empty() && stack_.back().chain.size() > 1) {
         const RouteMatch& top = stack_.back();
-        go(top.locationAt(top.chain.size() - 2));
+        co_await goTo(top.locationAt(top.chain.size() - 2));
     }
+}
+
+std::shared_ptr<void> AppRouter::askBeforeLeaving(LeaveQuestion question) {
+    auto hold = std::make_shared<LeaveHold>(LeaveHold{std::max<std::size_t>(stack_.size(), 1), std::move(question)});
+    std::erase_if(leaveHolds_, [](const std::weak_ptr<LeaveHold>& h) { return h.expired(); });
+    leaveHolds_.push_back(hold);
+    return hold;
+}
+
+std::vector<AppRouter::LeaveQuestion> AppRouter::leaveQuestions(std::size_t keep) {
+    std::vector<LeaveQuestion> out;
+    for (auto it = leaveHolds_.rbegin(); it != leaveHolds_.rend(); ++it)
+        if (const std::shared_ptr<LeaveHold> hold = it->lock(); hold && hold->depth > keep && hold->question)
+            out.push_back(hold->question);
+    return out;
+}
+
+QCoro::Task<bool> AppRouter::mayLeave(std::vector<LeaveQuestion> questions) {
+    if (pendingLeave_) {
+        const QFuture<bool> open = *pendingLeave_;
+        co_return co_await open;
+    }
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    const QFuture<bool> answer = promise->future();
+    pendingLeave_ = answer;
+    auto run = [](std::vector<LeaveQuestion> questions, std::shared_ptr<QPromise<bool>> done, std::shared_ptr<bool> alive,
+                  AppRouter* self) -> QCoro::Task<> {
+        bool leave = true;
+        for (const LeaveQuestion& question : questions) {
+            try {
+                leave = co_await question();
+            } catch (const std::exception& e) {
+                // A question that cannot be asked keeps nobody on the page.
+                qCWarning(lcRouter) << "[AppRouter] the question before leaving failed:" << e.what();
+            } catch (...) {
+                qCWarning(lcRouter) << "[AppRouter] the question before leaving failed";
+            }
+            if (!leave)
+                break;
+        }
+        if (*alive)
+            self->pendingLeave_.reset();
+        done->addResult(leave);
+        done->finish();
+    };
+    run(std::move(questions), promise, alive_, this);
+    co_return co_await answer;
 }
 
 void AppRouter::stop() {
@@ -184,11 +247,19 @@ void AppRouter::restore(std::vector<RouteMatch> stack) {
     commit(std::move(stack));
 }
 
-QCoro::Task<> AppRouter::navigate(QString location, QVariant value, bool push) {
+QCoro::Task<> AppRouter::navigate(QString location, QVariant value, bool push, bool asks) {
     if (stopped_)
         co_return;
     const auto alive = alive_;
     const quint64 generation = ++generation_;
+    if (asks && !push) {
+        std::vector<LeaveQuestion> questions = leaveQuestions(0);
+        if (!questions.empty()) {
+            const bool leave = co_await mayLeave(std::move(questions));
+            if (!*alive || !leave || generation != generation_ || stopped_)
+                co_return;
+        }
+    }
     QString target = std::move(location);
     for (int hops = 0;; ++hops) {
         // A location that names no route (an unknown path, an id that is not a number) is the

@@ -37,7 +37,9 @@ struct RouterInputs {
 // the current ones. Before every navigation, and again for the current location whenever the staff
 // session or the onboarding state changes, the redirect applies the onboarding, device-role and
 // sign-in rules and the route permissions, asking for a PIN in place when one is missing. A
-// location that names no route goes to the dashboard.
+// location that names no route goes to the dashboard. A page on show may ask before a step back or
+// another location takes it away (`askBeforeLeaving`): the navigation waits for the answer, and
+// goes on only when it lets it; the redirect's own moves (a sign-out) do not ask.
 class AppRouter : public QObject, public boot::ShellNavigation {
     Q_OBJECT
     QML_ELEMENT
@@ -70,11 +72,14 @@ public:
     QCoro::Task<> pushLocation(QString location, QVariant value = {});
     // Runs the redirect again for the location on screen.
     QCoro::Task<> refreshNow();
+    // One step back once the pages it takes away let it (at once when none asks).
+    QCoro::Task<> stepBack();
 
     Q_INVOKABLE void go(const QString& location, const QVariant& value = {}) override;
     Q_INVOKABLE void push(const QString& location, const QVariant& value = {}) override;
     // One step back: the last pushed location, else the parent page of a nested one.
     Q_INVOKABLE void back() override;
+    std::shared_ptr<void> askBeforeLeaving(LeaveQuestion question) override;
     Q_INVOKABLE void refresh();
     // The first navigation, to the initial location.
     void start();
@@ -95,7 +100,19 @@ private:
         QString location;
     };
 
-    QCoro::Task<> navigate(QString location, QVariant value, bool push);
+    // A page's question before it goes, with the depth of the stack it was asked on.
+    struct LeaveHold {
+        std::size_t depth = 0;
+        LeaveQuestion question;
+    };
+
+    // `asks`: the pages a new location takes away may keep it from going.
+    QCoro::Task<> navigate(QString location, QVariant value, bool push, bool asks = true);
+    // The questions of the pages that go when the stack is cut to `keep` entries, newest first.
+    std::vector<LeaveQuestion> leaveQuestions(std::size_t keep);
+    // Asks them one after the other until one keeps its page; one question open at a time, which
+    // every navigation that comes meanwhile waits for.
+    QCoro::Task<bool> mayLeave(std::vector<LeaveQuestion> questions);
     QCoro::Task<Outcome> redirect(QString target);
     QCoro::Task<bool> askOnce(Permission permission, QString forRoute);
     bool can(Permission permission) const;
@@ -104,6 +121,8 @@ private:
     RouterInputs in_;
     std::vector<RouteMatch> stack_;
     std::optional<QFuture<bool>> pendingPrompt_;
+    std::vector<std::weak_ptr<LeaveHold>> leaveHolds_;
+    std::optional<QFuture<bool>> pendingLeave_;
     quint64 generation_ = 0;
     bool stopped_ = false;
     device::Subscription sessionWatch_, onboardingWatch_;

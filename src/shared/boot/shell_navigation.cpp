@@ -29,4 +29,8 @@ QStringList LateShellNavigation::stackLocations() const {
     return router_ ? router_->stackLocations() : QStringList();
 }
 
+std::shared_ptr<void> LateShellNavigation::askBeforeLeaving(LeaveQuestion question) {
+    return router_ ? router_->askBeforeLeaving(std::move(question)) : nullptr;
+}
+
 } // namespace glimmerpad::boot

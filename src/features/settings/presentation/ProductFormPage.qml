@@ -9,9 +9,12 @@ FormPage {
     objectName: "productFormPage"
     required property ProductFormViewModel vm
     canLeave: !vm.saving
+    unsaved: vm.unsaved
+    onLeaveAsked: vm.leave()
     Connections {
         target: page.vm
         function onFinished() { page.answer(true) }
+        function onLeft() { page.answer(undefined) }
     }
 
     SettingsScaffold {

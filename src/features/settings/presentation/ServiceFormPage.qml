@@ -11,9 +11,12 @@ FormPage {
     objectName: "serviceFormPage"
     required property ServiceFormViewModel vm
     canLeave: !vm.saving
+    unsaved: vm.unsaved
+    onLeaveAsked: vm.leave()
     Connections {
         target: page.vm
         function onFinished() { page.answer(true) }
+        function onLeft() { page.answer(undefined) }
     }
 
     SettingsScaffold {

@@ -12,9 +12,12 @@ FormPage {
     objectName: "servicePackageFormPage"
     required property ServicePackageFormViewModel vm
     canLeave: !vm.saving
+    unsaved: vm.unsaved
+    onLeaveAsked: vm.leave()
     Connections {
         target: page.vm
         function onFinished() { page.answer(true) }
+        function onLeft() { page.answer(undefined) }
     }
 
     component MoneyEntry: GlassTextField {

@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace glimmerpad::settings {
 
 namespace {
@@ -75,6 +77,8 @@ PrinterSettingsViewModel::PrinterSettingsViewModel(Deps deps, QObject* parent)
         address_ = config_.networkIp;
         port_ = QString::number(config_.networkPort);
     }
+    form_.trackDraft<std::pair<printing::PrinterConfig, QString>>([this] { return std::pair(formConfig(), language_); });
+    form_.askBeforeLeaving(deps_.navigation, [this] { return saveNow(); });
     deps_.services.onLanguageChange(this, [this] { emit changed(); });
 }
 

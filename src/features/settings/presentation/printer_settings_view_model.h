@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace glimmerpad::boot {
+class ShellNavigation;
+}
+
 namespace glimmerpad::settings {
 
 class SettingsRepository;
@@ -29,7 +33,7 @@ int printerPortOf(const QString& text);
 
 // This device's receipt printer (off, network or USB, with its three printing switches, kept in
 // the device's preferences) and the store's receipt language: the network scan, the USB list and
-// a fixed test receipt.
+// a fixed test receipt. Left with changes, it asks whether to save them first.
 class PrinterSettingsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,6 +49,7 @@ class PrinterSettingsViewModel : public QObject {
     Q_PROPERTY(bool customerCopyForCard READ customerCopyForCard NOTIFY changed)
     Q_PROPERTY(QString receiptLanguage READ receiptLanguage NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY changed)
     Q_PROPERTY(bool testing READ testing NOTIFY changed)
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
 
@@ -60,6 +65,8 @@ public:
         std::function<QCoro::Task<QList<QPair<QString, QString>>>()> discoverUsb;
         // The transport of a test print (recorded as a printer breadcrumb).
         TransportFactory transport;
+        // Asks before the page with changes is left; none for a page shown alone.
+        boot::ShellNavigation* navigation = nullptr;
     };
 
     explicit PrinterSettingsViewModel(Deps deps, QObject* parent = nullptr);
@@ -76,6 +83,7 @@ public:
     bool customerCopyForCard() const { return config_.autoPrintCustomerCopyForCard; }
     QString receiptLanguage() const { return language_; }
     bool saving() const { return form_.saving(); }
+    bool unsaved() const { return form_.unsaved(); }
     bool testing() const { return testing_; }
     bool scanning() const { return form_.scanning(); }
 

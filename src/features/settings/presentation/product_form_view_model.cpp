@@ -120,7 +120,12 @@ ProductFormViewModel::ProductFormViewModel(std::optional<ProductDto> product, st
         connect(&read, &CatalogueReadBase::changed, this, &ProductFormViewModel::changed);
         watch_ = read.watch();
     }
+    pageSave_.trackDraft<QVariantList>([this] { return draft(); });
     services_.onLanguageChange(this, [this] { emit changed(); });
+}
+
+QVariantList ProductFormViewModel::draft() const {
+    return {name_, nameAlt_, price_, costPrice_, sku_, stock_, categoryId_, priceType_, trackInventory_};
 }
 
 QString ProductFormViewModel::title() const {
@@ -255,6 +260,10 @@ std::optional<ProductFormValues> ProductFormViewModel::values() {
 
 void ProductFormViewModel::save() {
     submit();
+}
+
+void ProductFormViewModel::leave() {
+    pageSave_.leave(services_.dialogs, [this] { return submit(); });
 }
 
 QCoro::Task<bool> ProductFormViewModel::submit() {

@@ -60,6 +60,7 @@ class ProductFormViewModel : public QObject {
     Q_PROPERTY(QString categoryState READ categoryState NOTIFY changed)
     Q_PROPERTY(QString categoryError READ categoryError NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY changed)
 
 public:
     // True once the primary has taken the values.
@@ -101,17 +102,26 @@ public:
     QString categoryState() const;
     QString categoryError() const;
     bool saving() const { return pageSave_.saving(); }
+    // The form differs from what it opened with.
+    bool unsaved() const { return pageSave_.unsaved(); }
 
     // The values, or none (and the required-fields toast) when a required field is missing.
     std::optional<ProductFormValues> values();
     Q_INVOKABLE void save();
+    // The page's back tap or Escape: asks first while the form has changes.
+    Q_INVOKABLE void leave();
     QCoro::Task<bool> submit();
 
 signals:
     void changed();
     void finished();
+    // Closes the page without an answer.
+    void left();
 
 private:
+    // The fields as the page shows them.
+    QVariantList draft() const;
+
     ScreenServices services_;
     CatalogueQueries* queries_ = nullptr;
     std::shared_ptr<void> watch_;
@@ -128,7 +138,7 @@ private:
     qint64 categoryId_ = 0;
     QString priceType_ = QStringLiteral("fixed");
     bool trackInventory_ = false;
-    FormPageSave pageSave_{[this] { emit changed(); }, [this] { emit finished(); }};
+    FormPageSave pageSave_{[this] { emit changed(); }, [this] { emit finished(); }, [this] { emit left(); }};
 };
 
 // Saves a product from its form: a create, or an update of `productId` that sends every key (an

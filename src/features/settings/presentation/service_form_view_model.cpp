@@ -208,8 +208,24 @@ ServiceFormViewModel::ServiceFormViewModel(std::optional<models::ServiceDto> ser
                         self->sideDataChanged();
                 }));
     }
+    leave_.trackDraft<QVariantList>([this] { return draft(); });
     sideDataChanged();
     deps_.services.onLanguageChange(this, [this] { emit changed(); });
+}
+
+QVariantList ServiceFormViewModel::draft() const {
+    QVariantList extras, days, resources, addOns;
+    for (const Extra& e : extras_)
+        extras << static_cast<int>(e.kind) << e.minutes;
+    for (const Day& d : days_)
+        days << d.enabled << d.start << d.end;
+    for (const std::int64_t id : resourceIds_)
+        resources << QVariant::fromValue<qint64>(id);
+    for (const std::int64_t id : addOnIds_)
+        addOns << QVariant::fromValue<qint64>(id);
+    return {name_,      nameAlt_, price_, minutes_,  percent_, flat_, commissionType_,
+            priceType_, QVariant::fromValue<qint64>(categoryId_), extras, days, resources, addOns,
+            autoPrompt_, deposit_->required(), deposit_->overrideOn(), deposit_->modeText(), deposit_->valueText()};
 }
 
 ServiceFormViewModel::~ServiceFormViewModel() {
@@ -223,6 +239,8 @@ void ServiceFormViewModel::sideDataChanged() {
         emit changed();
         return;
     }
+    // What a read fills in while staff changed nothing counts as the form's start.
+    const bool untouched = !leave_.unsaved();
     if (deps_.queries && !availabilityLoaded_) {
         auto& read = deps_.queries->serviceAvailability(service_->id);
         if (read.value() && !read.loading()) {
@@ -253,6 +271,8 @@ void ServiceFormViewModel::sideDataChanged() {
             addOnIds_ = links.value()->noAddOnEndpoint ? std::vector<std::int64_t>() : links.value()->of(service_->id);
         }
     }
+    if (untouched)
+        leave_.markStored();
     emit changed();
 }
 
@@ -654,6 +674,10 @@ std::optional<ServiceFormValues> ServiceFormViewModel::values() {
 
 void ServiceFormViewModel::save() {
     submit();
+}
+
+void ServiceFormViewModel::leave() {
+    leave_.leave(deps_.services.dialogs, [this] { return submit(); });
 }
 
 QCoro::Task<bool> ServiceFormViewModel::submit() {

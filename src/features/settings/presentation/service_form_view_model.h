@@ -3,6 +3,7 @@
 #include "core/booking/service_availability.h"
 #include "core/models/service_dto.h"
 #include "features/booking/presentation/service_deposit_draft.h"
+#include "features/settings/presentation/settings_form_frame.h"
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
@@ -56,6 +57,7 @@ std::optional<QString> addOnRefusalText(const std::string& code);
 // The service form page: names, category, price type and price, duration, commission, extra time,
 // bookable hours, resources, add-ons and the online booking deposit. Save checks the fields and
 // runs the opener's save; the page stays open until it went through, and shows why it did not.
+// Left with changes, it asks first.
 class ServiceFormViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -96,6 +98,7 @@ class ServiceFormViewModel : public QObject {
     Q_PROPERTY(bool depositsOn READ depositsOn NOTIFY changed)
     Q_PROPERTY(QString servicesScope READ servicesScope NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY changed)
 
 public:
     // The opener's save: throws what failed.
@@ -159,6 +162,8 @@ public:
     bool depositsOn() const { return deps_.depositsOn && deps_.depositsOn(); }
     QString servicesScope() const;
     bool saving() const { return saving_; }
+    // The form differs from what it opened with (or what its reads filled in since).
+    bool unsaved() const { return leave_.unsaved(); }
     const std::vector<std::int64_t>& addOnIds() const { return addOnIds_; }
 
     Q_INVOKABLE void addExtra();
@@ -178,6 +183,8 @@ public:
     Q_INVOKABLE void pickAddOns();
     void setAddOnIds(std::vector<std::int64_t> ids);
     Q_INVOKABLE void save();
+    // The page's back tap or Escape: asks first while the form has changes.
+    Q_INVOKABLE void leave();
 
     // The values after the checks, or none (with the check's toast).
     std::optional<ServiceFormValues> values();
@@ -187,6 +194,8 @@ public:
 signals:
     void changed();
     void finished();
+    // Closes the page without an answer.
+    void left();
 
 private:
     struct Day {
@@ -200,6 +209,8 @@ private:
     };
     void sideDataChanged();
     void toastError(const QString& text) const;
+    // The fields as the page shows them.
+    QVariantList draft() const;
 
     Deps deps_;
     Save save_;
@@ -222,6 +233,7 @@ private:
     bool autoPrompt_ = false;
     booking::ServiceDepositDraft* deposit_ = nullptr;
     bool saving_ = false;
+    FormPageLeave leave_{[this] { emit left(); }};
     bool availabilityLoaded_ = false;
     bool resourcesLoaded_ = false;
     bool addOnsLoaded_ = false;

@@ -128,7 +128,18 @@ ServicePackageFormViewModel::ServicePackageFormViewModel(std::optional<ServicePa
         scope_ = QStringLiteral("service");
     }
     watchScopeReads();
+    pageSave_.trackDraft<QVariantList>([this] { return draft(); });
     services_.onLanguageChange(this, [this] { emit changed(); });
+}
+
+QVariantList ServicePackageFormViewModel::draft() const {
+    QVariantList categories;
+    for (const std::int64_t id : categoryIds_)
+        categories << QVariant::fromValue<qint64>(id);
+    return {type_,      commissionType_, scope_,    allowProducts_, QVariant::fromValue<qint64>(serviceId_.value_or(0)),
+            categories, name_,           nameAlt_,  price_,         sessions_,
+            validDays_, redemptionBase_, commissionPercent_,        commissionFlat_,
+            faceValue_, dailyLimit_,     weeklyLimit_};
 }
 
 void ServicePackageFormViewModel::watchScopeReads() {
@@ -401,6 +412,10 @@ std::variant<Json, QString> ServicePackageFormViewModel::evaluate() const {
 
 void ServicePackageFormViewModel::save() {
     submit();
+}
+
+void ServicePackageFormViewModel::leave() {
+    pageSave_.leave(services_.dialogs, [this] { return submit(); });
 }
 
 QCoro::Task<bool> ServicePackageFormViewModel::submit() {

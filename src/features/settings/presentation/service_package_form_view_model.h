@@ -69,6 +69,7 @@ class ServicePackageFormViewModel : public QObject {
     Q_PROPERTY(QString categoryState READ categoryState NOTIFY changed)
     Q_PROPERTY(QString categoryError READ categoryError NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY changed)
 
 public:
     // True once the primary has taken the body.
@@ -135,10 +136,14 @@ public:
     QString categoryError() const;
     Q_INVOKABLE void toggleCategory(double id);
     bool saving() const { return pageSave_.saving(); }
+    // The form differs from what it opened with.
+    bool unsaved() const { return pageSave_.unsaved(); }
 
     // The request body of the entries, or the words of the first check they fail.
     std::variant<models::Json, QString> evaluate() const;
     Q_INVOKABLE void save();
+    // The page's back tap or Escape: asks first while the form has changes.
+    Q_INVOKABLE void leave();
     QCoro::Task<bool> submit();
 
     static QString packageTypeLabel(const QString& type);
@@ -146,9 +151,13 @@ public:
 signals:
     void changed();
     void finished();
+    // Closes the page without an answer.
+    void left();
 
 private:
     void watchScopeReads();
+    // The fields as the page shows them.
+    QVariantList draft() const;
 
     ScreenServices services_;
     CatalogueQueries* queries_ = nullptr;
@@ -177,7 +186,7 @@ private:
     QString faceValue_;
     QString dailyLimit_;
     QString weeklyLimit_;
-    FormPageSave pageSave_{[this] { emit changed(); }, [this] { emit finished(); }};
+    FormPageSave pageSave_{[this] { emit changed(); }, [this] { emit finished(); }, [this] { emit left(); }};
 };
 
 // Shows the form as a page over `owner`'s screen; `save` sends what it returns. True when it closed

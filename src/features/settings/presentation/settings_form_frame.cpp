@@ -2,6 +2,7 @@
 
 #include "core/observability/obs_event.h"
 #include "features/settings/data/catalogue_queries.h"
+#include "shared/boot/shell_navigation.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/failure_text.h"
 #include "shared/ui/kit_dialogs.h"
@@ -24,6 +25,18 @@ utils::DetachedFailure fileAsCrash(const ScreenServices& services) {
     };
 }
 
+QCoro::Task<LeaveAnswer> askAboutUnsavedChanges(KitDialogs* dialogs) {
+    if (!dialogs)
+        co_return LeaveAnswer::discard;
+    const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/settings/presentation/UnsavedChangesDialog.qml"));
+    const QVariantMap none;
+    const QVariant answer = co_await dialogs->showSettings(url, none);
+    const QString picked = answer.toString();
+    if (picked == u"save")
+        co_return LeaveAnswer::save;
+    co_return picked == u"discard" ? LeaveAnswer::discard : LeaveAnswer::stay;
+}
+
 SettingsForm::SettingsForm(ScreenServices services, std::function<void()> changed)
     : services_(std::move(services)), changed_(std::move(changed)) {}
 
@@ -32,6 +45,31 @@ SettingsForm::~SettingsForm() { *alive_ = false; }
 QString SettingsForm::loadError() const { return loadFailure_ ? errorTextForStaff(loadFailure_) : QString(); }
 
 void SettingsForm::start(QCoro::Task<> step) const { utils::detach(std::move(step), fileAsCrash(services_)); }
+
+void SettingsForm::askBeforeLeaving(boot::ShellNavigation* navigation, std::function<QCoro::Task<>()> save) {
+    leaveHold_.reset();
+    if (navigation)
+        leaveHold_ = navigation->askBeforeLeaving([this, save] { return mayLeave(save); });
+}
+
+QCoro::Task<bool> SettingsForm::mayLeave(std::function<QCoro::Task<>()> save) {
+    if (!draft_.unsaved())
+        co_return true;
+    const std::shared_ptr<bool> alive = alive_;
+    const ScreenServices services = services_;
+    const LeaveAnswer answer = co_await askAboutUnsavedChanges(services.dialogs);
+    if (!*alive || answer == LeaveAnswer::discard)
+        co_return true;
+    if (answer == LeaveAnswer::stay)
+        co_return false;
+    try {
+        co_await save();
+    } catch (...) {
+        fileAsCrash(services)(std::current_exception());
+        co_return !*alive;
+    }
+    co_return !*alive || !draft_.unsaved();
+}
 
 QCoro::Task<> SettingsForm::save(std::function<QCoro::Task<>()> write, std::function<QString()> done) {
     const std::shared_ptr<bool> alive = alive_;
@@ -49,6 +87,7 @@ QCoro::Task<> SettingsForm::save(std::function<QCoro::Task<>()> write, std::func
     if (!*alive)
         co_return;
     saving_ = false;
+    draft_.markStored();
     changed_();
     if (AppToast* toast = services_.toast)
         toast->success(done());
@@ -174,8 +213,35 @@ QCoro::Task<> ListOrderSave::run() {
     reread_();
 }
 
-FormPageSave::FormPageSave(std::function<void()> changed, std::function<void()> saved)
-    : changed_(std::move(changed)), saved_(std::move(saved)) {}
+FormPageLeave::FormPageLeave(std::function<void()> left) : left_(std::move(left)) {}
+
+FormPageLeave::~FormPageLeave() { *alive_ = false; }
+
+void FormPageLeave::leave(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save) {
+    if (asking_)
+        return;
+    if (!draft_.unsaved()) {
+        left_();
+        return;
+    }
+    utils::detach(leaveNow(dialogs, std::move(save)), {});
+}
+
+QCoro::Task<> FormPageLeave::leaveNow(KitDialogs* dialogs, std::function<QCoro::Task<bool>()> save) {
+    const std::shared_ptr<bool> alive = alive_;
+    asking_ = true;
+    const LeaveAnswer answer = co_await askAboutUnsavedChanges(dialogs);
+    if (!*alive)
+        co_return;
+    asking_ = false;
+    if (answer == LeaveAnswer::discard)
+        left_();
+    else if (answer == LeaveAnswer::save)
+        co_await save();
+}
+
+FormPageSave::FormPageSave(std::function<void()> changed, std::function<void()> saved, std::function<void()> left)
+    : FormPageLeave(std::move(left)), changed_(std::move(changed)), saved_(std::move(saved)) {}
 
 FormPageSave::~FormPageSave() { *alive_ = false; }
 

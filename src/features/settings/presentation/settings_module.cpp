@@ -275,6 +275,7 @@ QVariantMap makeStoreInfoScreen(SettingsScreenNeeds n, const boot::ScreenScope& 
                                              std::shared_ptr<appointment::AppointmentRepository>()))
         d.appointments = std::make_shared<OwnedAppointmentWindow>(std::move(appointments));
     d.dataDirectory = s.context.readOr(providers::dataDirectory, QString());
+    d.navigation = s.navigation;
     auto* vm = new StoreInfoViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
@@ -300,6 +301,7 @@ QVariantMap makePrinterSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
     printing::UsbPrinterPlugin* usb = s.context.readOr(providers::usbPrinterPlugin, static_cast<printing::UsbPrinterPlugin*>(nullptr));
     d.discoverUsb = [usb] { return discoverUsbPrinters(usb); };
     const std::shared_ptr<obs::ObsLogger> logger = s.context.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    d.navigation = s.navigation;
     d.transport = [usb, logger](const printing::PrinterConfig& c) -> std::unique_ptr<printing::ReceiptTransport> {
         if (c.transport == printing::PrinterTransport::usb && usb)
             return std::make_unique<printing::LoggingReceiptTransport>(
@@ -333,6 +335,7 @@ QVariantMap makeTerminalSettingsScreen(SettingsScreenNeeds n, const boot::Screen
         return prefs && terminal::PendingBatchCloseStore(*prefs).read().has_value();
     };
     d.scan = scanTerminalNetwork;
+    d.navigation = s.navigation;
     auto* vm = new TerminalSettingsViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }

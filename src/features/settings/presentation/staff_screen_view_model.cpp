@@ -134,19 +134,10 @@ StaffRoleLook staffRoleLook(const QString& roleName, bool dark) {
             dark ? QStringLiteral("#9E9488") : QStringLiteral("#3A3A3F")};
 }
 
-void applyStaffReorder(std::vector<std::int64_t>& ids, int from, int to) {
-    const int n = static_cast<int>(ids.size());
-    if (from < 0 || from >= n)
-        return;
-    const std::int64_t id = ids[static_cast<std::size_t>(from)];
-    ids.erase(ids.begin() + from);
-    to = std::clamp(to, 0, n - 1);
-    ids.insert(ids.begin() + to, id);
-}
-
 StaffScreenViewModel::StaffScreenViewModel(StaffAdminServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)),
-      query_(new QueryOf<std::vector<StaffDto>>(QStringLiteral("allStaff"), this)) {
+      query_(new QueryOf<std::vector<StaffDto>>(QStringLiteral("allStaff"), this)),
+      orderSave_([this](std::vector<qint64> order) { return sendOrder(std::move(order)); }, [this] { orderFailed(); }) {
     const ScreenServices s = services_.screen;
     query_->setFetch([s]() {
         return [](ScreenServices s) -> QCoro::Task<std::vector<StaffDto>> {
@@ -156,16 +147,13 @@ StaffScreenViewModel::StaffScreenViewModel(StaffAdminServices services, QObject*
     });
     query_->watch(services_.screen, {models::DataDomain::staff});
     connect(query_, &Query::changed, this, [this] {
-        if (reorderMode_ && list()) {
-            // Members gone leave the screen's order; new active ones join at its end.
-            std::vector<std::int64_t> kept;
-            for (std::int64_t id : order_)
-                if (const StaffDto* m = find(id); m && m->isActive)
-                    kept.push_back(id);
-            for (const StaffDto& m : *list())
-                if (m.isActive && std::find(kept.begin(), kept.end(), m.id) == kept.end())
-                    kept.push_back(m.id);
-            order_ = std::move(kept);
+        // Members gone leave the order of the reorder mode; new active ones join at its end.
+        if (const auto* l = list()) {
+            std::vector<qint64> active;
+            for (const StaffDto& m : *l)
+                if (m.isActive)
+                    active.push_back(m.id);
+            orderSave_.follow(active, !query_->loading());
         }
         emit changed();
     });
@@ -211,7 +199,7 @@ QVariantList StaffScreenViewModel::rows() const {
         return out;
     std::vector<const StaffDto*> shown;
     if (reorderMode_) {
-        for (std::int64_t id : order_)
+        for (qint64 id : orderSave_.order())
             if (const StaffDto* m = find(id))
                 shown.push_back(m);
     } else {
@@ -331,40 +319,29 @@ QCoro::Task<> StaffScreenViewModel::runToggleReorder() {
         endReorderGrant();
         reorderGrant_ = grant;
     }
-    order_.clear();
+    orderSave_.order().clear();
     if (const auto* l = list())
         for (const StaffDto& m : *l)
             if (m.isActive)
-                order_.push_back(m.id);
+                orderSave_.order().push_back(m.id);
     reorderMode_ = true;
     emit changed();
 }
 
 void StaffScreenViewModel::moveRow(int from, int to) {
-    const int n = static_cast<int>(order_.size());
-    if (!reorderMode_ || from < 0 || from >= n || from == std::clamp(to, 0, n - 1))
+    // A drop past either end lands at that end.
+    const int n = static_cast<int>(orderSave_.order().size());
+    if (!reorderMode_ || n == 0 || !orderSave_.move(from, std::clamp(to, 0, n - 1)))
         return;
-    applyStaffReorder(order_, from, to);
     emit changed();
-    saveOrder();
+    orderSave_.save();
 }
 
-// One order save at a time: a drop during one sends the order shown once it has ended.
-void StaffScreenViewModel::saveOrder() {
-    if (orderSaving_) {
-        orderPending_ = true;
-        return;
-    }
-    runSaveOrder();
-}
-
-QCoro::Task<> StaffScreenViewModel::runSaveOrder() {
+QCoro::Task<bool> StaffScreenViewModel::sendOrder(std::vector<qint64> order) {
     const auto alive = alive_;
-    orderSaving_ = true;
-    orderPending_ = false;
     std::vector<staff::StaffOrderRow> rows;
-    for (std::size_t i = 0; i < order_.size(); ++i)
-        rows.push_back(staff::StaffOrderRow{order_[i], static_cast<int>(i)});
+    for (std::size_t i = 0; i < order.size(); ++i)
+        rows.push_back(staff::StaffOrderRow{order[i], static_cast<int>(i)});
     std::optional<std::string> scope;
     if (reorderGrant_)
         scope = reorderGrant_->token();
@@ -376,18 +353,15 @@ QCoro::Task<> StaffScreenViewModel::runSaveOrder() {
         failure = std::current_exception();
     }
     if (!*alive)
-        co_return;
-    orderSaving_ = false;
-    if (!failure) {
-        if (orderPending_) {
-            runSaveOrder();
-            co_return;
-        }
+        co_return !failure;
+    if (failure)
+        report("updateOrder", failure);
+    else
         invalidate({models::DataDomain::staff});
-        co_return;
-    }
-    orderPending_ = false;
-    report("updateOrder", failure);
+    co_return !failure;
+}
+
+void StaffScreenViewModel::orderFailed() {
     invalidate({models::DataDomain::staff});
     endReorderGrant();
     reorderMode_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/settings/presentation/settings_form_frame.h"
 #include "features/settings/presentation/staff_admin_services.h"
 #include "features/staff/data/staff_dto.h"
 #include "shared/ui/query.h"
@@ -24,9 +25,6 @@ struct StaffRoleLook {
     QString accent; // "#RRGGBB"
 };
 StaffRoleLook staffRoleLook(const QString& roleName, bool dark);
-
-// Moves the element at `from` to `to`, `to` counting positions after the removal.
-void applyStaffReorder(std::vector<std::int64_t>& ids, int from, int to);
 
 // The staff list: every member as a card in the store's order (deactivated ones on request), adding
 // and editing through the staff form, deactivating (with the appointments nobody could take) and
@@ -75,7 +73,7 @@ public:
     QCoro::Task<> runOpenForm(std::optional<qint64> id);
     QCoro::Task<> runDeactivate(qint64 id);
     QCoro::Task<> runReactivate(qint64 id);
-    bool savingOrder() const { return orderSaving_; }
+    bool savingOrder() const { return orderSave_.saving(); }
     bool holdsReorderGrant() const { return reorderGrant_.has_value(); }
 
 signals:
@@ -85,8 +83,10 @@ private:
     const std::vector<staff::StaffDto>* list() const;
     const staff::StaffDto* find(qint64 id) const;
     void endReorderGrant();
-    void saveOrder();
-    QCoro::Task<> runSaveOrder();
+    // Writes the order under the reorder grant; true once the primary took it.
+    QCoro::Task<bool> sendOrder(std::vector<qint64> order);
+    // A save of the order failed: the list reads again and the reorder mode ends.
+    void orderFailed();
     void report(const char* operation, const std::exception_ptr& failure) const;
     void toastError(const QString& text) const;
     void toastSuccess(const QString& text) const;
@@ -97,10 +97,8 @@ private:
     bool showDeactivated_ = false;
     bool reorderMode_ = false;
     bool dark_ = false;
-    std::vector<std::int64_t> order_;
     std::optional<staff::PrivilegeGrant> reorderGrant_;
-    bool orderSaving_ = false;
-    bool orderPending_ = false;
+    ListOrderSave orderSave_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -178,6 +178,8 @@ void HolidayDialogViewModel::save() {
 
 StoreInfoViewModel::StoreInfoViewModel(Deps deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), form_(deps_.services, [this] { emit changed(); }) {
+    form_.trackDraft<StoreInfo>([this] { return draftInfo(); });
+    form_.askBeforeLeaving(deps_.navigation, [this] { return saveNow(); });
     deps_.services.onLanguageChange(this, [this] { emit changed(); });
     if (deps_.settings)
         connect(&deps_.settings->appointmentModuleEnabled, &StoreSettingWatch::changed, this, &StoreInfoViewModel::changed);
@@ -282,6 +284,20 @@ void StoreInfoViewModel::showLoaded(const StoreInfoRepository::EditableRead& rea
     // The shared window and the per-day rows are decided once, when the hours first show.
     shared_ = firstOpenWindow(hours_);
     perDay_ = hasMixedHours(hours_);
+}
+
+StoreInfo StoreInfoViewModel::draftInfo() const {
+    StoreInfo next;
+    next.storeName = name_.trimmed().toStdString();
+    next.storeAddress = address_.trimmed().toStdString();
+    next.storePhone = phone_.trimmed().toStdString();
+    next.storeEmail = email_.trimmed().toStdString();
+    next.storeLogoPath = logoPath_;
+    next.weeklyHours = hours_;
+    next.holidays = holidays_;
+    next.timezone = timezone_.trimmed().toStdString();
+    next.hoursConfigured = true;
+    return next;
 }
 
 void StoreInfoViewModel::setField(const QString& key, const QString& value) {
@@ -572,17 +588,7 @@ QCoro::Task<> StoreInfoViewModel::saveNow() {
         refuse(tr3("Closing time must be after opening time", "關門時間必須晚於開門時間", "关门时间必须晚于开门时间"));
         co_return;
     }
-    StoreInfo next;
-    next.storeName = name_.trimmed().toStdString();
-    next.storeAddress = address_.trimmed().toStdString();
-    next.storePhone = phone_.trimmed().toStdString();
-    next.storeEmail = email_.trimmed().toStdString();
-    next.storeLogoPath = logoPath_;
-    next.weeklyHours = hours_;
-    next.holidays = holidays_;
-    next.timezone = zone.toStdString();
-    next.hoursConfigured = true;
-
+    const StoreInfo next = draftInfo();
     saving_ = true;
     emit changed();
     const bool go = co_await confirmClosedDays(next.holidays);
@@ -626,6 +632,7 @@ QCoro::Task<> StoreInfoViewModel::saveNow() {
     hoursUnreadable_ = false;
     baseline_ = next.holidays;
     saving_ = false;
+    form_.markStored();
     emit changed();
     if (toast)
         toast->success(tr3("Settings saved", "設定已儲存", "设定已储存"));

@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+namespace glimmerpad::boot {
+class ShellNavigation;
+}
+
 namespace glimmerpad::settings {
 
 class SettingsProviders;
@@ -84,7 +88,8 @@ private:
 // The store info page: contact data, time zone, weekly hours, holidays (one by one and as a closed
 // range) and the branding images. Edits change the page's working copy only; Save writes what
 // changed in one request, after asking when the new holidays close days that have booked
-// appointments. The images are uploaded or removed at once.
+// appointments. The images are uploaded or removed at once. Left with changes, it asks whether to
+// save them first.
 class StoreInfoViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -93,6 +98,7 @@ class StoreInfoViewModel : public QObject {
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
     Q_PROPERTY(bool hoursUnreadable READ hoursUnreadable NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY changed)
     Q_PROPERTY(bool detecting READ detecting NOTIFY changed)
     Q_PROPERTY(QVariantMap fields READ fields NOTIFY changed)
     // The hours editor: open weekdays, the shared window, per-day rows ({weekday, label, open,
@@ -134,6 +140,8 @@ public:
         // Where the logo copy is written ("store_logo.png" in it).
         QString dataDirectory;
         std::chrono::milliseconds conflictLimit{5000};
+        // Asks before the page with changes is left; none for a page shown alone.
+        boot::ShellNavigation* navigation = nullptr;
     };
 
     explicit StoreInfoViewModel(Deps deps, QObject* parent = nullptr);
@@ -143,6 +151,7 @@ public:
     QString loadError() const { return form_.loadError(); }
     bool hoursUnreadable() const { return hoursUnreadable_; }
     bool saving() const { return saving_; }
+    bool unsaved() const { return form_.unsaved(); }
     bool detecting() const { return detecting_; }
     QVariantMap fields() const;
     QVariantList openDays() const;
@@ -208,6 +217,8 @@ signals:
 
 private:
     void showLoaded(const StoreInfoRepository::EditableRead& read);
+    // The profile as Save writes it.
+    StoreInfo draftInfo() const;
     QCoro::Task<bool> confirmClosedDays(std::vector<booking::StoreHoliday> holidays);
     void setHours(WeeklyHours hours);
     void setMediaState(const QString& kind, bool busy, const QString& error);

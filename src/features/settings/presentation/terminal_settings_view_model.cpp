@@ -34,7 +34,17 @@ TerminalSettingsViewModel::TerminalSettingsViewModel(Deps deps, QObject* parent)
                          : TerminalTransport::lan;
         ip_ = QString::fromStdString(saved.terminalIp);
     }
+    form_.trackDraft<terminal::TerminalConfig>([this] { return draftConfig(); });
+    form_.askBeforeLeaving(deps_.navigation, [this] { return saveNow(); });
     deps_.services.onLanguageChange(this, [this] { emit changed(); });
+}
+
+terminal::TerminalConfig TerminalSettingsViewModel::draftConfig() const {
+    terminal::TerminalConfig next;
+    next.transport = enabled_ ? transport_ : terminal::TerminalTransport::none;
+    next.terminalIp = ip_.trimmed().toStdString();
+    next.brand = brand_;
+    return next;
 }
 
 void TerminalSettingsViewModel::setEnabled(bool on) {
@@ -122,10 +132,7 @@ QCoro::Task<> TerminalSettingsViewModel::saveNow() {
         co_return;
     }
     ipError_.clear();
-    terminal::TerminalConfig next;
-    next.transport = enabled_ ? transport_ : terminal::TerminalTransport::none;
-    next.terminalIp = ip_.trimmed().toStdString();
-    next.brand = brand_;
+    const terminal::TerminalConfig next = draftConfig();
     std::function<QCoro::Task<>()> write = [preferences = deps_.preferences, next] {
         return writeTerminalConfig(preferences, next);
     };

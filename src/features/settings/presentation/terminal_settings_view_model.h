@@ -15,13 +15,16 @@
 namespace glimmerpad::device {
 class DevicePreferences;
 }
+namespace glimmerpad::boot {
+class ShellNavigation;
+}
 
 namespace glimmerpad::settings {
 
 // This device's card terminal: whether it has one, its brand, how it is reached and its address on
 // the store network (a LAN scan finds it). Kept in the device's preferences; the next card
 // operation uses what was saved. A brand change waits until no card operation of this device is
-// left unresolved.
+// left unresolved. Left with changes, it asks whether to save them first.
 class TerminalSettingsViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,6 +35,7 @@ class TerminalSettingsViewModel : public QObject {
     Q_PROPERTY(QString ip READ ip NOTIFY changed)
     Q_PROPERTY(QString ipError READ ipError NOTIFY changed)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY changed)
     Q_PROPERTY(bool scanning READ scanning NOTIFY changed)
     Q_PROPERTY(bool onTerminalOffered READ onTerminalOffered NOTIFY changed)
 
@@ -46,6 +50,8 @@ public:
         std::function<QCoro::Task<QStringList>(int port)> scan;
         // The platform can take card payments on the device itself.
         bool supportsOnTerminal = false;
+        // Asks before the page with changes is left; none for a page shown alone.
+        boot::ShellNavigation* navigation = nullptr;
     };
 
     explicit TerminalSettingsViewModel(Deps deps, QObject* parent = nullptr);
@@ -56,6 +62,7 @@ public:
     QString ip() const { return ip_; }
     QString ipError() const { return ipError_; }
     bool saving() const { return form_.saving(); }
+    bool unsaved() const { return form_.unsaved(); }
     bool scanning() const { return form_.scanning(); }
     bool onTerminalOffered() const { return deps_.supportsOnTerminal && brand_ == terminal::TerminalBrand::codepay; }
 
@@ -76,6 +83,9 @@ signals:
     void changed();
 
 private:
+    // What Save writes.
+    terminal::TerminalConfig draftConfig() const;
+
     Deps deps_;
     SettingsForm form_;
     bool enabled_ = false;

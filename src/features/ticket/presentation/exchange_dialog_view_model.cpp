@@ -12,10 +12,6 @@ namespace glimmerpad::ticket {
 
 namespace {
 
-QString xdMoney(Money m) { return utils::formatMoney(m.dollars()); }
-QString xdMoneyOr(const std::optional<Money>& m) { return m ? xdMoney(*m) : QStringLiteral("—"); }
-
-
 std::optional<std::pair<Money, Money>> xdOptionOf(const ExchangePreview& p, const QString& method) {
     if (!p.collectOptions)
         return std::nullopt;
@@ -36,28 +32,11 @@ ExchangeDialogViewModel::ExchangeDialogViewModel(ExchangeDialogInputs inputs, QO
 void ExchangeDialogViewModel::start() { readInto(productsPort_, &products_); }
 
 QVariantList ExchangeDialogViewModel::returnRows() const {
-    QVariantList out;
-    const auto& t = ports_.ticket;
-    for (const auto& p : t.products) {
-        const std::int64_t consumed = UnitPicks::consumed(t, p);
-        for (std::int64_t i = 0; i < p.quantity; ++i) {
-            QVariantMap m;
-            m.insert(QStringLiteral("key"), QStringLiteral("exchangeReturn_%1_%2").arg(p.id).arg(i));
-            m.insert(QStringLiteral("lineId"), QVariant::fromValue<qint64>(p.id));
-            m.insert(QStringLiteral("unit"), static_cast<int>(i - consumed));
-            m.insert(QStringLiteral("title"), p.name + QStringLiteral(" ×1"));
-            m.insert(QStringLiteral("price"), xdMoney(p.price));
-            const bool gone = i < consumed;
-            m.insert(QStringLiteral("enabled"), !gone);
-            m.insert(QStringLiteral("checked"), !gone && returned_.picked(p.id, i - consumed));
-            m.insert(QStringLiteral("note"), gone ? tr3(QStringLiteral("Already refunded or exchanged"),
-                                                        QStringLiteral("已退款或已換貨，無法再次選擇"),
-                                                        QStringLiteral("已退款或已换货，无法再次选择"))
-                                                  : QString());
-            out << m;
-        }
-    }
-    return out;
+    const auto price = [](Money m) { return moneyText(m); };
+    return returned_.rows(ports_.ticket, QStringLiteral("exchangeReturn_"), price, [](bool) {
+        return tr3(QStringLiteral("Already refunded or exchanged"), QStringLiteral("已退款或已換貨，無法再次選擇"),
+                   QStringLiteral("已退款或已换货，无法再次选择"));
+    });
 }
 
 QVariantList ExchangeDialogViewModel::addedRows() const {
@@ -73,7 +52,7 @@ QVariantList ExchangeDialogViewModel::addedRows() const {
         QVariantMap m;
         m.insert(QStringLiteral("productId"), QVariant::fromValue<qint64>(id));
         m.insert(QStringLiteral("title"), a.name + QStringLiteral(" ×%1").arg(a.quantity));
-        m.insert(QStringLiteral("amount"), xdMoneyOr(amount));
+        m.insert(QStringLiteral("amount"), moneyText(amount));
         m.insert(QStringLiteral("quantity"), static_cast<int>(a.quantity));
         out << m;
     }
@@ -89,7 +68,7 @@ QVariantList ExchangeDialogViewModel::productChoices() const {
         QVariantMap m;
         m.insert(QStringLiteral("productId"), QVariant::fromValue<qint64>(p.id));
         m.insert(QStringLiteral("name"), p.name);
-        m.insert(QStringLiteral("price"), xdMoney(p.price));
+        m.insert(QStringLiteral("price"), moneyText(p.price));
         m.insert(QStringLiteral("listPrice"), utils::formatMoneyListAmount(p.price.dollars()));
         out << m;
     }
@@ -116,8 +95,8 @@ int ExchangeDialogViewModel::direction() const {
 
 QString ExchangeDialogViewModel::valuesText() const {
     const ExchangePreview* p = shown();
-    const QString r = xdMoneyOr(p ? p->returnedValue : std::nullopt);
-    const QString a = xdMoneyOr(p ? p->addedValue : std::nullopt);
+    const QString r = moneyText(p ? p->returnedValue : std::nullopt);
+    const QString a = moneyText(p ? p->addedValue : std::nullopt);
     return tr3(QStringLiteral("Returned: ") + r + QStringLiteral("   Added: ") + a,
                QStringLiteral("退回：") + r + QStringLiteral("   換入：") + a,
                QStringLiteral("退回：") + r + QStringLiteral("   换入：") + a);
@@ -133,12 +112,12 @@ QString ExchangeDialogViewModel::netText() const {
     case -1: {
         const Money n = p->netAmount.value_or(Money());
         return tr3(QStringLiteral("Refund due "), QStringLiteral("應退款 "), QStringLiteral("应退款 ")) +
-               xdMoney(Money::fromCents(-n.cents()));
+               moneyText(Money::fromCents(-n.cents()));
     }
     default: {
         const auto o = xdOptionOf(*p, collectMethod_);
         return tr3(QStringLiteral("Customer pays "), QStringLiteral("顧客需補款 "), QStringLiteral("顾客需补款 ")) +
-               (o ? xdMoney(o->second) : QStringLiteral("—"));
+               (o ? moneyText(o->second) : QStringLiteral("—"));
     }
     }
 }
@@ -151,8 +130,8 @@ int ExchangeDialogViewModel::netState() const {
 
 QString ExchangeDialogViewModel::problemText() const {
     if (previewFailed() && !checking())
-        return previewFailureWords().value_or(tr3(QStringLiteral("Could not check the exchange amount with the main device."),
-                                                  QStringLiteral("無法向主機確認交換金額。"), QStringLiteral("无法向主机确认交换金额。")));
+        return previewFailureText(tr3(QStringLiteral("Could not check the exchange amount with the main device."),
+                                      QStringLiteral("無法向主機確認交換金額。"), QStringLiteral("无法向主机确认交换金额。")));
     const ExchangePreview* p = shown();
     if (p && !p->isComplete() && !checking())
         return tr3(QStringLiteral("Update the main device to exchange items on this order. It cannot work out the exchange "
@@ -175,7 +154,7 @@ QString ExchangeDialogViewModel::adjustmentText() const {
     }
     if (!value || value->cents() == 0)
         return {};
-    const QString amount = xdMoney(Money::fromCents(value->cents() < 0 ? -value->cents() : value->cents()));
+    const QString amount = moneyText(Money::fromCents(value->cents() < 0 ? -value->cents() : value->cents()));
     if (value->cents() > 0)
         return tr3(QStringLiteral("Includes ") + amount + QStringLiteral(" surcharge"), QStringLiteral("已包含 ") + amount + QStringLiteral(" 附加費"),
                    QStringLiteral("已包含 ") + amount + QStringLiteral(" 附加费"));
@@ -190,13 +169,13 @@ QStringList ExchangeDialogViewModel::giveBackLines() const {
         return out;
     const auto& g = *p->giveBack;
     if (g.cardTotal.isPositive())
-        out << tr3(QStringLiteral("To card: "), QStringLiteral("退回信用卡："), QStringLiteral("退回信用卡：")) + xdMoney(g.cardTotal);
+        out << tr3(QStringLiteral("To card: "), QStringLiteral("退回信用卡："), QStringLiteral("退回信用卡：")) + moneyText(g.cardTotal);
     if (g.cashTotal.isPositive())
-        out << tr3(QStringLiteral("In cash: "), QStringLiteral("現金退回："), QStringLiteral("现金退回：")) + xdMoney(g.cashTotal);
+        out << tr3(QStringLiteral("In cash: "), QStringLiteral("現金退回："), QStringLiteral("现金退回：")) + moneyText(g.cashTotal);
     if (g.storedValueTotal.isPositive())
         out << tr3(QStringLiteral("To gift card, package or store credit: "), QStringLiteral("退回禮品卡、套票或店內餘額："),
                    QStringLiteral("退回礼品卡、套票或店内余额：")) +
-                   xdMoney(g.storedValueTotal);
+                   moneyText(g.storedValueTotal);
     std::vector<std::pair<Money, QString>> custom;
     for (const auto& c : g.customTotals)
         custom.emplace_back(c.amount, c.method);
@@ -212,7 +191,7 @@ QVariantList ExchangeDialogViewModel::collectChoices() const {
         const auto o = p ? xdOptionOf(*p, method) : std::nullopt;
         QVariantMap row;
         row.insert(QStringLiteral("method"), method);
-        row.insert(QStringLiteral("label"), method + QStringLiteral("  ") + (o ? xdMoney(o->second) : QStringLiteral("—")));
+        row.insert(QStringLiteral("label"), method + QStringLiteral("  ") + (o ? moneyText(o->second) : QStringLiteral("—")));
         row.insert(QStringLiteral("selected"), collectMethod_ == method);
         out << row;
     }
@@ -224,13 +203,6 @@ void ExchangeDialogViewModel::setCollectMethod(const QString& v) {
     if (submitting_ || collectMethod_ == method || (method != QLatin1String("cash") && method != QLatin1String("credit_card")))
         return;
     collectMethod_ = method;
-    emit changed();
-}
-
-void ExchangeDialogViewModel::setRefundTarget(const QString& v) {
-    if (!pickTarget(v))
-        return;
-    syncChoice();
     emit changed();
 }
 
@@ -318,23 +290,6 @@ std::vector<ExchangeAddInput> ExchangeDialogViewModel::addInputs() const {
         out.push_back(ExchangeAddInput{id, a.name, a.price, a.quantity});
     }
     return out;
-}
-
-void ExchangeDialogViewModel::selectionChanged() {
-    if (hasSelection()) {
-        clearPreviewFailure();
-        schedulePreview();
-    } else {
-        stopPreview();
-    }
-    syncChoice();
-    emit changed();
-}
-
-void ExchangeDialogViewModel::retry() {
-    if (submitting_)
-        return;
-    selectionChanged();
 }
 
 QCoro::Task<std::function<void()>> ExchangeDialogViewModel::askPreview() {

@@ -52,7 +52,7 @@ class ExchangeDialogViewModel : public glimmerpad::ticket::PreviewedReversalDial
     Q_PROPERTY(int direction READ direction NOTIFY changed)
     Q_PROPERTY(QVariantList collectChoices READ collectChoices NOTIFY changed)
     Q_PROPERTY(QString collectMethod READ collectMethod WRITE setCollectMethod NOTIFY changed)
-    Q_PROPERTY(QString refundTarget READ target WRITE setRefundTarget NOTIFY changed)
+    Q_PROPERTY(QString refundTarget READ target WRITE setTarget NOTIFY changed)
     Q_PROPERTY(bool busy READ submitting NOTIFY changed)
 public:
     explicit ExchangeDialogViewModel(ExchangeDialogInputs inputs, QObject* parent = nullptr);
@@ -77,8 +77,6 @@ public:
     QVariantList collectChoices() const;
     QString collectMethod() const { return collectMethod_; }
     void setCollectMethod(const QString& v);
-    QString refundTarget() const { return target(); }
-    void setRefundTarget(const QString& v);
     bool busy() const { return submitting(); }
     bool canConfirm() const override;
     QVariantMap texts() const override;
@@ -86,7 +84,6 @@ public:
     Q_INVOKABLE void toggleReturn(qint64 lineId, int unit);
     Q_INVOKABLE void pickAdd(qint64 productId);
     Q_INVOKABLE void decrementAdd(qint64 productId);
-    Q_INVOKABLE void retry();
 
     std::optional<ExchangeResult> currentResult() const;
     const std::optional<ExchangeResult>& result() const { return result_; }
@@ -105,7 +102,6 @@ private:
     std::optional<RefundPayoutPreview> payoutOffer() const override;
     std::optional<HeldReversalAnswer> holdAnswer() override { return heldReversalAnswer(currentResult(), payout_, &result_); }
 
-    void selectionChanged();
     std::vector<ExchangeReturnInput> returnInputs() const;
     std::vector<ExchangeAddInput> addInputs() const;
     const ExchangePreview* shown() const;

@@ -57,11 +57,6 @@ void RefundDialogViewModel::setByLine(bool v) {
     selectionChanged();
 }
 
-void RefundDialogViewModel::setTarget(const QString& v) {
-    if (pickTarget(v))
-        selectionChanged();
-}
-
 void RefundDialogViewModel::setAmountText(const QString& v) {
     if (amountText_ == v || submitting_)
         return;
@@ -86,16 +81,9 @@ void RefundDialogViewModel::toggle(const QString& key) {
         selectionChanged();
         return;
     }
-    if (!key.startsWith(QLatin1String("refundUnit_")))
-        return;
-    const QStringList parts = key.mid(11).split(QLatin1Char('_'));
-    if (parts.size() != 2)
-        return;
-    const Id lineId = parts[0].toLongLong();
-    const std::int64_t i = parts[1].toLongLong();
-    for (const auto& p : t.products)
-        if (p.id == lineId && i < p.quantity && units_.toggle(t, lineId, i - UnitPicks::consumed(t, p)))
-            selectionChanged();
+    const QStringList parts = key.startsWith(QLatin1String("refundUnit_")) ? key.mid(11).split(QLatin1Char('_')) : QStringList();
+    if (parts.size() == 2 && units_.toggleShown(t, parts[0].toLongLong(), parts[1].toLongLong()))
+        selectionChanged();
 }
 
 QVariantList RefundDialogViewModel::rows() const {
@@ -108,19 +96,8 @@ QVariantList RefundDialogViewModel::rows() const {
         out << rdRow(QStringLiteral("refundService_%1").arg(s.id), s.serviceName, QString(), s.price, checked && !done, !done,
                    true, done ? rdRefundedWord() : QString());
     }
-    for (const auto& p : t.products) {
-        const std::int64_t refundedQty = consumedProductQty(t.exchanges, p.id, t.refunds).second;
-        const std::int64_t consumed = UnitPicks::consumed(t, p);
-        for (std::int64_t i = 0; i < p.quantity; ++i) {
-            const QString key = QStringLiteral("refundUnit_%1_%2").arg(p.id).arg(i);
-            const QString title = p.name + QStringLiteral(" ×1");
-            if (i < consumed) {
-                out << rdRow(key, title, QString(), p.price, false, false, true, i < refundedQty ? rdRefundedWord() : rdExchangedWord());
-                continue;
-            }
-            out << rdRow(key, title, QString(), p.price, units_.picked(p.id, i - consumed), true, true, QString());
-        }
-    }
+    out << units_.rows(t, QStringLiteral("refundUnit_"), logDollars,
+                       [](bool refunded) { return refunded ? rdRefundedWord() : rdExchangedWord(); });
     const QString giftReason =
         t.vouchers.empty()
             ? tr3(QStringLiteral("Not refundable here — void the order instead"), QStringLiteral("此處無法退款，請改用「作廢」"),
@@ -219,16 +196,15 @@ bool RefundDialogViewModel::restoresRedemption() const {
 
 QString RefundDialogViewModel::remainingText() const {
     const auto r = remainingShown();
-    return tr3(QStringLiteral("Remaining refundable: "), QStringLiteral("可退款餘額："), QStringLiteral("可退款余额：")) +
-           (r ? utils::formatMoney(r->dollars()) : QStringLiteral("—"));
+    return tr3(QStringLiteral("Remaining refundable: "), QStringLiteral("可退款餘額："), QStringLiteral("可退款余额：")) + moneyText(r);
 }
 
 QString RefundDialogViewModel::totalText() const {
     QString figure = QStringLiteral("—");
     if (nothingSelected())
-        figure = utils::formatMoney(0.0);
+        figure = moneyText(Money());
     else if (previewAnswered())
-        figure = utils::formatMoney(refundAmount_->dollars());
+        figure = moneyText(*refundAmount_);
     return tr3(QStringLiteral("Refund total: "), QStringLiteral("退款總額："), QStringLiteral("退款总额：")) + figure;
 }
 
@@ -260,12 +236,9 @@ QString RefundDialogViewModel::amountError() const {
 }
 
 QString RefundDialogViewModel::problemText() const {
-    if (previewFailed()) {
-        if (const auto text = previewFailureWords())
-            return *text;
-        return tr3(QStringLiteral("Could not check the refund amount with the main device."),
-                   QStringLiteral("無法向主機確認退款金額。"), QStringLiteral("无法向主机确认退款金额。"));
-    }
+    if (previewFailed())
+        return previewFailureText(tr3(QStringLiteral("Could not check the refund amount with the main device."),
+                                      QStringLiteral("無法向主機確認退款金額。"), QStringLiteral("无法向主机确认退款金额。")));
     if (previewLacksFigures() && !primaryTooOld())
         return tr3(QStringLiteral("The main device could not work out this refund. Change the selection or try again."),
                    QStringLiteral("主機無法計算此筆退款。請變更選擇或重試。"), QStringLiteral("主机无法计算此笔退款。请变更选择或重试。"));
@@ -330,24 +303,6 @@ void RefundDialogViewModel::dropAnswer() {
     payoutPreview_.reset();
     refundAmount_.reset();
     refundableRemaining_.reset();
-}
-
-void RefundDialogViewModel::selectionChanged() {
-    const QString key = selectionKey();
-    if (scheduledKey_ != key) {
-        scheduledKey_ = key;
-        stopPreview();
-        schedulePreview();
-    }
-    syncChoice();
-    emit changed();
-}
-
-void RefundDialogViewModel::retry() {
-    if (submitting_)
-        return;
-    scheduledKey_.reset();
-    selectionChanged();
 }
 
 QCoro::Task<std::function<void()>> RefundDialogViewModel::askPreview() {

@@ -29,7 +29,6 @@ class RefundDialogViewModel : public glimmerpad::ticket::PreviewedReversalDialog
     QML_ELEMENT
     QML_UNCREATABLE("The refund flow makes its dialog")
     Q_PROPERTY(bool byLine READ byLine WRITE setByLine NOTIFY changed)
-    Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY changed)
     Q_PROPERTY(QString amountText READ amountText WRITE setAmountText NOTIFY changed)
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(QString remainingText READ remainingText NOTIFY changed)
@@ -47,8 +46,6 @@ public:
 
     bool byLine() const { return byLine_; }
     void setByLine(bool v);
-    using PreviewedReversalDialog::target;
-    void setTarget(const QString& v);
     QString amountText() const { return amountText_; }
     void setAmountText(const QString& v);
 
@@ -69,7 +66,6 @@ public:
 
     // A row's tap: a service line ("refundService_<id>") or a product unit ("refundUnit_<line>_<i>").
     Q_INVOKABLE void toggle(const QString& key);
-    Q_INVOKABLE void retry();
 
     // What confirm would answer now, or none.
     std::optional<RefundResult> currentResult() const;
@@ -86,7 +82,6 @@ private:
     std::optional<RefundPayoutPreview> payoutOffer() const override { return payoutPreview_; }
     std::optional<HeldReversalAnswer> holdAnswer() override { return heldReversalAnswer(currentResult(), payout_, &result_); }
 
-    void selectionChanged();
     std::optional<std::vector<RefundLineInput>> selectedLines() const;
     std::optional<std::int64_t> typedCents() const;
     bool nothingSelected() const;
@@ -105,7 +100,6 @@ private:
     UnitPicks units_;
     QString amountText_;
     std::vector<models::RefundAllocationPreviewEntry> allocations_;
-    std::optional<QString> scheduledKey_;
     std::optional<Money> refundAmount_;
     std::optional<Money> refundableRemaining_;
     std::optional<RefundPayoutPreview> payoutPreview_;

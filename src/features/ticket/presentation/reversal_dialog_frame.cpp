@@ -1,6 +1,7 @@
 #include "features/ticket/presentation/reversal_dialog_frame.h"
 
 #include "core/observability/error_summary.h"
+#include "core/utils/money_format.h"
 #include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/ticket/presentation/reversal_commit.h"
 #include "shared/l10n/app_localizations.h"
@@ -18,41 +19,6 @@ namespace {
 // The primary is asked once a pause in editing, not on every tick.
 constexpr auto reversalPreviewPause = std::chrono::milliseconds(400);
 
-// After a payout: the dialog went away meanwhile, closes without an answer (the flow recorded or
-// parked the reversal), stays open, or stays open with cash chosen.
-enum class PayoutDialogNext { gone, close, stay, toCash };
-
-// Awaits the payout. A payout that throws unlocks the dialog like one that ended `stay`, after
-// `failed` has told staff and filed it; nothing is told once the dialog is gone (`present` false).
-QCoro::Task<PayoutDialogNext> runDialogPayout(std::function<QCoro::Task<terminal::RefundPayoutEnd>()> payout,
-                                              std::function<bool()> present,
-                                              std::function<void(std::exception_ptr)> failed) {
-    terminal::RefundPayoutEnd end = terminal::RefundPayoutEnd::stay;
-    std::exception_ptr failure;
-    try {
-        end = co_await payout();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!present())
-        co_return PayoutDialogNext::gone;
-    if (failure) {
-        if (failed)
-            failed(failure);
-        co_return PayoutDialogNext::stay;
-    }
-    switch (end) {
-    case terminal::RefundPayoutEnd::booked:
-    case terminal::RefundPayoutEnd::leftPending:
-        co_return PayoutDialogNext::close;
-    case terminal::RefundPayoutEnd::switchToCash:
-        co_return PayoutDialogNext::toCash;
-    case terminal::RefundPayoutEnd::stay:
-        break;
-    }
-    co_return PayoutDialogNext::stay;
-}
-
 } // namespace
 
 // ---- every reversal dialog
@@ -65,7 +31,28 @@ ReversalDialogFrame::~ReversalDialogFrame() { *alive_ = false; }
 
 void ReversalDialogFrame::setSubmitting(bool on) {
     submitting_ = on;
+    submittingChanged();
     emit changed();
+}
+
+void ReversalDialogFrame::runConfirmStep(std::function<QCoro::Task<bool>()> step) {
+    setSubmitting(true);
+    utils::detach(confirmStep(this, alive_, std::move(step)), {});
+}
+
+QCoro::Task<> ReversalDialogFrame::confirmStep(ReversalDialogFrame* self, std::shared_ptr<bool> alive,
+                                               std::function<QCoro::Task<bool>()> step) {
+    bool done = false;
+    try {
+        done = co_await step();
+    } catch (...) {
+        done = false;
+    }
+    if (!*alive || self->isClosed())
+        co_return;
+    self->setSubmitting(false);
+    if (done)
+        self->close();
 }
 
 void ReversalDialogFrame::cancel() {
@@ -112,6 +99,13 @@ bool UnitPicks::toggle(const models::TicketWithDetails& ticket, Id lineId, std::
     return false;
 }
 
+bool UnitPicks::toggleShown(const models::TicketWithDetails& ticket, Id lineId, std::int64_t index) {
+    for (const auto& p : ticket.products)
+        if (p.id == lineId)
+            return index < p.quantity && toggle(ticket, lineId, index - consumed(ticket, p));
+    return false;
+}
+
 bool UnitPicks::picked(Id lineId, std::int64_t position) const {
     const auto it = byLine_.find(lineId);
     return it != byLine_.end() && it->second.count(position) > 0;
@@ -135,12 +129,38 @@ std::int64_t UnitPicks::consumed(const models::TicketWithDetails& ticket, const 
     return std::clamp<std::int64_t>(exchanged + refunded, 0, line.quantity);
 }
 
+QVariantList UnitPicks::rows(const models::TicketWithDetails& ticket, const QString& prefix,
+                             const std::function<QString(Money)>& price,
+                             const std::function<QString(bool refunded)>& goneNote) const {
+    QVariantList out;
+    for (const auto& p : ticket.products) {
+        const std::int64_t refundedQty = consumedProductQty(ticket.exchanges, p.id, ticket.refunds).second;
+        const std::int64_t gone = consumed(ticket, p);
+        for (std::int64_t i = 0; i < p.quantity; ++i) {
+            const bool open = i >= gone;
+            QVariantMap m;
+            m.insert(QStringLiteral("key"), prefix + QStringLiteral("%1_%2").arg(p.id).arg(i));
+            m.insert(QStringLiteral("lineId"), QVariant::fromValue<qint64>(p.id));
+            m.insert(QStringLiteral("unit"), static_cast<int>(i - gone));
+            m.insert(QStringLiteral("title"), p.name + QStringLiteral(" ×1"));
+            m.insert(QStringLiteral("subtitle"), QString());
+            m.insert(QStringLiteral("price"), price(p.price));
+            m.insert(QStringLiteral("enabled"), open);
+            m.insert(QStringLiteral("checked"), open && picked(p.id, i - gone));
+            m.insert(QStringLiteral("selectable"), true);
+            m.insert(QStringLiteral("note"), open ? QString() : goneNote(i < refundedQty));
+            out << m;
+        }
+    }
+    return out;
+}
+
 // ---- the refund and the exchange dialogs
 
 PreviewedReversalDialog::PreviewedReversalDialog(ReversalPreviewPorts ports, std::string kind, std::string previewReason,
-                                                 bool keepsAnswerOnFailure, RefusalText refusalText, QObject* parent)
+                                                 bool keepsAnswer, RefusalText refusalText, QObject* parent)
     : ReversalDialogFrame(ports.services, parent), ports_(std::move(ports)), kind_(std::move(kind)),
-      previewReason_(std::move(previewReason)), keepsAnswerOnFailure_(keepsAnswerOnFailure),
+      previewReason_(std::move(previewReason)), keepsAnswer_(keepsAnswer),
       refusalText_(std::move(refusalText)),
       timer_(utils::orEventLoopTimers(ports_.timers)()), choice_(new RefundPayoutChoiceModel(this)) {
     connect(choice_, &RefundPayoutChoiceModel::methodPicked, this, [this](const QString& method) {
@@ -169,13 +189,35 @@ std::optional<QString> PreviewedReversalDialog::trimmedReason() const {
     return reason.isEmpty() ? std::nullopt : std::optional<QString>(reason);
 }
 
-bool PreviewedReversalDialog::pickTarget(const QString& v) {
+void PreviewedReversalDialog::setTarget(const QString& v) {
     if (submitting_ || target_ == v)
-        return false;
+        return;
     if (v != QLatin1String("original") && !(v == QLatin1String("store_credit") && storeCreditEnabled()))
-        return false;
+        return;
     target_ = v;
-    return true;
+    selectionChanged();
+}
+
+void PreviewedReversalDialog::retry() {
+    if (submitting_)
+        return;
+    scheduledKey_.reset();
+    selectionChanged();
+}
+
+void PreviewedReversalDialog::selectionChanged() {
+    const QString key = previewKey();
+    if (scheduledKey_ != key) {
+        scheduledKey_ = key;
+        if (keepsAnswer_ && hasSelection())
+            clearPreviewFailure();
+        else
+            stopPreview();
+        if (hasSelection())
+            schedulePreview();
+    }
+    syncChoice();
+    emit changed();
 }
 
 std::optional<RefundPayoutCardState> PreviewedReversalDialog::offerCardState() const {
@@ -204,6 +246,12 @@ void PreviewedReversalDialog::syncChoice() {
     emit choice_->changed();
 }
 
+QString PreviewedReversalDialog::moneyText(Money amount) { return utils::formatMoney(amount.dollars()); }
+
+QString PreviewedReversalDialog::moneyText(const std::optional<Money>& amount) {
+    return amount ? moneyText(*amount) : QStringLiteral("—");
+}
+
 QVariantMap PreviewedReversalDialog::previewTexts(const QString& title, const QString& confirm) {
     QVariantMap m = frameTexts(title, confirm);
     m.insert(QStringLiteral("original"), tr3(QStringLiteral("Original method"), QStringLiteral("原付款方式"), QStringLiteral("原付款方式")));
@@ -229,11 +277,9 @@ void PreviewedReversalDialog::clearPreviewFailure() {
     refusal_ = nullptr;
 }
 
-std::optional<QString> PreviewedReversalDialog::previewFailureWords() const {
-    if (!refusal_)
-        return failureText_;
-    const std::optional<QString> words = refusalText_(refusal_);
-    return words ? words : failureText_;
+QString PreviewedReversalDialog::previewFailureText(const QString& otherwise) const {
+    const std::optional<QString> words = refusal_ ? refusalText_(refusal_) : std::nullopt;
+    return words.value_or(failureText_.value_or(otherwise));
 }
 
 void PreviewedReversalDialog::schedulePreview() {
@@ -313,7 +359,7 @@ QCoro::Task<> PreviewedReversalDialog::fetchPreview() {
         } else if (ports_.moneyFailure) {
             ports_.moneyFailure(failure);
         }
-        if (!keepsAnswerOnFailure_) {
+        if (!keepsAnswer_) {
             answerKey_.reset();
             dropAnswer();
         }
@@ -336,12 +382,11 @@ void PreviewedReversalDialog::confirm() {
         return;
     const auto offer = payoutOffer();
     if (offer && held->payout) {
-        submitting_ = true;
-        syncChoice();
-        emit changed();
-        runPayout([pay = held->payout, method = RefundPayoutMethod{payoutMethod()}, amount = offer->moneyTotal] {
-            return pay(method, amount);
-        });
+        std::function<QCoro::Task<terminal::RefundPayoutEnd>()> pay =
+            [pay = held->payout, method = RefundPayoutMethod{payoutMethod()}, amount = offer->moneyTotal] {
+                return pay(method, amount);
+            };
+        runConfirmStep([this, pay] { return payoutStep(this, alive_, pay); });
         return;
     }
     if (isClosed())
@@ -364,22 +409,21 @@ void PreviewedReversalDialog::payoutFailed(const std::exception_ptr& error) {
         ports_.toast(QStringLiteral("error"), refusalText_(error).value_or(ticketEditErrorMessage(error)));
 }
 
-QCoro::Task<> PreviewedReversalDialog::runPayout(std::function<QCoro::Task<terminal::RefundPayoutEnd>()> pay) {
-    const auto alive = alive_;
-    std::function<bool()> present = [this, alive] { return *alive && !isClosed(); };
-    std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr error) { payoutFailed(error); };
-    const PayoutDialogNext next = co_await runDialogPayout(std::move(pay), std::move(present), std::move(failed));
-    if (next == PayoutDialogNext::gone)
-        co_return;
-    submitting_ = false;
-    if (next == PayoutDialogNext::close) {
-        close();
-        co_return;
+QCoro::Task<bool> PreviewedReversalDialog::payoutStep(PreviewedReversalDialog* self, std::shared_ptr<bool> alive,
+                                                      std::function<QCoro::Task<terminal::RefundPayoutEnd>()> pay) {
+    terminal::RefundPayoutEnd end = terminal::RefundPayoutEnd::stay;
+    try {
+        end = co_await pay();
+    } catch (...) {
+        // The dialog unlocks as after `stay`, once staff were told and the failure filed.
+        if (*alive && !self->isClosed())
+            self->payoutFailed(std::current_exception());
+        co_return false;
     }
-    if (next == PayoutDialogNext::toCash)
-        chosenPayoutMethod_ = QStringLiteral("cash");
-    syncChoice();
-    emit changed();
+    if (end == terminal::RefundPayoutEnd::switchToCash && *alive)
+        self->chosenPayoutMethod_ = QStringLiteral("cash");
+    // Booked or parked: the flow recorded the reversal, and the dialog closes without an answer.
+    co_return end == terminal::RefundPayoutEnd::booked || end == terminal::RefundPayoutEnd::leftPending;
 }
 
 } // namespace glimmerpad::ticket

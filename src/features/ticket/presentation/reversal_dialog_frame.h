@@ -2,9 +2,10 @@
 
 // The frame the void, refund and exchange dialogs stand on: the page's services, one confirm at a
 // time, closing once and the words they all show. The refund and the exchange dialogs add what
-// they share around the primary's preview: the preview of the selection on screen after each pause
-// in editing (only an answer for what is on screen is shown or confirmed), the reason, where money
-// that goes back goes, and the payout the primary may plan, which runs while the dialog stays open.
+// they share around the primary's preview: the units of product lines staff pick and their rows,
+// the preview of the selection on screen after each pause in editing (only an answer for what is
+// on screen is shown or confirmed) and its retry, the reason, where money that goes back goes, and
+// the payout the primary may plan, which runs while the dialog stays open.
 
 #include "core/observability/obs_event.h"
 #include "core/utils/detach.h"
@@ -17,6 +18,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -58,10 +60,15 @@ protected:
     ReversalDialogFrame(const ScreenServices& services, QObject* parent);
 
     void setSubmitting(bool on);
+    // A confirm's step, with the dialog locked while it runs: it closes when the step answers true
+    // and unlocks when it answers false or throws; nothing changes once the dialog went.
+    void runConfirmStep(std::function<QCoro::Task<bool>()> step);
     // Closes the dialog once; false when it was closed already.
     bool close();
     // Called once, as the dialog closes.
     virtual void closing() {}
+    // Called as a confirm's step locks or unlocks the dialog.
+    virtual void submittingChanged() {}
     // The dialog's Cancel and Confirm with its title.
     static QVariantMap frameTexts(const QString& title, const QString& confirm);
 
@@ -75,6 +82,8 @@ protected:
     bool submitting_ = false;
 
 private:
+    static QCoro::Task<> confirmStep(ReversalDialogFrame* self, std::shared_ptr<bool> alive,
+                                     std::function<QCoro::Task<bool>()> step);
     template <class T>
     static QCoro::Task<> fillWhenRead(ReversalDialogFrame* self, std::shared_ptr<bool> alive,
                                       std::function<QCoro::Task<T>()> read, T* into,
@@ -89,6 +98,9 @@ class UnitPicks {
 public:
     // Turns the open unit at `position` of the line on or off; false when the line has no such unit.
     bool toggle(const models::TicketWithDetails& ticket, Id lineId, std::int64_t position);
+    // The same for the unit shown at `index` among all of the line's units (those that went back
+    // first, which cannot be picked).
+    bool toggleShown(const models::TicketWithDetails& ticket, Id lineId, std::int64_t index);
     bool picked(Id lineId, std::int64_t position) const;
     std::int64_t count(Id lineId) const;
     bool empty() const { return byLine_.empty(); }
@@ -97,6 +109,13 @@ public:
     QString key() const;
     // The line's units that went back already, by refund or exchange; at most its quantity.
     static std::int64_t consumed(const models::TicketWithDetails& ticket, const models::TicketProductLine& line);
+    // One row a unit of the ticket's product lines, in line order, a line's units that went back
+    // first: "key" (`prefix` + "<line>_<i>"), "lineId", "unit" (its place among the open units),
+    // "title", "subtitle" (none), "price" (as `price` words it), "enabled" (still open), "checked"
+    // (picked), "selectable", and "note": `goneNote` for a unit that went back (by refund when
+    // told true), none for an open one.
+    QVariantList rows(const models::TicketWithDetails& ticket, const QString& prefix, const std::function<QString(Money)>& price,
+                      const std::function<QString(bool refunded)>& goneNote) const;
 
 private:
     std::map<Id, std::set<std::int64_t>> byLine_;
@@ -145,6 +164,8 @@ class PreviewedReversalDialog : public glimmerpad::ticket::ReversalDialogFrame {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(QString reasonText READ reasonText WRITE setReasonText NOTIFY changed)
+    // "original" or "store_credit" (only with a customer on the ticket).
+    Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY changed)
     Q_PROPERTY(bool storeCreditEnabled READ storeCreditEnabled CONSTANT)
     Q_PROPERTY(bool showPayoutChoice READ showPayoutChoice NOTIFY changed)
     Q_PROPERTY(glimmerpad::RefundPayoutChoiceModel* payoutChoice READ payoutChoice CONSTANT)
@@ -153,22 +174,26 @@ public:
 
     QString reasonText() const { return reasonText_; }
     void setReasonText(const QString& v);
+    const QString& target() const { return target_; }
+    void setTarget(const QString& v);
     bool storeCreditEnabled() const { return !ports_.ticket.customers.empty(); }
     virtual bool showPayoutChoice() const { return payoutOffer().has_value(); }
     RefundPayoutChoiceModel* payoutChoice() const { return choice_; }
 
     // Answers the selection to the flow, or runs the payout the preview planned.
     void confirm() override;
+    // Asks the primary again for the selection on screen.
+    Q_INVOKABLE void retry();
 
 protected:
     // The staff's words for a refused request, none for a failure that is not a refusal.
     using RefusalText = std::function<std::optional<QString>(const std::exception_ptr&)>;
 
     // `kind` names the dialog in what it files ("refund"); `previewReason` a failed preview.
-    // `keepsAnswerOnFailure`: a failed preview leaves the last answer in place (shown while it is
-    // for the selection on screen).
-    PreviewedReversalDialog(ReversalPreviewPorts ports, std::string kind, std::string previewReason,
-                            bool keepsAnswerOnFailure, RefusalText refusalText, QObject* parent);
+    // `keepsAnswer`: an edit or a failed preview leaves the last answer in place (shown while it is
+    // for the selection on screen); otherwise an edit forgets it.
+    PreviewedReversalDialog(ReversalPreviewPorts ports, std::string kind, std::string previewReason, bool keepsAnswer,
+                            RefusalText refusalText, QObject* parent);
 
     // The selection's request to the primary: the answer comes back as what stores it.
     virtual QCoro::Task<std::function<void()>> askPreview() = 0;
@@ -182,24 +207,19 @@ protected:
     // What confirm answers now; none when there is nothing to answer.
     virtual std::optional<HeldReversalAnswer> holdAnswer() = 0;
 
-    // "original" or "store_credit" (only with a customer on the ticket); false when it stays.
-    bool pickTarget(const QString& v);
-    const QString& target() const { return target_; }
     std::optional<QString> trimmedReason() const;
 
-    // The preview: asked after a pause, or at once by fetchPreview.
-    void schedulePreview();
-    // Stops any preview wait and forgets the answer and the failure.
-    void stopPreview();
-    void clearPreviewFailure();
+    // The selection on screen changed (or the target): a new one is previewed after a pause, an
+    // empty one not at all.
+    void selectionChanged();
     QCoro::Task<> fetchPreview();
     bool previewPending() const { return loading_ || timerPending_; }
     bool previewLoading() const { return loading_; }
     bool previewFailed() const { return failed_; }
     // The refusal of the last preview, kept to be worded when read; none for another failure.
     const std::exception_ptr& previewRefusal() const { return refusal_; }
-    // The refused preview in the staff's words, worded when read; none for another failure.
-    std::optional<QString> previewFailureWords() const;
+    // The failed preview in the staff's words, worded when read: a refusal's, else `otherwise`.
+    QString previewFailureText(const QString& otherwise) const;
     const std::optional<QString>& answerKey() const { return answerKey_; }
     // The last answer is for the selection on screen (it may be asked again meanwhile).
     bool answerOnScreen() const { return answerKey_ && *answerKey_ == previewKey(); }
@@ -208,22 +228,33 @@ protected:
     std::optional<RefundPayoutCardState> offerCardState() const;
     QString payoutMethod() const;
     void syncChoice();
+    void submittingChanged() override { syncChoice(); }
 
     // The words the refund and the exchange dialogs share.
     static QVariantMap previewTexts(const QString& title, const QString& confirm);
+    // Money as the dialogs show it, "—" for none.
+    static QString moneyText(Money amount);
+    static QString moneyText(const std::optional<Money>& amount);
 
     void closing() override;
 
     ReversalPreviewPorts ports_;
 
 private:
-    QCoro::Task<> runPayout(std::function<QCoro::Task<terminal::RefundPayoutEnd>()> pay);
+    // The preview: asked after a pause, or at once by fetchPreview.
+    void schedulePreview();
+    // Stops any preview wait and forgets the answer and the failure.
+    void stopPreview();
+    void clearPreviewFailure();
+    // The payout as a confirm's step: true once it was booked or left pending for the flow.
+    static QCoro::Task<bool> payoutStep(PreviewedReversalDialog* self, std::shared_ptr<bool> alive,
+                                        std::function<QCoro::Task<terminal::RefundPayoutEnd>()> pay);
     void payoutFailed(const std::exception_ptr& error);
     obs::ObsEventDraft previewDraft(const std::exception_ptr& error) const;
 
     std::string kind_;
     std::string previewReason_;
-    bool keepsAnswerOnFailure_;
+    bool keepsAnswer_;
     RefusalText refusalText_;
     std::unique_ptr<utils::Timer> timer_;
     RefundPayoutChoiceModel* choice_;
@@ -236,6 +267,7 @@ private:
     std::optional<QString> failureText_;
     std::exception_ptr refusal_;   // worded when read, so a language switch re-words it
     std::optional<QString> answerKey_;
+    std::optional<QString> scheduledKey_;
     std::uint64_t seq_ = 0;
 };
 

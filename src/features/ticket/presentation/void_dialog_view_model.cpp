@@ -115,34 +115,18 @@ void VoidDialogViewModel::confirm() {
         }
         return;
     }
-    setSubmitting(true);
-    submit();
+    runConfirmStep([this, reason] { return submit(this, alive_, reason); });
 }
 
-QCoro::Task<> VoidDialogViewModel::submit() {
-    auto alive = alive_;
-    const QString reason = resolvedReason();
+QCoro::Task<bool> VoidDialogViewModel::submit(VoidDialogViewModel* self, std::shared_ptr<bool> alive, QString reason) {
     std::optional<std::int64_t> cents;
-    bool ok = false;
-    try {
-        if (deposit_ && in_.depositPrompt) {
-            cents = co_await in_.depositPrompt(*deposit_);
-            if (!*alive || isClosed())
-                co_return;
-            if (!cents) {
-                setSubmitting(false);
-                co_return;
-            }
-        }
-        ok = co_await in_.voidTicket(reason, cents);
-    } catch (...) {
-        ok = false;
+    if (self->deposit_ && self->in_.depositPrompt) {
+        cents = co_await self->in_.depositPrompt(*self->deposit_);
+        // Staff backed out of the decision, or the dialog went meanwhile: nothing is voided.
+        if (!cents || !*alive || self->isClosed())
+            co_return false;
     }
-    if (!*alive || isClosed())
-        co_return;
-    setSubmitting(false);
-    if (ok)
-        close();
+    co_return co_await self->in_.voidTicket(reason, cents);
 }
 
 QVariantMap VoidDialogViewModel::texts() const {

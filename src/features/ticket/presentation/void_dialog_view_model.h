@@ -74,7 +74,8 @@ public:
 
 private:
     void loadDeposit();
-    QCoro::Task<> submit();
+    // The deposit's decision when one is due, then the void; true when the dialog may close.
+    static QCoro::Task<bool> submit(VoidDialogViewModel* self, std::shared_ptr<bool> alive, QString reason);
 
     VoidDialogInputs in_;
     std::vector<QString> storeReasons_;

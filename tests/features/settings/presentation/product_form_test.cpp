@@ -16,8 +16,11 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace glimmerpad;
 using settings::ProductDto;
@@ -114,36 +117,68 @@ TEST(ProductForm, StartsFromTheProductAndSavesWhatTheFieldsHold) {
     }
 }
 
-TEST(ProductForm, AProductAddedFromItsListIsStoredAndADuplicateSkuKeepsTheFormOpen) {
-    test::ScreenRig rig;
-    test::signInAsMenuManager(rig);
-    AppToast toast(nullptr);
-    toast.attachHost();
-    QPointer<QQuickItem> overlay;
-    KitDialogs kit([&] { return overlay.data(); });
-    const auto client = rig.client;
-    settings::CatalogueQueries queries({[client] { return client; }, &rig.bus, {}});
-    ScreenServices services = rig.services();
-    services.dialogs = &kit;
-    services.toast = &toast;
-    settings::CategoryItemsViewModel::Deps deps;
-    deps.services = services;
-    deps.queries = &queries;
-    deps.categoryId = rig.count("SELECT id FROM categories WHERE name = 'Retail'");
-    deps.openProductForm = [services, q = &queries](settings::CategoryItemsViewModel::ProductFormRequest r, QObject* owner) {
-        return settings::showProductFormPage(services, q, "en", std::string("zh"), std::move(r.product), r.categoryId, owner);
-    };
-    settings::CategoryItemsViewModel vm(std::move(deps));
-    // After the view-model: the screen goes first.
-    test::QmlHarness harness(QSize(1180, 820));
-    ASSERT_TRUE(harness.load("features/settings/presentation/CategoryItemsScreen.qml", {{"vm", QVariant::fromValue(&vm)}}));
-    overlay = harness.root();
-    ASSERT_TRUE(test::waitUntil([&] { return vm.listState() == "rows"; }));
-    const auto item = [&](const QString& name) { return productFormItem(harness.view().contentItem(), name); };
+namespace {
 
-    harness.click(item("itemsAdd"));
-    ASSERT_TRUE(test::waitUntil([&] { return item("productFormSave") != nullptr; }));
-    auto* form = vm.findChild<ProductFormViewModel*>();
+// The Retail category's list over the demonstration store, whose add button opens the product form.
+struct RetailItems {
+    test::ScreenRig rig;
+    AppToast toast{nullptr};
+    QPointer<QQuickItem> overlay;
+    KitDialogs kit{[this] { return overlay.data(); }};
+    std::unique_ptr<settings::CatalogueQueries> queries;
+    std::unique_ptr<settings::CategoryItemsViewModel> vm;
+    std::unique_ptr<test::QmlHarness> harness;
+
+    RetailItems() {
+        test::signInAsMenuManager(rig);
+        toast.attachHost();
+        const auto client = rig.client;
+        queries = std::make_unique<settings::CatalogueQueries>(
+            settings::CatalogueQueries::Deps{[client] { return client; }, &rig.bus, {}});
+        ScreenServices services = rig.services();
+        services.dialogs = &kit;
+        services.toast = &toast;
+        settings::CategoryItemsViewModel::Deps deps;
+        deps.services = services;
+        deps.queries = queries.get();
+        deps.categoryId = rig.count("SELECT id FROM categories WHERE name = 'Retail'");
+        deps.openProductForm = [services, q = queries.get()](settings::CategoryItemsViewModel::ProductFormRequest r,
+                                                             QObject* owner) {
+            return settings::showProductFormPage(services, q, "en", std::string("zh"), std::move(r.product), r.categoryId,
+                                                 owner);
+        };
+        vm = std::make_unique<settings::CategoryItemsViewModel>(std::move(deps));
+        // After the view-model: the screen goes first.
+        harness = std::make_unique<test::QmlHarness>(QSize(1180, 820));
+        loaded = harness->load("features/settings/presentation/CategoryItemsScreen.qml", {{"vm", QVariant::fromValue(vm.get())}});
+        overlay = harness->root();
+        loaded = loaded && test::waitUntil([&] { return vm->listState() == "rows"; });
+    }
+    ~RetailItems() { harness.reset(); }
+
+    bool loaded = false;
+    QQuickItem* item(const QString& name) const { return productFormItem(harness->view().contentItem(), name); }
+    // The add button's form, open, once an earlier one has gone.
+    ProductFormViewModel* openNew() {
+        if (!test::waitUntil([&] { return vm->findChildren<ProductFormViewModel*>().isEmpty(); }))
+            return nullptr;
+        harness->click(item("itemsAdd"));
+        if (!test::waitUntil([&] { return item("productFormSave") != nullptr; }))
+            return nullptr;
+        return vm->findChild<ProductFormViewModel*>();
+    }
+};
+
+} // namespace
+
+TEST(ProductForm, AProductAddedFromItsListIsStoredAndADuplicateSkuKeepsTheFormOpen) {
+    RetailItems items;
+    ASSERT_TRUE(items.loaded);
+    test::ScreenRig& rig = items.rig;
+    AppToast& toast = items.toast;
+    test::QmlHarness& harness = *items.harness;
+    const auto item = [&](const QString& name) { return items.item(name); };
+    auto* form = items.openNew();
     ASSERT_TRUE(form);
     harness.shot("product_form_new");
     form->setName("Scalp Serum");
@@ -164,10 +199,59 @@ TEST(ProductForm, AProductAddedFromItsListIsStoredAndADuplicateSkuKeepsTheFormOp
                         "AND price = 24.5"),
               1);
     ASSERT_TRUE(test::waitUntil([&] {
-        for (const QVariant& r : vm.rows())
+        for (const QVariant& r : items.vm->rows())
             if (r.toMap()["name"] == "Scalp Serum")
                 return true;
         return false;
     })) << "the list reads again";
     EXPECT_EQ(toast.serial(), toasts) << "a product save shows no toast";
+}
+
+TEST(ProductForm, AFormWithChangesAsksBeforeItsBackArrowOrEscapeClosesIt) {
+    setActiveLanguage(AppLanguage::English);
+    RetailItems items;
+    ASSERT_TRUE(items.loaded);
+    const auto dialog = [&] { return items.item("unsavedChangesMessage"); };
+    // The form's own back arrow, beside its save button.
+    const auto back = [&] { return test::findVisibleItem(items.item("productFormSave")->parentItem()->parentItem(), "settingsBack"); };
+
+    // Untouched, the back arrow closes the form at once.
+    ASSERT_TRUE(items.openNew());
+    items.harness->click(back());
+    ASSERT_TRUE(test::waitUntil([&] { return items.item("productFormSave") == nullptr; }));
+    EXPECT_EQ(dialog(), nullptr);
+
+    ProductFormViewModel* form = items.openNew();
+    ASSERT_TRUE(form);
+    form->setName("Curl Cream");
+    form->setPrice("18");
+    ASSERT_TRUE(form->unsaved());
+
+    // The back arrow asks; Stay keeps the form with what was typed.
+    items.harness->click(back());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }));
+    items.harness->shot("product_form_unsaved_changes");
+    items.harness->click(items.item("unsavedChangesStay"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }));
+    ASSERT_TRUE(items.item("productFormSave"));
+    EXPECT_EQ(form->name(), "Curl Cream");
+
+    // Escape asks too; Discard closes the form with nothing stored.
+    QTest::keyClick(&items.harness->view(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }));
+    items.harness->click(items.item("unsavedChangesDiscard"));
+    ASSERT_TRUE(test::waitUntil([&] { return items.item("productFormSave") == nullptr; }));
+    EXPECT_EQ(items.rig.count("SELECT COUNT(*) FROM products WHERE name = 'Curl Cream'"), 0);
+
+    // Save stores the product and closes the form.
+    form = items.openNew();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->name(), "") << "a new form, the discarded draft gone";
+    form->setName("Curl Cream");
+    form->setPrice("18");
+    items.harness->click(back());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() != nullptr; }));
+    items.harness->click(items.item("unsavedChangesSave"));
+    ASSERT_TRUE(test::waitUntil([&] { return items.item("productFormSave") == nullptr; }));
+    EXPECT_EQ(items.rig.count("SELECT COUNT(*) FROM products WHERE name = 'Curl Cream' AND price = 18"), 1);
 }

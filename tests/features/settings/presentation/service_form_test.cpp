@@ -198,6 +198,19 @@ TEST(ServiceForm, StartsFromTheServiceAndChecksTheFieldsInOrder) {
     EXPECT_EQ(v->availabilityRows[0].startMinute, 9 * 60);
 }
 
+TEST(ServiceForm, AnEditedServiceCountsAsUnchangedOnceItsOwnReadsFilledIt) {
+    ScriptedForm f;
+    f.open(gel());
+    ASSERT_TRUE(test::waitUntil([&] { return f.vm->addOnIds() == std::vector<std::int64_t>{7}; }));
+    EXPECT_FALSE(f.vm->unsaved()) << "its add-ons read in, nothing typed";
+    f.vm->setName("Gel Polish");
+    EXPECT_TRUE(f.vm->unsaved());
+    f.vm->setName("Gel");
+    EXPECT_FALSE(f.vm->unsaved()) << "typed back as it was";
+    f.vm->removeAddOn(0);
+    EXPECT_TRUE(f.vm->unsaved());
+}
+
 TEST(ServiceForm, AnEditedServiceWhoseAddOnsNeverLoadedLeavesThemAlone) {
     ScriptedForm f;
     f.primary->answer("GET /api/service-add-ons", 500, R"({"error":"internal"})");
@@ -363,7 +376,9 @@ TEST(ServiceForm, ANewServiceWithItsHoursResourceAndAddOnIsStoredAndOfferedAtThe
     const std::int64_t station = rig.count("SELECT id FROM resources WHERE name = 'Nail Station 1'");
     const std::int64_t nailArt = rig.count("SELECT id FROM services WHERE name = 'Nail Art'");
     ASSERT_TRUE(test::waitUntil([&] { return item("serviceFormResource_" + QString::number(station)) != nullptr; }));
+    EXPECT_FALSE(form->unsaved()) << "the page as it opened";
     form->setName("Toe Art");
+    EXPECT_TRUE(form->unsaved());
     form->setNameAlt("趾甲彩繪");
     form->setAddOnAutoPrompt(true);
     form->setPrice("35");

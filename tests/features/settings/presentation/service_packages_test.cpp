@@ -344,7 +344,9 @@ TEST(ServicePackagesScreen, ARefusedSaveKeepsTheFormAndASavedPackageShowsInTheLi
     ASSERT_TRUE(test::waitUntil([&] { return page.item("packageFormSave") != nullptr; }));
     auto* form = page.vm->findChild<Form*>();
     ASSERT_TRUE(form);
+    EXPECT_FALSE(form->unsaved()) << "the page as it opened";
     form->setName("5-Session Facial");
+    EXPECT_TRUE(form->unsaved());
     form->setPrice("300");
     form->setType("value");
     form->setFaceValue("290");

@@ -359,9 +359,11 @@ TEST(StoreInfo, ALateLookUpSavesUnaskedAndARefusedSaveKeepsTheEditsAndFilesOneCr
     StorePage page;
     page.appointments->hold = true;
     page.open();
+    EXPECT_FALSE(page.vm->unsaved()) << "as read";
     std::vector<StoreHoliday> edited = page.vm->holidays();
     edited.push_back(StoreHoliday::closedOn("2026-04-01", "Staff day"));
     page.vm->setHolidays(edited);
+    EXPECT_TRUE(page.vm->unsaved());
     bool done = false;
     page.startSave(done);
     drainEvents();
@@ -372,6 +374,7 @@ TEST(StoreInfo, ALateLookUpSavesUnaskedAndARefusedSaveKeepsTheEditsAndFilesOneCr
     page.rig.timers.advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_NE(page.rig.primary->row["holidaysJson"].get<std::string>().find("2026-04-01"), std::string::npos);
+    EXPECT_FALSE(page.vm->unsaved()) << "saved";
 
     page.vm->setField("name", QStringLiteral("Lumen Nails & Spa"));
     page.rig.primary->failing = [](const network::ApiRequest& r) { return r.method == "PATCH"; };
@@ -383,9 +386,11 @@ TEST(StoreInfo, ALateLookUpSavesUnaskedAndARefusedSaveKeepsTheEditsAndFilesOneCr
     EXPECT_EQ(page.harness.toast().serial(), toasts) << "no toast";
     ASSERT_EQ(page.events.size(), eventsBefore + 1);
     EXPECT_EQ(page.events.back().type, "crash");
+    EXPECT_TRUE(page.vm->unsaved()) << "a refused save keeps the changes";
     page.rig.primary->failing = {};
     waitFor(page.vm->saveNow());
     EXPECT_EQ(page.rig.primary->row["storeName"], "Lumen Nails & Spa") << "the next save sends the same change";
+    EXPECT_FALSE(page.vm->unsaved());
     page.appointments->release(); // the late answer, long after the save went on without it
     drainEvents();
 }
@@ -515,6 +520,7 @@ TEST(StoreInfoMedia, AnUploadShowsItsOutcomeAndKeepsTheLogoCopy) {
     EXPECT_EQ(vm.media()["logoError"], "");
     EXPECT_EQ(vm.logoUrl(), "https://cdn.example.test/logo.png");
     EXPECT_EQ(vm.logoPath(), dir.filePath("store_logo.png"));
+    EXPECT_TRUE(vm.unsaved()) << "the logo path waits for Save";
     EXPECT_EQ(QImage(dir.filePath("store_logo.png")).size(), QSize(512, 512));
     const network::ApiRequest& sent = page.rig.primary->requests.back();
     EXPECT_EQ(sent.headers.value("content-type"), "image/png");

@@ -78,8 +78,11 @@ TEST(TerminalSettings, OffStoresNoneAndABadAddressIsShownTwiceAndStoresNothing) 
     page.open();
     EXPECT_FALSE(page.vm->enabled());
     EXPECT_EQ(page.vm->transport(), "lan");
+    EXPECT_FALSE(page.vm->unsaved()) << "opened off counts as what it holds";
     page.vm->editIp(QStringLiteral(" 300.1"));
+    EXPECT_TRUE(page.vm->unsaved());
     waitFor(page.vm->saveNow());
+    EXPECT_FALSE(page.vm->unsaved());
     EXPECT_EQ(page.saved().transport, terminal::TerminalTransport::none);
     EXPECT_EQ(page.saved().terminalIp, "300.1") << "stored unchecked while off";
     EXPECT_EQ(page.harness.toast().message(), "Terminal settings saved");
@@ -103,6 +106,7 @@ TEST(TerminalSettings, OffStoresNoneAndABadAddressIsShownTwiceAndStoresNothing) 
         EXPECT_EQ(page.harness.toast().message(), QString::fromUtf8(c.error));
         EXPECT_EQ(page.saved().terminalIp, "untouched");
         EXPECT_EQ(page.saved().transport, terminal::TerminalTransport::none);
+        EXPECT_TRUE(page.vm->unsaved()) << "a refused save keeps the changes";
     }
     page.vm->editIp(QStringLiteral("10.0.0.25"));
     EXPECT_EQ(page.vm->ipError(), "") << "an edit clears the error";
