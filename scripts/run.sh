@@ -2,12 +2,13 @@
 # Sets up the machine, builds Glimmerpad and starts it as the store's primary device.
 # Without a display, run it as: QT_QPA_PLATFORM=offscreen scripts/run.sh
 # scripts/run.sh --demo opens a new store as the demonstration store (see README.md).
-# Builds the run preset (the program alone, optimised, in build/run) with GLIMMERPAD_JOBS jobs
-# (default: every core).
+# Builds the run preset (the program alone, optimised, in build/run) with GLIMMERPAD_JOBS jobs (default:
+# every core, fewer where the available memory would not hold them; see scripts/jobs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=${GLIMMERPAD_JOBS:-$(nproc)}
+source scripts/jobs.sh
+jobs=$(glimmerpad_jobs)
 bash scripts/setup.sh
 cmake --preset run
 cmake --build --preset run -j "$jobs"
