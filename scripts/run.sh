@@ -18,4 +18,17 @@ args=()
 for arg in "$@"; do
   if [ "$arg" = "--demo" ]; then export GLIMMERPAD_DEMO_STORE=1; else args+=("$arg"); fi
 done
-exec ./build/run/src/glimmerpad "${args[@]}"
+# The program runs as a process of its own rather than in this one's place, so that the time the
+# system gives for its start (its start-up lines) is its own and not this script's, set-up and build
+# included. Ctrl+C reaches it directly (one process group); a stop asked of this script is passed on,
+# and the script ends with the program's status.
+./build/run/src/glimmerpad ${args[@]+"${args[@]}"} <&0 &
+program=$!
+trap 'kill -TERM "$program" 2>/dev/null || true' TERM HUP
+trap '' INT
+status=0
+while true; do
+  wait "$program" && status=0 || status=$?
+  kill -0 "$program" 2>/dev/null || break
+done
+exit "$status"
