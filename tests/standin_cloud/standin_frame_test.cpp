@@ -39,16 +39,28 @@ TEST(StandinFrame, RefusesATokenOfAnotherStoreAnExpiredOneOrNone) {
     EXPECT_EQ(notesCount(cloud), 0);
 
     EXPECT_EQ(cloudCall("POST", notesUrl(cloud, own.storeId), note, own.deviceToken).status, 201);
-    // A year and a day on, the device token no longer holds.
-    cloud.setClock(std::chrono::system_clock::now() + standin::kDeviceTokenLifetime + std::chrono::hours(24));
-    const CloudAnswer expired = cloudCall("POST", notesUrl(cloud, own.storeId), note, own.deviceToken);
-    EXPECT_EQ(expired.status, 401);
+
+    // Tokens that hold for an hour: a device's and an account's.
+    std::string deviceHour;
+    std::string accountHour;
+    cloud.server().onStateThread([&](standin::StandinContext& c) {
+        deviceHour = c.issueToken(standin::kDeviceToken, own.deviceId, std::chrono::hours(1));
+        c.db().execute("INSERT INTO accounts (id, name, created_at) VALUES ('acct_1', 'Owner', 0)");
+        accountHour = c.issueToken(standin::kAccountToken, "acct_1", std::chrono::hours(1));
+    });
+    const std::string me = cloud.url() + "/v1/me/notes";
+    EXPECT_EQ(cloudCall("POST", notesUrl(cloud, own.storeId), note, deviceHour).status, 201);
+    EXPECT_EQ(jsonOf(cloudCall("POST", me, "{}", accountHour)), nlohmann::json({{"accountId", "acct_1"}}));
+    cloud.setClock(std::chrono::system_clock::now() + std::chrono::minutes(61));
+    EXPECT_EQ(cloudCall("POST", notesUrl(cloud, own.storeId), note, deviceHour).status, 401);
+    EXPECT_EQ(cloudCall("POST", me, "{}", accountHour).status, 401);
+    EXPECT_EQ(cloudCall("POST", notesUrl(cloud, own.storeId), note, own.deviceToken).status, 201)
+        << "a device's own token holds until it is given another";
     cloud.setClock(std::nullopt);
-    EXPECT_EQ(cloudCall("POST", notesUrl(cloud, own.storeId), note, own.deviceToken).status, 201);
 
     // A device token is no account's.
     EXPECT_EQ(cloudCall("POST", cloud.url() + "/v1/me/notes", "{}", own.deviceToken).status, 401);
-    EXPECT_EQ(notesCount(cloud), 2);
+    EXPECT_EQ(notesCount(cloud), 3);
 }
 
 TEST(StandinFrame, AStoreSwitchedOffRefusesItsDevices) {

@@ -205,7 +205,8 @@ void BridgesModule::mountInspection(network::Router& r, StandinContext& context)
         ordered_json scans = ordered_json::array();
         for (const auto& row : c->db().query("SELECT store_id, used FROM bridges_scans ORDER BY store_id")) {
             ordered_json entry{{"storeId", textOf(row[0])}};
-            for (auto& [k, v] : scanStatus(static_cast<int>(intOf(row[1]))).items())
+            const ordered_json status = scanStatus(static_cast<int>(intOf(row[1])));
+            for (const auto& [k, v] : status.items())
                 entry[k] = v;
             scans.push_back(std::move(entry));
         }

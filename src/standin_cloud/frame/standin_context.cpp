@@ -231,7 +231,7 @@ NewDevice StandinContext::addDevice(const std::string& storeId, std::optional<st
                 "ON CONFLICT(id) DO UPDATE SET store_id = excluded.store_id",
                 {device.deviceId, storeId, nowSeconds()});
     revokeTokens(kDeviceToken, device.deviceId);
-    device.deviceToken = issueToken(kDeviceToken, device.deviceId, kDeviceTokenLifetime);
+    device.deviceToken = issueToken(kDeviceToken, device.deviceId, std::nullopt);
     return device;
 }
 

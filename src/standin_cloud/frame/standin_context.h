@@ -43,9 +43,6 @@ struct MultipartPart {
 inline constexpr const char* kDeviceToken = "device";
 inline constexpr const char* kAccountToken = "account";
 
-// How long a device token holds.
-inline constexpr std::chrono::hours kDeviceTokenLifetime{24 * 365};
-
 class StandinContext {
 public:
     StandinContext(StateDb& db, std::string dataDirectory, std::function<void(const std::string&)> console);
@@ -84,7 +81,8 @@ public:
     // A store (a random id when none is given) with a short code of its own.
     StoreRow createStore(const std::string& name, std::optional<std::string> id, bool demo);
     void setStoreActive(const std::string& id, bool active);
-    // A device of the store with a fresh token (the device's earlier tokens stop holding).
+    // A device of the store with a fresh token that holds until the device is given another (its
+    // earlier tokens stop holding).
     NewDevice addDevice(const std::string& storeId, std::optional<std::string> deviceId);
 
     // A line on the stand-in's console.

@@ -166,8 +166,10 @@ void StandinServer::stop() {
     }
 }
 
-void StandinServer::onStateThread(const std::function<void(StandinContext&)>& work) {
-    auto run = [this, &work] {
+void StandinServer::onStateThread(const std::function<void(StandinContext&)>& work, bool ownTransactions) {
+    auto run = [this, &work, ownTransactions] {
+        if (ownTransactions)
+            return work(*context_);
         StateTransaction tx(*db_);
         work(*context_);
         tx.commit();

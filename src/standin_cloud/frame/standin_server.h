@@ -64,8 +64,9 @@ public:
     std::string baseUrl() const;
     std::string statePath() const;
 
-    // Runs `work` on the state thread, in one transaction that is kept unless it throws.
-    void onStateThread(const std::function<void(StandinContext&)>& work);
+    // Runs `work` on the state thread, in one transaction that is kept unless it throws (or, with
+    // `ownTransactions`, in none: `work` opens its own).
+    void onStateThread(const std::function<void(StandinContext&)>& work, bool ownTransactions = false);
     void addScript(ScriptedAnswer answer);
     std::size_t clearScripts();
     std::vector<RequestRecord> requests(std::int64_t after = 0);
