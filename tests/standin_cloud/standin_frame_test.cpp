@@ -193,3 +193,52 @@ TEST(StandinFrame, AnOversizedBodyIsRefusedUnread) {
 
 } // namespace
 } // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+// Counts the demonstrations it was asked to start, in its own table.
+class DemoCountModule final : public standin::StandinModule {
+public:
+    std::string name() const override { return "demo_count"; }
+    void createTables(standin::StateDb& db) override {
+        db.exec("CREATE TABLE IF NOT EXISTS demo_count_starts (store_id TEXT NOT NULL, demo INTEGER NOT NULL)");
+    }
+    void mount(network::Router&, standin::StandinContext&) override {}
+    void mountInspection(network::Router&, standin::StandinContext&) override {}
+    void startDemonstration(const standin::StoreRow& demo, standin::StandinContext& c) override {
+        c.db().execute("INSERT INTO demo_count_starts (store_id, demo) VALUES (?, ?)",
+                       {demo.id, std::int64_t{demo.demo ? 1 : 0}});
+    }
+};
+
+TEST(StandinFrame, TheDemonstrationStoreIsMadeOnceAndEachModuleStartsItsDemonstrationAtEveryStart) {
+    QTemporaryDir dir;
+    const std::string stateDir = dir.filePath("cloud").toStdString();
+    const auto demoStart = [&] {
+        StandinCloud::Options o;
+        o.dataDirectory = stateDir;
+        o.demo = true;
+        o.programModules = false;
+        o.modules.push_back(std::make_unique<DemoCountModule>());
+        return o;
+    };
+    { StandinCloud first(demoStart()); }
+    StandinCloud second(demoStart());
+    const auto stores = jsonOf(cloudCall("GET", second.url() + "/standin/stores"))["stores"];
+    ASSERT_EQ(stores.size(), 1u);
+    EXPECT_EQ(stores[0]["storeId"], "demo-store");
+    EXPECT_EQ(stores[0]["demo"], true);
+    std::vector<standin::DbRow> starts;
+    second.server().onStateThread(
+        [&](standin::StandinContext& c) { starts = c.db().query("SELECT store_id, demo FROM demo_count_starts"); });
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(standin::textOf(starts[1][0]), "demo-store");
+    EXPECT_EQ(standin::intOf(starts[1][1]), 1);
+    // Without --demo no demonstration store is made.
+    StandinCloud plain(notesOnly());
+    EXPECT_TRUE(jsonOf(cloudCall("GET", plain.url() + "/standin/stores"))["stores"].empty());
+}
+
+} // namespace
+} // namespace glimmerpad::test
