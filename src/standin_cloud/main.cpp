@@ -27,26 +27,22 @@ int main(int argc, char** argv) {
     std::string dataDirectory;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc)
-                return nullptr;
-            (void)name;
-            return argv[++i];
-        };
+        // The value after the option, if there is one.
+        const auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (arg == "--port") {
-            const char* text = value("--port");
+            const char* text = value();
             char* end = nullptr;
             const long port = text ? std::strtol(text, &end, 10) : -1;
             if (!text || *end != '\0' || port < 0 || port > 65535)
                 return usage("--port needs a port number (0: a free port)");
             options.port = static_cast<std::uint16_t>(port);
         } else if (arg == "--data-dir") {
-            const char* text = value("--data-dir");
+            const char* text = value();
             if (!text || !*text)
                 return usage("--data-dir needs a directory");
             dataDirectory = text;
         } else if (arg == "--bind") {
-            const char* text = value("--bind");
+            const char* text = value();
             if (!text || std::string(text) != "127.0.0.1")
                 return usage("the stand-in cloud listens on 127.0.0.1 only");
         } else if (arg == "--demo") {

@@ -8,7 +8,7 @@
 
 #include <cctype>
 #include <future>
-#include <mutex>
+#include <limits>
 #include <optional>
 #include <set>
 #include <thread>
