@@ -51,6 +51,42 @@ TEST(StandinBridges, KeepsAStoreImageAndAnswersItsAddress) {
     EXPECT_TRUE(refused.unauthorized);
 }
 
+TEST(StandinBridges, RefusesAnUploadThatIsNoFormWithAFileAndAKindAndKeepsNothing) {
+    StandinCloud cloud;
+    const auto store = cloud.createStore();
+    const std::string url = cloud.url() + "/v1/stores/" + store.storeId + "/media";
+    const std::string form = "multipart/form-data; boundary=XyZ";
+    const auto part = [](const std::string& name, const std::string& data, const std::string& file = "") {
+        return "--XyZ\r\nContent-Disposition: form-data; name=\"" + name + "\"" +
+               (file.empty() ? "" : "; filename=\"" + file + "\"\r\nContent-Type: image/png") + "\r\n\r\n" + data +
+               "\r\n";
+    };
+    struct Case {
+        const char* what;
+        std::string contentType;
+        std::string body;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"not a form", "image/png", kPng.toStdString(), nullptr},
+        {"no boundary", "multipart/form-data", part("kind", "logo") + "--XyZ--\r\n", nullptr},
+        {"never closed", form, part("kind", "logo") + "--XyZ\r\nContent-Disposition: form-data; name=\"file\"", nullptr},
+        {"no file", form, part("kind", "logo") + "--XyZ--\r\n", "file"},
+        {"another kind", form, part("kind", "banner") + part("file", kPng.toStdString(), "b.png") + "--XyZ--\r\n", "kind"},
+    };
+    for (const Case& c : cases) {
+        const auto answer = cloudCall("POST", url, c.body, store.deviceToken, std::chrono::seconds(10), c.contentType);
+        EXPECT_EQ(answer.status, 400) << c.what;
+        EXPECT_EQ(jsonOf(answer)["error"], "invalid_body") << c.what;
+        if (c.field) {
+            EXPECT_EQ(jsonOf(answer)["field"], c.field) << c.what;
+        }
+    }
+    const std::string good = part("kind", "cover") + part("file", kPng.toStdString(), "c.png") + "--XyZ--\r\n";
+    EXPECT_EQ(cloudCall("POST", url, good, store.deviceToken, std::chrono::seconds(10), form).status, 200);
+    EXPECT_EQ(jsonOf(cloudCall("GET", cloud.url() + "/standin/bridges"))["media"].size(), 1u);
+}
+
 TEST(StandinBridges, AnswersAnyPhotoThatIsAnImageWithTheSmallMenuForTwentyScans) {
     StandinCloud cloud;
     const auto store = cloud.createStore();
