@@ -13,8 +13,8 @@ to itself, every Traditional Chinese text to the English text of the same messag
 wins over a Chinese one, the first message over later ones). A text of digits alone is never a key,
 so a digit key of a keypad has no English form.
 
-The output is a C++ source with an open-addressed table (FNV-1a over the UTF-8 bytes, linear
-probing, a power-of-two size at least twice the number of keys) of string literals.
+The output is a C++ source with an open-addressed table (a hash of the UTF-8 bytes taken eight at
+a time, linear probing, a power-of-two size at least twice the number of keys) of string literals.
 
 Usage: gen_label_table.py --out FILE --root SRC_DIR --en EN.ts --hant HANT.ts
 """
@@ -193,11 +193,16 @@ def build_table(en_ts, hant_ts, root):
     return table
 
 
-def fnv1a(data):
-    h = 0xcbf29ce484222325
-    for b in data:
-        h ^= b
-        h = (h * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+M64 = 0xFFFFFFFFFFFFFFFF
+
+
+def key_hash(data):
+    """Eight bytes at a time (little-endian, the last chunk padded with zeros), as label_table.cpp."""
+    h = (0x9E3779B97F4A7C15 ^ len(data)) & M64
+    for i in range(0, len(data), 8):
+        chunk = int.from_bytes(data[i:i + 8].ljust(8, b"\0"), "little")
+        h = ((h ^ chunk) * 0xBF58476D1CE4E5B9) & M64
+        h ^= h >> 31
     return h
 
 
@@ -223,7 +228,7 @@ def write_source(table, out_path):
         size *= 2
     slots = [-1] * size
     for k in keys:
-        h = fnv1a(k.encode("utf-8")) & (size - 1)
+        h = key_hash(k.encode("utf-8")) & (size - 1)
         while slots[h] != -1:
             h = (h + 1) & (size - 1)
         slots[h] = index[k]

@@ -36,6 +36,15 @@ double tapBenchQuantile(std::vector<double> samples, double q) {
     return samples[std::min(samples.size() - 1, std::size_t(q * double(samples.size())))];
 }
 
+QQuickItem* tapBenchFind(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = tapBenchFind(child, name))
+            return found;
+    return nullptr;
+}
+
 int tapBenchCount(QQuickItem* item) {
     int n = 1;
     for (QQuickItem* child : item->childItems())
@@ -83,7 +92,7 @@ Item {
         state.SkipWithError("the window was not shown");
         return;
     }
-    QQuickItem* target = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("target"));
+    QQuickItem* target = tapBenchFind(view.rootObject(), QStringLiteral("target"));
     if (!target) {
         state.SkipWithError("no target");
         return;

@@ -27,8 +27,6 @@ protected:
         file.write(R"(import QtQuick
 import Glimmerpad
 Item {
-    // Enough items beside the controls that a spent budget shows at its first reading.
-    Repeater { model: 100; delegate: Item {} }
     Column {
         spacing: 10
         KitButton { objectName: "save"; text: "Save" }
@@ -45,6 +43,8 @@ Item {
         GlassTextField { objectName: "other"; width: 200 }
         PinNumpad { objectName: "pad"; keySize: 40 }
     }
+    // Enough items in front of the controls that a spent budget shows at its first reading.
+    Repeater { model: 100; delegate: Item {} }
 })");
         file.close();
         ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(file.fileName())));

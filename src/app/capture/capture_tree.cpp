@@ -104,21 +104,17 @@ bool takesPointer(const QQuickItem* item) {
     return item->isEnabled() && (item->acceptedMouseButtons() != Qt::NoButton || item->acceptTouchEvents());
 }
 
-// The topmost, deepest item under the point that takes a tap (or is a control), as Qt would
-// deliver the tap: children in front first (higher z, then later in the list).
+// The deepest item under the point that takes a tap (or is a control), children in front first as
+// `childAt` takes them (the last one first); a child whose part under the point takes nothing
+// gives way to the one behind it.
 QQuickItem* hitLeaf(QQuickItem* item, QPointF scene, obs::CaptureBudget& budget) {
     const QList<QQuickItem*> children = item->childItems();
-    std::vector<QQuickItem*> order;
-    order.reserve(std::size_t(children.size()));
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         if (!budget.step())
             return nullptr;
         QQuickItem* child = *it;
-        if (child->isVisible() && child->contains(child->mapFromScene(scene)))
-            order.push_back(child);
-    }
-    std::stable_sort(order.begin(), order.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() > b->z(); });
-    for (QQuickItem* child : order) {
+        if (!child->isVisible() || !child->contains(child->mapFromScene(scene)))
+            continue;
         if (QQuickItem* hit = hitLeaf(child, scene, budget))
             return hit;
         if (budget.exhausted())

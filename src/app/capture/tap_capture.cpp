@@ -127,11 +127,8 @@ void ObsTapCapture::attach(QQuickWindow* window) {
 }
 
 void ObsTapCapture::detach() {
-    for (auto it = pointers_.begin(); it != pointers_.end(); ++it) {
-        it->longPress->stop();
-        it->expiry->stop();
-    }
-    pointers_.clear();
+    for (int id : pointers_.keys())
+        forget(id);
     multiTouch_ = false;
     input_.stop();
     recorder_->flushDropped();
@@ -193,14 +190,14 @@ void ObsTapCapture::onDown(int id, QPointF position) {
     Down down;
     down.position = position;
     down.held = std::make_shared<bool>(false);
-    down.longPress = std::make_shared<QTimer>();
+    down.longPress = new QTimer(this);
     down.longPress->setSingleShot(true);
     down.longPress->setInterval(kLongPressMs);
-    connect(down.longPress.get(), &QTimer::timeout, this, [held = down.held] { *held = true; });
-    down.expiry = std::make_shared<QTimer>();
+    connect(down.longPress, &QTimer::timeout, this, [held = down.held] { *held = true; });
+    down.expiry = new QTimer(this);
     down.expiry->setSingleShot(true);
     down.expiry->setInterval(kExpiryMs);
-    connect(down.expiry.get(), &QTimer::timeout, this, [this, id] { forget(id); });
+    connect(down.expiry, &QTimer::timeout, this, [this, id] { forget(id); });
     down.longPress->start();
     down.expiry->start();
     pointers_.insert(id, down);
@@ -213,8 +210,10 @@ std::optional<ObsTapCapture::Down> ObsTapCapture::forget(int id) {
     std::optional<Down> removed;
     if (it != pointers_.end()) {
         removed = *it;
-        it->longPress->stop();
-        it->expiry->stop();
+        for (QTimer* timer : {it->longPress, it->expiry}) {
+            timer->stop();
+            timer->deleteLater();
+        }
         pointers_.erase(it);
     }
     if (pointers_.isEmpty())

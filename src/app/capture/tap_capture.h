@@ -87,8 +87,8 @@ protected:
 private:
     struct Down {
         QPointF position;
-        std::shared_ptr<QTimer> longPress;
-        std::shared_ptr<QTimer> expiry;
+        QTimer* longPress = nullptr;   // children of the capture, deleted later once forgotten
+        QTimer* expiry = nullptr;
         std::shared_ptr<bool> held;
     };
     void onDown(int id, QPointF position);

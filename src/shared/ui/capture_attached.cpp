@@ -26,7 +26,10 @@ void CaptureAttached::setExcluded(bool excluded) {
 }
 
 CaptureAttached* Capture::of(const QObject* object) {
-    return qobject_cast<CaptureAttached*>(qmlAttachedPropertiesObject<Capture>(object, false));
+    // The type's attaching function is looked up once: the capture asks this of many items a tap.
+    static const QQmlAttachedPropertiesFunc attach =
+        qmlAttachedPropertiesFunction(nullptr, &Capture::staticMetaObject);
+    return qobject_cast<CaptureAttached*>(qmlAttachedPropertiesObject(const_cast<QObject*>(object), attach, false));
 }
 
 } // namespace glimmerpad

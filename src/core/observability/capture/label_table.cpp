@@ -1,6 +1,7 @@
 #include "core/observability/capture/label_table.h"
 
 #include <QByteArray>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -10,11 +11,23 @@ namespace labels {
 
 namespace {
 
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001b3ULL;
+// The key's hash, eight bytes at a time (tools/gen_label_table.py computes the same).
+std::uint64_t keyHash(std::string_view bytes) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ std::uint64_t(bytes.size());
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, bytes.data() + i, 8);
+        h = (h ^ qFromLittleEndian(chunk)) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
+    }
+    if (i < bytes.size()) {
+        unsigned char tail[8] = {};
+        std::memcpy(tail, bytes.data() + i, bytes.size() - i);
+        std::uint64_t chunk;
+        std::memcpy(&chunk, tail, 8);
+        h = (h ^ qFromLittleEndian(chunk)) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 31;
     }
     return h;
 }
@@ -22,7 +35,7 @@ std::uint64_t fnv1a(std::string_view bytes) {
 } // namespace
 
 int find(std::string_view key) {
-    std::uint32_t slot = static_cast<std::uint32_t>(fnv1a(key)) & kSlotMask;
+    std::uint32_t slot = static_cast<std::uint32_t>(keyHash(key)) & kSlotMask;
     for (;;) {
         const std::int32_t entry = kSlots[slot];
         if (entry < 0)
@@ -59,9 +72,37 @@ std::size_t unicodeSpaceLength(std::string_view s, std::size_t i) {
     return 0;
 }
 
+// Whether a label already reads as a key: no white space but single inner spaces.
+bool alreadyNormal(std::string_view label) {
+    if (label.empty() || label.front() == ' ' || label.back() == ' ')
+        return false;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const auto c = static_cast<unsigned char>(label[i]);
+        if (c == ' ') {
+            if (label[i + 1] == ' ')
+                return false;
+        } else if (c < 0x80) {
+            if (c >= '\t' && c <= '\r')
+                return false;
+        } else if ((c == 0xC2 || c == 0xE1 || c == 0xE2 || c == 0xE3) && unicodeSpaceLength(label, i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> englishOf(int entry) {
+    if (entry < 0)
+        return std::nullopt;
+    const labels::LabelEntry& english = labels::kEntries[labels::kEntries[entry].english];
+    return std::string(english.key, std::size_t(english.length));
+}
+
 } // namespace
 
 std::optional<std::string> englishLabel(std::string_view label) {
+    if (alreadyNormal(label))
+        return englishOf(labels::find(label));
     std::string key;
     key.reserve(label.size());
     bool pendingSpace = false;
@@ -80,11 +121,7 @@ std::optional<std::string> englishLabel(std::string_view label) {
     }
     if (key.empty())
         return std::nullopt;
-    const int entry = labels::find(key);
-    if (entry < 0)
-        return std::nullopt;
-    const labels::LabelEntry& english = labels::kEntries[labels::kEntries[entry].english];
-    return std::string(english.key, std::size_t(english.length));
+    return englishOf(labels::find(key));
 }
 
 std::optional<std::string> englishLabel(const QString& label) {

@@ -27,7 +27,7 @@ struct LabelEntry {
 };
 extern const LabelEntry kEntries[];
 extern const int kEntryCount;
-// Open addressing over FNV-1a of the key's UTF-8 bytes with linear probing; -1 is an empty slot.
+// Open addressing over a hash of the key's UTF-8 bytes with linear probing; -1 is an empty slot.
 extern const std::int32_t kSlots[];
 extern const std::uint32_t kSlotMask;
 
