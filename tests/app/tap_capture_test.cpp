@@ -207,3 +207,83 @@ TEST(CaptureScreenNames, DialogsPagesAndBudgets) {
 }
 
 } // namespace
+
+#include "app/capture/obs_route_logger.h"
+#include "app/router/app_router.h"
+#include "app/router/dialog_host.h"
+#include "app/router/onboarding_redirect.h"
+#include "router_fakes.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+namespace {
+
+// The route and dialog loggers over a router with a fake session and a real logger.
+struct CaptureRouteTest : ::testing::Test {
+    test::FakeStaffSession session;
+    test::ScriptedPrompt prompt{session};
+    router::DialogHost dialogs;
+    router::OnboardingState onboarding{true};
+    std::unique_ptr<router::AppRouter> router;
+    test::ObsTestLogger log;
+    device::InMemoryDevicePreferences prefs;
+    obs::ObsCaptureSwitch captureSwitch{prefs};
+    obs::ObsScreenContext screens;
+
+    void SetUp() override {
+        router::RouterInputs in;
+        in.session = &session;
+        in.onboarding = &onboarding;
+        in.prompt = &prompt;
+        in.dialogs = &dialogs;
+        router = std::make_unique<router::AppRouter>(std::move(in));
+        session.signIn({Permission::accessSettings, Permission::manageGiftCards});
+        QCoreApplication::processEvents();
+    }
+    void go(const char* location) { test::waitFor(router->goTo(QString::fromLatin1(location))); }
+};
+
+TEST_F(CaptureRouteTest, EveryMoveToAnotherPageGivesOneNavAndTheScreenName) {
+    capture::ObsRouteLogger routes(*router, log.logger, screens, &captureSwitch);
+    go("/tickets");
+    go("/settings/gift-cards/12");
+    go("/settings/gift-cards/13");   // the same page for another card: no move
+    ASSERT_EQ(log.crumbs("nav").size(), 2u);
+    EXPECT_EQ(log.crumbs("nav")[0]["data"].dump(), R"({"to":"Tickets"})");
+    EXPECT_EQ(log.crumbs("nav")[0]["text"], "Opened Tickets");
+    EXPECT_EQ(log.crumbs("nav")[1]["data"].dump(), R"({"to":"Settings > Gift cards > Detail","from":"Tickets"})");
+    EXPECT_EQ(log.crumbs("nav")[1]["text"], "Went to Settings > Gift cards > Detail");
+    EXPECT_EQ(screens.current(), "Settings > Gift cards > Detail");
+
+    // Off, the page's name still follows the router, and nothing is written.
+    captureSwitch.set(false);
+    go("/dashboard");
+    EXPECT_EQ(log.crumbs("nav").size(), 2u);
+    EXPECT_EQ(screens.current(), "Dashboard");
+}
+
+TEST_F(CaptureRouteTest, DialogsOpenAndCloseByTheirNames) {
+    capture::ObsDialogLogger dialogLog(dialogs, log.logger, &captureSwitch);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("ConfirmVoidDialog.qml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nItem { property int n }\n");
+    file.close();
+    QQmlEngine engine;
+    QQmlComponent component(&engine, QUrl::fromLocalFile(file.fileName()));
+    std::unique_ptr<QObject> named(component.create());
+    ASSERT_TRUE(named);
+    QObject plain;
+    dialogs.opened(named.get());
+    dialogs.opened(&plain);
+    dialogs.closeAll();
+    std::vector<std::string> texts;
+    for (const auto& b : log.crumbs("dialog"))
+        texts.push_back(b["text"].get<std::string>());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Opened Confirm void dialog", "Opened a dialog", "Closed a dialog",
+                                               "Closed Confirm void dialog"}));
+    EXPECT_EQ(log.crumbs("dialog")[0]["data"].dump(), R"({"screen":"Confirm void dialog","event":"open"})");
+}
+
+} // namespace
