@@ -212,6 +212,7 @@ TEST(CaptureScreenNames, DialogsPagesAndBudgets) {
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
 #include "app/router/onboarding_redirect.h"
+#include "core/network/client/client_state.h"
 #include "router_fakes.h"
 
 #include <QQmlComponent>
@@ -264,7 +265,8 @@ TEST_F(CaptureRouteTest, EveryMoveToAnotherPageGivesOneNavAndTheScreenName) {
 }
 
 TEST_F(CaptureRouteTest, DialogsOpenAndCloseByTheirNames) {
-    capture::ObsDialogLogger dialogLog(dialogs, log.logger, &captureSwitch);
+    network::SessionSafety safety;
+    capture::ObsDialogLogger dialogLog(dialogs, log.logger, &captureSwitch, &safety);
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("ConfirmVoidDialog.qml")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -276,13 +278,21 @@ TEST_F(CaptureRouteTest, DialogsOpenAndCloseByTheirNames) {
     ASSERT_TRUE(named);
     QObject plain;
     dialogs.opened(named.get());
+    captureSwitch.set(false);   // an open dialog keeps the session from locking, whatever the switch says
     dialogs.opened(&plain);
+    EXPECT_FALSE(safety.canLock());
+    captureSwitch.set(true);
     dialogs.closeAll();
+    EXPECT_TRUE(safety.canLock());
     std::vector<std::string> texts;
     for (const auto& b : log.crumbs("dialog"))
         texts.push_back(b["text"].get<std::string>());
-    EXPECT_EQ(texts, (std::vector<std::string>{"Opened Confirm void dialog", "Opened a dialog", "Closed a dialog",
-                                               "Closed Confirm void dialog"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Opened Confirm void dialog", "Closed a dialog", "Closed Confirm void dialog"}));
+    // A dialog that goes away without closing holds nothing.
+    dialogs.opened(named.get());
+    EXPECT_FALSE(safety.canLock());
+    named.reset();
+    EXPECT_TRUE(safety.canLock());
     EXPECT_EQ(log.crumbs("dialog")[0]["data"].dump(), R"({"screen":"Confirm void dialog","event":"open"})");
 }
 

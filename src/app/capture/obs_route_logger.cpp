@@ -3,6 +3,7 @@
 #include "app/capture/capture_tree.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
+#include "core/network/client/client_state.h"
 #include "core/observability/capture/screen_names.h"
 #include "core/observability/capture_switch.h"
 #include "core/observability/obs_logger.h"
@@ -50,14 +51,20 @@ void ObsRouteLogger::onChange() {
 }
 
 ObsDialogLogger::ObsDialogLogger(router::DialogHost& host, std::shared_ptr<obs::ObsLogger> logger,
-                                 const obs::ObsCaptureSwitch* captureSwitch, QObject* parent)
-    : QObject(parent), logger_(std::move(logger)), switch_(captureSwitch) {
+                                 const obs::ObsCaptureSwitch* captureSwitch, network::SessionSafety* safety,
+                                 QObject* parent)
+    : QObject(parent), logger_(std::move(logger)), switch_(captureSwitch), safety_(safety) {
     connect(&host, &router::DialogHost::dialogOpened, this, &ObsDialogLogger::onOpened);
     connect(&host, &router::DialogHost::dialogClosed, this, &ObsDialogLogger::onClosed);
 }
 
 void ObsDialogLogger::onOpened(QObject* dialog) {
     try {
+        if (dialog && safety_) {
+            safety_->addHold(dialog);
+            // A dialog that goes away without closing holds nothing either.
+            connect(dialog, &QObject::destroyed, this, [this, dialog] { safety_->removeHold(dialog); });
+        }
         if (!dialog || !obs::captureOn(switch_) || !logger_)
             return;
         const std::string name = findScreenClassName(dialog).value_or("a dialog");
@@ -69,6 +76,8 @@ void ObsDialogLogger::onOpened(QObject* dialog) {
 
 void ObsDialogLogger::onClosed(QObject* dialog) {
     try {
+        if (dialog && safety_)
+            safety_->removeHold(dialog);
         if (!dialog || !obs::captureOn(switch_) || !logger_)
             return;
         const QVariant remembered = dialog->property(kDialogName);

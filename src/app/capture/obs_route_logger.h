@@ -13,6 +13,10 @@ class ObsLogger;
 class ObsScreenContext;
 } // namespace glimmerpad::obs
 
+namespace glimmerpad::network {
+class SessionSafety;
+} // namespace glimmerpad::network
+
 namespace glimmerpad::router {
 class AppRouter;
 class DialogHost;
@@ -40,11 +44,13 @@ private:
 };
 
 // A "dialog" breadcrumb when a dialog of the root layer opens and when it closes, by its name.
+// While a dialog is open the staff session does not lock for idleness, whatever the switch says.
 class ObsDialogLogger : public QObject {
     Q_OBJECT
 public:
     ObsDialogLogger(router::DialogHost& host, std::shared_ptr<obs::ObsLogger> logger,
-                    const obs::ObsCaptureSwitch* captureSwitch, QObject* parent = nullptr);
+                    const obs::ObsCaptureSwitch* captureSwitch, network::SessionSafety* safety = nullptr,
+                    QObject* parent = nullptr);
 
 private:
     void onOpened(QObject* dialog);
@@ -52,6 +58,7 @@ private:
 
     std::shared_ptr<obs::ObsLogger> logger_;
     const obs::ObsCaptureSwitch* switch_;
+    network::SessionSafety* safety_;
 };
 
 } // namespace glimmerpad::capture

@@ -25,7 +25,9 @@ bool isEditable(const QQuickItem* item) {
 
 // The label a field is known by: its own label, else its hint, looked up among the program's texts.
 std::optional<std::string> fieldLabel(const QQuickItem* field) {
-    for (const QQuickItem* it = field; it; it = it->parentItem()) {
+    // The field's own part and the kit field around it, a few levels at most.
+    int level = 0;
+    for (const QQuickItem* it = field; it && level < 4; it = it->parentItem(), ++level) {
         for (const char* name : {"label", "hintText", "placeholderText", "placeholder"}) {
             const QVariant v = it->property(name);
             if (v.typeId() == QMetaType::QString && !v.toString().trimmed().isEmpty())

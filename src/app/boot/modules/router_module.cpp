@@ -54,7 +54,8 @@ void RouterModule::build(const AppContext& c, const ScreenNeedsRegistry& screens
     obs::ObsCaptureSwitch* captureSwitch = c.read(providers::obsCaptureSwitch);
     routeLog_ = objects_.keep(
         std::make_unique<capture::ObsRouteLogger>(*router_, logger, *c.read(providers::obsScreenContext), captureSwitch));
-    dialogLog_ = objects_.keep(std::make_unique<capture::ObsDialogLogger>(*dialogs_, logger, captureSwitch));
+    dialogLog_ = objects_.keep(std::make_unique<capture::ObsDialogLogger>(*dialogs_, logger, captureSwitch,
+                                                                          c.read(providers::sessionSafety)));
     router::LogoutScreenGuard::Actions guard;
     guard.signedIn = [gate] { return gate->signedIn(); };
     guard.pinScreenCount = c.read(providers::pinScreensOpen);
