@@ -270,6 +270,10 @@ std::optional<TapTarget> resolveTapTarget(QQuickItem* root, QPointF scenePositio
     out.kind = kind;
     out.item = element;
     out.label = labelOf(element, kind == TapKind::toggle, budget);
+    // A plain tap area lies over what it makes tappable (beside it, not around it): that part's
+    // words are its label.
+    if (!target && out.label.isEmpty() && element->parentItem() && !budget.exhausted())
+        out.label = labelOf(element->parentItem(), false, budget);
     if (budget.exhausted())
         return std::nullopt;
     if (kind == TapKind::toggle)
