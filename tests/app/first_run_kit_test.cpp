@@ -478,7 +478,8 @@ TEST_F(FirstRunKit, GalleryInEveryScriptAndTheme) {
         SCOPED_TRACE(size.width());
         // The page at the window's scale, as the program's root window sets it.
         KitSnippet s(R"(Item {
-            Component.onCompleted: Ui.windowSize = Qt.size(width, height)
+            id: root
+            Binding { target: Ui; property: "windowSize"; value: Qt.size(root.width, root.height) }
             FirstRunGallery { objectName: "gallery"; anchors.fill: parent }
         })", size);
         ASSERT_TRUE(s.loaded);

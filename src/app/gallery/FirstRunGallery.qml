@@ -23,7 +23,7 @@ OnboardingAmbientBg {
 
     component Caption: KitText {
         textStyle: "firstRunSmall"
-        color: Theme.firstRunMuted
+        color: Theme.firstRunSubtitle
     }
 
     Flickable {

@@ -77,7 +77,8 @@ Flickable {
                 wrapMode: Text.WordWrap
                 text: panel.body
                 textStyle: "firstRunLead"
-                color: Theme.firstRunBody
+                // Dark grey, or the title's light tone on the dark backdrop.
+                color: Theme.dark ? Theme.firstRunTitle : Theme.firstRunBody
             }
         }
     }

@@ -3,7 +3,8 @@ import QtQuick
 import Glimmerpad
 
 // The step back of a first-run page. Without `tappable` it is drawn disabled at half opacity and
-// keeps the arrow cursor; its colours then ignore the pointer.
+// keeps the arrow cursor; its colours then ignore the pointer. At rest its label takes the page's
+// title colour (near-black, or light on the dark backdrop), since the button has no fill of its own.
 Item {
     id: button
     property string label
@@ -36,7 +37,7 @@ Item {
             textStyle: "firstRunButton"
             color: button.look === "disabled" ? Theme.firstRunMuted
                  : button.look === "pressed" ? Theme.firstRunDeepIndigo
-                 : button.look === "hovered" ? Theme.firstRunIndigo : Theme.firstRunInk
+                 : button.look === "hovered" ? Theme.firstRunIndigo : Theme.firstRunTitle
         }
     }
     MouseArea {

@@ -10,7 +10,7 @@ Column {
     property var hours: ({})
     // Only what is shown: choosing later leaves the hours as they are.
     property bool setUpNow: true
-    readonly property var rows: FirstRunHours.dayRows(hours)
+    readonly property var rows: FirstRunHours.dayRows(hours, Loc.language)
     readonly property int preset: FirstRunHours.presetOf(hours)
     signal edited(var hours)
 
@@ -106,7 +106,7 @@ Column {
         objectName: "hoursEditorTitle"
         text: Loc.tr3("Business Hours", "營業時間", "营业时间")
         textStyle: "firstRunCardTitle"
-        color: Theme.firstRunInk
+        color: Theme.firstRunTitle
     }
     Row {
         width: editor.width
@@ -186,7 +186,7 @@ Column {
                     width: Ui.w(56)
                     text: dayRow.modelData.label
                     textStyle: "firstRunOutline"
-                    color: Theme.firstRunInk
+                    color: Theme.firstRunTitle
                 }
                 OnboardingToggle {
                     id: dayToggle
@@ -204,7 +204,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     text: Loc.tr3("Closed", "公休", "公休")
                     textStyle: "firstRunField"
-                    color: Theme.firstRunMuted
+                    color: Theme.firstRunSubtitle
                 }
                 Row {
                     visible: dayRow.modelData.open
@@ -226,7 +226,7 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                         text: Loc.tr3("to", "至", "至")
                         textStyle: "firstRunField"
-                        color: Theme.firstRunBody
+                        color: Theme.firstRunSubtitle
                     }
                     OnboardingSelectBox {
                         objectName: "hoursCloseBox_" + dayRow.modelData.weekday

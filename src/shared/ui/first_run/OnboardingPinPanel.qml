@@ -49,15 +49,17 @@ Item {
             opacity: dot.filled && !dot.error ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
+        // Sized rather than scaled: a scaled one-unit ring breaks up under the software renderer.
         Rectangle {
             objectName: "onboardingPinDotDisc"
-            anchors.fill: parent
+            anchors.centerIn: parent
+            width: parent.width * (dot.active ? 1.0 : 0.75)
+            height: width
             radius: width / 2
             color: dot.tone
             border.width: 1
             border.color: dot.active ? dot.tone : Theme.firstRunMuted
-            scale: dot.active ? 1.0 : 0.75
-            Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutBack } }
+            Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutBack } }
             Behavior on color { ColorAnimation { duration: 200 } }
         }
     }

@@ -86,7 +86,7 @@ QVariantList FirstRunHours::timeItems(int current) const {
     return out;
 }
 
-QVariantList FirstRunHours::dayRows(const QVariantMap& hours) const {
+QVariantList FirstRunHours::dayRows(const QVariantMap& hours, int /*language*/) const {
     const booking::WeeklyHours week = weeklyHoursFromVariant(hours);
     const std::vector<int> open = booking::openWeekdays(week);
     QVariantList out;

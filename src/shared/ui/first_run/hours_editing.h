@@ -41,8 +41,9 @@ public:
     // Every half hour from 5:00 AM to 11:30 PM with the current minute in its place: {label, value}.
     Q_INVOKABLE QVariantList timeItems(int current) const;
     // Monday to Sunday: {weekday, label, open, openMinute, closeMinute}; `open` false for a day
-    // missing from the map or opening and closing at the same minute.
-    Q_INVOKABLE QVariantList dayRows(const QVariantMap& hours) const;
+    // missing from the map or opening and closing at the same minute. The labels are in the active
+    // language; QML passes Loc.language so that the rows are made again when it changes.
+    Q_INVOKABLE QVariantList dayRows(const QVariantMap& hours, int language = 0) const;
     Q_INVOKABLE QString minuteLabel(int minute) const;
 };
 
