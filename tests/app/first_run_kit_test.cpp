@@ -425,13 +425,12 @@ TEST_F(FirstRunKit, SidePanelsAndBannerFollowTheirOwner) {
     };
     EXPECT_EQ(state(0), "current");
     EXPECT_EQ(state(1), "");
-    EXPECT_EQ(named(sidebar, "onboardingStepCheck").size(), 4);
-    for (QQuickItem* check : named(sidebar, "onboardingStepCheck"))
-        EXPECT_FALSE(check->isVisible());
+    EXPECT_TRUE(named(sidebar, "onboardingStepCheck").isEmpty()) << "no check marks yet";
     sidebar->setProperty("currentIndex", 4);
     ASSERT_TRUE(s.harness.waitForFrame());
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(state(i), "done") << i;
+    EXPECT_EQ(named(sidebar, "onboardingStepCheck").size(), 4);
     int shownConnectors = 0;
     for (QQuickItem* c : named(s.item("single"), "onboardingStepConnector"))
         shownConnectors += c->isVisible();

@@ -4,6 +4,8 @@
 #include "shared/platform/engine_singletons.h"
 
 #include <QGuiApplication>
+
+#include <array>
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
@@ -358,6 +360,17 @@ QVariantMap ThemeController::textStyle(const QString& name) const {
 namespace glimmerpad {
 
 QFont ThemeController::font(const QString& name, double scale) const {
+    // Every text of a page asks on its creation, most of them for a few styles at one scale.
+    struct Made {
+        QString name;
+        double scale = 0;
+        QFont font;
+    };
+    static thread_local std::array<Made, 16> recent;
+    static thread_local size_t next = 0;
+    for (const Made& m : recent)
+        if (m.scale == scale && m.name == name && findAppTextStyle(name))
+            return m.font;
     const AppTextStyle s = styleFor(name);
     QFont f(s.family);
     f.setPixelSize(qMax(1, qRound(s.size * scale)));
@@ -366,6 +379,10 @@ QFont ThemeController::font(const QString& name, double scale) const {
         f.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing * scale);
     f.setItalic(s.italic);
     f.setUnderline(s.underline);
+    if (findAppTextStyle(name)) {
+        recent[next] = Made{name, scale, f};
+        next = (next + 1) % recent.size();
+    }
     return f;
 }
 

@@ -44,7 +44,7 @@ Item {
             radius: parent.radius
             color: Theme.firstRunIndigo
             opacity: 0
-            NumberAnimation on opacity { id: rippleFade; running: false; from: 0.12; to: 0; duration: 300 }
+            NumberAnimation { id: rippleFade; target: ripple; property: "opacity"; from: 0.12; to: 0; duration: 300 }
         }
     }
     Row {
@@ -61,18 +61,23 @@ Item {
             height: width
             radius: width / 2
             color: card.iconBackground
-            FigmaGlyphIcon {
-                visible: card.glyph !== null
-                anchors.centerIn: parent
-                glyph: card.glyph
-                size: 32
+            // Only the icon it shows is made: the glyph, else the symbol.
+            Repeater {
+                model: card.glyph !== null ? 1 : 0
+                delegate: FigmaGlyphIcon {
+                    anchors.centerIn: parent ? parent : undefined
+                    glyph: card.glyph
+                    size: 32
+                }
             }
-            AppIcon {
-                visible: card.glyph === null && card.icon.length > 0
-                anchors.centerIn: parent
-                name: card.icon
-                size: Ui.r(32)
-                color: Theme.firstRunInk
+            Repeater {
+                model: card.glyph === null && card.icon.length > 0 ? 1 : 0
+                delegate: AppIcon {
+                    anchors.centerIn: parent ? parent : undefined
+                    name: card.icon
+                    size: Ui.r(32)
+                    color: Theme.firstRunInk
+                }
             }
         }
         Column {

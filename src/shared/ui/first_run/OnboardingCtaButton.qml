@@ -22,15 +22,18 @@ Item {
     implicitHeight: Ui.h(56)
     opacity: look === "dimmed" ? 0.9 : 1
 
-    FirstRunShadow {
-        anchors.fill: face
-        anchors.margins: -Ui.r(4)
-        anchors.topMargin: -Ui.r(4) + Ui.h(4)
-        anchors.bottomMargin: -Ui.r(4) - Ui.h(4)
-        visible: button.look === "hovered"
-        color: Theme.withAlpha(Theme.firstRunIndigo, 0.2)
-        cornerRadius: face.radius
-        blur: Ui.r(4)
+    // The hover shadow, made only while it shows (a repeater of one).
+    Repeater {
+        model: button.look === "hovered" ? 1 : 0
+        delegate: FirstRunShadow {
+            x: -Ui.r(4)
+            y: -Ui.r(4) + Ui.h(4)
+            width: button.width + 2 * Ui.r(4)
+            height: button.height + 2 * Ui.r(4)
+            color: Theme.withAlpha(Theme.firstRunIndigo, 0.2)
+            cornerRadius: Ui.r(10)
+            blur: Ui.r(4)
+        }
     }
     Rectangle {
         id: face
@@ -55,10 +58,14 @@ Item {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - Ui.w(16))
             spacing: Ui.w(8)
-            OnboardingLoader {
-                anchors.verticalCenter: parent.verticalCenter
-                size: 14
-                color: Theme.firstRunCard
+            // Made only while busy (a repeater of one): most buttons never spin.
+            Repeater {
+                model: button.busy ? 1 : 0
+                delegate: OnboardingLoader {
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    size: 14
+                    color: Theme.firstRunCard
+                }
             }
             KitText {
                 objectName: "onboardingCtaBusyLabel"

@@ -44,12 +44,14 @@ Item {
             textStyle: button.fontSize < 14 ? "firstRunButton" : "firstRunOutline"
             color: button.ink
         }
-        OnboardingLoader {
-            objectName: "onboardingOutlineSpinner"
-            visible: button.busy
-            anchors.centerIn: parent
-            size: 16
-            color: button.ink
+        Repeater {
+            model: button.busy ? 1 : 0
+            delegate: OnboardingLoader {
+                objectName: "onboardingOutlineSpinner"
+                anchors.centerIn: parent ? parent : undefined
+                size: 16
+                color: button.ink
+            }
         }
     }
     MouseArea {

@@ -90,15 +90,17 @@ Item {
                 textStyle: key.face === "C" ? "firstRunKeyClear" : "firstRunKeyDigit"
                 color: key.face === "C" ? Theme.firstRunError : Theme.firstRunInk
             }
-            FigmaStrokeIcon {
-                visible: key.face === "backspace"
-                anchors.centerIn: parent
+            Repeater {
+                model: key.face === "backspace" ? 1 : 0
+                delegate: FigmaStrokeIcon {
+                anchors.centerIn: parent ? parent : undefined
                 width: Ui.r(20)
                 height: Ui.r(20)
                 pathData: "M7 4H17C17.5523 4 18 4.44772 18 5V15C18 15.5523 17.5523 16 17 16H7L2 10L7 4ZM10 7.5L15 12.5M15 7.5L10 12.5"
                 viewBox: Qt.size(20, 20)
                 color: Theme.firstRunInk
                 strokeWidth: 2
+                }
             }
         }
         // The press look ends 100 ms after the tap that began it.

@@ -15,7 +15,10 @@ Column {
     property real horizontalInset: 16
     property bool showChevron: true
     property string errorText
-    readonly property bool open: menu.opened || menu.visible
+    property bool menuWanted: false
+    property Popup menu: null
+    property bool menuShown: false
+    readonly property bool open: menuShown
     readonly property string look: open ? "open" : errorText.length > 0 ? "error" : "rest"
     signal chosen(var value)
     signal closed()
@@ -26,15 +29,18 @@ Column {
         id: boxArea
         width: select.width
         height: Ui.h(select.boxHeight)
-        FirstRunShadow {
-            anchors.fill: parent
-            anchors.margins: -Ui.r(6)
-            anchors.topMargin: -Ui.r(6) + Ui.h(4)
-            anchors.bottomMargin: -Ui.r(6) - Ui.h(4)
-            visible: select.look === "open"
-            color: Theme.withAlpha(Theme.firstRunIndigo, 0.1)
-            cornerRadius: box.radius
-            blur: Ui.r(6)
+        // The open box's glow, made only while it shows.
+        Repeater {
+            model: select.look === "open" ? 1 : 0
+            delegate: FirstRunShadow {
+                x: -Ui.r(6)
+                y: -Ui.r(6) + Ui.h(4)
+                width: select.width + 2 * Ui.r(6)
+                height: Ui.h(select.boxHeight) + 2 * Ui.r(6)
+                color: Theme.withAlpha(Theme.firstRunIndigo, 0.1)
+                cornerRadius: Ui.r(6)
+                blur: Ui.r(6)
+            }
         }
         Rectangle {
             id: box
@@ -72,60 +78,79 @@ Column {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: {
-                if (select.options.length > 0 && !menu.visible)
-                    menu.open()
+                if (select.options.length === 0 || select.menuShown)
+                    return
+                if (select.menu)
+                    select.menu.open()
+                else
+                    select.menuWanted = true
             }
         }
-        Popup {
-            id: menu
-            objectName: "onboardingSelectMenu"
-            property bool picked: false
-            parent: boxArea
-            y: boxArea.height + Ui.h(4)
-            width: boxArea.width
-            height: Math.min(list.contentHeight + topPadding + bottomPadding, Ui.h(48) * 6 + topPadding + bottomPadding)
-            padding: Ui.r(4)
-            modal: false
-            dim: false
-            focus: true
-            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-            background: Rectangle {
-                radius: Ui.r(12)
-                color: Theme.firstRunCard
-                border.width: 1
-                border.color: Theme.firstRunMist
-            }
-            onClosed: select.closed()
-            contentItem: ListView {
-                id: list
-                clip: true
-                model: select.options
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-                delegate: Rectangle {
-                    id: entry
-                    required property var modelData
-                    required property int index
-                    objectName: "onboardingSelectOption_" + index
-                    width: ListView.view.width
-                    height: Ui.h(48)
-                    radius: Ui.r(8)
-                    color: entryTap.containsMouse ? Theme.firstRunHaze : Theme.firstRunCard
-                    KitText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        anchors.left: parent.left
-                        anchors.leftMargin: Ui.w(12)
-                        text: entry.modelData.label
-                        textStyle: "firstRunField"
-                        color: Theme.firstRunInk
+        // The menu is made at the box's first opening and kept: a page holds many boxes that are
+        // never opened (two for each day of the week's hours), and a menu is costly to make.
+        Repeater {
+            model: select.menuWanted ? 1 : 0
+            delegate: Item {
+                Component.onCompleted: {
+                    select.menu = menuPopup
+                    menuPopup.open()
+                }
+                Popup {
+                    id: menuPopup
+                    objectName: "onboardingSelectMenu"
+                    parent: boxArea
+                    y: boxArea.height + Ui.h(4)
+                    width: boxArea.width
+                    height: Math.min(list.contentHeight + topPadding + bottomPadding, Ui.h(48) * 6 + topPadding + bottomPadding)
+                    padding: Ui.r(4)
+                    modal: false
+                    dim: false
+                    focus: true
+                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                    background: Rectangle {
+                        radius: Ui.r(12)
+                        color: Theme.firstRunCard
+                        border.width: 1
+                        border.color: Theme.firstRunMist
                     }
-                    MouseArea {
-                        id: entryTap
-                        anchors.fill: parent
-                        hoverEnabled: true
-                        onClicked: {
-                            select.chosen(entry.modelData.value)
-                            menu.close()
+                    onAboutToShow: select.menuShown = true
+                    onClosed: {
+                        select.menuShown = false
+                        select.closed()
+                    }
+                    contentItem: ListView {
+                        id: list
+                        clip: true
+                        // The entries exist only while the menu shows.
+                        model: menuPopup.visible ? select.options : []
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                        delegate: Rectangle {
+                            id: entry
+                            required property var modelData
+                            required property int index
+                            objectName: "onboardingSelectOption_" + index
+                            width: ListView.view.width
+                            height: Ui.h(48)
+                            radius: Ui.r(8)
+                            color: entryTap.containsMouse ? Theme.firstRunHaze : Theme.firstRunCard
+                            KitText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                anchors.left: parent.left
+                                anchors.leftMargin: Ui.w(12)
+                                text: entry.modelData.label
+                                textStyle: "firstRunField"
+                                color: Theme.firstRunInk
+                            }
+                            MouseArea {
+                                id: entryTap
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                onClicked: {
+                                    select.chosen(entry.modelData.value)
+                                    menuPopup.close()
+                                }
+                            }
                         }
                     }
                 }

@@ -71,16 +71,18 @@ Rectangle {
                             textStyle: "firstRunStep"
                             color: step.current ? Theme.firstRunDeepIndigo : Theme.onBrand
                         }
-                        FigmaStrokeIcon {
-                            objectName: "onboardingStepCheck"
-                            visible: step.done
-                            anchors.centerIn: parent
-                            width: Ui.r(14)
-                            height: Ui.r(14)
-                            pathData: "M11.6662 3.5L5.25017 9.9162L2.3338 6.99975"
-                            viewBox: Qt.size(14, 14)
-                            color: Theme.onBrand
-                            strokeWidth: 2
+                        Repeater {
+                            model: step.done ? 1 : 0
+                            delegate: FigmaStrokeIcon {
+                                objectName: "onboardingStepCheck"
+                                anchors.centerIn: parent ? parent : undefined
+                                width: Ui.r(14)
+                                height: Ui.r(14)
+                                pathData: "M11.6662 3.5L5.25017 9.9162L2.3338 6.99975"
+                                viewBox: Qt.size(14, 14)
+                                color: Theme.onBrand
+                                strokeWidth: 2
+                            }
                         }
                     }
                     KitText {

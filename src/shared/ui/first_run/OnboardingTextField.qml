@@ -34,13 +34,18 @@ Column {
     Item {
         width: field.width
         height: Ui.h(56)
-        FirstRunShadow {
-            anchors.fill: parent
-            anchors.margins: -Ui.r(3)
-            visible: field.glowing
-            color: Theme.withAlpha(Theme.firstRunFocusGlow, 0.2)
-            cornerRadius: box.radius
-            blur: Ui.r(3)
+        // The focus glow, made only while it shows.
+        Repeater {
+            model: field.glowing ? 1 : 0
+            delegate: FirstRunShadow {
+                x: -Ui.r(3)
+                y: -Ui.r(3)
+                width: field.width + 2 * Ui.r(3)
+                height: Ui.h(56) + 2 * Ui.r(3)
+                color: Theme.withAlpha(Theme.firstRunFocusGlow, 0.2)
+                cornerRadius: Ui.r(field.radius)
+                blur: Ui.r(3)
+            }
         }
         Rectangle {
             id: box

@@ -1,5 +1,6 @@
 #include "shared/ui/first_run/first_run_paint.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -9,7 +10,7 @@ namespace glimmerpad {
 
 namespace {
 // Layers of the shadow's fade: enough that no step shows.
-constexpr int kShadowLayers = 16;
+constexpr int kShadowLayers = 12;
 } // namespace
 
 FirstRunShadow::FirstRunShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -36,8 +37,21 @@ void FirstRunShadow::setBlur(qreal b) {
     if (qFuzzyCompare(b, blur_))
         return;
     blur_ = b;
+    fitTexture();
     update();
     emit changed();
+}
+
+void FirstRunShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    fitTexture();
+}
+
+// A soft shadow has no detail finer than its blur: a wide one is painted at half the resolution
+// and stretched, which costs a quarter of the pixels.
+void FirstRunShadow::fitTexture() {
+    const int divisor = blur_ >= 6 ? 2 : 1;
+    setTextureSize(QSize(std::max(1, int(std::ceil(width() / divisor))), std::max(1, int(std::ceil(height() / divisor)))));
 }
 
 void FirstRunShadow::paint(QPainter* painter) {
@@ -80,23 +94,57 @@ void FirstRunGrain::setColor(const QColor& c) {
     emit colorChanged();
 }
 
-void FirstRunGrain::paint(QPainter* painter) {
-    const double w = width();
-    const double h = height();
-    std::mt19937 random(kSeed);
+namespace {
+
+// The grain of one size and colour. The pattern is the same on every build, so a page that is
+// made again (or a second page of the same size) reuses the last one drawn.
+struct GrainLayer {
+    QSize size;
+    QRgb color = 0;
+    int dots = 0;
+    QImage image;
+};
+
+GrainLayer drawGrain(QSize size, const QColor& color, double w, double h) {
+    std::mt19937 random(FirstRunGrain::kSeed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    const int count = int(std::lround(w * h / 60.0));
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(color_);
-    for (int i = 0; i < count; ++i) {
+    GrainLayer layer{size, color.rgba(), int(std::lround(w * h / 60.0)),
+                     QImage(size, QImage::Format_ARGB32_Premultiplied)};
+    layer.image.fill(Qt::transparent);
+    // Dots this small cover at most two pixels across: each adds its area's worth of the colour
+    // to the pixel under its centre, which reads the same as a drawn disc and costs a fraction of
+    // painting thousands of smoothed circles.
+    const double alphaScale = color.alphaF();
+    for (int i = 0; i < layer.dots; ++i) {
         const double u1 = unit(random);
         const double u2 = unit(random);
         const double u3 = unit(random);
         const double r = u3 * 0.6 + 0.2;
-        painter->drawEllipse(QPointF(u1 * w, u2 * h), r, r);
+        const int px = std::min(size.width() - 1, int(u1 * w));
+        const int py = std::min(size.height() - 1, int(u2 * h));
+        const double cover = std::min(1.0, M_PI * r * r) * alphaScale;
+        QRgb* pixel = reinterpret_cast<QRgb*>(layer.image.scanLine(py)) + px;
+        // The dot over what the pixel holds, premultiplied.
+        const double a = qAlpha(*pixel) / 255.0;
+        const double out = cover + a * (1 - cover);
+        const auto channel = [&](int have, int add) { return int(std::lround(add * cover + have * (1 - cover))); };
+        *pixel = qRgba(channel(qRed(*pixel), color.red()), channel(qGreen(*pixel), color.green()),
+                       channel(qBlue(*pixel), color.blue()), int(std::lround(out * 255)));
     }
-    dots_ = count;
+    return layer;
+}
+
+} // namespace
+
+void FirstRunGrain::paint(QPainter* painter) {
+    const double w = width();
+    const double h = height();
+    const QSize size(std::max(1, int(std::ceil(w))), std::max(1, int(std::ceil(h))));
+    static GrainLayer last;
+    if (last.size != size || last.color != color_.rgba() || last.image.isNull())
+        last = drawGrain(size, color_, w, h);
+    painter->drawImage(QPointF(0, 0), last.image);
+    dots_ = last.dots;
     emit painted();
 }
 

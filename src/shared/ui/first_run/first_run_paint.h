@@ -31,7 +31,11 @@ public:
 signals:
     void changed();
 
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
+    void fitTexture();
     QColor color_ = Qt::transparent;
     qreal radius_ = 0;
     qreal blur_ = 8;
