@@ -496,3 +496,26 @@ TEST_F(FirstRunKit, GalleryInEveryScriptAndTheme) {
         h.look(name, AppLanguage::English, false);
     }
 }
+
+TEST_F(FirstRunKit, ASubmitScrollsTheFirstShownFaultIntoView) {
+    KitSnippet s(R"(Flickable {
+        id: form; objectName: "form"; width: 400; height: 300; contentHeight: 2000
+        property var target: null
+        Rectangle { id: gone; y: 200; width: 10; height: 10; visible: false }
+        Rectangle { id: zip; objectName: "zip"; y: 1500; width: 10; height: 10 }
+        Rectangle { id: city; y: 1800; width: 10; height: 10 }
+        function submit() { target = FirstRunScroll.scrollToFirst(form, [null, gone, zip, city]) }
+        function none() { target = FirstRunScroll.scrollToFirst(form, [gone]) }
+    })", QSize(400, 300));
+    ASSERT_TRUE(s.loaded);
+    QObject* form = s.root();
+    QMetaObject::invokeMethod(form, "submit");
+    EXPECT_EQ(form->property("target").value<QObject*>(), s.item("zip")) << "the first one that shows";
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(form->property("contentY").toReal() - (1500 - 30)) < 0.5; }))
+        << "a tenth of the way down";
+
+    QMetaObject::invokeMethod(form, "none");
+    EXPECT_EQ(form->property("target").value<QObject*>(), nullptr);
+    ASSERT_TRUE(s.harness.waitForFrame());
+    EXPECT_NEAR(form->property("contentY").toReal(), 1470, 0.5) << "nothing to show, nothing moves";
+}

@@ -101,7 +101,7 @@ Column {
                     parent: boxArea
                     y: boxArea.height + Ui.h(4)
                     width: boxArea.width
-                    height: Math.min(list.contentHeight + topPadding + bottomPadding, Ui.h(48) * 6 + topPadding + bottomPadding)
+                    height: Ui.h(48) * Math.min(select.options.length, 6) + topPadding + bottomPadding
                     padding: Ui.r(4)
                     modal: false
                     dim: false
