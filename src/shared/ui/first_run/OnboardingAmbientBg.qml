@@ -9,9 +9,13 @@ Item {
     clip: true
     default property alias content: inner.data
 
+    // Flat in the light theme (both ends are the same), a gradient in the dark.
     Rectangle {
         anchors.fill: parent
-        gradient: Gradient {
+        color: Theme.firstRunBgTop
+        gradient: Theme.dark ? darkBase : null
+        Gradient {
+            id: darkBase
             GradientStop { position: 0; color: Theme.firstRunBgTop }
             GradientStop { position: 1; color: Theme.firstRunBgBottom }
         }

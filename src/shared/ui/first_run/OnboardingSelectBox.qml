@@ -58,18 +58,20 @@ Column {
                 KitText {
                     objectName: "onboardingSelectLabel"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - (chevron.visible ? chevron.width + parent.spacing : 0)
+                    width: parent.width - (select.showChevron ? Ui.w(10) + parent.spacing : 0)
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     text: select.selectedLabel
                     textStyle: select.textStyle
                     color: Theme.firstRunInk
                 }
-                FigmaChevronIcon {
-                    id: chevron
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: select.showChevron
-                    rotation: select.open ? 180 : 0
+                // Made only where it shows: the time boxes of the hours have none.
+                Repeater {
+                    model: select.showChevron ? 1 : 0
+                    delegate: FigmaChevronIcon {
+                        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                        rotation: select.open ? 180 : 0
+                    }
                 }
             }
         }
@@ -157,9 +159,12 @@ Column {
             }
         }
     }
-    OnboardingFieldError {
-        visible: select.errorText.length > 0
-        width: select.width
-        message: select.errorText
+    // The error line, made only while there is a fault to tell.
+    Repeater {
+        model: select.errorText.length > 0 ? 1 : 0
+        delegate: OnboardingFieldError {
+            width: select.width
+            message: select.errorText
+        }
     }
 }

@@ -104,9 +104,12 @@ Column {
             }
         }
     }
-    OnboardingFieldError {
-        visible: field.errorText.length > 0
-        width: field.width
-        message: field.errorText
+    // The error line, made only while there is a fault to tell.
+    Repeater {
+        model: field.errorText.length > 0 ? 1 : 0
+        delegate: OnboardingFieldError {
+            width: field.width
+            message: field.errorText
+        }
     }
 }
