@@ -462,12 +462,21 @@ TEST_F(FirstRunKit, SidePanelsAndBannerFollowTheirOwner) {
 
 TEST_F(FirstRunKit, GrainIsTheSameOnEveryBuild) {
     KitSnippet s(R"(Rectangle { width: 120; height: 90; color: "black"
-        FirstRunGrain { objectName: "grain"; anchors.fill: parent } })", QSize(120, 90));
+        FirstRunBackdrop { objectName: "grain"; anchors.fill: parent; topColor: "black"; bottomColor: "black"; grain: true } })", QSize(120, 90));
     ASSERT_TRUE(s.loaded);
-    EXPECT_EQ(s.item("grain")->property("dotCount").toInt(), 180);
+    EXPECT_EQ(s.item("grain")->property("grainDots").toInt(), 180) << "one dot for every 60 square units";
     const QImage first = s.harness.shot(QStringLiteral("first-run-grain"));
+    int lit = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            lit += qGray(first.pixel(x, y)) > 0;
+    EXPECT_GT(lit, 100) << "the dots show, faintly";
+    // Another size in between, so that the page below is painted anew, not shown from the last paint.
+    KitSnippet other(R"(FirstRunBackdrop { width: 60; height: 90; topColor: "black"; bottomColor: "black"; grain: true })",
+                     QSize(60, 90));
+    ASSERT_TRUE(other.loaded);
     KitSnippet again(R"(Rectangle { width: 120; height: 90; color: "black"
-        FirstRunGrain { anchors.fill: parent } })", QSize(120, 90));
+        FirstRunBackdrop { anchors.fill: parent; topColor: "black"; bottomColor: "black"; grain: true } })", QSize(120, 90));
     ASSERT_TRUE(again.loaded);
     EXPECT_EQ(again.harness.shot(QStringLiteral("first-run-grain-again")), first);
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 #include <cmath>
 
@@ -82,69 +83,97 @@ void FirstRunShadow::paint(QPainter* painter) {
     }
 }
 
-FirstRunGrain::FirstRunGrain(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-}
-
-void FirstRunGrain::setColor(const QColor& c) {
-    if (c == color_)
-        return;
-    color_ = c;
-    update();
-    emit colorChanged();
-}
-
 namespace {
 
-// The grain of one size and colour. The pattern is the same on every build, so a page that is
-// made again (or a second page of the same size) reuses the last one drawn.
-struct GrainLayer {
-    QSize size;
-    QRgb color = 0;
-    int dots = 0;
-    QImage image;
-};
-
-GrainLayer drawGrain(QSize size, const QColor& color, double w, double h) {
-    std::mt19937 random(FirstRunGrain::kSeed);
+// The grain's white dots over the image, each adding its area's worth of white to the pixel under
+// its centre: dots this small cover at most two pixels across, so this reads the same as drawn
+// discs and costs a fraction of painting thousands of smoothed circles.
+int drawGrain(QImage& image, double w, double h) {
+    std::mt19937 random(FirstRunBackdrop::kGrainSeed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    GrainLayer layer{size, color.rgba(), int(std::lround(w * h / 60.0)),
-                     QImage(size, QImage::Format_ARGB32_Premultiplied)};
-    layer.image.fill(Qt::transparent);
-    // Dots this small cover at most two pixels across: each adds its area's worth of the colour
-    // to the pixel under its centre, which reads the same as a drawn disc and costs a fraction of
-    // painting thousands of smoothed circles.
-    const double alphaScale = color.alphaF();
-    for (int i = 0; i < layer.dots; ++i) {
+    const int count = int(std::lround(w * h / 60.0));
+    for (int i = 0; i < count; ++i) {
         const double u1 = unit(random);
         const double u2 = unit(random);
         const double u3 = unit(random);
         const double r = u3 * 0.6 + 0.2;
-        const int px = std::min(size.width() - 1, int(u1 * w));
-        const int py = std::min(size.height() - 1, int(u2 * h));
-        const double cover = std::min(1.0, M_PI * r * r) * alphaScale;
-        QRgb* pixel = reinterpret_cast<QRgb*>(layer.image.scanLine(py)) + px;
-        // The dot over what the pixel holds, premultiplied.
-        const double a = qAlpha(*pixel) / 255.0;
-        const double out = cover + a * (1 - cover);
-        const auto channel = [&](int have, int add) { return int(std::lround(add * cover + have * (1 - cover))); };
-        *pixel = qRgba(channel(qRed(*pixel), color.red()), channel(qGreen(*pixel), color.green()),
-                       channel(qBlue(*pixel), color.blue()), int(std::lround(out * 255)));
+        const int px = std::min(image.width() - 1, int(u1 * w));
+        const int py = std::min(image.height() - 1, int(u2 * h));
+        const double cover = std::min(1.0, M_PI * r * r) * FirstRunBackdrop::kGrainOpacity;
+        QRgb* pixel = reinterpret_cast<QRgb*>(image.scanLine(py)) + px;
+        const auto channel = [&](int have) { return int(std::lround(255 * cover + have * (1 - cover))); };
+        *pixel = qRgba(channel(qRed(*pixel)), channel(qGreen(*pixel)), channel(qBlue(*pixel)), qAlpha(*pixel));
     }
-    return layer;
+    return count;
 }
+
+void fillGlow(QPainter& p, const QRectF& box, const QColor& color) {
+    if (color.alpha() == 0)
+        return;
+    // A radial fade on a unit circle stretched over the box, as the soft glows draw it.
+    QRadialGradient fade(QPointF(0, 0), 1.0);
+    QColor half = color;
+    half.setAlphaF(color.alphaF() * 0.5f);
+    QColor none = color;
+    none.setAlpha(0);
+    fade.setColorAt(0.0, color);
+    fade.setColorAt(0.45, half);
+    fade.setColorAt(1.0, none);
+    p.save();
+    p.translate(box.center());
+    p.scale(box.width() / 2, box.height() / 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fade);
+    p.drawEllipse(QRectF(-1, -1, 2, 2));
+    p.restore();
+}
+
+struct BackdropKey {
+    QSize size;
+    QRgb top = 0, bottom = 0, glow = 0, orb = 0;
+    qreal diameter = 0, blur = 0;
+    bool atBottom = false, grain = false;
+    bool operator==(const BackdropKey&) const = default;
+};
 
 } // namespace
 
-void FirstRunGrain::paint(QPainter* painter) {
+FirstRunBackdrop::FirstRunBackdrop(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setOpaquePainting(true);
+}
+
+void FirstRunBackdrop::paint(QPainter* painter) {
     const double w = width();
     const double h = height();
     const QSize size(std::max(1, int(std::ceil(w))), std::max(1, int(std::ceil(h))));
-    static GrainLayer last;
-    if (last.size != size || last.color != color_.rgba() || last.image.isNull())
-        last = drawGrain(size, color_, w, h);
-    painter->drawImage(QPointF(0, 0), last.image);
-    dots_ = last.dots;
+    const BackdropKey key{size, top_.rgba(), bottom_.rgba(), glow_.rgba(), orb_.rgba(), orbDiameter_, orbBlur_, orbAtBottom_, grain_};
+    // The last one painted, kept: a page made again, or the next page of the same size and look,
+    // shows it without painting.
+    static BackdropKey lastKey;
+    static QImage last;
+    static int lastDots = 0;
+    if (last.isNull() || !(lastKey == key)) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient base(0, 0, 0, h);
+        base.setColorAt(0, top_);
+        base.setColorAt(1, bottom_);
+        p.fillRect(QRectF(0, 0, w, h), base);
+        // The glow from the top: an ellipse as wide as the page, its centre above the top edge.
+        fillGlow(p, QRectF(-w * 0.1, -h * 0.45, w * 1.2, h * 0.9), glow_);
+        // The orb: a blur spreads a circle to about its diameter plus three blurs across.
+        const double side = orbDiameter_ + 3 * orbBlur_;
+        const double x = w - side / 2 - orbDiameter_ * 0.1;
+        const double y = orbAtBottom_ ? h - side / 2 - orbDiameter_ * 0.1 : -side / 2 + orbDiameter_ * 0.1;
+        fillGlow(p, QRectF(x, y, side, side), orb_);
+        p.end();
+        lastDots = grain_ ? drawGrain(image, w, h) : 0;
+        last = image;
+        lastKey = key;
+    }
+    painter->drawImage(QPointF(0, 0), last);
+    dots_ = lastDots;
     emit painted();
 }
 

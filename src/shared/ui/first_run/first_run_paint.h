@@ -41,30 +41,62 @@ private:
     qreal blur_ = 8;
 };
 
-// The fine noise of the dark first-run backdrop: white dots of radius 0.2 to 0.8, one for every 60
-// square units, from a generator seeded the same on every build, so the pattern never changes. It
-// paints when its size changes and at no other time.
-class FirstRunGrain : public QQuickPaintedItem {
+// The decorative backdrop of the first-run pages, painted once for its size and look and kept, so
+// that a page shows it with one copy: a base (flat, or a vertical gradient from `topColor` to
+// `bottomColor`), a faint glow spreading down from the top, one large soft orb partly off the page
+// (`orbDiameter` across, spread by `orbBlur`, at the top-right corner or, with `orbAtBottom`, the
+// bottom-right), and with `grain` a fine noise of white dots of radius 0.2 to 0.8, one for every 60
+// square units, from a generator seeded the same on every build, shown at 2.2 %.
+class FirstRunBackdrop : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
-    // How many dots the last paint drew.
-    Q_PROPERTY(int dotCount READ dotCount NOTIFY painted)
+    Q_PROPERTY(QColor topColor MEMBER top_ WRITE setTopColor NOTIFY changed)
+    Q_PROPERTY(QColor bottomColor MEMBER bottom_ WRITE setBottomColor NOTIFY changed)
+    Q_PROPERTY(QColor glowColor MEMBER glow_ WRITE setGlowColor NOTIFY changed)
+    Q_PROPERTY(QColor orbColor MEMBER orb_ WRITE setOrbColor NOTIFY changed)
+    Q_PROPERTY(qreal orbDiameter MEMBER orbDiameter_ WRITE setOrbDiameter NOTIFY changed)
+    Q_PROPERTY(qreal orbBlur MEMBER orbBlur_ WRITE setOrbBlur NOTIFY changed)
+    Q_PROPERTY(bool orbAtBottom MEMBER orbAtBottom_ WRITE setOrbAtBottom NOTIFY changed)
+    Q_PROPERTY(bool grain MEMBER grain_ WRITE setGrain NOTIFY changed)
+    // How many grain dots the last paint drew (none without grain).
+    Q_PROPERTY(int grainDots READ grainDots NOTIFY painted)
 
 public:
-    static constexpr unsigned kSeed = 7;
-    explicit FirstRunGrain(QQuickItem* parent = nullptr);
-    QColor color() const { return color_; }
-    void setColor(const QColor& c);
-    int dotCount() const { return dots_; }
+    static constexpr unsigned kGrainSeed = 7;
+    static constexpr double kGrainOpacity = 0.022;
+    explicit FirstRunBackdrop(QQuickItem* parent = nullptr);
+    void setTopColor(const QColor& c) { set(top_, c); }
+    void setBottomColor(const QColor& c) { set(bottom_, c); }
+    void setGlowColor(const QColor& c) { set(glow_, c); }
+    void setOrbColor(const QColor& c) { set(orb_, c); }
+    void setOrbDiameter(qreal v) { set(orbDiameter_, v); }
+    void setOrbBlur(qreal v) { set(orbBlur_, v); }
+    void setOrbAtBottom(bool v) { set(orbAtBottom_, v); }
+    void setGrain(bool v) { set(grain_, v); }
+    int grainDots() const { return dots_; }
     void paint(QPainter* painter) override;
 
 signals:
-    void colorChanged();
+    void changed();
     void painted();
 
 private:
-    QColor color_ = Qt::white;
+    template <typename T>
+    void set(T& field, const T& value) {
+        if (field == value)
+            return;
+        field = value;
+        update();
+        emit changed();
+    }
+    QColor top_ = Qt::white;
+    QColor bottom_ = Qt::white;
+    QColor glow_ = Qt::transparent;
+    QColor orb_ = Qt::transparent;
+    qreal orbDiameter_ = 320;
+    qreal orbBlur_ = 100;
+    bool orbAtBottom_ = false;
+    bool grain_ = false;
     int dots_ = 0;
 };
 
