@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <cmath>
+
 namespace glimmerpad {
 
 namespace {
@@ -12,6 +15,12 @@ constexpr int kTextureSide = 256;
 SoftGlow::SoftGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setTextureSize(QSize(kTextureSide, kTextureSide));
     setSmooth(true);
+}
+
+void SoftGlow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    // A small glow needs no more pixels than it covers.
+    setTextureSize(QSize(std::clamp(int(std::ceil(width())), 1, kTextureSide), std::clamp(int(std::ceil(height())), 1, kTextureSide)));
 }
 
 void SoftGlow::setColor(const QColor& color) {

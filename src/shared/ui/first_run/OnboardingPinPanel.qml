@@ -47,6 +47,8 @@ Item {
             height: width
             color: Theme.withAlpha(dot.tone, 0.45)
             opacity: dot.filled && !dot.error ? 1 : 0
+            // Not painted at all while faded out.
+            visible: opacity > 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
         // Sized rather than scaled: a scaled one-unit ring breaks up under the software renderer.
