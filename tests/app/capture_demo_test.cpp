@@ -64,6 +64,9 @@ TEST_P(CaptureDemoStore, TheLogReadsAsPlainEnglishWithoutPinsOrCustomers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothScripts, CaptureDemoStore,
-                         ::testing::Values(AppLanguage::English, AppLanguage::TraditionalChinese));
+                         ::testing::Values(AppLanguage::English, AppLanguage::TraditionalChinese),
+                         [](const ::testing::TestParamInfo<AppLanguage>& info) {
+                             return std::string(info.param == AppLanguage::English ? "English" : "TraditionalChinese");
+                         });
 
 } // namespace
