@@ -128,7 +128,7 @@ QCoro::Task<std::optional<CardTransactionDto>> CardTransactionRepository::saleFo
     }
     if (!reply)
         co_return std::nullopt;
-    co_return CardTransactionDto::fromJson(objectOf(reply->body, "card sale"));
+    co_return models::json::decodeObject<CardTransactionDto>(reply->body, "card sale");
 }
 
 QCoro::Task<std::optional<UnbookedChargeState>> CardTransactionRepository::unbookedSaleState(
