@@ -3,7 +3,11 @@
 
 #include "features/card_transactions/data/card_transaction_dto.h"
 
+#include <QDateTime>
+
 #include <array>
+#include <cmath>
+#include <ctime>
 #include <string_view>
 
 namespace glimmerpad::card_transactions {
@@ -49,7 +53,7 @@ enum JournalMember : int {
     jmOther = jmCount,
 };
 
-constexpr std::array<const char*, jmCount> kJournalMemberNames = {
+constexpr std::array<std::string_view, jmCount> kJournalMemberNames = {
     "id",        "createdAt",       "amount",          "transType",      "cardBrand",    "cardLast4",
     "authCode",  "transNo",         "merchantOrderNo", "terminalIp",     "ticketId",     "orderNumber",
     "settled",   "reversedAmount",  "reversalKind",    "origSaleCreatedAt", "tipAdjustable",
@@ -87,6 +91,31 @@ JournalMember journalMemberOf(std::string_view key) {
     }
 }
 
+// Whether date-time text ends in a zone designator ("Z", "+08:00"): a sign after the date's own.
+bool journalHasZone(std::string_view text) {
+    return text.ends_with('Z') || text.ends_with('z') || text.find_first_of("+-", 10) != std::string_view::npos;
+}
+
+// A date-time by the rules: the instant a text with a zone designator names, in UTC; a text without
+// one is this device's wall time, held at this device's offset from UTC at that instant. That is the
+// instant and the wall time Qt::LocalTime gives, without the C library looking at the zone file again
+// for each of the journal's thousands of rows, which a local QDateTime costs.
+QDateTime journalDateTimeOf(JsonView v, const char* key) {
+    if (!v.isText())
+        json::fail(key, "must be a date-time text");
+    const std::string_view text = v.asText();
+    const auto ms = models::parseIsoInstantMs(text);
+    if (!ms)
+        json::fail(key, "is not an ISO 8601 date-time");
+    if (journalHasZone(text))
+        return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+    const auto seconds = static_cast<std::time_t>(std::floor(static_cast<double>(*ms) / 1000.0));
+    std::tm fields{};
+    if (localtime_r(&seconds, &fields) == nullptr)
+        return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::OffsetFromUTC, static_cast<int>(fields.tm_gmtoff));
+}
+
 // A row's members by rule; absent (missing or null) is none. A member given twice counts as its last
 // value.
 struct JournalRow {
@@ -100,7 +129,8 @@ struct JournalRow {
         }
     }
 
-    const char* name(JournalMember m) const { return kJournalMemberNames[m]; }
+    // The names are literals, so their views end where the text does.
+    const char* name(JournalMember m) const { return kJournalMemberNames[m].data(); }
     JsonView required(JournalMember m) const {
         if (!at[m])
             json::fail(name(m), "is required");
@@ -116,7 +146,7 @@ struct JournalRow {
         return at[m] ? std::optional(json::wholeOf(*at[m], name(m))) : std::nullopt;
     }
     std::optional<QDateTime> dateTime(JournalMember m) const {
-        return at[m] ? std::optional(json::dateTimeOf(*at[m], name(m))) : std::nullopt;
+        return at[m] ? std::optional(journalDateTimeOf(*at[m], name(m))) : std::nullopt;
     }
     bool boolean(JournalMember m) const { return at[m] ? json::booleanOf(*at[m], name(m)) : false; }
     void checkText(JournalMember m) const {
@@ -136,7 +166,7 @@ CardTransactionDto CardTransactionDto::fromJson(JsonView object) {
     const JournalRow row(object);
     CardTransactionDto r;
     r.id = json::wholeOf(row.required(jmId), "id");
-    r.createdAt = json::dateTimeOf(row.required(jmCreatedAt), "createdAt");
+    r.createdAt = journalDateTimeOf(row.required(jmCreatedAt), "createdAt");
     r.amount = json::moneyOf(row.required(jmAmount), "amount");
     r.transType = row.text(jmTransType).value_or(QStringLiteral("sale"));
     r.cardBrand = row.text(jmCardBrand);

@@ -229,6 +229,7 @@ TEST(CardTransactionsResult, RowsReadMemberByMember) {
     const CardTransactionDto& refund = read.transactions[0];
     EXPECT_EQ(refund.id, 1);
     EXPECT_EQ(refund.createdAt, QDateTime(QDate(2026, 3, 2), QTime(10, 15), Qt::LocalTime));
+    EXPECT_EQ(refund.createdAt.toString(QStringLiteral("M/d HH:mm")), "3/2 10:15") << "this device's wall time";
     EXPECT_EQ(refund.amount, Money::fromCents(5000));
     EXPECT_EQ(refund.transType, "refund");
     EXPECT_TRUE(refund.settled);
@@ -253,6 +254,10 @@ TEST(CardTransactionsResult, RowsReadMemberByMember) {
     EXPECT_EQ(voided.terminalIp, "10.0.0.7");
     EXPECT_EQ(voided.authCode, QString::fromUtf8("A\xc3\xa9"));
     EXPECT_EQ(voided.bucket(), CardTxBucket::voided);
+    EXPECT_EQ(CardTransactionsResult::parse(reply(row(R"("createdAt":"2026-03-02T10:15:00+08:00")")))
+                  .transactions.at(0)
+                  .createdAt,
+              QDateTime(QDate(2026, 3, 2), QTime(2, 15), Qt::UTC));
     EXPECT_EQ(read.rangeTotal, Money::fromCents(100)) << "1.005 is a little under it as a double";
 
     // The first rule that fails is named, whatever the order of the members.
