@@ -88,6 +88,24 @@ std::optional<std::string> widenBigIntegers(std::string_view text) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The parsers a thread's documents gave back, kept for its next documents. A document may outlive
+// its thread's keeping (one held by a static object is destroyed after the thread's own objects): its
+// parser then goes with it.
+struct IdleParsers {
+    std::vector<std::unique_ptr<dom::parser>> parsers;
+    ~IdleParsers();
+};
+
+// Set once this thread's IdleParsers is gone; of a trivial type, so that it is still there then.
+thread_local bool idleParsersGone = false;
+
+IdleParsers::~IdleParsers() { idleParsersGone = true; }
+
+IdleParsers* idleParsers() {
+    thread_local IdleParsers idle;
+    return idleParsersGone ? nullptr : &idle;
+}
+
 } // namespace
 
 // A parser lent to one document at a time: each thread keeps the parsers its documents gave back,
@@ -95,25 +113,20 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 struct JsonDocument::Lease {
     std::unique_ptr<dom::parser> parser;
 
-    static std::vector<std::unique_ptr<dom::parser>>& idle() {
-        thread_local std::vector<std::unique_ptr<dom::parser>> parsers;
-        return parsers;
-    }
-
     Lease() {
-        auto& pool = idle();
-        if (pool.empty()) {
+        IdleParsers* idle = idleParsers();
+        if (idle == nullptr || idle->parsers.empty()) {
             parser = std::make_unique<dom::parser>();
         } else {
-            parser = std::move(pool.back());
-            pool.pop_back();
+            parser = std::move(idle->parsers.back());
+            idle->parsers.pop_back();
         }
     }
     ~Lease() {
-        auto& pool = idle();
+        IdleParsers* idle = idleParsers();
         // A few are enough for documents read inside one another.
-        if (pool.size() < 4)
-            pool.push_back(std::move(parser));
+        if (idle != nullptr && idle->parsers.size() < 4)
+            idle->parsers.push_back(std::move(parser));
     }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;

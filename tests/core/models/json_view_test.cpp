@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 using namespace glimmerpad;
 using namespace glimmerpad::models;
@@ -314,4 +315,16 @@ TEST(JsonReadingRules, DocumentsReadInsideOneAnotherStayApart) {
     } catch (const JsonDecodeError& e) {
         EXPECT_EQ(e.problem(), "is nested too deeply");
     }
+}
+
+// A document may outlive the parsers its thread keeps: one held by an object made before them goes
+// after them when the thread ends, and takes its parser with it.
+TEST(JsonReadingRules, ADocumentMayOutliveItsThreadsParsers) {
+    std::int64_t seen = 0;
+    std::thread([&seen] {
+        thread_local std::optional<JsonDocument> holder;
+        holder.emplace(R"({"n":5})");
+        seen = json::integer(holder->root(), "n");
+    }).join();
+    EXPECT_EQ(seen, 5);
 }
