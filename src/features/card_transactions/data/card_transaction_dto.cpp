@@ -63,7 +63,7 @@ CardTxCounts countListedCardTx(const std::vector<CardTransactionDto>& rows) {
     return countCardTxBuckets(buckets);
 }
 
-UnsettledCardSummary UnsettledCardSummary::fromJson(const Json& object) {
+UnsettledCardSummary UnsettledCardSummary::fromJson(models::JsonView object) {
     json::requireObject(object, "unsettled card summary");
     UnsettledCardSummary s;
     s.count = json::whole(object, "count");
@@ -75,7 +75,7 @@ UnsettledCardSummary UnsettledCardSummary::fromJson(const Json& object) {
     return s;
 }
 
-TerminalUnsettledTotals TerminalUnsettledTotals::fromJson(const Json& object) {
+TerminalUnsettledTotals TerminalUnsettledTotals::fromJson(models::JsonView object) {
     TerminalUnsettledTotals t;
     t.terminalIp = json::optText(object, "terminalIp");
     t.count = json::whole(object, "count");
@@ -83,7 +83,7 @@ TerminalUnsettledTotals TerminalUnsettledTotals::fromJson(const Json& object) {
     return t;
 }
 
-AllUnsettledCards AllUnsettledCards::fromJson(const Json& object) {
+AllUnsettledCards AllUnsettledCards::fromJson(models::JsonView object) {
     json::requireObject(object, "unsettled cards");
     AllUnsettledCards a;
     a.count = json::whole(object, "count");
@@ -92,7 +92,7 @@ AllUnsettledCards AllUnsettledCards::fromJson(const Json& object) {
     return a;
 }
 
-BatchCloseResult BatchCloseResult::fromJson(const Json& object) {
+BatchCloseResult BatchCloseResult::fromJson(models::JsonView object) {
     json::requireObject(object, "batch close");
     BatchCloseResult b;
     b.count = json::whole(object, "count");
@@ -108,15 +108,15 @@ Json TipAdjustPreviewRequest::toJson() const {
     return body;
 }
 
-TipAdjustPreview TipAdjustPreview::fromJson(const Json& value) {
+TipAdjustPreview TipAdjustPreview::fromJson(models::JsonView value) {
     TipAdjustPreview p;
-    if (!value.is_object())
+    if (!value.isObject())
         return p;
     auto figure = [&](const char* key) -> std::optional<Money> {
-        const Json* v = json::member(value, key);
-        if (!v || !v->is_number())
+        const auto v = json::member(value, key);
+        if (!v || !v->isNumber())
             return std::nullopt;
-        return Money::fromDollars(v->get<double>());
+        return Money::fromDollars(v->asDouble());
     };
     p.oldTip = figure("oldTip");
     p.newTip = figure("newTip");

@@ -103,28 +103,28 @@ struct UnsettledCardSummary {
     std::int64_t refundsCount = 0;
     Money total;
     Money tipsTotal;
-    static UnsettledCardSummary fromJson(const Json& object);
+    static UnsettledCardSummary fromJson(models::JsonView object);
 };
 
 struct TerminalUnsettledTotals {
     std::optional<QString> terminalIp; // none: rows that name no terminal
     std::int64_t count = 0;
     Money total;
-    static TerminalUnsettledTotals fromJson(const Json& object);
+    static TerminalUnsettledTotals fromJson(models::JsonView object);
 };
 
 struct AllUnsettledCards {
     std::vector<TerminalUnsettledTotals> byTerminal;
     std::int64_t count = 0;
     Money total;
-    static AllUnsettledCards fromJson(const Json& object);
+    static AllUnsettledCards fromJson(models::JsonView object);
 };
 
 struct BatchCloseResult {
     std::optional<QString> batchNo; // none when nothing was covered
     std::int64_t count = 0;
     Money total;
-    static BatchCloseResult fromJson(const Json& object);
+    static BatchCloseResult fromJson(models::JsonView object);
 };
 
 struct TipAdjustPreviewRequest {
@@ -144,7 +144,7 @@ struct TipAdjustPreview {
     bool complete() const { return oldTip && newTip && tipDelta && newCardAmount && newTicketTotal; }
     // Any JSON number is taken; a member of another kind is left out. A reply that is no object
     // gives an empty preview.
-    static TipAdjustPreview fromJson(const Json& value);
+    static TipAdjustPreview fromJson(models::JsonView value);
 };
 
 // The state of an unbooked card charge of kind sale, as the primary names it.
