@@ -4,18 +4,20 @@
 #include "core/models/json_read.h"
 #include "core/models/report_json.h"
 #include "features/appointment/data/appointment_dto.h"
-#include "golden_file.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace glimmerpad::test {
 namespace {
 
+// The primary's golden replies, kept beside its reply tests.
 std::string goldenReply(const char* name) {
-    QFile file(goldenFolder(QStringLiteral("core/network/server/golden"), __FILE__) + QLatin1Char('/') +
-               QString::fromLatin1(name) + QStringLiteral(".json"));
+    const QString folder =
+        QFileInfo(QString::fromLocal8Bit(__FILE__)).absolutePath() + QStringLiteral("/../../../core/network/server/golden");
+    QFile file(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     return file.readAll().toStdString();
 }
