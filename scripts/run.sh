@@ -2,8 +2,8 @@
 # Sets up the machine, builds Glimmerpad and starts it as the store's primary device.
 # Without a display, run it as: QT_QPA_PLATFORM=offscreen scripts/run.sh
 # scripts/run.sh --demo opens a new store as the demonstration store (see README.md).
-# Builds the run preset (the program alone, optimised, in build/run) with GLIMMERPAD_JOBS jobs
-# (default: every core).
+# Builds the run preset (the program alone, optimised, in build/run) with GLIMMERPAD_JOBS jobs (default:
+# every core, fewer where the available memory would not hold them; see scripts/jobs.sh).
 #
 # The store's cloud: unless GLIMMERPAD_CLOUD_URL names another address, the stand-in cloud
 # (glimmerpad-cloud) plays it on http://127.0.0.1:8787: one already answering there is used, else it
@@ -11,7 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=${GLIMMERPAD_JOBS:-$(nproc)}
+source scripts/jobs.sh
+jobs=$(glimmerpad_jobs)
 bash scripts/setup.sh
 cmake --preset run
 cmake --build --preset run -j "$jobs"
@@ -59,7 +60,19 @@ else
   [ -n "$standin_pid" ] || answers && export GLIMMERPAD_CLOUD_URL=$standin_url
 fi
 
+# The program is a process of its own, not this one replaced, so that the time the system gives for
+# its start (its start-up line) is its own and not this script's with the set-up and build. It runs in
+# the background while this script waits, so that a stop asked of this script (SIGTERM, SIGHUP) is
+# passed on to it and the stand-in stops after it; Ctrl+C reaches it directly (one process group).
+# The script ends with the program's status.
+./build/run/src/glimmerpad ${args[@]+"${args[@]}"} <&0 &
+program=$!
+trap 'kill -TERM "$program" 2>/dev/null || true' TERM HUP
+trap '' INT
 status=0
-./build/run/src/glimmerpad "${args[@]}" || status=$?
+while true; do
+  wait "$program" && status=0 || status=$?
+  kill -0 "$program" 2>/dev/null || break
+done
 stop_standin
 exit "$status"

@@ -40,10 +40,35 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "setup: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# As root, apt-get runs as it is; otherwise through sudo, when there is one.
+run_as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "setup: ${#missing[@]} packages are missing (${missing[*]}); run this as root, or install sudo" >&2
+    exit 1
+  fi
+  run_as_root=(sudo)
+fi
+
+# What apt-get and dpkg print goes to a log; the console gets one line per step, and the log's end
+# when a step fails.
+root=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$root/build"
+log=$root/build/setup.log
+: >"$log"
+step() {
+  local what=$1
+  shift
+  echo "setup: $what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "setup: failed while $what; the end of $log:" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+}
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "setup: ${#missing[@]} packages to install; what apt-get prints goes to $log"
+step "updating the package lists" "${run_as_root[@]}" apt-get update -q
+step "installing ${missing[*]}" \
+  "${run_as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 echo "setup: done"

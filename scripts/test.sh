@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 preset=${GLIMMERPAD_PRESET:-ci}
-jobs=${GLIMMERPAD_JOBS:-$(nproc)}
+source scripts/jobs.sh
+jobs=$(glimmerpad_jobs)
 case "${1:-}" in
   "") ;;
   --sanitize) preset=sanitize ;;

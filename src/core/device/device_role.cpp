@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QStringList>
 #include <QUuid>
@@ -9,6 +10,12 @@
 #include <stdexcept>
 
 namespace glimmerpad::device {
+
+namespace {
+// Many desk PCs and virtual machines tell no model: that is no fault, so it is told only when asked
+// for (QT_LOGGING_RULES="glimmerpad.device.debug=true").
+Q_LOGGING_CATEGORY(lcDeviceModel, "glimmerpad.device", QtInfoMsg)
+} // namespace
 
 const char* deviceRoleName(DeviceRole role) {
     switch (role) {
@@ -138,7 +145,7 @@ std::string detectDeviceModel(const DeviceModelSource& source) {
     try {
         return modelFromPlatform(source);
     } catch (const std::exception& e) {
-        qWarning().noquote() << QStringLiteral("[detectDeviceModel] failed: ") + QString::fromUtf8(e.what());
+        qCDebug(lcDeviceModel).noquote() << QStringLiteral("[detectDeviceModel] failed: ") + QString::fromUtf8(e.what());
     }
     return kUnknownDeviceModel;
 }

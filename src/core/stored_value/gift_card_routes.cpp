@@ -359,8 +359,8 @@ HttpResponse GiftCardHandler::refund(HttpRequest& request) {
                 return e.toResponse();
             }
         }
-        const std::optional<std::int64_t> session =
-            ticket ? std::optional<std::int64_t>(sessions_(db_, now.toLocalTime())) : std::nullopt;
+        // The till session of a refund that pays back over a ticket (read before anything is written).
+        const std::int64_t session = ticket ? sessions_(db_, now.toLocalTime()) : 0;
 
         db::GiftCardsCompanion change;
         change.balance = Money();
@@ -401,7 +401,7 @@ HttpResponse GiftCardHandler::refund(HttpRequest& request) {
             rows.depositPaid = tookDeposit;
             rows.payout = &payout.payout;
             rows.time = now;
-            rows.sessionId = *session;
+            rows.sessionId = session;
             recordMoneyBackRows(db_, rows);
             if (tookDeposit)
                 auditCardPayout(db_, payout.payout, actor, id, "giftCard", now, "gift_card_refund", *ticket);

@@ -474,8 +474,7 @@ HttpResponse TicketEditRoutes::addService(HttpRequest& q) {
                 line.startOffsetMin = source->startOffsetMin;
                 line.durationOverrideMin = source->durationOverrideMin;
             }
-            if (addOnOf)
-                line.addOnOfLineId = *addOnOf;
+            line.addOnOfLineId = db::Value<std::int64_t>(addOnOf);
             lineId = db_.ticketServices().insert(line);
             if (hasCustomPrice && !customerPackageId)
                 ticketEditAuditPrice(db_, "override_service_price", actor, ticketId, {{"price", service->price}},

@@ -322,7 +322,7 @@ RJson ticketCountsJson(db::AppDatabase& db, const TicketCountsQuery& query) {
         std::string text = std::string(column) + " IN (";
         for (std::size_t i = 0; i < ids.size(); ++i) {
             text += i ? ",?" : "?";
-            binds.push_back(ids[i]);
+            binds.emplace_back(ids[i]);
         }
         conditions.push_back(text + ")");
     };

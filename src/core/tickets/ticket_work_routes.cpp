@@ -407,7 +407,7 @@ HttpResponse TicketEditRoutes::reassignStaff(HttpRequest& q) {
         insertSettledAssignment(*line, *newStaff, previous);
         if (ticket->tip.isPositive() && previousStaff != staffId)
             settleTipAfterReassign(*ticket, at);
-        const auto staffJson = [&](std::optional<std::int64_t> id) {
+        const auto staffJson = [&](const std::optional<std::int64_t>& id) {
             ordered_json name;
             if (id)
                 if (const auto row = db_.staff().selectOne(db::Where("id = ?", {*id})))

@@ -3,6 +3,7 @@
 #include "temp_dir.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@ using namespace glimmerpad::device;
 namespace {
 
 QStringList printed;
-void capture(QtMsgType, const QMessageLogContext&, const QString& message) { printed << message; }
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // Only what the category lets through reaches a handler; each line with its level and category.
+    printed << QStringLiteral("%1 %2 %3").arg(type == QtDebugMsg ? "debug" : "other", context.category, message);
+}
 
 void write(const QString& path, const QByteArray& text) {
     QFile f(path);
@@ -48,16 +52,22 @@ TEST(DeviceModel, ReadsTheProductNameAndFallsBackWithAReason) {
             write(source.productNamePath, *c.product);
         if (c.vendor)
             write(source.vendorPath, *c.vendor);
+        // A machine that tells no model is no fault: nothing is printed unless the device's debug
+        // lines are asked for, and then the reason is a debug line.
         printed.clear();
         const QtMessageHandler previous = qInstallMessageHandler(capture);
         const std::string model = detectDeviceModel(source);
+        EXPECT_TRUE(printed.isEmpty()) << printed.join(u'|').toStdString();
+        QLoggingCategory::setFilterRules(QStringLiteral("glimmerpad.device.debug=true"));
+        EXPECT_EQ(detectDeviceModel(source), model);
+        QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(previous);
         EXPECT_EQ(model, c.model);
         if (c.reason.isEmpty()) {
             EXPECT_TRUE(printed.isEmpty()) << printed.join(u'|').toStdString();
         } else {
             ASSERT_EQ(printed.size(), 1);
-            EXPECT_TRUE(printed[0].startsWith(QStringLiteral("[detectDeviceModel] failed: ") + c.reason))
+            EXPECT_TRUE(printed[0].startsWith(QStringLiteral("debug glimmerpad.device [detectDeviceModel] failed: ") + c.reason))
                 << printed[0].toStdString();
         }
     }

@@ -356,12 +356,13 @@ QObject* WalkInCheckInViewModel::packageChipFor(qint64 serviceId) {
 }
 
 void WalkInCheckInViewModel::setPackageFromChip(std::int64_t serviceId, qint64 packageId) {
-    const std::optional<std::int64_t> wanted = packageId >= 0 ? std::optional<std::int64_t>(packageId) : std::nullopt;
+    // A negative id is the chip's "no package".
     const auto current = selection_.packageByService.find(serviceId);
-    const std::optional<std::int64_t> had =
-        current == selection_.packageByService.end() ? std::nullopt : std::optional<std::int64_t>(current->second);
-    if (wanted == had)
+    const bool unchanged =
+        current == selection_.packageByService.end() ? packageId < 0 : packageId >= 0 && packageId == current->second;
+    if (unchanged)
         return;
+    const std::optional<std::int64_t> wanted = packageId >= 0 ? std::optional<std::int64_t>(packageId) : std::nullopt;
     const WalkInSelection before = selection_;
     setPackageForService(selection_, serviceId, wanted);
     logSelectionSteps(before);
