@@ -10,7 +10,6 @@
 #include "features/appointment/presentation/appt_line_pick.h"
 #include "features/booking/presentation/deposit_refund.h"
 #include "features/booking/presentation/deposit_refund_check.h"
-#include "features/appointment/presentation/appt_line_timing_view_model.h"
 #include "features/booking/presentation/booking_form_view_model.h"
 #include "features/booking/presentation/booking_service_picker_view_model.h"
 #include "features/customers/data/customer_repository.h"
@@ -138,14 +137,7 @@ QCoro::Task<std::optional<LineTiming>> editTiming(Wiring w, LineTimingRequest re
     KitDialogs* dialogs = w.dialogs;
     const KitDialogs::Clock clock = request.use24h ? KitDialogs::Clock::Force24Hour : KitDialogs::Clock::Force12Hour;
     setup.pickTime = [dialogs, clock](QTime initial) { return dialogs->pickTime(initial, clock); };
-    QPointer<appointment::ApptLineTimingViewModel> vm = new appointment::ApptLineTimingViewModel(std::move(setup));
-    QVariantMap properties;
-    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
-    const QUrl url = bookingUrl("features/appointment/presentation/ApptLineTimingDialog.qml");
-    const QVariant answer = co_await w.dialogs->showAt(url, properties);
-    if (vm)
-        vm->deleteLater();
-    co_return appointment::ApptLineTimingViewModel::timingOfAnswer(answer);
+    co_return co_await appointment::showApptLineTimingDialog(w.dialogs, std::move(setup));
 }
 
 QCoro::Task<bool> ask(Wiring w, QString title, QString text, QString no, QString yes) {

@@ -7,14 +7,14 @@
 #include "features/appointment/presentation/appointment_module.h"
 #include "features/cart/data/cart_notifier.h"
 #include "features/cart/presentation/cart_module.h"
-#include "features/cart/presentation/cart_panel_view_model.h"
+#include "features/cart/presentation/desk_dialogs.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/front_desk/data/cloud_upload_notice.h"
 #include "features/front_desk/presentation/appt_detail_check_in_steps.h"
 #include "features/front_desk/presentation/cloud_upload_banner_view_model.h"
 #include "features/front_desk/presentation/front_desk_view_model.h"
 #include "features/resources/presentation/resources_module.h"
-#include "features/sales/presentation/catalogue_panel_view_model.h"
+#include "features/sales/presentation/catalogue_panel_screen.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
@@ -44,8 +44,8 @@ FrontDeskScreenNeeds frontDeskScreenNeeds(const boot::ScreenScope& s) {
 
 QVariantMap makeFrontDeskScreen(FrontDeskScreenNeeds n, const boot::ScreenScope& s) {
     return {{QStringLiteral("vm"), QVariant::fromValue(makeFrontDeskViewModel(n.desk, s.owner))},
-            {QStringLiteral("catalogue"), QVariant::fromValue(makeCataloguePanelViewModel(n.catalogue, s.owner))},
-            {QStringLiteral("cart"), QVariant::fromValue(n.cartPanel)},
+            {QStringLiteral("catalogue"), cataloguePanelValue(n.catalogue, s.owner)},
+            {QStringLiteral("cart"), cartPanelValue(n.cartPanel)},
             {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
