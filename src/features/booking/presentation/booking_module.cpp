@@ -12,6 +12,7 @@
 #include "features/booking/presentation/deposit_refund_check.h"
 #include "features/booking/presentation/booking_form_view_model.h"
 #include "features/booking/presentation/booking_service_picker_view_model.h"
+#include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customer_dialogs.h"
@@ -423,6 +424,27 @@ void fillApptDetailBookingPorts(const BookingWiring& w, appointment::ApptDetailP
         p.checkDepositRefund = [services, p](QString bookingId) { return checkApptDepositRefund(services, p, std::move(bookingId)); };
 }
 
+namespace {
+
+// What the booking form reads, from the features that publish it.
+BookingSettingsReads bookingSettingsReads(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    BookingSettingsReads reads;
+    const BookingServiceReads services = c.read(providers::bookingServiceReads);
+    reads.pickableServices = services.pickableServices;
+    reads.activeServices = services.activeServices;
+    reads.serviceHours = services.serviceHours;
+    const BookingStoreHours hours = c.read(providers::bookingStoreHours);
+    reads.isOpenAt = hours.isOpenAt;
+    reads.use24h = hours.use24h;
+    reads.createTicket = c.read(providers::bookingWalkInTicket);
+    reads.busyStaffNow = c.read(providers::bookingBusyStaffNow);
+    reads.pickCustomer = c.read(providers::checkoutCustomerPicker).reader();
+    return reads;
+}
+
+} // namespace
+
 void BookingModule::build(const boot::AppContext& c) {
     namespace providers = boot::providers;
     Wiring w;
@@ -432,7 +454,7 @@ void BookingModule::build(const boot::AppContext& c) {
     w.series = c.read(providers::recurringAppointmentRepository);
     w.resources = c.readOr(providers::resourceRepository, std::shared_ptr<resources::ResourceRepository>());
     w.schedule = c.readOr(providers::staffSchedule, static_cast<staff::StaffScheduleCache*>(nullptr));
-    w.settings = c.readOr(providers::bookingSettingsReads, BookingSettingsReads{});
+    w.settings = bookingSettingsReads(c);
     w.customerDialogs = c.readOr(providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
     w.logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
     (void)objects_;

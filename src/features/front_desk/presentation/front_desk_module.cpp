@@ -5,6 +5,10 @@
 #include "core/utils/detach.h"
 #include "features/appointment/data/booking_request_queries.h"
 #include "features/appointment/presentation/appointment_module.h"
+#include "features/booking/presentation/booking_module.h"
+#include "features/cart/data/front_desk_repository.h"
+#include "features/front_desk/data/front_desk_status.h"
+#include "features/front_desk/data/queue_card_figures.h"
 #include "features/cart/data/cart_notifier.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/cart/presentation/desk_dialogs.h"
@@ -36,6 +40,27 @@ QCoro::Task<bool> askDeskEditOrderItems(staff::PrivilegeElevation elevate,
         co_return false;
     grants->push_back(*grant);
     co_return true;
+}
+
+// The staff busy on an open ticket now, whom the booking form's walk-in staff picker leaves out.
+QCoro::Task<std::set<std::int64_t>> bookingBusyStaffNow(std::shared_ptr<const ScreenServices> services,
+                                                        staff::StaffScheduleCache* schedule) {
+    std::set<std::int64_t> busy;
+    try {
+        FrontDeskRepository repo([services] { return services->requireClient(); });
+        const auto staffList = co_await repo.activeStaff();
+        const auto desk = co_await repo.settings();
+        const auto tickets = co_await repo.activeTickets();
+        const auto session = co_await repo.currentSessionId();
+        staff::OnDutyStaffIds duty;
+        if (schedule)
+            duty = co_await schedule->onDutyStaffIds();
+        const auto statuses = deriveStaffStatuses(staffList, session, inServiceTickets(tickets), duty.onLeaveNow);
+        busy = busyStaffIdsToExclude(desk.allowBookingDuringProcessing, services->now(), statuses);
+    } catch (...) {
+        // Nobody is left out: the primary checks the staff member itself.
+    }
+    co_return busy;
 }
 
 FrontDeskScreenNeeds frontDeskScreenNeeds(const boot::ScreenScope& s) {
@@ -123,6 +148,10 @@ void FrontDeskModule::build(const boot::AppContext& c) {
 }
 
 void FrontDeskModule::publish(boot::AppContext& c) {
+    const std::shared_ptr<const ScreenServices> services = c.read(boot::providers::screenServices);
+    staff::StaffScheduleCache* schedule = c.read(boot::providers::staffSchedule);
+    c.override(boot::providers::bookingBusyStaffNow,
+               booking::BookingBusyStaffNow([services, schedule] { return bookingBusyStaffNow(services, schedule); }));
     c.override(boot::providers::shellCloudBanner, static_cast<QObject*>(cloudNotice_));
 }
 
