@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Checks the include graph of src/: no include from a lower layer into a higher one, no cycle
 between components (see folder_of), and no two features that include each other, whatever their
-layers. It reads #include lines only and builds nothing, so it runs in well under a second.
+layers. All QML files are one module, so a QML file names another folder's type without an import:
+each such use counts as an include of that type's file, under the same rules. No feature includes
+another feature's view-model header: a feature reaches another through its module's published ports.
+It reads #include lines and QML type names only and builds nothing, so it runs in about a second.
 
 Usage: check_includes.py [--src DIR] [--graph]
 Exit status 1 and one line per fault when the graph breaks a rule."""
@@ -57,6 +60,13 @@ STANDIN = "standin_cloud/"
 STANDIN_ALLOWED = ["core/network/http/", "core/utils/", STANDIN]
 FEATURE_VIEW_MODEL = re.compile(r"^features/[^/]+/presentation/(?:.*/)?[^/]*_view_model\.h$")
 
+# A QML file's text without its comments and string literals, so that a name in a text or a note is no use.
+QML_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|`(?:\\.|[^`\\])*`', re.S)
+QML_NAME = re.compile(r"\b[A-Z][A-Za-z0-9_]*\b")
+# A C++ class a header registers as a QML type, under its own name or the one it is given.
+CPP_CLASS = re.compile(r"^\s*class\s+(?:[A-Z_]+_EXPORT\s+)?([A-Za-z_]\w*)\b[^;]*?\{", re.M)
+CPP_QML_NAME = re.compile(r"\bQML_(?:NAMED_ELEMENT\s*\(\s*(\w+)\s*\)|ELEMENT\b)")
+
 
 def component_of(path):
     """The component of one file: its folder's (folder_of), except the registry's source file."""
@@ -79,10 +89,50 @@ def folder_of(path):
     return "/".join(parts[:depth]) + "/"
 
 
+def blank_noise(text):
+    """The text with comments and string literals blanked out, line breaks kept so lines still count."""
+    return QML_NOISE.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+
+
+def scan_qml(src, edges):
+    """Adds to edges one edge per QML type (a QML file, or a C++ class a header registers) named in a
+    QML file of another folder: the use of the type is an include of its file."""
+    types = {}   # type name -> its file
+    texts = {}
+    for root, _, files in os.walk(src):
+        for name in sorted(files):
+            if name.endswith(".h"):
+                rel = os.path.relpath(os.path.join(root, name), src).replace(os.sep, "/")
+                with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                    header = f.read()
+                classes = list(CPP_CLASS.finditer(header))
+                for i, c in enumerate(classes):
+                    body = header[c.end():classes[i + 1].start() if i + 1 < len(classes) else len(header)]
+                    m = CPP_QML_NAME.search(body)
+                    if m:
+                        types.setdefault(m.group(1) or c.group(1), rel)
+            elif name.endswith(".qml"):
+                rel = os.path.relpath(os.path.join(root, name), src).replace(os.sep, "/")
+                types.setdefault(name[:-4], rel)
+                with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                    texts[rel] = f.read()
+    for rel in sorted(texts):
+        text = blank_noise(texts[rel])
+        here = folder_of(rel)
+        for m in QML_NAME.finditer(text):
+            defined = types.get(m.group(0))
+            if defined is None or folder_of(defined) == here or not defined.startswith("features/"):
+                continue   # the types of app/ and shared/ are everyone's: only a feature's own are checked
+            line = text.count("\n", 0, m.start()) + 1
+            edges.setdefault((component_of(rel), folder_of(defined)), (rel, line, f"{defined} (QML type {m.group(0)})"))
+
+
 def scan(src):
-    """The folder graph, and the files of app/ that include a feature's view-model."""
+    """The folder graph, the files that include another feature's view-model, and those of app/ that
+    include any feature's view-model."""
     edges = {}   # (from_folder, to_folder) -> first (file, line, include)
     app_view_models = []   # (file, line, include)
+    foreign_view_models = []   # (file, line, include)
     for root, _, files in os.walk(src):
         for name in sorted(files):
             if not name.endswith((".h", ".cpp", ".hpp")):
@@ -100,12 +150,21 @@ def scan(src):
                 edges.setdefault(key, (rel, line, target))
                 if rel.startswith(APP) and FEATURE_VIEW_MODEL.match(target):
                     app_view_models.append((rel, line, target))
-    return edges, app_view_models
+                elif (FEATURE_VIEW_MODEL.match(target) and rel.startswith("features/")
+                      and feature_of(folder_of(rel)) != feature_of(folder_of(target))):
+                    foreign_view_models.append((rel, line, target))
+    scan_qml(src, edges)
+    return edges, app_view_models, foreign_view_models
 
 
 def app_view_model_faults(includes):
     return [f"{file}:{line}: layer: app/ may not name the feature's view-model {target} "
             "(the feature's module makes its screens)" for file, line, target in includes]
+
+
+def foreign_view_model_faults(includes):
+    return [f"{file}:{line}: layer: a feature may not include another feature's view-model {target} "
+            "(read a port that feature's module publishes)" for file, line, target in includes]
 
 
 def layer_faults(edges):
@@ -223,14 +282,15 @@ def main():
     parser.add_argument("--src", default=os.path.join(os.path.dirname(__file__), "..", "src"))
     parser.add_argument("--graph", action="store_true", help="print the folder graph")
     args = parser.parse_args()
-    edges, app_view_models = scan(os.path.normpath(args.src))
+    edges, app_view_models, foreign_view_models = scan(os.path.normpath(args.src))
     if args.graph:
         for (a, b) in sorted(edges):
             if a != b:
                 print(f"{a} -> {b}")
     # Two features may include each other through different layers (one's data, the other's
     # screens) without a cycle between components: only the graph of features shows that.
-    faults = (layer_faults(edges) + app_view_model_faults(app_view_models) + cycle_faults(edges)
+    faults = (layer_faults(edges) + app_view_model_faults(app_view_models)
+              + foreign_view_model_faults(foreign_view_models) + cycle_faults(edges)
               + cycle_faults(feature_edges(edges), "features"))
     for f in faults:
         print(f)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Plants forbidden includes in a copy of src/ and checks that check_includes.py refuses each one,
-and that it accepts the tree as it stands."""
+"""Plants forbidden includes and QML uses in a copy of src/ and checks that check_includes.py refuses
+each one, and that it accepts the tree as it stands."""
 import os
 import shutil
 import subprocess
@@ -10,7 +10,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECK = os.path.join(HERE, "check_includes.py")
 
-# (what is planted, the file it goes into, the include, a text the refusal must hold or a list of them)
+# (what is planted, the file it goes into, the include, a text the refusal must hold or a list of them).
+# Into a QML file the include is a use of a type: a QML file's type, or "header.h:Type" for a type a
+# C++ header registers.
 PLANTS = [
     ("an area reaching the API client", "core/sales/ticket_json.cpp", "core/network/client/api_client.h",
      "core/sales/ may not include core/network/client/api_client.h"),
@@ -49,6 +51,22 @@ PLANTS = [
     ("the application's page host naming a feature's view-model", "app/router/screen_factory.h",
      "features/staff/presentation/pin_screen_view_model.h",
      "app/ may not name the feature's view-model features/staff/presentation/pin_screen_view_model.h"),
+    # A feature may reach another through that feature's module, never through its view-models.
+    ("a feature including another feature's view-model", "features/sales/presentation/sales_module.cpp",
+     "features/cart/presentation/cart_panel_view_model.h",
+     "a feature may not include another feature's view-model features/cart/presentation/cart_panel_view_model.h"),
+    # All QML files are one module: a type of another folder is named without an import, and the
+    # use obeys the direction an include would. Booking includes the appointments' files.
+    ("an appointment screen using a booking type", "features/appointment/presentation/widgets/ApptBlockCard.qml",
+     "features/booking/presentation/OnlineDepositStatusPill.qml",
+     ["cycle between features", "features/appointment/ -> features/booking/ "
+      "(features/appointment/presentation/widgets/ApptBlockCard.qml"]),
+    ("the catalogue naming the front desk's view-model type", "features/sales/presentation/CataloguePanel.qml",
+     "features/front_desk/presentation/front_desk_view_model.h:FrontDeskViewModel",
+     ["cycle between", "features/sales/presentation/CataloguePanel.qml"]),
+    ("the kit using a part of settings", "shared/ui/KitFormsGallerySection.qml",
+     "features/settings/presentation/MenuCardShell.qml",
+     "shared/ui/ may not include features/settings/presentation/MenuCardShell.qml (QML type MenuCardShell)"),
     ("the stand-in cloud reaching the program's store", "standin_cloud/frame/standin_server.cpp",
      "core/database/app_database.h", "the stand-in cloud may include only core/network/http and core/utils"),
     ("the program reaching the stand-in cloud", "core/cloud/cloud_http.cpp", "standin_cloud/frame/state_db.h",
@@ -70,13 +88,18 @@ def main():
         for name, into, include, expect in PLANTS:
             copy = os.path.join(tmp, "src")
             shutil.rmtree(copy, ignore_errors=True)
-            shutil.copytree(src, copy, ignore=shutil.ignore_patterns("*.qml", "*.png", "*.svg", "*.ttf"))
+            shutil.copytree(src, copy, ignore=shutil.ignore_patterns("*.png", "*.svg", "*.ttf", "*.wav", "*.json"))
             target = os.path.join(copy, into)
-            if not os.path.exists(target) or not os.path.exists(os.path.join(copy, include)):
-                failures.append(f"{name}: {into} or {include} no longer exists; plant another file")
+            header, _, type_name = include.partition(":")
+            if not os.path.exists(target) or not os.path.exists(os.path.join(copy, header)):
+                failures.append(f"{name}: {into} or {header} no longer exists; plant another file")
                 continue
             with open(target, "a", encoding="utf-8") as f:
-                f.write(f'\n#include "{include}"\n')
+                if into.endswith(".qml"):
+                    used = type_name or os.path.basename(header)[:-len(".qml")]
+                    f.write(f"\nItem {{ property var planted: {used} }}\n")
+                else:
+                    f.write(f'\n#include "{include}"\n')
             result = run(copy)
             expects = expect if isinstance(expect, list) else [expect]
             if result.returncode == 0 or any(e not in result.stdout for e in expects):

@@ -7,6 +7,7 @@
 #include "app/boot/composition_root.h"
 #include "app/router/app_router.h"
 #include "app/router/route_table.h"
+#include "features/booking/presentation/booking_module.h"
 #include "boot_fixture.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/ports.h"
@@ -204,4 +205,18 @@ TEST_F(ScreenWiringOverTheRoot, EveryBuiltScreenOfTheRouteTableGetsEveryServiceI
     for (const router::RouteDef& row : router::routeTable())
         built += row.file.isEmpty() ? 0 : 1;
     EXPECT_GE(built, 10) << "the check walked the built screens";
+}
+
+// The booking form reads what the features above it publish (the walk-in ticket, the staff busy
+// now, the services, the store's hours and clock); the real root leaves none of it out.
+TEST_F(ScreenWiringOverTheRoot, TheBookingFormGetsEveryReadFromTheFeatureThatOwnsIt) {
+    root = std::make_unique<boot::CompositionRoot>(env.environment());
+    ASSERT_TRUE(test::waitFor(root->start(), 30000));
+    const boot::AppContext& c = root->context();
+    EXPECT_TRUE(c.read(boot::providers::bookingWalkInTicket)) << "check-in";
+    EXPECT_TRUE(c.read(boot::providers::bookingBusyStaffNow)) << "front desk";
+    const booking::BookingServiceReads services = c.read(boot::providers::bookingServiceReads);
+    EXPECT_TRUE(services.pickableServices && services.activeServices && services.serviceHours) << "catalogue";
+    const booking::BookingStoreHours hours = c.read(boot::providers::bookingStoreHours);
+    EXPECT_TRUE(hours.isOpenAt && hours.use24h) << "settings";
 }

@@ -361,9 +361,9 @@ TEST_F(SettingsKit, ADropdownShowsItsChoiceAndReportsTheValue) {
 TEST_F(SettingsKit, GalleryInEveryLookAndScript) {
     struct Case { AppLanguage language; const char* tag; const char* title; const char* error; const char* form; };
     const Case cases[] = {
-        {AppLanguage::English, "en", "General Settings", "Load failed: Can't reach the main device.", "Amount is entered when the item is sold"},
-        {AppLanguage::TraditionalChinese, "zh_Hant", "一般設定", "載入失敗：連不上主機。", "售出時再輸入金額"},
-        {AppLanguage::SimplifiedChinese, "zh_Hans", "一般设置", "载入失败：连不上主机。", "售出时再输入金额"},
+        {AppLanguage::English, "en", "General Settings", "Load failed: Can't reach the main device.", "Ask for a deposit when booked online"},
+        {AppLanguage::TraditionalChinese, "zh_Hant", "一般設定", "載入失敗：連不上主機。", "線上預約時收取訂金"},
+        {AppLanguage::SimplifiedChinese, "zh_Hans", "一般设置", "载入失败：连不上主机。", "线上预约时收取订金"},
     };
     for (const Case& c : cases) {
         for (const bool dark : {false, true}) {

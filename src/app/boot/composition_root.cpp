@@ -32,15 +32,11 @@
 #include "features/booking/presentation/booking_module.h"
 #include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/card_transactions/presentation/card_transactions_screen_module.h"
-#include "features/cart/data/check_in_repository.h"
-#include "features/cart/data/front_desk_repository.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
 #include "features/checkout/presentation/checkout_launcher.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/presentation/customers_module.h"
-#include "features/front_desk/data/front_desk_status.h"
-#include "features/front_desk/data/queue_card_figures.h"
 #include "features/dashboard/presentation/dashboard_module.h"
 #include "features/front_desk/presentation/front_desk_module.h"
 #include "features/gift_cards/presentation/gift_cards_module.h"
@@ -50,16 +46,13 @@
 #include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
-#include "features/settings/data/catalogue_queries.h"
 #include "features/settings/data/settings_providers.h"
-#include "features/settings/data/store_info.h"
 #include "features/settings/presentation/appt_calendar_settings_module.h"
 #include "features/settings/presentation/catalogue_module.h"
 #include "features/settings/presentation/menu_import_module.h"
 #include "features/settings/presentation/package_definitions_module.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/settings/presentation/staff_admin_module.h"
-#include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/notifications/data/notification_center.h"
 #include "shared/platform/platform_registry.h"
@@ -104,95 +97,6 @@ notifications::NotificationChime platformChime(HostBridge* bridge) {
     return [player] { return playChime(player); };
 }
 
-
-QCoro::Task<std::vector<models::ServiceDto>> bookingPickableServices(settings::CatalogueQueries* catalogue) {
-    co_return co_await catalogue->pickableServicesWithin();
-}
-
-QCoro::Task<std::vector<models::ServiceDto>> bookingActiveServices(settings::CatalogueQueries* catalogue) {
-    co_return co_await catalogue->activeServices().get();
-}
-
-QCoro::Task<std::vector<booking::ServiceAvailabilityRow>> bookingServiceHours(settings::CatalogueQueries* catalogue,
-                                                                             std::int64_t serviceId) {
-    co_return co_await catalogue->serviceAvailabilityRepository().fetchForService(serviceId);
-}
-
-QCoro::Task<std::int64_t> bookingWalkInTicket(std::shared_ptr<const ScreenServices> services,
-                                              std::optional<std::int64_t> customerId,
-                                              std::vector<booking::WalkInService> lines, std::optional<QString> notes,
-                                              std::string key) {
-    std::vector<checkin::ServiceSelection> selections;
-    for (const auto& l : lines) {
-        checkin::ServiceSelection s;
-        s.serviceId = l.serviceId;
-        s.serviceName = l.serviceName;
-        s.price = l.price;
-        s.staffId = l.staffId;
-        s.customerPackageId = l.customerPackageId;
-        s.resourceId = l.resourceId;
-        s.customPrice = l.customPrice;
-        selections.push_back(std::move(s));
-    }
-    checkin::CheckInRepository repo([services] { return services->requireClient(); });
-    checkin::WriteOptions options;
-    options.idempotencyKey = std::move(key);
-    std::vector<checkin::ProductSelection> products;
-    const checkin::TicketCreateResult created =
-        co_await repo.createTicket(customerId, std::move(selections), std::move(products), std::move(notes), std::move(options));
-    co_return created.id;
-}
-
-QCoro::Task<std::set<std::int64_t>> bookingBusyStaffNow(std::shared_ptr<const ScreenServices> services,
-                                                        staff::StaffScheduleCache* schedule) {
-    std::set<std::int64_t> busy;
-    try {
-        checkin::FrontDeskRepository repo([services] { return services->requireClient(); });
-        const auto staffList = co_await repo.activeStaff();
-        const auto desk = co_await repo.settings();
-        const auto tickets = co_await repo.activeTickets();
-        const auto session = co_await repo.currentSessionId();
-        staff::OnDutyStaffIds duty;
-        if (schedule)
-            duty = co_await schedule->onDutyStaffIds();
-        const auto statuses = checkin::deriveStaffStatuses(staffList, session, checkin::inServiceTickets(tickets), duty.onLeaveNow);
-        busy = checkin::busyStaffIdsToExclude(desk.allowBookingDuringProcessing, services->now(), statuses);
-    } catch (...) {
-        // Nobody is left out: the primary checks the staff member itself.
-    }
-    co_return busy;
-}
-
-// What the booking form takes from the features built on it.
-booking::BookingSettingsReads bookingSettingsReads(const AppContext& c) {
-    booking::BookingSettingsReads reads;
-    const std::shared_ptr<const ScreenServices> services = c.read(providers::screenServices);
-    staff::StaffScheduleCache* schedule = c.readOr(providers::staffSchedule, static_cast<staff::StaffScheduleCache*>(nullptr));
-    reads.createTicket = [services](std::optional<std::int64_t> customerId, std::vector<booking::WalkInService> lines,
-                                    std::optional<QString> notes, std::string key) {
-        return bookingWalkInTicket(services, customerId, std::move(lines), std::move(notes), std::move(key));
-    };
-    reads.busyStaffNow = [services, schedule] { return bookingBusyStaffNow(services, schedule); };
-    reads.pickCustomer = c.read(providers::checkoutCustomerPicker).reader();
-    if (settings::CatalogueQueries* catalogue = c.readOr(providers::catalogueQueries, static_cast<settings::CatalogueQueries*>(nullptr))) {
-        reads.pickableServices = [catalogue] { return bookingPickableServices(catalogue); };
-        reads.activeServices = [catalogue] { return bookingActiveServices(catalogue); };
-        reads.serviceHours = [catalogue](std::int64_t id) { return bookingServiceHours(catalogue, id); };
-    }
-    if (settings::StoreInfoProvider* info = c.readOr(providers::storeInfo, static_cast<settings::StoreInfoProvider*>(nullptr))) {
-        // Always open until the profile is read; the first form starts the read.
-        reads.isOpenAt = [info](const QDate& date, int minute) {
-            if (!info->cached()) {
-                utils::detach(info->read(), {});
-                return true;
-            }
-            return info->cached()->storeHours().isOpenAt(date, minute);
-        };
-    }
-    if (settings::SettingsProviders* s = c.readOr(providers::settingsProviders, static_cast<settings::SettingsProviders*>(nullptr)))
-        reads.use24h = [s] { return s->apptTimeFormat24h.valueOr(false); };
-    return reads;
-}
 
 // The layer above every screen as the tours reach it: on screen while the root overlay is attached,
 // the router's go with the route's extra data, and the closing of its top dialog.
@@ -467,7 +371,6 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<checkin::CheckInModule>();
     addFeature<checkin::FrontDeskModule>();
     addFeature<dashboard::DashboardModule>();
-    context_.override(providers::bookingSettingsReads, bookingSettingsReads(context_));
     addFeature<booking::BookingModule>();
     addFeature<card_transactions::CardTransactionsScreenModule>();
     addFeature<vouchers::VoucherScreensModule>();

@@ -115,19 +115,7 @@ SettingsScaffold {
                 objectName: "settingsGalleryError"
                 error: Loc.tr3("Can't reach the main device.", "連不上主機。", "连不上主机。")
             }
-            Row {
-                spacing: Ui.w(Theme.spaceSm)
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: Loc.tr3("Cutoff", "切換時間", "切换时间")
-                    textFormat: Text.PlainText
-                    color: Theme.mutedText
-                    font: Theme.font("bodyMedium", Ui.sx)
-                }
-                TimePickerChip { hour: 4; minute: 0; cycle: TimePickerModel.Force24Hour }
-                TimePickerChip { hour: 9; minute: 30; cycle: TimePickerModel.Force12Hour; hasError: true }
-                MenuReorderToggleChip { reorder: true }
-            }
+            MenuReorderToggleChip { reorder: true }
             SettingsState {
                 iconName: "calendar"
                 title: Loc.tr3("No holidays yet", "尚無假日", "尚无假日")

@@ -52,4 +52,18 @@ QCoro::Task<std::optional<ApptNewGuest>> showApptAddGuestDialog(KitDialogs* dial
     co_return result;
 }
 
+QCoro::Task<std::optional<booking::LineTiming>> showApptLineTimingDialog(KitDialogs* dialogs,
+                                                                         LineTimingDialogSetup setup) {
+    if (!dialogs)
+        co_return std::nullopt;
+    QPointer<ApptLineTimingViewModel> vm = new ApptLineTimingViewModel(std::move(setup));
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
+    const QVariant answer = co_await dialogs->showAt(
+        QUrl(QStringLiteral("qrc:/Glimmerpad/features/appointment/presentation/ApptLineTimingDialog.qml")), properties);
+    if (vm)
+        vm->deleteLater();
+    co_return ApptLineTimingViewModel::timingOfAnswer(answer);
+}
+
 } // namespace glimmerpad::appointment

@@ -3,6 +3,7 @@
 // Opens the detail sheet's line dialog and add-guest dialog over the kit's dialogs.
 
 #include "features/appointment/presentation/appt_line_dialog_view_model.h"
+#include "features/appointment/presentation/appt_line_timing_view_model.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -25,5 +26,9 @@ QCoro::Task<std::optional<ApptLineChoice>> showApptLineDialog(KitDialogs* dialog
 // A new guest's customer (or none) and lines; none when backed out.
 QCoro::Task<std::optional<ApptNewGuest>> showApptAddGuestDialog(KitDialogs* dialogs, ApptLineDialogPorts ports,
                                                                    std::int64_t guestNumber, QDateTime at);
+
+// The line timing dialog: the line's new timing, none when nothing changed or it was left.
+QCoro::Task<std::optional<booking::LineTiming>> showApptLineTimingDialog(KitDialogs* dialogs,
+                                                                         LineTimingDialogSetup setup);
 
 } // namespace glimmerpad::appointment

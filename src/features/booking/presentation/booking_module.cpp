@@ -11,9 +11,9 @@
 #include "features/appointment/presentation/appt_line_pick.h"
 #include "features/booking/presentation/deposit_refund.h"
 #include "features/booking/presentation/deposit_refund_check.h"
-#include "features/appointment/presentation/appt_line_timing_view_model.h"
 #include "features/booking/presentation/booking_form_view_model.h"
 #include "features/booking/presentation/booking_service_picker_view_model.h"
+#include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customer_dialogs.h"
@@ -139,14 +139,7 @@ QCoro::Task<std::optional<LineTiming>> editTiming(Wiring w, LineTimingRequest re
     KitDialogs* dialogs = w.dialogs;
     const KitDialogs::Clock clock = request.use24h ? KitDialogs::Clock::Force24Hour : KitDialogs::Clock::Force12Hour;
     setup.pickTime = [dialogs, clock](QTime initial) { return dialogs->pickTime(initial, clock); };
-    QPointer<appointment::ApptLineTimingViewModel> vm = new appointment::ApptLineTimingViewModel(std::move(setup));
-    QVariantMap properties;
-    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm.data()));
-    const QUrl url = bookingUrl("features/appointment/presentation/ApptLineTimingDialog.qml");
-    const QVariant answer = co_await w.dialogs->showAt(url, properties);
-    if (vm)
-        vm->deleteLater();
-    co_return appointment::ApptLineTimingViewModel::timingOfAnswer(answer);
+    co_return co_await appointment::showApptLineTimingDialog(w.dialogs, std::move(setup));
 }
 
 QCoro::Task<bool> ask(Wiring w, QString title, QString text, QString no, QString yes) {
@@ -428,6 +421,27 @@ void fillApptDetailBookingPorts(const BookingWiring& w, appointment::ApptDetailP
         p.checkDepositRefund = [services, p](QString bookingId) { return checkApptDepositRefund(services, p, std::move(bookingId)); };
 }
 
+namespace {
+
+// What the booking form reads, from the features that publish it.
+BookingSettingsReads bookingSettingsReads(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    BookingSettingsReads reads;
+    const BookingServiceReads services = c.read(providers::bookingServiceReads);
+    reads.pickableServices = services.pickableServices;
+    reads.activeServices = services.activeServices;
+    reads.serviceHours = services.serviceHours;
+    const BookingStoreHours hours = c.read(providers::bookingStoreHours);
+    reads.isOpenAt = hours.isOpenAt;
+    reads.use24h = hours.use24h;
+    reads.createTicket = c.read(providers::bookingWalkInTicket);
+    reads.busyStaffNow = c.read(providers::bookingBusyStaffNow);
+    reads.pickCustomer = c.read(providers::checkoutCustomerPicker).reader();
+    return reads;
+}
+
+} // namespace
+
 void BookingModule::build(const boot::AppContext& c) {
     namespace providers = boot::providers;
     Wiring w;
@@ -437,7 +451,7 @@ void BookingModule::build(const boot::AppContext& c) {
     w.series = c.read(providers::recurringAppointmentRepository);
     w.resources = c.readOr(providers::resourceRepository, std::shared_ptr<resources::ResourceRepository>());
     w.schedule = c.readOr(providers::staffSchedule, static_cast<staff::StaffScheduleCache*>(nullptr));
-    w.settings = c.readOr(providers::bookingSettingsReads, BookingSettingsReads{});
+    w.settings = bookingSettingsReads(c);
     w.customerDialogs = c.readOr(providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
     w.logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
     (void)objects_;

@@ -35,6 +35,27 @@ namespace glimmerpad::booking {
 // What the booking form takes from features that build on this one (the catalogue and the store's
 // settings, the desk's tickets, the checkout's customer picker). The composition root fills it;
 // any part may be missing.
+// Opens a walk-in ticket under the key; the ticket's id.
+using BookingWalkInTicket =
+    std::function<QCoro::Task<std::int64_t>(std::optional<std::int64_t> customerId, std::vector<WalkInService>,
+                                            std::optional<QString> notes, std::string idempotencyKey)>;
+// The staff busy on an open ticket now, whom the walk-in's staff picker leaves out.
+using BookingBusyStaffNow = std::function<QCoro::Task<std::set<std::int64_t>>()>;
+
+// The catalogue's services as the booking form reads them.
+struct BookingServiceReads {
+    // The services pickers offer, in catalogue order.
+    std::function<QCoro::Task<std::vector<models::ServiceDto>>()> pickableServices;
+    std::function<QCoro::Task<std::vector<models::ServiceDto>>()> activeServices;
+    std::function<QCoro::Task<std::vector<ServiceAvailabilityRow>>(std::int64_t serviceId)> serviceHours;
+};
+
+// The store's hours and the appointment clock.
+struct BookingStoreHours {
+    std::function<bool(const QDate&, int minute)> isOpenAt;
+    std::function<bool()> use24h;
+};
+
 struct BookingSettingsReads {
     // The services pickers offer, in catalogue order.
     std::function<QCoro::Task<std::vector<models::ServiceDto>>()> pickableServices;
@@ -88,5 +109,11 @@ private:
 } // namespace glimmerpad::booking
 
 namespace glimmerpad::boot::providers {
-inline constexpr Provider<booking::BookingSettingsReads> bookingSettingsReads{"bookingSettingsReadsProvider"};
+// What the booking form reads of the features built on it, each published by the feature that
+// owns it: the walk-in ticket by the check-in, the staff busy now by the front desk, the services
+// by the catalogue, the store's hours and clock by the settings.
+inline constexpr Provider<booking::BookingWalkInTicket> bookingWalkInTicket{"bookingWalkInTicketProvider"};
+inline constexpr Provider<booking::BookingBusyStaffNow> bookingBusyStaffNow{"bookingBusyStaffNowProvider"};
+inline constexpr Provider<booking::BookingServiceReads> bookingServiceReads{"bookingServiceReadsProvider"};
+inline constexpr Provider<booking::BookingStoreHours> bookingStoreHours{"bookingStoreHoursProvider"};
 } // namespace glimmerpad::boot::providers

@@ -2,6 +2,7 @@
 
 #include "features/booking/presentation/deposit_refund.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/deposit_status_texts.h"
 #include "shared/ui/app_toast.h"
 
 #include <cmath>

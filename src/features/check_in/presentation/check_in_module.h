@@ -21,6 +21,8 @@ public:
     explicit CheckInModule(boot::RootObjects&) {}
 
     void build(const boot::AppContext&) override {}
+    // The booking form's walk-in ticket.
+    void publish(boot::AppContext& context) override;
     // "walkIn": the walk-in check-in, the location's customer preselected when one is given.
     void registerScreens(boot::ScreenNeedsRegistry& screens) override;
 };

@@ -57,7 +57,10 @@ Item {
                     anchors.left: parent.left; anchors.top: parent.top; anchors.bottom: parent.bottom
                     anchors.right: cartBox.left
                     vm: screen.catalogue
-                    frontDesk: screen.vm
+                    statusStrips: [
+                        FrontDeskStaffStrip { width: parent ? parent.width : 0; vm: screen.vm },
+                        FrontDeskResourceStrip { width: parent ? parent.width : 0; vm: screen.vm }
+                    ]
                     hideCart: true
                 }
                 Item {
@@ -98,7 +101,10 @@ Item {
                 anchors.left: queuePanel.right; anchors.right: parent.right
                 height: parent.height
                 vm: screen.catalogue
-                frontDesk: screen.vm
+                statusStrips: [
+                    FrontDeskStaffStrip { width: parent ? parent.width : 0; vm: screen.vm },
+                    FrontDeskResourceStrip { width: parent ? parent.width : 0; vm: screen.vm }
+                ]
                 cart: screen.cart
             }
         }

@@ -6,16 +6,20 @@
 #include "core/utils/detach.h"
 #include "features/appointment/data/booking_request_queries.h"
 #include "features/appointment/presentation/appointment_module.h"
+#include "features/booking/presentation/booking_module.h"
+#include "features/cart/data/front_desk_repository.h"
+#include "features/front_desk/data/front_desk_status.h"
+#include "features/front_desk/data/queue_card_figures.h"
 #include "features/cart/data/cart_notifier.h"
 #include "features/cart/presentation/cart_module.h"
-#include "features/cart/presentation/cart_panel_view_model.h"
+#include "features/cart/presentation/desk_dialogs.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/front_desk/data/cloud_upload_notice.h"
 #include "features/front_desk/presentation/appt_detail_check_in_steps.h"
 #include "features/front_desk/presentation/cloud_upload_banner_view_model.h"
 #include "features/front_desk/presentation/front_desk_view_model.h"
 #include "features/resources/presentation/resources_module.h"
-#include "features/sales/presentation/catalogue_panel_view_model.h"
+#include "features/sales/presentation/catalogue_panel_screen.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
@@ -39,14 +43,35 @@ QCoro::Task<bool> askDeskEditOrderItems(staff::PrivilegeElevation elevate,
     co_return true;
 }
 
+// The staff busy on an open ticket now, whom the booking form's walk-in staff picker leaves out.
+QCoro::Task<std::set<std::int64_t>> bookingBusyStaffNow(std::shared_ptr<const ScreenServices> services,
+                                                        staff::StaffScheduleCache* schedule) {
+    std::set<std::int64_t> busy;
+    try {
+        FrontDeskRepository repo([services] { return services->requireClient(); });
+        const auto staffList = co_await repo.activeStaff();
+        const auto desk = co_await repo.settings();
+        const auto tickets = co_await repo.activeTickets();
+        const auto session = co_await repo.currentSessionId();
+        staff::OnDutyStaffIds duty;
+        if (schedule)
+            duty = co_await schedule->onDutyStaffIds();
+        const auto statuses = deriveStaffStatuses(staffList, session, inServiceTickets(tickets), duty.onLeaveNow);
+        busy = busyStaffIdsToExclude(desk.allowBookingDuringProcessing, services->now(), statuses);
+    } catch (...) {
+        // Nobody is left out: the primary checks the staff member itself.
+    }
+    co_return busy;
+}
+
 FrontDeskScreenNeeds frontDeskScreenNeeds(const boot::ScreenScope& s) {
     return {frontDeskScreenDeps(s.context), cataloguePanelPorts(s.context), s.context.read(boot::providers::cartPanel)};
 }
 
 QVariantMap makeFrontDeskScreen(FrontDeskScreenNeeds n, const boot::ScreenScope& s) {
     return {{QStringLiteral("vm"), QVariant::fromValue(makeFrontDeskViewModel(n.desk, s.owner))},
-            {QStringLiteral("catalogue"), QVariant::fromValue(makeCataloguePanelViewModel(n.catalogue, s.owner))},
-            {QStringLiteral("cart"), QVariant::fromValue(n.cartPanel)},
+            {QStringLiteral("catalogue"), cataloguePanelValue(n.catalogue, s.owner)},
+            {QStringLiteral("cart"), cartPanelValue(n.cartPanel)},
             {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
@@ -124,6 +149,10 @@ void FrontDeskModule::build(const boot::AppContext& c) {
 }
 
 void FrontDeskModule::publish(boot::AppContext& c) {
+    const std::shared_ptr<const ScreenServices> services = c.read(boot::providers::screenServices);
+    staff::StaffScheduleCache* schedule = c.read(boot::providers::staffSchedule);
+    c.override(boot::providers::bookingBusyStaffNow,
+               booking::BookingBusyStaffNow([services, schedule] { return bookingBusyStaffNow(services, schedule); }));
     c.override(boot::providers::shellCloudBanner, static_cast<QObject*>(cloudNotice_));
 }
 

@@ -9,7 +9,9 @@ Item {
     id: panel
     objectName: "cataloguePanel"
     required property CataloguePanelViewModel vm
-    property FrontDeskViewModel frontDesk: null
+    // The status strips the host shows above the tabs (the front desk's staff and resources), each
+    // as wide as the panel; none when the host gives none.
+    property alias statusStrips: strips.data
     property CartPanelViewModel cart: null
     property bool hideCart: false
     property bool hideStatusStrips: false
@@ -48,27 +50,9 @@ Item {
         Column {
             id: strips
             width: parent.width
-            visible: !panel.solidCards && !panel.hideStatusStrips && panel.frontDesk !== null
+            visible: !panel.solidCards && !panel.hideStatusStrips && strips.children.length > 0
             height: visible ? implicitHeight : 0
             spacing: Ui.h(16)
-            // Each strip over the one front desk it shows, while the strips are shown; the resource
-            // strip hides itself when there are no resources.
-            Repeater {
-                model: strips.visible ? [panel.frontDesk] : []
-                delegate: FrontDeskStaffStrip {
-                    required property FrontDeskViewModel modelData
-                    width: strips.width
-                    vm: modelData
-                }
-            }
-            Repeater {
-                model: strips.visible ? [panel.frontDesk] : []
-                delegate: FrontDeskResourceStrip {
-                    required property FrontDeskViewModel modelData
-                    width: strips.width
-                    vm: modelData
-                }
-            }
         }
 
         Item {

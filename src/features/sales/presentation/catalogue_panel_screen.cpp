@@ -8,11 +8,9 @@
 #include "features/cart/data/cart_notifier.h"
 #include "features/cart/presentation/desk_dialogs.h"
 #include "features/cart/data/front_desk_repository.h"
-#include "features/cart/presentation/add_on_select_view_model.h"
 #include "features/checkout/data/gift_card_repository.h"
 #include "features/gift_cards/data/gift_card_promo_rule_repository.h"
 #include "features/gift_cards/presentation/gift_cards_module.h"
-#include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/sales/presentation/catalogue_panel_view_model.h"
 #include "features/sales/presentation/gift_card_batch_view_model.h"
 #include "features/sales/presentation/gift_card_promo_view_model.h"
@@ -143,32 +141,13 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
     d.chooseAddOns = [dialogs, services](QString serviceName, std::vector<AddOnService> offered) {
         return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(services)> services,
                   QString serviceName, std::vector<AddOnService> offered) -> QCoro::Task<std::vector<CartService>> {
-            if (!dialogs)
-                co_return std::vector<CartService>{};
-            AddOnSelectViewModel::Options options;
-            options.appLanguage = services->localizations ? services->localizations->localeName().section(u'_', 0, 0)
-                                                          : QStringLiteral("en");
-            auto* picker = new AddOnSelectViewModel(std::move(serviceName), std::move(offered), options);
-            QVariantMap properties{{QStringLiteral("vm"), QVariant::fromValue(picker)}};
-            co_await dialogs->showAt(deskDialogUrl("features/cart/presentation/AddOnSelectDialog.qml"), properties);
-            std::vector<CartService> chosen = picker->chosen();
-            picker->deleteLater();
-            co_return chosen;
+            const QString language = services->localizations
+                                         ? services->localizations->localeName().section(u'_', 0, 0)
+                                         : QStringLiteral("en");
+            co_return co_await chooseDeskAddOns(dialogs, std::move(serviceName), std::move(offered), language);
         }(dialogs, services, std::move(serviceName), std::move(offered));
     };
-    QPointer<CartPanelViewModel> cartPanel = deps.cartPanel;
-    CartNotifier* cart = deps.cart;
-    d.pickCartCustomer = [dialogs, cartPanel, cart]() {
-        return [](std::decay_t<decltype(dialogs)> dialogs, std::decay_t<decltype(cartPanel)> cartPanel,
-                  std::decay_t<decltype(cart)> cart) -> QCoro::Task<bool> {
-            if (!dialogs || !cartPanel || !cartPanel->customerSearch())
-                co_return false;
-            QVariantMap properties{{QStringLiteral("search"), QVariant::fromValue(cartPanel->customerSearch())}};
-            co_await dialogs->showAt(deskDialogUrl("features/cart/presentation/CartCustomerPickerDialog.qml"),
-                                     properties);
-            co_return cart && cart->state()->selectedCustomer.has_value();
-        }(dialogs, cartPanel, cart);
-    };
+    d.pickCartCustomer = deskCartCustomerPicker(dialogs, deps.cartPanel, deps.cart);
     if (deps.breadcrumb) {
         const auto breadcrumb = deps.breadcrumb;
         d.itemAdded = [breadcrumb](QString sentence, std::optional<std::int64_t> customerId,
@@ -223,6 +202,10 @@ CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& 
     auto* panel = new CataloguePanelViewModel(deps.services, std::move(d), owner);
     *holder = panel;
     return panel;
+}
+
+QVariant cataloguePanelValue(const CataloguePanelPorts& ports, QObject* owner) {
+    return QVariant::fromValue(makeCataloguePanelViewModel(ports, owner));
 }
 
 CataloguePanelPorts cataloguePanelPorts(const boot::AppContext& c) {

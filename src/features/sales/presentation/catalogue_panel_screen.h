@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,8 @@ struct CataloguePanelPorts {
 // event logger).
 CataloguePanelPorts cataloguePanelPorts(const boot::AppContext& context);
 CataloguePanelViewModel* makeCataloguePanelViewModel(const CataloguePanelPorts& ports, QObject* owner);
+// The same panel as a screen hands it to QML.
+QVariant cataloguePanelValue(const CataloguePanelPorts& ports, QObject* owner);
 
 // The breadcrumb sentence of a gift card sale: one card, or several of one face value.
 QString giftCardsAddedSentence(int count, Money faceValue);

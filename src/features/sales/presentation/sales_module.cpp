@@ -1,8 +1,8 @@
 #include "features/sales/presentation/sales_module.h"
 
 #include "features/cart/presentation/cart_module.h"
-#include "features/cart/presentation/cart_panel_view_model.h"
-#include "features/sales/presentation/catalogue_panel_view_model.h"
+#include "features/cart/presentation/desk_dialogs.h"
+#include "features/sales/presentation/catalogue_panel_screen.h"
 #include "shared/boot/screen_needs.h"
 
 namespace glimmerpad::checkin {
@@ -14,8 +14,8 @@ SalesScreenNeeds salesScreenNeeds(const boot::ScreenScope& s) {
 }
 
 QVariantMap makeSalesScreen(SalesScreenNeeds n, const boot::ScreenScope& s) {
-    return {{QStringLiteral("catalogue"), QVariant::fromValue(makeCataloguePanelViewModel(n.catalogue, s.owner))},
-            {QStringLiteral("cart"), QVariant::fromValue(n.cartPanel)},
+    return {{QStringLiteral("catalogue"), cataloguePanelValue(n.catalogue, s.owner)},
+            {QStringLiteral("cart"), cartPanelValue(n.cartPanel)},
             {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 

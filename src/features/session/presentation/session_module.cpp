@@ -20,7 +20,6 @@
 #include "features/session/presentation/session_screen_services.h"
 #include "features/staff/data/active_tickets.h"
 #include "features/staff/data/staff_session_service.h"
-#include "features/staff/presentation/shift_badge_view_model.h"
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
@@ -140,15 +139,11 @@ void SessionModule::build(const boot::AppContext& c) {
     signedInWatch_ = QObject::connect(session, &staff::StaffSessionService::sessionChanged, store, follow);
     follow();
     // A change the check found reaches the pill too.
-    staff::ShiftBadgeViewModel* badge = c.read(providers::shiftBadge);
-    changeWatch_ = QObject::connect(store, &CurrentSessionStore::changed, store, [badge, store] {
+    const std::function<void(bool)> pillHears = c.read(providers::sessionPillHears);
+    changeWatch_ = QObject::connect(store, &CurrentSessionStore::changed, store, [pillHears, store] {
         if (!store->known() || store->failed())
             return;
-        const bool open = store->openSessionId().has_value();
-        const auto shown = badge->pillState();
-        if (shown == staff::ShiftBadgeViewModel::PillState::Unknown ||
-            open != (shown == staff::ShiftBadgeViewModel::PillState::Open))
-            badge->refreshSession();
+        pillHears(store->openSessionId().has_value());
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace glimmerpad::session {
@@ -24,6 +25,8 @@ class SessionPanelViewModel : public QObject {
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY changed)
     Q_PROPERTY(bool openRowShown READ openRowShown NOTIFY changed)
     Q_PROPERTY(bool setFloatShown READ setFloatShown NOTIFY changed)
+    // The panel's own view: the popover that holds the panel (the staff badge's) loads it.
+    Q_PROPERTY(QUrl view READ view CONSTANT)
 
 public:
     explicit SessionPanelViewModel(SessionScreenServices services, QObject* parent = nullptr);
@@ -34,6 +37,7 @@ public:
     QString summaryText() const;
     bool openRowShown() const { return !sessionOpen() && reconciliation_; }
     bool setFloatShown() const;
+    QUrl view() const { return QUrl(QStringLiteral("qrc:/Glimmerpad/features/session/presentation/SessionActionsPanel.qml")); }
 
     // The popover opens: the store setting and the summary are read again.
     Q_INVOKABLE void refresh();

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/catalogue_module.h"
 
 #include "core/network/providers/api_client_provider.h"
+#include "features/booking/presentation/booking_module.h"
 #include "features/settings/data/catalogue_queries.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/presentation/category_items_view_model.h"
@@ -90,6 +91,19 @@ QVariantMap makeCategoryItemsScreen(CategoryItemsNeeds needs, const boot::Screen
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
 }
 
+QCoro::Task<std::vector<models::ServiceDto>> bookingPickableServices(CatalogueQueries* catalogue) {
+    co_return co_await catalogue->pickableServicesWithin();
+}
+
+QCoro::Task<std::vector<models::ServiceDto>> bookingActiveServices(CatalogueQueries* catalogue) {
+    co_return co_await catalogue->activeServices().get();
+}
+
+QCoro::Task<std::vector<booking::ServiceAvailabilityRow>> bookingServiceHours(CatalogueQueries* catalogue,
+                                                                             std::int64_t serviceId) {
+    co_return co_await catalogue->serviceAvailabilityRepository().fetchForService(serviceId);
+}
+
 } // namespace
 
 void CatalogueModule::build(const boot::AppContext& c) {
@@ -101,7 +115,15 @@ void CatalogueModule::build(const boot::AppContext& c) {
     queries_ = objects_.keep(std::make_unique<CatalogueQueries>(std::move(deps)));
 }
 
-void CatalogueModule::publish(boot::AppContext& c) { c.override(boot::providers::catalogueQueries, queries_); }
+void CatalogueModule::publish(boot::AppContext& c) {
+    c.override(boot::providers::catalogueQueries, queries_);
+    CatalogueQueries* catalogue = queries_;
+    booking::BookingServiceReads reads;
+    reads.pickableServices = [catalogue] { return bookingPickableServices(catalogue); };
+    reads.activeServices = [catalogue] { return bookingActiveServices(catalogue); };
+    reads.serviceHours = [catalogue](std::int64_t id) { return bookingServiceHours(catalogue, id); };
+    c.override(boot::providers::bookingServiceReads, reads);
+}
 
 void CatalogueModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("menu"), menuScreenNeeds, makeMenuScreen);

@@ -1,3 +1,4 @@
+#include "features/booking/presentation/booking_module.h"
 #include "features/settings/presentation/settings_module.h"
 
 #include "core/network/lan/primary_link.h"
@@ -103,24 +104,24 @@ QVariantMap makeSettingsMenuScreen(SettingsScreenNeeds n, const boot::ScreenScop
     d.services = *n.services;
     d.settings = n.settings;
     d.catalogue = n.catalogue;
-    d.staff = s.context.readOr(providers::staffSession, static_cast<router::StaffSessionGate*>(nullptr));
-    d.preferences = s.context.readOr(providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr));
+    d.staff = s.context.read(providers::staffSession);
+    d.preferences = s.context.read(providers::sharedPreferences);
     auto client = n.services->client;
     d.countActiveStaff = [services = n.services] { return countActiveStaff([services] { return services->requireClient(); }); };
     if (auto* queries = s.context.readOr(providers::resourceQueries, static_cast<resources::ResourceQueries*>(nullptr)))
         d.countResources = [queries] { return countResources(queries); };
-    d.versionLabel = s.context.readOr(providers::appVersionLabel, std::string());
-    d.prodBuild = s.context.readOr(providers::isProdBuild, false);
-    const std::function<void()> exit = s.context.readOr(providers::exitProgram, std::function<void()>());
+    d.versionLabel = s.context.read(providers::appVersionLabel);
+    d.prodBuild = s.context.read(providers::isProdBuild);
+    const std::function<void()> exit = s.context.read(providers::exitProgram);
     if (device::supportsExitProgram && exit) {
         ExitProgramFlow flow;
         router::StaffSessionGate* gate = d.staff;
-        const staff::PrivilegeElevation elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+        const staff::PrivilegeElevation elevate = s.context.read(providers::privilegeElevation);
         flow.withSwitchDeviceRole = [gate, elevate](std::function<QCoro::Task<>()> action) {
             return withSwitchDeviceRole(gate, elevate, std::move(action));
         };
         flow.dialogs = n.services->dialogs;
-        device::DeviceRoleNotifier* roles = s.context.readOr(providers::deviceRole, static_cast<device::DeviceRoleNotifier*>(nullptr));
+        device::DeviceRoleNotifier* roles = s.context.read(providers::deviceRole);
         flow.isPrimary = [roles] { return !roles || roles->role() == device::DeviceRole::primary; };
         QPointer<QObject> owner(s.owner);
         flow.mounted = [owner] { return !owner.isNull(); };
@@ -191,7 +192,7 @@ QVariantMap makeAppointmentGeneralSettings(SettingsScreenNeeds n, const boot::Sc
     d.repository = s.context.read(providers::settingsRepository);
     QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
     d.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
-    d.elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+    d.elevate = s.context.read(providers::privilegeElevation);
     QPointer<CatalogueQueries> catalogue = n.catalogue;
     const ScreenServices services = *n.services;
     d.activeServices = [catalogue, services] { return readActiveServices(catalogue, services); };
@@ -215,7 +216,7 @@ QVariantMap makePaymentTypesScreen(SettingsScreenNeeds n, const boot::ScreenScop
     d.services = *n.services;
     QPointer<staff::StaffSessionService> who = s.context.read(providers::staffSessionService);
     d.holds = [who](Permission permission) { return who && who->signedIn() && who->can(permission); };
-    d.elevate = s.context.readOr(providers::privilegeElevation, staff::PrivilegeElevation());
+    d.elevate = s.context.read(providers::privilegeElevation);
     d.userAction = userActionCrumbs(s);
     auto* vm = new PaymentTypesScreenViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
@@ -325,7 +326,7 @@ QVariantMap makeTerminalSettingsScreen(SettingsScreenNeeds n, const boot::Screen
     namespace providers = boot::providers;
     TerminalSettingsViewModel::Deps d;
     d.services = *n.services;
-    d.preferences = s.context.readOr(providers::sharedPreferences, static_cast<device::DevicePreferences*>(nullptr));
+    d.preferences = s.context.read(providers::sharedPreferences);
     const std::shared_ptr<terminal::PendingSaleStore> sales =
         s.context.readOr(providers::pendingSaleStore, std::shared_ptr<terminal::PendingSaleStore>());
     device::DevicePreferences* prefs = d.preferences;
@@ -459,6 +460,20 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::localeNotifier, locale_);
     c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
     c.override(providers::storeInfo, storeInfo_);
+    // The booking form's store hours, always open until the profile is read (the first form starts
+    // the read), and its clock.
+    StoreInfoProvider* info = storeInfo_;
+    SettingsProviders* clock = providers_;
+    booking::BookingStoreHours hours;
+    hours.isOpenAt = [info](const QDate& date, int minute) {
+        if (!info->cached()) {
+            utils::detach(info->read(), {});
+            return true;
+        }
+        return info->cached()->storeHours().isOpenAt(date, minute);
+    };
+    hours.use24h = [clock] { return clock->apptTimeFormat24h.valueOr(false); };
+    c.override(providers::bookingStoreHours, hours);
     c.override(providers::storeMediaRepository, storeMediaRepositoryOf_);
     c.override(providers::bookingUrl, bookingUrl_);
     c.override(providers::cloudUploadBannerDismissed, cloudUploadBannerFlag(repositoryOf_));

@@ -8,15 +8,21 @@ BadgePopover {
     id: popover
     objectName: "sessionClockPopover"
     designWidth: 280
-    // The cash session's actions while there is a session panel. A Repeater over the panel makes
-    // them (Qt 6.4's Loader refuses a bound component) and they keep their panel while they go.
+    // The cash session's actions while there is a session panel: the panel brings its own view
+    // (`view`), which closes the popover through its `dismiss` signal. A Repeater over the panel
+    // keeps the view's panel while the view goes.
     Repeater {
         model: popover.vm && popover.vm.sessionPanel ? [popover.vm.sessionPanel] : []
-        delegate: SessionActionsPanel {
+        delegate: Loader {
+            id: panelView
             required property var modelData
             width: Ui.w(popover.designWidth) - Ui.r(28)
-            vm: modelData
-            onDismiss: popover.close()
+            Component.onCompleted: panelView.setSource(panelView.modelData.view, { "vm": panelView.modelData })
+            Connections {
+                target: panelView.item
+                ignoreUnknownSignals: true
+                function onDismiss() { popover.close() }
+            }
         }
     }
     Rectangle {

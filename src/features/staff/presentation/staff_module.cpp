@@ -225,7 +225,14 @@ void StaffModule::publish(boot::AppContext& c) {
     if (ownPrompt_)
         c.override(providers::privilegePrompt, prompt_);
     c.override(providers::privilegeElevation, privilegeElevation(*session_, *prompt_));
-    c.override(providers::shiftBadge, shiftBadge_);
+    QPointer<ShiftBadgeViewModel> badge = shiftBadge_;
+    c.override(providers::sessionPillHears, std::function<void(bool)>([badge](bool open) {
+        if (!badge)
+            return;
+        const auto shown = badge->pillState();
+        if (shown == ShiftBadgeViewModel::PillState::Unknown || open != (shown == ShiftBadgeViewModel::PillState::Open))
+            badge->refreshSession();
+    }));
     StaffSessionModel* model = model_;
     c.override(providers::pinScreensOpen, std::function<int()>([model] { return model->pinScreensOpen(); }));
     c.override(providers::cashSessionSlot, cashSession_);

@@ -96,7 +96,9 @@ inline constexpr Provider<std::shared_ptr<const staff::StaffScreenServices>> sta
 // The staff lists, schedules and time off that every screen reads.
 inline constexpr Provider<staff::StaffScheduleCache*> staffSchedule{"staffScheduleProvider"};
 inline constexpr Provider<staff::PrivilegeElevation> privilegeElevation{"privilegeElevationProvider"};
-inline constexpr Provider<staff::ShiftBadgeViewModel*> shiftBadge{"shiftBadgeProvider"};
+// What the session pill hears of the device's cash session: whether one is open. The pill reads the
+// session again when it shows otherwise (or nothing yet).
+inline constexpr Provider<std::function<void(bool open)>> sessionPillHears{"sessionPillHearsProvider"};
 // How many PIN screens are open (the sign-out guard leaves them be).
 inline constexpr Provider<std::function<int()>> pinScreensOpen{"pinScreensOpenProvider"};
 // The cash session's side of the top bar, which the cash session module fills.

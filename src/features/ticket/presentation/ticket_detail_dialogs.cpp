@@ -2,7 +2,7 @@
 
 #include "core/observability/obs_event.h"
 #include "features/cart/data/cart_add_ons.h"
-#include "features/cart/presentation/add_on_select_view_model.h"
+#include "features/cart/presentation/desk_dialogs.h"
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/presentation/staff_picker.h"
@@ -85,10 +85,6 @@ QCoro::Task<std::optional<Money>> askAmount(KitDialogs* dialogs, QString title, 
     co_return Money::fromCents(answer.toLongLong());
 }
 
-QUrl addOnDialogUrl() {
-    return QUrl(QStringLiteral("qrc:/Glimmerpad/features/cart/presentation/AddOnSelectDialog.qml"));
-}
-
 // The add-ons of a service, as the catalogue links them: active and fixed-price ones only.
 QCoro::Task<std::vector<PickerChoice>> offerAddOns(KitDialogs* dialogs, checkin::CartAddOns* addOns,
                                                    std::int64_t serviceId, QString serviceName) {
@@ -99,12 +95,8 @@ QCoro::Task<std::vector<PickerChoice>> offerAddOns(KitDialogs* dialogs, checkin:
             kept.push_back(a);
     if (kept.empty() || !dialogs)
         co_return std::vector<PickerChoice>{};
-    auto* vm = new checkin::AddOnSelectViewModel(serviceName, std::move(kept), {});
-    const QUrl url = addOnDialogUrl();
-    const QVariantMap properties = dialogVmProperties(vm);
-    co_await dialogs->showAt(url, properties);
     std::vector<PickerChoice> chosen;
-    for (const auto& c : vm->chosen()) {
+    for (const auto& c : co_await checkin::chooseDeskAddOns(dialogs, serviceName, std::move(kept))) {
         PickerChoice p;
         p.id = c.id;
         p.name = c.name;
@@ -113,7 +105,6 @@ QCoro::Task<std::vector<PickerChoice>> offerAddOns(KitDialogs* dialogs, checkin:
         p.categoryId = c.categoryId;
         chosen.push_back(std::move(p));
     }
-    vm->deleteLater();
     co_return chosen;
 }
 

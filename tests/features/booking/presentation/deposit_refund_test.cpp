@@ -1,5 +1,6 @@
 #include "features/booking/presentation/deposit_refund.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/deposit_status_texts.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -126,7 +126,8 @@ struct SessionDevice {
 struct ScreenWindow {
     test::QmlHarness harness;
     test::TempDir dir;
-    // The panel in a card 280 wide, as the session popover places it.
+    // The panel in a card 280 wide, as the session popover places it: the panel's own view, loaded
+    // from the address the view-model names, counting the times it asks to be closed.
     bool loadPanel(QObject* vm, SessionDevice& device) {
         const QString path = dir.path() + "/SessionPanelFrame.qml";
         QFile file(path);
@@ -135,12 +136,18 @@ struct ScreenWindow {
         file.write(R"(import QtQuick
 import Glimmerpad
 Rectangle {
+    id: frame
     required property SessionPanelViewModel vm
+    property int dismissed: 0
     color: Theme.pageBackground
     Rectangle {
-        x: 960; y: 72; width: 280; height: panel.implicitHeight + 28
+        x: 960; y: 72; width: 280; height: panel.height + 28
         radius: 14; color: Theme.cardSurface; border.color: Theme.cardOutline
-        SessionActionsPanel { id: panel; x: 14; y: 14; width: 252; vm: parent.parent.vm }
+        Loader {
+            id: panel; x: 14; y: 14; width: 252
+            Component.onCompleted: setSource(frame.vm.view, { "vm": frame.vm })
+            Connections { target: panel.item; function onDismiss() { frame.dismissed++ } }
+        }
     }
 }
 )");
@@ -519,6 +526,12 @@ TEST(SessionPanel, ShowsTheSessionAndOpensOneWithTheLastCount) {
     EXPECT_TRUE(w.text().contains("Off"));
     EXPECT_TRUE(w.text().contains("Start a session to enable orders and checkout."));
     w.harness.shotEveryScript("session_panel_closed");
+    // An action first closes the popover that holds the panel, then runs.
+    w.tap("sessionPanelOpen");
+    EXPECT_EQ(w.harness.root()->property("dismissed").toInt(), 1);
+    ASSERT_TRUE(w.waitVisible("openSessionFloat"));
+    w.tap("openSessionCancel");
+    ASSERT_TRUE(test::waitUntil([&] { return w.visible("openSessionFloat") == nullptr; }));
 
     auto opening = vm.openSessionFlow();
     ASSERT_TRUE(w.waitVisible("openSessionFloat"));

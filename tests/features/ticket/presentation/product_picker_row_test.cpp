@@ -35,7 +35,7 @@ TEST(ProductPickerRow, ShowsItsPriceAsAListAmountInColoursOfItsOwnFlag) {
         SCOPED_TRACE(l.accent);
         test::QmlHarness harness(QSize(360, 80));
         harness.theme().setDark(l.themeDark);
-        ASSERT_TRUE(harness.load("shared/ui/ProductPickerRow.qml",
+        ASSERT_TRUE(harness.load("features/ticket/presentation/ProductPickerRow.qml",
                                  {{"dark", l.dark},
                                   {"name", "A conditioner with a name far too long to fit on the row at all"},
                                   {"priceText", "$1,234"},

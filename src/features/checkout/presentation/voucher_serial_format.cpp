@@ -1,8 +1,8 @@
-#include "features/vouchers/presentation/voucher_serial_format.h"
+#include "features/checkout/presentation/voucher_serial_format.h"
 
 #include "core/utils/voucher_serial.h"
 
-namespace glimmerpad::vouchers {
+namespace glimmerpad::checkout {
 
 QVariantMap VoucherSerialFormat::filter(const QString& text, int caret, bool composing) const {
     const utils::VoucherSerialEdit edit = utils::filterVoucherSerialEdit(text, caret, composing);
@@ -11,4 +11,4 @@ QVariantMap VoucherSerialFormat::filter(const QString& text, int caret, bool com
 
 QString VoucherSerialFormat::canonical(const QString& text) const { return utils::canonicalVoucherSerial(text); }
 
-} // namespace glimmerpad::vouchers
+} // namespace glimmerpad::checkout

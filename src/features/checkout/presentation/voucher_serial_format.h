@@ -7,7 +7,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-namespace glimmerpad::vouchers {
+namespace glimmerpad::checkout {
 
 class VoucherSerialFormat : public QObject {
     Q_OBJECT
@@ -22,4 +22,4 @@ public:
     Q_INVOKABLE QString canonical(const QString& text) const;
 };
 
-} // namespace glimmerpad::vouchers
+} // namespace glimmerpad::checkout
