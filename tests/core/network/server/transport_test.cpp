@@ -168,6 +168,42 @@ TEST(HttpsTransport, TheMediaAndMenuScanRoutesTakeLargerBodiesThanEveryOtherRout
     }
 }
 
+// A client that is still sending its body when it is refused reads the refusal: the listener drops
+// the rest of the body before it closes, so the close does not reset the connection under the reply.
+TEST(HttpsTransport, EveryOversizedUploadIsAnsweredItsRefusal) {
+    auto database = db::AppDatabase::inMemory();
+    test::PrimaryFixture fx;
+    fx.database = database.get();
+    fx.cloudBridges.emplace();
+    const auto port = fx.serve();
+    const std::string token = fx.sessionFor("dev-secondary").token;
+    const std::string manager = fx.tokens.mint({network::Permission::accessSettings}, true, 7, 3600s).token;
+    constexpr size_t bytes = 3 * 1024 * 1024;
+    const std::string upload = "POST /api/store-settings/media?kind=logo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                               token + "\r\nX-Action-Token: " + manager +
+                               "\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(bytes) +
+                               "\r\n\r\n" + std::string(bytes, 'p');
+    int refused = 0;
+    for (int i = 0; i < 60; ++i) {
+        test::RawTlsClient client;
+        ASSERT_TRUE(client.connect(port));
+        client.send(upload);
+        const std::string reply = client.readReplies(1, 10000);
+        if (reply.rfind("HTTP/1.1 413", 0) == 0 && reply.find(R"({"error":"body_too_large"})") != std::string::npos)
+            ++refused;
+        else
+            ADD_FAILURE() << "upload " << i << " got " << reply.substr(0, 200);
+    }
+    EXPECT_EQ(refused, 60);
+
+    // The connection is still closed after the refusal, also when the client stops sending.
+    test::RawTlsClient silent;
+    ASSERT_TRUE(silent.connect(port));
+    silent.send(upload.substr(0, upload.find("\r\n\r\n") + 4 + 1000));
+    EXPECT_NE(silent.readReplies(1).find(R"({"error":"body_too_large"})"), std::string::npos);
+    EXPECT_TRUE(silent.closedWithin(3000));
+}
+
 TEST(HttpsTransport, ClosesSlowIdleAndSilentConnections) {
     test::PrimaryFixture fx;
     network::ServerLimits limits;
