@@ -23,11 +23,12 @@ SettingsScaffold {
     function pick(camera) {
         picker.camera = camera
         picker.fileMode = camera ? FileDialog.OpenFile : FileDialog.OpenFiles
-        picker.open()
+        FileDialogs.open(picker)
     }
 
     FileDialog {
         id: picker
+        objectName: "menuImportPicker"
         property bool camera: false
         title: camera ? Loc.tr3("Take photo", "拍照", "拍照") : Loc.tr3("Choose photos", "選擇照片", "选择照片")
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.heic)"]
