@@ -37,7 +37,6 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -85,24 +84,20 @@ QString noteTypeLabel(const QString& type) {
 } // namespace
 
 void saveExportToFolder(const QString& folder, const QString& fileName, const QByteArray& bytes) {
-    const QDir dir(folder);
-    if (folder.trimmed().isEmpty() || !dir.exists())
+    if (folder.trimmed().isEmpty() || !QDir(folder).exists())
         throw std::runtime_error("export folder does not exist");
-    QTemporaryDir temp;
-    if (!temp.isValid())
-        throw std::runtime_error("no temporary folder");
-    const QString staged = temp.filePath(fileName);
-    {
-        QSaveFile file(staged);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw std::runtime_error("cannot write the export");
+    // Written beside the earlier export and put in its place only once whole: a failed write
+    // leaves the earlier file as it was.
+    QSaveFile file(QDir(folder).filePath(fileName));
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot open the export for writing");
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw std::runtime_error("cannot write the export");
     }
-    const QString target = dir.filePath(fileName);
-    if (QFile::exists(target) && !QFile::remove(target))
-        throw std::runtime_error("cannot replace the earlier export");
-    if (!QFile::copy(staged, target))
+    if (!file.commit())
         throw std::runtime_error("cannot save the export");
-    QFile::remove(staged); // the temporary folder goes with `temp` as well
 }
 
 CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObject* parent)

@@ -533,13 +533,18 @@ TEST(ReportSections, TheCertificateExportTakesTheWholeListAndSaysWhenItCouldNotW
         vm->setPreset(QStringLiteral("month"));
         VoucherReportSectionModel* section = vm->voucherSection();
         ASSERT_TRUE(test::waitUntil([&] { return section->state() == u"ready"; }));
-        if (!c.folderThere)
-            vm->setExportFolder(r.exports.path() + QStringLiteral("/gone"));
+        if (!c.folderThere) {   // a folder that cannot be made: a plain file stands where it would go
+            QFile blocker(r.exports.path() + QStringLiteral("/taken"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            vm->setExportFolder(r.exports.path() + QStringLiteral("/taken/gone"));
+        }
         setActiveLanguage(c.language);
         section->exportCsv();
         setActiveLanguage(AppLanguage::English);
         const QString name = reportFilename(QStringLiteral("gift_certificates"), vm->range().dateRange());
-        EXPECT_EQ(r.toast.message(), QString::fromUtf8(c.toast) + (c.folderThere ? name : QString()));
+        EXPECT_EQ(r.toast.message(),
+                  QString::fromUtf8(c.toast) +
+                      (c.folderThere ? name + " in " + QDir::toNativeSeparators(r.exports.path()) : QString()));
         QFile file(r.exports.path() + u'/' + name);
         ASSERT_EQ(file.exists(), c.folderThere);
         if (c.folderThere) {
