@@ -195,8 +195,8 @@ QCoro::Task<> PrinterSettingsViewModel::testPrintNow() {
         }
     };
     try {
-        persistPerDevice();
-        const printing::PrinterConfig config = deps_.printer ? deps_.printer->config() : formConfig();
+        // The test prints to what the form holds; the device keeps its printer until Save.
+        const printing::PrinterConfig config = formConfig();
         if (config.transport == printing::PrinterTransport::none) {
             if (toast)
                 toast->error(tr3("No printer set up. Configure it in Settings.", "尚未設定印表機，請至設定中設定。",
