@@ -51,6 +51,10 @@ FEATURES_FORBIDDEN = ["core/database/"]
 # The application holds the shell, the router, the scaffold, the theme and the composition root: a
 # feature's screens are made by that feature's module, so no file of app/ names a feature's view-model.
 APP = "app/"
+# The stand-in cloud is a program of its own beside the store's: it stands on the request types and the
+# router and on the small helpers only, and nothing of the program includes it.
+STANDIN = "standin_cloud/"
+STANDIN_ALLOWED = ["core/network/http/", "core/utils/", STANDIN]
 FEATURE_VIEW_MODEL = re.compile(r"^features/[^/]+/presentation/(?:.*/)?[^/]*_view_model\.h$")
 
 
@@ -122,6 +126,11 @@ def layer_faults(edges):
             faults.append(f"{file}:{line}: layer: {src_dir} may not include the area file {target}"
                           + (" (the transport reaches areas only through the handler registry)"
                              if any(src_dir.startswith(t) for t in TRANSPORT) else ""))
+        if src_dir.startswith(STANDIN) and not any(dst_dir.startswith(p) for p in STANDIN_ALLOWED):
+            faults.append(f"{file}:{line}: layer: the stand-in cloud may include only core/network/http and "
+                          f"core/utils, not {target}")
+        if dst_dir.startswith(STANDIN) and not src_dir.startswith(STANDIN):
+            faults.append(f"{file}:{line}: layer: {src_dir} may not include the stand-in cloud's {target}")
         for bad in rules:
             for prefix in bad:
                 if dst_dir.startswith(prefix):

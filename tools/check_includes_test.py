@@ -49,6 +49,10 @@ PLANTS = [
     ("the application's page host naming a feature's view-model", "app/router/screen_factory.h",
      "features/staff/presentation/pin_screen_view_model.h",
      "app/ may not name the feature's view-model features/staff/presentation/pin_screen_view_model.h"),
+    ("the stand-in cloud reaching the program's store", "standin_cloud/frame/standin_server.cpp",
+     "core/database/app_database.h", "the stand-in cloud may include only core/network/http and core/utils"),
+    ("the program reaching the stand-in cloud", "core/cloud/cloud_http.cpp", "standin_cloud/frame/state_db.h",
+     "core/cloud/ may not include the stand-in cloud's standin_cloud/frame/state_db.h"),
 ]
 
 

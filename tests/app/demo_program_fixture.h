@@ -32,6 +32,8 @@ struct DemoProgram {
     QString storePath;
     // The sample-data store the guided tours get; none unless a test gives one.
     tour::TourSandboxPort* tourSandbox = nullptr;
+    // The program's built-in cloud address (GLIMMERPAD_CLOUD_URL); none unless a test gives one.
+    std::string cloudAddress;
 
     explicit DemoProgram(BootEnvironment& e) : env(e), storePath(e.dir.file(QStringLiteral("demo.db"))) {
         QQmlEngine::setContextForObject(&shell, harness.view().engine()->rootContext());
@@ -76,6 +78,7 @@ struct DemoProgram {
         shell.setEnvironment([this, path](HostBridge&) {
             boot::RootEnvironment e = env.environment();
             e.tourSandbox = tourSandbox;
+            e.cloudAddress = cloudAddress;
             e.database.makeDatabase = [path] {
                 db::AppDatabase::Options options;
                 options.path = path;

@@ -1,4 +1,4 @@
-// The desk PC's clock jumps under the running program: forward 26 hours (a machine that slept, a
+// The desk PC's clock jumps under the running program: forward 30 hours (a machine that slept, a
 // wrong time corrected) and back 2 hours, with a cash session open and bookings in the book. The
 // program sees the system time move as it would (its monotonic timers run on); the jumps are made
 // with libfaketime, preloaded into the program alone, reading its offset from a file the test writes.
@@ -117,11 +117,14 @@ TEST(ClockJumpProgram, ANewDayAfterAJumpForwardAndNoSessionOrNumberTwiceAfterAJu
     ASSERT_EQ(checkOutInCash(desk, before, ticketTotal(desk, before), "before-jump").status, 200);
     const std::string oldToken = desk.actionToken();
 
-    // Forward 26 hours: a new business day.
-    clock.set(26);
+    // Forward 30 hours: a new business day at any hour. The demonstration store dates today's
+    // session by the calendar, so in the small hours it already carries the date that the store's
+    // 04:00 cut-off gives only from tomorrow morning; 26 hours on from 01:00 would still be that day.
+    constexpr int kForward = 30;
+    clock.set(kForward);
     ASSERT_TRUE(pollProgram([&] { return desk.call("GET", "/api/sessions").status == 401; }, 15000))
-        << "a sign-in of 26 hours ago has ended";
-    ASSERT_TRUE(programClockAt(desk, 26));
+        << "a sign-in of " << kForward << " hours ago has ended";
+    ASSERT_TRUE(programClockAt(desk, kForward));
     EXPECT_NE(desk.actionToken(), oldToken);
     const std::int64_t nextDay = openTicket(desk, menu);
     ASSERT_EQ(checkOutInCash(desk, nextDay, ticketTotal(desk, nextDay), "after-forward").status, 200);
@@ -131,7 +134,7 @@ TEST(ClockJumpProgram, ANewDayAfterAJumpForwardAndNoSessionOrNumberTwiceAfterAJu
     EXPECT_NE(secondSession, firstSession) << "the first sale of the new day closed yesterday's session";
     EXPECT_GT(clockBusinessDate(second), firstDate);
     const std::string expectedDate =
-        QDateTime::currentDateTime().addSecs(26 * 3600).date().toString(Qt::ISODate).toStdString();
+        QDateTime::currentDateTime().addSecs(kForward * 3600).date().toString(Qt::ISODate).toStdString();
     EXPECT_TRUE(clockBusinessDate(second) == expectedDate ||
                 QDate::fromString(QString::fromStdString(expectedDate), Qt::ISODate)
                         .addDays(-1)
@@ -140,8 +143,8 @@ TEST(ClockJumpProgram, ANewDayAfterAJumpForwardAndNoSessionOrNumberTwiceAfterAJu
         << "dated by the new day under the store's cut-off: " << clockBusinessDate(second);
 
     // Back 2 hours: the closed session stays closed, no number is given twice.
-    clock.set(24);
-    ASSERT_TRUE(programClockAt(desk, 24));
+    clock.set(kForward - 2);
+    ASSERT_TRUE(programClockAt(desk, kForward - 2));
     const std::int64_t back = openTicket(desk, menu);
     ASSERT_EQ(checkOutInCash(desk, back, ticketTotal(desk, back), "after-back").status, 200);
     const ProgramReply third = desk.call("GET", "/api/sessions/current");

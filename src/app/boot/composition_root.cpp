@@ -249,6 +249,7 @@ RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
         }
         co_return outcome.seeded;
     };
+    env.cloudAddress = qEnvironmentVariable("GLIMMERPAD_CLOUD_URL").trimmed().toStdString();
     if (const QString bind = qEnvironmentVariable("GLIMMERPAD_API_BIND"); !bind.isEmpty())
         env.server.bindAddress = bind.toStdString();
     if (const QString port = qEnvironmentVariable("GLIMMERPAD_API_PORT"); !port.isEmpty()) {
@@ -376,6 +377,7 @@ QCoro::Task<bool> CompositionRoot::start() {
             Qt::QueuedConnection);
     };
     si.bellsChanged = bellsChangedSlot_.reader();
+    si.cloudAddress = env_.cloudAddress;
     server_->build(context_, si);
     ServerModule::ExitInputs exit;
     exit.bridge = env_.bridge;
@@ -406,6 +408,7 @@ QCoro::Task<bool> CompositionRoot::start() {
                                     << QString::fromStdString(env_.server.bindAddress)
                                     << server_->host().server().boundPort().value_or(0);
         mark("server");
+        server_->linkDemonstrationCloud();
     }
 
     signIn_ = &add<SignInModule>();

@@ -118,6 +118,9 @@ struct RootEnvironment {
     // Which cloud certificates the account calls accept besides the system's: a test's fake cloud
     // on 127.0.0.1. The program leaves it empty.
     network::CloudTlsTrust cloudTrust;
+    // The program's built-in cloud address, GLIMMERPAD_CLOUD_URL (scripts/run.sh sets it to the
+    // stand-in cloud on this machine); empty: no cloud unless the store links one of its own.
+    std::string cloudAddress;
     // The kit objects of the engine the program shows in: the shell gives its engine's toast and
     // catalogue. None: no toast shows, and texts change language only when next read.
     QPointer<AppToast> toast;
@@ -128,7 +131,8 @@ struct RootEnvironment {
     // outlive the root.
     tour::TourSandboxPort* tourSandbox = nullptr;
 
-    // The port and bind address from GLIMMERPAD_API_PORT and GLIMMERPAD_API_BIND.
+    // The port and bind address from GLIMMERPAD_API_PORT and GLIMMERPAD_API_BIND, the cloud address
+    // from GLIMMERPAD_CLOUD_URL.
     static RootEnvironment fromProcess(HostBridge& bridge);
 };
 

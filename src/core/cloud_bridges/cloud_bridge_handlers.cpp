@@ -143,10 +143,13 @@ HttpResponse launchFailure(CloudLaunchFailure failure) {
 
 } // namespace
 
-CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentialStore* secrets) {
+CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentialStore* secrets,
+                                   std::string defaultEndpoint) {
     CloudBridgeDeps deps;
-    deps.endpoint = [&db]() -> std::optional<std::string> {
+    deps.endpoint = [&db, defaultEndpoint]() -> std::optional<std::string> {
         auto endpoint = db::AppSettingsStore(db).get(db::TextSetting{"cloud_sync_endpoint"});
+        if ((!endpoint || endpoint->empty()) && !defaultEndpoint.empty())
+            endpoint = defaultEndpoint;
         if (endpoint && !isAcceptedCloudEndpoint(*endpoint)) {
             qCWarning(lcCloudBridges) << "[CloudBridges] the configured cloud address is not https; not used";
             return std::nullopt;

@@ -28,9 +28,12 @@ namespace glimmerpad::network {
 class ActionTokenService;
 
 // The cloud link of the store from its app settings and the secure store: the endpoint (only an
-// accepted https address), the store id, the device token or else the store's sync token, and the
-// cloud upload switch (on unless a value other than "true" is stored). Read on the store thread.
-CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentialStore* secrets);
+// accepted https address, or plain http to this machine; the program's built-in cloud address
+// `defaultEndpoint` when none is stored), the store id, the device token or else the store's sync
+// token, and the cloud upload switch (on unless a value other than "true" is stored). Read on the
+// store thread.
+CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentialStore* secrets,
+                                   std::string defaultEndpoint = {});
 
 // The largest image the media route takes: the bound of the store info screen's image tiles.
 inline constexpr std::size_t kStoreMediaBodyLimit = 2 * 1024 * 1024;

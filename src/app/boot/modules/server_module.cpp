@@ -4,6 +4,7 @@
 #include "app/host_bridge.h"
 #include "app/platform/exit_program_service.h"
 #include "core/admin/demo_sales.h"
+#include "core/cloud/demo_cloud_link.h"
 #include "core/cloud/owner_cloud_check.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
 #include "core/data/domain_bus.h"
@@ -71,7 +72,9 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     options.syncNow = in.syncNow;
     // The cloud bridges carry the store's credentials to its cloud; the report dashboard's address is
     // a deployment setting, so web reports stay off until it is given.
-    options.cloudBridges = network::cloudLinkFromStore(database, secrets);
+    options.cloudBridges = network::cloudLinkFromStore(database, secrets, in.cloudAddress);
+    if (secrets && network::DemoCloudLinker::isLoopbackHttp(in.cloudAddress))
+        demoLink_ = std::make_shared<network::DemoCloudLinker>(database, *secrets, who.deviceId, in.cloudAddress);
     if (const QString dashboard = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD"); !dashboard.isEmpty())
         options.cloudBridges->dashboardAddress = dashboard.toStdString();
     // A demonstration store can try its branding images and the menu import without a cloud: the
@@ -197,7 +200,19 @@ void ServerModule::publish(AppContext& c) {
     c.override(providers::startServing, std::function<void()>([host] { host->server().start(); }));
 }
 
+void ServerModule::linkDemonstrationCloud() {
+    if (!demoLink_)
+        return;
+    utils::detach(
+        [](std::shared_ptr<network::DemoCloudLinker> link) -> QCoro::Task<> { co_await link->link(); }(demoLink_),
+        [](std::exception_ptr) {
+            qWarning("[DemoCloud] the demonstration store's link failed; it is tried again at the next start");
+        });
+}
+
 void ServerModule::stop() {
+    if (demoLink_)
+        demoLink_->cancel();
     QObject::disconnect(lifecycle_);
     QObject::disconnect(stopRequest_);
     if (host_)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace glimmerpad {
 class HostBridge;
@@ -24,6 +25,7 @@ class BellChanges;
 }
 namespace glimmerpad::network {
 class ApiServerHost;
+class DemoCloudLinker;
 }
 namespace glimmerpad::platform {
 class ExitProgramService;
@@ -42,6 +44,8 @@ public:
         std::function<void()> syncNow;
         // Every committed change of the primary's bells, on this thread.
         std::function<void()> bellsChanged;
+        // The program's built-in cloud address (GLIMMERPAD_CLOUD_URL); empty: no cloud.
+        std::string cloudAddress;
     };
     struct ExitInputs {
         HostBridge* bridge = nullptr;
@@ -58,6 +62,9 @@ public:
     // Starts serving; throws with the cause staff can read when the port cannot be bound.
     void serve();
     void buildExit(const AppContext& context, ExitInputs in);
+    // In the background: links the demonstration store to the cloud on this machine when it is not
+    // linked yet (see network::DemoCloudLinker).
+    void linkDemonstrationCloud();
     // Every open screen reads again after the port was rebound.
     void buildReviver(const AppContext& context);
     void publish(AppContext& context) override;
@@ -74,6 +81,7 @@ private:
     notifications::BellChanges* bells_ = nullptr;
     platform::ExitProgramService* exit_ = nullptr;
     network::LocalServerReviver* reviver_ = nullptr;
+    std::shared_ptr<network::DemoCloudLinker> demoLink_;
     QMetaObject::Connection lifecycle_;
     QMetaObject::Connection stopRequest_;
 };

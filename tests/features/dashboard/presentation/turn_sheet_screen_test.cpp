@@ -265,13 +265,25 @@ TEST(TurnSheetScreen, AnAppointmentOrTicketOpenedFromACellHoldsTheTicksUntilItCl
         ASSERT_TRUE(test::waitUntil([&] { return vm.state() == TurnSheetViewModel::Ready; }));
         std::optional<std::pair<std::int64_t, int>> at;
         std::optional<std::int64_t> ticket;
-        for (const auto& c : vm.ordered())
-            for (int i = 0; i < int(c.cells.size()) && !at; ++i)
-                if (appointmentCell ? c.cells[i].appointment != nullptr
-                                    : (!c.cells[i].appointment && c.cells[i].ticketId.has_value())) {
-                    at = std::make_pair(c.staff.id, i);
-                    ticket = c.cells[i].ticketId;
-                }
+        const auto findCell = [&] {
+            for (const auto& c : vm.ordered())
+                for (int i = 0; i < int(c.cells.size()) && !at; ++i)
+                    if (appointmentCell ? c.cells[i].appointment != nullptr
+                                        : (!c.cells[i].appointment && c.cells[i].ticketId.has_value())) {
+                        at = std::make_pair(c.staff.id, i);
+                        ticket = c.cells[i].ticketId;
+                    }
+        };
+        findCell();
+        if (!at && appointmentCell) {
+            // Late in the evening the demonstration day has no booking left to come: the seed moves
+            // the day's passed bookings half an hour on, past midnight. Tomorrow's sheet has them.
+            vm.stepDay(1);
+            test::waitUntil([&] {
+                findCell();
+                return at.has_value();
+            });
+        }
         ASSERT_TRUE(at) << "the demonstration day has such a cell on the sheet";
 
         vm.tapCell(at->first, at->second);

@@ -1,0 +1,71 @@
+// The demonstration store started with the stand-in cloud as its built-in cloud address: at its
+// first start it onboards there in the background and keeps the device token it is given.
+
+#include "app/boot/composition_root.h"
+#include "core/network/server/api_server.h"
+#include "core/storage/secure_credential_store.h"
+#include "demo_program_fixture.h"
+#include "device_keys.h"
+#include "fakes/standin_cloud.h"
+
+#include "core/database/ops/app_settings_store.h"
+#include "core/models/demo_store_mark.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmerpad;
+
+namespace {
+
+// One credential store for every start of the test's device, as the keyring is.
+class SharedSecrets final : public storage::SecureCredentialStore {
+public:
+    explicit SharedSecrets(std::shared_ptr<storage::InMemorySecureStore> store) : store_(std::move(store)) {}
+    std::optional<std::string> read(const std::string& key) override { return store_->read(key); }
+    void write(const std::string& key, const std::string& value) override { store_->write(key, value); }
+    void remove(const std::string& key) override { store_->remove(key); }
+
+private:
+    std::shared_ptr<storage::InMemorySecureStore> store_;
+};
+
+} // namespace
+
+TEST(StandinDemoBoot, TheDemonstrationStoreLinksItselfToTheStandinAtItsFirstStart) {
+    test::StandinCloud cloud;
+    test::BootEnvironment env;
+    auto secrets = std::make_shared<storage::InMemorySecureStore>();
+    test::useCachedLanKey(*secrets, "shell");
+    test::useCachedCertificate(*secrets, "shell");
+    env.secureStore = [secrets](const QString&) { return std::make_unique<SharedSecrets>(secrets); };
+    test::DemoProgram program(env);
+    program.cloudAddress = cloud.url();
+    ASSERT_TRUE(program.start([](db::AppDatabase& store) {
+        db::AppSettingsStore(store).set(db::FlagSetting{models::kDemoStoreSetting}, true);
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return secrets->read("device_token").has_value(); }, 20000));
+
+    const auto onboards = cloud.requestsTo("POST", "/v1/onboard");
+    ASSERT_EQ(onboards.size(), 1u);
+    const auto sent = nlohmann::json::parse(onboards[0].body);
+    const std::string deviceId = program.shell.root()->serverHost()->deviceId();
+    EXPECT_EQ(sent["deviceId"], deviceId);
+
+    standin::StoreRow demo;
+    std::vector<std::string> devices;
+    cloud.server().onStateThread([&](standin::StandinContext& c) {
+        demo = c.store("demo-store").value_or(standin::StoreRow{});
+        for (const auto& row : c.db().query("SELECT id FROM devices WHERE store_id = 'demo-store'"))
+            devices.push_back(standin::textOf(row[0]));
+    });
+    EXPECT_TRUE(demo.demo);
+    EXPECT_EQ(devices, std::vector<std::string>{deviceId});
+    // The token the device keeps is the one the stand-in holds the digest of.
+    std::optional<standin::DbRow> held;
+    cloud.server().onStateThread([&](standin::StandinContext& c) {
+        held = c.db().queryOne("SELECT owner FROM tokens WHERE digest = ?",
+                               {standin::StandinContext::digestOf(*secrets->read("device_token"))});
+    });
+    ASSERT_TRUE(held);
+    EXPECT_EQ(standin::textOf((*held)[0]), deviceId);
+}
