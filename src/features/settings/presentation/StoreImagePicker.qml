@@ -11,9 +11,11 @@ FileDialog {
     title: Loc.tr3("Choose", "選擇", "选择")
     nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.heic)"]
     onAccepted: picker.picked(String(picker.selectedFile))
-    Component.onCompleted: {
-        // Answered once the loader holding the picker hears it.
-        if (!FileDialogs.open(picker))
-            Qt.callLater(picker.rejected)
+    // A picker that cannot open answers once the loader holding it hears it.
+    Component.onCompleted: if (!FileDialogs.open(picker)) refusal.start()
+    Timer {
+        id: refusal
+        interval: 0
+        onTriggered: picker.rejected()
     }
 }
