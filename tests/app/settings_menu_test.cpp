@@ -168,7 +168,7 @@ TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStored
         program.harness.shot(QStringLiteral("settings-language-zh-hans"));
         program.shell.router()->go(QStringLiteral("/settings"));
         ASSERT_TRUE(program.at("/settings"));
-        EXPECT_TRUE(program.showsText(QString::fromUtf8("系统设定与管理")));
+        EXPECT_TRUE(program.showsText(QString::fromUtf8("系统设置与管理")));
         EXPECT_TRUE(program.showsText(QString::fromUtf8("5 个资源")));
         program.harness.shot(QStringLiteral("settings-menu-zh-hans"));
         program.harness.theme().setDark(true);

@@ -306,7 +306,7 @@ Rectangle {
                                 objectName: "checkoutPending"
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignHCenter
-                                text: Loc.tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。", "无法取得价格，请检查连线后再试一次。")
+                                text: Loc.tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。", "无法取得价格，请检查连接后再试一次。")
                                 wrapMode: Text.Wrap
                                 color: Theme.error
                                 font: Theme.font("bodyMedium", Ui.sx)

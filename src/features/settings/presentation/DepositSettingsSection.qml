@@ -13,7 +13,7 @@ ColumnLayout {
     readonly property DepositSettingsDraft draft: vm.deposit
     readonly property var errors: draft.errors
     readonly property string generalError: Loc.tr3("These deposit settings could not be saved. Check them and try again.",
-                                                   "無法儲存這些定金設定。請檢查後再試一次。", "无法保存这些定金设定。请检查后再试一次。")
+                                                   "無法儲存這些定金設定。請檢查後再試一次。", "无法保存这些定金设置。请检查后再试一次。")
     spacing: Ui.h(Theme.spaceMd)
 
     function joinedLines(lines) {
@@ -271,7 +271,7 @@ ColumnLayout {
                 text: !section.draft.peakOn && section.draft.peakUnreadable
                       ? Loc.tr3("The saved peak times could not be read, so they are left as they are. Turn this on and set new times to replace them.",
                                 "無法讀取已儲存的尖峰時段，因此維持原樣。開啟此項並設定新時段即可取代。",
-                                "无法读取已保存的尖峰时段，因此维持原样。开启此项并设定新时段即可取代。") : ""
+                                "无法读取已保存的尖峰时段，因此维持原样。开启此项并设置新时段即可取代。") : ""
             }
         }
 

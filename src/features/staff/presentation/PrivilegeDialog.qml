@@ -68,7 +68,7 @@ Popup {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     text: dialog.vm && dialog.vm.reauthenticate
-                          ? Loc.tr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登入")
+                          ? Loc.tr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登录")
                           : Loc.tr3("Enter a manager or owner PIN to continue", "請輸入管理員或店主的 PIN 碼以繼續",
                                     "请输入管理员或店主的 PIN 码以继续")
                     color: Theme.mutedText

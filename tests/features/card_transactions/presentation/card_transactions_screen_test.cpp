@@ -11,6 +11,7 @@
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -407,6 +408,12 @@ TEST_F(CardScreen, TheScreenShowsTheBatchTheListAndThePanel) {
     EXPECT_TRUE(find("settleBatch")->isEnabled());
     EXPECT_TRUE(find("reprintMerchantCopy")) << "a sale with its ticket and order number";
     EXPECT_TRUE(find("batchDateBadgeText")->property("text").toString().startsWith("Opened "));
+    // The opening date reads in the language's own pattern.
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^批次开始 \\d+月\\d+日$")).match(vm->dateBadgeText()).hasMatch())
+        << vm->dateBadgeText().toStdString();
+    setActiveLanguage(AppLanguage::English);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Opened [A-Z][a-z]{2} \\d+$")).match(vm->dateBadgeText()).hasMatch());
     harness.shotEveryScript("card_transactions_current_batch");
 
     vm->showRange(rig->clock.date().addDays(-6), rig->clock.date());

@@ -741,7 +741,7 @@ TEST(ReportsScreen, TheRevenuePrintMenuSendsTheReceiptOrShowsThePdfAndSaysHowItW
         ASSERT_TRUE(w.tap("sectionHeader-print"));
         ASSERT_TRUE(w.tap("reportPrintReceipt"));
         const QString hint = tr3("No printer configured. Set one in Settings.", "尚未設定印表機，請至設定。",
-                                 "尚未设定印表机，请至设定。");
+                                 "尚未设置打印机，请至设置。");
         EXPECT_TRUE(test::waitUntil([&] { return r.toast.message() == hint; })) << r.toast.message().toStdString();
         EXPECT_EQ(r.rig.events.back().message, "showReportPrintMenu failed: not_configured");
     }

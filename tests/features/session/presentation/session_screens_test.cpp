@@ -823,7 +823,7 @@ TEST(SessionCloseout, APdfThatCannotBeShownSaysSoInEachLanguage) {
         },
         [&] {
             if (activeLanguage() == AppLanguage::SimplifiedChinese) {
-                EXPECT_TRUE(w.text().contains("列印失败")) << w.text().toStdString();
+                EXPECT_TRUE(w.text().contains("打印失败")) << w.text().toStdString();
             }
             w.tap("closeoutQuestionPrimary"); // OK
             EXPECT_FALSE(test::waitFor(std::move(*printing))) << "nothing was shown";
