@@ -246,7 +246,7 @@ Rectangle {
                         Layout.fillWidth: true
                         text: Loc.tr3("Tip percentages apply to services only. Enter a custom amount to tip on this order.",
                                       "小費百分比只針對服務項目。此單如需給小費，請改用自訂金額。",
-                                      "小费百分比只针对服务项目。此单如需给小费，请改用自订金额。")
+                                      "小费百分比只针对服务项目。此单如需给小费，请改用自定义金额。")
                         wrapMode: Text.Wrap
                         color: Theme.secondaryText
                         font: Theme.font("bodyCompact", Ui.sx)

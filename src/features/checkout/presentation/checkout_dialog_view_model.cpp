@@ -433,7 +433,7 @@ QVariantList CheckoutDialogViewModel::tipOptions() const {
                                   {"selected", tipRate_ && *tipRate_ == rate && !locked && !noBase},
                                   {"enabled", !locked && !noBase}});
     out.push_back(QVariantMap{
-        {"label", tipRate_ && *tipRate_ < 0 && customTip_.isPositive() ? checkoutMoney(customTip_) : tr3("Custom", "自訂", "自订")},
+        {"label", tipRate_ && *tipRate_ < 0 && customTip_.isPositive() ? checkoutMoney(customTip_) : tr3("Custom", "自訂", "自定义")},
         {"selected", tipRate_ && *tipRate_ < 0 && !locked},
         {"enabled", !locked}});
     return out;
@@ -510,7 +510,7 @@ QCoro::Task<> CheckoutDialogViewModel::runChooseCustomTip() {
     auto alive = alive_;
     QVariantMap prompt8{{"initialCents", static_cast<qlonglong>(customTip_.cents())}};
     std::function<QVariantMap()> wording = [] {
-        return QVariantMap{{"title", tr3("Tip (custom)", "小費（自訂）", "小费（自订）")}};
+        return QVariantMap{{"title", tr3("Tip (custom)", "小費（自訂）", "小费（自定义）")}};
     };
     const QVariant answer = co_await ask("amount", std::move(prompt8), std::move(wording));
     if (!*alive || !answer.isValid())

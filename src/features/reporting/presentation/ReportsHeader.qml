@@ -89,7 +89,7 @@ Rectangle {
                 { "value": "yesterday", "label": Loc.tr3("Yesterday", "昨日", "昨日") },
                 { "value": "week", "label": Loc.tr3("Week", "本週", "本周") },
                 { "value": "month", "label": Loc.tr3("Month", "本月", "本月") },
-                { "value": "custom", "label": Loc.tr3("Custom", "自訂", "自订") }
+                { "value": "custom", "label": Loc.tr3("Custom", "自訂", "自定义") }
             ]
             onPicked: value => value === "custom" ? header.pickCustom() : header.vm.setPreset(value)
         }

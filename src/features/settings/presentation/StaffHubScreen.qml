@@ -77,7 +77,7 @@ SettingsScaffold {
                   subtitle: Loc.tr3("Weekly shifts · Time off", "週班 · 請假 · 加班", "周班 · 请假 · 加班"),
                   badge: "", location: "/settings/schedule" },
                 { key: "timeOffTypes", icon: "tag", accent: Theme.warning, title: Loc.tr3("Time Off / OT Types", "請假/加班類型", "请假/加班类型"),
-                  subtitle: Loc.tr3("Define custom leave or overtime categories", "自訂請假或加班類型", "自订请假或加班类型"),
+                  subtitle: Loc.tr3("Define custom leave or overtime categories", "自訂請假或加班類型", "自定义请假或加班类型"),
                   badge: "", location: "/settings/time-off-types" },
                 { key: "attendance", icon: "login", accent: Theme.menuProductAccent, title: Loc.tr3("Attendance & Sign-in", "出勤與登入", "出勤与登录"),
                   subtitle: Loc.tr3("Shift mode · Idle timeout", "班次模式 · 閒置逾時", "班次模式 · 闲置逾时"),

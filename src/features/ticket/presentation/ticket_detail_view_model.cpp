@@ -98,7 +98,7 @@ QVariantList detailServiceChoiceRows(const std::vector<PickerChoice>& services) 
         choices << QVariantMap{{"id", QVariant::fromValue<qlonglong>(c.id)},
                                {"name", c.name},
                                {"price", c.price.dollars()},
-                               {"priceText", c.openPriced ? tr3("Open price", "自訂價格", "自订价格") : money(c.price)},
+                               {"priceText", c.openPriced ? tr3("Open price", "自訂價格", "自定义价格") : money(c.price)},
                                {"open", c.openPriced}};
     return choices;
 }
