@@ -416,6 +416,21 @@ TEST_F(CardScreen, TheScreenShowsTheBatchTheListAndThePanel) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Opened [A-Z][a-z]{2} \\d+$")).match(vm->dateBadgeText()).hasMatch());
     harness.shotEveryScript("card_transactions_current_batch");
 
+    // On a shorter window the tip's Save stays clear of the Void button below it.
+    for (const int height : {800, 640, 560}) {
+        SCOPED_TRACE(height);
+        harness.view().resize(1280, height);
+        ASSERT_TRUE(harness.waitForFrame());
+        QQuickItem* save = test::findVisibleItem(harness.view().contentItem(), "tipNumpadSave");
+        QQuickItem* voidButton = test::findVisibleItem(harness.view().contentItem(), "cardReversalButton");
+        ASSERT_TRUE(save && voidButton);
+        const QRectF saveAt = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
+        const QRectF voidAt = voidButton->mapRectToScene(QRectF(0, 0, voidButton->width(), voidButton->height()));
+        EXPECT_LE(saveAt.bottom(), voidAt.top()) << "Save ends above Void";
+    }
+    harness.view().resize(1280, 800);
+    ASSERT_TRUE(harness.waitForFrame());
+
     vm->showRange(rig->clock.date().addDays(-6), rig->clock.date());
     ASSERT_TRUE(test::waitUntil([&] { return vm->listState() == "rows"; }));
     EXPECT_FALSE(test::findVisibleItem(harness.view().contentItem(), "settleBatch")) << "History settles nothing";
