@@ -195,6 +195,24 @@ const AppTextStyle* findAppTextStyle(const QString& name) {
         {QStringLiteral("tourTitle"), {sansFamily, 28, 800}},
         {QStringLiteral("tourBody"), {sansFamily, 24, 400}},
         {QStringLiteral("tourBanner"), {sansFamily, 16, 600}},
+        // The first-run pages (onboarding, sign-in, connecting to a primary): display titles in the
+        // serif, the rest in the body face.
+        {QStringLiteral("firstRunDisplay"), {displayFamily, 38, 600}},
+        {QStringLiteral("firstRunDisplayDark"), {displayFamily, 30, 700}},
+        {QStringLiteral("firstRunStatement"), {displayFamily, 30, 600}},
+        {QStringLiteral("firstRunCardTitle"), {sansFamily, 20, 700}},
+        {QStringLiteral("firstRunStep"), {sansFamily, 18, 600}},
+        {QStringLiteral("firstRunLead"), {sansFamily, 18, 600}},
+        {QStringLiteral("firstRunField"), {sansFamily, 15, 400}},
+        {QStringLiteral("firstRunBrand"), {sansFamily, 15, 700}},
+        {QStringLiteral("firstRunBody"), {sansFamily, 14, 400}},
+        {QStringLiteral("firstRunOutline"), {sansFamily, 14, 600}},
+        {QStringLiteral("firstRunButton"), {sansFamily, 13, 600}},
+        {QStringLiteral("firstRunTagline"), {sansFamily, 13, 400}},
+        {QStringLiteral("firstRunSmall"), {sansFamily, 12, 600}},
+        {QStringLiteral("firstRunLink"), {sansFamily, 13, 600, 0, false, false, true}},
+        {QStringLiteral("firstRunKeyDigit"), {sansFamily, 24, 700}},
+        {QStringLiteral("firstRunKeyClear"), {sansFamily, 18, 600}},
     };
     const auto it = styles.constFind(name);
     return it == styles.cend() ? nullptr : &it.value();

@@ -4,6 +4,8 @@
 #include "shared/platform/engine_singletons.h"
 
 #include <QGuiApplication>
+
+#include <array>
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlEngine>
@@ -191,6 +193,66 @@ Table buildTable(bool dark) {
     set(Role::dashboardQuickSale, QColor(0x7066E0));
     set(Role::turnScheduled, dark ? QColor(0x5A554D) : QColor(0x6E6E73));
     set(Role::turnWaiting, dark ? QColor(0xD4854A) : QColor(0xD69A57));
+    // The first-run pages: the brand colour (the call to action, a toggle that is on, the sidebar).
+    set(Role::firstRunBrand, QColor(0x7066E0));
+    // Their indigo: a hovered or pressed call to action, a focused field, outlines, a filled PIN dot.
+    set(Role::firstRunIndigo, QColor(0x5B57E0));
+    // A pressed back button's label and the current step's number.
+    set(Role::firstRunDeepIndigo, QColor(0x2F2D6E));
+    // A pressed outline button's label.
+    set(Role::firstRunOutlinePressedText, QColor(0x46439D));
+    // The lavender grey of a dimmed call to action, pressed fills, key rims, a toggle that is off.
+    set(Role::firstRunMist, QColor(0xE6E5EE));
+    // The palest lavender: a key's fill, a hovered outline button, a disabled field.
+    set(Role::firstRunHaze, QColor(0xF6F5FA));
+    // The white of the first-run cards and fields.
+    set(Role::firstRunCard, QColor(Qt::white));
+    // Near-black text of the first-run pages.
+    set(Role::firstRunInk, QColor(0x111111));
+    // Their dark grey body text.
+    set(Role::firstRunBody, QColor(0x3A3A3F));
+    // Their mid grey: hints, a field's resting border, disabled text.
+    set(Role::firstRunMuted, QColor(0x6E6E73));
+    // A dimmed call to action's label.
+    set(Role::firstRunDimmedText, QColor(0x828282));
+    // Their hairline borders and an empty PIN dot.
+    set(Role::firstRunHairline, QColor(0xF4F4F4));
+    // A disabled back button's border.
+    set(Role::firstRunDisabledBorder, QColor(0xE5E7EB));
+    // A hovered back button's border.
+    set(Role::firstRunBackHoverBorder, QColor(0xCCCCFF));
+    // A pressed back button's border.
+    set(Role::firstRunBackPressedBorder, QColor(0xB4B4FF));
+    // The first-run error red: a field's fault, a PIN entry in error.
+    set(Role::firstRunError, QColor(0xD1584F));
+    // The focus border of the sign-in fields.
+    set(Role::firstRunSignInFocus, QColor(0x9B99FF));
+    // The glow around a focused wizard field (drawn at 20 %).
+    set(Role::firstRunFocusGlow, QColor(0x5A4FA0));
+    // The success panel's picture card.
+    set(Role::firstRunSuccessCard, QColor(0xE7E1FB));
+    // The offline banner's fill.
+    set(Role::firstRunOfflineFill, QColor(0xFAEEDC));
+    // The offline banner's border and symbol.
+    set(Role::firstRunAmber, QColor(0xD69A57));
+    // The soft shadow under the first-run cards.
+    set(Role::firstRunShadow, withAlpha(QColor(0x2F2D6E), 0.10));
+    // The first-run backdrop: pale lavender in the light theme, a warm near-black gradient in the dark.
+    set(Role::firstRunBgTop, dark ? QColor(0x1F1813) : QColor(0xF6F5FA));
+    set(Role::firstRunBgBottom, dark ? QColor(0x0C0A08) : QColor(0xF6F5FA));
+    // The faint glow spreading down from the top: lavender, or amber in the dark.
+    set(Role::firstRunBgGlow, dark ? withAlpha(QColor(0xC9A96E), 0.10) : withAlpha(QColor(0xB9B2F5), 0.30));
+    // The backdrop's large glow: pale lavender, or deep blue in the dark.
+    set(Role::firstRunOrb, dark ? withAlpha(QColor(0x2B3A8C), 0.55) : withAlpha(QColor(0xC9C2F7), 0.75));
+    // The dark backdrop's noise dots.
+    set(Role::firstRunGrain, QColor(Qt::white));
+    // The card of one step: white, or translucent dark glass.
+    set(Role::firstRunGlassFill, dark ? withAlpha(QColor(0x221D18), 0.82) : QColor(Qt::white));
+    set(Role::firstRunGlassBorder, dark ? withAlpha(QColor(0xC9A96E), 0.22) : withAlpha(QColor(0x2F2D6E), 0.06));
+    set(Role::firstRunGlassShadow, dark ? withAlpha(QColor(Qt::black), 0.45) : withAlpha(QColor(0x2F2D6E), 0.08));
+    // A step's title and subtitle, on the backdrop.
+    set(Role::firstRunTitle, dark ? QColor(0xF0EAE0) : QColor(0x111111));
+    set(Role::firstRunSubtitle, dark ? QColor(0x9E9488) : QColor(0x6E6E73));
     return c;
 }
 
@@ -298,6 +360,17 @@ QVariantMap ThemeController::textStyle(const QString& name) const {
 namespace glimmerpad {
 
 QFont ThemeController::font(const QString& name, double scale) const {
+    // Every text of a page asks on its creation, most of them for a few styles at one scale.
+    struct Made {
+        QString name;
+        double scale = 0;
+        QFont font;
+    };
+    static thread_local std::array<Made, 16> recent;
+    static thread_local size_t next = 0;
+    for (const Made& m : recent)
+        if (m.scale == scale && m.name == name && findAppTextStyle(name))
+            return m.font;
     const AppTextStyle s = styleFor(name);
     QFont f(s.family);
     f.setPixelSize(qMax(1, qRound(s.size * scale)));
@@ -306,6 +379,10 @@ QFont ThemeController::font(const QString& name, double scale) const {
         f.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing * scale);
     f.setItalic(s.italic);
     f.setUnderline(s.underline);
+    if (findAppTextStyle(name)) {
+        recent[next] = Made{name, scale, f};
+        next = (next + 1) % recent.size();
+    }
     return f;
 }
 

@@ -173,9 +173,42 @@ class ThemeController : public QObject {
     // The turn sheet's cells: a booked one's grey and a waiting one's amber.
     Q_PROPERTY(QColor turnScheduled READ turnScheduled NOTIFY colorsChanged)
     Q_PROPERTY(QColor turnWaiting READ turnWaiting NOTIFY colorsChanged)
+    // The first-run pages (onboarding, sign-in, connecting to a primary).
+    Q_PROPERTY(QColor firstRunBrand READ firstRunBrand NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunIndigo READ firstRunIndigo NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunDeepIndigo READ firstRunDeepIndigo NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunOutlinePressedText READ firstRunOutlinePressedText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunMist READ firstRunMist NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunHaze READ firstRunHaze NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunCard READ firstRunCard NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunInk READ firstRunInk NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunBody READ firstRunBody NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunMuted READ firstRunMuted NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunDimmedText READ firstRunDimmedText NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunHairline READ firstRunHairline NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunDisabledBorder READ firstRunDisabledBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunBackHoverBorder READ firstRunBackHoverBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunBackPressedBorder READ firstRunBackPressedBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunError READ firstRunError NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunSignInFocus READ firstRunSignInFocus NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunFocusGlow READ firstRunFocusGlow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunSuccessCard READ firstRunSuccessCard NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunOfflineFill READ firstRunOfflineFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunAmber READ firstRunAmber NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunShadow READ firstRunShadow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunBgTop READ firstRunBgTop NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunBgBottom READ firstRunBgBottom NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunBgGlow READ firstRunBgGlow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunOrb READ firstRunOrb NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunGrain READ firstRunGrain NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunGlassFill READ firstRunGlassFill NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunGlassBorder READ firstRunGlassBorder NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunGlassShadow READ firstRunGlassShadow NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunTitle READ firstRunTitle NOTIFY colorsChanged)
+    Q_PROPERTY(QColor firstRunSubtitle READ firstRunSubtitle NOTIFY colorsChanged)
 
 public:
-    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, apptConflict, apptOverflow, apptAvatar, apptVip, apptGridLine, apptShading, apptAxisText, dashboardAccent, dashboardWarning, dashboardBarWarning, dashboardLeave, dashboardQuickSale, turnScheduled, turnWaiting, Count };
+    enum class Role { accent, primaryText, secondaryText, tertiaryText, cardSurface, raisedFill, border, success, warning, danger, accentText, softAccentFill, panelBackground, pageBackground, divider, controlOutline, softSuccessFill, controlText, error, accentTrack, secondary, surface, inputFill, hintText, text, mutedText, onPrimary, onError, translucentCardFill, cardOutline, innerControlFill, toastSuccess, toastError, toastWarning, noticeStandardFill, noticeStandardText, noticeWarningFill, noticeWarningText, noticeErrorFill, noticeErrorText, glassFill, glassBorder, ambientTop, ambientBottom, ambientTint, allergyFill, selection, navigationIndicator, switchTrackOn, scrim, shadow, clear, selectedRowFill, scrimStrong, scrimLight, onBrand, brandTop, brandBottom, onShift, onShiftFill, offShiftText, offShiftFill, leave, pressedFill, dotOutline, sheetFill, sheetOutline, signInCard, signInCardOutline, signInTitle, signInBody, signInError, signInButtonTop, signInButtonBottom, signInOutlineFill, signInOutlinePressed, signInOutlineBorder, signInOutlineText, bootBackground, bootAlert, bootText, bootMutedText, bootFaintText, bootButton, bootButtonText, menuServiceAccent, menuProductAccent, stockHealthy, stockLow, stockOut, destructiveAction, reportInk, reportBody, reportMuted, reportHairline, reportPlaceholder, reportPositive, reportNegative, reportAnomaly, reportTileFill, reportTileBorder, reportCardFill, reportCardBorder, reportCardShadow, reportRowStripe, reportBarFill, reportStripFill, apptConflict, apptOverflow, apptAvatar, apptVip, apptGridLine, apptShading, apptAxisText, dashboardAccent, dashboardWarning, dashboardBarWarning, dashboardLeave, dashboardQuickSale, turnScheduled, turnWaiting, firstRunBrand, firstRunIndigo, firstRunDeepIndigo, firstRunOutlinePressedText, firstRunMist, firstRunHaze, firstRunCard, firstRunInk, firstRunBody, firstRunMuted, firstRunDimmedText, firstRunHairline, firstRunDisabledBorder, firstRunBackHoverBorder, firstRunBackPressedBorder, firstRunError, firstRunSignInFocus, firstRunFocusGlow, firstRunSuccessCard, firstRunOfflineFill, firstRunAmber, firstRunShadow, firstRunBgTop, firstRunBgBottom, firstRunBgGlow, firstRunOrb, firstRunGrain, firstRunGlassFill, firstRunGlassBorder, firstRunGlassShadow, firstRunTitle, firstRunSubtitle, Count };
 
     explicit ThemeController(QObject* parent = nullptr);
     static ThemeController* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
@@ -352,6 +385,38 @@ public:
     QColor dashboardQuickSale() const { return color(Role::dashboardQuickSale); }
     QColor turnScheduled() const { return color(Role::turnScheduled); }
     QColor turnWaiting() const { return color(Role::turnWaiting); }
+    QColor firstRunBrand() const { return color(Role::firstRunBrand); }
+    QColor firstRunIndigo() const { return color(Role::firstRunIndigo); }
+    QColor firstRunDeepIndigo() const { return color(Role::firstRunDeepIndigo); }
+    QColor firstRunOutlinePressedText() const { return color(Role::firstRunOutlinePressedText); }
+    QColor firstRunMist() const { return color(Role::firstRunMist); }
+    QColor firstRunHaze() const { return color(Role::firstRunHaze); }
+    QColor firstRunCard() const { return color(Role::firstRunCard); }
+    QColor firstRunInk() const { return color(Role::firstRunInk); }
+    QColor firstRunBody() const { return color(Role::firstRunBody); }
+    QColor firstRunMuted() const { return color(Role::firstRunMuted); }
+    QColor firstRunDimmedText() const { return color(Role::firstRunDimmedText); }
+    QColor firstRunHairline() const { return color(Role::firstRunHairline); }
+    QColor firstRunDisabledBorder() const { return color(Role::firstRunDisabledBorder); }
+    QColor firstRunBackHoverBorder() const { return color(Role::firstRunBackHoverBorder); }
+    QColor firstRunBackPressedBorder() const { return color(Role::firstRunBackPressedBorder); }
+    QColor firstRunError() const { return color(Role::firstRunError); }
+    QColor firstRunSignInFocus() const { return color(Role::firstRunSignInFocus); }
+    QColor firstRunFocusGlow() const { return color(Role::firstRunFocusGlow); }
+    QColor firstRunSuccessCard() const { return color(Role::firstRunSuccessCard); }
+    QColor firstRunOfflineFill() const { return color(Role::firstRunOfflineFill); }
+    QColor firstRunAmber() const { return color(Role::firstRunAmber); }
+    QColor firstRunShadow() const { return color(Role::firstRunShadow); }
+    QColor firstRunBgTop() const { return color(Role::firstRunBgTop); }
+    QColor firstRunBgBottom() const { return color(Role::firstRunBgBottom); }
+    QColor firstRunBgGlow() const { return color(Role::firstRunBgGlow); }
+    QColor firstRunOrb() const { return color(Role::firstRunOrb); }
+    QColor firstRunGrain() const { return color(Role::firstRunGrain); }
+    QColor firstRunGlassFill() const { return color(Role::firstRunGlassFill); }
+    QColor firstRunGlassBorder() const { return color(Role::firstRunGlassBorder); }
+    QColor firstRunGlassShadow() const { return color(Role::firstRunGlassShadow); }
+    QColor firstRunTitle() const { return color(Role::firstRunTitle); }
+    QColor firstRunSubtitle() const { return color(Role::firstRunSubtitle); }
 
 signals:
     void darkChanged();

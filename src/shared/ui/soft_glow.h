@@ -25,6 +25,9 @@ public:
 signals:
     void colorChanged();
 
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
     QColor color_ = Qt::transparent;
 };

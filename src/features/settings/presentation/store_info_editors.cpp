@@ -12,10 +12,6 @@ namespace glimmerpad::settings {
 
 namespace {
 
-bool opens(const booking::DayHours& h) {
-    return h.open != h.close;
-}
-
 bool chineseActive() {
     return activeLanguage() != AppLanguage::English;
 }
@@ -27,68 +23,12 @@ QString pastDateText() {
 
 } // namespace
 
-std::vector<int> storeHoursTimeEntries(int current) {
-    std::vector<int> out;
-    for (int m = 300; m <= 1410; m += 30)
-        out.push_back(m);
-    if (std::find(out.begin(), out.end(), current) == out.end())
-        out.insert(std::lower_bound(out.begin(), out.end(), current), current);
-    return out;
-}
-
-std::vector<int> openWeekdays(const WeeklyHours& hours) {
-    std::vector<int> out;
-    for (int d = 1; d <= 7; ++d)
-        if (auto it = hours.find(d); it != hours.end() && opens(it->second))
-            out.push_back(d);
-    return out;
-}
-
 bool hasMixedHours(const WeeklyHours& hours) {
     const std::vector<int> days = openWeekdays(hours);
     if (days.size() < 2)
         return false;
     const booking::DayHours& first = hours.at(days.front());
     return std::any_of(days.begin(), days.end(), [&](int d) { return !(hours.at(d) == first); });
-}
-
-booking::DayHours firstOpenWindow(const WeeklyHours& hours) {
-    const std::vector<int> days = openWeekdays(hours);
-    return days.empty() ? booking::DayHours{540, 1080} : hours.at(days.front());
-}
-
-WeeklyHours applyHoursPreset(const std::vector<int>& days, booking::DayHours shared) {
-    WeeklyHours out;
-    for (int d : days)
-        out[d] = shared;
-    return out;
-}
-
-WeeklyHours toggleWeekday(WeeklyHours hours, int weekday, booking::DayHours shared) {
-    auto it = hours.find(weekday);
-    if (it == hours.end() || !opens(it->second))
-        hours[weekday] = shared;
-    else
-        hours.erase(it);
-    return hours;
-}
-
-WeeklyHours applySharedWindow(WeeklyHours hours, booking::DayHours window) {
-    for (int d : openWeekdays(hours))
-        hours[d] = window;
-    return hours;
-}
-
-QString weekdayShortLabel(int weekday) {
-    switch (weekday) {
-    case 1: return tr3("Mon", "週一", "周一");
-    case 2: return tr3("Tue", "週二", "周二");
-    case 3: return tr3("Wed", "週三", "周三");
-    case 4: return tr3("Thu", "週四", "周四");
-    case 5: return tr3("Fri", "週五", "周五");
-    case 6: return tr3("Sat", "週六", "周六");
-    default: return tr3("Sun", "週日", "周日");
-    }
 }
 
 QString holidayDateLabel(const QDate& day) {

@@ -6,6 +6,8 @@
 // the conflict question. Every text is in the active language.
 
 #include "core/booking/store_hours.h"
+#include "core/booking/weekly_hours.h"
+#include "shared/l10n/weekday_labels.h"
 #include "features/settings/data/holiday_conflicts.h"
 
 #include <QDate>
@@ -21,27 +23,19 @@
 
 namespace glimmerpad::settings {
 
-using WeeklyHours = std::map<int, booking::DayHours>;
+using booking::WeeklyHours;
 
-// 05:00 to 23:30 every 30 minutes, with `current` among them when it is not one, ascending.
-std::vector<int> storeHoursTimeEntries(int current);
+// The weekly hours' edits, shared with the first-run hours editor (core/booking/weekly_hours.h).
+using booking::applyHoursPreset;
+using booking::applySharedWindow;
+using booking::firstOpenWindow;
+using booking::openWeekdays;
+using booking::storeHoursTimeEntries;
+using booking::toggleWeekday;
 
-// The weekdays 1 to 7 whose window opens (open differs from close), ascending.
-std::vector<int> openWeekdays(const WeeklyHours& hours);
 // Two or more open days whose windows are not all the first open day's.
 bool hasMixedHours(const WeeklyHours& hours);
-// The first open day's window, or 09:00-18:00 when no day opens.
-booking::DayHours firstOpenWindow(const WeeklyHours& hours);
 
-// Only the preset's days, each with the shared window.
-WeeklyHours applyHoursPreset(const std::vector<int>& days, booking::DayHours shared);
-// A closed day opens with the shared window; an open one closes.
-WeeklyHours toggleWeekday(WeeklyHours hours, int weekday, booking::DayHours shared);
-// Every open day takes the window; closed days stay closed.
-WeeklyHours applySharedWindow(WeeklyHours hours, booking::DayHours window);
-
-// "Mon" to "Sun" (weekday 1 to 6 in order, anything else Sunday).
-QString weekdayShortLabel(int weekday);
 // Thu, Dec 25, 2025 (the weekday and date of the active language).
 QString holidayDateLabel(const QDate& day);
 // The date label, then " · " and the name when it has one.

@@ -5,19 +5,9 @@
 #include "core/observability/obs_event.h"
 #include "features/staff/data/time_clock_records.h"
 #include "shared/l10n/app_localizations.h"
-
-#include <QRegularExpression>
+#include "shared/ui/onboarding_error_message.h"
 
 namespace glimmerpad::staff {
-
-namespace {
-
-bool ownerResetEmailLooksValid(const QString& email) {
-    static const QRegularExpression form(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[A-Za-z]{2,}$)"));
-    return form.match(email).hasMatch();
-}
-
-} // namespace
 
 std::shared_ptr<OwnerPinResetPort> OwnerPinResetDialogViewModel::service() const {
     return services_.ownerPinReset ? services_.ownerPinReset() : nullptr;
@@ -48,7 +38,7 @@ void OwnerPinResetDialogViewModel::setEmail(const QString& email) {
     if (email == email_)
         return;
     email_ = email;
-    emailError_ = EmailProblem::none; // the next edit clears a shown error
+    emailError_.reset(); // the next edit clears a shown error
     emit changed();
 }
 
@@ -69,14 +59,7 @@ void OwnerPinResetDialogViewModel::setCode(const QString& code) {
 }
 
 QString OwnerPinResetDialogViewModel::emailError() const {
-    switch (emailError_) {
-    case EmailProblem::required:
-        return tr3("Email address is required", "請輸入電子郵件", "请输入电子邮件");
-    case EmailProblem::invalid:
-        return tr3("Please enter a valid email address", "請輸入有效的電子郵件", "请输入有效的电子邮件");
-    default:
-        return {};
-    }
+    return emailError_ ? onboardingErrorMessage(*emailError_) : QString();
 }
 
 QString OwnerPinResetDialogViewModel::codeError() const {
@@ -138,7 +121,7 @@ void OwnerPinResetDialogViewModel::backToConfirm() {
     if (busy_)
         return;
     step_ = Step::Confirm;
-    emailError_ = EmailProblem::none;
+    emailError_.reset();
     emit changed();
 }
 
@@ -154,11 +137,7 @@ void OwnerPinResetDialogViewModel::resend() {
 
 void OwnerPinResetDialogViewModel::send(bool resending) {
     if (!resending) {
-        const QString trimmed = email_.trimmed();
-        const EmailProblem problem =
-            trimmed.isEmpty() ? EmailProblem::required
-                              : (ownerResetEmailLooksValid(trimmed) ? EmailProblem::none : EmailProblem::invalid);
-        if (problem != EmailProblem::none) {
+        if (const auto problem = utils::validateEmail(email_)) {
             emailError_ = problem;
             emit changed();
             return;
@@ -166,7 +145,7 @@ void OwnerPinResetDialogViewModel::send(bool resending) {
     }
     const int seq = ++requestSeq_;
     sendState_ = SendState::Sending;
-    emailError_ = EmailProblem::none;
+    emailError_.reset();
     codeError_ = CodeProblem::none;
     step_ = Step::Code;
     code_.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/input_validation.h"
 #include "core/utils/timer.h"
 #include "features/staff/data/owner_pin_reset_service.h"
 #include "features/staff/presentation/staff_screen_services.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace glimmerpad::staff {
 
@@ -85,7 +87,6 @@ signals:
     void rejected();
 
 private:
-    enum class EmailProblem { none, required, invalid };
     enum class CodeProblem {
         none,
         sendTooMany,
@@ -118,7 +119,7 @@ private:
     bool busy_ = false;
     QString email_;
     QString code_;
-    EmailProblem emailError_ = EmailProblem::none;
+    std::optional<utils::OnboardingError> emailError_;
     CodeProblem codeError_ = CodeProblem::none;
     std::optional<QDateTime> codeSentAt_;
     int wrongCodes_ = 0;

@@ -224,6 +224,34 @@ TEST(OwnerPinResetDialog, EmailChecksSendFailuresAndSeveralOwners) {
     EXPECT_EQ(none.vm.codeError(), "No Owner account was found on this device.");
 }
 
+TEST(OwnerPinResetDialog, EmailFaultsReadInTheActiveLanguage) {
+    struct Case {
+        AppLanguage language;
+        const char* empty;
+        const char* malformed;
+    };
+    const Case cases[] = {
+        {AppLanguage::English, "Email address is required", "Please enter a valid email address"},
+        {AppLanguage::TraditionalChinese, "請輸入 Email", "請輸入有效的 Email"},
+        {AppLanguage::SimplifiedChinese, "请输入 Email", "请输入有效的 Email"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.language));
+        OwnerResetRig rig;
+        setActiveLanguage(c.language);
+        rig.vm.continueAsOwner();
+        rig.vm.setEmail("   ");
+        rig.vm.sendCode();
+        EXPECT_EQ(rig.vm.emailError(), QString::fromUtf8(c.empty));
+        // Only letters, digits and ._%+- go before the "@".
+        rig.vm.setEmail("owner!@salon.com");
+        rig.vm.sendCode();
+        EXPECT_EQ(rig.vm.emailError(), QString::fromUtf8(c.malformed));
+        EXPECT_EQ(rig.port->requests, 0) << "no code is asked for an address that fails";
+        setActiveLanguage(AppLanguage::English);
+    }
+}
+
 TEST(OwnerPinResetDialog, TheAnswerOfARequestLeftByBackChangesNothing) {
     OwnerResetRig rig;
     rig.port->holdRequest = std::make_shared<bool>(true);
