@@ -50,7 +50,8 @@ ApptItemPtr benchParty(int people, int linesEach) {
         }
     const std::string json = R"({"id":7,"scheduledAt":"2026-03-05T10:00:00","status":"scheduled","customerName":"Ada","services":[)" +
                              lines + "]}";
-    return ApptItem::fromDto(AppointmentDto::fromJson(nlohmann::ordered_json::parse(json)));
+    const models::JsonDocument document(json);
+    return ApptItem::fromDto(AppointmentDto::fromJson(document.root()));
 }
 
 void BM_ServiceEditTenQuickSteps(benchmark::State& state) {

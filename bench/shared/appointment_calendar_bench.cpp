@@ -1,14 +1,17 @@
 // The calendar's own work on the device: a window of appointments as the primary sends it, decoded
 // into calendar items with their timelines, and one day column laid out. Each beside its floor: the
-// same reply parsed alone, decoded alone, and the column's items merely put in order of start.
+// same reply parsed alone by the JSON parser (also measured in the same iterations as the window's
+// items, "floor_ms" and "x_floor"), decoded alone, and the column's items merely put in order of start.
 
 #include "features/appointment/data/appt_item.h"
 #include "features/appointment/data/calendar_layout.h"
 #include "support/smoke.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,7 +66,8 @@ std::string calendarBenchWindow(int count) {
 
 std::vector<appointment::ApptItemPtr> calendarBenchItems(const std::string& text) {
     std::vector<appointment::ApptItemPtr> items;
-    for (const auto& a : ordered_json::parse(text))
+    const models::JsonDocument document(text);
+    for (const models::JsonView a : document.root().elements())
         items.push_back(appointment::ApptItem::fromDto(appointment::AppointmentDto::fromJson(a)));
     return items;
 }
@@ -79,8 +83,11 @@ void askLikeTheViews(const std::vector<appointment::ApptItemPtr>& items) {
 
 void BM_CalendarWindowParseOnly(benchmark::State& state) {
     const std::string text = calendarBenchWindow(static_cast<int>(state.range(0)));
+    simdjson::dom::parser parser;
     for (auto _ : state) {
-        auto parsed = ordered_json::parse(text);
+        simdjson::dom::element parsed;
+        if (parser.parse(text.data(), text.size(), true).get(parsed) != simdjson::SUCCESS)
+            state.SkipWithError("the window did not parse");
         benchmark::DoNotOptimize(parsed);
     }
 }
@@ -90,21 +97,36 @@ void BM_CalendarWindowDecodeDtos(benchmark::State& state) {
     const std::string text = calendarBenchWindow(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::vector<appointment::AppointmentDto> dtos;
-        for (const auto& a : ordered_json::parse(text))
+        const models::JsonDocument document(text);
+        for (const models::JsonView a : document.root().elements())
             dtos.push_back(appointment::AppointmentDto::fromJson(a));
         benchmark::DoNotOptimize(dtos);
     }
 }
 BENCHMARK(BM_CalendarWindowDecodeDtos)->Arg(glimmerpad::bench::sized(500, 5))->Unit(benchmark::kMillisecond);
 
-// The goal: under 25 ms for 500, timelines included.
+// The goal: under 25 ms for 500, timelines included, and at most 1.5 times the parser's own parse.
 void BM_CalendarWindowToItemsWithTimelines(benchmark::State& state) {
     const std::string text = calendarBenchWindow(static_cast<int>(state.range(0)));
+    simdjson::dom::parser parser;
+    double floorMs = 0;
+    double itemsMs = 0;
     for (auto _ : state) {
+        auto begin = std::chrono::steady_clock::now();
+        simdjson::dom::element parsed;
+        if (parser.parse(text.data(), text.size(), true).get(parsed) != simdjson::SUCCESS)
+            state.SkipWithError("the window did not parse");
+        benchmark::DoNotOptimize(parsed);
+        floorMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        begin = std::chrono::steady_clock::now();
         const auto items = calendarBenchItems(text);
         askLikeTheViews(items);
         benchmark::DoNotOptimize(items.data());
+        itemsMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     }
+    state.counters["floor_ms"] = floorMs / double(state.iterations());
+    state.counters["items_ms"] = itemsMs / double(state.iterations());
+    state.counters["x_floor"] = itemsMs / floorMs;
 }
 BENCHMARK(BM_CalendarWindowToItemsWithTimelines)->Arg(glimmerpad::bench::sized(500, 5))->Unit(benchmark::kMillisecond);
 

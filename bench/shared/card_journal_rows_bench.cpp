@@ -1,15 +1,16 @@
 // The card transactions screen's side of the card journal: reading a reply of 5,000 rows as the
 // primary writes it and deriving what the list shows (the rows that have a bucket, the status filter,
 // the four counts), goal under 20 ms; a change of the status filter over rows already read, goal under
-// 2 ms. Three floors over the same bytes: BM_CardJournalReplyFloor parses them into a JSON tree,
-// BM_CardJournalStreamFloor runs the library's stream parser with a handler that keeps nothing (what
-// the read, which stands on that parser, cannot go below), and BM_CardJournalMemoryFloor only passes
-// over them once (the memory's speed). Each reports "p50_ms" and "p99_ms".
+// 2 ms. The read's floor is the JSON parser's own parse of the same bytes, measured beside it in the
+// same iterations ("floor_p50_ms"; the goal is also at most twice that, "x_floor"); BM_CardJournalFloor
+// is that parse alone and BM_CardJournalMemoryFloor only passes over the bytes once (the memory's
+// speed). Each reports "p50_ms" and "p99_ms".
 
 #include "features/card_transactions/data/card_transaction_dto.h"
 #include "support/smoke.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <QDateTime>
 
@@ -114,50 +115,46 @@ void timed(benchmark::State& state, Work work) {
     report(state, ms);
 }
 
+// The parser's own parse of the bytes into its document, with a parser kept from one read to the next
+// as the reader keeps its own.
+bool floorParse(simdjson::dom::parser& parser, const std::string& body) {
+    simdjson::dom::element root;
+    if (parser.parse(body.data(), body.size(), true).get(root) != simdjson::SUCCESS)
+        return false;
+    benchmark::DoNotOptimize(root);
+    return true;
+}
+
 void BM_CardJournalReadAndDerive(benchmark::State& state) {
     const std::string& body = reply();
-    timed(state, [&] {
+    simdjson::dom::parser parser;
+    std::vector<double> floor;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto begin = std::chrono::steady_clock::now();
+        if (!floorParse(parser, body))
+            state.SkipWithError("the reply did not parse");
+        floor.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        begin = std::chrono::steady_clock::now();
         const CardTransactionsResult result = CardTransactionsResult::parse(body);
         const Visible v = visibleRows(result.transactions, std::nullopt);
         benchmark::DoNotOptimize(v.counts.count);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
         if (result.transactions.size() != static_cast<std::size_t>(kJournalRows))
             state.SkipWithError("the reply did not read whole");
-    });
+    }
+    std::sort(floor.begin(), floor.end());
+    const double floorP50 = floor[floor.size() / 2];
+    report(state, ms);
+    state.counters["floor_p50_ms"] = floorP50;
+    state.counters["x_floor"] = state.counters["p50_ms"] / floorP50;
 }
 
-void BM_CardJournalReplyFloor(benchmark::State& state) {
+void BM_CardJournalFloor(benchmark::State& state) {
     const std::string& body = reply();
+    simdjson::dom::parser parser;
     timed(state, [&] {
-        const auto parsed = nlohmann::ordered_json::parse(body);
-        benchmark::DoNotOptimize(parsed.size());
-    });
-}
-
-// The library's stream parser over the same reply with a handler that keeps nothing: the least any
-// read through it costs.
-struct IgnoreAll : nlohmann::json_sax<nlohmann::ordered_json> {
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-};
-
-void BM_CardJournalStreamFloor(benchmark::State& state) {
-    const std::string& body = reply();
-    timed(state, [&] {
-        IgnoreAll handler;
-        const bool whole = nlohmann::ordered_json::sax_parse(body, &handler);
-        benchmark::DoNotOptimize(whole);
-        if (!whole)
+        if (!floorParse(parser, body))
             state.SkipWithError("the reply did not parse");
     });
 }
@@ -192,8 +189,7 @@ void BM_CardJournalFilterChange(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_CardJournalReadAndDerive)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(60));
-BENCHMARK(BM_CardJournalReplyFloor)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(60));
-BENCHMARK(BM_CardJournalStreamFloor)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(60));
+BENCHMARK(BM_CardJournalFloor)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(60));
 BENCHMARK(BM_CardJournalMemoryFloor)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(60));
 BENCHMARK(BM_CardJournalFilterChange)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(200));
 

@@ -157,16 +157,18 @@ static void BM_SalesDetailDecode2000Rows(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        const models::Json parsed = models::Json::parse(body);
+        const models::JsonDocument parsed(body);
         parseNs += double(clock.nsecsElapsed());
         clock.restart();
-        const reports::SalesDetail read = reports::readSalesDetail(parsed);
+        const reports::SalesDetail read = reports::readSalesDetail(parsed.root());
         readNs += double(clock.nsecsElapsed());
         benchmark::DoNotOptimize(read.services.size());
     }
     state.counters["rows"] = double(detail.services.size() + detail.products.size() + detail.categories.size());
-    // The two halves: the reply's JSON text parsed, and the rows read from it.
+    // The two halves: the reply's JSON text parsed (the parser's own work, the floor), and the rows
+    // read from it; the goal is the whole at most twice the floor.
     state.counters["parse_ms"] = parseNs / 1e6 / double(state.iterations());
+    state.counters["x_floor"] = (parseNs + readNs) / parseNs;
     state.counters["read_ms"] = readNs / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_SalesDetailDecode2000Rows)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // server, through the device's client, and the router leaves the PIN screen.
 
 #include "app/boot/composition_root.h"
+#include "core/observability/obs_logger.h"
 #include "app/router/app_router.h"
 #include "shared/boot/staff_session_gate.h"
 #include "boot_fixture.h"
@@ -36,6 +37,19 @@ TEST(StaffSignInBoot, AMemberSignsInOnThePrimaryAndLeavesThePinScreen) {
     ASSERT_TRUE(test::waitFor(session->login("2468"), 20000));
     EXPECT_TRUE(root->staffSession()->signedIn()) << "the router's gate follows the session";
     EXPECT_TRUE(test::waitUntil([&] { return root->router()->path() != "/pin"; }));
+    // The log tells the sign-in in English, with the pages it moved between, and never the PIN.
+    std::vector<std::string> story;
+    for (const auto& b : root->logger()->recentBreadcrumbs()) {
+        EXPECT_EQ(b.dump().find("2468"), std::string::npos) << b.dump();
+        const std::string kind = b.value("kind", "");
+        if (kind == "user_action" || kind == "nav")
+            story.push_back(b.value("text", ""));
+    }
+    ASSERT_GE(story.size(), 4u);
+    EXPECT_EQ(story[0], "Opened PIN login");
+    EXPECT_EQ(story[1], "Submitted a staff PIN on PIN login");   // the wrong PIN
+    EXPECT_EQ(story[2], "Submitted a staff PIN on PIN login");
+    EXPECT_EQ(story[3].rfind("Went to ", 0), 0u) << story[3];
     test::waitFor(session->logout());
     EXPECT_TRUE(test::waitUntil([&] { return root->router()->path() == "/pin"; }));
     test::retire(std::move(root));

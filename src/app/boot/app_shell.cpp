@@ -2,7 +2,9 @@
 
 #include "features/settings/data/settings_providers.h"
 
+#include "app/boot/providers.h"
 #include "app/boot/startup_clock.h"
+#include "app/capture/tap_capture.h"
 #include "shared/boot/staff_session_gate.h"
 #include "app/theme/theme_controller.h"
 #include "core/device/device_preferences.h"
@@ -262,6 +264,7 @@ QCoro::Task<> AppShell::start() {
                 steps << step + u' ' + QString::number(ms) + QStringLiteral(" ms");
             qCInfo(lcShell).noquote() << "[startup] start-up done:" << steps.join(QStringLiteral(", "));
             setState(State::Running);
+            attachCapture();
             root_->router()->start();
         }
     } catch (...) {
@@ -312,6 +315,14 @@ void AppShell::watchWindow(QQuickWindow* window) {
     watched_ = window;
     if (window)
         window->installEventFilter(this);
+    attachCapture();
+}
+
+void AppShell::attachCapture() {
+    if (state_ != State::Running || !root_)
+        return;
+    if (capture::ObsTapCapture* taps = root_->context().readOr(providers::tapCapture, static_cast<capture::ObsTapCapture*>(nullptr)))
+        taps->attach(watched_);
 }
 
 bool AppShell::eventFilter(QObject* watched, QEvent* event) {

@@ -104,6 +104,8 @@ protected:
 
 private:
     void setState(State state);
+    // Hands the window on show to the capture of taps and input, once the application runs.
+    void attachCapture();
     void fail(std::exception_ptr error, bool database);
 
     QPointer<HostBridge> bridge_;

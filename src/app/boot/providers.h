@@ -18,6 +18,7 @@ class DeviceCertService;
 class DeviceKeypair;
 }
 namespace glimmerpad::obs {
+class ObsScreenContext;
 class ObsServices;
 class RemoteLogRequestStore;
 }
@@ -32,6 +33,10 @@ namespace glimmerpad::router {
 class AppRouter;
 class DialogHost;
 class OnboardingState;
+}
+
+namespace glimmerpad::capture {
+class ObsTapCapture;
 }
 
 namespace glimmerpad::boot {
@@ -56,6 +61,10 @@ inline constexpr Provider<network::DeviceCertService*> deviceCerts{"deviceCertsP
 inline constexpr Provider<network::ActionTokenService*> actionTokens{"actionTokensProvider"};
 inline constexpr Provider<obs::ObsServices*> obsServices{"obsServicesProvider"};
 inline constexpr Provider<obs::RemoteLogRequestStore*> remoteLogRequests{"remoteLogRequestsProvider"};
+// The English name of the router page on show, for the capture of taps, input and dialogs.
+inline constexpr Provider<obs::ObsScreenContext*> obsScreenContext{"obsScreenContextProvider"};
+// The capture of taps and text input, which the shell attaches to the root window once it runs.
+inline constexpr Provider<capture::ObsTapCapture*> tapCapture{"tapCaptureProvider"};
 // Starts a secondary's relay of its events to its primary; the relay is built once the network
 // clients exist, and nothing is relayed before.
 inline constexpr Provider<std::function<void()>> startLogRelay{"startLogRelayProvider"};

@@ -24,18 +24,26 @@ void DialogHost::detach(QObject* overlay) {
 void DialogHost::opened(QObject* dialog) {
     if (!dialog)
         return;
-    closed(dialog);
+    forget(dialog);
     dialogs_.emplace_back(dialog);
     connect(dialog, &QObject::destroyed, this, &DialogHost::openCountChanged);
     emit openCountChanged();
+    emit dialogOpened(dialog);
 }
 
-void DialogHost::closed(QObject* dialog) {
+bool DialogHost::forget(QObject* dialog) {
     const auto before = dialogs_.size();
     std::erase_if(dialogs_, [dialog](const QPointer<QObject>& d) { return d.isNull() || d == dialog; });
     std::erase_if(aside_, [dialog](const QPointer<QObject>& d) { return d.isNull() || d == dialog; });
-    if (dialogs_.size() != before)
+    return dialogs_.size() != before;
+}
+
+void DialogHost::closed(QObject* dialog) {
+    const bool wasOpen = std::find(dialogs_.begin(), dialogs_.end(), dialog) != dialogs_.end();
+    if (forget(dialog))
         emit openCountChanged();
+    if (wasOpen && dialog)
+        emit dialogClosed(dialog);
 }
 
 int DialogHost::openCount() const {
@@ -60,6 +68,8 @@ bool DialogHost::closeTop() {
         dialogs_.erase(std::next(it).base());
         closeDialog(top);
         emit openCountChanged();
+        if (top)
+            emit dialogClosed(top);
         return true;
     }
     return false;
@@ -94,6 +104,8 @@ int DialogHost::closeAll() {
             continue;
         ++count;
         closeDialog(top);
+        if (top)
+            emit dialogClosed(top);
     }
     emit openCountChanged();
     return count;

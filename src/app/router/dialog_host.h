@@ -46,8 +46,14 @@ public:
 signals:
     void mountedChanged();
     void openCountChanged();
+    // A dialog came onto the layer, or left it.
+    void dialogOpened(QObject* dialog);
+    void dialogClosed(QObject* dialog);
 
 private:
+    // Drops the dialog (and any that went away); true when the count changed.
+    bool forget(QObject* dialog);
+
     QPointer<QObject> overlay_;
     std::vector<QPointer<QObject>> dialogs_;
     std::vector<QPointer<QObject>> aside_;

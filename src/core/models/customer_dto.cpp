@@ -19,6 +19,11 @@ Json textArray(const QStringList& list) {
 } // namespace
 
 MembershipTierDto MembershipTierDto::fromJson(const Json& object) {
+    const JsonDocument document(object.dump());
+    return fromJson(document.root());
+}
+
+MembershipTierDto MembershipTierDto::fromJson(JsonView object) {
     json::requireObject(object, "tier");
     MembershipTierDto t;
     t.id = json::integer(object, "id");

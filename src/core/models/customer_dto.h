@@ -20,6 +20,8 @@ struct MembershipTierDto {
     QString colorHex;
     QString iconName;
 
+    static MembershipTierDto fromJson(JsonView object);
+    // The same over a tree, for the readers that still hold one.
     static MembershipTierDto fromJson(const Json& object);
     Json toJson() const;
     bool operator==(const MembershipTierDto&) const = default;

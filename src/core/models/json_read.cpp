@@ -362,5 +362,173 @@ void checkOptInteger(const Json& object, const char* key) { (void)optInteger(obj
 void checkInteger(const Json& object, const char* key) { (void)integer(object, key); }
 void checkDateTime(const Json& object, const char* key) { (void)dateTime(object, key); }
 
+// The rules over a parsed view, member for member those above.
+
+void requireObject(JsonView value, const char* what) {
+    if (!value.isObject())
+        throw JsonDecodeError(what, "must be an object");
+}
+
+std::int64_t integerOf(JsonView v, const char* key) {
+    switch (v.kind()) {
+    case JsonView::Kind::integer: return v.asInt64();
+    case JsonView::Kind::unsignedInteger: fail(key, "is out of range");
+    default: fail(key, "must be an integer");
+    }
+}
+
+std::int64_t wholeOf(JsonView v, const char* key) {
+    switch (v.kind()) {
+    case JsonView::Kind::integer:
+    case JsonView::Kind::unsignedInteger: return integerOf(v, key);
+    case JsonView::Kind::decimal: {
+        const double d = std::trunc(v.asDouble());
+        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
+            fail(key, "is out of range");
+        return static_cast<std::int64_t>(d);
+    }
+    default: fail(key, "must be a number");
+    }
+}
+
+double decimalOf(JsonView v, const char* key) {
+    if (!v.isNumber())
+        fail(key, "must be a number");
+    return v.asDouble();
+}
+
+Money moneyOf(JsonView v, const char* key) {
+    const auto cents = Money::fromDollars(decimalOf(v, key));
+    if (!cents)
+        fail(key, "is not an amount of money");
+    return *cents;
+}
+
+QString textOf(JsonView v, const char* key) {
+    if (!v.isText())
+        fail(key, "must be a text");
+    return qtext(v);
+}
+
+QDateTime dateTimeOf(JsonView v, const char* key) {
+    if (!v.isText())
+        fail(key, "must be a date-time text");
+    auto parsed = parseIsoDateTime(v.asText());
+    if (!parsed)
+        fail(key, "is not an ISO 8601 date-time");
+    return *parsed;
+}
+
+bool booleanOf(JsonView v, const char* key) {
+    if (v.isNull())
+        return false;
+    if (!v.isBoolean())
+        fail(key, "must be a boolean");
+    return v.asBool();
+}
+
+namespace {
+
+std::int64_t viewInstantMs(JsonView v, const char* key) {
+    if (!v.isText())
+        fail(key, "must be a date-time text");
+    const auto parsed = parseIsoInstantMs(v.asText());
+    if (!parsed)
+        fail(key, "is not an ISO 8601 date-time");
+    return *parsed;
+}
+
+JsonView requiredView(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    if (!v)
+        fail(key, "is required");
+    return *v;
+}
+
+} // namespace
+
+std::optional<std::int64_t> optInteger(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    return v ? std::optional(integerOf(*v, key)) : std::nullopt;
+}
+std::int64_t integer(JsonView object, const char* key) { return integerOf(requiredView(object, key), key); }
+
+std::optional<std::int64_t> optWhole(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    return v ? std::optional(wholeOf(*v, key)) : std::nullopt;
+}
+std::int64_t whole(JsonView object, const char* key) { return wholeOf(requiredView(object, key), key); }
+
+std::optional<double> optDecimal(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    return v ? std::optional(decimalOf(*v, key)) : std::nullopt;
+}
+double decimal(JsonView object, const char* key) { return decimalOf(requiredView(object, key), key); }
+
+std::optional<Money> optMoney(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    return v ? std::optional(moneyOf(*v, key)) : std::nullopt;
+}
+Money money(JsonView object, const char* key) { return moneyOf(requiredView(object, key), key); }
+
+std::optional<QString> optText(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    return v ? std::optional(textOf(*v, key)) : std::nullopt;
+}
+QString text(JsonView object, const char* key) { return textOf(requiredView(object, key), key); }
+
+bool flag(JsonView object, const char* key) {
+    const auto v = object.find(key);
+    return v && v->isBoolean() && v->asBool();
+}
+
+bool boolean(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    return v ? booleanOf(*v, key) : false;
+}
+
+std::optional<QDateTime> optDateTime(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    return v ? std::optional(dateTimeOf(*v, key)) : std::nullopt;
+}
+QDateTime dateTime(JsonView object, const char* key) { return dateTimeOf(requiredView(object, key), key); }
+
+std::optional<std::int64_t> optInstantMs(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    return v ? std::optional(viewInstantMs(*v, key)) : std::nullopt;
+}
+std::int64_t instantMs(JsonView object, const char* key) { return viewInstantMs(requiredView(object, key), key); }
+
+std::optional<QStringList> optTextList(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isList())
+        fail(key, "must be a list");
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(v->size()));
+    for (const JsonView element : v->elements()) {
+        if (!element.isText())
+            fail(key, "must hold only texts");
+        out.append(qtext(element));
+    }
+    return out;
+}
+
+void checkOptNumber(JsonView object, const char* key) { (void)optDecimal(object, key); }
+void checkNumber(JsonView object, const char* key) { (void)decimal(object, key); }
+void checkOptText(JsonView object, const char* key) {
+    const auto v = member(object, key);
+    if (v && !v->isText())
+        fail(key, "must be a text");
+}
+void checkText(JsonView object, const char* key) {
+    if (!requiredView(object, key).isText())
+        fail(key, "must be a text");
+}
+void checkOptInteger(JsonView object, const char* key) { (void)optInteger(object, key); }
+void checkInteger(JsonView object, const char* key) { (void)integer(object, key); }
+void checkDateTime(JsonView object, const char* key) { (void)dateTime(object, key); }
+
 } // namespace json
 } // namespace glimmerpad::models

@@ -1,6 +1,7 @@
 #pragma once
 
-// Reading rules of the client's JSON models. Absent means missing or JSON null.
+// Reading rules of the client's JSON models, over a parsed JsonView (json_view.h) and, for the readers
+// not yet moved to it, over a tree. Absent means missing or JSON null.
 //  integer      a JSON integer; 12.0 or any other kind fails
 //  whole number any JSON number, truncated toward zero
 //  decimal      any JSON number, as a double
@@ -12,6 +13,7 @@
 //  date-time    ISO 8601 text; without a zone designator it is local time
 // Every failure is a JsonDecodeError naming the member path; nothing partial is returned.
 
+#include "core/models/json_view.h"
 #include "core/utils/money.h"
 
 #include <QDateTime>
@@ -137,24 +139,109 @@ std::vector<T> list(const Json& object, const char* key, bool required = false) 
     return out;
 }
 
-// A reply body that is a list of objects, each read by T::fromJson: a blank body or `null` is an
-// empty list, anything else that is no list fails naming `what`, and one bad element fails the whole
-// read naming its place ("packages[2].id").
+// The same rules over a parsed view.
+
+// The member, or none when absent (missing or null).
+inline std::optional<JsonView> member(JsonView object, const char* key) {
+    auto found = object.find(key);
+    if (found && found->isNull())
+        return std::nullopt;
+    return found;
+}
+
+void requireObject(JsonView value, const char* what);
+
+std::optional<std::int64_t> optInteger(JsonView object, const char* key);
+std::int64_t integer(JsonView object, const char* key);
+
+std::optional<std::int64_t> optWhole(JsonView object, const char* key);
+std::int64_t whole(JsonView object, const char* key);
+
+std::optional<double> optDecimal(JsonView object, const char* key);
+double decimal(JsonView object, const char* key);
+
+std::optional<Money> optMoney(JsonView object, const char* key);
+Money money(JsonView object, const char* key);
+
+std::optional<QString> optText(JsonView object, const char* key);
+QString text(JsonView object, const char* key);
+
+bool flag(JsonView object, const char* key);
+bool boolean(JsonView object, const char* key);
+
+std::optional<QDateTime> optDateTime(JsonView object, const char* key);
+QDateTime dateTime(JsonView object, const char* key);
+std::optional<std::int64_t> optInstantMs(JsonView object, const char* key);
+std::int64_t instantMs(JsonView object, const char* key);
+
+std::optional<QStringList> optTextList(JsonView object, const char* key);
+
+void checkOptNumber(JsonView object, const char* key);
+void checkNumber(JsonView object, const char* key);
+void checkOptText(JsonView object, const char* key);
+void checkText(JsonView object, const char* key);
+void checkOptInteger(JsonView object, const char* key);
+void checkInteger(JsonView object, const char* key);
+void checkDateTime(JsonView object, const char* key);
+
+// Single values, for members found by other means and list elements; `key` names them in a failure.
+std::int64_t integerOf(JsonView value, const char* key);
+std::int64_t wholeOf(JsonView value, const char* key);
+double decimalOf(JsonView value, const char* key);
+Money moneyOf(JsonView value, const char* key);
+QString textOf(JsonView value, const char* key);
+QDateTime dateTimeOf(JsonView value, const char* key);
+bool booleanOf(JsonView value, const char* key);
+
+// A text of a view as a QString (the view must be a text).
+inline QString qtext(JsonView text) {
+    const std::string_view s = text.asText();
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Whether T::fromJson reads a view.
 template <class T>
-std::vector<T> decodeList(const std::string& body, const char* what) {
+concept ReadsView = requires(JsonView v) { T::fromJson(v); };
+
+template <class T>
+std::vector<T> list(JsonView object, const char* key, bool required = false) {
     std::vector<T> out;
-    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
+    const auto array = member(object, key);
+    if (!array) {
+        if (required)
+            fail(key, "is required");
         return out;
-    const Json array = Json::parse(body, nullptr, false);
-    if (array.is_null())
+    }
+    if (!array->isList())
+        fail(key, "must be a list");
+    out.reserve(array->size());
+    std::size_t index = 0;
+    for (const JsonView element : array->elements()) {
+        try {
+            if (!element.isObject())
+                throw JsonDecodeError("", "must be an object");
+            out.push_back(T::fromJson(element));
+        } catch (const JsonDecodeError& e) {
+            throw e.within(std::string(key) + "[" + std::to_string(index) + "]");
+        }
+        ++index;
+    }
+    return out;
+}
+
+// A list value read element by element by T::fromJson, failures named `what[i]`.
+template <class T>
+std::vector<T> listOf(JsonView array, const char* what) {
+    std::vector<T> out;
+    if (array.isNull())
         return out;
-    if (!array.is_array())
+    if (!array.isList())
         throw JsonDecodeError(what, "must be a list");
     out.reserve(array.size());
     std::size_t index = 0;
-    for (const Json& element : array) {
+    for (const JsonView element : array.elements()) {
         try {
-            if (!element.is_object())
+            if (!element.isObject())
                 throw JsonDecodeError("", "must be an object");
             out.push_back(T::fromJson(element));
         } catch (const JsonDecodeError& e) {
@@ -163,6 +250,65 @@ std::vector<T> decodeList(const std::string& body, const char* what) {
         ++index;
     }
     return out;
+}
+
+template <class T>
+std::optional<T> optObject(JsonView object, const char* key) {
+    const auto value = member(object, key);
+    if (!value)
+        return std::nullopt;
+    if (!value->isObject())
+        fail(key, "must be an object");
+    try {
+        return T::fromJson(*value);
+    } catch (const JsonDecodeError& e) {
+        throw e.within(key);
+    }
+}
+
+// A reply body that must be one object, read by T::fromJson; text that is no JSON or no object fails
+// naming `what`.
+template <class T>
+T decodeObject(std::string_view body, const char* what) {
+    const JsonDocument document(body, what);
+    if (!document.root().isObject())
+        throw JsonDecodeError(what, "must be an object");
+    return T::fromJson(document.root());
+}
+
+// A reply body that is a list of objects, each read by T::fromJson: a blank body or `null` is an
+// empty list, anything else that is no list fails naming `what`, and one bad element fails the whole
+// read naming its place ("packages[2].id").
+template <class T>
+std::vector<T> decodeList(const std::string& body, const char* what) {
+    std::vector<T> out;
+    if (isBlankJsonText(body))
+        return out;
+    if constexpr (ReadsView<T>) {
+        const auto document = JsonDocument::tryParse(body);
+        if (!document)
+            throw JsonDecodeError(what, "must be a list");
+        return listOf<T>(document->root(), what);
+    } else {
+        const Json array = Json::parse(body, nullptr, false);
+        if (array.is_null())
+            return out;
+        if (!array.is_array())
+            throw JsonDecodeError(what, "must be a list");
+        out.reserve(array.size());
+        std::size_t index = 0;
+        for (const Json& element : array) {
+            try {
+                if (!element.is_object())
+                    throw JsonDecodeError("", "must be an object");
+                out.push_back(T::fromJson(element));
+            } catch (const JsonDecodeError& e) {
+                throw e.within(std::string(what) + "[" + std::to_string(index) + "]");
+            }
+            ++index;
+        }
+        return out;
+    }
 }
 
 // A nested object read by T::fromJson, none when absent.

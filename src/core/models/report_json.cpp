@@ -10,7 +10,7 @@
 
 namespace glimmerpad::reports {
 
-using models::Json;
+using models::JsonView;
 
 namespace {
 
@@ -33,58 +33,58 @@ namespace j = models::json;
 using models::JsonDecodeError;
 
 // A report's figures are sums: read within what whole cents hold, not within the single amount's bound.
-Money rdMoney(const Json& o, const char* key) {
+Money rdMoney(JsonView o, const char* key) {
     return j::money(o, key);
 }
-std::optional<Money> rdOptMoney(const Json& o, const char* key) {
+std::optional<Money> rdOptMoney(JsonView o, const char* key) {
     return j::optMoney(o, key);
 }
-Money rdMoneyOr0(const Json& o, const char* key) {
+Money rdMoneyOr0(JsonView o, const char* key) {
     return rdOptMoney(o, key).value_or(Money());
 }
-std::int64_t rdWhole(const Json& o, const char* key) {
+std::int64_t rdWhole(JsonView o, const char* key) {
     return j::whole(o, key);
 }
-std::optional<std::int64_t> rdOptWhole(const Json& o, const char* key) {
+std::optional<std::int64_t> rdOptWhole(JsonView o, const char* key) {
     return j::optWhole(o, key);
 }
-std::int64_t rdWholeOr0(const Json& o, const char* key) {
+std::int64_t rdWholeOr0(JsonView o, const char* key) {
     return rdOptWhole(o, key).value_or(0);
 }
-InstantMs rdInstant(const Json& o, const char* key) {
+InstantMs rdInstant(JsonView o, const char* key) {
     return j::instantMs(o, key);
 }
-std::optional<InstantMs> rdOptInstant(const Json& o, const char* key) {
+std::optional<InstantMs> rdOptInstant(JsonView o, const char* key) {
     return j::optInstantMs(o, key);
 }
-std::string txt(const Json& o, const char* key) {
+std::string txt(JsonView o, const char* key) {
     return j::text(o, key).toStdString();
 }
-std::optional<std::string> optTxt(const Json& o, const char* key) {
+std::optional<std::string> optTxt(JsonView o, const char* key) {
     const auto t = j::optText(o, key);
     return t ? std::optional<std::string>(t->toStdString()) : std::nullopt;
 }
-double num(const Json& o, const char* key) {
+double num(JsonView o, const char* key) {
     return j::decimal(o, key);
 }
-std::optional<double> optNum(const Json& o, const char* key) {
+std::optional<double> optNum(JsonView o, const char* key) {
     return j::optDecimal(o, key);
 }
-std::optional<bool> optBool(const Json& o, const char* key) {
-    const Json* v = j::member(o, key);
-    if (v == nullptr)
+std::optional<bool> optBool(JsonView o, const char* key) {
+    const auto v = j::member(o, key);
+    if (!v)
         return std::nullopt;
-    if (!v->is_boolean())
+    if (!v->isBoolean())
         j::fail(key, "must be a boolean");
-    return v->get<bool>();
+    return v->asBool();
 }
 
 // A required nested object read with `read`; a failure inside names the member ("cash.expectedCash").
-template <class Read> auto nested(const Json& o, const char* key, Read read) {
-    const Json* v = j::member(o, key);
-    if (v == nullptr)
+template <class Read> auto nested(JsonView o, const char* key, Read read) {
+    const auto v = j::member(o, key);
+    if (!v)
         j::fail(key, "is required");
-    if (!v->is_object())
+    if (!v->isObject())
         j::fail(key, "must be an object");
     try {
         return read(*v);
@@ -94,9 +94,9 @@ template <class Read> auto nested(const Json& o, const char* key, Read read) {
 }
 
 // A required list member, each element an object read with `read`.
-template <class T, class Read> std::vector<T> listOf(const Json& o, const char* key, Read read) {
-    const Json* v = j::member(o, key);
-    if (v == nullptr)
+template <class T, class Read> std::vector<T> listOf(JsonView o, const char* key, Read read) {
+    const auto v = j::member(o, key);
+    if (!v)
         j::fail(key, "is required");
     try {
         return readRows<T>(*v, read);
@@ -104,16 +104,16 @@ template <class T, class Read> std::vector<T> listOf(const Json& o, const char* 
         throw e.within(key);
     }
 }
-template <class T, class Read> std::vector<T> optListOf(const Json& o, const char* key, Read read) {
+template <class T, class Read> std::vector<T> optListOf(JsonView o, const char* key, Read read) {
     return j::member(o, key) ? listOf<T>(o, key, read) : std::vector<T>{};
 }
 
-CustomerTopRow readCustomerTopRow(const Json& b) {
+CustomerTopRow readCustomerTopRow(JsonView b) {
     return {rdWhole(b, "id"), txt(b, "name"), rdWhole(b, "visitCount"), rdMoney(b, "spend"),
             rdOptInstant(b, "lastVisitAt")};
 }
 
-GiftCardTopRow readGiftCardTopRow(const Json& b) {
+GiftCardTopRow readGiftCardTopRow(JsonView b) {
     GiftCardTopRow r;
     r.id = rdWhole(b, "id");
     r.code = txt(b, "code");
@@ -124,17 +124,17 @@ GiftCardTopRow readGiftCardTopRow(const Json& b) {
     return r;
 }
 
-EgiftReportSummary readEgift(const Json& b) {
+EgiftReportSummary readEgift(JsonView b) {
     return {rdWholeOr0(b, "redeemedCents"), rdWholeOr0(b, "returnedCents"), rdWholeOr0(b, "pendingCents"),
             rdWholeOr0(b, "failedCents"), rdWholeOr0(b, "paidOutCashCents")};
 }
 
-ServiceSalesRow readServiceSalesRow(const Json& b) {
+ServiceSalesRow readServiceSalesRow(JsonView b) {
     return {rdWhole(b, "serviceId"), txt(b, "name"),     rdWhole(b, "count"),
             rdMoney(b, "revenue"),   num(b, "fraction"), optBool(b, "inclAdjustments").value_or(false)};
 }
 
-ProductSalesRow readProductSalesRow(const Json& b) {
+ProductSalesRow readProductSalesRow(JsonView b) {
     ProductSalesRow r;
     r.productId = rdWhole(b, "productId");
     r.name = txt(b, "name");
@@ -147,7 +147,7 @@ ProductSalesRow readProductSalesRow(const Json& b) {
     return r;
 }
 
-CategorySalesRow readCategorySalesRow(const Json& b) {
+CategorySalesRow readCategorySalesRow(JsonView b) {
     return {rdWhole(b, "categoryId"),
             txt(b, "name"),
             txt(b, "type"),
@@ -461,7 +461,7 @@ OrderedJson toJson(const SessionZReport& v) {
     return o;
 }
 
-RevenueSummary readRevenueSummary(const Json& b) {
+RevenueSummary readRevenueSummary(JsonView b) {
     RevenueSummary r;
     r.grossSales = rdMoney(b, "grossSales");
     r.discounts = rdMoney(b, "discounts");
@@ -490,7 +490,7 @@ RevenueSummary readRevenueSummary(const Json& b) {
     return r;
 }
 
-PaymentMethodRow readPaymentMethodRow(const Json& b) {
+PaymentMethodRow readPaymentMethodRow(JsonView b) {
     PaymentMethodRow r;
     r.method = txt(b, "method");
     r.count = rdWhole(b, "count");
@@ -502,7 +502,7 @@ PaymentMethodRow readPaymentMethodRow(const Json& b) {
     return r;
 }
 
-StaffEarningsRow readStaffEarningsRow(const Json& b) {
+StaffEarningsRow readStaffEarningsRow(JsonView b) {
     StaffEarningsRow r;
     r.staffId = rdWhole(b, "staffId");
     r.staffName = txt(b, "staffName");
@@ -524,24 +524,24 @@ StaffEarningsRow readStaffEarningsRow(const Json& b) {
     return r;
 }
 
-StaffEarningsDetail readStaffEarningsDetail(const Json& b) {
+StaffEarningsDetail readStaffEarningsDetail(JsonView b) {
     StaffEarningsDetail d;
     d.staffId = rdWhole(b, "staffId");
     d.staffName = txt(b, "staffName");
-    d.groups = listOf<StaffEarningsTicketGroup>(b, "groups", [](const Json& g) {
+    d.groups = listOf<StaffEarningsTicketGroup>(b, "groups", [](JsonView g) {
         StaffEarningsTicketGroup group;
         group.ticketId = rdWhole(g, "ticketId");
         group.orderNumber = rdOptWhole(g, "orderNumber");
         group.sessionNumber = rdOptWhole(g, "sessionNumber");
         group.saleDate = rdInstant(g, "saleDate");
-        group.lines = listOf<StaffEarningsLine>(g, "lines", [](const Json& l) {
+        group.lines = listOf<StaffEarningsLine>(g, "lines", [](JsonView l) {
             return StaffEarningsLine{txt(l, "serviceName"),    rdMoney(l, "price"),
                                      num(l, "ratio"),          num(l, "commissionRate"),
                                      rdMoney(l, "commission"), rdMoneyOr0(l, "commissionDiscount")};
         });
         group.tipShare = rdMoney(g, "tipShare");
         group.subtotal = rdMoney(g, "subtotal");
-        group.refundLines = optListOf<StaffEarningsRefundLine>(g, "refundLines", [](const Json& r) {
+        group.refundLines = optListOf<StaffEarningsRefundLine>(g, "refundLines", [](JsonView r) {
             return StaffEarningsRefundLine{
                 txt(r, "serviceName"), rdMoney(r, "refundedAmount"),     num(r, "commissionRate"),
                 num(r, "ratio"),       rdMoney(r, "reversedCommission"), rdInstant(r, "refundedAt")};
@@ -554,11 +554,11 @@ StaffEarningsDetail readStaffEarningsDetail(const Json& b) {
     return d;
 }
 
-AttendanceRow readAttendanceRow(const Json& b) {
+AttendanceRow readAttendanceRow(JsonView b) {
     return {rdWhole(b, "staffId"), txt(b, "staffName"), rdWhole(b, "totalMinutes"), rdWhole(b, "shiftCount")};
 }
 
-LaborCostRow readLaborCostRow(const Json& b) {
+LaborCostRow readLaborCostRow(JsonView b) {
     LaborCostRow r;
     r.staffId = rdWhole(b, "staffId");
     r.staffName = txt(b, "staffName");
@@ -572,7 +572,7 @@ LaborCostRow readLaborCostRow(const Json& b) {
     return r;
 }
 
-SalesDetail readSalesDetail(const Json& b) {
+SalesDetail readSalesDetail(JsonView b) {
     SalesDetail d;
     d.services = listOf<ServiceSalesRow>(b, "services", readServiceSalesRow);
     d.products = listOf<ProductSalesRow>(b, "products", readProductSalesRow);
@@ -581,12 +581,12 @@ SalesDetail readSalesDetail(const Json& b) {
     return d;
 }
 
-DiscountSummary readDiscountSummary(const Json& b) {
+DiscountSummary readDiscountSummary(JsonView b) {
     return {rdMoney(b, "totalDiscount"), rdMoney(b, "manualDiscount"), rdMoney(b, "couponDiscount"),
             rdMoneyOr0(b, "cashDiscount"), rdWhole(b, "ticketsWithDiscount")};
 }
 
-GiftCardSummary readGiftCardSummary(const Json& b) {
+GiftCardSummary readGiftCardSummary(JsonView b) {
     GiftCardSummary s;
     s.issuedAmount = rdMoney(b, "issuedAmount");
     s.redeemedAmount = rdMoney(b, "redeemedAmount");
@@ -597,17 +597,17 @@ GiftCardSummary readGiftCardSummary(const Json& b) {
     s.topCards = listOf<GiftCardTopRow>(b, "topCards", readGiftCardTopRow);
     s.purchaseRefundedAmount = rdMoneyOr0(b, "purchaseRefundedAmount");
     s.promoBonusClawbackAmount = rdMoneyOr0(b, "promoBonusClawbackAmount");
-    if (const Json* egift = j::member(b, "egift"); egift != nullptr && egift->is_object())
+    if (const auto egift = j::member(b, "egift"); egift && egift->isObject())
         s.egift = nested(b, "egift", readEgift);
     return s;
 }
 
-LoyaltySummary readLoyaltySummary(const Json& b) {
+LoyaltySummary readLoyaltySummary(JsonView b) {
     return {rdWhole(b, "earnedPoints"), rdWhole(b, "redeemedPoints"), rdMoney(b, "redeemedValue"),
             rdWhole(b, "activeMembers")};
 }
 
-CustomerAnalytics readCustomerAnalytics(const Json& b) {
+CustomerAnalytics readCustomerAnalytics(JsonView b) {
     CustomerAnalytics a;
     a.newCount = rdWhole(b, "newCount");
     a.activeCount = rdWhole(b, "activeCount");
@@ -618,7 +618,7 @@ CustomerAnalytics readCustomerAnalytics(const Json& b) {
     return a;
 }
 
-AppointmentStats readAppointmentStats(const Json& b) {
+AppointmentStats readAppointmentStats(JsonView b) {
     AppointmentStats s;
     s.scheduled = rdWhole(b, "scheduled");
     s.checkedIn = rdWhole(b, "checkedIn");
@@ -632,7 +632,7 @@ AppointmentStats readAppointmentStats(const Json& b) {
     return s;
 }
 
-ResourceUtilizationRow readResourceUtilizationRow(const Json& b) {
+ResourceUtilizationRow readResourceUtilizationRow(JsonView b) {
     return {rdWhole(b, "id"),
             txt(b, "name"),
             txt(b, "type"),
@@ -642,11 +642,11 @@ ResourceUtilizationRow readResourceUtilizationRow(const Json& b) {
             num(b, "utilizationPct")};
 }
 
-VoidedTicketsSummary readVoidedTicketsSummary(const Json& b) {
+VoidedTicketsSummary readVoidedTicketsSummary(JsonView b) {
     VoidedTicketsSummary s;
     s.count = rdWhole(b, "count");
     s.totalAmount = rdMoney(b, "totalAmount");
-    s.tickets = listOf<VoidedTicketRow>(b, "tickets", [](const Json& t) {
+    s.tickets = listOf<VoidedTicketRow>(b, "tickets", [](JsonView t) {
         return VoidedTicketRow{
             rdWhole(t, "id"),    rdOptWhole(t, "orderNumber"), rdInstant(t, "voidedAt"),      rdMoney(t, "amount"),
             optTxt(t, "reason"), optTxt(t, "customerName"),    rdOptWhole(t, "sessionNumber")};
@@ -654,17 +654,17 @@ VoidedTicketsSummary readVoidedTicketsSummary(const Json& b) {
     return s;
 }
 
-SessionZReport readSessionZReport(const Json& b) {
+SessionZReport readSessionZReport(JsonView b) {
     SessionZReport z;
     z.sessionId = rdWhole(b, "sessionId");
     z.status = txt(b, "status");
     z.businessDate = txt(b, "businessDate");
     z.openedAt = rdInstant(b, "openedAt");
     z.closedAt = rdOptInstant(b, "closedAt");
-    z.revenue = nested(b, "revenue", [](const Json& r) { return readRevenueSummary(r); });
+    z.revenue = nested(b, "revenue", [](JsonView r) { return readRevenueSummary(r); });
     z.paymentMethods = listOf<PaymentMethodRow>(b, "paymentMethods", readPaymentMethodRow);
     z.staffEarnings = listOf<StaffEarningsRow>(b, "staffEarnings", readStaffEarningsRow);
-    nested(b, "cash", [&z](const Json& cash) {
+    nested(b, "cash", [&z](JsonView cash) {
         z.startingFloat = rdOptMoney(cash, "startingFloat");
         z.expectedCash = rdMoney(cash, "expectedCash");
         z.countedCash = rdOptMoney(cash, "countedCash");
@@ -685,19 +685,19 @@ SessionZReport readSessionZReport(const Json& b) {
     return z;
 }
 
-AttendanceEntry readAttendanceEntry(const Json& b) {
+AttendanceEntry readAttendanceEntry(JsonView b) {
     AttendanceEntry e;
     e.clockedInAt = rdInstant(b, "clockedInAt");
     e.clockedOutAt = rdOptInstant(b, "clockedOutAt");
     e.minutes = rdWhole(b, "minutes");
-    if (j::member(b, "open") == nullptr)
+    if (!j::member(b, "open"))
         j::fail("open", "is required");
     e.open = j::boolean(b, "open");
     e.adjusted = j::boolean(b, "adjusted");
     return e;
 }
 
-ForfeitedDepositRow readForfeitedDepositRow(const Json& b) {
+ForfeitedDepositRow readForfeitedDepositRow(JsonView b) {
     ForfeitedDepositRow r;
     r.createdAt = rdInstant(b, "createdAt");
     r.kind = txt(b, "kind");
@@ -710,7 +710,7 @@ ForfeitedDepositRow readForfeitedDepositRow(const Json& b) {
 
 namespace {
 
-PackageLiabilityRow readPackageLiabilityRow(const Json& o) {
+PackageLiabilityRow readPackageLiabilityRow(JsonView o) {
     PackageLiabilityRow r;
     r.cardId = rdWhole(o, "cardId");
     r.customerId = rdWhole(o, "customerId");
@@ -729,178 +729,9 @@ PackageLiabilityRow readPackageLiabilityRow(const Json& o) {
     return r;
 }
 
-// The package liability read while the text streams by. The top object's members stand as they
-// would in the document, except that the two lists of packages are read element by element: each
-// package is gathered into one small object of its members, which is read by the same rules as soon
-// as it closes and then emptied for the next. A container a member holds, where none is read, stands
-// as an empty one of its kind (the rules only refuse it). The first failing package of each list is
-// kept and fails the read in the order the document's reader meets it.
-class PackageLiabilityStream final : public nlohmann::json_sax<Json> {
-public:
-    PackageLiabilitySummary finish() {
-        if (!top_.is_object())
-            throw JsonDecodeError("", "must be an object");
-        for (PackageList* list : {&rows_, &expiredRows_}) {
-            (void)listOf<PackageLiabilityRow>(top_, list->key, readPackageLiabilityRow);
-            if (list->failure)
-                std::rethrow_exception(list->failure);
-        }
-        PackageLiabilitySummary s = readPackageLiabilitySummary(top_);
-        s.rows = std::move(rows_.rows);
-        s.expiredRows = std::move(expiredRows_.rows);
-        return s;
-    }
-
-    bool null() override { return scalar(Json(nullptr)); }
-    bool boolean(bool value) override { return scalar(Json(value)); }
-    bool number_integer(Json::number_integer_t value) override { return scalar(Json(value)); }
-    bool number_unsigned(Json::number_unsigned_t value) override { return scalar(Json(value)); }
-    bool number_float(Json::number_float_t value, const Json::string_t&) override { return scalar(Json(value)); }
-    bool string(Json::string_t& value) override { return scalar(Json(std::move(value))); }
-    bool binary(Json::binary_t& value) override { return scalar(Json(Json::binary_t(value))); }
-
-    bool start_object(std::size_t) override { return open(Json::object()); }
-    bool start_array(std::size_t) override { return open(Json::array()); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-
-    bool key(Json::string_t& name) override {
-        if (depth_ == 1) {
-            topList_ = name == rows_.key ? &rows_ : name == expiredRows_.key ? &expiredRows_ : nullptr;
-            slot_ = &member(top_, std::move(name));
-        } else if (depth_ == 3 && list_ && inRow_) {
-            slot_ = &rowMember(std::move(name));
-        }
-        return true;
-    }
-
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-private:
-    struct PackageList {
-        const char* key;
-        std::vector<PackageLiabilityRow> rows;
-        std::exception_ptr failure;
-        std::size_t index = 0;
-    };
-
-    static Json& member(Json& object, Json::string_t&& name) {
-        const auto it = object.find(name);
-        return it != object.end() ? *it : object[std::move(name)];
-    }
-
-    // The packages of one reply name their members in the same order: the member after the one
-    // before is looked at first.
-    Json& rowMember(Json::string_t&& name) {
-        Json::object_t& members = row_.get_ref<Json::object_t&>();
-        const auto at = [&members](std::size_t i) { return members.begin() + static_cast<std::ptrdiff_t>(i); };
-        if (nextMember_ >= members.size() || at(nextMember_)->first != name) {
-            nextMember_ = 0;
-            while (nextMember_ < members.size() && at(nextMember_)->first != name)
-                ++nextMember_;
-            if (nextMember_ == members.size())
-                members.emplace_back(std::move(name), nullptr);
-        }
-        return at(nextMember_++)->second;
-    }
-
-    // A value where the reader keeps one: a member of the top object or of a package, the top
-    // object itself; an element of a list is a package or a failure.
-    bool scalar(Json value) {
-        if (depth_ == 0) {
-            top_ = std::move(value);
-        } else if (depth_ == 1 && top_.is_object()) {
-            topValue(std::move(value));
-        } else if (depth_ == 2 && list_) {
-            elementIsNoObject();
-        } else if (depth_ == 3 && list_ && inRow_) {
-            *slot_ = std::move(value);
-        }
-        return true;
-    }
-
-    // A member of the top object; a list named again replaces the one before, as in the document.
-    void topValue(Json value) {
-        if (topList_) {
-            topList_->rows.clear();
-            topList_->failure = nullptr;
-        }
-        *slot_ = std::move(value);
-    }
-
-    bool open(Json empty) {
-        const bool isArray = empty.is_array();
-        if (depth_ == 0) {
-            top_ = std::move(empty);
-        } else if (depth_ == 1 && top_.is_object()) {
-            topValue(std::move(empty));
-            if (isArray && topList_) {
-                list_ = topList_;
-                list_->index = 0;
-            }
-        } else if (depth_ == 2 && list_) {
-            if (isArray) {
-                elementIsNoObject();
-            } else {
-                inRow_ = true;
-                nextMember_ = 0;
-                for (auto& member : row_.get_ref<Json::object_t&>())
-                    member.second = nullptr;
-            }
-        } else if (depth_ == 3 && list_ && inRow_) {
-            *slot_ = std::move(empty);
-        }
-        ++depth_;
-        return true;
-    }
-
-    bool close() {
-        --depth_;
-        if (depth_ == 2 && list_ && inRow_) {
-            inRow_ = false;
-            readRow();
-        } else if (depth_ == 1) {
-            list_ = nullptr;
-        }
-        return true;
-    }
-
-    void readRow() {
-        if (!list_->failure) {
-            try {
-                list_->rows.push_back(readPackageLiabilityRow(row_));
-            } catch (const JsonDecodeError& e) {
-                fail(e);
-            }
-        }
-        ++list_->index;
-    }
-
-    void elementIsNoObject() {
-        if (!list_->failure)
-            fail(JsonDecodeError("", "must be an object"));
-        ++list_->index;
-    }
-
-    void fail(const JsonDecodeError& e) {
-        list_->failure = std::make_exception_ptr(e.within("[" + std::to_string(list_->index) + "]").within(list_->key));
-    }
-
-    Json top_;
-    Json row_ = Json::object();
-    Json* slot_ = nullptr;
-    std::size_t nextMember_ = 0;
-    PackageList rows_{"rows", {}, nullptr, 0};
-    PackageList expiredRows_{"expiredRows", {}, nullptr, 0};
-    PackageList* topList_ = nullptr;
-    PackageList* list_ = nullptr;
-    bool inRow_ = false;
-    int depth_ = 0;
-};
-
 } // namespace
 
-PackageLiabilitySummary readPackageLiabilitySummary(const Json& b) {
+PackageLiabilitySummary readPackageLiabilitySummary(JsonView b) {
     PackageLiabilitySummary s;
     s.rows = listOf<PackageLiabilityRow>(b, "rows", readPackageLiabilityRow);
     s.expiredRows = listOf<PackageLiabilityRow>(b, "expiredRows", readPackageLiabilityRow);
@@ -912,10 +743,11 @@ PackageLiabilitySummary readPackageLiabilitySummary(const Json& b) {
 }
 
 PackageLiabilitySummary decodePackageLiabilitySummary(const std::string& body) {
-    PackageLiabilityStream stream;
-    if (!Json::sax_parse(body, &stream))
+    const auto document = models::JsonDocument::tryParse(body);
+    if (!document)
         throw JsonDecodeError("", "is no JSON");
-    return stream.finish();
+    j::requireObject(document->root(), "");
+    return readPackageLiabilitySummary(document->root());
 }
 
 } // namespace glimmerpad::reports

@@ -47,41 +47,40 @@ template <class T> OrderedJson toJsonArray(const std::vector<T>& rows) {
 
 // Readers: a required member that is missing, null or of the wrong kind fails; a member the figures
 // gained later reads as 0 (or empty) when missing.
-RevenueSummary readRevenueSummary(const models::Json& object);
-PaymentMethodRow readPaymentMethodRow(const models::Json& object);
-StaffEarningsRow readStaffEarningsRow(const models::Json& object);
-StaffEarningsDetail readStaffEarningsDetail(const models::Json& object);
-AttendanceRow readAttendanceRow(const models::Json& object);
-AttendanceEntry readAttendanceEntry(const models::Json& object);
-LaborCostRow readLaborCostRow(const models::Json& object);
-SalesDetail readSalesDetail(const models::Json& object);
-DiscountSummary readDiscountSummary(const models::Json& object);
-GiftCardSummary readGiftCardSummary(const models::Json& object);
-LoyaltySummary readLoyaltySummary(const models::Json& object);
-PackageLiabilitySummary readPackageLiabilitySummary(const models::Json& object);
-// The same read from the reply's text as it streams by, without building the whole document: the
-// liability of a large store holds thousands of customer packages. The rules and the failures are
-// those of readPackageLiabilitySummary; a text that is no JSON fails as "is no JSON", one that is no
-// object as "must be an object".
+RevenueSummary readRevenueSummary(models::JsonView object);
+PaymentMethodRow readPaymentMethodRow(models::JsonView object);
+StaffEarningsRow readStaffEarningsRow(models::JsonView object);
+StaffEarningsDetail readStaffEarningsDetail(models::JsonView object);
+AttendanceRow readAttendanceRow(models::JsonView object);
+AttendanceEntry readAttendanceEntry(models::JsonView object);
+LaborCostRow readLaborCostRow(models::JsonView object);
+SalesDetail readSalesDetail(models::JsonView object);
+DiscountSummary readDiscountSummary(models::JsonView object);
+GiftCardSummary readGiftCardSummary(models::JsonView object);
+LoyaltySummary readLoyaltySummary(models::JsonView object);
+PackageLiabilitySummary readPackageLiabilitySummary(models::JsonView object);
+// The same read from the reply's text: the rules and the failures are those of
+// readPackageLiabilitySummary; a text that is no JSON fails as "is no JSON", one that is no object as
+// "must be an object".
 PackageLiabilitySummary decodePackageLiabilitySummary(const std::string& body);
-CustomerAnalytics readCustomerAnalytics(const models::Json& object);
-AppointmentStats readAppointmentStats(const models::Json& object);
-ResourceUtilizationRow readResourceUtilizationRow(const models::Json& object);
-VoidedTicketsSummary readVoidedTicketsSummary(const models::Json& object);
-ForfeitedDepositRow readForfeitedDepositRow(const models::Json& object);
-SessionZReport readSessionZReport(const models::Json& object);
+CustomerAnalytics readCustomerAnalytics(models::JsonView object);
+AppointmentStats readAppointmentStats(models::JsonView object);
+ResourceUtilizationRow readResourceUtilizationRow(models::JsonView object);
+VoidedTicketsSummary readVoidedTicketsSummary(models::JsonView object);
+ForfeitedDepositRow readForfeitedDepositRow(models::JsonView object);
+SessionZReport readSessionZReport(models::JsonView object);
 
 // A JSON list whose every element is an object read with `read`, in order; a failing element fails
 // the whole list naming its place ("[2].amount").
-template <class T, class Read> std::vector<T> readRows(const models::Json& list, Read read) {
-    if (!list.is_array())
+template <class T, class Read> std::vector<T> readRows(models::JsonView list, Read read) {
+    if (!list.isList())
         throw models::JsonDecodeError("", "must be a list");
     std::vector<T> out;
     out.reserve(list.size());
     std::size_t index = 0;
-    for (const models::Json& element : list) {
+    for (const models::JsonView element : list.elements()) {
         try {
-            if (!element.is_object())
+            if (!element.isObject())
                 throw models::JsonDecodeError("", "must be an object");
             out.push_back(read(element));
         } catch (const models::JsonDecodeError& e) {

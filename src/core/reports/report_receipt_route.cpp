@@ -65,45 +65,46 @@ HttpResponse ReportHandler::receipt(HttpRequest& q) {
         if (!body.has("data") || body.json().at("data").is_array() != list ||
             (!list && !body.json().at("data").is_object()))
             body.refuse("data");
-        return models::Json(body.json().at("data"));
+        return models::JsonDocument(body.json().at("data").dump(), "data");
     };
     auto object = [&] { return data(false); };
     auto rows = [&](auto read) {
-        return toReceiptRows(readRows<std::decay_t<decltype(read(models::Json::object()))>>(data(true), read));
+        using Row = std::decay_t<decltype(read(std::declval<models::JsonView>()))>;
+        return toReceiptRows(readRows<Row>(data(true).root(), read));
     };
 
     receipt::ReceiptOps ops;
     try {
         if (*section == "revenue") {
-            ops = B::revenue(toReceipt(readRevenueSummary(object())), labels, range, name, address, phone);
+            ops = B::revenue(toReceipt(readRevenueSummary(object().root())), labels, range, name, address, phone);
         } else if (*section == "payments") {
             ops = B::payments(rows(readPaymentMethodRow), labels, range, name, address, phone);
         } else if (*section == "sales-detail") {
-            ops = B::salesDetail(toReceipt(readSalesDetail(object())), labels, range, name, address, phone);
+            ops = B::salesDetail(toReceipt(readSalesDetail(object().root())), labels, range, name, address, phone);
         } else if (*section == "staff-earnings") {
             ops = B::staffEarnings(rows(readStaffEarningsRow), labels, range, name, address, phone);
         } else if (*section == "discounts") {
-            ops = B::discounts(toReceipt(readDiscountSummary(object())), labels, range, name, address, phone);
+            ops = B::discounts(toReceipt(readDiscountSummary(object().root())), labels, range, name, address, phone);
         } else if (*section == "voids") {
-            ops = B::voids(toReceipt(readVoidedTicketsSummary(object())), labels, range, name, address, phone);
+            ops = B::voids(toReceipt(readVoidedTicketsSummary(object().root())), labels, range, name, address, phone);
         } else if (*section == "attendance") {
             ops = B::attendance(rows(readAttendanceRow), labels, range, name, address, phone);
         } else if (*section == "labor-cost") {
             ops = B::laborCost(rows(readLaborCostRow), labels, range, name, address, phone);
         } else if (*section == "appointments") {
-            ops = B::appointments(toReceipt(readAppointmentStats(object())), labels, range, name, address, phone);
+            ops = B::appointments(toReceipt(readAppointmentStats(object().root())), labels, range, name, address, phone);
         } else if (*section == "resource-utilization") {
             ops = B::resourceUtilization(rows(readResourceUtilizationRow), labels, range, name, address, phone);
         } else if (*section == "customers") {
-            const models::Json figures = object();
-            const QString tab = models::json::optText(figures, "activeTab").value_or(QStringLiteral("period"));
-            ops = B::customers(toReceipt(readCustomerAnalytics(figures)), tab, labels, range, name, address, phone);
+            const models::JsonDocument figures = object();
+            const QString tab = models::json::optText(figures.root(), "activeTab").value_or(QStringLiteral("period"));
+            ops = B::customers(toReceipt(readCustomerAnalytics(figures.root())), tab, labels, range, name, address, phone);
         } else if (*section == "gift-cards") {
-            ops = B::giftCards(toReceipt(readGiftCardSummary(object())), labels, range, name, address, phone);
+            ops = B::giftCards(toReceipt(readGiftCardSummary(object().root())), labels, range, name, address, phone);
         } else if (*section == "loyalty") {
-            ops = B::loyalty(toReceipt(readLoyaltySummary(object())), labels, range, name, address, phone);
+            ops = B::loyalty(toReceipt(readLoyaltySummary(object().root())), labels, range, name, address, phone);
         } else if (*section == "staff-earnings-detail") {
-            const StaffEarningsDetail detail = readStaffEarningsDetail(object());
+            const StaffEarningsDetail detail = readStaffEarningsDetail(object().root());
             if (ownOnly && detail.staffId != actor.staffId)
                 throw PermissionDeniedException(403, "permission_denied", std::nullopt);
             ops = B::staffEarningsDetail(toReceipt(detail), labels, range, name, address, phone);

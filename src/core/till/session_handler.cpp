@@ -258,7 +258,7 @@ HttpResponse SessionHandler::receipt(HttpRequest& q) {
         reports::SessionZReport report;
         if (session->status == "closed" && session->zReportJson) {
             try {
-                report = reports::readSessionZReport(models::Json::parse(*session->zReportJson));
+                report = reports::readSessionZReport(models::JsonDocument(*session->zReportJson).root());
             } catch (const std::exception&) {
                 throw std::runtime_error("the stored Z report of the session does not read");
             }

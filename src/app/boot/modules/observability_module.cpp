@@ -4,6 +4,8 @@
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/providers/obs_wiring.h"
+#include "app/capture/tap_capture.h"
+#include "core/observability/capture/screen_names.h"
 #include "core/observability/remote_log_request_store.h"
 #include "core/observability/secondary_log_relay.h"
 #include "app/boot/providers.h"
@@ -32,6 +34,9 @@ void ObservabilityModule::build(const AppContext& c, std::uint16_t apiPort) {
     // The log files the cloud asked of the store's devices, as the primary keeps them.
     remoteLogs_ = objects_.keep(std::make_unique<obs::RemoteLogRequestStore>(
         *preferences, QDir(dataDirectory).filePath(QStringLiteral("obs/remote_logs"))));
+    // What the user taps and types, on the screen the router names, within 8 ms a tap.
+    screens_ = objects_.keep(std::make_unique<obs::ObsScreenContext>());
+    taps_ = objects_.keep(std::make_unique<capture::ObsTapCapture>(obs_->logger(), &obs_->captureSwitch(), *screens_));
 }
 
 void ObservabilityModule::buildRelay(const AppContext& c) {
@@ -43,6 +48,8 @@ void ObservabilityModule::buildRelay(const AppContext& c) {
 void ObservabilityModule::publish(AppContext& c) {
     c.override(providers::obsLogger, obs_->logger());
     c.override(providers::obsCaptureSwitch, &obs_->captureSwitch());
+    c.override(providers::obsScreenContext, screens_);
+    c.override(providers::tapCapture, taps_);
     c.override(providers::obsPrimaryCapability, &obs_->primaryCapability());
     c.override(providers::obsMetrics, &obs_->metrics());
     c.override(providers::errorEventUploader, &obs_->uploader());

@@ -34,6 +34,10 @@ class ObsLogger;
 class ObsServices;
 class RemoteLogRequestStore;
 class SecondaryLogRelayKeeper;
+class ObsScreenContext;
+}
+namespace glimmerpad::capture {
+class ObsTapCapture;
 }
 
 namespace glimmerpad::boot {
@@ -62,6 +66,8 @@ private:
     obs::ObsServices* obs_ = nullptr;
     obs::RemoteLogRequestStore* remoteLogs_ = nullptr;
     obs::SecondaryLogRelayKeeper* relay_ = nullptr;
+    obs::ObsScreenContext* screens_ = nullptr;
+    capture::ObsTapCapture* taps_ = nullptr;
 };
 
 } // namespace glimmerpad::boot

@@ -1,6 +1,7 @@
 #include "app/boot/modules/router_module.h"
 
 #include "app/boot/providers.h"
+#include "app/capture/obs_route_logger.h"
 #include "app/platform/windows_keyboard_guard.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
@@ -49,6 +50,12 @@ void RouterModule::build(const AppContext& c, const ScreenNeedsRegistry& screens
         *router_, [gate](const QStringList& stack) { return gate->leaveRoutesOutside(stack); }));
 
     std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    // Where the user goes and which dialogs open, and the page's name for what is tapped on it.
+    obs::ObsCaptureSwitch* captureSwitch = c.read(providers::obsCaptureSwitch);
+    routeLog_ = objects_.keep(
+        std::make_unique<capture::ObsRouteLogger>(*router_, logger, *c.read(providers::obsScreenContext), captureSwitch));
+    dialogLog_ = objects_.keep(std::make_unique<capture::ObsDialogLogger>(*dialogs_, logger, captureSwitch,
+                                                                          c.read(providers::sessionSafety)));
     router::LogoutScreenGuard::Actions guard;
     guard.signedIn = [gate] { return gate->signedIn(); };
     guard.pinScreenCount = c.read(providers::pinScreensOpen);

@@ -31,6 +31,11 @@ namespace glimmerpad::staff {
 class StaffSessionService;
 }
 
+namespace glimmerpad::capture {
+class ObsDialogLogger;
+class ObsRouteLogger;
+}
+
 namespace glimmerpad::boot {
 
 class LateShellNavigation;
@@ -63,6 +68,8 @@ private:
     router::LogoutScreenGuard* logoutGuard_ = nullptr;
     scaffold::MainScaffoldModel* scaffold_ = nullptr;
     router::ScreenFactory* screenFactory_ = nullptr;
+    capture::ObsRouteLogger* routeLog_ = nullptr;
+    capture::ObsDialogLogger* dialogLog_ = nullptr;
     router::PrivilegePrompt* prompt_ = nullptr;
     LateShellNavigation* navigation_ = nullptr;
     staff::StaffSessionService* session_ = nullptr;

@@ -5,6 +5,7 @@
 #include "core/network/client/action_token_interceptor.h"
 #include "core/network/client/client_state.h"
 #include "core/network/client/staff_session_port.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "features/staff/data/staff_auth_repository.h"
 #include "features/staff/data/staff_session_service.h"
@@ -24,8 +25,10 @@ void SignInModule::build(const AppContext& c, std::function<std::shared_ptr<netw
     sd.timers = std::move(timers);
     if (std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger)) {
         sd.report = [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
-        sd.userAction = [logger](const std::string& action, const std::string& screen, const std::string& value) {
-            logger->breadcrumb("user_action", {{"action", action}, {"screen", screen}, {"value", value}});
+        sd.userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screen,
+                                                                const std::string& value) {
+            // The sign-in names no value with an empty one.
+            actions.userAction(action, screen, value.empty() ? std::nullopt : std::optional<std::string>(value));
         };
     }
     sd.routeScope = [](const QString& path) { return router::routePermissionScope(path); };

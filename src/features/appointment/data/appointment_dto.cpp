@@ -6,51 +6,51 @@
 namespace glimmerpad::appointment {
 
 namespace js = models::json;
-using models::Json;
+using models::JsonView;
 
 namespace {
 
 // A text that parses as a date-time, as the local time of that instant; anything else is none.
-std::optional<QDateTime> dtoLenientLocalTime(const Json& object, const char* key) {
-    const Json* v = js::member(object, key);
-    if (v == nullptr || !v->is_string())
+std::optional<QDateTime> dtoLenientLocalTime(models::JsonView object, const char* key) {
+    const auto v = js::member(object, key);
+    if (!v || !v->isText())
         return std::nullopt;
-    const auto parsed = models::parseIsoDateTime(v->get_ref<const std::string&>());
+    const auto parsed = models::parseIsoDateTime(v->asText());
     if (!parsed)
         return std::nullopt;
     return parsed->toLocalTime();
 }
 
-QDateTime dtoRequiredLocalTime(const Json& object, const char* key) { return js::dateTime(object, key).toLocalTime(); }
+QDateTime dtoRequiredLocalTime(models::JsonView object, const char* key) { return js::dateTime(object, key).toLocalTime(); }
 
-bool dtoRequiredBoolean(const Json& object, const char* key) {
-    if (js::member(object, key) == nullptr)
+bool dtoRequiredBoolean(models::JsonView object, const char* key) {
+    if (!js::member(object, key))
         js::fail(key, "is required");
     return js::boolean(object, key);
 }
 
-std::optional<PreviewRefusal> dtoRefusalOf(const Json& object) { return js::optObject<PreviewRefusal>(object, "refusal"); }
+std::optional<PreviewRefusal> dtoRefusalOf(models::JsonView object) { return js::optObject<PreviewRefusal>(object, "refusal"); }
 
 } // namespace
 
-std::vector<std::int64_t> readIdList(const Json& object, const char* key) {
+std::vector<std::int64_t> readIdList(models::JsonView object, const char* key) {
     std::vector<std::int64_t> out;
-    const Json* v = js::member(object, key);
-    if (v == nullptr)
+    const auto v = js::member(object, key);
+    if (!v)
         return out;
-    if (!v->is_array())
+    if (!v->isList())
         js::fail(key, "must be a list");
     out.reserve(v->size());
-    for (const Json& element : *v) {
-        if (!element.is_number_integer() ||
-            (element.is_number_unsigned() && element.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)))
+    for (const models::JsonView element : v->elements()) {
+        if (!element.isInteger() ||
+            (element.isUnsigned() && element.asUint64() > static_cast<std::uint64_t>(INT64_MAX)))
             js::fail(key, "must hold only integers");
-        out.push_back(element.get<std::int64_t>());
+        out.push_back(element.asInt64());
     }
     return out;
 }
 
-ApptServiceDto ApptServiceDto::fromJson(const Json& o) {
+ApptServiceDto ApptServiceDto::fromJson(models::JsonView o) {
     ApptServiceDto s;
     s.id = js::integer(o, "id");
     s.serviceId = js::integer(o, "serviceId");
@@ -69,7 +69,7 @@ ApptServiceDto ApptServiceDto::fromJson(const Json& o) {
     return s;
 }
 
-ApptGuestDto ApptGuestDto::fromJson(const Json& o) {
+ApptGuestDto ApptGuestDto::fromJson(models::JsonView o) {
     ApptGuestDto g;
     g.guestIndex = js::optInteger(o, "guestIndex").value_or(0);
     g.customerId = js::optInteger(o, "customerId").value_or(0);
@@ -80,7 +80,7 @@ ApptGuestDto ApptGuestDto::fromJson(const Json& o) {
     return g;
 }
 
-ApptRescheduleRequestDto ApptRescheduleRequestDto::fromJson(const Json& o) {
+ApptRescheduleRequestDto ApptRescheduleRequestDto::fromJson(models::JsonView o) {
     ApptRescheduleRequestDto r;
     r.id = js::whole(o, "id");
     r.requestedStart = dtoRequiredLocalTime(o, "requestedStart");
@@ -89,7 +89,7 @@ ApptRescheduleRequestDto ApptRescheduleRequestDto::fromJson(const Json& o) {
     return r;
 }
 
-AppointmentDto AppointmentDto::fromJson(const Json& o) {
+AppointmentDto AppointmentDto::fromJson(models::JsonView o) {
     static const std::array<const char*, 5> kStatuses{"scheduled", "checked_in", "completed", "cancelled", "no_show"};
     AppointmentDto a;
     a.id = js::integer(o, "id");
@@ -117,24 +117,24 @@ AppointmentDto AppointmentDto::fromJson(const Json& o) {
     a.resourceIds = readIdList(o, "resourceIds");
     a.guests = js::list<ApptGuestDto>(o, "guests");
     a.nextGuestIndex = js::optWhole(o, "nextGuestIndex");
-    if (const Json* id = js::member(o, "cloudBookingId"); id != nullptr && id->is_string() && !id->get_ref<const std::string&>().empty())
+    if (const auto id = js::member(o, "cloudBookingId"); id && id->isText() && !id->asText().empty())
         a.cloudBookingId = js::text(o, "cloudBookingId");
     a.depositAmountCents = js::optWhole(o, "depositAmountCents");
     a.depositTotalCents = js::optWhole(o, "depositTotalCents");
     a.depositStatus = js::optText(o, "depositStatus");
     a.depositRefundCents = js::optWhole(o, "depositRefundCents");
-    if (const Json* needs = js::member(o, "needsDepositDecision"); needs != nullptr && needs->is_boolean())
-        a.needsDepositDecision = needs->get<bool>();
+    if (const auto needs = js::member(o, "needsDepositDecision"); needs && needs->isBoolean())
+        a.needsDepositDecision = needs->asBool();
     a.canRefundDeposit = js::flag(o, "canRefundDeposit");
-    if (const Json* kept = js::member(o, "depositKeptAfterRefundCents"); kept != nullptr && kept->is_number())
+    if (const auto kept = js::member(o, "depositKeptAfterRefundCents"); kept && kept->isNumber())
         a.depositKeptAfterRefundCents = js::optWhole(o, "depositKeptAfterRefundCents");
     a.pendingRescheduleRequestId = js::optWhole(o, "pendingRescheduleRequestId");
     a.pendingRescheduleStart = dtoLenientLocalTime(o, "pendingRescheduleStart");
     a.pendingRescheduleEnd = dtoLenientLocalTime(o, "pendingRescheduleEnd");
-    if (const Json* last = js::member(o, "lastRescheduleRequest"); last != nullptr && last->is_object())
+    if (const auto last = js::member(o, "lastRescheduleRequest"); last && last->isObject())
         a.lastRescheduleRequest = js::optObject<ApptRescheduleRequestDto>(o, "lastRescheduleRequest");
     js::checkOptText(o, "deviceId");
-    if (js::member(o, "checkedInAt") != nullptr)
+    if (js::member(o, "checkedInAt"))
         js::checkDateTime(o, "checkedInAt");
     return a;
 }
@@ -149,14 +149,14 @@ std::int64_t AppointmentDto::staffId() const { return services.empty() ? 0 : ser
 QString AppointmentDto::staffName() const { return services.empty() ? QString() : services.front().staffName; }
 QString AppointmentDto::serviceName() const { return services.empty() ? QString() : services.front().serviceName; }
 
-ApptPackageFallback ApptPackageFallback::fromJson(const Json& o) {
+ApptPackageFallback ApptPackageFallback::fromJson(models::JsonView o) {
     ApptPackageFallback f;
     f.serviceName = js::optText(o, "serviceName").value_or(QString());
     f.reason = js::optText(o, "reason").value_or(QStringLiteral("card_gone"));
     return f;
 }
 
-ConflictInfo ConflictInfo::fromJson(const Json& o) {
+ConflictInfo ConflictInfo::fromJson(models::JsonView o) {
     ConflictInfo c;
     c.id = js::integer(o, "id");
     c.customerName = js::text(o, "customerName");
@@ -167,7 +167,7 @@ ConflictInfo ConflictInfo::fromJson(const Json& o) {
     return c;
 }
 
-PreviewRefusal PreviewRefusal::fromJson(const Json& o) {
+PreviewRefusal PreviewRefusal::fromJson(models::JsonView o) {
     PreviewRefusal r;
     r.code = js::text(o, "code");
     r.conflicts = js::list<ConflictInfo>(o, "conflicts");
@@ -175,19 +175,19 @@ PreviewRefusal PreviewRefusal::fromJson(const Json& o) {
     return r;
 }
 
-ReschedulePreview ReschedulePreview::fromJson(const Json& o) {
+ReschedulePreview ReschedulePreview::fromJson(models::JsonView o) {
     ReschedulePreview p;
     p.ok = dtoRequiredBoolean(o, "ok");
     p.refusal = dtoRefusalOf(o);
-    const Json* suggestions = js::member(o, "suggestions");
-    if (suggestions == nullptr)
+    const auto suggestions = js::member(o, "suggestions");
+    if (!suggestions)
         js::fail("suggestions", "is required");
-    if (!suggestions->is_array())
+    if (!suggestions->isList())
         js::fail("suggestions", "must be a list");
-    for (const Json& s : *suggestions) {
-        if (!s.is_string())
+    for (const models::JsonView s : suggestions->elements()) {
+        if (!s.isText())
             js::fail("suggestions", "must hold only date-time texts");
-        const auto parsed = models::parseIsoDateTime(s.get_ref<const std::string&>());
+        const auto parsed = models::parseIsoDateTime(s.asText());
         if (!parsed)
             js::fail("suggestions", "must hold only date-time texts");
         p.suggestions.push_back(*parsed);
@@ -199,13 +199,13 @@ namespace {
 struct DtoBusyStaffEntry {
     std::int64_t staffId = 0;
     std::vector<ConflictInfo> conflicts;
-    static DtoBusyStaffEntry fromJson(const Json& o) {
+    static DtoBusyStaffEntry fromJson(models::JsonView o) {
         return DtoBusyStaffEntry{js::integer(o, "staffId"), js::list<ConflictInfo>(o, "conflicts")};
     }
 };
 } // namespace
 
-EditLinePreview EditLinePreview::fromJson(const Json& o) {
+EditLinePreview EditLinePreview::fromJson(models::JsonView o) {
     EditLinePreview p;
     p.ok = dtoRequiredBoolean(o, "ok");
     p.refusal = dtoRefusalOf(o);
@@ -214,10 +214,10 @@ EditLinePreview EditLinePreview::fromJson(const Json& o) {
     return p;
 }
 
-ReopenPreview ReopenPreview::fromJson(const Json& o) {
+ReopenPreview ReopenPreview::fromJson(models::JsonView o) {
     ReopenPreview p;
     const auto allowed = o.find("allowed");
-    if (allowed != o.end() && allowed->is_boolean() && allowed->get<bool>()) {
+    if (allowed && allowed->isBoolean() && allowed->asBool()) {
         p.target = js::text(o, "target");
         p.ticketId = js::optInteger(o, "ticketId");
     } else {

@@ -36,7 +36,7 @@ struct ApptServiceDto {
     std::int64_t guestIndex = 0;      // 0: the booker
     QString priceType = QStringLiteral("fixed");
 
-    static ApptServiceDto fromJson(const models::Json& object);
+    static ApptServiceDto fromJson(models::JsonView object);
 };
 
 // One further person of a group booking.
@@ -48,7 +48,7 @@ struct ApptGuestDto {
     QStringList customerTags;
     bool hasAlert = false;
 
-    static ApptGuestDto fromJson(const models::Json& object);
+    static ApptGuestDto fromJson(models::JsonView object);
 };
 
 // The latest customer reschedule request of an appointment.
@@ -57,7 +57,7 @@ struct ApptRescheduleRequestDto {
     QDateTime requestedStart; // local time
     QDateTime requestedEnd;
 
-    static ApptRescheduleRequestDto fromJson(const models::Json& object);
+    static ApptRescheduleRequestDto fromJson(models::JsonView object);
 };
 
 struct AppointmentDto {
@@ -94,7 +94,7 @@ struct AppointmentDto {
     std::optional<QDateTime> pendingRescheduleEnd;
     std::optional<ApptRescheduleRequestDto> lastRescheduleRequest;
 
-    static AppointmentDto fromJson(const models::Json& object);
+    static AppointmentDto fromJson(models::JsonView object);
 
     // Of the lines in their stored order: the sum of their lengths, and the first line's staff and
     // service (0 and empty without lines).
@@ -109,7 +109,7 @@ struct ApptPackageFallback {
     QString serviceName;
     QString reason = QStringLiteral("card_gone");
 
-    static ApptPackageFallback fromJson(const models::Json& object);
+    static ApptPackageFallback fromJson(models::JsonView object);
 };
 
 // An existing appointment that collides with the time asked for.
@@ -121,7 +121,7 @@ struct ConflictInfo {
     std::optional<QString> staffName;
     std::optional<std::int64_t> staffId;
 
-    static ConflictInfo fromJson(const models::Json& object);
+    static ConflictInfo fromJson(models::JsonView object);
 };
 
 // Why a previewed change would be refused.
@@ -130,7 +130,7 @@ struct PreviewRefusal {
     std::vector<ConflictInfo> conflicts;
     std::vector<std::int64_t> resourceIds;
 
-    static PreviewRefusal fromJson(const models::Json& object);
+    static PreviewRefusal fromJson(models::JsonView object);
     bool isStaffConflict() const { return code == QLatin1String("staff_conflict"); }
     bool isResourceConflict() const { return code == QLatin1String("resource_conflict"); }
 };
@@ -140,7 +140,7 @@ struct ReschedulePreview {
     std::optional<PreviewRefusal> refusal;
     std::vector<QDateTime> suggestions; // free starts offered instead
 
-    static ReschedulePreview fromJson(const models::Json& object);
+    static ReschedulePreview fromJson(models::JsonView object);
 };
 
 struct EditLinePreview {
@@ -148,7 +148,7 @@ struct EditLinePreview {
     std::optional<PreviewRefusal> refusal;
     std::map<std::int64_t, std::vector<ConflictInfo>> busyStaff; // a later entry of a staff id wins
 
-    static EditLinePreview fromJson(const models::Json& object);
+    static EditLinePreview fromJson(models::JsonView object);
 };
 
 // Allowed exactly when `error` is none; then `target` is the status the appointment returns to and
@@ -158,11 +158,11 @@ struct ReopenPreview {
     std::optional<std::int64_t> ticketId;
     std::optional<QString> error;
 
-    static ReopenPreview fromJson(const models::Json& object);
+    static ReopenPreview fromJson(models::JsonView object);
     bool allowed() const { return !error.has_value(); }
 };
 
 // A list member of JSON integers; empty when absent; any other element fails.
-std::vector<std::int64_t> readIdList(const models::Json& object, const char* key);
+std::vector<std::int64_t> readIdList(models::JsonView object, const char* key);
 
 } // namespace glimmerpad::appointment

@@ -35,14 +35,15 @@ std::exception_ptr typedAppointmentFailure(const network::ApiError& failure, Ref
     if (!failure.reply)
         return nullptr;
     const int status = failure.reply->status;
-    const models::Json body = models::Json::parse(failure.reply->body, nullptr, false);
-    if (!body.is_object())
+    const auto document = models::JsonDocument::tryParse(failure.reply->body);
+    if (!document || !document->root().isObject())
         return nullptr;
+    const models::JsonView body = document->root();
     const auto error = body.find("error");
-    const bool hasCode = error != body.end() && error->is_string();
-    const std::string code = hasCode ? error->get<std::string>() : std::string();
+    const bool hasCode = error && error->isText();
+    const std::string code = hasCode ? std::string(error->asText()) : std::string();
     const auto conflicts = body.find("conflicts");
-    const bool hasConflicts = conflicts != body.end() && conflicts->is_array();
+    const bool hasConflicts = conflicts && conflicts->isList();
     if (status == 409) {
         if (mapping == RefusalMapping::write && code == "resource_conflict")
             return std::make_exception_ptr(ResourceConflictException(readIdList(body, "resourceIds")));
@@ -59,8 +60,8 @@ std::exception_ptr typedAppointmentFailure(const network::ApiError& failure, Ref
         return nullptr;
     const QString qcode = QString::fromStdString(code);
     std::optional<QString> message;
-    if (const auto m = body.find("message"); m != body.end() && m->is_string())
-        message = QString::fromStdString(m->get<std::string>());
+    if (const auto m = body.find("message"); m && m->isText())
+        message = models::json::qtext(*m);
     if (status == 400 && timing)
         return std::make_exception_ptr(InvalidTimingException(qcode, message));
     if (status == 400 && guest)

@@ -28,16 +28,19 @@ std::string apptIso(const QDateTime& t) { return models::formatIsoDateTime(t).to
 
 Json apptBodyOf(const std::string& text) { return Json::parse(text, nullptr, false); }
 
-// The reply as an object: anything else (no body) fails, for the writes that need one.
-Json apptRequiredObject(const std::string& text, const char* what) {
-    const Json body = apptBodyOf(text);
-    js::requireObject(body, what);
-    return body;
+// The reply as an object: anything else (no body, text that is no JSON) fails, for the writes that
+// need one.
+models::JsonDocument apptRequiredObject(const std::string& text, const char* what) {
+    auto document = models::JsonDocument::tryParse(text);
+    if (!document || !document->root().isObject())
+        throw models::JsonDecodeError(what, "must be an object");
+    return std::move(*document);
 }
 
 std::vector<std::int64_t> apptResourceConflictsOf(const std::string& text) {
-    const Json body = apptBodyOf(text);
-    return body.is_object() ? readIdList(body, "resourceConflicts") : std::vector<std::int64_t>();
+    const auto body = models::JsonDocument::tryParse(text);
+    return body && body->root().isObject() ? readIdList(body->root(), "resourceConflicts")
+                                           : std::vector<std::int64_t>();
 }
 
 Json apptTimingList(const std::vector<booking::LineTiming>& timing) {
@@ -144,29 +147,30 @@ QCoro::Task<> AppointmentRepository::sendWriteIgnoringReply(ClientSource client,
     co_await sendWrite(std::move(client), std::move(report), std::move(call), std::move(body));
 }
 
-QCoro::Task<Json> AppointmentRepository::sendLineWrite(ClientSource client, Report report, WriteCall call, Json body,
-                                                       std::string notApplied) {
+QCoro::Task<std::string> AppointmentRepository::sendLineWrite(ClientSource client, Report report, WriteCall call,
+                                                              Json body, std::string notApplied) {
     const std::string text = co_await sendWrite(std::move(client), std::move(report), std::move(call), std::move(body));
-    Json reply = apptBodyOf(text);
-    const bool applied = reply.is_object() && reply.contains("services") && reply["services"].is_array();
-    if (!applied)
+    const auto reply = models::JsonDocument::tryParse(text);
+    const auto services = reply ? reply->root().find("services") : std::nullopt;
+    if (!services || !services->isList())
         throw std::logic_error(notApplied);
-    co_return reply;
+    co_return text;
 }
 
-QCoro::Task<std::optional<Json>> AppointmentRepository::sendPreview(ClientSource client, std::int64_t id, Json body) {
+QCoro::Task<std::optional<std::string>> AppointmentRepository::sendPreview(ClientSource client, std::int64_t id,
+                                                                           Json body) {
     auto request = network::ApiClient::make("POST", apptPath(id, "/preview"), std::move(body));
     request.setFlag("noEmergencyBuffer");
     request.setFlag("skipElevationToken");
     apptLimitToThreeSeconds(request);
-    std::optional<Json> out;
+    std::optional<std::string> out;
     try {
         const auto api = apptClientOf(client);
         const network::ApiReply reply = co_await api->send(std::move(request));
         if (reply.status == 200) {
-            Json parsed = apptBodyOf(reply.body);
-            if (parsed.is_object())
-                out = std::move(parsed);
+            const auto parsed = models::JsonDocument::tryParse(reply.body);
+            if (parsed && parsed->root().isObject())
+                out = reply.body;
         }
     } catch (...) {
     }
@@ -204,13 +208,15 @@ QCoro::Task<std::optional<AppointmentDto>> AppointmentRepository::fetchById(std:
             throw;
         unknown = true;
     }
-    if (unknown || body.find_first_not_of(" \t\r\n") == std::string::npos)
+    if (unknown || models::isBlankJsonText(body))
         co_return std::nullopt;
-    const Json object = apptBodyOf(body);
-    if (object.is_null())
+    const auto object = models::JsonDocument::tryParse(body);
+    if (object && object->root().isNull())
         co_return std::nullopt;
-    js::requireObject(object, "appointment");
-    co_return AppointmentDto::fromJson(object);
+    if (!object)
+        throw models::JsonDecodeError("appointment", "must be an object");
+    js::requireObject(object->root(), "appointment");
+    co_return AppointmentDto::fromJson(object->root());
 }
 
 QCoro::Task<ReopenPreview> AppointmentRepository::reopenPreview(std::int64_t id) {
@@ -229,7 +235,8 @@ QCoro::Task<ReopenPreview> AppointmentRepository::reopenPreview(std::int64_t id)
             report(appointmentFailureReport("reopenPreview", failure, id));
         std::rethrow_exception(failure);
     }
-    co_return ReopenPreview::fromJson(apptRequiredObject(body, "reopenPreview"));
+    const models::JsonDocument reply = apptRequiredObject(body, "reopenPreview");
+    co_return ReopenPreview::fromJson(reply.root());
 }
 
 QCoro::Task<network::CustomerRisk> AppointmentRepository::fetchCustomerRisk(std::int64_t customerId) {
@@ -288,7 +295,8 @@ Json apptCreateBody(const NewAppointment& b) {
 
 QCoro::Task<CreatedAppointment> apptFinishCreate(QCoro::Task<std::string> sent) {
     const std::string text = co_await std::move(sent);
-    const Json reply = apptRequiredObject(text, "created appointment");
+    const models::JsonDocument document = apptRequiredObject(text, "created appointment");
+    const models::JsonView reply = document.root();
     CreatedAppointment out;
     out.id = js::integer(reply, "id");
     out.resourceConflicts = readIdList(reply, "resourceConflicts");
@@ -297,7 +305,8 @@ QCoro::Task<CreatedAppointment> apptFinishCreate(QCoro::Task<std::string> sent) 
 
 QCoro::Task<StatusChange> apptFinishStatus(QCoro::Task<std::string> sent) {
     const std::string text = co_await std::move(sent);
-    const Json reply = apptRequiredObject(text, "status change");
+    const models::JsonDocument document = apptRequiredObject(text, "status change");
+    const models::JsonView reply = document.root();
     StatusChange out;
     out.ticketId = js::optInteger(reply, "ticketId");
     out.resourceConflicts = readIdList(reply, "resourceConflicts");
@@ -306,7 +315,8 @@ QCoro::Task<StatusChange> apptFinishStatus(QCoro::Task<std::string> sent) {
 
 QCoro::Task<CheckInOutcome> apptFinishCheckIn(QCoro::Task<std::string> sent) {
     const std::string text = co_await std::move(sent);
-    const Json reply = apptRequiredObject(text, "check-in");
+    const models::JsonDocument document = apptRequiredObject(text, "check-in");
+    const models::JsonView reply = document.root();
     CheckInOutcome out;
     out.fallbacks = js::list<ApptPackageFallback>(reply, "packageFallbacks");
     out.orderNumber = js::optInteger(reply, "orderNumber");
@@ -321,34 +331,36 @@ QCoro::Task<ReopenOutcome> apptFinishReopen(QCoro::Task<std::string> sent) {
     co_return out;
 }
 
-QCoro::Task<std::optional<std::int64_t>> apptFinishEditLine(QCoro::Task<Json> sent, bool movedStart) {
-    const Json reply = co_await std::move(sent);
+QCoro::Task<std::optional<std::int64_t>> apptFinishEditLine(QCoro::Task<std::string> sent, bool movedStart) {
+    const std::string text = co_await std::move(sent);
+    const models::JsonDocument reply(text);
     std::optional<std::int64_t> moved;
-    if (movedStart && reply.contains("startMovedMin") && reply["startMovedMin"].is_number_integer())
-        moved = reply["startMovedMin"].get<std::int64_t>();
+    if (const auto v = reply.root().find("startMovedMin"); movedStart && v && v->isInteger() && !v->isUnsigned())
+        moved = v->asInt64();
     co_return moved;
 }
 
-QCoro::Task<> apptDropReply(QCoro::Task<Json> sent) { co_await std::move(sent); }
+QCoro::Task<> apptDropReply(QCoro::Task<std::string> sent) { co_await std::move(sent); }
 
 template <class T>
-std::optional<T> apptPreviewOf(const std::optional<Json>& reply) {
+std::optional<T> apptPreviewOf(const std::optional<std::string>& reply) {
     if (!reply)
         return std::nullopt;
     try {
-        return T::fromJson(*reply);
+        const models::JsonDocument document(*reply);
+        return T::fromJson(document.root());
     } catch (...) {
         return std::nullopt;
     }
 }
 
-QCoro::Task<std::optional<ReschedulePreview>> apptFinishReschedulePreview(QCoro::Task<std::optional<Json>> sent) {
-    const std::optional<Json> reply = co_await std::move(sent);
+QCoro::Task<std::optional<ReschedulePreview>> apptFinishReschedulePreview(QCoro::Task<std::optional<std::string>> sent) {
+    const std::optional<std::string> reply = co_await std::move(sent);
     co_return apptPreviewOf<ReschedulePreview>(reply);
 }
 
-QCoro::Task<std::optional<EditLinePreview>> apptFinishEditPreview(QCoro::Task<std::optional<Json>> sent) {
-    const std::optional<Json> reply = co_await std::move(sent);
+QCoro::Task<std::optional<EditLinePreview>> apptFinishEditPreview(QCoro::Task<std::optional<std::string>> sent) {
+    const std::optional<std::string> reply = co_await std::move(sent);
     co_return apptPreviewOf<EditLinePreview>(reply);
 }
 

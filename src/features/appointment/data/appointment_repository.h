@@ -183,9 +183,10 @@ private:
     static QCoro::Task<> sendWriteIgnoringReply(ClientSource client, Report report, WriteCall call, models::Json body);
     // A line edit whose reply must hold the appointment's "services": else std::logic_error
     // "<kind>: the Primary did not apply the change".
-    static QCoro::Task<models::Json> sendLineWrite(ClientSource client, Report report, WriteCall call, models::Json body,
+    static QCoro::Task<std::string> sendLineWrite(ClientSource client, Report report, WriteCall call, models::Json body,
                                                    std::string notApplied);
-    static QCoro::Task<std::optional<models::Json>> sendPreview(ClientSource client, std::int64_t id, models::Json body);
+    // The text of the primary's preview when it answered with an object; none otherwise.
+    static QCoro::Task<std::optional<std::string>> sendPreview(ClientSource client, std::int64_t id, models::Json body);
     WriteCall patchCall(std::string kind, std::int64_t id) const;
 
     ClientSource client_;

@@ -1,6 +1,7 @@
 #include "features/appointment/presentation/appointment_module.h"
 
 #include "core/network/providers/api_client_provider.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "features/appointment/data/appointment_queries.h"
 #include "features/appointment/data/appointment_repository.h"
@@ -80,11 +81,8 @@ BookingDecisionPorts decisionPorts(const boot::AppContext& c, std::shared_ptr<Bo
     const std::function<bool()> use24h = c.read(providers::apptCalendarSettings).use24h;
     p.use24h = [use24h] { return use24h && use24h(); };
     if (logger)
-        p.userAction = [logger](const std::string& action, const QString& text) {
-            nlohmann::ordered_json data = nlohmann::ordered_json::object();
-            data["action"] = action;
-            data["screen"] = "appointment";
-            logger->breadcrumb("user_action", data, text.toStdString());
+        p.userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const QString& text) {
+            actions.operation(action, "appointment", text.toStdString());
         };
     return p;
 }

@@ -1,5 +1,6 @@
 #include "features/appointment/presentation/appt_detail_sheet.h"
 
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "core/utils/detach.h"
 #include "features/appointment/data/cancel_reason_types.h"
@@ -162,13 +163,9 @@ ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
         };
     }
     if (w.logger)
-        p.recordAction = [logger = w.logger](std::string action, QString sentence, nlohmann::ordered_json ids) {
-            nlohmann::ordered_json data = nlohmann::ordered_json::object();
-            data["action"] = action;
-            data["screen"] = "appointment";
-            for (auto it = ids.begin(); it != ids.end(); ++it)
-                data[it.key()] = it.value();
-            logger->breadcrumb("user_action", data, sentence.toStdString());
+        p.recordAction = [actions = obs::ObsUserAction(w.logger)](std::string action, QString sentence,
+                                                                   nlohmann::ordered_json ids) {
+            actions.operation(action, "appointment", sentence.toStdString(), obs::OperationRefs::fromJson(ids));
         };
     if (w.depositPorts)
         w.depositPorts(p);

@@ -1,5 +1,6 @@
 #include "features/booking/presentation/booking_module.h"
 
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "core/utils/detach.h"
 #include "features/appointment/data/appointment_repository.h"
@@ -267,13 +268,9 @@ BookingFormPorts bookingFormPorts(const BookingWiring& w) {
     p.use24h = w.settings.use24h;
     p.report = [services = w.services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
     if (w.logger)
-        p.recordAction = [logger = w.logger](std::string action, QString sentence, nlohmann::ordered_json ids) {
-            nlohmann::ordered_json data = nlohmann::ordered_json::object();
-            data["action"] = action;
-            data["screen"] = "dashboard";
-            for (auto it = ids.begin(); it != ids.end(); ++it)
-                data[it.key()] = it.value();
-            logger->breadcrumb("user_action", data, sentence.toStdString());
+        p.recordAction = [actions = obs::ObsUserAction(w.logger)](std::string action, QString sentence,
+                                                                   nlohmann::ordered_json ids) {
+            actions.operation(action, "dashboard", sentence.toStdString(), obs::OperationRefs::fromJson(ids));
         };
     if (w.appointments)
         p.customerRisk = [r = w.appointments](std::int64_t customerId) { return r->fetchCustomerRisk(customerId); };

@@ -1,390 +1,217 @@
-// The journal reply read as it streams: thousands of rows go straight into their records, without a
-// JSON tree of the whole reply. The rules are those of CardTransactionDto::fromJson and
-// CardTransactionsResult::fromJson, member by member; a test holds the two readers to one answer.
+// The journal's rows read in one pass over each row's members: thousands of rows of two dozen members
+// each, so a member is found by its name once, not looked up by every rule.
 
 #include "features/card_transactions/data/card_transaction_dto.h"
 
+#include <QDateTime>
+
+#include <array>
 #include <cmath>
-#include <cstdint>
-#include <string>
+#include <ctime>
 #include <string_view>
 
 namespace glimmerpad::card_transactions {
 
 namespace {
 
-// One scalar member as the parser gave it.
-struct Scalar {
-    enum class Kind { null, boolean, integer, unsignedInteger, floating, text } kind = Kind::null;
-    bool flag = false;
-    std::int64_t integer = 0;
-    std::uint64_t unsignedInteger = 0;
-    double floating = 0;
-    std::string* text = nullptr;
+namespace json = models::json;
+using models::JsonView;
 
-    bool isNumber() const { return kind == Kind::integer || kind == Kind::unsignedInteger || kind == Kind::floating; }
-    double asDouble() const {
-        return kind == Kind::integer ? static_cast<double>(integer)
-               : kind == Kind::unsignedInteger ? static_cast<double>(unsignedInteger)
-                                               : floating;
-    }
+// The members a row's rules read, in the order the rules check them (the first failure named is
+// that of the first rule that fails, whatever the members' order in the row).
+enum JournalMember : int {
+    jmId,
+    jmCreatedAt,
+    jmAmount,
+    jmTransType,
+    jmCardBrand,
+    jmCardLast4,
+    jmAuthCode,
+    jmTransNo,
+    jmMerchantOrderNo,
+    jmTerminalIp,
+    jmTicketId,
+    jmOrderNumber,
+    jmSettled,
+    jmReversedAmount,
+    jmReversalKind,
+    jmOrigSaleCreatedAt,
+    jmTipAdjustable,
+    jmTipBlockedByDepositRefund,
+    jmFullyReversed,
+    jmBaseAmount,
+    jmEffectiveTip,
+    jmRefNo,
+    jmResponseCode,
+    jmTransStatus,
+    jmPayScenario,
+    jmTransport,
+    jmBatchNo,
+    jmPaymentId,
+    jmTipAmount,
+    jmCount,
+    jmOther = jmCount,
 };
 
-[[noreturn]] void journalRefuse(const std::string& key, const char* problem) { throw models::JsonDecodeError(key, problem); }
+constexpr std::array<std::string_view, jmCount> kJournalMemberNames = {
+    "id",        "createdAt",       "amount",          "transType",      "cardBrand",    "cardLast4",
+    "authCode",  "transNo",         "merchantOrderNo", "terminalIp",     "ticketId",     "orderNumber",
+    "settled",   "reversedAmount",  "reversalKind",    "origSaleCreatedAt", "tipAdjustable",
+    "tipBlockedByDepositRefund",    "fullyReversed",   "baseAmount",     "effectiveTip", "refNo",
+    "responseCode", "transStatus",  "payScenario",     "transport",      "batchNo",      "paymentId",
+    "tipAmount",
+};
 
-std::int64_t journalWholeOf(const Scalar& v, const std::string& key) {
-    switch (v.kind) {
-    case Scalar::Kind::integer: return v.integer;
-    case Scalar::Kind::unsignedInteger:
-        if (v.unsignedInteger > static_cast<std::uint64_t>(INT64_MAX))
-            journalRefuse(key, "is out of range");
-        return static_cast<std::int64_t>(v.unsignedInteger);
-    case Scalar::Kind::floating: {
-        const double d = std::trunc(v.floating);
-        if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0)
-            journalRefuse(key, "is out of range");
-        return static_cast<std::int64_t>(d);
-    }
-    default: journalRefuse(key, "must be a number");
+// Which of the members above a name is, by its first letter and then the few names that share it.
+JournalMember journalMemberOf(std::string_view key) {
+    if (key.empty())
+        return jmOther;
+    auto pick = [&](std::initializer_list<JournalMember> candidates) {
+        for (const JournalMember m : candidates)
+            if (key == kJournalMemberNames[m])
+                return m;
+        return jmOther;
+    };
+    switch (key[0]) {
+    case 'a': return pick({jmAmount, jmAuthCode});
+    case 'b': return pick({jmBaseAmount, jmBatchNo});
+    case 'c': return pick({jmCreatedAt, jmCardBrand, jmCardLast4});
+    case 'e': return pick({jmEffectiveTip});
+    case 'f': return pick({jmFullyReversed});
+    case 'i': return pick({jmId});
+    case 'm': return pick({jmMerchantOrderNo});
+    case 'o': return pick({jmOrderNumber, jmOrigSaleCreatedAt});
+    case 'p': return pick({jmPaymentId, jmPayScenario});
+    case 'r': return pick({jmReversedAmount, jmReversalKind, jmRefNo, jmResponseCode});
+    case 's': return pick({jmSettled});
+    case 't':
+        return pick({jmTransType, jmTransNo, jmTerminalIp, jmTicketId, jmTipAdjustable, jmTipBlockedByDepositRefund,
+                     jmTipAmount, jmTransStatus, jmTransport});
+    default: return jmOther;
     }
 }
 
-Money journalMoneyOf(const Scalar& v, const std::string& key) {
-    if (!v.isNumber())
-        journalRefuse(key, "must be a number");
-    const auto cents = Money::fromDollars(v.asDouble());
-    if (!cents)
-        journalRefuse(key, "is not an amount of money");
-    return *cents;
+// Whether date-time text ends in a zone designator ("Z", "+08:00"): a sign after the date's own.
+bool journalHasZone(std::string_view text) {
+    return text.ends_with('Z') || text.ends_with('z') || text.find_first_of("+-", 10) != std::string_view::npos;
 }
 
-QString journalTextOf(const Scalar& v, const std::string& key) {
-    if (v.kind != Scalar::Kind::text)
-        journalRefuse(key, "must be a text");
-    return QString::fromUtf8(v.text->data(), static_cast<qsizetype>(v.text->size()));
+// A date-time by the rules: the instant a text with a zone designator names, in UTC; a text without
+// one is this device's wall time, held at this device's offset from UTC at that instant. That is the
+// instant and the wall time Qt::LocalTime gives, without the C library looking at the zone file again
+// for each of the journal's thousands of rows, which a local QDateTime costs.
+QDateTime journalDateTimeOf(JsonView v, const char* key) {
+    if (!v.isText())
+        json::fail(key, "must be a date-time text");
+    const std::string_view text = v.asText();
+    const auto ms = models::parseIsoInstantMs(text);
+    if (!ms)
+        json::fail(key, "is not an ISO 8601 date-time");
+    if (journalHasZone(text))
+        return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
+    const auto seconds = static_cast<std::time_t>(std::floor(static_cast<double>(*ms) / 1000.0));
+    std::tm fields{};
+    if (localtime_r(&seconds, &fields) == nullptr)
+        return QDateTime::fromMSecsSinceEpoch(*ms, Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(*ms, Qt::OffsetFromUTC, static_cast<int>(fields.tm_gmtoff));
 }
 
-QDateTime journalDateTimeOf(const Scalar& v, const std::string& key) {
-    if (v.kind != Scalar::Kind::text)
-        journalRefuse(key, "must be a date-time text");
-    auto parsed = models::parseIsoDateTime(*v.text);
-    if (!parsed)
-        journalRefuse(key, "is not an ISO 8601 date-time");
-    return *parsed;
-}
+// A row's members by rule; absent (missing or null) is none. A member given twice counts as its last
+// value.
+struct JournalRow {
+    std::array<std::optional<JsonView>, jmCount> at;
 
-bool journalBooleanOf(const Scalar& v, const std::string& key) {
-    if (v.kind == Scalar::Kind::null)
-        return false;
-    if (v.kind != Scalar::Kind::boolean)
-        journalRefuse(key, "must be a boolean");
-    return v.flag;
-}
-
-template <class T, class Read>
-std::optional<T> journalOrNone(const Scalar& v, const std::string& key, Read read) {
-    if (v.kind == Scalar::Kind::null)
-        return std::nullopt;
-    return read(v, key);
-}
-
-// Where the reader stands in the reply.
-enum class Place { start, top, transactions, row, rangeSummary, done };
-
-class JournalSax final : public nlohmann::json_sax<Json> {
-public:
-    CardTransactionsResult result;
-
-    bool null() override { return scalar(Scalar{}); }
-    bool boolean(bool value) override {
-        Scalar s;
-        s.kind = Scalar::Kind::boolean;
-        s.flag = value;
-        return scalar(s);
-    }
-    bool number_integer(number_integer_t value) override {
-        Scalar s;
-        s.kind = Scalar::Kind::integer;
-        s.integer = value;
-        return scalar(s);
-    }
-    bool number_unsigned(number_unsigned_t value) override {
-        Scalar s;
-        s.kind = Scalar::Kind::unsignedInteger;
-        s.unsignedInteger = value;
-        return scalar(s);
-    }
-    bool number_float(number_float_t value, const string_t&) override {
-        Scalar s;
-        s.kind = Scalar::Kind::floating;
-        s.floating = value;
-        return scalar(s);
-    }
-    bool string(string_t& value) override {
-        Scalar s;
-        s.kind = Scalar::Kind::text;
-        s.text = &value;
-        return scalar(s);
-    }
-    bool binary(binary_t&) override { return scalar(Scalar{}); }
-
-    bool start_object(std::size_t) override {
-        if (skipping_) {
-            ++skipping_;
-            return true;
-        }
-        switch (place_) {
-        case Place::start: place_ = Place::top; return true;
-        case Place::transactions:
-            place_ = Place::row;
-            row_ = CardTransactionDto();
-            seenId_ = seenCreatedAt_ = seenAmount_ = false;
-            return true;
-        case Place::top:
-            if (key_ == "rangeSummary") {
-                place_ = Place::rangeSummary;
-                return true;
-            }
-            break;
-        default: break;
-        }
-        return startSkipping();
-    }
-    bool end_object() override {
-        if (skipping_) {
-            --skipping_;
-            return true;
-        }
-        switch (place_) {
-        case Place::row: endRow(); place_ = Place::transactions; return true;
-        case Place::rangeSummary: place_ = Place::top; return true;
-        case Place::top: endTop(); place_ = Place::done; return true;
-        default: return true;
-        }
-    }
-    bool start_array(std::size_t) override {
-        if (skipping_) {
-            ++skipping_;
-            return true;
-        }
-        if (place_ == Place::start)
-            throw models::JsonDecodeError("card transactions", "must be an object");
-        if (place_ == Place::top && key_ == "transactions") {
-            place_ = Place::transactions;
-            sawTransactions_ = true;
-            result.transactions.clear();
-            return true;
-        }
-        if (place_ == Place::transactions)
-            rowFailure("must be an object");
-        return startSkipping();
-    }
-    bool end_array() override {
-        if (skipping_) {
-            --skipping_;
-            return true;
-        }
-        if (place_ == Place::transactions)
-            place_ = Place::top;
-        return true;
-    }
-    bool key(string_t& value) override {
-        if (!skipping_)
-            key_ = value;
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        throw models::JsonDecodeError("card transactions", "is not JSON");
-    }
-
-private:
-    bool startSkipping() {
-        skipping_ = 1;
-        return true;
-    }
-
-    [[noreturn]] void rowFailure(const char* problem) {
-        throw models::JsonDecodeError("transactions[" + std::to_string(result.transactions.size()) + "]", problem);
-    }
-
-    bool scalar(const Scalar& v) {
-        if (skipping_)
-            return true;
-        switch (place_) {
-        case Place::start: throw models::JsonDecodeError("card transactions", "must be an object");
-        case Place::row:
-            try {
-                member(v);
-            } catch (const models::JsonDecodeError& e) {
-                throw e.within("transactions[" + std::to_string(result.transactions.size()) + "]");
-            }
-            return true;
-        case Place::transactions: rowFailure("must be an object");
-        case Place::top: topMember(v); return true;
-        case Place::rangeSummary:
-            if (key_ == "total" && v.isNumber())
-                result.rangeTotal = Money::fromDollars(v.asDouble());
-            return true;
-        default: return true;
+    explicit JournalRow(JsonView object) {
+        for (const JsonView::Member m : object.members()) {
+            const JournalMember which = journalMemberOf(m.key);
+            if (which != jmOther)
+                at[which] = m.value.isNull() ? std::nullopt : std::optional(m.value);
         }
     }
 
-    void topMember(const Scalar& v) {
-        if (key_ == "transactions") {
-            if (v.kind != Scalar::Kind::null)
-                journalRefuse(key_, "must be a list");
-        } else if (key_ == "totalCount") {
-            if (v.kind != Scalar::Kind::null && !v.isNumber())
-                journalRefuse(key_, "must be a number");
-            sawTotalCount_ = v.kind != Scalar::Kind::null;
-        } else if (key_ == "totalAmount") {
-            if (v.kind != Scalar::Kind::null && !v.isNumber())
-                journalRefuse(key_, "must be a number");
-            sawTotalAmount_ = v.kind != Scalar::Kind::null;
-        }
+    // The names are literals, so their views end where the text does.
+    const char* name(JournalMember m) const { return kJournalMemberNames[m].data(); }
+    JsonView required(JournalMember m) const {
+        if (!at[m])
+            json::fail(name(m), "is required");
+        return *at[m];
     }
-
-    void endTop() {
-        if (!sawTransactions_)
-            journalRefuse("transactions", "is required");
-        if (!sawTotalCount_)
-            journalRefuse("totalCount", "is required");
-        if (!sawTotalAmount_)
-            journalRefuse("totalAmount", "is required");
+    std::optional<QString> text(JournalMember m) const {
+        return at[m] ? std::optional(json::textOf(*at[m], name(m))) : std::nullopt;
     }
-
-    void member(const Scalar& v) {
-        const std::string& k = key_;
-        CardTransactionDto& r = row_;
-        auto text = [&](std::optional<QString>& field) { field = journalOrNone<QString>(v, k, journalTextOf); };
-        auto money = [&](std::optional<Money>& field) { field = journalOrNone<Money>(v, k, journalMoneyOf); };
-        auto check = [&](bool ok, const char* problem) {
-            if (v.kind != Scalar::Kind::null && !ok)
-                journalRefuse(k, problem);
-        };
-        switch (k.size() ? k[0] : '\0') {
-        default: break;
-        case 'a':
-            // A member given twice counts as its last value, as in a JSON tree.
-            if (k == "amount") {
-                seenAmount_ = v.kind != Scalar::Kind::null;
-                if (seenAmount_)
-                    r.amount = journalMoneyOf(v, k);
-            } else if (k == "authCode") {
-                text(r.authCode);
-            }
-            return;
-        case 'b':
-            if (k == "baseAmount")
-                money(r.baseAmount);
-            else if (k == "batchNo")
-                check(v.kind == Scalar::Kind::text, "must be a text");
-            return;
-        case 'c':
-            if (k == "createdAt") {
-                seenCreatedAt_ = v.kind != Scalar::Kind::null;
-                if (seenCreatedAt_)
-                    r.createdAt = journalDateTimeOf(v, k);
-            } else if (k == "cardBrand") {
-                text(r.cardBrand);
-            } else if (k == "cardLast4") {
-                text(r.cardLast4);
-            }
-            return;
-        case 'e':
-            if (k == "effectiveTip")
-                money(r.effectiveTip);
-            return;
-        case 'f':
-            if (k == "fullyReversed") {
-                check(v.kind == Scalar::Kind::boolean, "must be a boolean");
-                r.fullyReversed = v.kind == Scalar::Kind::boolean ? std::optional<bool>(v.flag) : std::nullopt;
-            }
-            return;
-        case 'i':
-            if (k == "id") {
-                seenId_ = v.kind != Scalar::Kind::null;
-                if (seenId_)
-                    r.id = journalWholeOf(v, k);
-            }
-            return;
-        case 'm':
-            if (k == "merchantOrderNo")
-                text(r.merchantOrderNo);
-            return;
-        case 'o':
-            if (k == "orderNumber")
-                r.orderNumber = journalOrNone<std::int64_t>(v, k, journalWholeOf);
-            else if (k == "origSaleCreatedAt")
-                r.origSaleCreatedAt = journalOrNone<QDateTime>(v, k, journalDateTimeOf);
-            return;
-        case 'p':
-            if (k == "paymentId")
-                check(v.isNumber(), "must be a number");
-            else if (k == "payScenario")
-                check(v.kind == Scalar::Kind::text, "must be a text");
-            return;
-        case 'r':
-            if (k == "reversedAmount")
-                r.reversedAmount = journalOrNone<Money>(v, k, journalMoneyOf).value_or(Money());
-            else if (k == "reversalKind")
-                text(r.reversalKind);
-            else if (k == "refNo" || k == "responseCode")
-                check(v.kind == Scalar::Kind::text, "must be a text");
-            return;
-        case 's':
-            if (k == "settled")
-                r.settled = journalBooleanOf(v, k);
-            return;
-        case 't':
-            if (k == "transType")
-                r.transType = journalOrNone<QString>(v, k, journalTextOf).value_or(QStringLiteral("sale"));
-            else if (k == "transNo")
-                text(r.transNo);
-            else if (k == "terminalIp")
-                text(r.terminalIp);
-            else if (k == "ticketId")
-                r.ticketId = journalOrNone<std::int64_t>(v, k, journalWholeOf);
-            else if (k == "tipAdjustable")
-                r.tipAdjustable = journalBooleanOf(v, k);
-            else if (k == "tipBlockedByDepositRefund")
-                r.tipBlockedByDepositRefund = journalBooleanOf(v, k);
-            else if (k == "tipAmount")
-                check(v.isNumber(), "must be a number");
-            else if (k == "transStatus" || k == "transport")
-                check(v.kind == Scalar::Kind::text, "must be a text");
-            return;
-        }
+    std::optional<Money> money(JournalMember m) const {
+        return at[m] ? std::optional(json::moneyOf(*at[m], name(m))) : std::nullopt;
     }
-
-    void endRow() {
-        try {
-            if (!seenId_)
-                journalRefuse("id", "is required");
-            if (!seenCreatedAt_)
-                journalRefuse("createdAt", "is required");
-            if (!seenAmount_)
-                journalRefuse("amount", "is required");
-        } catch (const models::JsonDecodeError& e) {
-            throw e.within("transactions[" + std::to_string(result.transactions.size()) + "]");
-        }
-        result.transactions.push_back(std::move(row_));
+    std::optional<std::int64_t> whole(JournalMember m) const {
+        return at[m] ? std::optional(json::wholeOf(*at[m], name(m))) : std::nullopt;
     }
-
-    Place place_ = Place::start;
-    int skipping_ = 0;
-    std::string key_;
-    CardTransactionDto row_;
-    bool seenId_ = false, seenCreatedAt_ = false, seenAmount_ = false;
-    bool sawTransactions_ = false, sawTotalCount_ = false, sawTotalAmount_ = false;
+    std::optional<QDateTime> dateTime(JournalMember m) const {
+        return at[m] ? std::optional(journalDateTimeOf(*at[m], name(m))) : std::nullopt;
+    }
+    bool boolean(JournalMember m) const { return at[m] ? json::booleanOf(*at[m], name(m)) : false; }
+    void checkText(JournalMember m) const {
+        if (at[m] && !at[m]->isText())
+            json::fail(name(m), "must be a text");
+    }
+    void checkNumber(JournalMember m) const {
+        if (at[m] && !at[m]->isNumber())
+            json::fail(name(m), "must be a number");
+    }
 };
 
 } // namespace
 
+CardTransactionDto CardTransactionDto::fromJson(JsonView object) {
+    json::requireObject(object, "card transaction");
+    const JournalRow row(object);
+    CardTransactionDto r;
+    r.id = json::wholeOf(row.required(jmId), "id");
+    r.createdAt = journalDateTimeOf(row.required(jmCreatedAt), "createdAt");
+    r.amount = json::moneyOf(row.required(jmAmount), "amount");
+    r.transType = row.text(jmTransType).value_or(QStringLiteral("sale"));
+    r.cardBrand = row.text(jmCardBrand);
+    r.cardLast4 = row.text(jmCardLast4);
+    r.authCode = row.text(jmAuthCode);
+    r.transNo = row.text(jmTransNo);
+    r.merchantOrderNo = row.text(jmMerchantOrderNo);
+    r.terminalIp = row.text(jmTerminalIp);
+    r.ticketId = row.whole(jmTicketId);
+    r.orderNumber = row.whole(jmOrderNumber);
+    r.settled = row.boolean(jmSettled);
+    r.reversedAmount = row.money(jmReversedAmount).value_or(Money());
+    r.reversalKind = row.text(jmReversalKind);
+    r.origSaleCreatedAt = row.dateTime(jmOrigSaleCreatedAt);
+    r.tipAdjustable = row.boolean(jmTipAdjustable);
+    r.tipBlockedByDepositRefund = row.boolean(jmTipBlockedByDepositRefund);
+    if (const auto& v = row.at[jmFullyReversed]) {
+        if (!v->isBoolean())
+            json::fail("fullyReversed", "must be a boolean");
+        r.fullyReversed = v->asBool();
+    }
+    r.baseAmount = row.money(jmBaseAmount);
+    r.effectiveTip = row.money(jmEffectiveTip);
+    for (const JournalMember m : {jmRefNo, jmResponseCode, jmTransStatus, jmPayScenario, jmTransport, jmBatchNo})
+        row.checkText(m);
+    row.checkNumber(jmPaymentId);
+    row.checkNumber(jmTipAmount);
+    return r;
+}
+
+CardTransactionsResult CardTransactionsResult::fromJson(JsonView object) {
+    json::requireObject(object, "card transactions");
+    CardTransactionsResult r;
+    r.transactions = json::list<CardTransactionDto>(object, "transactions", true);
+    json::checkNumber(object, "totalCount");
+    json::checkNumber(object, "totalAmount");
+    if (const auto range = json::member(object, "rangeSummary"); range && range->isObject())
+        if (const auto total = json::member(*range, "total"); total && total->isNumber())
+            r.rangeTotal = Money::fromDollars(total->asDouble());
+    return r;
+}
+
 CardTransactionsResult CardTransactionsResult::parse(const std::string& body) {
-    JournalSax reader;
-    Json::sax_parse(body, &reader);
-    return std::move(reader.result);
+    const models::JsonDocument document(body, "card transactions");
+    return fromJson(document.root());
 }
 
 } // namespace glimmerpad::card_transactions

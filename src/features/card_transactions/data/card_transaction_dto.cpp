@@ -18,41 +18,6 @@ std::optional<CardTxBucket> cardTxBucket(bool fullyReversed, const std::optional
     return std::nullopt; // a void row: the voided sale stands for it
 }
 
-CardTransactionDto CardTransactionDto::fromJson(const Json& object) {
-    json::requireObject(object, "card transaction");
-    CardTransactionDto r;
-    r.id = json::whole(object, "id");
-    r.createdAt = json::dateTime(object, "createdAt");
-    r.amount = json::money(object, "amount");
-    r.transType = json::optText(object, "transType").value_or(QStringLiteral("sale"));
-    r.cardBrand = json::optText(object, "cardBrand");
-    r.cardLast4 = json::optText(object, "cardLast4");
-    r.authCode = json::optText(object, "authCode");
-    r.transNo = json::optText(object, "transNo");
-    r.merchantOrderNo = json::optText(object, "merchantOrderNo");
-    r.terminalIp = json::optText(object, "terminalIp");
-    r.ticketId = json::optWhole(object, "ticketId");
-    r.orderNumber = json::optWhole(object, "orderNumber");
-    r.settled = json::boolean(object, "settled");
-    r.reversedAmount = json::optMoney(object, "reversedAmount").value_or(Money());
-    r.reversalKind = json::optText(object, "reversalKind");
-    r.origSaleCreatedAt = json::optDateTime(object, "origSaleCreatedAt");
-    r.tipAdjustable = json::boolean(object, "tipAdjustable");
-    r.tipBlockedByDepositRefund = json::boolean(object, "tipBlockedByDepositRefund");
-    if (const Json* v = json::member(object, "fullyReversed")) {
-        if (!v->is_boolean())
-            json::fail("fullyReversed", "must be a boolean");
-        r.fullyReversed = v->get<bool>();
-    }
-    r.baseAmount = json::optMoney(object, "baseAmount");
-    r.effectiveTip = json::optMoney(object, "effectiveTip");
-    for (const char* key : {"refNo", "responseCode", "transStatus", "payScenario", "transport", "batchNo"})
-        json::checkOptText(object, key);
-    json::checkOptNumber(object, "paymentId");
-    json::checkOptNumber(object, "tipAmount");
-    return r;
-}
-
 bool CardTransactionDto::isFullyReversed() const {
     if (fullyReversed)
         return *fullyReversed;
@@ -98,19 +63,7 @@ CardTxCounts countListedCardTx(const std::vector<CardTransactionDto>& rows) {
     return countCardTxBuckets(buckets);
 }
 
-CardTransactionsResult CardTransactionsResult::fromJson(const Json& object) {
-    json::requireObject(object, "card transactions");
-    CardTransactionsResult r;
-    r.transactions = json::list<CardTransactionDto>(object, "transactions", true);
-    json::checkNumber(object, "totalCount");
-    json::checkNumber(object, "totalAmount");
-    if (const Json* range = json::member(object, "rangeSummary"); range && range->is_object())
-        if (const Json* total = json::member(*range, "total"); total && total->is_number())
-            r.rangeTotal = Money::fromDollars(total->get<double>());
-    return r;
-}
-
-UnsettledCardSummary UnsettledCardSummary::fromJson(const Json& object) {
+UnsettledCardSummary UnsettledCardSummary::fromJson(models::JsonView object) {
     json::requireObject(object, "unsettled card summary");
     UnsettledCardSummary s;
     s.count = json::whole(object, "count");
@@ -122,7 +75,7 @@ UnsettledCardSummary UnsettledCardSummary::fromJson(const Json& object) {
     return s;
 }
 
-TerminalUnsettledTotals TerminalUnsettledTotals::fromJson(const Json& object) {
+TerminalUnsettledTotals TerminalUnsettledTotals::fromJson(models::JsonView object) {
     TerminalUnsettledTotals t;
     t.terminalIp = json::optText(object, "terminalIp");
     t.count = json::whole(object, "count");
@@ -130,7 +83,7 @@ TerminalUnsettledTotals TerminalUnsettledTotals::fromJson(const Json& object) {
     return t;
 }
 
-AllUnsettledCards AllUnsettledCards::fromJson(const Json& object) {
+AllUnsettledCards AllUnsettledCards::fromJson(models::JsonView object) {
     json::requireObject(object, "unsettled cards");
     AllUnsettledCards a;
     a.count = json::whole(object, "count");
@@ -139,7 +92,7 @@ AllUnsettledCards AllUnsettledCards::fromJson(const Json& object) {
     return a;
 }
 
-BatchCloseResult BatchCloseResult::fromJson(const Json& object) {
+BatchCloseResult BatchCloseResult::fromJson(models::JsonView object) {
     json::requireObject(object, "batch close");
     BatchCloseResult b;
     b.count = json::whole(object, "count");
@@ -155,15 +108,15 @@ Json TipAdjustPreviewRequest::toJson() const {
     return body;
 }
 
-TipAdjustPreview TipAdjustPreview::fromJson(const Json& value) {
+TipAdjustPreview TipAdjustPreview::fromJson(models::JsonView value) {
     TipAdjustPreview p;
-    if (!value.is_object())
+    if (!value.isObject())
         return p;
     auto figure = [&](const char* key) -> std::optional<Money> {
-        const Json* v = json::member(value, key);
-        if (!v || !v->is_number())
+        const auto v = json::member(value, key);
+        if (!v || !v->isNumber())
             return std::nullopt;
-        return Money::fromDollars(v->get<double>());
+        return Money::fromDollars(v->asDouble());
     };
     p.oldTip = figure("oldTip");
     p.newTip = figure("newTip");

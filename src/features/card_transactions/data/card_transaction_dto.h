@@ -53,8 +53,9 @@ struct CardTransactionDto {
     std::optional<Money> effectiveTip;
 
     // Fails with models::JsonDecodeError on a missing required member or a member of the wrong kind,
-    // also among the members that are checked but not kept (refNo, responseCode, ...).
-    static CardTransactionDto fromJson(const Json& object);
+    // also among the members that are checked but not kept (refNo, responseCode, ...). A member
+    // given twice counts as its last value (card_journal_reader.cpp).
+    static CardTransactionDto fromJson(models::JsonView object);
 
     bool isSale() const { return transType == u"sale"; }
     // The primary's verdict; without one, a sale with something reversed that a void reversed or
@@ -90,9 +91,8 @@ struct CardTransactionsResult {
 
     // "transactions" a list of rows, "totalCount" and "totalAmount" numbers (not kept); one bad row
     // fails the whole read. A "rangeSummary" without a numeric "total" gives no range total.
-    static CardTransactionsResult fromJson(const Json& object);
-    // The same rules over the reply's text as it streams, without a JSON tree of the whole reply
-    // (card_journal_reader.cpp).
+    static CardTransactionsResult fromJson(models::JsonView object);
+    // The same over the reply's text; text that is no JSON fails naming "card transactions".
     static CardTransactionsResult parse(const std::string& body);
 };
 
@@ -103,28 +103,28 @@ struct UnsettledCardSummary {
     std::int64_t refundsCount = 0;
     Money total;
     Money tipsTotal;
-    static UnsettledCardSummary fromJson(const Json& object);
+    static UnsettledCardSummary fromJson(models::JsonView object);
 };
 
 struct TerminalUnsettledTotals {
     std::optional<QString> terminalIp; // none: rows that name no terminal
     std::int64_t count = 0;
     Money total;
-    static TerminalUnsettledTotals fromJson(const Json& object);
+    static TerminalUnsettledTotals fromJson(models::JsonView object);
 };
 
 struct AllUnsettledCards {
     std::vector<TerminalUnsettledTotals> byTerminal;
     std::int64_t count = 0;
     Money total;
-    static AllUnsettledCards fromJson(const Json& object);
+    static AllUnsettledCards fromJson(models::JsonView object);
 };
 
 struct BatchCloseResult {
     std::optional<QString> batchNo; // none when nothing was covered
     std::int64_t count = 0;
     Money total;
-    static BatchCloseResult fromJson(const Json& object);
+    static BatchCloseResult fromJson(models::JsonView object);
 };
 
 struct TipAdjustPreviewRequest {
@@ -144,7 +144,7 @@ struct TipAdjustPreview {
     bool complete() const { return oldTip && newTip && tipDelta && newCardAmount && newTicketTotal; }
     // Any JSON number is taken; a member of another kind is left out. A reply that is no object
     // gives an empty preview.
-    static TipAdjustPreview fromJson(const Json& value);
+    static TipAdjustPreview fromJson(models::JsonView value);
 };
 
 // The state of an unbooked card charge of kind sale, as the primary names it.

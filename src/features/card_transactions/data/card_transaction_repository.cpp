@@ -20,12 +20,14 @@ void limit(network::ApiRequest& request, const std::optional<std::chrono::millis
     request.receiveTimeout = *within;
 }
 
-Json objectOf(const std::string& body, const char* what) {
-    Json value = Json::parse(body, nullptr, false);
-    if (value.is_discarded())
+
+// The reply's document when it is one object.
+models::JsonDocument objectOf(const std::string& body, const char* what) {
+    auto document = models::JsonDocument::tryParse(body);
+    if (!document)
         throw models::JsonDecodeError(what, "is not JSON");
-    models::json::requireObject(value, what);
-    return value;
+    models::json::requireObject(document->root(), what);
+    return std::move(*document);
 }
 
 } // namespace
@@ -64,12 +66,14 @@ QCoro::Task<UnsettledCardSummary> CardTransactionRepository::unsettledSummary(st
     if (terminalIp)
         request.queryParameters["terminalIp"] = terminalIp->toStdString();
     const network::ApiReply reply = co_await client()->send(std::move(request));
-    co_return UnsettledCardSummary::fromJson(objectOf(reply.body, "unsettled card summary"));
+    const models::JsonDocument body = objectOf(reply.body, "unsettled card summary");
+    co_return UnsettledCardSummary::fromJson(body.root());
 }
 
 QCoro::Task<AllUnsettledCards> CardTransactionRepository::allUnsettled() {
     const network::ApiReply reply = co_await client()->get("/api/card-transactions/unsettled-summary");
-    co_return AllUnsettledCards::fromJson(objectOf(reply.body, "unsettled cards"));
+    const models::JsonDocument body = objectOf(reply.body, "unsettled cards");
+    co_return AllUnsettledCards::fromJson(body.root());
 }
 
 Json CardTransactionRepository::closeBatchBody(const std::optional<std::int64_t>& actorStaffId,
@@ -99,7 +103,8 @@ QCoro::Task<BatchCloseResult> CardTransactionRepository::closeBatch(std::optiona
                                             closeBatchBody(actorStaffId, batchNo, terminalIp, cutoffAt, onlyTerminal));
     request.actionScopeToken = std::move(actionScope);
     const network::ApiReply reply = co_await client()->send(std::move(request));
-    co_return BatchCloseResult::fromJson(objectOf(reply.body, "batch close"));
+    const models::JsonDocument body = objectOf(reply.body, "batch close");
+    co_return BatchCloseResult::fromJson(body.root());
 }
 
 QCoro::Task<std::optional<std::string>> CardTransactionRepository::latestMerchantNo(
@@ -107,8 +112,8 @@ QCoro::Task<std::optional<std::string>> CardTransactionRepository::latestMerchan
     auto request = network::ApiClient::make("GET", "/api/card-transactions/merchant-no", std::nullopt);
     limit(request, within);
     const network::ApiReply reply = co_await client()->send(std::move(request));
-    const Json body = objectOf(reply.body, "merchant number");
-    const auto no = models::json::optText(body, "merchantNo");
+    const models::JsonDocument body = objectOf(reply.body, "merchant number");
+    const auto no = models::json::optText(body.root(), "merchantNo");
     co_return no ? std::optional<std::string>(no->toStdString()) : std::nullopt;
 }
 
@@ -128,7 +133,7 @@ QCoro::Task<std::optional<CardTransactionDto>> CardTransactionRepository::saleFo
     }
     if (!reply)
         co_return std::nullopt;
-    co_return CardTransactionDto::fromJson(objectOf(reply->body, "card sale"));
+    co_return models::json::decodeObject<CardTransactionDto>(reply->body, "card sale");
 }
 
 QCoro::Task<std::optional<UnbookedChargeState>> CardTransactionRepository::unbookedSaleState(
@@ -145,8 +150,8 @@ QCoro::Task<std::optional<UnbookedChargeState>> CardTransactionRepository::unboo
     }
     if (!reply)
         co_return std::nullopt;
-    const Json body = objectOf(reply->body, "unbooked sale state");
-    const auto state = models::json::optText(body, "state");
+    const models::JsonDocument body = objectOf(reply->body, "unbooked sale state");
+    const auto state = models::json::optText(body.root(), "state");
     co_return state ? unbookedChargeStateOf(state->toStdString()) : std::nullopt;
 }
 
@@ -184,7 +189,8 @@ QCoro::Task<TipAdjustPreview> CardTransactionRepository::adjustTipPreview(TipAdj
     request.setFlag("skipElevationToken");
     request.setFlag("noEmergencyBuffer");
     const network::ApiReply reply = co_await client()->send(std::move(request));
-    co_return TipAdjustPreview::fromJson(Json::parse(reply.body, nullptr, false));
+    const auto answer = models::JsonDocument::tryParse(reply.body);
+    co_return answer ? TipAdjustPreview::fromJson(answer->root()) : TipAdjustPreview{};
 }
 
 QCoro::Task<ReversalPreviewResult> CardTransactionRepository::previewReversal(RefundPreviewRequest preview) {
@@ -210,10 +216,10 @@ QCoro::Task<bool> CardTransactionRepository::tipAdjustAllowed(std::int64_t ticke
                                             std::nullopt);
     request.setFlag("actionScopeRead");
     const network::ApiReply reply = co_await client()->send(std::move(request));
-    const Json body = Json::parse(reply.body, nullptr, false);
-    if (const Json* allowed = body.is_object() ? models::json::member(body, "allowed") : nullptr;
-        allowed && allowed->is_boolean())
-        co_return allowed->get<bool>();
+    const auto body = models::JsonDocument::tryParse(reply.body);
+    if (const auto allowed = body ? models::json::member(body->root(), "allowed") : std::nullopt;
+        allowed && allowed->isBoolean())
+        co_return allowed->asBool();
     co_return true;
 }
 

@@ -1,6 +1,7 @@
 #include "features/check_in/presentation/walk_in_screen.h"
 
 #include "core/network/client/api_client.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "features/cart/data/check_in_repository.h"
 #include "features/cart/data/front_desk_repository.h"
@@ -73,26 +74,18 @@ WalkInCheckInPorts walkInCheckInPorts(const boot::AppContext& c) {
     const auto services = p.services;
     p.customerPackages = [services](std::int64_t customerId) { return walkInPackages(services, customerId); };
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
-    p.userAction = [logger](const std::string& action, const std::string& screen, std::optional<std::int64_t> value) {
-        nlohmann::ordered_json data{{"action", action}, {"screen", screen}};
-        if (value)
-            data["value"] = *value;
-        logger->breadcrumb("user_action", data, "Tapped " + action + " on " + screen);
+    const obs::ObsUserAction actions(logger);
+    p.userAction = [actions](const std::string& action, const std::string& screen, std::optional<std::int64_t> value) {
+        actions.userAction(action, screen, value ? std::optional<std::string>(std::to_string(*value)) : std::nullopt);
     };
-    p.operation = [logger](const FrontDeskOperation& op) {
-        // The members in the order every operation breadcrumb gives them.
-        nlohmann::ordered_json data{{"action", op.action}, {"screen", op.screen}};
-        if (op.ticketId)
-            data["ticketId"] = *op.ticketId;
-        if (op.customerId)
-            data["customerId"] = *op.customerId;
-        if (op.customerPackageId)
-            data["customerPackageId"] = *op.customerPackageId;
-        if (op.amountCents)
-            data["amountCents"] = *op.amountCents;
-        if (op.qty)
-            data["qty"] = *op.qty;
-        logger->breadcrumb("user_action", data, op.sentence.toStdString());
+    p.operation = [actions](const FrontDeskOperation& op) {
+        obs::OperationRefs refs;
+        refs.ticketId = op.ticketId;
+        refs.customerId = op.customerId;
+        refs.customerPackageId = op.customerPackageId;
+        refs.amountCents = op.amountCents;
+        refs.qty = op.qty;
+        actions.operation(op.action, op.screen, op.sentence.toStdString(), refs);
     };
     return p;
 }

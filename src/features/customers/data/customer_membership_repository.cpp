@@ -14,17 +14,16 @@ namespace {
 
 namespace js = models::json;
 
-models::Json parseBody(const std::string& body) {
-    if (body.empty())
-        return nullptr;
-    return models::Json::parse(body);
+// The reply's JSON, null for an empty body; text that is no JSON fails.
+models::JsonDocument parseBody(const std::string& body) {
+    return models::JsonDocument(body.empty() ? std::string_view("null") : std::string_view(body), "reply");
 }
 
 std::string idPath(std::int64_t id) { return "/api/customers/" + std::to_string(id); }
 
 } // namespace
 
-CustomerMembershipDto CustomerMembershipDto::fromJson(const models::Json& o) {
+CustomerMembershipDto CustomerMembershipDto::fromJson(models::JsonView o) {
     js::requireObject(o, "customer");
     CustomerMembershipDto c;
     c.customerId = js::integer(o, "customerId");
@@ -48,40 +47,46 @@ CustomerMembershipDto CustomerMembershipDto::fromJson(const models::Json& o) {
 }
 
 std::vector<CustomerMembershipDto> readCustomerDirectory(const std::string& body) {
-    const models::Json list = parseBody(body);
+    const models::JsonDocument listDocument = parseBody(body);
+    const models::JsonView list = listDocument.root();
     std::vector<CustomerMembershipDto> out;
-    if (list.is_null())
+    if (list.isNull())
         return out;
-    if (!list.is_array())
+    if (!list.isList())
         throw models::JsonDecodeError("customers", "not a list");
     out.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    std::size_t i = 0;
+    for (const models::JsonView element : list.elements()) {
         try {
-            out.push_back(CustomerMembershipDto::fromJson(list[i]));
+            out.push_back(CustomerMembershipDto::fromJson(element));
         } catch (const models::JsonDecodeError& e) {
             throw e.within("[" + std::to_string(i) + "]");
         }
+        ++i;
     }
     return out;
 }
 
 std::map<std::int64_t, std::int64_t> readActivePackageCounts(const std::string& body) {
-    const models::Json object = parseBody(body);
+    const models::JsonDocument objectDocument = parseBody(body);
+    const models::JsonView object = objectDocument.root();
     std::map<std::int64_t, std::int64_t> out;
-    if (object.is_null())
+    if (object.isNull())
         return out;
     js::requireObject(object, "counts");
-    for (auto it = object.begin(); it != object.end(); ++it) {
+    // A name given twice is read once more with the same (last) value.
+    for (const models::JsonView::Member member : object.members()) {
+        const std::string key(member.key);
         bool ok = false;
-        const qlonglong id = QString::fromStdString(it.key()).toLongLong(&ok, 10);
-        if (!ok || it.key().empty() || it.key().front() == '+' || it.key().front() == ' ')
-            throw models::JsonDecodeError(it.key(), "not a customer id");
-        out[id] = js::whole(object, it.key().c_str());
+        const qlonglong id = QString::fromStdString(key).toLongLong(&ok, 10);
+        if (!ok || key.empty() || key.front() == '+' || key.front() == ' ')
+            throw models::JsonDecodeError(key, "not a customer id");
+        out[id] = js::whole(object, key.c_str());
     }
     return out;
 }
 
-CustomerVisitRowDto CustomerVisitRowDto::fromJson(const models::Json& o) {
+CustomerVisitRowDto CustomerVisitRowDto::fromJson(models::JsonView o) {
     js::requireObject(o, "visit");
     CustomerVisitRowDto v;
     v.ticketId = js::integer(o, "ticketId");
@@ -101,7 +106,7 @@ CustomerVisitRowDto CustomerVisitRowDto::fromJson(const models::Json& o) {
     return v;
 }
 
-CustomerVisitsPageDto CustomerVisitsPageDto::fromJson(const models::Json& o) {
+CustomerVisitsPageDto CustomerVisitsPageDto::fromJson(models::JsonView o) {
     js::requireObject(o, "visits");
     CustomerVisitsPageDto page;
     page.total = js::whole(o, "total");
@@ -109,7 +114,7 @@ CustomerVisitsPageDto CustomerVisitsPageDto::fromJson(const models::Json& o) {
     return page;
 }
 
-StoreCreditHistoryEntryDto StoreCreditHistoryEntryDto::fromJson(const models::Json& o) {
+StoreCreditHistoryEntryDto StoreCreditHistoryEntryDto::fromJson(models::JsonView o) {
     js::requireObject(o, "entry");
     StoreCreditHistoryEntryDto e;
     e.id = js::integer(o, "id");
@@ -215,18 +220,21 @@ QCoro::Task<std::map<std::int64_t, std::int64_t>> CustomerMembershipRepository::
 QCoro::Task<std::vector<models::MembershipTierDto>> CustomerMembershipRepository::fetchTiers() {
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply = co_await client->get("/api/membership/tiers");
-    const models::Json list = parseBody(reply.body);
+    const models::JsonDocument listDocument = parseBody(reply.body);
+    const models::JsonView list = listDocument.root();
     std::vector<models::MembershipTierDto> out;
-    if (list.is_null())
+    if (list.isNull())
         co_return out;
-    if (!list.is_array())
+    if (!list.isList())
         throw models::JsonDecodeError("tiers", "not a list");
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    std::size_t i = 0;
+    for (const models::JsonView element : list.elements()) {
         try {
-            out.push_back(models::MembershipTierDto::fromJson(list[i]));
+            out.push_back(models::MembershipTierDto::fromJson(element));
         } catch (const models::JsonDecodeError& e) {
             throw e.within("[" + std::to_string(i) + "]");
         }
+        ++i;
     }
     co_return out;
 }
@@ -235,8 +243,9 @@ QCoro::Task<std::optional<models::MembershipTierDto>>
 CustomerMembershipRepository::fetchCustomerTier(std::int64_t customerId) {
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply = co_await client->get(idPath(customerId) + "/tier");
-    const models::Json object = parseBody(reply.body);
-    if (object.is_null())
+    const models::JsonDocument objectDocument = parseBody(reply.body);
+    const models::JsonView object = objectDocument.root();
+    if (object.isNull())
         co_return std::nullopt;
     js::requireObject(object, "reply");
     co_return js::optObject<models::MembershipTierDto>(object, "tier");
@@ -268,7 +277,8 @@ QCoro::Task<CustomerVisitsPageDto> CustomerMembershipRepository::fetchVisits(std
                                                                             int offset) {
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply = co_await client->get(visitsPath(customerId, from, to, query, offset));
-    const models::Json object = parseBody(reply.body);
+    const models::JsonDocument objectDocument = parseBody(reply.body);
+    const models::JsonView object = objectDocument.root();
     co_return CustomerVisitsPageDto::fromJson(object);
 }
 
@@ -276,18 +286,21 @@ QCoro::Task<std::vector<StoreCreditHistoryEntryDto>>
 CustomerMembershipRepository::fetchStoreCreditHistory(std::int64_t customerId) {
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply = co_await client->get(idPath(customerId) + "/store-credit-history");
-    const models::Json list = parseBody(reply.body);
+    const models::JsonDocument listDocument = parseBody(reply.body);
+    const models::JsonView list = listDocument.root();
     std::vector<StoreCreditHistoryEntryDto> out;
-    if (list.is_null())
+    if (list.isNull())
         co_return out;
-    if (!list.is_array())
+    if (!list.isList())
         throw models::JsonDecodeError("store credit history", "not a list");
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    std::size_t i = 0;
+    for (const models::JsonView element : list.elements()) {
         try {
-            out.push_back(StoreCreditHistoryEntryDto::fromJson(list[i]));
+            out.push_back(StoreCreditHistoryEntryDto::fromJson(element));
         } catch (const models::JsonDecodeError& e) {
             throw e.within("[" + std::to_string(i) + "]");
         }
+        ++i;
     }
     co_return out;
 }
@@ -303,9 +316,10 @@ QCoro::Task<StoreCreditResult> CustomerMembershipRepository::setStoreCredit(std:
     request.receiveTimeout = std::chrono::seconds(5);
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply = co_await client->send(std::move(request));
-    const models::Json object = parseBody(reply.body);
+    const models::JsonDocument objectDocument = parseBody(reply.body);
+    const models::JsonView object = objectDocument.root();
     StoreCreditResult result;
-    if (object.is_null())
+    if (object.isNull())
         co_return result;
     js::requireObject(object, "reply");
     result.applied = js::optMoney(object, "applied");
@@ -331,7 +345,8 @@ QCoro::Task<std::int64_t> CustomerMembershipRepository::createTier(QString name,
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply =
         co_await client->send(network::ApiClient::make("POST", "/api/membership/tiers", std::move(body)));
-    const models::Json object = parseBody(reply.body);
+    const models::JsonDocument objectDocument = parseBody(reply.body);
+    const models::JsonView object = objectDocument.root();
     js::requireObject(object, "reply");
     co_return js::integer(object, "id");
 }
@@ -353,7 +368,8 @@ QCoro::Task<std::int64_t> CustomerMembershipRepository::createCustomer(CustomerP
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply =
         co_await client->send(network::ApiClient::make("POST", "/api/customers", createBody(draft)));
-    const models::Json object = parseBody(reply.body);
+    const models::JsonDocument objectDocument = parseBody(reply.body);
+    const models::JsonView object = objectDocument.root();
     js::requireObject(object, "reply");
     co_return js::integer(object, "id");
 }

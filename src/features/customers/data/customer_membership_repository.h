@@ -42,7 +42,7 @@ struct CustomerMembershipDto {
     std::optional<QDateTime> nextAppointmentAt;
     std::int64_t alertCount = 0;
 
-    static CustomerMembershipDto fromJson(const models::Json& object);
+    static CustomerMembershipDto fromJson(models::JsonView object);
 };
 
 // The directory reply: a list whose every row must read, else the whole read fails. A null or empty
@@ -89,7 +89,7 @@ struct CustomerVisitRowDto {
     bool isGuestVisit = false;
     std::optional<QString> paidBy;
 
-    static CustomerVisitRowDto fromJson(const models::Json& object);
+    static CustomerVisitRowDto fromJson(models::JsonView object);
 };
 
 // One page of visits; total counts the matching visits over all pages.
@@ -97,7 +97,7 @@ struct CustomerVisitsPageDto {
     std::int64_t total = 0;
     std::vector<CustomerVisitRowDto> rows;
 
-    static CustomerVisitsPageDto fromJson(const models::Json& object);
+    static CustomerVisitsPageDto fromJson(models::JsonView object);
 };
 
 // One row of the store credit ledger.
@@ -110,7 +110,7 @@ struct StoreCreditHistoryEntryDto {
     std::optional<QString> staffName;
     QDateTime createdAt;
 
-    static StoreCreditHistoryEntryDto fromJson(const models::Json& object);
+    static StoreCreditHistoryEntryDto fromJson(models::JsonView object);
 };
 
 // What a store credit write did; either figure is absent when the reply leaves it out.

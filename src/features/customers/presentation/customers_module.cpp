@@ -1,6 +1,7 @@
 #include "features/customers/presentation/customers_module.h"
 
 #include "core/network/providers/api_client_provider.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "core/network/client/money_failure.h"
 #include "core/printing/receipt_service.h"
@@ -252,9 +253,8 @@ QVariantMap makeCustomersScreen(CustomersScreenNeeds n, const boot::ScreenScope&
     StoreCreditDialogViewModel::Ports creditPorts;
     creditPorts.failures = n.moneyFailures;
     const std::shared_ptr<obs::ObsLogger> logger = n.logger;
-    creditPorts.userAction = [logger](nlohmann::ordered_json data, std::string sentence) {
-        if (logger)
-            logger->breadcrumb("user_action", data, sentence);
+    creditPorts.userAction = [actions = obs::ObsUserAction(logger)](nlohmann::ordered_json data, std::string sentence) {
+        actions.operation(data, sentence);
     };
     vm->setStoreCreditPorts(std::move(creditPorts));
     CustomerDialogPorts* ports = n.dialogs;

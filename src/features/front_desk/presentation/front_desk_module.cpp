@@ -1,6 +1,7 @@
 #include "features/front_desk/presentation/front_desk_module.h"
 
 #include "core/device/device_role.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "core/utils/detach.h"
 #include "features/appointment/data/booking_request_queries.h"
@@ -109,8 +110,8 @@ void FrontDeskModule::build(const boot::AppContext& c) {
     notice.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
     notice.account = std::make_shared<UnavailableCloudAccount>();
     notice.dismissal = std::make_shared<StoredCloudUploadDismissal>(c.read(providers::cloudUploadBannerDismissed));
-    notice.userAction = [logger](const std::string& action, const std::string& screen) {
-        logger->breadcrumb("user_action", {{"action", action}, {"screen", screen}}, "Tapped " + action + " on " + screen);
+    notice.userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screen) {
+        actions.userAction(action, screen);
     };
     cloudNotice_ = objects_.keep(std::make_unique<CloudUploadBannerViewModel>(screens, std::move(notice)));
     CloudUploadBannerViewModel* cloudNotice = cloudNotice_;

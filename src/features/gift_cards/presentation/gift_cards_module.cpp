@@ -9,6 +9,7 @@
 #include "core/network/lan/roster_store.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/obs_event.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -334,8 +335,8 @@ void GiftCardsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
             return name ? std::optional<QString>(QString::fromStdString(*name)) : std::nullopt;
         };
         const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
-        s->userAction = [logger](nlohmann::ordered_json data, QString sentence) {
-            logger->breadcrumb("user_action", data, sentence.toStdString());
+        s->userAction = [actions = obs::ObsUserAction(logger)](nlohmann::ordered_json data, QString sentence) {
+            actions.operation(data, sentence.toStdString());
         };
         s->refund = giftCardRefundBase(c, *s);
         return GiftCardScreenNeeds{s};

@@ -6,27 +6,28 @@
 
 namespace glimmerpad::reporting {
 
-using models::Json;
 using models::JsonDecodeError;
+using models::JsonDocument;
 using namespace glimmerpad::reports;
 
 namespace {
 
-Json parsedBody(const std::string& body) {
-    Json parsed = Json::parse(body, nullptr, false);
-    if (parsed.is_discarded())
+JsonDocument parsedBody(const std::string& body) {
+    auto parsed = JsonDocument::tryParse(body);
+    if (!parsed)
         throw JsonDecodeError("", "is no JSON");
-    return parsed;
+    return std::move(*parsed);
 }
 
 template <class Read> auto objectOf(const std::string& body, Read read) {
-    const Json parsed = parsedBody(body);
-    models::json::requireObject(parsed, "");
-    return read(parsed);
+    const JsonDocument parsed = parsedBody(body);
+    models::json::requireObject(parsed.root(), "");
+    return read(parsed.root());
 }
 
 template <class T, class Read> std::vector<T> rowsOf(const std::string& body, Read read) {
-    return readRows<T>(parsedBody(body), read);
+    const JsonDocument parsed = parsedBody(body);
+    return readRows<T>(parsed.root(), read);
 }
 
 std::optional<std::pair<QString, QString>> rangeOf(QString from, QString to) {

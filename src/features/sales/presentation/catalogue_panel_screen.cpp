@@ -1,6 +1,7 @@
 #include "features/sales/presentation/catalogue_panel_screen.h"
 
 #include "core/observability/obs_event.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/cart/data/cart_add_ons.h"
@@ -247,14 +248,13 @@ CataloguePanelPorts cataloguePanelPorts(const boot::AppContext& c) {
     p.addCertificate = c.read(providers::addCertificateDialog);
     p.primaryUnreachable = c.read(providers::certificatePrimaryUnreachable);
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
-    p.breadcrumb = [logger](const std::string& action, const std::string& screen, const QString& sentence,
-                            std::optional<std::int64_t> customerId, std::optional<std::int64_t> amountCents) {
-        nlohmann::ordered_json data{{"action", action}, {"screen", screen}};
-        if (customerId)
-            data["customerId"] = *customerId;
-        if (amountCents)
-            data["amountCents"] = *amountCents;
-        logger->breadcrumb("user_action", data, sentence.toStdString());
+    p.breadcrumb = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screen,
+                                                          const QString& sentence, std::optional<std::int64_t> customerId,
+                                                          std::optional<std::int64_t> amountCents) {
+        obs::OperationRefs refs;
+        refs.customerId = customerId;
+        refs.amountCents = amountCents;
+        actions.operation(action, screen, sentence.toStdString(), refs);
     };
     return p;
 }

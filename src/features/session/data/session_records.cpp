@@ -81,17 +81,19 @@ SessionZReportDto SessionZReportDto::fromJson(const models::Json& o) {
         if (const models::Json* v = j::member(o, key))
             revenue[key] = *v;
     try {
-        z.revenue = reports::readRevenueSummary(revenue);
+        const models::JsonDocument merged(revenue.dump());
+        z.revenue = reports::readRevenueSummary(merged.root());
     } catch (const models::JsonDecodeError& e) {
         throw e.within("revenue");
     }
     auto rows = [&o](const char* key, auto read) {
-        using Row = std::decay_t<decltype(read(o))>;
+        using Row = std::decay_t<decltype(read(std::declval<models::JsonView>()))>;
         const models::Json* list = j::member(o, key);
         if (list == nullptr)
             return std::vector<Row>{};
         try {
-            return reports::readRows<Row>(*list, read);
+            const models::JsonDocument rows(list->dump());
+            return reports::readRows<Row>(rows.root(), read);
         } catch (const models::JsonDecodeError& e) {
             throw e.within(key);
         }

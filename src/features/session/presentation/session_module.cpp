@@ -4,6 +4,7 @@
 #include "shared/boot/session_history_factory.h"
 #include "features/session/presentation/session_navigation.h"
 
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "core/printing/receipt_service.h"
 #include "features/session/data/cash_session_source.h"
@@ -108,12 +109,11 @@ void SessionModule::build(const boot::AppContext& c) {
     auto cards = c.read(providers::cardTransactionRepository);
     s->unsettledCards = [cards] { return unsettledCardsOf(cards); };
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
-    s->userAction = [logger](const std::string& action, const std::string& screenName, const QString& sentence,
-                             std::optional<std::int64_t> amountCents) {
-        nlohmann::ordered_json data{{"action", action}, {"screen", screenName}};
-        if (amountCents)
-            data["amountCents"] = *amountCents;
-        logger->breadcrumb("user_action", data, sentence.toStdString());
+    s->userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screenName,
+                                                           const QString& sentence, std::optional<std::int64_t> amountCents) {
+        obs::OperationRefs refs;
+        refs.amountCents = amountCents;
+        actions.operation(action, screenName, sentence.toStdString(), refs);
     };
     s->previewPdf = reporting::kitReportPdfPreview(screens->dialogs, screens->toast, {});
     settings::StoreInfoProvider* storeInfo = c.read(providers::storeInfo);

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/package_definitions_module.h"
 
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/presentation/catalogue_module.h"
@@ -50,16 +51,8 @@ QVariantMap makePackageScreen(const PackageDefinitionScreenNeeds& n, bool certif
                                           std::move(save), QPointer<QObject>(owner));
     };
     if (n.logger)
-        deps.logStep = [logger = n.logger](std::string action, QString text) {
-            try {
-                nlohmann::ordered_json data = nlohmann::ordered_json::object();
-                data["action"] = action;
-                data["screen"] = "settings";
-                data["text"] = text.toStdString();
-                logger->breadcrumb("user_action", data, text.toStdString());
-            } catch (...) {
-                // A breadcrumb never disturbs the action it records.
-            }
+        deps.logStep = [actions = obs::ObsUserAction(n.logger)](std::string action, QString text) {
+            actions.operation(action, "settings", text.toStdString());
         };
     auto* vm = new ServicePackagesViewModel(std::move(deps), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_module.h"
 
 #include "core/network/lan/primary_link.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/utils/detach.h"
@@ -148,9 +149,8 @@ QVariantMap makeGeneralSettingsScreen(SettingsScreenNeeds n, const boot::ScreenS
 UserActionCrumb userActionCrumbs(const boot::ScreenScope& s) {
     const std::shared_ptr<obs::ObsLogger> logger =
         s.context.readOr(boot::providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
-    return [logger](nlohmann::ordered_json data, std::string sentence) {
-        if (logger)
-            logger->breadcrumb("user_action", data, sentence);
+    return [actions = obs::ObsUserAction(logger)](nlohmann::ordered_json data, std::string sentence) {
+        actions.operation(data, sentence);
     };
 }
 

@@ -11,6 +11,8 @@ Grid {
     signal clear()
 
     objectName: "pinLoginKeypad"
+    // No key of the pad is ever written to the log.
+    Capture.excluded: true
     columns: 3
     columnSpacing: Ui.w(24)
     rowSpacing: Ui.h(14)

@@ -12,6 +12,8 @@ Grid {
     signal clear()
 
     objectName: "pinNumpad"
+    // No key of the pad is ever written to the log.
+    Capture.excluded: true
     columns: 3
     columnSpacing: Ui.w(20)
     rowSpacing: Ui.h(12)

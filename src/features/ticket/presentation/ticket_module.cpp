@@ -4,6 +4,7 @@
 #include "core/utils/name_utils.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
@@ -230,14 +231,9 @@ QCoro::Task<staff::StaffWorkingSets> ticketStaffWorkingNow(QPointer<staff::Staff
 // The user-action breadcrumb of a panel's operation: action, sentence and, when it moved money, cents.
 void ticketPanelBreadcrumb(const std::shared_ptr<obs::ObsLogger>& logger, const std::string& action,
                            const QString& sentence, std::optional<std::int64_t> amountCents) {
-    try {
-        nlohmann::ordered_json data{{"action", action}, {"screen", "ticket_detail"}};
-        if (amountCents)
-            data["amountCents"] = *amountCents;
-        logger->breadcrumb("user_action", data, sentence.toStdString());
-    } catch (...) {
-        // A log that fails never changes the flow.
-    }
+    obs::OperationRefs refs;
+    refs.amountCents = amountCents;
+    obs::ObsUserAction(logger).operation(action, "ticket_detail", sentence.toStdString(), refs);
 }
 
 TicketScreenViewModel::Inputs ticketScreenInputs(const QVariantMap& arguments) {
@@ -306,9 +302,8 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
         [customerDialogs, dialogs](QString name) { return ticketPickerQuickAdd(customerDialogs, dialogs, std::move(name)); },
         c.read(providers::cartAddOns));
     ports.resources = std::make_shared<ResourceClientTicketSource>(c.read(providers::resourceRepository));
-    ports.operation = [logger](QString operation, QString text) {
-        logger->breadcrumb("user_action", {{"action", operation.toStdString()}, {"screen", "ticket_detail"}},
-                           text.toStdString());
+    ports.operation = [actions = obs::ObsUserAction(logger)](QString operation, QString text) {
+        actions.operation(operation.toStdString(), "ticket_detail", text.toStdString());
     };
     ports.can = [gate](Permission p) { return gate->canWithElevation(p); };
     // The hold note names the device that holds a sale by its name in the cached device roster.

@@ -5,6 +5,7 @@
 #include "core/network/client/api_client.h"
 #include "core/network/http/api_error.h"
 #include "core/network/lan/roster_store.h"
+#include "core/observability/capture/obs_user_action.h"
 #include "core/observability/obs_logger.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "features/card_transactions/data/card_transaction_repository.h"
@@ -306,9 +307,8 @@ CertificateRefundPorts refundPorts(const SoldCertificateDetailNeeds& n, DetailHo
     };
     p.report = [services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
     const std::shared_ptr<obs::ObsLogger> logger = n.logger;
-    p.breadcrumb = [logger](nlohmann::ordered_json data, std::string sentence) {
-        if (logger)
-            logger->breadcrumb("user_action", data, sentence);
+    p.breadcrumb = [actions = obs::ObsUserAction(logger)](nlohmann::ordered_json data, std::string sentence) {
+        actions.operation(data, sentence);
     };
     p.newKey = [] { return QString::fromStdString(card_transactions::newCardReversalHoldKey()); };
     return p;

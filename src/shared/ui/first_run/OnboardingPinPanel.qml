@@ -180,6 +180,8 @@ Item {
         Item { width: 1; height: Ui.h(24); visible: panel.keypadVisible || panel.doneIcon !== null }
         Column {
             objectName: "onboardingPinKeypad"
+            // No key of the pad is ever written to the log.
+            Capture.excluded: true
             visible: panel.keypadVisible
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Ui.h(12)

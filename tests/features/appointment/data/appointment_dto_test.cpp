@@ -1,6 +1,7 @@
 // What the device makes of the primary's appointment objects and the replies around them.
 
 #include "features/appointment/data/appointment_dto.h"
+#include "json_view_of.h"
 #include "scoped_time_zone.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ TEST(AppointmentDto, ReadsMembersAsTheTableSays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        c.check(AppointmentDto::fromJson(apptJson(c.extra)));
+        c.check(AppointmentDto::fromJson(test::jsonView(apptJson(c.extra))));
     }
 }
 
@@ -108,7 +109,7 @@ TEST(AppointmentDto, RefusesWhatIsNotAnAppointment) {
                             R"({"id":7,"scheduledAt":"2026-03-05T10:00:00","status":"scheduled","services":[{"id":1}]})",
                             R"({"id":7,"scheduledAt":"2026-03-05T10:00:00","status":"scheduled","resourceIds":[1.5]})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(AppointmentDto::fromJson(Json::parse(bad)), models::JsonDecodeError);
+        EXPECT_THROW(AppointmentDto::fromJson(test::jsonView(bad)), models::JsonDecodeError);
     }
 }
 
@@ -117,18 +118,18 @@ TEST(AppointmentReplies, ReadPreviewsAndConflicts) {
     using appointment::ReopenPreview;
     using appointment::ReschedulePreview;
 
-    const auto textTrue = ReopenPreview::fromJson(Json::parse(R"({"allowed":"true","target":"scheduled"})"));
+    const auto textTrue = ReopenPreview::fromJson(test::jsonView(R"({"allowed":"true","target":"scheduled"})"));
     EXPECT_FALSE(textTrue.allowed());
     EXPECT_EQ(textTrue.error, "invalid_status");
     EXPECT_FALSE(textTrue.target);
-    const auto paid = ReopenPreview::fromJson(Json::parse(R"({"allowed":false,"error":"reopen_ticket_paid"})"));
+    const auto paid = ReopenPreview::fromJson(test::jsonView(R"({"allowed":false,"error":"reopen_ticket_paid"})"));
     EXPECT_EQ(paid.error, "reopen_ticket_paid");
-    const auto allowed = ReopenPreview::fromJson(Json::parse(R"({"allowed":true,"target":"checked_in","ticketId":41})"));
+    const auto allowed = ReopenPreview::fromJson(test::jsonView(R"({"allowed":true,"target":"checked_in","ticketId":41})"));
     EXPECT_TRUE(allowed.allowed());
     EXPECT_EQ(allowed.target, "checked_in");
     EXPECT_EQ(allowed.ticketId, 41);
 
-    const auto edit = EditLinePreview::fromJson(Json::parse(
+    const auto edit = EditLinePreview::fromJson(test::jsonView(
         R"({"ok":false,"refusal":{"code":"staff_conflict"},"busyStaff":[)"
         R"({"staffId":4,"conflicts":[{"id":1,"customerName":"A","scheduledAt":"2026-03-05T10:00:00","endAt":"2026-03-05T11:00:00"}]},)"
         R"({"staffId":4,"conflicts":[{"id":2,"customerName":"B","scheduledAt":"2026-03-05T12:00:00","endAt":"2026-03-05T13:00:00"}]}]})"));
@@ -137,19 +138,19 @@ TEST(AppointmentReplies, ReadPreviewsAndConflicts) {
     ASSERT_EQ(edit.busyStaff.at(4).size(), 1u);
     EXPECT_EQ(edit.busyStaff.at(4)[0].customerName, "B") << "the later entry of a staff id wins";
 
-    const auto move = ReschedulePreview::fromJson(Json::parse(
+    const auto move = ReschedulePreview::fromJson(test::jsonView(
         R"({"ok":false,"refusal":{"code":"resource_conflict","resourceIds":[2]},"suggestions":["2026-03-05T11:00:00"]})"));
     ASSERT_TRUE(move.refusal);
     EXPECT_TRUE(move.refusal->isResourceConflict());
     EXPECT_EQ(move.refusal->resourceIds, (std::vector<std::int64_t>{2}));
     ASSERT_EQ(move.suggestions.size(), 1u);
     EXPECT_EQ(move.suggestions[0].time(), QTime(11, 0));
-    EXPECT_THROW(ReschedulePreview::fromJson(Json::parse(R"({"ok":true})")), models::JsonDecodeError);
-    EXPECT_THROW(ReschedulePreview::fromJson(Json::parse(R"({"ok":true,"refusal":"x","suggestions":[]})")),
+    EXPECT_THROW(ReschedulePreview::fromJson(test::jsonView(R"({"ok":true})")), models::JsonDecodeError);
+    EXPECT_THROW(ReschedulePreview::fromJson(test::jsonView(R"({"ok":true,"refusal":"x","suggestions":[]})")),
                  models::JsonDecodeError);
-    EXPECT_THROW(appointment::ConflictInfo::fromJson(Json::parse(R"({"id":1,"scheduledAt":"2026-03-05T10:00:00","endAt":"2026-03-05T11:00:00"})")),
+    EXPECT_THROW(appointment::ConflictInfo::fromJson(test::jsonView(R"({"id":1,"scheduledAt":"2026-03-05T10:00:00","endAt":"2026-03-05T11:00:00"})")),
                  models::JsonDecodeError);
-    const auto fallback = appointment::ApptPackageFallback::fromJson(Json::parse("{}"));
+    const auto fallback = appointment::ApptPackageFallback::fromJson(test::jsonView("{}"));
     EXPECT_EQ(fallback.reason, "card_gone");
 }
 

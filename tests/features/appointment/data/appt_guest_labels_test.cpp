@@ -1,6 +1,7 @@
 // The names shown for the people of an appointment.
 
 #include "features/appointment/data/appt_guest_labels.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using models::Json;
 namespace {
 
 ApptItemPtr labelsItem(const std::string& members) {
-    return ApptItem::fromDto(AppointmentDto::fromJson(Json::parse("{" + members + "}")));
+    return ApptItem::fromDto(AppointmentDto::fromJson(test::jsonView("{" + members + "}")));
 }
 
 std::string labelsLine(int id, int guest) {

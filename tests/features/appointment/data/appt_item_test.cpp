@@ -2,6 +2,7 @@
 // in-turn timing, refusals, status colours and time texts.
 
 #include "features/appointment/data/appt_item.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using models::Json;
 namespace {
 
 ApptItemPtr itemOf(const std::string& members) {
-    return ApptItem::fromDto(AppointmentDto::fromJson(Json::parse("{" + members + "}")));
+    return ApptItem::fromDto(AppointmentDto::fromJson(test::jsonView("{" + members + "}")));
 }
 
 // An appointment at 10:00 on 2026-03-05 with the given lines (and further members).

@@ -1,6 +1,7 @@
 // Where the calendar draws each appointment of a column: pixels, lanes, overflow and conflicts.
 
 #include "features/appointment/data/calendar_layout.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 
 // One appointment at hh:mm on 2026-03-05 with the given lines.
 ApptItemPtr bookedAt(int id, const char* hhmm, const std::string& lines, const char* status = "scheduled") {
-    return ApptItem::fromDto(AppointmentDto::fromJson(Json::parse(
+    return ApptItem::fromDto(AppointmentDto::fromJson(test::jsonView(
         R"({"id":)" + std::to_string(id) + R"(,"scheduledAt":"2026-03-05T)" + hhmm + R"(:00","status":")" + status +
         R"(","services":[)" + lines + "]}")));
 }

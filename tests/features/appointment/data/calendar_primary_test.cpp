@@ -2,6 +2,7 @@
 // items and laid out in every staff column.
 
 #include "core/database/demo/demo_fixture.h"
+#include "json_view_of.h"
 #include "core/network/client/api_client.h"
 #include "core/network/server_fixture.h"
 #include "features/appointment/data/calendar_layout.h"
@@ -34,7 +35,7 @@ TEST(CalendarOverThePrimary, TodaysWindowLaysOutInEveryStaffColumn) {
     request.queryParameters["to"] = QDateTime(today.addDays(1), QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs).toStdString();
     const auto reply = test::waitFor(client->send(request));
     std::vector<ApptItemPtr> items;
-    for (const auto& a : models::Json::parse(reply.body))
+    for (const models::JsonView a : test::jsonView(reply.body).elements())
         items.push_back(ApptItem::fromDto(AppointmentDto::fromJson(a)));
     ASSERT_GE(items.size(), 3u) << "the demonstration day has appointments";
 

@@ -1,6 +1,7 @@
 // The staff columns of the day view, who is on shift on a day, and leave against an order's lines.
 
 #include "features/appointment/data/calendar_staff.h"
+#include "json_view_of.h"
 
 #include "core/network/client/api_client.h"
 #include "core/utils/detach.h"
@@ -44,7 +45,7 @@ staff::TimeOff offFrom(QDateTime from, QDateTime to, QString effect = QStringLit
 }
 
 ApptItemPtr staffItem(const std::string& lines, const char* day = "2026-03-05") {
-    return ApptItem::fromDto(AppointmentDto::fromJson(Json::parse(std::string(R"({"id":1,"scheduledAt":")") + day +
+    return ApptItem::fromDto(AppointmentDto::fromJson(test::jsonView(std::string(R"({"id":1,"scheduledAt":")") + day +
                                                                   R"(T10:00:00","status":"cancelled","services":[)" + lines + "]}")));
 }
 

@@ -3,6 +3,7 @@
 // shown day, the calendar focus, the day view's geometry and taps, and the block card's chips.
 
 #include "features/appointment/data/appointment_queries.h"
+#include "json_view_of.h"
 #include "features/appointment/data/appointment_repository.h"
 #include "features/appointment/presentation/appointment_screen_view_model.h"
 #include "features/appointment/presentation/appt_block_card.h"
@@ -304,7 +305,7 @@ TEST(ApptDayGeometry, ColumnsSpanAndTaps) {
         EXPECT_NEAR(apptDayColumnWidth(w.available, w.columns), w.expected, 1e-6) << w.available << " / " << w.columns;
 
     const auto item = [](const char* start, int minutes) {
-        return ApptItem::fromDto(AppointmentDto::fromJson(Json::parse(
+        return ApptItem::fromDto(AppointmentDto::fromJson(test::jsonView(
             std::string(R"({"id":1,"scheduledAt":")") + QDate::currentDate().toString(Qt::ISODate).toStdString() + "T" + start +
             R"(:00","customerName":"A","customerId":3,"status":"scheduled","services":[{"id":1,"serviceId":1,"serviceName":"Cut",)"
             R"("staffId":5,"staffName":"S","guestIndex":0,"sortOrder":0,"durationMin":)" + std::to_string(minutes) + "}]}")));

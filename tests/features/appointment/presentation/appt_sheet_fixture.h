@@ -8,6 +8,7 @@
 #include "features/appointment/data/appt_item.h"
 #include "features/appointment/presentation/appt_sheet_core.h"
 #include "shared/l10n/app_localizations.h"
+#include "json_view_of.h"
 
 #include <deque>
 #include <memory>
@@ -18,7 +19,7 @@
 namespace glimmerpad::test {
 
 inline appointment::ApptItemPtr sheetItem(const std::string& members) {
-    return appointment::ApptItem::fromDto(appointment::AppointmentDto::fromJson(models::Json::parse("{" + members + "}")));
+    return appointment::ApptItem::fromDto(appointment::AppointmentDto::fromJson(test::jsonView("{" + members + "}")));
 }
 
 // One line: id, staff, minutes, guest, start offset (none: automatic).

@@ -3,6 +3,7 @@
 // calendar's loading placeholder.
 
 #include "app/theme/theme_controller.h"
+#include "json_view_of.h"
 #include "features/appointment/data/appointment_queries.h"
 #include "features/appointment/data/appointment_repository.h"
 #include "features/appointment/presentation/calendar_navigation.h"
@@ -34,7 +35,7 @@ ApptItemPtr weekBooking(int id, const QDate& day, const char* hhmm, int minutes,
                              R"(","customerName":")" + name + R"(","services":[{"id":)" + std::to_string(id * 10) +
                              R"(,"serviceId":1,"staffId":5,"durationMin":)" + std::to_string(minutes) +
                              R"(,"sortOrder":0,"serviceName":"Cut"}]})";
-    return ApptItem::fromDto(AppointmentDto::fromJson(Json::parse(json)));
+    return ApptItem::fromDto(AppointmentDto::fromJson(test::jsonView(json)));
 }
 
 booking::StoreHours openEveryDay(int open, int close) {

@@ -37,7 +37,8 @@ std::string reply(const std::string& rows, const std::string& tail = R"(,"totalC
 }
 
 CardTransactionDto readRow(const std::string& members) {
-    return CardTransactionDto::fromJson(models::Json::parse(row(members)));
+    const models::JsonDocument document(row(members));
+    return CardTransactionDto::fromJson(document.root());
 }
 
 } // namespace
@@ -212,24 +213,67 @@ TEST(CardTransactionRepository, TipAndReversalRequests) {
     EXPECT_EQ(c.last().body->dump(), R"({"reason":"card_void","actorStaffId":4,"cardReversal":{"merchantOrderNo":"RV1"}})");
 }
 
-// The reply is read as it streams; it gives what the reader of a whole JSON tree gives, and refuses
-// what that one refuses.
-TEST(CardTransactionsResult, TheStreamingReadAgreesWithTheTreeRead) {
+// The journal's reply read row by row: each member by its rule, a member given twice as its last
+// value, members the rows do not keep checked or passed over.
+TEST(CardTransactionsResult, RowsReadMemberByMember) {
     const std::string body = reply(
         row(R"("transType":"refund","settled":true,"ticketId":4.0,"orderNumber":1004,"merchantOrderNo":"M-4",
                "origSaleCreatedAt":"2026-03-01T09:00:00","extra":{"nested":[1,{"a":2}]},"cardLast4":"4242",
                "reversedAmount":null,"fullyReversed":null,"baseAmount":45.5,"effectiveTip":4.5,"tipAdjustable":false)") +
             "," + R"({"id":7.9,"createdAt":"2026-03-02T11:00:00.250","amount":12,"transType":null,"settled":null,
-                     "reversalKind":"void","reversedAmount":12,"terminalIp":"10.0.0.7","authCode":"A\u00e9"})",
+                     "reversalKind":"void","reversedAmount":12,"terminalIp":"10.0.0.7","authCode":"A\u00e9",
+                     "amount":12.5,"cardBrand":"Visa","cardBrand":null})",
         R"(,"totalCount":2,"totalAmount":-38,"rangeSummary":{"total":1.005,"byDay":[{"x":1}]},"more":[[],{}])");
-    const CardTransactionsResult streamed = CardTransactionsResult::parse(body);
-    const CardTransactionsResult tree = CardTransactionsResult::fromJson(models::Json::parse(body));
-    ASSERT_EQ(streamed.transactions.size(), 2u);
-    EXPECT_TRUE(streamed.transactions == tree.transactions);
-    EXPECT_EQ(streamed.rangeTotal, tree.rangeTotal);
-    EXPECT_EQ(streamed.transactions[1].id, 7);
-    EXPECT_EQ(streamed.transactions[1].authCode, QString::fromUtf8("A\xc3\xa9"));
-    EXPECT_EQ(streamed.transactions[1].bucket(), CardTxBucket::voided);
+    const CardTransactionsResult read = CardTransactionsResult::parse(body);
+    ASSERT_EQ(read.transactions.size(), 2u);
+    const CardTransactionDto& refund = read.transactions[0];
+    EXPECT_EQ(refund.id, 1);
+    EXPECT_EQ(refund.createdAt, QDateTime(QDate(2026, 3, 2), QTime(10, 15), Qt::LocalTime));
+    EXPECT_EQ(refund.createdAt.toString(QStringLiteral("M/d HH:mm")), "3/2 10:15") << "this device's wall time";
+    EXPECT_EQ(refund.amount, Money::fromCents(5000));
+    EXPECT_EQ(refund.transType, "refund");
+    EXPECT_TRUE(refund.settled);
+    EXPECT_EQ(refund.ticketId, 4);
+    EXPECT_EQ(refund.orderNumber, 1004);
+    EXPECT_EQ(refund.merchantOrderNo, "M-4");
+    EXPECT_EQ(refund.origSaleCreatedAt, QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::LocalTime));
+    EXPECT_EQ(refund.cardLast4, "4242");
+    EXPECT_EQ(refund.reversedAmount, Money());
+    EXPECT_FALSE(refund.fullyReversed.has_value());
+    EXPECT_EQ(refund.baseAmount, Money::fromCents(4550));
+    EXPECT_EQ(refund.effectiveTip, Money::fromCents(450));
+    EXPECT_FALSE(refund.tipAdjustable);
+    EXPECT_EQ(refund.bucket(), CardTxBucket::refund);
+    const CardTransactionDto& voided = read.transactions[1];
+    EXPECT_EQ(voided.id, 7);
+    EXPECT_EQ(voided.createdAt, QDateTime(QDate(2026, 3, 2), QTime(11, 0, 0, 250), Qt::LocalTime));
+    EXPECT_EQ(voided.amount, Money::fromCents(1250)) << "the last of two";
+    EXPECT_FALSE(voided.cardBrand.has_value()) << "the last of two, null";
+    EXPECT_EQ(voided.transType, "sale");
+    EXPECT_FALSE(voided.settled);
+    EXPECT_EQ(voided.terminalIp, "10.0.0.7");
+    EXPECT_EQ(voided.authCode, QString::fromUtf8("A\xc3\xa9"));
+    EXPECT_EQ(voided.bucket(), CardTxBucket::voided);
+    EXPECT_EQ(CardTransactionsResult::parse(reply(row(R"("createdAt":"2026-03-02T10:15:00+08:00")")))
+                  .transactions.at(0)
+                  .createdAt,
+              QDateTime(QDate(2026, 3, 2), QTime(2, 15), Qt::UTC));
+    EXPECT_EQ(read.rangeTotal, Money::fromCents(100)) << "1.005 is a little under it as a double";
+
+    // The first rule that fails is named, whatever the order of the members.
+    try {
+        (void)CardTransactionsResult::parse(reply(R"({"batchNo":5,"amount":"1","createdAt":"2026-03-02T10:15:00","id":1})"));
+        ADD_FAILURE() << "read";
+    } catch (const models::JsonDecodeError& e) {
+        EXPECT_EQ(e.path(), "transactions[0].amount");
+    }
+    try {
+        (void)CardTransactionsResult::parse("{\"transactions\":[");
+        ADD_FAILURE() << "read";
+    } catch (const models::JsonDecodeError& e) {
+        EXPECT_EQ(e.path(), "card transactions");
+        EXPECT_EQ(e.problem(), "is not JSON");
+    }
 
     const std::string refused[] = {
         "", "{", "null", "[]", R"({"transactions":{},"totalCount":0,"totalAmount":0})",
@@ -241,9 +285,5 @@ TEST(CardTransactionsResult, TheStreamingReadAgreesWithTheTreeRead) {
     for (const std::string& text : refused) {
         SCOPED_TRACE(text);
         EXPECT_THROW(CardTransactionsResult::parse(text), models::JsonDecodeError);
-        const models::Json value = models::Json::parse(text, nullptr, false);
-        if (!value.is_discarded()) {
-            EXPECT_THROW(CardTransactionsResult::fromJson(value), models::JsonDecodeError) << "both refuse it";
-        }
     }
 }

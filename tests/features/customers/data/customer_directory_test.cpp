@@ -2,6 +2,7 @@
 // the export files, and the repositories against a primary with the demonstration store.
 
 #include "core/admin/demo_sales.h"
+#include "json_view_of.h"
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/network/client/api_client.h"
@@ -548,20 +549,20 @@ TEST(CustomerMembershipRepository, VisitsPathCarriesOnlyWhatIsGiven) {
 }
 
 TEST(CustomerMembershipRepository, VisitPagesAndLedgerRowsReadStrictly) {
-    const auto page = CustomerVisitsPageDto::fromJson(models::Json::parse(
+    const auto page = CustomerVisitsPageDto::fromJson(test::jsonView(
         R"({"total": 41, "rows": [{"ticketId": 9, "visitDate": "2025-03-01T10:00:00", "serviceNames": ["Gel"],
             "staffNames": ["Mia"], "payMethods": ["card"], "totalAmount": 45.5, "isGuestVisit": true, "paidBy": "Ann"}]})"));
     EXPECT_EQ(page.total, 41);
     ASSERT_EQ(page.rows.size(), 1u);
     EXPECT_EQ(page.rows[0].totalAmount, Money::fromCents(4550));
     EXPECT_TRUE(page.rows[0].isGuestVisit);
-    EXPECT_THROW(CustomerVisitsPageDto::fromJson(models::Json::parse(
+    EXPECT_THROW(CustomerVisitsPageDto::fromJson(test::jsonView(
                      R"({"total": 1, "rows": [{"ticketId": 9, "visitDate": "2025-03-01T10:00:00", "serviceNames": ["Gel"],
                          "payMethods": [], "totalAmount": 1}]})")),
                  models::JsonDecodeError)
         << "staff names are required";
-    EXPECT_THROW(CustomerVisitsPageDto::fromJson(nullptr), models::JsonDecodeError) << "a null visits body fails";
-    const auto entry = StoreCreditHistoryEntryDto::fromJson(models::Json::parse(
+    EXPECT_THROW(CustomerVisitsPageDto::fromJson(test::jsonView("null")), models::JsonDecodeError) << "a null visits body fails";
+    const auto entry = StoreCreditHistoryEntryDto::fromJson(test::jsonView(
         R"({"id": 3, "type": "adjust", "amount": -5, "balanceAfter": 20.25, "createdAt": "2025-03-01T10:00:00"})"));
     EXPECT_EQ(entry.balanceAfter, Money::fromCents(2025));
     EXPECT_FALSE(entry.reason.has_value());
