@@ -15,8 +15,9 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qtquick-shapes qml6-module-qtqml
-  # the platform image picker of the store info page
-  qml6-module-qtquick-dialogs
+  # the file pickers and save dialogs; where the platform has no dialog of its own, Qt draws them
+  # in QML over the folder model
+  qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
   # qmllint, which the ci suite runs over the QML module
   qt6-declarative-dev-tools
   # fonts: Chinese text needs Noto CJK, or it renders as boxes

@@ -1,5 +1,8 @@
 #include "host/save_file_dialog.h"
 
+#include "shared/ui/app_toast.h"
+#include "shared/ui/file_dialogs.h"
+
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -72,6 +75,11 @@ void SaveDialogAnswer::reject() {
 QCoro::Task<std::optional<QString>> askSavePath(QPointer<QQuickView> view, QString name, QString title) {
     if (!view)
         co_return std::nullopt;
+    // A dialog that cannot load would end the program when it opens: refused, with the reason.
+    if (!ui::fileDialogsLoad(*view->engine())) {
+        AppToast::of(*view->engine())->error(ui::fileDialogUnavailableText(), true);
+        co_return std::nullopt;
+    }
     const QPointer<QObject> dialog = makeDialog(*view, name, title);
     if (!dialog)
         co_return std::nullopt;

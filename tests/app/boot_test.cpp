@@ -263,6 +263,47 @@ TEST_F(Boot, OnlyAPrimaryServesAndAnUnknownRoleStartsNoRoleWork) {
     }
 }
 
+// A screen whose reads each need a manager asks once for them all; Cancel answers every one, and the
+// page's later reads do not ask again until another page shows. A write still asks.
+TEST_F(Boot, RefusedReadsOfOnePermissionAskOnceAndADeclineHoldsForThePage) {
+    test::FakeStaffSession session;
+    test::ScriptedPrompt prompt(session);
+    env.staffSession = &session;
+    env.privilegePrompt = &prompt;
+    ASSERT_TRUE(start());
+    network::AuthorizationRecovery& recovery = *root->authorizationRecovery();
+    const auto current = [] { return true; };
+    QObject overlay;
+    root->dialogs()->attach(&overlay);
+
+    auto first = recovery.recover(false, Permission::accessReports, current, true);
+    auto second = recovery.recover(false, Permission::accessReports, current, true);
+    auto third = recovery.recover(false, Permission::accessReports, current, true);
+    ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); }));
+    prompt.answer(false);
+    EXPECT_EQ(test::waitFor(std::move(first)), std::nullopt);
+    EXPECT_EQ(test::waitFor(std::move(second)), std::nullopt);
+    EXPECT_EQ(test::waitFor(std::move(third)), std::nullopt);
+    EXPECT_EQ(prompt.asked.size(), 1u) << "one question for the three reads";
+
+    EXPECT_EQ(test::waitFor(recovery.recover(false, Permission::accessReports, current, true)), std::nullopt);
+    EXPECT_EQ(prompt.asked.size(), 1u) << "the page's next read does not ask again";
+
+    auto write = recovery.recover(false, Permission::accessReports, current, false);
+    ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); })) << "a write still asks";
+    prompt.answer(false);
+    EXPECT_EQ(test::waitFor(std::move(write)), std::nullopt);
+
+    root->router()->start();   // another page
+    ASSERT_TRUE(test::waitUntil([&] { return !root->router()->location().isEmpty(); }));
+    auto later = recovery.recover(false, Permission::accessReports, current, true);
+    ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); })) << "another page asks again";
+    prompt.answer(false);
+    EXPECT_EQ(test::waitFor(std::move(later)), std::nullopt);
+    EXPECT_EQ(prompt.asked.size(), 3u);
+    root->dialogs()->detach(&overlay);
+}
+
 TEST_F(Boot, OnlyTheExactTextTrueFinishesOnboarding) {
     const std::pair<const char*, const char*> cases[] = {
         {"true", "/pin"}, {"TRUE", "/onboarding"}, {"1", "/onboarding"}, {nullptr, "/onboarding"},

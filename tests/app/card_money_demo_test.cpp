@@ -17,6 +17,8 @@
 #include <functional>
 
 #include <algorithm>
+#include <QTest>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +203,12 @@ TEST(CardMoneyDemo, GoResolveFromTheCloseOutOpensTheUnbookedChargesWithTheOpenTi
                                QVariantMap{{QStringLiteral("mode"), QStringLiteral("view")},
                                            {QStringLiteral("sessionId"), qint64(sessionId)}});
     ASSERT_TRUE(tap(program, QStringLiteral("closeoutEnterClose"))) << program.screenText().toStdString();
+    // The demonstration store counts its drawer at close: one $100 note.
+    QQuickItem* hundreds = program.item(QStringLiteral("denominationCount0"));
+    ASSERT_TRUE(hundreds);
+    scrollTo(hundreds);
+    program.harness.click(hundreds);
+    QTest::keyClick(&program.harness.view(), '1');
     QQuickItem* confirm = program.item(QStringLiteral("confirmClose"));
     ASSERT_TRUE(confirm);
     scrollTo(confirm);

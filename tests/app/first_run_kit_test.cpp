@@ -222,7 +222,7 @@ TEST_F(FirstRunKit, HoursEditorShowsTheWeekItIsGiven) {
 
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     ASSERT_TRUE(s.harness.waitForFrame());
-    EXPECT_TRUE(test::visibleText(editor).contains(QString::fromUtf8("之后再设定")));
+    EXPECT_TRUE(test::visibleText(editor).contains(QString::fromUtf8("之后再设置")));
 }
 
 TEST_F(FirstRunKit, PinPanelShowsCountsAndErrorsAndReportsEveryTap) {

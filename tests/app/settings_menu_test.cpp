@@ -124,7 +124,11 @@ TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStored
         program.harness.click(program.tile("Cloud Sync"));
         ASSERT_TRUE(program.at("/settings/cloud-sync"));
         EXPECT_TRUE(program.showsText(QStringLiteral("This screen is not available yet.")));
-        program.shell.router()->back();
+        QQuickItem* back = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            return (back = test::findVisibleItem(program.harness.root(), QStringLiteral("settingsBack"))) != nullptr;
+        })) << "the page has its back arrow";
+        program.harness.click(back);
         ASSERT_TRUE(program.at("/settings"));
 
         program.harness.click(program.tile("Language"));
@@ -164,7 +168,7 @@ TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStored
         program.harness.shot(QStringLiteral("settings-language-zh-hans"));
         program.shell.router()->go(QStringLiteral("/settings"));
         ASSERT_TRUE(program.at("/settings"));
-        EXPECT_TRUE(program.showsText(QString::fromUtf8("系统设定与管理")));
+        EXPECT_TRUE(program.showsText(QString::fromUtf8("系统设置与管理")));
         EXPECT_TRUE(program.showsText(QString::fromUtf8("5 个资源")));
         program.harness.shot(QStringLiteral("settings-menu-zh-hans"));
         program.harness.theme().setDark(true);

@@ -141,8 +141,8 @@ TEST_F(Shell, TheMainScaffoldInBothThemesAndAllLanguages) {
          "PRIORITY OPERATIONS", "scaffold-dark-en"},
         {false, AppLanguage::TraditionalChinese, "儀表板|預約|銷售|工單|顧客|報表|設定", "優先操作", "scaffold-light-zh-hant"},
         {true, AppLanguage::TraditionalChinese, "儀表板|預約|銷售|工單|顧客|報表|設定", "優先操作", "scaffold-dark-zh-hant"},
-        {false, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设定", "优先操作", "scaffold-light-zh-hans"},
-        {true, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设定", "优先操作", "scaffold-dark-zh-hans"},
+        {false, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设置", "优先操作", "scaffold-light-zh-hans"},
+        {true, AppLanguage::SimplifiedChinese, "仪表板|预约|销售|工单|顾客|报表|设置", "优先操作", "scaffold-dark-zh-hans"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shot);

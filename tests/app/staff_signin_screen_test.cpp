@@ -293,6 +293,17 @@ TEST_F(SigninScreens, ThePrivilegeDialogRefusesThenGrants) {
     EXPECT_TRUE(*answer);
     EXPECT_TRUE(session->canWithElevation(Permission::voidTicket));
     EXPECT_TRUE(test::waitUntil([&] { return !popup->property("visible").toBool(); }));
+
+    // Escape cancels as Cancel does.
+    std::optional<bool> escaped;
+    auto again = [](staff::PrivilegeDialogViewModel& vm, std::optional<bool>& out) -> QCoro::Task<> {
+        out = co_await vm.ask(Permission::refundOrder);
+    }(*dialog, escaped);
+    ASSERT_TRUE(test::waitUntil([&] { return popup->property("opened").toBool(); }));
+    QTest::keyClick(&ui.view(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return escaped.has_value(); }));
+    EXPECT_FALSE(*escaped);
+    EXPECT_TRUE(test::waitUntil([&] { return !popup->property("visible").toBool(); }));
 }
 
 TEST_F(SigninScreens, ReconnectRefusesABadAddressAndTrimsAGoodOne) {

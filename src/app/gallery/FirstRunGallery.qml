@@ -44,7 +44,7 @@ OnboardingAmbientBg {
             spacing: Ui.h(24)
 
             KitText {
-                text: Loc.tr3("First-run kit", "首次設定元件", "首次设定组件") + "  ·  " + (Theme.dark ? "dark" : "light") + " · " + Loc.localeName
+                text: Loc.tr3("First-run kit", "首次設定元件", "首次设置组件") + "  ·  " + (Theme.dark ? "dark" : "light") + " · " + Loc.localeName
                 textStyle: "firstRunCardTitle"
                 color: Theme.firstRunTitle
             }
@@ -201,7 +201,7 @@ OnboardingAmbientBg {
                         focusWidth: 1.5
                         focusGlow: false
                     }
-                    Caption { text: Loc.tr3("Select boxes", "下拉選單", "下拉选单") }
+                    Caption { text: Loc.tr3("Select boxes", "下拉選單", "下拉菜单") }
                     OnboardingSelectBox {
                         objectName: "gallerySelect"
                         width: parent.width
@@ -246,7 +246,7 @@ OnboardingAmbientBg {
                     spacing: Ui.h(16)
                     OnboardingPinPanel {
                         objectName: "galleryPin"
-                        title: Loc.tr3("Create your PIN", "設定您的 PIN", "设定您的 PIN")
+                        title: Loc.tr3("Create your PIN", "設定您的 PIN", "设置您的 PIN")
                         subtitle: Loc.tr3("Four digits you will sign in with.", "登入時使用的四位數字。", "登录时使用的四位数字。")
                         length: 4
                         cardWidth: 380

@@ -1,13 +1,22 @@
 import QtQuick
 import Glimmerpad
 
-// Stands in for a screen that is not built yet: its name and a plain line that says so.
+// Stands in for a screen that is not built yet: its name and a plain line that says so, under a
+// back arrow that steps back through the router.
 Rectangle {
     id: page
     objectName: "notAvailablePage"
     property var title
+    property var router: null
 
     color: Theme.pageBackground
+
+    SettingsScreenHeader {
+        x: Ui.w(32)
+        y: Ui.h(28)
+        width: parent.width - Ui.w(64)
+        router: page.router
+    }
 
     Column {
         anchors.centerIn: parent

@@ -62,5 +62,6 @@ Item {
         anchors.fill: parent
         visible: host.page !== null && !host.planned && host.source.length === 0
         title: host.page ? host.page.title : null
+        router: host.screens ? host.screens.router : null
     }
 }

@@ -21,7 +21,7 @@ const std::vector<Tr3>& reminderItems() {
         t3("Channel selection per window (Email / SMS / both)", "各時點通道（Email / SMS / 兩者）",
            "各时点通道（Email / SMS / 两者）"),
         t3("Editable templates with placeholders ([customer], [time], [staff])",
-           "支援變數的訊息模板（[customer]、[time]、[staff]）", "支援变数的讯息模板（[customer]、[time]、[staff]）"),
+           "支援變數的訊息模板（[customer]、[time]、[staff]）", "支持变量的消息模板（[customer]、[time]、[staff]）"),
     };
     return items;
 }
@@ -138,8 +138,8 @@ std::vector<RouteDef> buildTable() {
         t.push_back(std::move(d));
     };
     using L = RouteLevel;
-    add("/setup", L::fullWindow, built("BrokenSecondaryScreen", "app/scaffold/BrokenSecondaryScreen.qml", "router"), t3("Primary IP Not Set", "未設定主機 IP", "未设定主机 IP"));
-    add("/onboarding", L::fullWindow, planned("OnboardingScreen"), t3("Store Setup", "開店設定", "开店设定"));
+    add("/setup", L::fullWindow, built("BrokenSecondaryScreen", "app/scaffold/BrokenSecondaryScreen.qml", "router"), t3("Primary IP Not Set", "未設定主機 IP", "未设置主机 IP"));
+    add("/onboarding", L::fullWindow, planned("OnboardingScreen"), t3("Store Setup", "開店設定", "开店设置"));
     add("/pin", L::fullWindow, built("PinScreen", "features/staff/presentation/PinScreen.qml", "pinScreen"), t3("Staff Sign-in", "員工登入", "员工登录"));
     add("/privilege-required", L::fullWindow, built("PrivilegeRequiredScreen", "features/staff/presentation/PrivilegeRequiredScreen.qml", "privilegeRequired").reading(privilegeArguments), t3("Permission Required", "需要權限", "需要权限"));
 
@@ -155,17 +155,17 @@ std::vector<RouteDef> buildTable() {
     add("/card-transactions", L::scaffold, built("CardTransactionsScreen", "features/card_transactions/presentation/CardTransactionsScreen.qml", "cardTransactions").reading(cardTransactionArguments), t3("Transactions", "交易", "交易"));
     add("/reports", L::scaffold, built("ReportsEntryScreen", "features/reporting/presentation/ReportsEntryScreen.qml", "reports").reading(reportArguments), t3("Reports", "報表", "报表"));
     add("/session", L::scaffold, built("SessionCloseoutScreen", "features/session/presentation/SessionCloseoutScreen.qml", "sessionCloseout").reading(sessionArguments), t3("Cash Session", "收銀班次", "收银班次"));
-    add("/settings", L::scaffold, built("SettingsMenuScreen", "features/settings/presentation/SettingsMenuScreen.qml", "settingsMenu"), t3("Settings", "設定", "设定"));
+    add("/settings", L::scaffold, built("SettingsMenuScreen", "features/settings/presentation/SettingsMenuScreen.qml", "settingsMenu"), t3("Settings", "設定", "设置"));
 
     const auto s = [&add](const char* segment, ScreenRow screen, Tr3 title, IdRule rule = IdRule::none,
                           std::optional<BacklogPage> backlog = std::nullopt) {
         add(QStringLiteral("/settings/") + QString::fromLatin1(segment), L::nested, std::move(screen), std::move(title),
             rule, std::move(backlog));
     };
-    s("general", built("GeneralSettingsScreen", "features/settings/presentation/GeneralSettingsScreen.qml", "generalSettings"), t3("General", "一般設定", "一般设定"));
+    s("general", built("GeneralSettingsScreen", "features/settings/presentation/GeneralSettingsScreen.qml", "generalSettings"), t3("General", "一般設定", "一般设置"));
     s("menu", built("MenuScreen", "features/settings/presentation/MenuScreen.qml", "menu"), t3("Menu", "服務項目", "服务项目"));
     s("menu/:categoryId/items", built("CategoryItemsScreen", "features/settings/presentation/CategoryItemsScreen.qml", "categoryItems"), t3("Category Items", "分類項目", "分类项目"), IdRule::decimal);
-    s("menu/ai-import", built("MenuAiImportScreen", "features/settings/presentation/MenuAiImportScreen.qml", "menuAiImport"), t3("Menu Import", "菜單匯入", "菜单汇入"));
+    s("menu/ai-import", built("MenuAiImportScreen", "features/settings/presentation/MenuAiImportScreen.qml", "menuAiImport"), t3("Menu Import", "菜單匯入", "菜单导入"));
     s("staff-hub", built("StaffHubScreen", "features/settings/presentation/StaffHubScreen.qml", "staffHub"), t3("Staff Hub", "員工中心", "员工中心"));
     s("staff", built("StaffScreen", "features/settings/presentation/StaffScreen.qml", "staffList"), t3("Staff", "員工", "员工"));
     s("loyalty", built("LoyaltyScreen", "features/gift_cards/presentation/LoyaltyScreen.qml", "loyalty"), t3("Loyalty", "會員點數", "会员点数"));
@@ -186,20 +186,20 @@ std::vector<RouteDef> buildTable() {
     s("time-off-types", built("TimeOffTypesScreen", "features/settings/presentation/TimeOffTypesScreen.qml", "timeOffTypes"), t3("Time-off Types", "休假類型", "休假类型"));
     s("resources", built("ResourcesScreen", "features/resources/presentation/ResourcesScreen.qml", "resources"),
       t3("Resources", "資源", "资源"));
-    s("store-info", built("StoreInfoScreen", "features/settings/presentation/StoreInfoScreen.qml", "storeInfo"), t3("Store Info", "店家資訊", "店家资讯"));
+    s("store-info", built("StoreInfoScreen", "features/settings/presentation/StoreInfoScreen.qml", "storeInfo"), t3("Store Info", "店家資訊", "店家信息"));
     s("printer", built("PrinterSettingsScreen", "features/settings/presentation/PrinterSettingsScreen.qml", "printerSettings"), t3("Printer", "印表機", "打印机"));
     s("terminal", built("TerminalSettingsScreen", "features/settings/presentation/TerminalSettingsScreen.qml", "terminalSettings"), t3("Card Terminal", "刷卡機", "刷卡机"));
     s("payments", planned("BacklogScreen"), t3("Payments", "支付方式", "支付方式"), IdRule::none,
       BacklogPage{t3("Payments", "支付方式", "支付方式"),
                   {t3("Enable / disable payment methods (Cash, Credit Card, Gift Card, Store Credit)",
                       "啟用/停用支付方式（現金、信用卡、禮品卡、儲值金）", "启用/停用支付方式（现金、信用卡、礼品卡、储值金）"),
-                   t3("Stripe / Square API key configuration", "Stripe / Square API 金鑰設定", "Stripe / Square API 金钥设定"),
+                   t3("Stripe / Square API key configuration", "Stripe / Square API 金鑰設定", "Stripe / Square API 金钥设置"),
                    t3("Test mode toggle and integration health check", "測試模式切換與整合健檢", "测试模式切换与整合健检")}});
     s("reminders", planned("BacklogScreen"), t3("Reminders", "預約提醒", "预约提醒"), IdRule::none,
       BacklogPage{t3("Reminders", "預約提醒", "预约提醒"), reminderItems()});
     s("payment-methods", built("PaymentTypesScreen", "features/settings/presentation/PaymentTypesScreen.qml", "paymentTypes"), t3("Payment Methods", "付款方式", "付款方式"));
     s("void-reasons", built("VoidReasonTypesScreen", "features/settings/presentation/VoidReasonTypesScreen.qml", "voidReasonTypes"), t3("Void Reasons", "作廢原因", "作废原因"));
-    s("appointment", built("AppointmentSettingsScreen", "features/settings/presentation/AppointmentSettingsScreen.qml", "appointmentSettings"), t3("Appointment Settings", "預約設定", "预约设定"));
+    s("appointment", built("AppointmentSettingsScreen", "features/settings/presentation/AppointmentSettingsScreen.qml", "appointmentSettings"), t3("Appointment Settings", "預約設定", "预约设置"));
     s("appointment/general", built("AppointmentGeneralSettingsScreen", "features/settings/presentation/AppointmentGeneralSettingsScreen.qml", "appointmentGeneralSettings"), t3("General", "一般", "一般"));
     s("appointment/cancel-reasons", built("CancelReasonTypesScreen", "features/settings/presentation/CancelReasonTypesScreen.qml", "cancelReasonTypes"), t3("Cancel Reasons", "取消原因", "取消原因"));
     s("appointment/reminder", planned("BacklogScreen"), t3("Appointment Reminders", "預約提醒", "预约提醒"), IdRule::none,
@@ -207,15 +207,15 @@ std::vector<RouteDef> buildTable() {
     s("sync", planned("BacklogScreen"), t3("Cloud Sync", "雲端同步", "云端同步"), IdRule::none,
       BacklogPage{t3("Cloud Sync", "雲端同步", "云端同步"),
                   {t3("Atlas connection status and last successful sync time", "Atlas 連線狀態與上次同步時間",
-                      "Atlas 连线状态与上次同步时间"),
+                      "Atlas 连接状态与上次同步时间"),
                    t3("Manual sync trigger and per-collection breakdown", "手動觸發同步與各 Collection 進度",
                       "手动触发同步与各 Collection 进度"),
                    t3("Conflict log review", "衝突記錄查閱", "冲突记录查阅")}});
     s("backup", planned("BackupRestoreScreen"), t3("Backup & Restore", "備份與還原", "备份与还原"));
     s("about", planned("BacklogScreen"), t3("About", "關於", "关于"), IdRule::none,
       BacklogPage{t3("About", "關於", "关于"),
-                  {t3("App version / build number / device ID", "App 版本／Build／裝置 ID", "App 版本／Build／装置 ID"),
-                   t3("Support contact and feedback link", "支援聯絡與意見回饋連結", "支援联络与意见回馈连结"),
+                  {t3("App version / build number / device ID", "App 版本／Build／裝置 ID", "App 版本／Build／设备 ID"),
+                   t3("Support contact and feedback link", "支援聯絡與意見回饋連結", "支持联系与意见反馈链接"),
                    t3("Open-source licences and privacy policy", "開源授權與隱私權政策", "开源授权与隐私权政策")}});
     return t;
 }

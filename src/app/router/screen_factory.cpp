@@ -20,6 +20,8 @@ ScreenFactory::ScreenFactory(const boot::AppContext& context, const boot::Screen
                              AppRouter& router, QObject* parent)
     : QObject(parent), context_(context), needs_(needs), router_(&router) {}
 
+QObject* ScreenFactory::router() const { return router_.data(); }
+
 QVariantMap ScreenFactory::propertiesFor(const QVariantMap& page, QObject* owner) {
     const int route = routeIndexOf(page.value(QStringLiteral("route")).toString());
     if (route < 0 || !owner)

@@ -23,6 +23,8 @@ class ScreenFactory : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The shell makes the screen factory")
+    // The router of the pages it makes screens for: a page without a screen steps back through it.
+    Q_PROPERTY(QObject* router READ router CONSTANT)
 
 public:
     ScreenFactory(const boot::AppContext& context, const boot::ScreenNeedsRegistry& needs, AppRouter& router,
@@ -36,6 +38,8 @@ public:
     Q_INVOKABLE void settle(QObject* owner);
     // Drops everything made under `owner` (its page shows no screen any more).
     Q_INVOKABLE void release(QObject* owner);
+
+    QObject* router() const;
 
 private:
     const boot::AppContext& context_;

@@ -24,7 +24,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            text: Loc.tr3("Primary IP Not Set", "未設定主機 IP", "未设定主机 IP")
+            text: Loc.tr3("Primary IP Not Set", "未設定主機 IP", "未设置主机 IP")
             color: Theme.text
             font: Theme.font("displayMedium", 1)
         }
@@ -35,7 +35,7 @@ Rectangle {
             textFormat: Text.PlainText
             text: Loc.tr3("This device is configured as Secondary, but the Primary device IP address is missing. Go to Settings \u2192 Device Role to enter the Primary IP or switch this device to Primary.",
                           "此設備設定為從機，但主機的 IP 位址尚未填寫。請前往「設定 \u2192 設備角色」輸入主機 IP，或將此設備切換為主機。",
-                          "此设备设定为从机，但主机的 IP 位址尚未填写。请前往「设定 \u2192 设备角色」输入主机 IP，或将此设备切换为主机。")
+                          "此设备设置为从机，但主机的 IP 位址尚未填写。请前往「设置 \u2192 设备角色」输入主机 IP，或将此设备切换为主机。")
             color: Theme.mutedText
             font: Theme.font("bodyLarge", 1)
         }
@@ -54,7 +54,7 @@ Rectangle {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     textFormat: Text.PlainText
-                    text: Loc.tr3("Go to Settings", "前往設定", "前往设定")
+                    text: Loc.tr3("Go to Settings", "前往設定", "前往设置")
                     color: Theme.onPrimary
                     font: Theme.font("filledButton", 1)
                 }

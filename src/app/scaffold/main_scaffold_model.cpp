@@ -32,7 +32,7 @@ constexpr RailItem kRail[] = {
     {"/customers", "people", "Customers", "顧客", "顾客"},
     {"/reports", "bar-chart", "Reports", "報表", "报表"},
     {"/card-transactions", "credit-card", "Transactions", "交易", "交易"},
-    {"/settings", "gear", "Settings", "設定", "设定"},
+    {"/settings", "gear", "Settings", "設定", "设置"},
 };
 
 } // namespace

@@ -7,6 +7,13 @@ void requirePriceType(const std::string& priceType) {
         throw HttpError(400, "invalid_price_type");
 }
 
+double catalogPrice(const JsonBody& body) {
+    const Money price = body.money("price");
+    if (price.cents() < 0)
+        body.refuse("price");
+    return price.dollars();
+}
+
 std::optional<std::vector<db::ExtraTimeSegment>> readExtraTimes(const JsonBody& body, const std::string& key) {
     const auto list = body.optionalArray(key);
     if (!list)

@@ -19,6 +19,10 @@ namespace glimmerpad::network {
 // "fixed" or "open"; 400 {"error": "invalid_price_type"} otherwise.
 void requirePriceType(const std::string& priceType);
 
+// The price of a service or product in the body's "price" member: an amount of zero or more, else
+// 400 invalid_body with "field" "price".
+double catalogPrice(const JsonBody& body);
+
 // The extra-time segments of a body member: none when absent or null; each element an object with
 // a kind of "blocked", "processing" or "extraServicing" and whole "durationMinutes", else 400
 // invalid_body naming the element's member.

@@ -123,7 +123,7 @@ HttpResponse ProductHandler::create(HttpRequest& q) {
     const std::string name = body.requiredText("name");
     const auto nameAlt = body.optionalText("nameAlt");
     const std::int64_t categoryId = body.requiredId("categoryId");
-    const double price = body.money("price").dollars();
+    const double price = catalogPrice(body);
     const auto sku = body.optionalText("sku");
     const auto stock = body.optionalInt("stock");
     const auto costPrice = optionalDollarsOf(body.optionalMoney("costPrice"));
@@ -175,7 +175,7 @@ HttpResponse ProductHandler::update(HttpRequest& q) {
     if (sentInBody(body, "categoryId"))
         change.categoryId = body.requiredId("categoryId");
     if (sentInBody(body, "price"))
-        change.price = body.money("price").dollars();
+        change.price = catalogPrice(body);
     if (sentInBody(body, "stock"))
         change.stock = body.requiredInt("stock");
     if (sentInBody(body, "costPrice"))

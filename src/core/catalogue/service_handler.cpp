@@ -153,7 +153,7 @@ HttpResponse ServiceHandler::create(HttpRequest& q) {
     options.addOnAutoPrompt = body.optionalBool("addOnAutoPrompt").value_or(false);
     const std::string name = body.requiredText("name");
     const auto nameAlt = body.optionalText("nameAlt");
-    const double price = body.money("price").dollars();
+    const double price = catalogPrice(body);
     const auto estimated = body.optionalInt("estimatedMinutes");
     const auto duration = body.optionalInt("durationMinutes");
 
@@ -225,7 +225,7 @@ HttpResponse ServiceHandler::update(HttpRequest& q) {
     if (body.state("nameAlt") != JsonBody::State::absent)
         change.nameAlt = db::Value<std::string>(body.optionalText("nameAlt"));
     if (sentInBody(body, "price"))
-        change.price = body.money("price").dollars();
+        change.price = catalogPrice(body);
     if (sentInBody(body, "defaultCommissionRate"))
         change.defaultCommissionRate = body.requiredNumber("defaultCommissionRate");
     if (sentInBody(body, "commissionType"))

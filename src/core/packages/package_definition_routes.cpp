@@ -198,7 +198,8 @@ HttpResponse PackageDefinitionHandler::setActive(HttpRequest& q, bool active) {
     db::ServicePackagesCompanion change;
     change.isActive = active;
     change.updatedAt = instantOf(clock_);
-    db_.servicePackages().update(change, db::Where("id = ?", {id}));
+    if (db_.servicePackages().update(change, db::Where("id = ?", {id})) == 0)
+        throw HttpError(404, "not_found");
     return okReply();
 }
 

@@ -20,7 +20,7 @@ QStringList copiesToAutoPrint(const PrinterConfig& config, bool isCardSale);
 struct AutoPrintFailedToast {
     static constexpr const char* english = "Couldn't print receipt";
     static constexpr const char* traditionalChinese = "收據列印失敗";
-    static constexpr const char* simplifiedChinese = "收据列印失败";
+    static constexpr const char* simplifiedChinese = "收据打印失败";
 };
 
 // Starts printing the copies of a completed ticket one after the other and returns at once; the

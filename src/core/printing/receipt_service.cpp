@@ -18,13 +18,13 @@ QString printFailureText(AppLanguage language, const std::exception_ptr& failure
     }
     if (code == u"not_configured")
         return tr3(language, QStringLiteral("No printer configured. Set one in Settings."),
-                   QStringLiteral("尚未設定印表機，請至設定。"), QStringLiteral("尚未设定印表机，请至设定。"));
+                   QStringLiteral("尚未設定印表機，請至設定。"), QStringLiteral("尚未设置打印机，请至设置。"));
     if (code.startsWith(QStringLiteral("transport:")))
         return tr3(language, QStringLiteral("The printer can't be reached. Please check the printer connection and try again."),
                    QStringLiteral("無法連線印表機，請檢查印表機連線後再試一次。"),
-                   QStringLiteral("无法连线印表机，请检查印表机连线后再试一次。"));
+                   QStringLiteral("无法连接打印机，请检查打印机连接后再试一次。"));
     return tr3(language, QStringLiteral("Couldn't print. Please check the printer connection and try again."),
-               QStringLiteral("列印失敗，請檢查印表機連線後再試一次。"), QStringLiteral("列印失败，请检查印表机连线后再试一次。"));
+               QStringLiteral("列印失敗，請檢查印表機連線後再試一次。"), QStringLiteral("打印失败，请检查打印机连接后再试一次。"));
 }
 
 QByteArray cashDrawerPulse() {

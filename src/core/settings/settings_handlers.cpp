@@ -359,6 +359,21 @@ HttpResponse StoreSettingsHandler::patch(HttpRequest& q) {
 
 // ---- app settings ----
 
+namespace {
+
+bool isReadableSettingKey(const std::string& key) {
+    if (key.empty() || key.find('\0') != std::string::npos)
+        return false;
+    try {
+        (void)nlohmann::json(key).dump();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 bool isReservedAppSetting(const std::string& key) {
     for (auto prefix : kServerRecordPrefixes)
         if (key.starts_with(prefix))
@@ -390,6 +405,10 @@ HttpResponse SettingsHandler::getAll(HttpRequest&) {
 HttpResponse SettingsHandler::set(HttpRequest& q) {
     // The test and the write use the same decoded key, so no spelling of a key slips past the test.
     const std::string key = percentDecoded(q.params.at(0));
+    // A key is text: one with a NUL would be stored under another spelling than it was sent in, and
+    // one that is not UTF-8 could no longer be listed by GET /api/settings.
+    if (!isReadableSettingKey(key))
+        throw HttpError(400, "invalid_key");
     if (isReservedAppSetting(key))
         throw HttpError(400, "reserved_key");
     // The value may be any JSON: text is stored as it is, anything else as its JSON text.

@@ -45,7 +45,7 @@ constexpr VoucherWords kGeneralWords[] = {
      "Certificate Records (only possible while no Gift Certificate on it has been redeemed or refunded).",
      "含服務券的單不允許此操作：不能換貨或拆單，服務券本身也不能在工單上退款、收小費或折扣。要取消已付款的銷售，請到「設定 → "
      "服務券記錄」作廢（僅限單上服務券都尚未核銷或退款時）。",
-     "含服务券的单不允许此操作：不能换货或拆单，服务券本身也不能在工单上退款、收小费或打折。要取消已付款的销售，请到「设定 → "
+     "含服务券的单不允许此操作：不能换货或拆单，服务券本身也不能在工单上退款、收小费或打折。要取消已付款的销售，请到「设置 → "
      "服务券记录」作废（仅限单上服务券都尚未核销或退款时）。"},
     {"invalid_voucher_code", "Enter a serial number of 1 to 32 characters.", "請輸入 1 至 32 個字元的序號。",
      "请输入 1 至 32 个字符的序号。"},
@@ -92,12 +92,12 @@ constexpr VoucherWords kRefundWords[] = {
      "This refund could not be recorded. Nothing was refunded. Please update the app on this device and try again, or "
      "press Refund again.",
      "這筆退款無法記帳，什麼都沒有退。請更新這台裝置的 App 後再試一次，或再按一次退款。",
-     "这笔退款无法记账，什么都没有退。请更新这台装置的 App 后再试一次，或再按一次退款。"},
+     "这笔退款无法记账，什么都没有退。请更新这台设备的 App 后再试一次，或再按一次退款。"},
     {"card_reversal_invalid",
      "This refund could not be recorded. Nothing was refunded. Please update the app on this device and try again, or "
      "press Refund again.",
      "這筆退款無法記帳，什麼都沒有退。請更新這台裝置的 App 後再試一次，或再按一次退款。",
-     "这笔退款无法记账，什么都没有退。请更新这台装置的 App 后再试一次，或再按一次退款。"},
+     "这笔退款无法记账，什么都没有退。请更新这台设备的 App 后再试一次，或再按一次退款。"},
 };
 
 constexpr VoucherNumberWords kRefundNumberWords[] = {

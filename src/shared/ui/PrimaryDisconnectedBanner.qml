@@ -24,7 +24,7 @@ Rectangle {
             width: banner.width - Ui.w(14) * 2 - Ui.r(20) - Ui.w(10)
             wrapMode: Text.Wrap
             text: Loc.tr3("Not connected to the main device. Sales and payments are paused until it reconnects.",
-                          "未連上主機。重新連線前無法開單或收款。", "未连上主机。重新连线前无法开单或收款。")
+                          "未連上主機。重新連線前無法開單或收款。", "未连上主机。重新连接前无法开单或收款。")
             textFormat: Text.PlainText
             color: Theme.noticeErrorText
             font: Theme.font("rowAction", Ui.sx)

@@ -123,7 +123,7 @@ QString MoneyCommitTexts::clearHoldWarning(const QString& saleReference) {
                        "除鎖定，也不要再退款一次，並聯絡客服，告知交易 ") +
             saleReference + QStringLiteral("。"),
         QStringLiteral("只有在刷卡机批次里没有这笔交易的退款或作废时才清除。如果批次里有，代表钱已经退回卡片：请不要清"
-                       "除锁定，也不要再退款一次，并联络客服，告知交易 ") +
+                       "除锁定，也不要再退款一次，并联系客服，告知交易 ") +
             saleReference + QStringLiteral("。"));
 }
 

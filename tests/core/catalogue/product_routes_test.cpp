@@ -67,6 +67,12 @@ TEST(ProductRoutes, ProductsBelongToProductCategories) {
     EXPECT_EQ(s.send("PATCH", "/api/products/1", {{"categoryId", hair}}).status, 200) << "an edit is not tested";
     EXPECT_EQ(s.get("/api/products/1").body["categoryId"], hair);
     EXPECT_EQ(s.get("/api/products/9").body, (ojson{{"error", "not_found"}}));
+
+    const ojson negative{{"error", "invalid_body"}, {"field", "price"}};
+    EXPECT_EQ(s.send("POST", "/api/products", {{"name", "Wax"}, {"categoryId", retail}, {"price", -8}}).body, negative);
+    EXPECT_EQ(s.send("PATCH", "/api/products/1", {{"price", -0.5}}).body, negative);
+    EXPECT_EQ(s.get("/api/products/1").body["price"], 8.0);
+    EXPECT_EQ(s.count("products"), 1);
 }
 
 TEST(CategoryRoutes, TypesCountsAndOrder) {

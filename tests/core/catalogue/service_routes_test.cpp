@@ -159,6 +159,7 @@ TEST(ServiceRoutes, RefusedBodiesWriteNothing) {
          400,
          {{"error", "invalid_body"}, {"field", "extraTimes[0].kind"}}},
         {"price as text", {{"price", "45"}}, 400, {{"error", "invalid_body"}, {"field", "price"}}},
+        {"a negative price", {{"price", -0.01}}, 400, {{"error", "invalid_body"}, {"field", "price"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,6 +178,10 @@ TEST(ServiceRoutes, RefusedBodiesWriteNothing) {
     EXPECT_EQ(s.syncs, 2);
     EXPECT_EQ(s.send("PATCH", "/api/services/2", {{"priceType", "open"}}).body["error"], "deposit_service_unpriced");
     EXPECT_EQ(s.send("PATCH", "/api/services/99", {{"name", "x"}}).status, 404);
+    EXPECT_EQ(s.send("PATCH", "/api/services/1", {{"price", -20}}).body,
+              (ojson{{"error", "invalid_body"}, {"field", "price"}}));
+    EXPECT_EQ(s.send("PATCH", "/api/services/1", {{"price", 0}}).raw, R"({"ok":true})") << "a free service";
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM services WHERE price < 0"), 0);
     EXPECT_EQ(s.call("DELETE", "/api/services/99").raw, R"({"ok":true})");
     EXPECT_EQ(s.call("POST", "/api/services/99/activate").raw, R"({"ok":true})");
 }

@@ -196,7 +196,8 @@ TEST(PackageDefinitionRoutes, AnEditReplacesTheWholeDefinitionAndKeepsItsKind) {
         << "still a certificate";
     EXPECT_EQ(s.version(gift), 2);
 
-    EXPECT_EQ(s.patch("99/deactivate").raw, R"({"ok":true})");
+    EXPECT_EQ(s.patch("99/deactivate").body, (ojson{{"error", "not_found"}}));
+    EXPECT_EQ(s.patch("99/activate").body, (ojson{{"error", "not_found"}}));
     EXPECT_EQ(s.patch("abc/activate").body, (ojson{{"error", "invalid_id"}, {"field", "id"}}));
     EXPECT_EQ(s.call("PUT", "/api/service-packages/" + std::to_string(cuts), "{}", s.cashierToken).status, 403);
 }

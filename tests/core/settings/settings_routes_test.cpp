@@ -419,6 +419,24 @@ TEST(AppSettingsRoutes, ValuesAreStoredAsTextUnderTheDecodedKey) {
     EXPECT_EQ(s.call("PUT", "/api/settings/x", "[1]").body, (ojson{{"error", "invalid_json"}}));
 }
 
+// A key that is not text is refused before it is stored: stored, it would be listed under another
+// spelling (NUL) or make every later read of the settings fail (bytes that are not UTF-8).
+TEST(AppSettingsRoutes, KeysThatAreNotTextAreRefusedAndTheSettingsStayReadable) {
+    CatalogServer s;
+    const char* refused[] = {"a%00b", "%00", "caf%C3", "%FF%FEx", "%C0%AF", "%ED%A0%80"};
+    for (const char* key : refused) {
+        SCOPED_TRACE(key);
+        const Reply r = s.call("PUT", std::string("/api/settings/") + key, R"({"value":"x"})");
+        EXPECT_EQ(r.status, 400);
+        EXPECT_EQ(r.body, (ojson{{"error", "invalid_key"}}));
+    }
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM app_settings WHERE value = 'x'"), 0);
+    EXPECT_EQ(s.call("PUT", "/api/settings/caf%C3%A9", R"({"value":"x"})").raw, R"({"ok":true})");
+    const Reply all = s.get("/api/settings");
+    ASSERT_EQ(all.status, 200) << all.raw;
+    EXPECT_EQ(all.body["caf\xC3\xA9"], "x");
+}
+
 TEST(HolidayRoutes, ClosedDayRanges) {
     CatalogServer s;
     auto batch = [&](const std::string& body, std::optional<std::string> token = std::nullopt) {

@@ -84,9 +84,12 @@ void RouterModule::build(const AppContext& c, const ScreenNeedsRegistry& screens
         return qGuiApp && platform::WindowsKeyboardGuard::isEditable(qGuiApp->focusObject());
     });
     // A request the server refused for a missing permission or a stale sign-in asks for the PIN.
-    c.read(providers::authorizationRecovery)->installPrompt([this](bool reauthenticate, std::optional<Permission> permission) {
+    network::AuthorizationRecovery* recovery = c.read(providers::authorizationRecovery);
+    recovery->installPrompt([this](bool reauthenticate, std::optional<Permission> permission) {
         return recoveryPrompt(reauthenticate, permission);
     });
+    // A declined PIN keeps the page's refused reads from asking again; another page may ask.
+    QObject::connect(router_, &router::AppRouter::locationChanged, router_, [recovery] { recovery->forgetDeclined(); });
 
     scaffold::MainScaffoldModel::Inputs s;
     s.router = router_;

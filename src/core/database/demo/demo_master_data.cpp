@@ -228,6 +228,8 @@ void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now) {
         .value("bookingDepositValue", std::int64_t{20})
         .value("bookingDepositPeakWindows", std::string(R"([{"weekday":5,"startMinute":1020,"endMinute":1260}])"))
         .value("bookingDepositServicesScope", std::string("selected"))
+        // The drawer is counted at every close-out, as the history's closed sessions were.
+        .value("sessionCashReconciliation", std::int64_t{1})
         .value("syncedToCloud", std::int64_t{0})
         .expression("version", "version + 1");
     db.storeSettings().update(patch, Where("id = ?", {std::int64_t{1}}));

@@ -22,16 +22,21 @@ Resend resendThrough(std::weak_ptr<ApiClient> client) {
 
 QCoro::Task<std::optional<std::string>> AuthorizationRecovery::recover(bool reauthenticate,
                                                                        std::optional<Permission> permission,
-                                                                       std::function<bool()> isCurrent) {
+                                                                       std::function<bool()> isCurrent, bool read) {
     while (true) {
         if (!isCurrent())
+            co_return std::nullopt;
+        if (read && !reauthenticate && declined_.count(permission))
             co_return std::nullopt;
         if (inFlight_) {
             QFuture<std::optional<std::string>> running = *inFlight_;
             const bool runningReauth = inFlightReauth_;
+            const std::optional<Permission> runningPermission = inFlightPermission_;
             co_await running;
             std::optional<std::string> shared = running.result();   // rethrows the prompt's failure
             if (runningReauth && reauthenticate && isCurrent())
+                co_return shared;
+            if (!runningReauth && !reauthenticate && runningPermission == permission && isCurrent())
                 co_return shared;
             continue;
         }
@@ -41,6 +46,7 @@ QCoro::Task<std::optional<std::string>> AuthorizationRecovery::recover(bool reau
         promise->start();
         inFlight_ = promise->future();
         inFlightReauth_ = reauthenticate;
+        inFlightPermission_ = permission;
         std::optional<std::string> answer;
         std::exception_ptr failure;
         try {
@@ -53,6 +59,12 @@ QCoro::Task<std::optional<std::string>> AuthorizationRecovery::recover(bool reau
             promise->setException(failure);
             promise->finish();
             std::rethrow_exception(failure);
+        }
+        if (!reauthenticate) {
+            if (answer)
+                declined_.erase(permission);
+            else
+                declined_.insert(permission);
         }
         promise->addResult(answer);
         promise->finish();
@@ -157,7 +169,8 @@ QCoro::Task<std::optional<ApiReply>> ActionTokenInterceptor::onError(ApiError& e
 
     std::optional<std::string> token;
     try {
-        token = co_await recovery_.recover(reauthenticate, permission, isCurrent);
+        const bool read = error.request.method == "GET";
+        token = co_await recovery_.recover(reauthenticate, permission, isCurrent, read);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[ActionTokenInterceptor] recovery failed:" << e.what();
         co_return std::nullopt;

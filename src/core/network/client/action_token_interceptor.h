@@ -9,12 +9,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace glimmerpad::network {
 
 // Asks the staff member for their PIN once for any number of refused requests. Re-authentications
-// share one prompt; elevations for other permissions wait for the running prompt and get their own.
+// share one prompt, and so do elevations for one permission: every request that needed it while its
+// prompt was open gets that prompt's answer. Elevations for other permissions wait for the running
+// prompt and get their own. Once an elevation was declined, a read refused for the same permission
+// is answered at once with none (the screen shows what the member may see) until forgetDeclined(),
+// which the shell calls when the page changes; a write still asks.
 class AuthorizationRecovery {
 public:
     // (re-authenticate, required permission or none) -> the new token, or none when cancelled.
@@ -22,12 +27,15 @@ public:
 
     void installPrompt(Prompt prompt) { prompt_ = std::move(prompt); }
     QCoro::Task<std::optional<std::string>> recover(bool reauthenticate, std::optional<Permission> permission,
-                                                    std::function<bool()> isCurrent);
+                                                    std::function<bool()> isCurrent, bool read = false);
+    void forgetDeclined() { declined_.clear(); }
 
 private:
     Prompt prompt_;
     std::optional<QFuture<std::optional<std::string>>> inFlight_;
     bool inFlightReauth_ = false;
+    std::optional<Permission> inFlightPermission_;
+    std::set<std::optional<Permission>> declined_;
 };
 
 using Resend = std::function<QCoro::Task<ApiReply>(ApiRequest)>;

@@ -115,8 +115,15 @@ private:
                 return self->onRead(ec);
             const size_t limit = self->state_->limits.bodyLimitFor(self->parser_->get().target());
             const auto declared = self->parser_->content_length();
-            if (declared && *declared > limit)
+            if (declared && *declared > limit) {
+                // What the client still sends is read and dropped after the refusal, so the close
+                // does not reset the connection before the client has read its 413.
+                const std::uint64_t buffered = self->buffer_.size();
+                self->dropping_ = true;
+                self->dropLeft_ = *declared > buffered ? *declared - buffered : 0;
+                self->buffer_.consume(self->buffer_.size());
                 return self->onRead(http::error::body_limit);
+            }
             self->parser_->body_limit(limit);
             http::async_read(self->stream_, self->buffer_, *self->parser_,
                              [self](beast::error_code ec, size_t) { self->onRead(ec); });
@@ -124,8 +131,13 @@ private:
     }
 
     void onRead(beast::error_code ec) {
-        if (ec == http::error::body_limit)
+        if (ec == http::error::body_limit) {
+            if (!dropping_) {   // a body without a declared length (chunked): dropped up to the bound
+                dropping_ = true;
+                dropLeft_ = kDropBound;
+            }
             return refuse(413, "body_too_large");
+        }
         if (ec == http::error::header_limit)
             return refuse(413, "headers_too_large");
         if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == net::error::eof ||
@@ -214,9 +226,37 @@ private:
     }
 
     void afterWrite(beast::error_code ec) {
+        if (!ec && dropping_)
+            return dropBody();
         if (ec || !keepAlive_)
             return close();
         awaitRequest();
+    }
+
+    // Reads and drops the rest of a refused body, then closes: closing with unread bytes would reset
+    // the connection, and a client still sending its body would lose the 413 already sent to it.
+    // Dropping ends at the body's declared end, after kDropBound bytes, at the read limit, or once
+    // the client sends nothing for kDropPause.
+    void dropBody() {
+        if (!dropStarted_) {
+            dropStarted_ = true;
+            dropLeft_ = std::min(dropLeft_, kDropBound);
+            dropDeadline_ = std::chrono::steady_clock::now() + state_->limits.readTimeout;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (dropLeft_ == 0 || now >= dropDeadline_)
+            return close();
+        const auto pause = std::min<std::chrono::steady_clock::duration>(kDropPause, dropDeadline_ - now);
+        beast::get_lowest_layer(stream_).expires_after(pause);
+        dropBuffer_.resize(64 * 1024);
+        const size_t want = static_cast<size_t>(std::min<std::uint64_t>(dropLeft_, dropBuffer_.size()));
+        stream_.async_read_some(net::buffer(dropBuffer_.data(), want),
+                                [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                    if (ec)
+                                        return self->close();
+                                    self->dropLeft_ -= std::min<std::uint64_t>(n, self->dropLeft_);
+                                    self->dropBody();
+                                });
     }
 
     void close() {
@@ -234,6 +274,14 @@ private:
     bool keepAlive_ = true;
     bool head_ = false;
     unsigned version_ = 11;
+    // The refused body being dropped: what is left of its declared length, what was dropped so far.
+    static constexpr std::uint64_t kDropBound = 64ull * 1024 * 1024;
+    static constexpr std::chrono::milliseconds kDropPause{500};
+    bool dropping_ = false;
+    bool dropStarted_ = false;
+    std::uint64_t dropLeft_ = 0;
+    std::chrono::steady_clock::time_point dropDeadline_;
+    std::vector<char> dropBuffer_;
 };
 
 void acceptLoop(const std::shared_ptr<HttpsListener::State>& state) {

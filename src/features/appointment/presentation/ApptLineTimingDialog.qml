@@ -69,7 +69,7 @@ KitDialog {
             objectName: "lineTimingSave"
             filled: true
             enabled: dialog.vm.canSave
-            text: Loc.tr3("Save", "儲存", "储存")
+            text: Loc.tr3("Save", "儲存", "保存")
             onClicked: dialog.answer(dialog.vm.saveAnswer())
         }
     }

@@ -28,7 +28,7 @@ KitDialog {
         KitButton {
             objectName: "resourceEditorSave"
             filled: true
-            text: Loc.tr3("Save", "儲存", "储存")
+            text: Loc.tr3("Save", "儲存", "保存")
             onClicked: dialog.answer(true)
         }
     }

@@ -163,7 +163,7 @@ KitDialog {
         wrapMode: Text.Wrap
         text: Loc.tr3("Saving a new time or length gives every service of this appointment its own fixed time. The other services stay where they are now.",
                       "儲存新的時間或時長後，此預約的每項服務都會改為固定時間，其他服務維持目前的位置。",
-                      "储存新的时间或时长后，此预约的每项服务都会改为固定时间，其他服务维持目前的位置。")
+                      "保存新的时间或时长后，此预约的每项服务都会改为固定时间，其他服务维持目前的位置。")
         textFormat: Text.PlainText
         color: Theme.mutedText
         font: Theme.font("caption", Ui.sx)
@@ -210,7 +210,7 @@ KitDialog {
             objectName: "serviceEditSave"
             filled: true
             enabled: dialog.vm.canSave
-            text: Loc.tr3("Save", "儲存", "储存")
+            text: Loc.tr3("Save", "儲存", "保存")
             onClicked: dialog.answer("save")
         }
     }

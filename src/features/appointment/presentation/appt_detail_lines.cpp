@@ -118,8 +118,8 @@ QCoro::Task<bool> confirmOutsideHours(QPointer<ApptDetailViewModel> self, QDateT
     const bool yes = co_await ports.ask(tr3("Outside Store Hours", "非營業時段", "非营业时段"),
                                         tr3("This service starts outside store hours. Save the new time anyway?",
                                             "這項服務的開始時間超出營業時間，仍要儲存新時間嗎？",
-                                            "这项服务的开始时间超出营业时间，仍要储存新时间吗？"),
-                                        tr3("Go Back", "返回修改", "返回修改"), tr3("Save Anyway", "仍然儲存", "仍然储存"), false);
+                                            "这项服务的开始时间超出营业时间，仍要保存新时间吗？"),
+                                        tr3("Go Back", "返回修改", "返回修改"), tr3("Save Anyway", "仍然儲存", "仍然保存"), false);
     co_return yes && self && self->isOpen();
 }
 

@@ -38,7 +38,7 @@ QString ApptGuestNameViewModel::phoneLabel() const { return tr3("Phone", "電話
 QString ApptGuestNameViewModel::emailLabel() const { return tr3("Email", "電郵", "电邮"); }
 QString ApptGuestNameViewModel::optional() const { return tr3("Optional", "可選", "可选"); }
 QString ApptGuestNameViewModel::cancelLabel() const { return tr3("Cancel", "取消", "取消"); }
-QString ApptGuestNameViewModel::saveLabel() const { return tr3("Save", "儲存", "储存"); }
+QString ApptGuestNameViewModel::saveLabel() const { return tr3("Save", "儲存", "保存"); }
 
 void ApptGuestNameViewModel::save() {
     if (done_ || !canSave())

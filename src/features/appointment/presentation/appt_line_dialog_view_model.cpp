@@ -180,7 +180,7 @@ QVariantMap ApptLineDialogViewModel::texts() const {
     t.insert(QStringLiteral("removeLine"), tr3("Remove guest", "移除這位", "移除这位"));
     t.insert(QStringLiteral("addService"), tr3("Add service", "新增服務", "新增服务"));
     t.insert(QStringLiteral("cancel"), tr3("Cancel", "取消", "取消"));
-    t.insert(QStringLiteral("save"), tr3("Save", "儲存", "储存"));
+    t.insert(QStringLiteral("save"), tr3("Save", "儲存", "保存"));
     return t;
 }
 

@@ -177,7 +177,7 @@ QCoro::Task<> rescheduleTo(SheetRef sheet, QDateTime start) {
         const bool anyway = co_await ask(tr3("Outside Store Hours", "非營業時段", "非营业时段"),
                                          tr3("This time slot is outside store hours. Move the appointment anyway?",
                                              "此時段超出營業時間，仍要移動預約嗎？", "此时段超出营业时间，仍要移动预约吗？"),
-                                         tr3("Go Back", "返回修改", "返回修改"), tr3("Save Anyway", "仍然儲存", "仍然储存"));
+                                         tr3("Go Back", "返回修改", "返回修改"), tr3("Save Anyway", "仍然儲存", "仍然保存"));
         if (!anyway || !sheetOpen(sheet))
             co_return;
     }

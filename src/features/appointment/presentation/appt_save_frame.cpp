@@ -259,7 +259,7 @@ QCoro::Task<> saveResources(SheetRef sheet, std::vector<resources::ResourceDto> 
     sheet->reportError("resources_save", failure);
     if (sheetOpen(sheet))
         sheet->toast(SheetToast::error, tr3("Couldn't save resource assignment. Please try again.", "無法儲存資源指派，請再試一次。",
-                                            "无法储存资源指派，请再试一次。"));
+                                            "无法保存资源指派，请再试一次。"));
 }
 
 } // namespace

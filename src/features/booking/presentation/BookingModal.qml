@@ -552,7 +552,7 @@ Popup {
                             Text {
                                 width: parent.width
                                 elide: Text.ElideRight
-                                text: Loc.tr3("Set up weekly, bi-weekly, or monthly repeats", "設定每週、每兩週或每月重複", "设定每周、每两周或每月重复")
+                                text: Loc.tr3("Set up weekly, bi-weekly, or monthly repeats", "設定每週、每兩週或每月重複", "设置每周、每两周或每月重复")
                                 textFormat: Text.PlainText
                                 color: Theme.mutedText
                                 font: Theme.font("caption", Ui.sx)

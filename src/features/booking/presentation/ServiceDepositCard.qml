@@ -37,7 +37,7 @@ FormCard {
         subtitle: card.priceType !== "fixed"
                   ? Loc.tr3("Only services with a fixed price can require a deposit. Set a fixed price first.",
                             "只有固定定價的服務才能要求定金。請先設定固定價格。",
-                            "只有固定定价的服务才能要求定金。请先设定固定价格。")
+                            "只有固定定价的服务才能要求定金。请先设置固定价格。")
                   : card.servicesScope === "all"
                     ? Loc.tr3("The store rule currently covers all services, so this mark only matters if you switch it to Selected services.",
                               "本店規則目前涵蓋所有服務，只有改為「指定服務」時此標記才會生效。",

@@ -142,8 +142,8 @@ QCoro::Task<> BookingFormViewModel::confirmRun() {
         if (ports_.ask)
             yes = co_await ports_.ask(tr3("Outside Store Hours", "非營業時段", "非营业时段"),
                                       tr3("This appointment is scheduled outside store hours. Are you sure you want to save it?",
-                                          "此預約時間超出店家營業時段，確定要儲存嗎？", "此预约时间超出店家营业时段，确定要储存吗？"),
-                                      tr3("Go Back", "返回修改", "返回修改"), tr3("Save Anyway", "仍然儲存", "仍然储存"));
+                                          "此預約時間超出店家營業時段，確定要儲存嗎？", "此预约时间超出店家营业时段，确定要保存吗？"),
+                                      tr3("Go Back", "返回修改", "返回修改"), tr3("Save Anyway", "仍然儲存", "仍然保存"));
         if (!*alive || !yes)
             co_return;
     }

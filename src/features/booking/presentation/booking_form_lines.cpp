@@ -114,7 +114,7 @@ QCoro::Task<> BookingFormViewModel::addServiceRun() {
         for (const auto* s : notSetUp)
             names << s->name;
         toast(ToastKind::error, tr3("%1 isn't set up for: %2. Left unassigned.", "%1 沒有設定可做「%2」，所以此服務先不指定技師",
-                                    "%1 没有设定可做「%2」，所以此服务先不指定技师")
+                                    "%1 没有设置可做「%2」，所以此服务先不指定技师")
                                     .arg(member->name, names.join(QStringLiteral(", "))));
     }
     start(refreshResources());

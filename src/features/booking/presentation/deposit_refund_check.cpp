@@ -76,7 +76,7 @@ QString billDepositErrorText(const DepositBillRefundException& failure, const De
             QStringLiteral("線上服務無法確認定金部分是否已退還（定金狀態：") + statusLabel +
                 QStringLiteral("）。再試之前，請先查看「線上交易」或聯絡客服。"),
             QStringLiteral("线上服务无法确认定金部分是否已退还（定金状态：") + statusLabel +
-                QStringLiteral("）。再试之前，请先查看「线上交易」或联络客服。"));
+                QStringLiteral("）。再试之前，请先查看「线上交易」或联系客服。"));
     case DepositBillRefundError::proofTooRecent: {
         const int seconds = failure.retryAfterSeconds.value_or(60);
         const QString minutes = QString::number(std::max(1, static_cast<int>(std::ceil(seconds / 60.0))));
@@ -108,7 +108,7 @@ QString billDepositErrorText(const DepositBillRefundException& failure, const De
     }
     return depositCheckT("The online service refused this. Contact support if it keeps happening.",
                          "線上服務拒絕了這個操作。如果持續發生，請聯絡客服。",
-                         "线上服务拒绝了这个操作。如果持续发生，请联络客服。");
+                         "线上服务拒绝了这个操作。如果持续发生，请联系客服。");
 }
 
 QCoro::Task<bool> checkDepositRefund(DepositRefundCheckPorts ports, QString bookingId,

@@ -27,86 +27,103 @@ Rectangle {
                            "刷卡後選擇一筆交易即可新增小費或作廢。", "刷卡后选择一笔交易即可新增小费或作废。")
     }
 
-    ColumnLayout {
+    // The panel scrolls where the window is too short for all of it, so no part lies over another.
+    Flickable {
+        id: panelScroll
+        objectName: "cardPanelScroll"
         anchors.fill: parent
         anchors.margins: Ui.r(Theme.spaceLg)
         visible: panel.vm.panelState !== "none"
-        spacing: Ui.h(Theme.spaceMd)
-        Text {
-            objectName: "cardPanelCard"
-            Layout.fillWidth: true
-            text: panel.vm.selectedCard
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: Theme.text
-            font: Theme.font("titleMedium", Ui.sx)
-        }
-        Text {
-            objectName: "cardPanelTotal"
-            Layout.fillWidth: true
-            text: panel.vm.selectedTotal
-            textFormat: Text.PlainText
-            color: Theme.text
-            font: Theme.font("displayMedium", Ui.sx)
-        }
-        // The tip section of a sale: its keypad and Save, or why its tip cannot change.
-        Item {
-            objectName: "cardTipSectionPlace"
-            Layout.fillWidth: true
-            Layout.fillHeight: panel.vm.panelState === "sale"
-            visible: panel.vm.panelState === "sale"
-            CardTipSection {
-                width: parent.width
-                vm: panel.vm.tipEntry
+        clip: true
+        contentWidth: width
+        contentHeight: Math.max(height, panelColumn.implicitHeight)
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height
+
+        ColumnLayout {
+            id: panelColumn
+            width: panelScroll.width
+            height: panelScroll.contentHeight
+            spacing: Ui.h(Theme.spaceMd)
+            Text {
+                objectName: "cardPanelCard"
+                Layout.fillWidth: true
+                text: panel.vm.selectedCard
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.text
+                font: Theme.font("titleMedium", Ui.sx)
             }
-        }
-        // The void or refund button of a sale, and the reversal summary of a reversed row.
-        Item {
-            objectName: "cardReversalPlace"
-            Layout.fillWidth: true
-            Layout.fillHeight: panel.vm.panelState === "reversal"
-            implicitHeight: panel.vm.panelState === "reversal" ? reversalSummary.implicitHeight
-                                                               : reversalButton.implicitHeight
-            CardReversalButton {
-                id: reversalButton
-                width: parent.width
-                visible: panel.vm.panelState === "sale" && vm.state !== "hidden"
-                vm: panel.vm.reversal
+            Text {
+                objectName: "cardPanelTotal"
+                Layout.fillWidth: true
+                text: panel.vm.selectedTotal
+                textFormat: Text.PlainText
+                color: Theme.text
+                font: Theme.font("displayMedium", Ui.sx)
             }
-            CardReversalSummary {
-                id: reversalSummary
-                width: parent.width
-                visible: panel.vm.panelState === "reversal" && vm.summaryShown
-                vm: panel.vm.reversal
-            }
-        }
-        Rectangle {
-            objectName: "reprintMerchantCopy"
-            Layout.fillWidth: true
-            visible: panel.vm.reprintShown
-            enabled: !panel.vm.reprintBusy
-            implicitHeight: Ui.h(50)
-            radius: Ui.r(Theme.radiusLg)
-            opacity: enabled ? 1 : 0.45
-            color: Theme.clear
-            border.width: 1
-            border.color: Theme.controlOutline
-            Row {
-                anchors.centerIn: parent
-                spacing: Ui.w(Theme.spaceXs)
-                AppIcon { name: "receipt"; size: Ui.r(18); color: Theme.text; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: Loc.tr3("Reprint Merchant Copy", "補印商家聯", "补印商家联")
-                    textFormat: Text.PlainText
-                    color: Theme.text
-                    font: Theme.font("labelStrong", Ui.sx)
+            // The tip section of a sale: its keypad and Save, or why its tip cannot change.
+            Item {
+                objectName: "cardTipSectionPlace"
+                Layout.fillWidth: true
+                Layout.fillHeight: panel.vm.panelState === "sale"
+                visible: panel.vm.panelState === "sale"
+                implicitHeight: visible ? tipSection.implicitHeight : 0
+                Layout.minimumHeight: implicitHeight
+                CardTipSection {
+                    id: tipSection
+                    width: parent.width
+                    vm: panel.vm.tipEntry
                 }
             }
-            MouseArea {
-                anchors.fill: parent
-                enabled: parent.enabled
-                onClicked: panel.vm.reprintMerchantCopy()
+            // The void or refund button of a sale, and the reversal summary of a reversed row.
+            Item {
+                objectName: "cardReversalPlace"
+                Layout.fillWidth: true
+                Layout.fillHeight: panel.vm.panelState === "reversal"
+                implicitHeight: panel.vm.panelState === "reversal" ? reversalSummary.implicitHeight
+                                                                   : reversalButton.implicitHeight
+                CardReversalButton {
+                    id: reversalButton
+                    width: parent.width
+                    visible: panel.vm.panelState === "sale" && vm.state !== "hidden"
+                    vm: panel.vm.reversal
+                }
+                CardReversalSummary {
+                    id: reversalSummary
+                    width: parent.width
+                    visible: panel.vm.panelState === "reversal" && vm.summaryShown
+                    vm: panel.vm.reversal
+                }
+            }
+            Rectangle {
+                objectName: "reprintMerchantCopy"
+                Layout.fillWidth: true
+                visible: panel.vm.reprintShown
+                enabled: !panel.vm.reprintBusy
+                implicitHeight: Ui.h(50)
+                radius: Ui.r(Theme.radiusLg)
+                opacity: enabled ? 1 : 0.45
+                color: Theme.clear
+                border.width: 1
+                border.color: Theme.controlOutline
+                Row {
+                    anchors.centerIn: parent
+                    spacing: Ui.w(Theme.spaceXs)
+                    AppIcon { name: "receipt"; size: Ui.r(18); color: Theme.text; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Loc.tr3("Reprint Merchant Copy", "補印商家聯", "补印商家联")
+                        textFormat: Text.PlainText
+                        color: Theme.text
+                        font: Theme.font("labelStrong", Ui.sx)
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: parent.enabled
+                    onClicked: panel.vm.reprintMerchantCopy()
+                }
             }
         }
     }

@@ -18,14 +18,14 @@ QString afterCardNoRecordText(const QString& ref) {
     return tr3("The card terminal already refunded the customer (reference " + ref +
                    "), but the refund could not be recorded. Do not press Refund again. Contact a manager.",
                "刷卡機已退款給客人（單號 " + ref + "），但帳還沒記上。請不要再按退款，請聯絡管理者。",
-               "刷卡机已退款给客人（单号 " + ref + "），但账还没记上。请不要再按退款，请联络管理者。");
+               "刷卡机已退款给客人（单号 " + ref + "），但账还没记上。请不要再按退款，请联系管理者。");
 }
 QString afterCardUnansweredText(const QString& ref) {
     return tr3("The card terminal already refunded the customer (reference " + ref +
                    "), but this device has not recorded it yet. Press Refund again on this device to record it; this "
                    "device will not use the terminal again.",
                "刷卡機已退款（單號 " + ref + "），但這台裝置還沒記帳。請在這台裝置再按一次退款補記帳，這台裝置不會再使用刷卡機。",
-               "刷卡机已退款（单号 " + ref + "），但这台装置还没记账。请在这台装置再按一次退款补记账，这台装置不会再使用刷卡机。");
+               "刷卡机已退款（单号 " + ref + "），但这台设备还没记账。请在这台设备再按一次退款补记账，这台设备不会再使用刷卡机。");
 }
 QString afterCardNoSessionText(const QString& ref) {
     return tr3("The card terminal already refunded the customer (reference " + ref +
@@ -44,7 +44,7 @@ QString afterCardRefusedText(const QString& ref) {
 QString storedRecordText(const QString& amount, const QString& time) {
     return tr3("The card terminal refunded " + amount + " at " + time + ", but this device has not recorded it yet. Record it now?",
                "刷卡機已在 " + time + " 退款 " + amount + "，但這台裝置還沒記帳。要現在補記嗎？",
-               "刷卡机已在 " + time + " 退款 " + amount + "，但这台装置还没记账。要现在补记吗？");
+               "刷卡机已在 " + time + " 退款 " + amount + "，但这台设备还没记账。要现在补记吗？");
 }
 QString saleTooSmallText(const QString& remaining, const QString& card) {
     return tr3("This card sale has only " + remaining + " left to refund — less than the " + card +
@@ -62,7 +62,7 @@ QString cardRefundByHandLabel() { return tr3("I refunded it, record it", "我已
 QString cardRefundRecordLabel() { return tr3("Record refund", "補記帳", "补记账"); }
 QString cardRefundDiscardLabel() { return tr3("Discard this record", "刪除這筆紀錄", "删除这笔纪录"); }
 QString cardRefundOldRecordText() {
-    return tr3("This was more than 7 days ago. Contact a manager.", "這筆已經超過 7 天了，請聯絡管理者。", "这笔已经超过 7 天了，请联络管理者。");
+    return tr3("This was more than 7 days ago. Contact a manager.", "這筆已經超過 7 天了，請聯絡管理者。", "这笔已经超过 7 天了，请联系管理者。");
 }
 QString cardRefundByHandUnrecordedText() {
     return tr3("The card refund you made by hand is NOT recorded yet. Do not refund the customer's card again. Press the "
@@ -80,8 +80,8 @@ QString cardRefundByHandText(Money card) {
                    "terminal first, then press \"I refunded it, record it\".",
                "這台裝置沒辦法經刷卡機把 " + k +
                    " 退回客人的卡（這台裝置沒有刷卡機、找不到這筆購買的刷卡付款，或這筆購買用了不只一張卡）。請先到刷卡機把錢退給客人，再按「我已退款，記帳」。",
-               "这台装置没办法经刷卡机把 " + k +
-                   " 退回客人的卡（这台装置没有刷卡机、找不到这笔购买的刷卡付款，或这笔购买用了不只一张卡）。请先到刷卡机把钱退给客人，再按「我已退款，记账」。");
+               "这台设备没办法经刷卡机把 " + k +
+                   " 退回客人的卡（这台设备没有刷卡机、找不到这笔购买的刷卡付款，或这笔购买用了不只一张卡）。请先到刷卡机把钱退给客人，再按「我已退款，记账」。");
 }
 QString cardRefundThroughTerminalText() {
     return tr3("The card part goes back to the customer's card through the card terminal.",

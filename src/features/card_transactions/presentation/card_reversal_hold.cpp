@@ -44,29 +44,29 @@ std::optional<QString> cardReversalLocalPendingNote(const std::optional<CardReve
                                "then come back to this transaction. If the customer no longer exists, contact support.",
                                "這筆刷卡售出的套餐在這台裝置上有一筆刷卡機已退款、但還沒記帳的紀錄。請到該顧客的套餐補"
                                "記帳或刪除這筆紀錄，再處理這筆交易。如果該顧客已不存在，請聯絡客服。",
-                               "这笔刷卡售出的套餐在这台装置上有一笔刷卡机已退款、但还没记账的纪录。请到该顾客的套餐补"
-                               "记账或删除这笔纪录，再处理这笔交易。如果该顾客已不存在，请联络客服。")
+                               "这笔刷卡售出的套餐在这台设备上有一笔刷卡机已退款、但还没记账的纪录。请到该顾客的套餐补"
+                               "记账或删除这笔纪录，再处理这笔交易。如果该顾客已不存在，请联系客服。")
                    : tr3("A package on this ticket was refunded on the card terminal but not recorded yet. Open "
                                "that package under the customer to record or discard the refund, then come back to "
                                "this ticket. If the customer no longer exists, contact support.",
                                "這張工單的套餐在這台裝置上有一筆刷卡機已退款、但還沒記帳的紀錄。請到該顧客的套餐補記帳"
                                "或刪除這筆紀錄，再處理這張工單。如果該顧客已不存在，請聯絡客服。",
-                               "这张工单的套餐在这台装置上有一笔刷卡机已退款、但还没记账的纪录。请到该顾客的套餐补记账"
-                               "或删除这笔纪录，再处理这张工单。如果该顾客已不存在，请联络客服。");
+                               "这张工单的套餐在这台设备上有一笔刷卡机已退款、但还没记账的纪录。请到该顾客的套餐补记账"
+                               "或删除这笔纪录，再处理这张工单。如果该顾客已不存在，请联系客服。");
     if (state->certificatePending)
         return cardTx ? tr3("A Gift Certificate sold with this card payment was refunded on the card terminal "
                                   "but not recorded yet. Open that certificate under Settings → Gift Certificate "
                                   "Records to record or discard the refund, then come back to this transaction.",
                                   "這筆刷卡售出的服務券在這台裝置上有一筆刷卡機已退款、但還沒記帳的紀錄。請到「設定 → "
                                   "服務券記錄」開啟該服務券補記帳或刪除這筆紀錄，再處理這筆交易。",
-                                  "这笔刷卡售出的服务券在这台装置上有一笔刷卡机已退款、但还没记账的纪录。请到「设定 → "
+                                  "这笔刷卡售出的服务券在这台设备上有一笔刷卡机已退款、但还没记账的纪录。请到「设置 → "
                                   "服务券记录」开启该服务券补记账或删除这笔纪录，再处理这笔交易。")
                       : tr3("A Gift Certificate on this ticket was refunded on the card terminal but not "
                                   "recorded yet. Go to Settings → Gift Certificate Records and open that certificate "
                                   "to record or discard the refund.",
                                   "這張工單的服務券在這台裝置上有一筆刷卡機已退款、但還沒記帳的紀錄。請到「設定 → "
                                   "服務券記錄」開啟該服務券，補記帳或刪除這筆紀錄。",
-                                  "这张工单的服务券在这台装置上有一笔刷卡机已退款、但还没记账的纪录。请到「设定 → "
+                                  "这张工单的服务券在这台设备上有一笔刷卡机已退款、但还没记账的纪录。请到「设置 → "
                                   "服务券记录」开启该服务券，补记账或删除这笔纪录。");
     if (state->refundPayoutPending)
         return tr3("A card refund on this order is waiting to be finished.", "此訂單有一筆刷卡退款待完成。",

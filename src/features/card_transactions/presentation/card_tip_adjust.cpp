@@ -50,7 +50,7 @@ QString tipOldPrimaryText() {
 
 QString tipRecordFailedText() {
     return tr3("Tip adjusted on the terminal but recording failed — contact support.",
-               "終端機已調整小費，但記錄失敗 — 請聯絡支援。", "终端机已调整小费，但记录失败 — 请联络支援。");
+               "終端機已調整小費，但記錄失敗 — 請聯絡支援。", "终端机已调整小费，但记录失败 — 请联系支持。");
 }
 
 QString tipRetryRecordingText() {
@@ -95,7 +95,7 @@ std::optional<QString> tipConflictText(const std::string& code) {
                    "含服務券的單不允許此操作：不能換貨或拆單，服務券本身也不能在工單上退款、收小費或折扣。要取消已付款的銷售，"
                    "請到「設定 → 服務券記錄」作廢（僅限單上服務券都尚未核銷或退款時）。",
                    "含服务券的单不允许此操作：不能换货或拆单，服务券本身也不能在工单上退款、收小费或打折。要取消已付款的销售，"
-                   "请到「设定 → 服务券记录」作废（仅限单上服务券都尚未核销或退款时）。");
+                   "请到「设置 → 服务券记录」作废（仅限单上服务券都尚未核销或退款时）。");
     return std::nullopt;
 }
 
@@ -400,7 +400,7 @@ QCoro::Task<bool> adjustInside(CardTipAdjustDeps deps, CardTransactionDto row, M
         reportCardActionFailure(deps.report, tipFailure(row, "no_terminal", obs::ObsSeverity::warning));
         tipToast(deps, tr3("No terminal configured — a tip has to be sent to the terminal, so nothing was saved",
                            "未設定刷卡終端機 —— 小費必須送到終端機，因此沒有儲存",
-                           "未设定刷卡终端机 —— 小费必须送到终端机，因此没有储存"));
+                           "未设置刷卡终端机 —— 小费必须送到终端机，因此没有保存"));
         co_return false;
     }
     const std::string merchantOrderNo = textOf(row.merchantOrderNo).value_or(std::string());

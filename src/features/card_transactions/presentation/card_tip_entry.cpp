@@ -262,15 +262,15 @@ QString CardTipEntry::amountText() const {
 }
 
 QString CardTipEntry::saveLabel() const {
-    return tr3("Save", "儲存", "储存");
+    return tr3("Save", "儲存", "保存");
 }
 
 QString CardTipEntry::dialogTitle() const {
-    return tr3("Save tip before leaving?", "要離開前先儲存小費嗎？", "要离开前先储存小费吗？");
+    return tr3("Save tip before leaving?", "要離開前先儲存小費嗎？", "要离开前先保存小费吗？");
 }
 
 QString CardTipEntry::unsavedLine() const {
-    return tr3("Unsaved tip ", "未儲存小費 ", "未储存小费 ") + tipMoney(entryMoney());
+    return tr3("Unsaved tip ", "未儲存小費 ", "未保存小费 ") + tipMoney(entryMoney());
 }
 
 QString CardTipEntry::newTotalLine() const {
@@ -289,7 +289,7 @@ QString CardTipEntry::orderLine() const {
 
 QString CardTipEntry::dialogMessage() const {
     return tr3("Save the tip before leaving this transaction, or discard the unsaved change.",
-               "先儲存小費再離開這筆交易，或放棄這次未儲存的修改。", "先储存小费再离开这笔交易，或放弃这次未储存的修改。");
+               "先儲存小費再離開這筆交易，或放棄這次未儲存的修改。", "先保存小费再离开这笔交易，或放弃这次未保存的修改。");
 }
 
 QString CardTipEntry::discardLabel() const {
@@ -297,7 +297,7 @@ QString CardTipEntry::discardLabel() const {
 }
 
 QString CardTipEntry::saveTipLabel() const {
-    return tr3("Save Tip", "儲存小費", "储存小费");
+    return tr3("Save Tip", "儲存小費", "保存小费");
 }
 
 bool CardTipEntry::saveTipEnabled() const {

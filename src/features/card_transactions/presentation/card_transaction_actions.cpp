@@ -98,7 +98,7 @@ std::optional<QString> refusalCodeText(const std::string& code, bool isVoid) {
                    "from the ticket).",
                    "此訂單售出禮品卡、套票或服務券，無法只撤銷這筆卡片交易 — 請改為作廢整張單（含服務券的單到「設定 → "
                    "服務券記錄」，其他在工單上作廢）。",
-                   "此订单售出礼品卡、套票或服务券，无法只撤销这笔卡片交易 — 请改为作废整张单（含服务券的单到「设定 → "
+                   "此订单售出礼品卡、套票或服务券，无法只撤销这笔卡片交易 — 请改为作废整张单（含服务券的单到「设置 → "
                    "服务券记录」，其他在工单上作废）。");
     if (code == "card_already_settled")
         return tr3("This card sale is already settled, so it can't be voided. Refund it instead. Nothing was changed.",
@@ -140,7 +140,7 @@ QString unconfirmedText() {
 
 QString recordFailedText() {
     return tr3("Reversed on the terminal, but recording failed — contact support",
-               "終端機已反向，但記錄失敗 — 請聯絡支援", "终端机已反向，但记录失败 — 请联络支援");
+               "終端機已反向，但記錄失敗 — 請聯絡支援", "终端机已反向，但记录失败 — 请联系支持");
 }
 
 QString retryRecordingText() {

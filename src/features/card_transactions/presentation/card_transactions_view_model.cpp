@@ -3,6 +3,7 @@
 #include "core/network/http/api_error.h"
 #include "core/printing/receipt_service.h"
 #include "core/utils/detach.h"
+#include "core/utils/date_time_text.h"
 #include "core/utils/english_date_format.h"
 #include "core/utils/money_format.h"
 #include "features/card_transactions/presentation/card_action_dialogs.h"
@@ -274,7 +275,8 @@ QString CardTransactionsViewModel::dateBadgeText() const {
     if (tab_ != OpenBatch)
         return rangeLabel();
     const auto opened = earliestOpenBatchSaleAt();
-    return opened ? tr3("Opened ", "批次開始 ", "批次开始 ") + formatEnglishMonthDay(*opened) : QString();
+    return opened ? tr3("Opened ", "批次開始 ", "批次开始 ") + dateTimeText(*opened, DateTimePattern::MonthDay, activeLanguage())
+                  : QString();
 }
 
 bool CardTransactionsViewModel::dateBadgeShown() const {
@@ -645,7 +647,7 @@ QCoro::Task<> CardTransactionsViewModel::driveBatchClose(std::optional<std::stri
         toastError(tr3("No payment terminal is set up on this device. Add one under Settings → Payment Terminal, then "
                        "close the batch from the device the cards were taken on.",
                        "這台裝置沒有設定刷卡機。請到 設定 → 刷卡機 新增，或改用當初收款的那台裝置結批。",
-                       "这台装置没有设定刷卡机。请到 设定 → 刷卡机 新增，或改用当初收款的那台装置结批。"));
+                       "这台设备没有设置刷卡机。请到 设置 → 刷卡机 新增，或改用当初收款的那台设备结批。"));
         co_return;
     }
     if (result->unknown()) {
@@ -879,7 +881,7 @@ QCoro::Task<> CardTransactionsViewModel::reprintNow() {
         if (report)
             report(std::move(draft));
         if (*alive)
-            toastError(tr3("Couldn't print receipt", "收據列印失敗", "收据列印失败"));
+            toastError(tr3("Couldn't print receipt", "收據列印失敗", "收据打印失败"));
     }
     if (!*alive)
         co_return;

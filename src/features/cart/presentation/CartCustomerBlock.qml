@@ -163,7 +163,7 @@ Column {
             spacing: Ui.h(2)
             Text { text: Loc.tr3("Guest Checkout", "訪客結帳", "访客结账"); color: Theme.primaryText
                    font: Theme.font("bodyLarge", Ui.sx) }
-            Text { text: Loc.tr3("Add Customer Info", "新增客戶資訊", "新增客户资讯"); color: Theme.accentText
+            Text { text: Loc.tr3("Add Customer Info", "新增客戶資訊", "新增客户信息"); color: Theme.accentText
                    font: Theme.font("bodyCompact", Ui.sx) }
         }
         MouseArea { anchors.fill: parent; onClicked: block.pick() }

@@ -101,7 +101,7 @@ QString notOnSaleText() {
 
 QString noPriceText() {
     return tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。",
-               "无法取得价格，请检查连线后再试一次。");
+               "无法取得价格，请检查连接后再试一次。");
 }
 
 QString lostTicketText() {

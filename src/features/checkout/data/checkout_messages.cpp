@@ -55,7 +55,7 @@ QString checkoutFailureMessage(AppLanguage lang, const std::exception_ptr& failu
             return *refusalWords(lang, code, RefusalVoice::checkout);
         if (!e.reply && connectionKind(e.kind))
             return tr3(lang, "Can't reach the main device. Check the connection and try again.",
-                       "無法連上主機，請檢查連線後再試一次。", "无法连上主机，请检查连线后再试一次。");
+                       "無法連上主機，請檢查連線後再試一次。", "无法连上主机，请检查连接后再试一次。");
         if (!e.reply)
             return general(lang, QString::fromLatin1(network::apiErrorKindName(e.kind)));
         return general(lang, code.empty() ? QString::number(status)

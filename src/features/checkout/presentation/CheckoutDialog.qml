@@ -246,7 +246,7 @@ Rectangle {
                         Layout.fillWidth: true
                         text: Loc.tr3("Tip percentages apply to services only. Enter a custom amount to tip on this order.",
                                       "小費百分比只針對服務項目。此單如需給小費，請改用自訂金額。",
-                                      "小费百分比只针对服务项目。此单如需给小费，请改用自订金额。")
+                                      "小费百分比只针对服务项目。此单如需给小费，请改用自定义金额。")
                         wrapMode: Text.Wrap
                         color: Theme.secondaryText
                         font: Theme.font("bodyCompact", Ui.sx)
@@ -306,7 +306,7 @@ Rectangle {
                                 objectName: "checkoutPending"
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignHCenter
-                                text: Loc.tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。", "无法取得价格，请检查连线后再试一次。")
+                                text: Loc.tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。", "无法取得价格，请检查连接后再试一次。")
                                 wrapMode: Text.Wrap
                                 color: Theme.error
                                 font: Theme.font("bodyMedium", Ui.sx)

@@ -36,7 +36,7 @@ CheckoutSheetFrame {
         secondaryName: "noteSheetCancel"
         primaryName: "noteSheetSave"
         secondaryLabel: Loc.tr3("Cancel", "取消", "取消")
-        primaryLabel: Loc.tr3("Save", "儲存", "储存")
+        primaryLabel: Loc.tr3("Save", "儲存", "保存")
         primaryEnabled: !sheet.vm.savingNote
         onSecondaryClicked: sheet.vm.closeNote()
         onPrimaryClicked: sheet.vm.saveNote()

@@ -487,7 +487,7 @@ void CheckoutDialogViewModel::openAttachCustomer() {
             reportError("attach_customer_failed", failure);
             if (open_)
                 toast(tr3("Couldn't attach the customer. Check the connection and try again.",
-                          "無法綁定顧客，請檢查連線後再試一次。", "无法绑定顾客，请检查连线后再试一次。"),
+                          "無法綁定顧客，請檢查連線後再試一次。", "无法绑定顾客，请检查连接后再试一次。"),
                       true);
         });
 }
@@ -526,7 +526,7 @@ QCoro::Task<> CheckoutDialogViewModel::runAttachCustomer(models::CustomerDto cus
     if (!bundle) {
         if (open_)
             toast(tr3("Couldn't attach the customer. Check the connection and try again.",
-                      "無法綁定顧客，請檢查連線後再試一次。", "无法绑定顾客，请检查连线后再试一次。"),
+                      "無法綁定顧客，請檢查連線後再試一次。", "无法绑定顾客，请检查连接后再试一次。"),
                   true);
     } else if (open_ && !processing_ && !tenderInFlight_) {
         in_.customerId = bundle->id;
@@ -643,10 +643,10 @@ QCoro::Task<> CheckoutDialogViewModel::runSaveNote(QString text) {
         co_return;
     edits_.savingNote = false;
     if (saved)
-        toast(tr3("Note saved", "備註已儲存", "备注已储存"), false);
+        toast(tr3("Note saved", "備註已儲存", "备注已保存"), false);
     else
         edits_.noteError = tr3("Couldn't save the note. Check the connection and try again.",
-                               "備註儲存失敗，請檢查連線後再試一次。", "备注储存失败，请检查连线后再试一次。");
+                               "備註儲存失敗，請檢查連線後再試一次。", "备注保存失败，请检查连接后再试一次。");
     rebuild();
 }
 

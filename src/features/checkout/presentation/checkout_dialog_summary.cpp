@@ -43,7 +43,7 @@ QString CheckoutDialogViewModel::tipLabel() const {
     if (!tipRate_ || *tipRate_ == 0)
         return tr3("Tip (0%)", "小費 (0%)", "小费 (0%)");
     if (*tipRate_ < 0)
-        return tr3("Tip (custom)", "小費（自訂）", "小费（自订）");
+        return tr3("Tip (custom)", "小費（自訂）", "小费（自定义）");
     const QString rate = utils::formatRatePercent(*tipRate_);
     return tr3("Tip (" + rate + "%)", "小費 (" + rate + "%)", "小费 (" + rate + "%)");
 }

@@ -382,7 +382,7 @@ QCoro::Task<bool> CheckoutDialogViewModel::quoteStillHoldsBeforeCharge() {
         toast(deposit ? tr3("Couldn't confirm the deposit. Check the connection and try again.",
                             "無法確認定金狀態，請檢查網路後再試。", "无法确认定金状态，请检查网络后再试。")
                       : tr3("Couldn't get the price. Check the connection and try again.",
-                            "無法取得價格，請檢查連線後再試一次。", "无法取得价格，请检查连线后再试一次。"),
+                            "無法取得價格，請檢查連線後再試一次。", "无法取得价格，请检查连接后再试一次。"),
               true);
         co_return false;
     }

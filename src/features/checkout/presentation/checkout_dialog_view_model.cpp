@@ -290,7 +290,7 @@ QCoro::Task<bool> CheckoutDialogViewModel::confirmDiscard() {
                     {"message", tr3("The discount, tip and redeemed points on this order haven't been saved yet. Closing "
                                     "checkout discards them. The items stay in the cart.",
                                     "這筆訂單的折扣、小費和已兑換點數還沒儲存，關閉結帳就會丟失。購物車裡的項目會保留。",
-                                    "这笔订单的折扣、小费和已兑换点数还没储存，关闭结账就会丢失。购物车里的项目会保留。")},
+                                    "这笔订单的折扣、小费和已兑换点数还没保存，关闭结账就会丢失。购物车里的项目会保留。")},
                     {"confirm", tr3("Discard", "放棄", "放弃")},
                     {"cancel", tr3("Keep editing", "繼續編輯", "继续编辑")}};
     };
@@ -361,7 +361,7 @@ QString CheckoutDialogViewModel::pendingText() const {
     switch (moneyState()) {
     case CheckoutMoneyState::failed:
         return tr3("Couldn't get the price. Check the connection and try again.", "無法取得價格，請檢查連線後再試一次。",
-                   "无法取得价格，请检查连线后再试一次。");
+                   "无法取得价格，请检查连接后再试一次。");
     case CheckoutMoneyState::pending:
         if (tierLoading_)
             return tr3("Checking member benefits…", "正在確認會員優惠…", "正在确认会员优惠…");
@@ -433,7 +433,7 @@ QVariantList CheckoutDialogViewModel::tipOptions() const {
                                   {"selected", tipRate_ && *tipRate_ == rate && !locked && !noBase},
                                   {"enabled", !locked && !noBase}});
     out.push_back(QVariantMap{
-        {"label", tipRate_ && *tipRate_ < 0 && customTip_.isPositive() ? checkoutMoney(customTip_) : tr3("Custom", "自訂", "自订")},
+        {"label", tipRate_ && *tipRate_ < 0 && customTip_.isPositive() ? checkoutMoney(customTip_) : tr3("Custom", "自訂", "自定义")},
         {"selected", tipRate_ && *tipRate_ < 0 && !locked},
         {"enabled", !locked}});
     return out;
@@ -510,7 +510,7 @@ QCoro::Task<> CheckoutDialogViewModel::runChooseCustomTip() {
     auto alive = alive_;
     QVariantMap prompt8{{"initialCents", static_cast<qlonglong>(customTip_.cents())}};
     std::function<QVariantMap()> wording = [] {
-        return QVariantMap{{"title", tr3("Tip (custom)", "小費（自訂）", "小费（自订）")}};
+        return QVariantMap{{"title", tr3("Tip (custom)", "小費（自訂）", "小费（自定义）")}};
     };
     const QVariant answer = co_await ask("amount", std::move(prompt8), std::move(wording));
     if (!*alive || !answer.isValid())

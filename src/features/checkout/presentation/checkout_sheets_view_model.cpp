@@ -126,7 +126,7 @@ QString CheckoutSheetsViewModel::noteError() const {
     if (!dialog_ || dialog_->noteError().isEmpty())
         return QString();
     return tr3("Couldn't save the note. Check the connection and try again.",
-                     "備註儲存失敗，請檢查連線後再試一次。", "备注储存失败，请检查连线后再试一次。");
+                     "備註儲存失敗，請檢查連線後再試一次。", "备注保存失败，请检查连接后再试一次。");
 }
 
 void CheckoutSheetsViewModel::openBenefits() {

@@ -26,7 +26,7 @@ struct Text {
 };
 
 const Text kGeneric{"Couldn't save this change. Please try again.", "無法儲存這項變更，請再試一次。",
-                    "无法储存这项变更，请再试一次。"};
+                    "无法保存这项变更，请再试一次。"};
 const Text kMissing{"This ticket no longer exists. Close it and refresh the list.",
                     "這張帳單已不存在，請關閉後重新整理清單。", "这张账单已不存在，请关闭后重新整理清单。"};
 

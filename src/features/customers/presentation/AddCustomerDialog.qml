@@ -72,7 +72,7 @@ KitDialog {
             objectName: "addCustomerSave"
             filled: true
             enabled: !dialog.vm.saving
-            text: dialog.vm.saving ? "" : Loc.tr3("Save", "儲存", "储存")
+            text: dialog.vm.saving ? "" : Loc.tr3("Save", "儲存", "保存")
             onClicked: dialog.vm.save()
             BusyIndicator { anchors.centerIn: parent; visible: dialog.vm.saving; running: visible; width: Ui.r(24); height: width }
         }

@@ -54,7 +54,7 @@ CustomerDialogShell {
             wrapMode: Text.Wrap
             visible: listEnd.log !== null && listEnd.log.failed
             text: Loc.tr3("We couldn't load the activity. Check the connection and try again.",
-                          "無法載入活動，請檢查連線後再試一次。", "无法载入活动，请检查连线后再试一次。")
+                          "無法載入活動，請檢查連線後再試一次。", "无法载入活动，请检查连接后再试一次。")
             color: Theme.mutedText
             font: Theme.font("bodyCompact", Ui.sx)
         }

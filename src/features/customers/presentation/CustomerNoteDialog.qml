@@ -144,7 +144,7 @@ CustomerDialogShell {
         objectName: "customerNoteSave"
         filled: true
         enabled: dialog.vm.canSave
-        text: Loc.tr3("Save Note", "儲存備註", "储存备注")
+        text: Loc.tr3("Save Note", "儲存備註", "保存备注")
         onClicked: dialog.vm.save()
     }
 }

@@ -365,7 +365,7 @@ CustomerDialogShell {
         filled: true
         enabled: !dialog.vm.saving
         opacity: dialog.vm.saving ? 0.5 : 1
-        text: dialog.vm.creating ? Loc.tr3("Add Customer", "新增客戶", "新增客户") : Loc.tr3("Save Changes", "儲存變更", "储存变更")
+        text: dialog.vm.creating ? Loc.tr3("Add Customer", "新增客戶", "新增客户") : Loc.tr3("Save Changes", "儲存變更", "保存变更")
         onClicked: dialog.vm.save()
     }
 }

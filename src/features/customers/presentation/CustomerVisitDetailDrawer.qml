@@ -13,7 +13,7 @@ CustomersSideDrawer {
     objectName: "customerVisitDetailDrawer"
     title: Loc.tr3("Visit Detail", "到店明細", "到店明细")
     secondaryText: Loc.tr3("Close", "關閉", "关闭")
-    primaryText: Loc.tr3("Print Receipt", "列印收據", "列印收据")
+    primaryText: Loc.tr3("Print Receipt", "列印收據", "打印收据")
     primaryKey: "visitDetailPrint"
     primaryEnabled: ready
     onCloseRequested: vm.close()

@@ -7,9 +7,9 @@ CustomersSideDrawer {
     id: drawer
     required property CustomersExportViewModel vm
     objectName: "customersExportDrawer"
-    title: Loc.tr3("Export Customers", "匯出客戶", "汇出客户")
+    title: Loc.tr3("Export Customers", "匯出客戶", "导出客户")
     secondaryText: Loc.tr3("Clear", "清除", "清除")
-    primaryText: Loc.tr3("Export", "匯出", "汇出")
+    primaryText: Loc.tr3("Export", "匯出", "导出")
     primaryKey: "customersExportConfirm"
     primaryEnabled: vm.ready
     onCloseRequested: vm.close()
@@ -20,7 +20,7 @@ CustomersSideDrawer {
         function onClosed() { drawer.answer(undefined) }
     }
 
-    CustomersSectionTitle { text: Loc.tr3("Export scope", "匯出範圍", "汇出范围") }
+    CustomersSectionTitle { text: Loc.tr3("Export scope", "匯出範圍", "导出范围") }
     CustomerCheckRow {
         objectName: "customersExportScope-all"
         radio: true
@@ -47,7 +47,7 @@ CustomersSideDrawer {
             onToggled: drawer.vm.toggleColumn(columnRow.modelData.name)
         }
     }
-    CustomersSectionTitle { text: Loc.tr3("File format", "檔案格式", "档案格式") }
+    CustomersSectionTitle { text: Loc.tr3("File format", "檔案格式", "文件格式") }
     CustomerCheckRow {
         objectName: "customersExportFormat-xlsx"
         radio: true

@@ -163,7 +163,7 @@ Item {
                     visible: dialog.vm.sellerInactive
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
-                    text: Loc.tr3("Seller no longer active — clawback defaults to 0", "賣卡員工已離職——倒扣預設為 0", "卖卡员工已离职——倒扣预设为 0")
+                    text: Loc.tr3("Seller no longer active — clawback defaults to 0", "賣卡員工已離職——倒扣預設為 0", "卖卡员工已离职——倒扣默认为 0")
                     color: Theme.mutedText
                     font: Theme.font("caption", Ui.sx)
                 }

@@ -67,7 +67,7 @@ CustomerDialogShell {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 visible: dialog.vm.state !== "loading"
-                text: dialog.vm.state === "error" ? Loc.tr3("We couldn't load the package usage. Check the connection and try again.", "無法載入套餐使用紀錄，請檢查連線後再試。", "无法载入套餐使用纪录，请检查连线后再试。")
+                text: dialog.vm.state === "error" ? Loc.tr3("We couldn't load the package usage. Check the connection and try again.", "無法載入套餐使用紀錄，請檢查連線後再試。", "无法载入套餐使用纪录，请检查连接后再试。")
                                                   : Loc.tr3("No package sessions have been used yet.", "還沒有使用過套餐。", "还没有使用过套餐。")
                 color: Theme.mutedText
                 font: Theme.font("bodyMedium", Ui.sx)

@@ -128,14 +128,14 @@ QCoro::Task<bool> CustomerNoteDialogViewModel::write() {
         if (*alive && !closed_) {
             busy_ = false;
             toastCustomersError(services, tr3("We couldn't save the note. Please try again.",
-                                                        "無法儲存備註，請再試一次。", "无法储存备注，请再试一次。"));
+                                                        "無法儲存備註，請再試一次。", "无法保存备注，请再试一次。"));
             emit changed();
         }
         co_return false;
     }
     syncAlertsAfterNoteWrite(customerId, cartSync, alertsTouched);
     if (*alive && !closed_)
-        finish(tr3("Note saved", "備註已儲存", "备注已储存"));
+        finish(tr3("Note saved", "備註已儲存", "备注已保存"));
     co_return true;
 }
 

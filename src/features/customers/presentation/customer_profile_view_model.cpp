@@ -209,13 +209,13 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
             creating_ = false;
             ++session_;
             if (services_.toast)
-                services_.toast->success(tr3("Customer saved", "顧客已儲存", "顾客已储存"));
+                services_.toast->success(tr3("Customer saved", "顧客已儲存", "顾客已保存"));
             emit changed();
             emit closed();
             co_return true;
         } else if (outcome == ProfileCreateOutcome::failed && services_.toast) {
             services_.toast->error(tr3("We couldn't save the customer. Please try again.",
-                                               "無法儲存客戶，請再試一次。", "无法储存客户，请再试一次。"));
+                                               "無法儲存客戶，請再試一次。", "无法保存客户，请再试一次。"));
         }
         emit changed();
         co_return outcome == ProfileCreateOutcome::created;
@@ -249,7 +249,7 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
             saving_ = false;
             if (services_.toast)
                 services_.toast->error(tr3("We couldn't save the customer. Please try again.",
-                                          "無法儲存客戶，請再試一次。", "无法储存客户，请再试一次。"));
+                                          "無法儲存客戶，請再試一次。", "无法保存客户，请再试一次。"));
             emit changed();
         }
         co_return false;
@@ -260,7 +260,7 @@ QCoro::Task<bool> CustomerProfileViewModel::saveNow() {
     ++session_;
     saving_ = false;
     if (services_.toast)
-        services_.toast->success(tr3("Customer saved", "顧客已儲存", "顾客已储存"));
+        services_.toast->success(tr3("Customer saved", "顧客已儲存", "顾客已保存"));
     emit changed();
     emit closed();
     co_return true;

@@ -148,7 +148,7 @@ QString CustomerVisitsViewModel::message() const {
     const QString s = state();
     if (s == u"error")
         return tr3("We couldn't load the visits. Check the connection and try again.",
-                   "無法載入到店紀錄，請檢查連線後再試。", "无法载入到店纪录，请检查连线后再试。");
+                   "無法載入到店紀錄，請檢查連線後再試。", "无法载入到店纪录，请检查连接后再试。");
     if (s == u"empty")
         return query_.isEmpty()
                    ? tr3("No visits in this period.", "這段期間沒有到店紀錄。", "这段期间没有到店纪录。")

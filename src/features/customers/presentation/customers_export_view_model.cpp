@@ -13,7 +13,7 @@ namespace {
 QString exportColumnLabel(CustomerExportColumn column) {
     switch (column) {
     case CustomerExportColumn::basic: return tr3("Basic Information (Customer ID & Name)", "基本資料（客戶編號、姓名）", "基本资料（客户编号、姓名）");
-    case CustomerExportColumn::contact: return tr3("Contact Information (Phone Number & Email)", "聯絡方式（電話、Email）", "联络方式（电话、Email）");
+    case CustomerExportColumn::contact: return tr3("Contact Information (Phone Number & Email)", "聯絡方式（電話、Email）", "联系方式（电话、Email）");
     case CustomerExportColumn::visit: return tr3("Visit Summary (Last Visit & Total Visit)", "到店摘要（上次到店、總到店次數）", "到店摘要（上次到店、总到店次数）");
     case CustomerExportColumn::spending: return tr3("Spending Summary (Total Spend & Avg. Spend)", "消費摘要（累計消費、平均消費）", "消费摘要（累计消费、平均消费）");
     case CustomerExportColumn::loyalty: return tr3("Loyalty (Tier & Points Balance)", "會員（等級、點數餘額）", "会员（等级、点数余额）");

@@ -37,7 +37,6 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -85,24 +84,20 @@ QString noteTypeLabel(const QString& type) {
 } // namespace
 
 void saveExportToFolder(const QString& folder, const QString& fileName, const QByteArray& bytes) {
-    const QDir dir(folder);
-    if (folder.trimmed().isEmpty() || !dir.exists())
+    if (folder.trimmed().isEmpty() || !QDir(folder).exists())
         throw std::runtime_error("export folder does not exist");
-    QTemporaryDir temp;
-    if (!temp.isValid())
-        throw std::runtime_error("no temporary folder");
-    const QString staged = temp.filePath(fileName);
-    {
-        QSaveFile file(staged);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw std::runtime_error("cannot write the export");
+    // Written beside the earlier export and put in its place only once whole: a failed write
+    // leaves the earlier file as it was.
+    QSaveFile file(QDir(folder).filePath(fileName));
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot open the export for writing");
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw std::runtime_error("cannot write the export");
     }
-    const QString target = dir.filePath(fileName);
-    if (QFile::exists(target) && !QFile::remove(target))
-        throw std::runtime_error("cannot replace the earlier export");
-    if (!QFile::copy(staged, target))
+    if (!file.commit())
         throw std::runtime_error("cannot save the export");
-    QFile::remove(staged); // the temporary folder goes with `temp` as well
 }
 
 CustomersScreenViewModel::CustomersScreenViewModel(ScreenServices services, QObject* parent)
@@ -504,7 +499,7 @@ QString CustomersScreenViewModel::stateBody() const {
     }
     if (state == u"loadError")
         return tr3("A connection timeout occurred while pulling the roster. Please verify your internet or try again.",
-                   "載入名單時連線逾時，請檢查網路後再試一次。", "载入名单时连线逾时，请检查网路后再试一次。");
+                   "載入名單時連線逾時，請檢查網路後再試一次。", "载入名单时连接逾时，请检查网络后再试一次。");
     return {};
 }
 
@@ -782,14 +777,14 @@ QCoro::Task<> CustomersScreenViewModel::exportNow(CustomerExportRequest request)
         const QByteArray bytes =
             request.format == CustomerExportFormat::xlsx ? buildCustomerXlsx(table) : customerCsvBytes(table);
         save(folder, customerExportFilename(request.format, now()), bytes);
-        toastSuccess(tr3("Customers exported", "已匯出客戶資料", "已汇出客户资料"));
+        toastSuccess(tr3("Customers exported", "已匯出客戶資料", "已导出客户资料"));
     } catch (...) {
         if (!*alive)
             co_return;
         report("export_failed", std::current_exception());
         toastError(tr3("Couldn't export the customers. Check the connection to the main POS and try again.",
                        "無法匯出客戶資料。請檢查與主機的連線後再試一次。",
-                       "无法汇出客户资料。请检查与主机的连线后再试一次。"));
+                       "无法导出客户资料。请检查与主机的连接后再试一次。"));
     }
 }
 
@@ -1242,14 +1237,14 @@ QString packageRefusalText(const QString& code) {
         return tr3("The terminal reversal already went through, but the amount no longer matches our records (a rate may have "
                    "changed mid-process). Contact support before retrying — do not reverse the card again.",
                    "刷卡機的退款/作廢已經執行，但金額與系統記錄不符（可能是費率在過程中變動）。請先聯絡支援人員，勿再次對此卡片操作刷卡機。",
-                   "刷卡机的退款/作废已经执行，但金额与系统记录不符（可能是费率在过程中变动）。请先联络支援人员，勿再次对此卡片操作刷卡机。");
+                   "刷卡机的退款/作废已经执行，但金额与系统记录不符（可能是费率在过程中变动）。请先联系支持人员，勿再次对此卡片操作刷卡机。");
     if (code == u"card_already_redeemed")
         return tr3("This package has already been used, so it can't be voided. Use Refund for what is left.",
                    "這個套餐已經使用過，不能作廢。請用退款退回剩下的部分。", "这个套餐已经使用过，不能作废。请用退款退回剩下的部分。");
     if (code == u"card_conflict")
         return tr3("This package was just changed on another device. Nothing was changed here; refresh and try again.",
                    "這個套餐剛在另一台裝置被修改過。這次沒有任何變更，請重新整理後再試一次。",
-                   "这个套餐刚在另一台装置被修改过。这次没有任何变更，请重新整理后再试一次。");
+                   "这个套餐刚在另一台设备被修改过。这次没有任何变更，请重新整理后再试一次。");
     if (code == u"permission_denied")
         return tr3("You don't have permission for this. Ask a manager to enter their PIN.", "你沒有這個操作的權限，請管理者輸入 PIN。",
                    "你没有这个操作的权限，请管理者输入 PIN。");

@@ -410,8 +410,9 @@ private:
     ChangedPropertyNotifier shownValues_{this};
 };
 
-// Writes the export into the folder through a temporary file that is removed once the file is in
-// place; a file of the same name is replaced. Throws std::runtime_error when it cannot.
+// Writes the export into the folder beside its name and renames it into place
+// once whole, replacing a file of the same name; a failed write leaves that file as it was. Throws
+// std::runtime_error when it cannot.
 void saveExportToFolder(const QString& folder, const QString& fileName, const QByteArray& bytes);
 
 } // namespace glimmerpad::customers

@@ -19,10 +19,10 @@ std::vector<MembershipBenefit> membershipBenefits(bool loyaltyEnabled, double ea
     if (loyaltyEnabled && earnPointsPerDollar > 0) {
         const QString r = benefitNumber(earnPointsPerDollar);
         out.push_back({QStringLiteral("earn"), QStringLiteral("membership_benefit_award.svg"),
-                       tr3(QStringLiteral("Earn Points"), QString::fromUtf8("消費回饋積分"), QString::fromUtf8("消费回馈积分")),
+                       tr3(QStringLiteral("Earn Points"), QString::fromUtf8("消費回饋積分"), QString::fromUtf8("消费反馈积分")),
                        tr3(QStringLiteral("Earn ") + r + QStringLiteral(" points for every $1 spent"),
                            QString::fromUtf8("每消費 $1 回饋 ") + r + QString::fromUtf8(" 分"),
-                           QString::fromUtf8("每消费 $1 回馈 ") + r + QString::fromUtf8(" 分"))});
+                           QString::fromUtf8("每消费 $1 反馈 ") + r + QString::fromUtf8(" 分"))});
     }
     if (discountRate > 0) {
         const QString p = benefitNumber(discountRate * 100);

@@ -32,13 +32,13 @@ QString saleLookupFailedText() {
     return tr3("Couldn't look up this purchase's card payment on the main device. Nothing was refunded. Check the "
                "connection and try again.",
                "無法向主機查詢這筆購買的刷卡付款，沒有退任何款。請檢查連線後再試一次。",
-               "无法向主机查询这笔购买的刷卡付款，没有退任何款。请检查连线后再试一次。");
+               "无法向主机查询这笔购买的刷卡付款，没有退任何款。请检查连接后再试一次。");
 }
 QString terminalFailedText() {
     return tr3("The card terminal did not finish. Check the terminal: if it shows the refund as approved, do not refund "
                "again and contact a manager. Otherwise try again.",
                "刷卡機沒有完成這筆交易。請查看刷卡機：如果顯示退款已核准，請不要再退一次，並聯絡管理者；否則請再試一次。",
-               "刷卡机没有完成这笔交易。请查看刷卡机：如果显示退款已核准，请不要再退一次，并联络管理者；否则请再试一次。");
+               "刷卡机没有完成这笔交易。请查看刷卡机：如果显示退款已核准，请不要再退一次，并联系管理者；否则请再试一次。");
 }
 QString byHandText(Money card) {
     const QString amount = utils::formatMoney(card.dollars());
@@ -48,14 +48,14 @@ QString byHandText(Money card) {
                    "customer on the card terminal first, then press \"I refunded it, record it\".",
                "這台裝置沒辦法經刷卡機把 " + amount +
                    " 退回客人的卡（這台裝置沒有刷卡機、找不到這筆購買的刷卡付款，或這筆購買用了不只一張卡或已部分退款）。請先到刷卡機把錢退給客人，再按「我已退款，記帳」。",
-               "这台装置没办法经刷卡机把 " + amount +
-                   " 退回客人的卡（这台装置没有刷卡机、找不到这笔购买的刷卡付款，或这笔购买用了不只一张卡或已部分退款）。请先到刷卡机把钱退给客人，再按「我已退款，记账」。");
+               "这台设备没办法经刷卡机把 " + amount +
+                   " 退回客人的卡（这台设备没有刷卡机、找不到这笔购买的刷卡付款，或这笔购买用了不只一张卡或已部分退款）。请先到刷卡机把钱退给客人，再按「我已退款，记账」。");
 }
 QString messageA(const QString& ref) {
     return tr3("The card terminal already returned the money to the customer's card (reference " + ref +
                    "), but it could not be recorded. Do not press Refund or Void on this package again. Contact a manager.",
                "刷卡機已把錢退回客人的卡（單號 " + ref + "），但帳還沒記上。請不要再按這個套餐的退款或作廢，請聯絡管理者。",
-               "刷卡机已把钱退回客人的卡（单号 " + ref + "），但账还没记上。请不要再按这个套餐的退款或作废，请联络管理者。");
+               "刷卡机已把钱退回客人的卡（单号 " + ref + "），但账还没记上。请不要再按这个套餐的退款或作废，请联系管理者。");
 }
 QString messageB(const QString& ref) {
     return tr3("The card terminal already returned the money to the customer's card (reference " + ref +
@@ -64,7 +64,7 @@ QString messageB(const QString& ref) {
                "刷卡機已把錢退回客人的卡（單號 " + ref +
                    "），但這台裝置還沒記帳。請在這台裝置再按一次這個套餐的退款或作廢補記帳，這台裝置不會再使用刷卡機。",
                "刷卡机已把钱退回客人的卡（单号 " + ref +
-                   "），但这台装置还没记账。请在这台装置再按一次这个套餐的退款或作废补记账，这台装置不会再使用刷卡机。");
+                   "），但这台设备还没记账。请在这台设备再按一次这个套餐的退款或作废补记账，这台设备不会再使用刷卡机。");
 }
 QString messageC(const QString& ref) {
     return tr3("The card terminal already returned the money to the customer's card (reference " + ref +
@@ -76,13 +76,13 @@ QString messageR(const QString& amount, const QString& time, const QString& ref)
     return tr3("The card terminal returned " + amount + " to the customer's card at " + time + " (reference " + ref +
                    "), but this device has not recorded it yet. Record it now? The terminal will not be used again.",
                "刷卡機已在 " + time + " 把 " + amount + " 退回客人的卡（單號 " + ref + "），但這台裝置還沒記帳。要現在補記嗎？不會再使用刷卡機。",
-               "刷卡机已在 " + time + " 把 " + amount + " 退回客人的卡（单号 " + ref + "），但这台装置还没记账。要现在补记吗？不会再使用刷卡机。");
+               "刷卡机已在 " + time + " 把 " + amount + " 退回客人的卡（单号 " + ref + "），但这台设备还没记账。要现在补记吗？不会再使用刷卡机。");
 }
 QString messageU() {
     return tr3("A card refund record for this package on this device could not be read. Do not refund or void this "
                "package again. Contact a manager.",
                "這台裝置上這個套餐有一筆刷卡退款紀錄讀不出來。請不要再退款或作廢這個套餐，請聯絡管理者。",
-               "这台装置上这个套餐有一笔刷卡退款纪录读不出来。请不要再退款或作废这个套餐，请联络管理者。");
+               "这台设备上这个套餐有一笔刷卡退款纪录读不出来。请不要再退款或作废这个套餐，请联系管理者。");
 }
 QString messageX() {
     return tr3("Only do this after a manager has checked the books and the customer's card. If the terminal already "

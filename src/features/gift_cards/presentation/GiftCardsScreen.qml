@@ -30,7 +30,7 @@ SettingsScaffold {
         title: Loc.tr3("Show Gift Card on online store page", "在線上商店頁面顯示禮品卡", "在线上商店页面显示礼品卡")
         description: Loc.tr3("Show a Gift Card entry on the public store page. The platform setting may still hide it.",
                              "在公開商店頁面顯示禮品卡項目。平台設定仍可能將其隱藏。",
-                             "在公开商店页面显示礼品卡项目。平台设定仍可能将其隐藏。")
+                             "在公开商店页面显示礼品卡项目。平台设置仍可能将其隐藏。")
         value: screen.vm.onlineEnabled
         onToggled: value => screen.vm.toggleOnline(value)
     }

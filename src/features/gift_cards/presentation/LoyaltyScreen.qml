@@ -42,7 +42,7 @@ SettingsScaffold {
                     objectName: "pointsSaveButton"
                     filled: true
                     enabled: !screen.vm.pointsSaving
-                    text: screen.vm.pointsSaving ? "…" : Loc.tr3("Save", "儲存", "储存")
+                    text: screen.vm.pointsSaving ? "…" : Loc.tr3("Save", "儲存", "保存")
                     onClicked: screen.vm.savePoints()
                 }
             }
@@ -280,7 +280,7 @@ SettingsScaffold {
                         objectName: "tierFormSaveButton"
                         filled: true
                         enabled: !screen.vm.formSaving
-                        text: screen.vm.formSaving ? "…" : Loc.tr3("Save", "儲存", "储存")
+                        text: screen.vm.formSaving ? "…" : Loc.tr3("Save", "儲存", "保存")
                         onClicked: screen.vm.saveTier()
                     }
                 }

@@ -150,7 +150,7 @@ KitDialog {
             objectName: "promoRuleSave"
             filled: true
             enabled: !dialog.vm.saving
-            text: dialog.vm.saving ? "…" : Loc.tr3("Save Rule", "儲存規則", "储存规则")
+            text: dialog.vm.saving ? "…" : Loc.tr3("Save Rule", "儲存規則", "保存规则")
             onClicked: dialog.vm.save()
         }
     }

@@ -356,7 +356,7 @@ QString GiftCardDetailViewModel::warningText() const {
                    "customer to record or discard the refund, then come back to this ticket. If the customer no longer exists, "
                    "contact support.",
                    "此單據上的套票已在刷卡機退款，但尚未記錄。請到該顧客的套票中記錄或捨棄這筆退款，再回到此單據。若顧客已不存在，請聯絡客服。",
-                   "此单据上的套票已在刷卡机退款，但尚未记录。请到该顾客的套票中记录或舍弃这笔退款，再回到此单据。若顾客已不存在，请联络客服。");
+                   "此单据上的套票已在刷卡机退款，但尚未记录。请到该顾客的套票中记录或舍弃这笔退款，再回到此单据。若顾客已不存在，请联系客服。");
     if (services_.certificatePending && services_.certificatePending(*f.purchaseTicket)) {
         CardReversalBlockState certificate;
         certificate.certificatePending = true;

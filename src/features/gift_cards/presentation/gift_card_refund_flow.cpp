@@ -36,7 +36,7 @@ QString gcrDiscarded() {
 }
 QString gcrUnreadable() {
     return tr3("A card refund record on this device could not be read. Do not refund this card again. Contact a manager.",
-               "此裝置上的一筆刷卡退款紀錄無法讀取。請勿再次退款此卡。請聯絡經理。", "此装置上的一笔刷卡退款记录无法读取。请勿再次退款此卡。请联络经理。");
+               "此裝置上的一筆刷卡退款紀錄無法讀取。請勿再次退款此卡。請聯絡經理。", "此设备上的一笔刷卡退款记录无法读取。请勿再次退款此卡。请联系经理。");
 }
 
 bool gcrMounted(const Ports& p) { return !p.mounted || p.mounted(); }
@@ -289,7 +289,7 @@ QString giftCardRefundErrorText(const GiftCardRefundPorts& ports, const std::exc
         return tr3("This refund could not be recorded. Nothing was refunded. Please update the app on this device and try again, or "
                    "press Refund again.",
                    "無法記錄這筆退款。未退任何款項。請更新此裝置上的應用程式後再試，或再按一次「退款」。",
-                   "无法记录这笔退款。未退任何款项。请更新此装置上的应用程式后再试，或再按一次「退款」。");
+                   "无法记录这笔退款。未退任何款项。请更新此设备上的应用程式后再试，或再按一次「退款」。");
     if (code == "payout_not_available")
         return tr3("Card refund is no longer available for this order. Reopen the refund.", "此訂單已無法退款至卡片。請重新開啟退款。",
                    "此订单已无法退款至卡片。请重新开启退款。");

@@ -266,7 +266,7 @@ QCoro::Task<> GiftCardsScreenViewModel::runOnlineToggle(bool value) {
         screen.file(std::move(d));
         if (*alive && screen.toast)
             screen.toast->error(tr3("Could not save this setting. Check the connection and try again.",
-                                    "無法儲存此設定。請檢查網路連線後再試一次。", "无法储存此设定。请检查网络连线后再试一次。"));
+                                    "無法儲存此設定。請檢查網路連線後再試一次。", "无法保存此设置。请检查网络连接后再试一次。"));
     }
     if (*alive) {
         pendingOnline_.reset();

@@ -184,12 +184,12 @@ QCoro::Task<> LoyaltyScreenViewModel::runSavePoints() {
     pointsSaving_ = false;
     emit changed();
     if (!failure) {
-        toastSuccess(tr3("Points settings saved", "點數設定已儲存", "点数设定已储存"));
+        toastSuccess(tr3("Points settings saved", "點數設定已儲存", "点数设置已保存"));
         co_return;
     }
     qDebug().noquote() << "[LoyaltyScreen] points save failed:" << QString::fromStdString(obs::failureText(failure));
     toastError(tr3("Couldn't save. Check the connection to the main device and try again.", "無法儲存。請檢查與主裝置的連線後再試一次。",
-                   "无法储存。请检查与主装置的连线后再试一次。"));
+                   "无法保存。请检查与主设备的连接后再试一次。"));
     co_await loadPoints();
 }
 
@@ -346,7 +346,7 @@ QCoro::Task<> LoyaltyScreenViewModel::runSaveTier() {
     formOpen_ = false;
     tiers_->reload();
     emit changed();
-    toastSuccess(tr3("Tier saved", "等級已儲存", "等级已储存"));
+    toastSuccess(tr3("Tier saved", "等級已儲存", "等级已保存"));
 }
 
 void LoyaltyScreenViewModel::deleteTier(qint64 id) { utils::detach(runDeleteTier(id), {}); }

@@ -22,25 +22,29 @@ QString saveReportCsv(const QString& folder, const QString& fileName, const QStr
 
 QString saveReportFile(const QString& folder, const QString& fileName, const QByteArray& bytes,
                        const ReportFileWrite& write) {
+    using Reason = ReportExportError::Reason;
     if (fileName.isEmpty() || fileName.contains(u'/') || fileName.contains(u'\\') || fileName == u"." ||
         fileName == u"..")
-        throw ReportExportError("the export's file name is not a plain name");
+        throw ReportExportError(Reason::badName, folder, "the export's file name is not a plain name");
+    if (folder.trimmed().isEmpty())
+        throw ReportExportError(Reason::noFolder, folder, "there is no export folder");
     const QDir dir(folder);
-    if (folder.trimmed().isEmpty() || !dir.exists())
-        throw ReportExportError("the export folder does not exist");
+    // A new account may have no Downloads folder yet.
+    if (!dir.exists() && !QDir().mkpath(folder))
+        throw ReportExportError(Reason::folderNotMade, folder, "the export folder cannot be made");
     const QString path = dir.filePath(fileName);
     QSaveFile file(path);
     // Never straight onto the target, even where the folder refuses a file beside it.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        throw ReportExportError("cannot open the export for writing");
+        throw ReportExportError(Reason::notWritable, folder, "cannot open the export for writing");
     const bool written = write ? write(file, bytes) : file.write(bytes) == bytes.size();
     if (!written) {
         file.cancelWriting();
-        throw ReportExportError("cannot write the export");
+        throw ReportExportError(Reason::writeFailed, folder, "cannot write the export");
     }
     if (!file.commit())
-        throw ReportExportError("cannot save the export");
+        throw ReportExportError(Reason::writeFailed, folder, "cannot save the export");
     return path;
 }
 

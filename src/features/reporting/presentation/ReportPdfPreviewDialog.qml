@@ -60,7 +60,7 @@ KitDialog {
     }
     DialogActionsRow {
         secondaryLabel: Loc.tr3("Cancel", "取消", "取消")
-        primaryLabel: Loc.tr3("Save PDF", "儲存 PDF", "储存 PDF")
+        primaryLabel: Loc.tr3("Save PDF", "儲存 PDF", "保存 PDF")
         secondaryName: "reportPdfCancel"
         primaryName: "reportPdfSave"
         onSecondaryClicked: dialog.answer("cancel")

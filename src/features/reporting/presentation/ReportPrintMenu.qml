@@ -61,9 +61,9 @@ Popup {
         Repeater {
             model: [
                 { "name": "reportPrintReceipt", "icon": "receipt", "value": 0,
-                  "label": Loc.tr3("Print receipt", "列印收據", "列印收据") },
+                  "label": Loc.tr3("Print receipt", "列印收據", "打印收据") },
                 { "name": "reportPrintPdf", "icon": "note", "value": 1,
-                  "label": Loc.tr3("Print / Save PDF", "列印 / 儲存 PDF", "列印 / 储存 PDF") }
+                  "label": Loc.tr3("Print / Save PDF", "列印 / 儲存 PDF", "打印 / 保存 PDF") }
             ]
             delegate: Rectangle {
                 id: row

@@ -59,8 +59,8 @@ Item {
         Item { id: trailingSlot; width: childrenRect.width; height: childrenRect.height; visible: children.length > 0 }
         Repeater {
             model: [
-                { "kind": "print", "icon": "receipt", "shown": header.canPrint, "tip": Loc.tr3("Print", "列印", "列印") },
-                { "kind": "export", "icon": "download", "shown": header.canExport, "tip": Loc.tr3("Export", "匯出", "汇出") }
+                { "kind": "print", "icon": "receipt", "shown": header.canPrint, "tip": Loc.tr3("Print", "列印", "打印") },
+                { "kind": "export", "icon": "download", "shown": header.canExport, "tip": Loc.tr3("Export", "匯出", "导出") }
             ]
             delegate: Rectangle {
                 id: pill

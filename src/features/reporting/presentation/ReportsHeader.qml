@@ -89,7 +89,7 @@ Rectangle {
                 { "value": "yesterday", "label": Loc.tr3("Yesterday", "昨日", "昨日") },
                 { "value": "week", "label": Loc.tr3("Week", "本週", "本周") },
                 { "value": "month", "label": Loc.tr3("Month", "本月", "本月") },
-                { "value": "custom", "label": Loc.tr3("Custom", "自訂", "自订") }
+                { "value": "custom", "label": Loc.tr3("Custom", "自訂", "自定义") }
             ]
             onPicked: value => value === "custom" ? header.pickCustom() : header.vm.setPreset(value)
         }
@@ -159,7 +159,7 @@ Rectangle {
                 AppIcon { anchors.verticalCenter: parent.verticalCenter; name: "download"; size: Ui.r(16); color: Theme.reportBody }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Loc.tr3("Export All", "全部匯出", "全部汇出")
+                    text: Loc.tr3("Export All", "全部匯出", "全部导出")
                     color: Theme.reportBody
                     font: Theme.font("caption", Ui.sx)
                 }
@@ -175,7 +175,7 @@ Rectangle {
                     enabled: false
                     text: Loc.tr3("All sections", "所有區塊", "所有区块")
                     ToolTip.visible: allHover.hovered
-                    ToolTip.text: Loc.tr3("Bundled CSV export coming soon", "打包匯出即將推出", "打包汇出即将推出")
+                    ToolTip.text: Loc.tr3("Bundled CSV export coming soon", "打包匯出即將推出", "打包导出即将推出")
                     HoverHandler { id: allHover }
                 }
                 Rectangle { width: parent ? parent.width : 0; height: 1; color: Theme.reportHairline }

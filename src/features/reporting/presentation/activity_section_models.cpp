@@ -127,15 +127,19 @@ QString SalesDetailSectionModel::subtitle() const {
     if (!d)
         return {};
     std::size_t count = d->services.size();
-    QString kind = tr3("service", "服務", "服务");
+    QString one = tr3("service", "服務", "服务");
+    QString many = tr3("services", "服務", "服务");
     if (tab_ == u"products") {
         count = d->products.size();
-        kind = tr3("product", "產品", "产品");
+        one = tr3("product", "產品", "产品");
+        many = tr3("products", "產品", "产品");
     } else if (tab_ == u"categories") {
         count = d->categories.size();
-        kind = tr3("category", "類別", "类别");
+        one = tr3("category", "類別", "类别");
+        many = tr3("categories", "類別", "类别");
     }
     const QString n = QString::number(count);
+    const QString kind = count == 1 ? one : many;
     return tr3(QStringLiteral("showing ") + n + u' ' + kind, QStringLiteral("顯示 ") + n + QStringLiteral(" 項") + kind,
                QStringLiteral("显示 ") + n + QStringLiteral(" 项") + kind);
 }

@@ -69,14 +69,14 @@ void tellReportPrintFailure(const ScreenServices& screen, const std::function<bo
         return;
     if (f.notConfigured)
         toast->error(tr3("No printer configured. Set one in Settings.", "尚未設定印表機，請至設定。",
-                         "尚未设定印表机，请至设定。"));
+                         "尚未设置打印机，请至设置。"));
     else
-        toast->error(tr3("Print failed", "列印失敗", "列印失败"));
+        toast->error(tr3("Print failed", "列印失敗", "打印失败"));
 }
 
 void tellReportPrintSent(const QPointer<AppToast>& toast) {
     if (toast)
-        toast->success(tr3("Sent to printer", "已送出列印", "已送出列印"));
+        toast->success(tr3("Sent to printer", "已送出列印", "已送出打印"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "features/reporting/presentation/report_pdf_preview.h"
+#include "features/reporting/presentation/report_export_words.h"
 
 #include "features/reporting/data/report_export.h"
 #include "shared/l10n/app_localizations.h"
@@ -45,11 +46,11 @@ bool ReportPdfPreviewViewModel::save() {
         savedPath_ = saveReportFile(folder_, document_.fileName, document_.bytes);
     } catch (const std::exception&) {
         if (toast_)
-            toast_->error(tr3("Couldn't save %1", "無法儲存 %1", "无法储存 %1").arg(document_.fileName));
+            toast_->error(reportSaveFailedText(document_.fileName, std::current_exception()), true);
         return false;
     }
     if (toast_)
-        toast_->success(tr3("Saved %1", "已儲存 %1", "已储存 %1").arg(document_.fileName));
+        toast_->success(reportSavedText(savedPath_));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "features/reporting/presentation/report_section_model.h"
+#include "features/reporting/presentation/report_export_words.h"
 
 #include "core/utils/detach.h"
 #include "features/reporting/data/report_csv.h"
@@ -41,17 +42,16 @@ std::exception_ptr ReportSectionModel::saveCsv(const QString& base, const QStrin
     const QString name = reportFilename(base, range_.dateRange());
     const QString folder = ctx_.exportFolder ? ctx_.exportFolder() : defaultReportExportFolder();
     try {
-        saveReportCsv(folder, name, text);
+        const QString path = saveReportCsv(folder, name, text);
         if (ctx_.screen.toast)
-            ctx_.screen.toast->success(tr3("Saved %1", "已儲存 %1", "已储存 %1").arg(name));
+            ctx_.screen.toast->success(reportSavedText(path));
         return nullptr;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (ctx_.reportFailure)
             ctx_.reportFailure("export-csv", failure);
         if (ctx_.screen.toast)
-            ctx_.screen.toast->error(failureText.isEmpty() ? tr3("Couldn't save %1", "無法儲存 %1", "无法储存 %1").arg(name)
-                                                           : failureText);
+            ctx_.screen.toast->error(failureText.isEmpty() ? reportSaveFailedText(name, failure) : failureText, true);
         return failure;
     }
 }

@@ -1,4 +1,5 @@
 #include "features/reporting/presentation/reports_screen_view_model.h"
+#include "features/reporting/presentation/report_export_words.h"
 
 #include "core/models/payment_method_label.h"
 #include "core/observability/error_summary.h"
@@ -789,13 +790,13 @@ void ReportsScreenViewModel::retryForfeits() {
 
 void ReportsScreenViewModel::saveCsv(const QString& name, const QString& text) {
     try {
-        saveReportCsv(exportFolder_, name, text);
+        const QString path = saveReportCsv(exportFolder_, name, text);
         if (ports_.screen.toast)
-            ports_.screen.toast->success(tr3("Saved %1", "已儲存 %1", "已储存 %1").arg(name));
+            ports_.screen.toast->success(reportSavedText(path));
     } catch (...) {
         reportFailure("export-csv", std::current_exception());
         if (ports_.screen.toast)
-            ports_.screen.toast->error(tr3("Couldn't save %1", "無法儲存 %1", "无法储存 %1").arg(name));
+            ports_.screen.toast->error(reportSaveFailedText(name, std::current_exception()), true);
     }
 }
 

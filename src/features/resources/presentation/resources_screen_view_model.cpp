@@ -167,7 +167,7 @@ QString ResourcesScreenViewModel::emptyText() const {
         return {};
     if (!reorderMode_ && !search_.trimmed().isEmpty())
         return tr3("No matching items", "沒有符合的項目", "没有符合的项目");
-    return tr3("No resources configured", "尚未設定資源", "尚未设定资源");
+    return tr3("No resources configured", "尚未設定資源", "尚未设置资源");
 }
 
 std::vector<ResourceOrder> ResourcesScreenViewModel::orderAfterMove(const QString& type, int from, int to) const {

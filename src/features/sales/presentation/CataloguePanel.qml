@@ -64,7 +64,7 @@ Item {
                 visible: !panel.solidCards
                 width: visible ? implicitWidth : 0
                 anchors.verticalCenter: parent.verticalCenter
-                text: Loc.tr3("Menu", "項目選單", "项目选单")
+                text: Loc.tr3("Menu", "項目選單", "项目菜单")
                 color: Theme.primaryText; textStyle: "brandName"
             }
             Row {

@@ -13,7 +13,7 @@ KitDialog {
 
     Text {
         width: parent.width
-        text: Loc.tr3("Select a promotion, or enter a custom amount", "選擇促銷方案，或輸入自訂金額", "选择促销方案，或输入自订金额")
+        text: Loc.tr3("Select a promotion, or enter a custom amount", "選擇促銷方案，或輸入自訂金額", "选择促销方案，或输入自定义金额")
         wrapMode: Text.Wrap
         color: Theme.secondaryText
         font: Theme.font("bodyMedium", Ui.sx)
@@ -90,7 +90,7 @@ KitDialog {
     KitButton {
         objectName: "giftCardCustomAmount"
         width: parent.width
-        text: Loc.tr3("Custom Amount", "自訂金額", "自订金额")
+        text: Loc.tr3("Custom Amount", "自訂金額", "自定义金额")
         onClicked: { dialog.vm.chooseCustomAmount(); dialog.answer(true) }
     }
     KitButton {

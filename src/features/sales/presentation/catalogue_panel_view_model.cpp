@@ -384,7 +384,7 @@ bool CataloguePanelViewModel::certificateChipShown() const {
 QString CataloguePanelViewModel::certificateChipReason() const {
     if (deps_.primaryUnreachable && deps_.primaryUnreachable())
         return tr3("Adding a Gift Certificate needs the main device. Reconnect to add one.",
-                   "新增服務券需要連線主機，請重新連線後再新增。", "新增服务券需要连线主机，请重新连线后再新增。");
+                   "新增服務券需要連線主機，請重新連線後再新增。", "新增服务券需要连接主机，请重新连接后再新增。");
     return {};
 }
 

@@ -20,7 +20,7 @@ KitDialog {
             objectName: "cashMovementListNote"
             anchors.centerIn: parent
             visible: !dialog.vm.movementsQuery.loading && dialog.vm.movements.length === 0
-            text: dialog.vm.movementsQuery.failed ? Loc.tr3("Couldn't save", "儲存失敗", "储存失败")
+            text: dialog.vm.movementsQuery.failed ? Loc.tr3("Couldn't save", "儲存失敗", "保存失败")
                                                   : Loc.tr3("No cash movements yet", "尚無現金進出記錄", "尚无现金进出记录")
             color: Theme.mutedText
             font: Theme.font("bodyMedium", Ui.sx)

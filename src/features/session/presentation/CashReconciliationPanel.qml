@@ -45,6 +45,19 @@ Column {
         spacing: Ui.h(8)
         visible: panel.vm.closeMode
         Rectangle { width: parent.width; height: 1; color: Theme.divider }
+        // Without counting the close-out asks for no cash: it says so, and where counting is turned on.
+        Text {
+            objectName: "cashCountOff"
+            width: parent.width
+            visible: !panel.vm.reconciliationEnabled
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: Loc.tr3("Cash counting is off, so closing does not ask for the counted cash. Turn on \"Cash reconciliation\" in Settings → General Settings to count the drawer.",
+                          "現金點算已關閉，結班時不會要求輸入實點現金。如需點算錢箱，請至「設定 → 一般設定」開啟「現金對帳」。",
+                          "现金点算已关闭，结班时不会要求输入实点现金。如需点算钱箱，请到「设置 → 一般设置」开启「现金对账」。")
+            color: Theme.mutedText
+            font: Theme.font("bodyMedium", Ui.sx)
+        }
         Column {
             width: parent.width
             spacing: Ui.h(8)

@@ -81,7 +81,7 @@ Column {
     ActionRow {
         objectName: "sessionPanelSetFloat"
         visible: panel.vm.setFloatShown
-        label: Loc.tr3("Set float", "設定備用金", "设定备用金")
+        label: Loc.tr3("Set float", "設定備用金", "设置备用金")
         onTapped: { panel.dismiss(); panel.vm.setFloat() }
     }
     ActionRow {

@@ -115,14 +115,14 @@ Rectangle {
                 id: printButton
                 objectName: "closeoutPrint"
                 anchors.verticalCenter: parent.verticalCenter
-                text: Loc.tr3("Print close-out report", "列印結班報表", "列印结班报表")
+                text: Loc.tr3("Print close-out report", "列印結班報表", "打印结班报表")
                 onClicked: screen.vm.printReceipt()
             }
             KitButton {
                 id: pdfButton
                 objectName: "closeoutPdf"
                 anchors.verticalCenter: parent.verticalCenter
-                text: Loc.tr3("Print / Save PDF", "列印 / 儲存 PDF", "列印 / 储存 PDF")
+                text: Loc.tr3("Print / Save PDF", "列印 / 儲存 PDF", "打印 / 保存 PDF")
                 onClicked: screen.vm.printPdf()
             }
         }

@@ -185,7 +185,7 @@ QCoro::Task<bool> CashMovementDialogViewModel::recordNow() {
         services.reportFailure("checkout_interrupted", std::string("addCashMovement failed: ") + e.what(),
                                {{"kind", typeid(e).name()}}, std::current_exception());
         if (*alive)
-            notice_ = tr3("Couldn't save", "儲存失敗", "储存失败");
+            notice_ = tr3("Couldn't save", "儲存失敗", "保存失败");
     }
     if (*alive) {
         busy_ = false;
@@ -215,7 +215,7 @@ QCoro::Task<bool> CashMovementDialogViewModel::removeNow(std::int64_t movementId
         services.reportFailure("checkout_interrupted", std::string("deleteCashMovement failed: ") + e.what(),
                                {{"kind", typeid(e).name()}}, std::current_exception());
         if (*alive)
-            notice_ = tr3("Couldn't save", "儲存失敗", "储存失败");
+            notice_ = tr3("Couldn't save", "儲存失敗", "保存失败");
     }
     if (*alive) {
         deleting_.remove(movementId);

@@ -621,9 +621,9 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
     if (services.screen.toast)
         services.screen.toast->success(tr3("Session closed", "已結班", "已结班"));
     const QVariant print =
-        co_await ask(warningProperties(tr3("Print close-out report?", "列印結班報表？", "列印结班报表？"),
+        co_await ask(warningProperties(tr3("Print close-out report?", "列印結班報表？", "打印结班报表？"),
                                        tr3("The session is closed. Print the close-out report now?",
-                                           "已結班。要現在列印結班報表嗎？", "已结班。要现在列印结班报表吗？"),
+                                           "已結班。要現在列印結班報表嗎？", "已结班。要现在打印结班报表吗？"),
                                        QVariantList(), tr3("Yes", "是", "是"), QStringLiteral("yes"),
                                        tr3("No", "否", "否"), QStringLiteral("no"), QStringLiteral("printQuestion")));
     if (!*alive)
@@ -651,7 +651,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::printReceiptNow() {
         services.breadcrumb("z_report_printed", "closeout",
                             QStringLiteral("Printed the Z-report for session #%1").arg(sessionId));
         if (*alive && services.screen.toast)
-            services.screen.toast->success(tr3("Printed", "已送出列印", "已送出列印"));
+            services.screen.toast->success(tr3("Printed", "已送出列印", "已送出打印"));
         co_return true;
     } catch (const std::exception& e) {
         qDebug().noquote() << "printSession failed:" << e.what();
@@ -659,7 +659,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::printReceiptNow() {
         problem = printing::printFailureText(activeLanguage(), std::current_exception());
     }
     if (*alive)
-        co_await ask(warningProperties(tr3("Couldn't print", "列印失敗", "列印失败"), problem, QVariantList(),
+        co_await ask(warningProperties(tr3("Couldn't print", "列印失敗", "打印失败"), problem, QVariantList(),
                                        tr3("OK", "確定", "确定"), QStringLiteral("ok"), QString(), QString(),
                                        QStringLiteral("printFailure")));
     co_return false;
@@ -695,9 +695,9 @@ QCoro::Task<bool> SessionCloseoutViewModel::printPdfNow() {
     if (!*alive)
         co_return ok;
     if (!ok) {
-        co_await ask(warningProperties(tr3("Couldn't print", "列印失敗", "列印失败"),
+        co_await ask(warningProperties(tr3("Couldn't print", "列印失敗", "打印失败"),
                                        tr3("Please check the printer connection and try again.",
-                                           "請檢查印表機連線後再試一次。", "请检查印表机连线后再试一次。"),
+                                           "請檢查印表機連線後再試一次。", "请检查打印机连接后再试一次。"),
                                        QVariantList(), tr3("OK", "確定", "确定"), QStringLiteral("ok"), QString(),
                                        QString(), QStringLiteral("printFailure")));
         co_return false;

@@ -243,7 +243,7 @@ QCoro::Task<> SessionPanelViewModel::setFloatFlow() {
                                        std::current_exception());
                 if (services.screen.toast)
                     services.screen.toast->error(
-                        tr3("Couldn't save the starting float.", "備用金儲存失敗。", "备用金储存失败。"));
+                        tr3("Couldn't save the starting float.", "備用金儲存失敗。", "备用金保存失败。"));
             }
         }(services, sessionId, dialogs, std::move(grant));
     };

@@ -19,7 +19,7 @@ SettingsScaffold {
     trailing: SettingsSaveIconButton {
         objectName: "apptGeneralSave"
         visible: screen.vm.loaded
-        tooltip: Loc.tr3("Save Settings", "儲存設定", "储存设定")
+        tooltip: Loc.tr3("Save Settings", "儲存設定", "保存设置")
         saving: screen.vm.saving
         onActivated: screen.vm.save()
     }
@@ -73,7 +73,7 @@ SettingsScaffold {
                         color: Theme.mutedText
                         text: Loc.tr3("Turn on Appointments above to configure slot interval, time format, and online booking.",
                                       "請先在上方開啟預約，才能設定時段間隔、時間格式與線上預約。",
-                                      "请先在上方开启预约，才能设定时段间隔、时间格式与在线预约。")
+                                      "请先在上方开启预约，才能设置时段间隔、时间格式与在线预约。")
                     }
                 }
             }

@@ -13,8 +13,8 @@ SettingsScaffold {
 
     router: pageRouter
     backShown: true
-    title: Loc.tr3("Appointment Settings", "預約設定", "预约设定")
-    subtitle: Loc.tr3("Configure how the appointment calendar behaves", "設定預約行事曆的運作方式", "设定预约日历的运作方式")
+    title: Loc.tr3("Appointment Settings", "預約設定", "预约设置")
+    subtitle: Loc.tr3("Configure how the appointment calendar behaves", "設定預約行事曆的運作方式", "设置预约日历的运作方式")
 
     SettingsMenuTile {
         objectName: "apptTileGeneral"
@@ -30,7 +30,7 @@ SettingsScaffold {
         iconName: "block"
         accentColor: Theme.danger
         title: Loc.tr3("Cancel Reasons", "取消原因", "取消原因")
-        subtitle: Loc.tr3("Define reasons for cancellations", "設定取消預約的原因", "设定取消预约的原因")
+        subtitle: Loc.tr3("Define reasons for cancellations", "設定取消預約的原因", "设置取消预约的原因")
         onTapped: screen.pageRouter.push("/settings/appointment/cancel-reasons")
     }
 }

@@ -13,7 +13,7 @@ ColumnLayout {
     readonly property DepositSettingsDraft draft: vm.deposit
     readonly property var errors: draft.errors
     readonly property string generalError: Loc.tr3("These deposit settings could not be saved. Check them and try again.",
-                                                   "無法儲存這些定金設定。請檢查後再試一次。", "无法保存这些定金设定。请检查后再试一次。")
+                                                   "無法儲存這些定金設定。請檢查後再試一次。", "无法保存这些定金设置。请检查后再试一次。")
     spacing: Ui.h(Theme.spaceMd)
 
     function joinedLines(lines) {
@@ -196,7 +196,7 @@ ColumnLayout {
                     objectName: "depositRuleExplainer"
                     visible: explainerToggle.open
                     text: section.joinedLines([Loc.tr3("• Only services that take a deposit are counted.", "• 只計入需收定金的服務。", "• 只计入需收定金的服务。"),
-                           Loc.tr3("• A service with its own amount uses that amount.", "• 有自訂金額的服務使用該金額。", "• 有自订金额的服务使用该金额。"),
+                           Loc.tr3("• A service with its own amount uses that amount.", "• 有自訂金額的服務使用該金額。", "• 有自定义金额的服务使用该金额。"),
                            Loc.tr3("• Services on the store amount: a percent is taken from each service's price; a fixed amount is added once for the whole booking.",
                                    "• 使用店家金額的服務：百分比按每項服務價格計算；固定金額整筆預約只加一次。",
                                    "• 使用店家金额的服务：百分比按每项服务价格计算；固定金额整笔预约只加一次。"),
@@ -205,7 +205,7 @@ ColumnLayout {
                            Loc.tr3("• If it comes to $0 or less, no deposit is charged.", "• 若計算結果為 $0 或更少，則不收定金。", "• 若计算结果为 $0 或更少，则不收定金。"),
                            Loc.tr3("Example: store amount fixed $10. Service A has its own $30 and B uses the store amount → $40. B and C both use the store amount → $10.",
                                    "範例：店家固定金額 $10。服務 A 自訂 $30、B 使用店家金額 → $40。B 與 C 都使用店家金額 → $10。",
-                                   "示例：店家固定金额 $10。服务 A 自订 $30、B 使用店家金额 → $40。B 与 C 都使用店家金额 → $10。")])
+                                   "示例：店家固定金额 $10。服务 A 自定义 $30、B 使用店家金额 → $40。B 与 C 都使用店家金额 → $10。")])
                 }
             }
         }
@@ -271,7 +271,7 @@ ColumnLayout {
                 text: !section.draft.peakOn && section.draft.peakUnreadable
                       ? Loc.tr3("The saved peak times could not be read, so they are left as they are. Turn this on and set new times to replace them.",
                                 "無法讀取已儲存的尖峰時段，因此維持原樣。開啟此項並設定新時段即可取代。",
-                                "无法读取已保存的尖峰时段，因此维持原样。开启此项并设定新时段即可取代。") : ""
+                                "无法读取已保存的尖峰时段，因此维持原样。开启此项并设置新时段即可取代。") : ""
             }
         }
 

@@ -13,12 +13,12 @@ SettingsScaffold {
     readonly property var v: vm.values
 
     router: pageRouter
-    title: Loc.tr3("General Settings", "一般設定", "一般设定")
-    subtitle: vm.loaded ? Loc.tr3("General Settings", "稅率・Surcharge・Tip", "税率・Surcharge・Tip") : ""
+    title: Loc.tr3("General Settings", "一般設定", "一般设置")
+    subtitle: vm.loaded ? Loc.tr3("General Settings", "稅率・附加費・小費", "税率・附加费・小费") : ""
     trailing: SettingsSaveIconButton {
         objectName: "generalSettingsSave"
         visible: screen.vm.loaded
-        tooltip: Loc.tr3("Save Settings", "儲存設定", "储存设定")
+        tooltip: Loc.tr3("Save Settings", "儲存設定", "保存设置")
         saving: screen.vm.saving
         onActivated: screen.vm.save()
     }

@@ -67,7 +67,7 @@ KitDialog {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             filled: true
-            text: Loc.tr3("Save anyway", "仍要儲存", "仍要储存")
+            text: Loc.tr3("Save anyway", "仍要儲存", "仍要保存")
             onClicked: dialog.answer(true)
         }
     }

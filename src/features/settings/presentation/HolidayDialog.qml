@@ -118,7 +118,7 @@ KitDialog {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             filled: true
-            text: Loc.tr3("Save Settings", "儲存設定", "储存设定")
+            text: Loc.tr3("Save Settings", "儲存設定", "保存设置")
             onClicked: dialog.vm.save()
         }
     }

@@ -12,7 +12,7 @@ SettingsScaffold {
     id: screen
     objectName: "menuAiImportScreen"
     required property MenuAiImportViewModel vm
-    title: Loc.tr3("AI Import Services", "AI 匯入服務", "AI 汇入服务")
+    title: Loc.tr3("AI Import Services", "AI 匯入服務", "AI 导入服务")
     backShown: true
 
     Connections {
@@ -23,11 +23,12 @@ SettingsScaffold {
     function pick(camera) {
         picker.camera = camera
         picker.fileMode = camera ? FileDialog.OpenFile : FileDialog.OpenFiles
-        picker.open()
+        FileDialogs.open(picker)
     }
 
     FileDialog {
         id: picker
+        objectName: "menuImportPicker"
         property bool camera: false
         title: camera ? Loc.tr3("Take photo", "拍照", "拍照") : Loc.tr3("Choose photos", "選擇照片", "选择照片")
         nameFilters: ["Images (*.png *.jpg *.jpeg *.webp *.heic)"]
@@ -204,7 +205,7 @@ SettingsScaffold {
         filled: true
         enabled: screen.vm.selectedCount >= 1 && !screen.vm.importing
         opacity: enabled || screen.vm.importing ? 1 : 0.4
-        text: screen.vm.importing ? Loc.tr3("Importing…", "匯入中…", "汇入中…") : screen.vm.importLabel
+        text: screen.vm.importing ? Loc.tr3("Importing…", "匯入中…", "导入中…") : screen.vm.importLabel
         onClicked: screen.vm.startImport()
     }
 }

@@ -124,7 +124,7 @@ ColumnLayout {
         DialogActionsRow {
             width: parent.width
             secondaryLabel: Loc.tr3("Cancel", "取消", "取消")
-            primaryLabel: Loc.tr3("Save", "儲存", "储存")
+            primaryLabel: Loc.tr3("Save", "儲存", "保存")
             secondaryName: "scanItemDialogCancel"
             primaryName: "scanItemDialogSave"
             onSecondaryClicked: editDialog.answer(undefined)

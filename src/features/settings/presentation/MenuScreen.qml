@@ -18,7 +18,7 @@ SettingsScaffold {
         IconActionButton {
             objectName: "menuAiImport"
             iconName: "sparkle"
-            Accessible.name: Loc.tr3("AI Import Services", "AI 匯入服務", "AI 汇入服务")
+            Accessible.name: Loc.tr3("AI Import Services", "AI 匯入服務", "AI 导入服务")
             onTapped: if (screen.router) screen.router.push("/settings/menu/ai-import")
         }
         MenuReorderToggleChip {

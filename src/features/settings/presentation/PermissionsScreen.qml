@@ -9,12 +9,12 @@ SettingsScaffold {
     objectName: "permissionsScreen"
     required property PermissionsScreenViewModel vm
     title: Loc.tr3("Roles & Permissions", "角色與權限", "角色与权限")
-    subtitle: screen.vm.listState === "ready" ? Loc.tr3("Configure what each role can do", "設定各角色可執行的操作", "设定各角色可执行的操作") : ""
+    subtitle: screen.vm.listState === "ready" ? Loc.tr3("Configure what each role can do", "設定各角色可執行的操作", "设置各角色可执行的操作") : ""
     backShown: true
     trailing: SettingsSaveIconButton {
         objectName: "permissionsSave"
         visible: screen.vm.listState === "ready" && screen.vm.hasSelection && !screen.vm.ownerSelected
-        tooltip: Loc.tr3("Save Settings", "儲存設定", "储存设定")
+        tooltip: Loc.tr3("Save Settings", "儲存設定", "保存设置")
         saving: screen.vm.saving
         onActivated: screen.vm.save()
     }

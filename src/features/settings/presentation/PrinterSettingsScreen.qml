@@ -12,12 +12,12 @@ SettingsScaffold {
     required property var pageRouter
 
     router: pageRouter
-    title: Loc.tr3("Receipt Printer", "收據印表機", "收据印表机")
+    title: Loc.tr3("Receipt Printer", "收據印表機", "收据打印机")
     trailing: SettingsSaveIconButton {
         objectName: "printerSettingsSave"
         visible: screen.vm.loaded
         enabled: !screen.vm.saving
-        tooltip: Loc.tr3("Save Settings", "儲存設定", "储存设定")
+        tooltip: Loc.tr3("Save Settings", "儲存設定", "保存设置")
         saving: screen.vm.saving
         onActivated: screen.vm.save()
     }
@@ -46,14 +46,14 @@ SettingsScaffold {
         SettingsCard {
             FormFieldLabel {
                 Layout.fillWidth: true
-                label: Loc.tr3("Connection", "連線方式", "连线方式")
+                label: Loc.tr3("Connection", "連線方式", "连接方式")
                 GlassDropdownMenu {
                     objectName: "printerTransport"
                     width: parent.width
                     initialValue: screen.vm.transport
                     entries: [
                         { value: "none", label: Loc.tr3("Off", "關閉", "关闭") },
-                        { value: "network", label: Loc.tr3("Network (Wi-Fi)", "網路 (Wi-Fi)", "网路 (Wi-Fi)") },
+                        { value: "network", label: Loc.tr3("Network (Wi-Fi)", "網路 (Wi-Fi)", "网络 (Wi-Fi)") },
                         { value: "usb", label: "USB" }
                     ]
                     onChosen: value => screen.vm.setTransport(value)
@@ -67,7 +67,7 @@ SettingsScaffold {
                     id: ipField
                     objectName: "printerIp"
                     Layout.fillWidth: true
-                    label: Loc.tr3("Printer IP", "印表機 IP", "印表机 IP")
+                    label: Loc.tr3("Printer IP", "印表機 IP", "打印机 IP")
                     placeholder: "192.168.0.50"
                     keyboard: "decimal"
                     text: screen.vm.address
@@ -95,7 +95,7 @@ SettingsScaffold {
             FormFieldLabel {
                 visible: screen.vm.transport === "usb"
                 Layout.fillWidth: true
-                label: Loc.tr3("USB device", "USB 裝置", "USB 装置")
+                label: Loc.tr3("USB device", "USB 裝置", "USB 设备")
                 RowLayout {
                     width: parent.width
                     Text {
@@ -118,7 +118,7 @@ SettingsScaffold {
         }
         SettingsToggleTile {
             objectName: "printerAutoPrint"
-            title: Loc.tr3("Auto-print on checkout", "結帳時自動列印", "结账时自动列印")
+            title: Loc.tr3("Auto-print on checkout", "結帳時自動列印", "结账时自动打印")
             value: screen.vm.autoPrint
             onToggled: value => screen.vm.setSwitch("autoPrint", value)
         }
@@ -156,7 +156,7 @@ SettingsScaffold {
                 Layout.fillWidth: true
                 Text {
                     Layout.fillWidth: true
-                    text: Loc.tr3("Test Print", "測試列印", "测试列印")
+                    text: Loc.tr3("Test Print", "測試列印", "测试打印")
                     textFormat: Text.PlainText
                     color: Theme.text
                     font: Theme.font("bodyMedium", Ui.sx)
@@ -165,7 +165,7 @@ SettingsScaffold {
                     objectName: "printerTestPrint"
                     enabled: !screen.vm.testing
                     opacity: enabled ? 1 : 0.5
-                    text: Loc.tr3("Test Print", "測試列印", "测试列印")
+                    text: Loc.tr3("Test Print", "測試列印", "测试打印")
                     onClicked: screen.vm.testPrint()
                 }
             }

@@ -26,7 +26,7 @@ FormPage {
         onBackTapped: page.leave()
         trailing: SettingsSaveIconButton {
             objectName: "productFormSave"
-            tooltip: Loc.tr3("Save", "儲存", "储存")
+            tooltip: Loc.tr3("Save", "儲存", "保存")
             onActivated: page.vm.save()
         }
 
@@ -121,7 +121,7 @@ FormPage {
                         objectName: "productFormCost"
                         Layout.fillWidth: true
                         prefixText: "$ "
-                        hintText: Loc.tr3("Not set", "未設定", "未设定")
+                        hintText: Loc.tr3("Not set", "未設定", "未设置")
                         inputMethodHints: Qt.ImhFormattedNumbersOnly
                         text: page.vm.costPrice
                         onEdited: text => { page.vm.costPrice = text; if (costField.text !== page.vm.costPrice) costField.text = page.vm.costPrice }

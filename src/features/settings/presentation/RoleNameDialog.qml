@@ -46,7 +46,7 @@ KitDialog {
             objectName: "roleNameSave"
             filled: true
             enabled: field.text.trim().length > 0
-            text: Loc.tr3("Save", "儲存", "储存")
+            text: Loc.tr3("Save", "儲存", "保存")
             onClicked: dialog.submit()
         }
     }

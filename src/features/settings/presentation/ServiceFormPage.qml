@@ -28,7 +28,7 @@ FormPage {
         onBackTapped: page.leave()
         trailing: SettingsSaveIconButton {
             objectName: "serviceFormSave"
-            tooltip: Loc.tr3("Save", "儲存", "储存")
+            tooltip: Loc.tr3("Save", "儲存", "保存")
             saving: page.vm.saving
             onActivated: page.vm.save()
         }
@@ -214,7 +214,7 @@ FormPage {
             Text {
                 Layout.fillWidth: true
                 visible: page.vm.extras.length === 0
-                text: Loc.tr3("No extra time configured", "尚未設定額外時間", "尚未设定额外时间")
+                text: Loc.tr3("No extra time configured", "尚未設定額外時間", "尚未设置额外时间")
                 textFormat: Text.PlainText
                 color: Theme.mutedText
                 font: Theme.font("bodyMedium", Ui.sx)

@@ -50,7 +50,7 @@ FormPage {
         onBackTapped: page.leave()
         trailing: SettingsSaveIconButton {
             objectName: "packageFormSave"
-            tooltip: Loc.tr3("Save", "儲存", "储存")
+            tooltip: Loc.tr3("Save", "儲存", "保存")
             onActivated: page.vm.save()
         }
 

@@ -11,8 +11,8 @@ SettingsScaffold {
     required property SettingsMenuViewModel vm
     required property var pageRouter
 
-    title: Loc.tr3("Settings", "設定", "设定")
-    subtitle: Loc.tr3("System Configuration", "系統設定與管理", "系统设定与管理")
+    title: Loc.tr3("Settings", "設定", "设置")
+    subtitle: Loc.tr3("System Configuration", "系統設定與管理", "系统设置与管理")
     backShown: false
     // The page below a stacked one: its scrolled rows stay inside its own frame.
     clip: true
@@ -39,16 +39,16 @@ SettingsScaffold {
         Layout.fillWidth: true
         spacing: Ui.h(Theme.spaceSm)
 
-        SettingsSectionHeader { title: Loc.tr3("Business", "業務設定", "业务设定") }
+        SettingsSectionHeader { title: Loc.tr3("Business", "業務設定", "业务设置") }
         SettingsMenuTile {
             iconName: "percent"; accentColor: Theme.success
-            title: Loc.tr3("General Settings", "一般設定", "一般设定")
+            title: Loc.tr3("General Settings", "一般設定", "一般设置")
             subtitle: screen.vm.taxSummary
             onTapped: screen.open("/settings/general", false)
         }
         SettingsMenuTile {
             iconName: "point-of-sale"; accentColor: Theme.accent
-            title: Loc.tr3("Store Information", "店家資訊", "店家资讯")
+            title: Loc.tr3("Store Information", "店家資訊", "店家信息")
             subtitle: Loc.tr3("Name · Address · Hours · Logo", "名稱 · 地址 · 營業時間 · Logo", "名称 · 地址 · 营业时间 · Logo")
             onTapped: screen.open("/settings/store-info", false)
         }
@@ -120,7 +120,7 @@ SettingsScaffold {
             anchorKey: "settings.cloud_sync"
             iconName: "cloud"; accentColor: Theme.accent
             title: Loc.tr3("Cloud Sync", "雲端同步", "云端同步")
-            subtitle: Loc.tr3("Cloud status · Last sync · Conflicts", "連線狀態 · 上次同步 · 衝突", "连线状态 · 上次同步 · 冲突")
+            subtitle: Loc.tr3("Cloud status · Last sync · Conflicts", "連線狀態 · 上次同步 · 衝突", "连接状态 · 上次同步 · 冲突")
             onTapped: screen.open("/settings/cloud-sync", false)
         }
 
@@ -148,15 +148,15 @@ SettingsScaffold {
         }
         SettingsMenuTile {
             iconName: "receipt"; accentColor: Theme.mutedText
-            title: Loc.tr3("Receipt Printer", "收據印表機", "收据印表机")
-            subtitle: Loc.tr3("Connection", "連線方式", "连线方式")
+            title: Loc.tr3("Receipt Printer", "收據印表機", "收据打印机")
+            subtitle: Loc.tr3("Connection", "連線方式", "连接方式")
             onTapped: screen.open("/settings/printer", false)
         }
         SettingsMenuTile {
             visible: screen.vm.showBackup
             iconName: "cloud-upload"; accentColor: Theme.warning
             title: Loc.tr3("Backup & Restore", "備份與還原", "备份与还原")
-            subtitle: Loc.tr3("Export · Import · Reset", "匯出 · 匯入 · 重置", "汇出 · 汇入 · 重置")
+            subtitle: Loc.tr3("Export · Import · Reset", "匯出 · 匯入 · 重置", "导出 · 导入 · 重置")
             onTapped: screen.open("/settings/backup", true)
         }
         SettingsMenuTile {

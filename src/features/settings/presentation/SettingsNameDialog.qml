@@ -36,7 +36,7 @@ KitDialog {
         width: parent.width
         secondaryLabel: Loc.tr3("Cancel", "取消", "取消")
         secondaryName: "settingsNameCancel"
-        primaryLabel: Loc.tr3("Save", "儲存", "储存")
+        primaryLabel: Loc.tr3("Save", "儲存", "保存")
         primaryName: "settingsNameSave"
         primaryEnabled: field.text.trim().length > 0
         onSecondaryClicked: dialog.answer(undefined)

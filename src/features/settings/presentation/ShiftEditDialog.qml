@@ -133,7 +133,7 @@ KitDialog {
         KitButton {
             objectName: "shiftEditSave"
             filled: true
-            text: Loc.tr3("Save Settings", "儲存設定", "储存设定")
+            text: Loc.tr3("Save Settings", "儲存設定", "保存设置")
             onClicked: dialog.vm.save()
         }
     }

@@ -20,7 +20,7 @@ FormCard {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         text: Loc.tr3("Deposits are switched off for the store. The values below are kept; clear them if you no longer want them.",
-                      "店家已關閉訂金。以下設定會保留；若不再需要請自行清除。", "店家已关闭订金。以下设定会保留；若不再需要请自行清除。")
+                      "店家已關閉訂金。以下設定會保留；若不再需要請自行清除。", "店家已关闭订金。以下设置会保留；若不再需要请自行清除。")
         textFormat: Text.PlainText
         color: Theme.warning
         font: Theme.font("bodyMedium", Ui.sx)

@@ -48,7 +48,7 @@ KitDialog {
         }
         SettingsSaveIconButton {
             objectName: "staffFormSave"
-            tooltip: Loc.tr3("Save", "儲存", "储存")
+            tooltip: Loc.tr3("Save", "儲存", "保存")
             saving: dialog.vm.saving
             onActivated: dialog.vm.submit()
         }
@@ -267,7 +267,7 @@ KitDialog {
                     Text {
                         id: pinSet
                         anchors.centerIn: parent
-                        text: "✓ " + Loc.tr3("PIN set", "已設定 PIN", "已设定 PIN")
+                        text: "✓ " + Loc.tr3("PIN set", "已設定 PIN", "已设置 PIN")
                         textFormat: Text.PlainText
                         color: Theme.success
                         font: Theme.font("labelMedium", Ui.sx)
@@ -306,7 +306,7 @@ KitDialog {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: Loc.tr3("Your PIN is stored securely and never shown in plain text", "您的 PIN 碼會安全儲存，絕不以明碼顯示",
-                                  "您的 PIN 码会安全储存，绝不以明码显示")
+                                  "您的 PIN 码会安全保存，绝不以明码显示")
                     textFormat: Text.PlainText
                     color: Theme.mutedText
                     font: Theme.font("bodyMedium", Ui.sx)

@@ -67,19 +67,19 @@ SettingsScaffold {
         model: [
             { section: Loc.tr3("Members & Access", "成員與權限", "成员与权限"), icon: "people", tiles: [
                 { key: "staff", icon: "people", accent: Theme.accent, title: Loc.tr3("Staff", "員工管理", "员工管理"),
-                  subtitle: Loc.tr3("Add staff · Roles · PIN", "新增員工 · 角色 · PIN 設定", "新增员工 · 角色 · PIN 设定"),
+                  subtitle: Loc.tr3("Add staff · Roles · PIN", "新增員工 · 角色 · PIN 設定", "新增员工 · 角色 · PIN 设置"),
                   badge: screen.vm.staffBadge, location: "/settings/staff" },
                 { key: "permissions", icon: "lock", accent: Theme.success, title: Loc.tr3("Role Permissions", "角色權限", "角色权限"),
-                  subtitle: Loc.tr3("What each role can access", "設定各角色可存取的功能", "设定各角色可存取的功能"),
+                  subtitle: Loc.tr3("What each role can access", "設定各角色可存取的功能", "设置各角色可存取的功能"),
                   badge: "", location: "/settings/permissions" } ] },
             { section: Loc.tr3("Schedule & Time", "排班與時間", "排班与时间"), icon: "calendar", tiles: [
                 { key: "schedule", icon: "calendar", accent: Theme.menuServiceAccent, title: Loc.tr3("Staff Schedule", "員工排班", "员工排班"),
                   subtitle: Loc.tr3("Weekly shifts · Time off", "週班 · 請假 · 加班", "周班 · 请假 · 加班"),
                   badge: "", location: "/settings/schedule" },
                 { key: "timeOffTypes", icon: "tag", accent: Theme.warning, title: Loc.tr3("Time Off / OT Types", "請假/加班類型", "请假/加班类型"),
-                  subtitle: Loc.tr3("Define custom leave or overtime categories", "自訂請假或加班類型", "自订请假或加班类型"),
+                  subtitle: Loc.tr3("Define custom leave or overtime categories", "自訂請假或加班類型", "自定义请假或加班类型"),
                   badge: "", location: "/settings/time-off-types" },
-                { key: "attendance", icon: "login", accent: Theme.menuProductAccent, title: Loc.tr3("Attendance & Sign-in", "出勤與登入", "出勤与登入"),
+                { key: "attendance", icon: "login", accent: Theme.menuProductAccent, title: Loc.tr3("Attendance & Sign-in", "出勤與登入", "出勤与登录"),
                   subtitle: Loc.tr3("Shift mode · Idle timeout", "班次模式 · 閒置逾時", "班次模式 · 闲置逾时"),
                   badge: "", location: "/settings/attendance" },
                 { key: "timeClock", icon: "clock", accent: Theme.error, title: Loc.tr3("Time Clock", "打卡管理", "打卡管理"),

@@ -12,7 +12,7 @@ SettingsScaffold {
     required property StaffTimeOffPaneViewModel timeOff
     property string tab: "weekly"
     title: Loc.tr3("Staff Schedule", "員工排班", "员工排班")
-    subtitle: Loc.tr3("Set recurring weekly shifts and one-off time off", "設定每週固定班別與請假/加班", "设定每周固定班别与请假/加班")
+    subtitle: Loc.tr3("Set recurring weekly shifts and one-off time off", "設定每週固定班別與請假/加班", "设置每周固定班别与请假/加班")
     backShown: true
     readonly property real nameWidth: Ui.w(200)
     readonly property real menuWidth: Ui.w(48)

@@ -35,7 +35,7 @@ KitDialog {
         }
         SettingsSaveIconButton {
             objectName: "timeOffFormSave"
-            tooltip: Loc.tr3("Save", "儲存", "储存")
+            tooltip: Loc.tr3("Save", "儲存", "保存")
             saving: dialog.vm.busy
             onActivated: dialog.vm.submit()
         }

@@ -15,12 +15,12 @@ SettingsScaffold {
     readonly property var media: vm.media
 
     router: pageRouter
-    title: Loc.tr3("Store Information", "店家資訊", "店家资讯")
+    title: Loc.tr3("Store Information", "店家資訊", "店家信息")
     subtitle: vm.loaded ? Loc.tr3("Receipt header, appointment time slots", "收據抬頭、預約可選時段", "收据抬头、预约可选时段") : ""
     trailing: SettingsSaveIconButton {
         objectName: "store-info-save"
         visible: screen.vm.loaded
-        tooltip: Loc.tr3("Save Settings", "儲存設定", "储存设定")
+        tooltip: Loc.tr3("Save Settings", "儲存設定", "保存设置")
         saving: screen.vm.saving
         enabled: !screen.vm.saving
         onActivated: screen.vm.save()
@@ -48,7 +48,7 @@ SettingsScaffold {
         Layout.fillWidth: true
         spacing: Ui.h(Theme.spaceMd)
 
-        SettingsSectionHeader { title: Loc.tr3("Contact", "聯絡資訊", "联络资讯") }
+        SettingsSectionHeader { title: Loc.tr3("Contact", "聯絡資訊", "联系信息") }
         SettingsCard {
             SettingsField {
                 objectName: "storeNameField"
@@ -76,7 +76,7 @@ SettingsScaffold {
             }
         }
 
-        SettingsSectionHeader { title: Loc.tr3("Regional", "地區設定", "地区设定") }
+        SettingsSectionHeader { title: Loc.tr3("Regional", "地區設定", "地区设置") }
         SettingsCard {
             SettingsField {
                 objectName: "timezoneField"
@@ -105,7 +105,7 @@ SettingsScaffold {
                 Layout.fillWidth: true
                 text: Loc.tr3("The saved weekly hours could not be read. Set them again and save.",
                               "無法讀取已儲存的每週營業時間，請重新設定後儲存。",
-                              "无法读取已储存的每周营业时间，请重新设定后储存。")
+                              "无法读取已保存的每周营业时间，请重新设置后保存。")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.error
@@ -233,7 +233,7 @@ SettingsScaffold {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: Ui.w(Theme.space2xs)
                         Text {
-                            text: Loc.tr3("Set different hours per day", "逐日設定不同時間", "逐日设定不同时间")
+                            text: Loc.tr3("Set different hours per day", "逐日設定不同時間", "逐日设置不同时间")
                             textFormat: Text.PlainText
                             color: Theme.accent
                             font: Theme.font("labelStrong", Ui.sx)
@@ -254,14 +254,14 @@ SettingsScaffold {
             }
         }
 
-        SettingsSectionHeader { title: Loc.tr3("Holidays", "假日設定", "假日设定") }
+        SettingsSectionHeader { title: Loc.tr3("Holidays", "假日設定", "假日设置") }
         SettingsCard {
             objectName: "holidaysEditor"
             Text {
                 Layout.fillWidth: true
                 text: Loc.tr3("Dates that differ from the weekly hours. Closed shuts the store that whole day; Open sets special hours for it. Online booking follows both.",
                               "與每週營業時間不同的日期。「休息」表示當天整天不營業；「營業」可設定當天的特別時段。線上預約會依此調整。",
-                              "与每周营业时间不同的日期。「休息」表示当天整天不营业；「营业」可设定当天的特别时段。线上预约会依此调整。")
+                              "与每周营业时间不同的日期。「休息」表示当天整天不营业；「营业」可设置当天的特别时段。线上预约会依此调整。")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.mutedText
@@ -269,7 +269,7 @@ SettingsScaffold {
             }
             Text {
                 visible: !screen.vm.hasHolidays
-                text: Loc.tr3("No holidays set", "尚未設定假日", "尚未设定假日")
+                text: Loc.tr3("No holidays set", "尚未設定假日", "尚未设置假日")
                 textFormat: Text.PlainText
                 color: Theme.mutedText
                 font: Theme.font("bodyMedium", Ui.sx)

@@ -15,7 +15,7 @@ SettingsScaffold {
     title: Loc.tr3("Payment Terminal", "付款終端機", "付款终端机")
     trailing: SettingsSaveIconButton {
         objectName: "terminalSettingsSave"
-        tooltip: Loc.tr3("Save Settings", "儲存設定", "储存设定")
+        tooltip: Loc.tr3("Save Settings", "儲存設定", "保存设置")
         saving: screen.vm.saving
         enabled: !screen.vm.saving
         onActivated: screen.vm.save()
@@ -46,15 +46,15 @@ SettingsScaffold {
         }
         FormFieldLabel {
             Layout.fillWidth: true
-            label: Loc.tr3("Connection", "連線方式", "连线方式")
+            label: Loc.tr3("Connection", "連線方式", "连接方式")
             GlassDropdownMenu {
                 objectName: "terminalTransport"
                 width: parent.width
                 initialValue: screen.vm.transport
                 entries: screen.vm.onTerminalOffered
                          ? [{ value: "onTerminal", label: Loc.tr3("On this CodePay terminal", "在本台 CodePay 終端機", "在本台 CodePay 终端机") },
-                            { value: "lan", label: Loc.tr3("Network terminal (LAN)", "網路終端機（區網）", "网路终端机（区网）") }]
-                         : [{ value: "lan", label: Loc.tr3("Network terminal (LAN)", "網路終端機（區網）", "网路终端机（区网）") }]
+                            { value: "lan", label: Loc.tr3("Network terminal (LAN)", "網路終端機（區網）", "网络终端机（区网）") }]
+                         : [{ value: "lan", label: Loc.tr3("Network terminal (LAN)", "網路終端機（區網）", "网络终端机（区网）") }]
                 onChosen: value => screen.vm.setTransport(value)
             }
         }
@@ -102,7 +102,7 @@ SettingsScaffold {
         AppIcon { name: "info"; size: Ui.r(16); color: Theme.mutedText }
         Text {
             Layout.fillWidth: true
-            text: Loc.tr3("This setting applies to this device only.", "此設定僅套用於本機。", "此设定仅套用于本机。")
+            text: Loc.tr3("This setting applies to this device only.", "此設定僅套用於本機。", "此设置仅套用于本机。")
             textFormat: Text.PlainText
             color: Theme.mutedText
             font: Theme.font("caption", Ui.sx)

@@ -6,5 +6,5 @@ ReasonTypesPage {
     objectName: "voidReasonTypesScreen"
     title: Loc.tr3("Void Reasons", "作廢原因", "作废原因")
     emptyIcon: "block"
-    emptyText: Loc.tr3("No void reasons defined", "尚未設定作廢原因", "尚未设定作废原因")
+    emptyText: Loc.tr3("No void reasons defined", "尚未設定作廢原因", "尚未设置作废原因")
 }

@@ -42,7 +42,7 @@ models::Json oneKey(const char* key, models::Json value) {
     return out;
 }
 
-QString checkDepositText() { return tr3("Check the deposit settings.", "請檢查定金設定。", "请检查定金设定。"); }
+QString checkDepositText() { return tr3("Check the deposit settings.", "請檢查定金設定。", "请检查定金设置。"); }
 
 QString connectionText() {
     return tr3("Couldn't save. Check the connection to the main device and try again.",
@@ -373,7 +373,7 @@ QCoro::Task<> AppointmentGeneralSettingsViewModel::switchDepositsNow(bool on) {
             tr3("Deposits require a payment account to be activated. If yours hasn't been set up yet, please contact our "
                 "support team before turning this on.",
                 "定金功能需要先啟用收款帳戶。若您尚未設定，請在開啟前聯絡我們的客服團隊。",
-                "定金功能需要先启用收款账户。若您尚未设定，请在开启前联系我们的客服团队。");
+                "定金功能需要先启用收款账户。若您尚未设置，请在开启前联系我们的客服团队。");
         const QString title = tr3("Turn on deposits?", "開啟定金？", "开启定金？");
         const QString confirm = tr3("Confirm", "確認", "确认");
         const bool confirmed =
@@ -531,15 +531,15 @@ QCoro::Task<> AppointmentGeneralSettingsViewModel::saveNow() {
                 deps_.userAction(std::move(data), "Appointment settings saved");
             }
             showCloudSaveFeedback(deps_.services.toast, CloudSaveScope::appointmentSettings, true,
-                                  tr3("Settings saved", "設定已儲存", "设定已保存"));
+                                  tr3("Settings saved", "設定已儲存", "设置已保存"));
         } else if (data::isRetryableTransportFailure(failure)) {
             showSaveFailedToast(deps_.services.toast, tr3("Couldn't reach the main device, so some settings may not have been saved. Check them and try again.",
                            "無法連線到主機，部分設定可能未儲存。請檢查後再試一次。",
-                           "无法连接到主机，部分设定可能未保存。请检查后再试一次。"));
+                           "无法连接到主机，部分设置可能未保存。请检查后再试一次。"));
         } else {
             showSaveFailedToast(deps_.services.toast, tr3("The main device refused the change, so some settings may not have been saved. Check them and try again.",
                            "主機拒絕了這項變更，部分設定可能未儲存。請檢查後再試一次。",
-                           "主机拒绝了这项变更，部分设定可能未保存。请检查后再试一次。"));
+                           "主机拒绝了这项变更，部分设置可能未保存。请检查后再试一次。"));
         }
     }
     finish();

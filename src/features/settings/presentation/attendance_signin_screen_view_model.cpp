@@ -115,7 +115,7 @@ QCoro::Task<> AttendanceSigninScreenViewModel::runSave() {
     emit changed();
     if (!failure) {
         if (services_.screen.toast)
-            services_.screen.toast->success(tr3("Settings saved", "設定已儲存", "设定已储存"));
+            services_.screen.toast->success(tr3("Settings saved", "設定已儲存", "设置已保存"));
         co_return;
     }
     qDebug().noquote() << "[AttendanceSigninScreen] save failed:" << QString::fromStdString(obs::summarizeError(failure));
@@ -127,7 +127,7 @@ QCoro::Task<> AttendanceSigninScreenViewModel::runSave() {
     d.error = failure;
     services_.screen.file(std::move(d));
     if (services_.screen.toast)
-        services_.screen.toast->error(tr3("Couldn't save. Please try again.", "儲存失敗，請再試一次。", "储存失败，请再试一次。"));
+        services_.screen.toast->error(tr3("Couldn't save. Please try again.", "儲存失敗，請再試一次。", "保存失败，请再试一次。"));
 }
 
 } // namespace glimmerpad::settings

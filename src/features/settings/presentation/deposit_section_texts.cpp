@@ -32,7 +32,7 @@ QString depositSummary(const booking::BookingDepositSettings& s, bool use24Hour)
     else if (s.bookingDepositMode == "fixed" && s.bookingDepositValue)
         parts << tr3("Deposit: %1 per booking", "定金：每筆預約 %1", "定金：每笔预约 %1").arg(listAmount(*s.bookingDepositValue));
     else
-        parts << tr3("Deposit: amount not set", "定金：未設定金額", "定金：未设定金额");
+        parts << tr3("Deposit: amount not set", "定金：未設定金額", "定金：未设置金额");
     if (s.bookingDepositNewCustomersOnly)
         parts << tr3("only new customers", "僅限新顧客", "仅限新顾客");
     if (s.bookingDepositMinTotalCents)

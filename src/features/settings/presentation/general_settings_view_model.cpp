@@ -300,7 +300,7 @@ QCoro::Task<> GeneralSettingsViewModel::saveNow() {
     saving_ = false;
     emit changed();
     if (!tipProblem && !staffLoadInvalid && toast)
-        toast->success(tr3("Settings saved", "設定已儲存", "设定已储存"));
+        toast->success(tr3("Settings saved", "設定已儲存", "设置已保存"));
 }
 
 void GeneralSettingsViewModel::pickCutoff() {

@@ -68,20 +68,20 @@ QString MenuAiImportViewModel::failureMessage(MenuScanFailure kind) {
     switch (kind) {
     case MenuScanFailure::notOnboarded:
         return tr3("Please finish cloud account setup on the primary device first", "請先在主機完成雲端帳號設定",
-                   "请先在主机完成云端账号设定");
+                   "请先在主机完成云端账号设置");
     case MenuScanFailure::deviceUnauthorized:
         return tr3("This device is not authorized for AI import — please re-link the cloud account",
-                   "此裝置未授權使用 AI 匯入，請重新連結雲端帳號", "此装置未授权使用 AI 汇入，请重新连结云端账号");
+                   "此裝置未授權使用 AI 匯入，請重新連結雲端帳號", "此设备未授权使用 AI 导入，请重新链接云端账号");
     case MenuScanFailure::forbidden:
         return tr3("This store's account is inactive or not authorized for AI import — contact support",
-                   "此店家帳號未啟用或未獲授權使用 AI 匯入，請聯繫客服", "此店家账号未启用或未获授权使用 AI 汇入，请联系客服");
+                   "此店家帳號未啟用或未獲授權使用 AI 匯入，請聯繫客服", "此店家账号未启用或未获授权使用 AI 导入，请联系客服");
     case MenuScanFailure::quotaExceeded:
         return tr3("AI scan limit reached", "已達 AI 掃描次數上限", "已达 AI 扫描次数上限");
     case MenuScanFailure::recognitionFailed:
         return tr3("Could not read this page — try retaking the photo", "這一頁無法辨識，請重新拍攝", "这一页无法辨识，请重新拍摄");
     case MenuScanFailure::network:
         return tr3("Network problem — check the connection and try again", "網路異常，請檢查連線後再試一次",
-                   "网路异常，请检查连线后再试一次");
+                   "网络异常，请检查连接后再试一次");
     case MenuScanFailure::unknown:
         break;
     }
@@ -155,7 +155,7 @@ QVariantList MenuAiImportViewModel::categories() const {
 
 QString MenuAiImportViewModel::importLabel() const {
     const QString n = QString::number(selectedCount());
-    return tr3("Import (" + n + ")", "匯入（" + n + "）", "汇入（" + n + "）");
+    return tr3("Import (" + n + ")", "匯入（" + n + "）", "导入（" + n + "）");
 }
 
 ScannedItem* MenuAiImportViewModel::itemAt(int category, int item) const {
@@ -359,15 +359,15 @@ QCoro::Task<> MenuAiImportViewModel::runImport() {
     const auto alive = alive_;
     importing_ = true;
     emit changed();
-    const QString title = tr3("AI Import Services", "AI 匯入服務", "AI 汇入服务");
+    const QString title = tr3("AI Import Services", "AI 匯入服務", "AI 导入服务");
     const QString n = QString::number(selectedCount());
     const QString question = tr3("Import " + n + " selected service(s)?", "匯入已選取的 " + n + " 項服務？",
-                                 "汇入已选取的 " + n + " 项服务？");
+                                 "导入已选取的 " + n + " 项服务？");
     bool yes = false;
     if (deps_.confirm) {
         yes = co_await deps_.confirm(title, question);
     } else if (KitDialogs* dialogs = deps_.services.dialogs) {
-        const QString confirmLabel = tr3("Import", "匯入", "汇入");
+        const QString confirmLabel = tr3("Import", "匯入", "导入");
         yes = co_await dialogs->confirmSettings(title, question, confirmLabel, QString(), false, QStringLiteral("sparkle"));
     }
     if (!*alive)
@@ -394,12 +394,12 @@ QCoro::Task<> MenuAiImportViewModel::runImport() {
         report("menu_import_failed", "menu import failed (" + obs::errorTypeName(failure) + ")", failure,
                obs::ObsSeverity::error);
         if (s.toast)
-            s.toast->error(tr3("Import failed: ", "匯入失敗：", "汇入失败：") + QString::fromStdString(obs::failureText(failure)));
+            s.toast->error(tr3("Import failed: ", "匯入失敗：", "导入失败：") + QString::fromStdString(obs::failureText(failure)));
         co_return;
     }
     const QString created = QString::number(done->created);
     if (s.toast)
-        s.toast->success(tr3("Imported " + created + " service(s)", "已匯入 " + created + " 項服務", "已汇入 " + created + " 项服务"));
+        s.toast->success(tr3("Imported " + created + " service(s)", "已匯入 " + created + " 項服務", "已导入 " + created + " 项服务"));
     emit closeRequested();
 }
 

@@ -66,7 +66,7 @@ QString rolePermissionLabel(Permission p) {
     case Permission::viewOwnReports: return tr3("View own reports only", "只看自己的業績", "只看自己的业绩");
     case Permission::accessCCtransaction: return tr3("Card transactions", "信用卡交易", "信用卡交易");
     case Permission::settleCardBatch: return tr3("Close card batch", "結算批次", "结算批次");
-    case Permission::accessSettings: return tr3("Access settings", "存取設定", "存取设定");
+    case Permission::accessSettings: return tr3("Access settings", "存取設定", "存取设置");
     case Permission::manageStaff: return tr3("Manage staff", "管理員工", "管理员工");
     case Permission::manageRolesPermissions: return tr3("Manage roles & permissions", "管理角色與權限", "管理角色与权限");
     case Permission::switchDeviceRole: return tr3("Switch device role", "切換設備角色", "切换设备角色");
@@ -74,7 +74,7 @@ QString rolePermissionLabel(Permission p) {
     case Permission::managePackages: return tr3("Manage service packages", "管理服務套餐", "管理服务套餐");
     case Permission::manageAppointmentModule: return tr3("Toggle Appointment module", "開關預約模組", "开关预约模组");
     case Permission::manageLoyalty: return tr3("Toggle loyalty points", "開關會員點數", "开关会员点数");
-    case Permission::exportCustomers: return tr3("Export customer list", "匯出客戶資料", "汇出客户资料");
+    case Permission::exportCustomers: return tr3("Export customer list", "匯出客戶資料", "导出客户资料");
     case Permission::accessAppointments: return tr3("Access appointments calendar", "查看預約日曆", "查看预约日历");
     case Permission::viewStaffStatus: return tr3("View staff status on dashboard", "查看儀表板員工狀態", "查看仪表板员工状态");
     case Permission::manageBookingRequests: return tr3("Manage booking requests", "管理預約請求", "管理预约请求");
@@ -322,7 +322,7 @@ QCoro::Task<> PermissionsScreenViewModel::runSave() {
             saving_ = false;
             emit changed();
             if (services_.screen.toast)
-                services_.screen.toast->success(tr3("Settings saved", "設定已儲存", "设定已储存"));
+                services_.screen.toast->success(tr3("Settings saved", "設定已儲存", "设置已保存"));
             co_return;
         }
         failure = query_->failure();

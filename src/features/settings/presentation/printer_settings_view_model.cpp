@@ -30,7 +30,7 @@ QCoro::Task<> writeReceiptLanguage(std::shared_ptr<SettingsRepository> repositor
 }
 
 QString unreachableText() {
-    return tr3("Printer unreachable. Check the connection.", "無法連線印表機，請檢查連線。", "无法连线印表机，请检查连线。");
+    return tr3("Printer unreachable. Check the connection.", "無法連線印表機，請檢查連線。", "无法连接打印机，请检查连接。");
 }
 
 void fileTransportFailure(const ScreenServices& services, const char* step, const printing::ReceiptTransportException& e) {
@@ -157,7 +157,7 @@ QCoro::Task<> PrinterSettingsViewModel::saveNow() {
         persistPerDevice();
         return writeReceiptLanguage(deps_.repository(), language_.toStdString());
     };
-    std::function<QString()> done = [] { return tr3("Settings saved", "設定已儲存", "设定已储存"); };
+    std::function<QString()> done = [] { return tr3("Settings saved", "設定已儲存", "设置已保存"); };
     co_await form_.save(std::move(write), std::move(done));
 }
 
@@ -195,12 +195,12 @@ QCoro::Task<> PrinterSettingsViewModel::testPrintNow() {
         }
     };
     try {
-        persistPerDevice();
-        const printing::PrinterConfig config = deps_.printer ? deps_.printer->config() : formConfig();
+        // The test prints to what the form holds; the device keeps its printer until Save.
+        const printing::PrinterConfig config = formConfig();
         if (config.transport == printing::PrinterTransport::none) {
             if (toast)
                 toast->error(tr3("No printer set up. Configure it in Settings.", "尚未設定印表機，請至設定中設定。",
-                                 "尚未设定印表机，请至设定中设定。"));
+                                 "尚未设置打印机，请至设置中设置。"));
             done();
             co_return;
         }
@@ -229,7 +229,7 @@ void PrinterSettingsViewModel::scanNetwork() {
 
 QCoro::Task<> PrinterSettingsViewModel::scanNetworkNow() {
     std::function<QString()> none = [] { return tr3("No printers found on network", "網絡上找不到打印機", "网络上找不到打印机"); };
-    std::function<QString()> title = [] { return tr3("Printer IP", "印表機 IP", "印表机 IP"); };
+    std::function<QString()> title = [] { return tr3("Printer IP", "印表機 IP", "打印机 IP"); };
     std::function<void(QString)> take = [this](QString address) {
         address_ = std::move(address);
         emit changed();
@@ -267,7 +267,7 @@ QCoro::Task<> PrinterSettingsViewModel::scanUsbNow() {
     std::vector<KitDialogs::PickerOption> options;
     for (const auto& [label, name] : printers)
         options.push_back({label, name, name});
-    const QString title = tr3("USB device", "USB 裝置", "USB 装置");
+    const QString title = tr3("USB device", "USB 裝置", "USB 设备");
     const std::optional<QString> picked = co_await dialogs->pickSettingsOption(std::move(options), title);
     if (picked && *alive) {
         config_.usbDevice = *picked;

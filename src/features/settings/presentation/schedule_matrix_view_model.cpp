@@ -240,7 +240,7 @@ QCoro::Task<> ScheduleMatrixViewModel::applyEdit(std::int64_t staffId, int weekd
     if (days.empty())
         days.push_back(weekday);
     std::vector<WeeklyShift> next = staff::applyShiftToWeekdays(rowsOf(staffId), matrixSpansOf(result), days);
-    co_await persist(staffId, std::move(next), tr3("Schedule saved", "排班已儲存", "排班已储存"));
+    co_await persist(staffId, std::move(next), tr3("Schedule saved", "排班已儲存", "排班已保存"));
 }
 
 QCoro::Task<> ScheduleMatrixViewModel::runClearWeek(std::int64_t staffId) {

@@ -799,7 +799,7 @@ QCoro::Task<bool> showServiceFormPage(ServiceFormViewModel::Deps deps, std::opti
     const QPointer<QObject> page = form;
     const bool saved = co_await showFormPage(dialogs, url, page);
     if (saved && owner)
-        showCloudSaveFeedback(toast, CloudSaveScope::menu, true, tr3("Service saved", "服務已儲存", "服务已储存"));
+        showCloudSaveFeedback(toast, CloudSaveScope::menu, true, tr3("Service saved", "服務已儲存", "服务已保存"));
     co_return saved;
 }
 

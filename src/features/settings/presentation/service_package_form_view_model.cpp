@@ -188,7 +188,7 @@ QString ServicePackageFormViewModel::typeExplanation() const {
                    "Without a daily/weekly limit, usage can exceed the amount paid; set a limit based on your risk "
                    "tolerance.",
                    "針對單一服務或服務分類，一段期間内無限次核銷，不設總次數上限——若不設每日/每週使用上限，顧客用量可能超過實付金額，請依風險承受度設定上限。",
-                   "针对单一服务或服务分类，一段期间内无限次核销，不设总次数上限——若不设每日/每周使用上限，顾客用量可能超过实付金额，请依风险承受度设定上限。");
+                   "针对单一服务或服务分类，一段期间内无限次核销，不设总次数上限——若不设每日/每周使用上限，顾客用量可能超过实付金额，请依风险承受度设置上限。");
     return tr3("Prepay a fixed number of visits for one service or category (like a class package). Each redemption "
                "deducts one session until they run out.",
                "針對單一服務或服務分類預售固定次數（像買一堂堂的課程/療程包），每次到店核銷扣一次，用完即結束。",

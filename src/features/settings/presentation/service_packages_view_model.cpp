@@ -229,8 +229,8 @@ QCoro::Task<bool> ServicePackagesViewModel::persist(models::Json body, std::int6
         co_return false;
     }
     if (*alive && s.toast)
-        s.toast->success(certificates ? tr3("Gift Certificate saved.", "服務券已儲存。", "服务券已储存。")
-                                      : tr3("Package saved.", "套餐已儲存。", "套餐已储存。"));
+        s.toast->success(certificates ? tr3("Gift Certificate saved.", "服務券已儲存。", "服务券已保存。")
+                                      : tr3("Package saved.", "套餐已儲存。", "套餐已保存。"));
     co_return true;
 }
 

@@ -42,7 +42,7 @@ QString categoryCountText(std::optional<std::size_t> count) {
 
 QString activeStaffCountText(std::optional<std::size_t> count) {
     if (!count)
-        return tr3("Add staff · Roles · PIN", "新增員工 · 角色 · PIN 設定", "新增员工 · 角色 · PIN 设定");
+        return tr3("Add staff · Roles · PIN", "新增員工 · 角色 · PIN 設定", "新增员工 · 角色 · PIN 设置");
     const QString n = QString::number(*count);
     return tr3(n + QStringLiteral(" active"), n + QString::fromUtf8(" 名啟用"), n + QString::fromUtf8(" 名启用"));
 }
@@ -61,7 +61,7 @@ QString terminalSummaryText(const terminal::TerminalConfig& config) {
                QStringLiteral("LAN · ") + QString::fromStdString(config.terminalIp);
     if (config.transport == TerminalTransport::onTerminal)
         return tr3("On this CodePay terminal", "在本台 CodePay 終端機", "在本台 CodePay 终端机");
-    return tr3("Not configured (this device)", "尚未設定（本機）", "尚未设定（本机）");
+    return tr3("Not configured (this device)", "尚未設定（本機）", "尚未设置（本机）");
 }
 
 SettingsMenuViewModel::SettingsMenuViewModel(Deps deps, QObject* parent) : QObject(parent), deps_(std::move(deps)) {

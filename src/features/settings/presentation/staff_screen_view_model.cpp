@@ -423,7 +423,7 @@ QCoro::Task<> StaffScreenViewModel::runOpenForm(std::optional<qint64> id) {
     if (!*alive || !saved)
         co_return;
     invalidate({models::DataDomain::staff, models::DataDomain::reporting});
-    toastSuccess(tr3("Staff saved", "員工已儲存", "员工已储存"));
+    toastSuccess(tr3("Staff saved", "員工已儲存", "员工已保存"));
 }
 
 QCoro::Task<> StaffScreenViewModel::runDeactivate(qint64 id) {
@@ -443,7 +443,7 @@ QCoro::Task<> StaffScreenViewModel::runDeactivate(qint64 id) {
             const QString message =
                 tr3(QStringLiteral("Disable \"%1\"?\nThey will lose access and be removed from schedules."),
                     QStringLiteral("確定要停用「%1」？\n停用後將無法登入或出現在班表中。"),
-                    QStringLiteral("确定要停用「%1」？\n停用后将无法登入或出现在班表中。"))
+                    QStringLiteral("确定要停用「%1」？\n停用后将无法登录或出现在班表中。"))
                     .arg(member.name);
             const bool confirmed = co_await dialogs->confirmSettings(tr3("Disable Staff Account", "停用員工帳號", "停用员工账号"),
                                                                      message, tr3("Disable", "停用", "停用"), QString(),

@@ -233,7 +233,7 @@ QCoro::Task<bool> StaffTimeOffPaneViewModel::create(TimeOffDraft draft) {
     const ScreenServices s = services_.screen;
     const auto alive = alive_;
     GuardedMutation m =
-        settingsWrite(s, "time_off_create", tr3("Couldn't save the time off. Please try again.", "無法儲存請假，請再試一次。", "无法储存请假，请再试一次。"),
+        settingsWrite(s, "time_off_create", tr3("Couldn't save the time off. Please try again.", "無法儲存請假，請再試一次。", "无法保存请假，请再试一次。"),
                       timeOffCreateContext(staffId), [alive] { return *alive; }, SettingsWriteNotice::error);
     m.mutation = [s, staffId, draft] { return createTimeOffEntry(s, staffId, draft); };
     m.messageFor = [](const std::optional<std::string>& code) -> std::optional<QString> {

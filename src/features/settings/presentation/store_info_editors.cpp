@@ -67,7 +67,7 @@ HolidayCheck checkHolidayDraft(const HolidayDraft& draft, const std::optional<st
     }
     const std::string key = booking::StoreHoliday::dateKeyOf(*draft.date);
     if (std::find(takenDates.begin(), takenDates.end(), key) != takenDates.end()) {
-        out.error = tr3("There is already a holiday on this date", "這個日期已經有假日設定", "这个日期已经有假日设定");
+        out.error = tr3("There is already a holiday on this date", "這個日期已經有假日設定", "这个日期已经有假日设置");
         return out;
     }
     // A holiday may stay on its own date after that date has passed.
@@ -145,11 +145,11 @@ BatchFeedback batchFeedback(const booking::HolidayBatchOutcome& outcome) {
                         QString::fromUtf8("已將 ") + n + QString::fromUtf8(" 天加入假日清單；以下日期原本已設定，已略過：") + days +
                             QString::fromUtf8("。按頁首的儲存圖示才會生效。"),
                         QString::fromUtf8("已将 ") + n + QString::fromUtf8(" 天加入假日列表；以下日期原本已设置，已跳过：") + days +
-                            QString::fromUtf8("。点击页首的储存图标才会生效。"));
+                            QString::fromUtf8("。点击页首的保存图标才会生效。"));
     } else {
         out.toast = tr3(QStringLiteral("Added ") + n + QStringLiteral(" day(s) to the Holidays list. Tap the save icon at the top to apply."),
                         QString::fromUtf8("已將 ") + n + QString::fromUtf8(" 天加入假日清單。按頁首的儲存圖示才會生效。"),
-                        QString::fromUtf8("已将 ") + n + QString::fromUtf8(" 天加入假日列表。点击页首的储存图标才会生效。"));
+                        QString::fromUtf8("已将 ") + n + QString::fromUtf8(" 天加入假日列表。点击页首的保存图标才会生效。"));
     }
     return out;
 }

@@ -226,7 +226,7 @@ int StoreInfoViewModel::presetIndex() const {
 
 QString StoreInfoViewModel::hoursSummary() const {
     if (hasMixedHours(hours_))
-        return tr3("Set different hours per day", "逐日設定不同時間", "逐日设定不同时间");
+        return tr3("Set different hours per day", "逐日設定不同時間", "逐日设置不同时间");
     return utils::formatMinutes12h(shared_.open) + QString::fromUtf8(" – ") + utils::formatMinutes12h(shared_.close);
 }
 
@@ -415,7 +415,7 @@ QCoro::Task<> StoreInfoViewModel::removeHolidayNow(booking::StoreHoliday holiday
     const QString message =
         tr3(label + QStringLiteral(" will be removed from the Holidays list. Tap Delete, then the save icon at the top to apply."),
             label + QString::fromUtf8(" 將從假日清單移除。按「刪除」後，再按頁首的儲存圖示才會生效。"),
-            label + QString::fromUtf8(" 将从假日清单移除。点击「删除」后，再点击页首的储存图标才会生效。"));
+            label + QString::fromUtf8(" 将从假日清单移除。点击「删除」后，再点击页首的保存图标才会生效。"));
     const QString title = tr3("Delete this holiday?", "刪除這個假日？", "删除这个假日？");
     const QString confirm = tr3("Delete", "刪除", "删除");
     const bool confirmed = co_await dialogs->confirmSettings(title, message, confirm, QString(), true, QStringLiteral("trash"));
@@ -635,7 +635,7 @@ QCoro::Task<> StoreInfoViewModel::saveNow() {
     form_.markStored();
     emit changed();
     if (toast)
-        toast->success(tr3("Settings saved", "設定已儲存", "设定已储存"));
+        toast->success(tr3("Settings saved", "設定已儲存", "设置已保存"));
 }
 
 // ---- branding images ----

@@ -136,7 +136,7 @@ QCoro::Task<> TerminalSettingsViewModel::saveNow() {
     std::function<QCoro::Task<>()> write = [preferences = deps_.preferences, next] {
         return writeTerminalConfig(preferences, next);
     };
-    std::function<QString()> done = [] { return tr3("Terminal settings saved", "終端機設定已儲存", "终端机设定已储存"); };
+    std::function<QString()> done = [] { return tr3("Terminal settings saved", "終端機設定已儲存", "终端机设置已保存"); };
     co_await form_.save(std::move(write), std::move(done));
 }
 

@@ -18,7 +18,7 @@ namespace glimmerpad::settings {
 
 namespace {
 
-QString timeOffTypeSaveFailureText() { return tr3("Couldn't save. Please try again.", "儲存失敗，請再試一次。", "储存失败，请再试一次。"); }
+QString timeOffTypeSaveFailureText() { return tr3("Couldn't save. Please try again.", "儲存失敗，請再試一次。", "保存失败，请再试一次。"); }
 
 std::optional<int> timeOffTypeReplyStatus(const std::exception_ptr& failure) {
     try {

@@ -85,7 +85,7 @@ Item {
                 textFormat: Text.PlainText
                 text: Loc.tr3("No activity detected. You will be signed out in " + overlay.seconds + " seconds.",
                               "偵測到無操作。將在 " + overlay.seconds + " 秒後自動登出。",
-                              "侦测到无操作。将在 " + overlay.seconds + " 秒后自动登出。")
+                              "侦测到无操作。将在 " + overlay.seconds + " 秒后自动退出登录。")
                 color: Theme.mutedText
                 font: Theme.font("bodyCompact", Ui.sx)
             }

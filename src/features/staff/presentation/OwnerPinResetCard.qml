@@ -52,7 +52,7 @@ Rectangle {
             text: card.step === OwnerPinResetDialogViewModel.Confirm
                   ? Loc.tr3("This reset process is for the Store Owner only. If you are a staff member, please contact the owner to reset your PIN in Settings.",
                             "此重設流程僅限店主使用。若您是員工，請聯絡店主在「設定」中重設您的 PIN。",
-                            "此重设流程仅限店主使用。若您是员工，请联络店主在「设定」中重设您的 PIN。")
+                            "此重设流程仅限店主使用。若您是员工，请联系店主在「设置」中重设您的 PIN。")
                   : card.step === OwnerPinResetDialogViewModel.Email
                   ? Loc.tr3("To reset the owner PIN, we will send you a 6-digit verification code to the email below.",
                             "要重設店主 PIN，我們會將 6 位數驗證碼寄到下方的電子郵件。",

@@ -35,7 +35,7 @@ Rectangle {
         }
         Text {
             width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap
-            text: Loc.tr3("You will be redirected to the login screen in a few seconds.", "幾秒後將自動返回登入畫面。", "几秒后将自动返回登入画面。")
+            text: Loc.tr3("You will be redirected to the login screen in a few seconds.", "幾秒後將自動返回登入畫面。", "几秒后将自动返回登录画面。")
             color: Theme.mutedText; font: Theme.font("bodyMedium", Ui.sx)
         }
     }

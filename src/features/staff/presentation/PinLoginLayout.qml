@@ -74,7 +74,7 @@ Rectangle {
             Text {
                 width: parent.width
                 wrapMode: Text.Wrap
-                text: Loc.tr3("Sign in to access your POS.", "登入即可使用您的 POS。", "登入即可使用您的 POS。")
+                text: Loc.tr3("Sign in to access your POS.", "登入即可使用您的 POS。", "登录即可使用您的 POS。")
                 textFormat: Text.PlainText
                 color: Theme.onBrand; opacity: 0.85
                 font: Theme.font("lead", Ui.sx)

@@ -38,7 +38,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.vm.resetMode
             enabled: !screen.vm.busy
-            label: Loc.tr3("Back to Login", "返回登入", "返回登入")
+            label: Loc.tr3("Back to Login", "返回登入", "返回登录")
             onTapped: screen.vm.backToLogin()
         }
         PinLoginFooterLink {
@@ -46,7 +46,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             visible: screen.vm.showFixConnection
             enabled: !screen.vm.busy
-            label: Loc.tr3("Fix connection", "修復連線", "修复连线")
+            label: Loc.tr3("Fix connection", "修復連線", "修复连接")
             onTapped: reconnect.openWith(screen.vm.primaryAddress)
         }
         PinLoginFooterLink {

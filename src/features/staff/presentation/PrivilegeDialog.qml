@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Glimmerpad
 
 // The privilege dialog: a manager's PIN for a permission ("Manager Required") or the member's own
-// PIN after the primary refused their token ("Enter PIN"). A tap outside does not close it.
+// PIN after the primary refused their token ("Enter PIN"). A tap outside does not close it; Escape
+// cancels as Cancel does.
 Popup {
     id: dialog
     objectName: "privilegeDialog"
@@ -15,6 +16,7 @@ Popup {
     dim: true
     visible: vm !== null && vm.open
     closePolicy: Popup.NoAutoClose
+    focus: true
     padding: 0
     background: Item {}
     Overlay.modal: Rectangle { color: Theme.scrimStrong }
@@ -30,6 +32,8 @@ Popup {
     contentItem: Item {
         implicitWidth: card.width
         implicitHeight: card.height
+        focus: true
+        Keys.onEscapePressed: if (dialog.vm) dialog.vm.cancel()
         Rectangle {
             // Opaque: no blur draws under the software renderer, and what shows through a translucent
             // card reads across the PIN dots.
@@ -64,7 +68,7 @@ Popup {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     text: dialog.vm && dialog.vm.reauthenticate
-                          ? Loc.tr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登入")
+                          ? Loc.tr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登录")
                           : Loc.tr3("Enter a manager or owner PIN to continue", "請輸入管理員或店主的 PIN 碼以繼續",
                                     "请输入管理员或店主的 PIN 码以继续")
                     color: Theme.mutedText

@@ -35,7 +35,7 @@ KitDialog {
         textFormat: Text.PlainText
         text: Loc.tr3("Search the network again, or type the main device's IP address.",
                       "重新搜尋網路上的主機，或手動輸入主機的 IP 位址。",
-                      "重新搜寻网路上的主机，或手动输入主机的 IP 位址。")
+                      "重新搜寻网络上的主机，或手动输入主机的 IP 位址。")
         color: Theme.mutedText
         font: Theme.font("bodyCompact", Ui.sx)
     }

@@ -39,7 +39,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                text: Loc.tr3("Signed in on another device", "已在其他裝置登入", "已在其他装置登入")
+                text: Loc.tr3("Signed in on another device", "已在其他裝置登入", "已在其他设备登录")
                 color: Theme.text
                 font: Theme.font("sheetTitle", Ui.sx)
             }
@@ -50,7 +50,7 @@ Item {
                 textFormat: Text.PlainText
                 text: Loc.tr3("This account just signed in on another device, so this device will sign out now. Anything you already saved is kept.",
                               "此帳號剛在另一台裝置登入，本機即將登出。已儲存的內容不會遺失。",
-                              "此账号刚在另一台装置登入，本机即将登出。已保存的内容不会丢失。")
+                              "此账号刚在另一台设备登录，本机即将退出登录。已保存的内容不会丢失。")
                 color: Theme.mutedText
                 font: Theme.font("bodyCompact", Ui.sx)
             }

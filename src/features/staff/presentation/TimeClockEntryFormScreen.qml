@@ -31,7 +31,7 @@ Rectangle {
         objectName: "timeClockFormSave"
         anchors { right: parent.right; rightMargin: Ui.w(24); top: parent.top }
         filled: true
-        text: Loc.tr3("Save", "儲存", "储存")
+        text: Loc.tr3("Save", "儲存", "保存")
         onClicked: form.vm.submit()
     }
 

@@ -36,7 +36,7 @@ Popup {
             anchors.centerIn: parent
             width: parent.width
             height: Math.min(parent.height, implicitHeight > 0 ? implicitHeight : parent.height)
-            PinLoginDialogTitle { text: Loc.tr3("Trouble logging in?", "登入有問題嗎？", "登入有问题吗？") }
+            PinLoginDialogTitle { text: Loc.tr3("Trouble logging in?", "登入有問題嗎？", "登录有问题吗？") }
             PinLoginDialogBody {
                 objectName: "pinTroubleBody"
                 text: Loc.tr3("Store Owner: Tap \"Reset Owner's PIN\" below to verify your identity and reset your PIN.",
@@ -45,7 +45,7 @@ Popup {
                       + "\n\n"
                       + Loc.tr3("Staff Members: Please contact your store owner to reset your PIN in the system settings.",
                                 "員工：請聯絡店主，由店主在系統設定中重設您的 PIN。",
-                                "员工：请联络店主，由店主在系统设定中重设您的 PIN。")
+                                "员工：请联系店主，由店主在系统设置中重设您的 PIN。")
             }
             PinLoginGradientButton {
                 objectName: "pinTroubleTryAgain"

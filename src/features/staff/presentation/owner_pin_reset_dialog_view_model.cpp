@@ -70,11 +70,11 @@ QString OwnerPinResetDialogViewModel::codeError() const {
     case CodeProblem::sendOffline:
         return tr3("Couldn't send the code. Check the internet connection and try again.",
                               "無法寄出驗證碼。請檢查網路連線後再試一次。",
-                              "无法寄出验证码。请检查网路连线后再试一次。");
+                              "无法寄出验证码。请检查网络连接后再试一次。");
     case CodeProblem::sendFailed:
         return tr3("We couldn't send the code right now. Please try again later or contact support.",
                               "目前無法寄出驗證碼，請稍後再試或聯絡客服。",
-                              "目前无法寄出验证码，请稍后再试或联络客服。");
+                              "目前无法寄出验证码，请稍后再试或联系客服。");
     case CodeProblem::expired:
         return tr3("Code has expired. Please request a new one", "驗證碼已過期，請重新取得",
                               "验证码已过期，请重新取得");
@@ -86,10 +86,10 @@ QString OwnerPinResetDialogViewModel::codeError() const {
     case CodeProblem::verifyFailed:
         return tr3("Couldn't verify the code. Check the internet connection and try again.",
                               "無法驗證驗證碼。請檢查網路連線後再試一次。",
-                              "无法验证验证码。请检查网路连线后再试一次。");
+                              "无法验证验证码。请检查网络连接后再试一次。");
     case CodeProblem::noOwner:
         return tr3("No Owner account was found on this device.", "此裝置上找不到店主帳號。",
-                              "此装置上找不到店主账号。");
+                              "此设备上找不到店主账号。");
     case CodeProblem::none:
         if (!locked())
             return {};

@@ -21,7 +21,7 @@ QString pinLoginFailureMessage(std::optional<PinLoginFailureKind> kind, std::opt
                       "连不到主机。请确认主机已开机且与本机连在同一个 Wi-Fi。");
     case PinLoginFailureKind::systemError:
         return tr3("Couldn't verify PIN — check the connection and try again.", "無法驗證 PIN，請檢查連線後重試。",
-                      "无法验证 PIN，请检查连线后重试。");
+                      "无法验证 PIN，请检查连接后重试。");
     case PinLoginFailureKind::tooManyAttempts: {
         const QString n = QString::number(retryAfterSeconds.value_or(1));
         return tr3(QStringLiteral("Too many attempts. Please wait %1 seconds and try again.").arg(n),
@@ -94,7 +94,7 @@ QString PinScreenViewModel::overrideText() const {
                       "此账号无法重设店主 PIN，或验证已失效。请重新开始。");
     case Override::offline:
         return tr3("Couldn't reach the main POS or the internet. Check the connection and try again.",
-                      "連不上主機或網路。請檢查連線後再試一次。", "连不上主机或网路。请检查连线后再试一次。");
+                      "連不上主機或網路。請檢查連線後再試一次。", "连不上主机或网络。请检查连接后再试一次。");
     case Override::failed:
         return tr3("Something went wrong. Please try again.", "發生錯誤，請再試一次。", "发生错误，请再试一次。");
     }
@@ -106,13 +106,13 @@ QString PinScreenViewModel::message() const {
         return overrideText();
     if (grant_)
         return firstNewPin_ ? tr3("Enter the new PIN again", "請再輸入一次新 PIN", "请再输入一次新 PIN")
-                            : tr3("Choose a new 4-digit PIN", "請設定新的 4 位數 PIN", "请设定新的 4 位数 PIN");
+                            : tr3("Choose a new 4-digit PIN", "請設定新的 4 位數 PIN", "请设置新的 4 位数 PIN");
     if (errorShown_)
         return pinLoginFailureMessage(failure_, retryAfter_);
     if (takenOverNotice_)
         return tr3("You were signed out because this account signed in on another device.",
-                      "此帳號已在其他裝置登入，本機已自動登出。", "此账号已在其他装置登入，本机已自动登出。");
-    return tr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登入");
+                      "此帳號已在其他裝置登入，本機已自動登出。", "此账号已在其他设备登录，本机已自动退出登录。");
+    return tr3("Enter your 4-digit PIN to log in", "請輸入 4 位數 PIN 登入", "请输入 4 位数 PIN 登录");
 }
 
 bool PinScreenViewModel::messageIsError() const {

@@ -9,7 +9,7 @@ namespace {
 QString reconnectNothingFound() {
     return tr3(QStringLiteral("No Primary found on this network. Enter the IP manually."),
                QStringLiteral("在此網路上找不到主機，請手動輸入 IP。"),
-               QStringLiteral("在此网路上找不到主机，请手动输入 IP。"));
+               QStringLiteral("在此网络上找不到主机，请手动输入 IP。"));
 }
 } // namespace
 

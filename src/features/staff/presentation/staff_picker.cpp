@@ -145,13 +145,13 @@ QString StaffPickerViewModel::hint() const {
         return tr3("No active technician is set up for this service. Reactivate one or add the category to an "
                       "active staff member under Settings → Staff.",
                       "這項服務目前沒有可用的技師。請重新啟用技師，或到 設定 → 員工，為在職員工加上此服務的類別。",
-                      "这项服务目前没有可用的技师。请重新启用技师，或到 设定 → 员工，为在职员工加上此服务的类别。");
+                      "这项服务目前没有可用的技师。请重新启用技师，或到 设置 → 员工，为在职员工加上此服务的类别。");
     const bool noneAvailable = list_->available.empty() && !list_->unavailable.empty();
     const bool currentUnavailable = !list_->current || list_->current->reason != StaffPickerReason::none;
     if (noneAvailable && category_ && currentUnavailable)
         return tr3("No one set up for this service is on shift. Showing other staff.",
                       "沒有已設定這項服務、且有排班的技師，以下為其他員工",
-                      "没有已设定这项服务、且有排班的技师，以下为其他员工");
+                      "没有已设置这项服务、且有排班的技师，以下为其他员工");
     return {};
 }
 
@@ -185,7 +185,7 @@ QVariantMap StaffPickerViewModel::tile(const StaffPickerEntry& e, bool isCurrent
         tags << tr3("Off shift", "未排班", "未排班");
         break;
     case StaffPickerReason::notSetUp:
-        tags << tr3("Not set up for this service", "未設定這項服務", "未设定这项服务");
+        tags << tr3("Not set up for this service", "未設定這項服務", "未设置这项服务");
         break;
     case StaffPickerReason::onLeave:
         tags << tr3("Time off", "請假", "请假");

@@ -269,7 +269,7 @@ QCoro::Task<bool> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDa
                            ? tr3(QStringLiteral("Couldn't delete the clock entry. Please try again."),
                                  QStringLiteral("無法刪除打卡紀錄，請再試一次。"), QStringLiteral("无法删除打卡纪录，请再试一次。"))
                            : tr3(QStringLiteral("Couldn't save the clock entry. Please try again."),
-                                 QStringLiteral("無法儲存打卡紀錄，請再試一次。"), QStringLiteral("无法储存打卡纪录，请再试一次。"));
+                                 QStringLiteral("無法儲存打卡紀錄，請再試一次。"), QStringLiteral("无法保存打卡纪录，请再试一次。"));
     m.eventContext = kind == WriteKind::create ? manageWriteContext("staffId", staffId) : manageWriteContext("entryId", id);
     m.reason = kind == WriteKind::create ? "time_clock_create" : kind == WriteKind::update ? "time_clock_update" : "time_clock_delete";
     const QPointer<AppToast> toast = services_.toast;
@@ -307,7 +307,7 @@ QCoro::Task<bool> TimeClockManageViewModel::write(WriteKind kind, qint64 id, QDa
             toast->success(
                 kind == WriteKind::remove
                     ? tr3(QStringLiteral("Entry deleted"), QStringLiteral("已刪除紀錄"), QStringLiteral("已删除纪录"))
-                    : tr3(QStringLiteral("Saved"), QStringLiteral("已儲存"), QStringLiteral("已储存")));
+                    : tr3(QStringLiteral("Saved"), QStringLiteral("已儲存"), QStringLiteral("已保存")));
     } else if (outcomeUnknown(*failure)) {
         // The primary may have written it: the list is read again rather than told unchanged.
         entriesQuery_->reload();

@@ -120,7 +120,7 @@ QVariantList RefundPayoutChoiceModel::options() const {
     case RefundPayoutCardState::recordOnly:
         cardText = tr3(QStringLiteral("No terminal on this device: recorded only. Hand the refund over yourself."),
                        QStringLiteral("此裝置沒有終端機：僅作記錄，請自行把退款交給客人。"),
-                       QStringLiteral("此装置没有终端机：仅作记录，请自行把退款交给客人。"));
+                       QStringLiteral("此设备没有终端机：仅作记录，请自行把退款交给客人。"));
         break;
     case RefundPayoutCardState::needsUpdate:
         cardText =

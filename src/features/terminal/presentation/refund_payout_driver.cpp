@@ -410,7 +410,7 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::card(std::shared_ptr<Run> run) 
             run->ui->errorToast(
                 tr3("Could not save the refund record on this device, so nothing was refunded. Try again.",
                     "無法在此裝置儲存退款記錄，因此尚未退款。請再試一次。",
-                    "无法在此装置储存退款记录，因此尚未退款。请再试一次。"));
+                    "无法在此设备保存退款记录，因此尚未退款。请再试一次。"));
             co_return RefundPayoutEnd::stay;
         }
         if (!run->ui->mounted()) {
@@ -546,7 +546,7 @@ QCoro::Task<RefundPayoutEnd> RefundPayoutDriver::commitRecord(std::shared_ptr<Re
                 tr3("Refunded on the terminal, but the main device refused to record it (%1). Do not refund again. "
                     "Contact support. (Order %2)",
                     "終端機已退款，但主機拒絕記錄（%1）。請勿再次退款，並聯絡支援。（訂單 %2）",
-                    "终端机已退款，但主机拒绝记录（%1）。请勿再次退款，并联络支援。（订单 %2）")
+                    "终端机已退款，但主机拒绝记录（%1）。请勿再次退款，并联系支持。（订单 %2）")
                     .arg(code, ref));
         } else {
             co_await ui->alert(

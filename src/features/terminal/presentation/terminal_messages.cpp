@@ -6,13 +6,13 @@ namespace glimmerpad::terminal {
 
 QString terminalUnreachableText() {
     return tr3(QStringLiteral("Unable to reach the card terminal — check its power and network connection"),
-               QStringLiteral("無法連接刷卡機，請檢查電源與網路連線"), QStringLiteral("无法连接刷卡机，请检查电源与网路连线"));
+               QStringLiteral("無法連接刷卡機，請檢查電源與網路連線"), QStringLiteral("无法连接刷卡机，请检查电源与网络连接"));
 }
 
 QString cloudUnreachableText() {
     return tr3(QStringLiteral("Can't reach CodePay — check this device's internet connection, then retry"),
                QStringLiteral("無法連線到 CodePay，請檢查這台裝置的網路連線後重試"),
-               QStringLiteral("无法连线到 CodePay，请检查这台装置的网路连线后重试"));
+               QStringLiteral("无法连接到 CodePay，请检查这台设备的网络连接后重试"));
 }
 
 QString couldNotConfirmText() {
@@ -38,11 +38,11 @@ std::optional<QString> cloudFailureMessage(std::optional<CloudFailure> failure) 
     case CloudFailure::clockSkew:
         return tr3(QStringLiteral("CodePay rejected the request: this device's clock is wrong. Fix the date and time, then retry"),
                    QStringLiteral("CodePay 拒絕了請求：這台裝置的時間不正確，請校正日期時間後重試"),
-                   QStringLiteral("CodePay 拒绝了请求：这台装置的时间不正确，请校正日期时间后重试"));
+                   QStringLiteral("CodePay 拒绝了请求：这台设备的时间不正确，请校正日期时间后重试"));
     case CloudFailure::notConfigured:
         return tr3(QStringLiteral("CodePay Cloud isn't set up in this build — contact support"),
                    QStringLiteral("此版本尚未設定 CodePay 雲端連線，請聯絡技術支援"),
-                   QStringLiteral("此版本尚未设定 CodePay 云端连线，请联络技术支援"));
+                   QStringLiteral("此版本尚未设置 CodePay 云端连接，请联系技术支持"));
     case CloudFailure::missingTransNo:
         return tr3(QStringLiteral("This card sale has no CodePay transaction number on record, so the POS can't change it. "
                                   "Use the CodePay merchant portal"),
@@ -64,7 +64,7 @@ QString terminalFailureMessage(const PaymentResult& result) {
         result.failureReason == TerminalFailureReason::noLocalTerminal) {
         return tr3(QStringLiteral("This device's terminal setup cannot do a card refund. Switch to cash."),
                    QStringLiteral("此裝置的終端機設定無法刷卡退款，請改用現金。"),
-                   QStringLiteral("此装置的终端机设定无法刷卡退款，请改用现金。"));
+                   QStringLiteral("此设备的终端机设置无法刷卡退款，请改用现金。"));
     }
     if (result.failureReason == TerminalFailureReason::pendingOperation) {
         return tr3(QStringLiteral("Another card operation is unfinished. Finish it first."),

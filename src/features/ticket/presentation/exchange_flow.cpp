@@ -265,7 +265,7 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
                            : tr3(QStringLiteral("No terminal configured — collect this amount by card manually; it will not be "
                                                 "recorded as a card transaction"),
                                  QStringLiteral("未設定刷卡機 — 請手動刷卡收取此金額，系統不會記錄為卡片交易"),
-                                 QStringLiteral("未设定刷卡机 — 请手动刷卡收取此金额，系统不会记录为卡片交易"));
+                                 QStringLiteral("未设置刷卡机 — 请手动刷卡收取此金额，系统不会记录为卡片交易"));
             const auto confirmByHandResult = co_await ports_.confirmByHand(xfMoney(amount), QString(), sub);
             if (!confirmByHandResult || !ports_.showing())
                 co_return false;
@@ -383,7 +383,7 @@ QCoro::Task<bool> ExchangeFlow::record(ExchangeResult result) {
                 text = tr3(QStringLiteral("Card charged but the exchange wasn't recorded — check Card Transactions before "
                                           "retrying, then contact support."),
                            QStringLiteral("卡片已扣款但換貨未記錄 — 重試前請先核對卡片交易紀錄，並聯絡支援。"),
-                           QStringLiteral("卡片已扣款但换货未记录 — 重试前请先核对卡片交易纪录，并联络支援。"));
+                           QStringLiteral("卡片已扣款但换货未记录 — 重试前请先核对卡片交易纪录，并联系支持。"));
             else if (cardReversal)
                 text = recordingFailedAfterCardText();
             else

@@ -16,7 +16,7 @@ QString g2() {
     return tr3(QStringLiteral("This ticket can't be voided because a Gift Certificate on it has already been refunded. "
                               "Refund any other unused certificate under Settings → Gift Certificate Records."),
                QStringLiteral("此單有服務券已退款，無法作廢。其他未使用的服務券請到「設定 → 服務券記錄」退款。"),
-               QStringLiteral("此单有服务券已退款，无法作废。其他未使用的服务券请到「设定 → 服务券记录」退款。"));
+               QStringLiteral("此单有服务券已退款，无法作废。其他未使用的服务券请到「设置 → 服务券记录」退款。"));
 }
 QString g3() {
     return tr3(QStringLiteral("This ticket can't be voided because at least one Gift Certificate on it has already been redeemed."),

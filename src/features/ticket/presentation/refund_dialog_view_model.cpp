@@ -104,7 +104,7 @@ QVariantList RefundDialogViewModel::rows() const {
                   QStringLiteral("此处无法退款，请改用「作废」"))
             : tr3(QStringLiteral("Not refundable here — void the sale under Settings → Gift Certificate Records"),
                   QStringLiteral("此處無法退款，請到「設定 → 服務券記錄」作廢銷售單"),
-                  QStringLiteral("此处无法退款，请到「设定 → 服务券记录」作废销售单"));
+                  QStringLiteral("此处无法退款，请到「设置 → 服务券记录」作废销售单"));
     for (const auto& g : t.giftCards) {
         const QString title = g.type == QLatin1String("topup")
                                   ? tr3(QStringLiteral("Gift Card Top-up"), QStringLiteral("禮品卡儲值"), QStringLiteral("礼品卡储值"))

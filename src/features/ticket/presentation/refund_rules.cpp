@@ -45,11 +45,11 @@ QString refundNothingReasonText(RefundNothingReason reason, const models::Ticket
             return tr3(QStringLiteral("This order sold a gift card. That money isn't refundable here — void the sale under "
                                       "Settings → Gift Certificate Records instead. Void only works while the card is untouched."),
                        QStringLiteral("這張單賣的有禮品卡，這筆錢無法在此退款。請到「設定 → 服務券記錄」作廢整張單；作廢只在卡片尚未使用時可行。"),
-                       QStringLiteral("这张单卖的有礼品卡，这笔钱无法在此退款。请到「设定 → 服务券记录」作废整张单；作废只在卡片尚未使用时可行。"));
+                       QStringLiteral("这张单卖的有礼品卡，这笔钱无法在此退款。请到「设置 → 服务券记录」作废整张单；作废只在卡片尚未使用时可行。"));
         return tr3(QStringLiteral("This order sold a gift card. That money isn't refundable here — close the dialog and Void the "
                                   "order instead. Void only works while the card is untouched."),
                    QStringLiteral("這張單賣的是禮品卡，這筆錢無法在此退款。請關閉此視窗，改用「作廢」整張單；作廢只在卡片尚未使用時可行。"),
-                   QStringLiteral("这张单卖的是礼品卡，这笔钱无法在此退款。请关闭此视窗，改用「作废」整张单；作废只在卡片尚未使用时可行。"));
+                   QStringLiteral("这张单卖的是礼品卡，这笔钱无法在此退款。请关闭此窗口，改用「作废」整张单；作废只在卡片尚未使用时可行。"));
     case RefundNothingReason::packageSale:
         return tr3(QStringLiteral("Packages can't be refunded from this ticket. Open the customer's profile, go to Packages, "
                                   "select the package, and tap Refund."),
@@ -59,12 +59,12 @@ QString refundNothingReasonText(RefundNothingReason reason, const models::Ticket
         return tr3(QStringLiteral("A Gift Certificate sale isn't refunded or exchanged from the ticket. Refund an unused "
                                   "certificate under Settings → Gift Certificate Records."),
                    QStringLiteral("服務券銷售不在工單上退款或交換。未使用的服務券請到「設定 → 服務券記錄」退款。"),
-                   QStringLiteral("服务券销售不在工单上退款或交换。未使用的服务券请到「设定 → 服务券记录」退款。"));
+                   QStringLiteral("服务券销售不在工单上退款或交换。未使用的服务券请到「设置 → 服务券记录」退款。"));
     case RefundNothingReason::certificateLeft:
         return tr3(QStringLiteral("What is left on this ticket is Gift Certificate money, which isn't refunded here. Refund an "
                                   "unused certificate under Settings → Gift Certificate Records."),
                    QStringLiteral("此單剩下的金額是服務券款項，不在這裡退款。未使用的服務券請到「設定 → 服務券記錄」退款。"),
-                   QStringLiteral("此单剩下的金额是服务券款项，不在这里退款。未使用的服务券请到「设定 → 服务券记录」退款。"));
+                   QStringLiteral("此单剩下的金额是服务券款项，不在这里退款。未使用的服务券请到「设置 → 服务券记录」退款。"));
     case RefundNothingReason::packageRefunded:
         return tr3(QStringLiteral("A package on this ticket was already refunded, so the ticket can't be voided."),
                    QStringLiteral("此單的套卡已退款，因此整張單無法作廢。"), QStringLiteral("此单的套卡已退款，因此整张单无法作废。"));

@@ -38,7 +38,7 @@ void reportReversalFailure(const std::function<void(obs::ObsEventDraft)>& report
 
 QString recordingFailedAfterCardText() {
     return tr3(QStringLiteral("Reversed on the terminal, but recording failed — contact support"),
-               QStringLiteral("終端機已反向，但記錄失敗 — 請聯絡支援"), QStringLiteral("终端机已反向，但记录失败 — 请联络支援"));
+               QStringLiteral("終端機已反向，但記錄失敗 — 請聯絡支援"), QStringLiteral("终端机已反向，但记录失败 — 请联系支持"));
 }
 
 void tellRecordFailedAfterCard(const ReversalFlowPorts& ports, const std::string& reason, std::int64_t ticketId,

@@ -98,7 +98,7 @@ QVariantList detailServiceChoiceRows(const std::vector<PickerChoice>& services) 
         choices << QVariantMap{{"id", QVariant::fromValue<qlonglong>(c.id)},
                                {"name", c.name},
                                {"price", c.price.dollars()},
-                               {"priceText", c.openPriced ? tr3("Open price", "自訂價格", "自订价格") : money(c.price)},
+                               {"priceText", c.openPriced ? tr3("Open price", "自訂價格", "自定义价格") : money(c.price)},
                                {"open", c.openPriced}};
     return choices;
 }
@@ -340,7 +340,7 @@ QVariantMap TicketDetailViewModel::texts() const {
         {"summary", tr3("Summary", "摘要", "摘要")},
         {"notes", tr3("Notes", "備註", "备注")},
         {"notesPlaceholder", tr3("Add a note for this ticket", "為這張工單加上備註", "为这张工单加上备注")},
-        {"saveNotes", tr3("Save", "儲存", "储存")},
+        {"saveNotes", tr3("Save", "儲存", "保存")},
         {"start", tr3("Start", "開始", "开始")},
         {"complete", tr3("Complete", "完成", "完成")},
         {"remove", tr3("Remove", "移除", "移除")},

@@ -34,7 +34,7 @@ QString redemptionErrorMessage(const std::exception_ptr& failure, bool partyTick
         }
     } catch (...) {
     }
-    return tr3("Couldn't save this change. Please try again.", "無法儲存這項變更，請再試一次。", "无法储存这项变更，请再试一次。");
+    return tr3("Couldn't save this change. Please try again.", "無法儲存這項變更，請再試一次。", "无法保存这项变更，请再试一次。");
 }
 
 } // namespace glimmerpad::ticket

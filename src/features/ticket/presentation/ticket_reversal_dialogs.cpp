@@ -400,7 +400,7 @@ QCoro::Task<bool> openExchange(TicketReversalDeps deps, std::int64_t ticketId) {
 
 QString tipSplitFailed() {
     return tr3(QStringLiteral("Couldn't save the tip split. Please try again."), QStringLiteral("無法儲存小費分配，請再試一次。"),
-               QStringLiteral("无法储存小费分配，请再试一次。"));
+               QStringLiteral("无法保存小费分配，请再试一次。"));
 }
 
 // Made outside the coroutine: a braced list of literals goes wrong in a coroutine frame.
@@ -648,7 +648,7 @@ QCoro::Task<bool> openSplit(TicketReversalDeps deps, std::int64_t ticketId) {
                         toastOn(services.toast, QStringLiteral("warning"),
                                 tr3(QStringLiteral("Guest ticket created, but the name was not saved."),
                                     QStringLiteral("已建立這位客人的帳單，但姓名未儲存。"),
-                                    QStringLiteral("已建立这位客人的账单，但姓名未储存。")));
+                                    QStringLiteral("已建立这位客人的账单，但姓名未保存。")));
                     if (deps.openTicket)
                         deps.openTicket(newTicket);
                 }(deps, repo, ticketId, appointmentId, changed, std::move(guest), std::move(name));

@@ -310,7 +310,7 @@ QVariantMap TicketScreenViewModel::texts() const {
             {"today", tr3("Today", "今天", "今天")},
             {"thisWeek", tr3("This Week", "本週", "本周")},
             {"thisMonth", tr3("This Month", "本月", "本月")},
-            {"custom", tr3("Custom", "自訂", "自订")},
+            {"custom", tr3("Custom", "自訂", "自定义")},
             {"loadFailed", tr3("Couldn't load tickets — pull down to try again", "讀取訂單失敗 — 下拉重試",
                                "读取订单失败 — 下拉重试")},
             {"pullHint", tr3("Pull down to refresh", "下拉以重新整理", "下拉以重新整理")},

@@ -135,7 +135,7 @@ QVariantMap TipResplitViewModel::texts() const {
     m.insert(QStringLiteral("add"), tr3(QStringLiteral("Add staff"), QStringLiteral("新增員工"), QStringLiteral("新增员工")));
     m.insert(QStringLiteral("onTicket"), tr3(QStringLiteral("On this ticket"), QStringLiteral("在此單上"), QStringLiteral("在此单上")));
     m.insert(QStringLiteral("cancel"), tr3(QStringLiteral("Cancel"), QStringLiteral("取消"), QStringLiteral("取消")));
-    m.insert(QStringLiteral("confirm"), tr3(QStringLiteral("Save split"), QStringLiteral("儲存分配"), QStringLiteral("储存分配")));
+    m.insert(QStringLiteral("confirm"), tr3(QStringLiteral("Save split"), QStringLiteral("儲存分配"), QStringLiteral("保存分配")));
     return m;
 }
 

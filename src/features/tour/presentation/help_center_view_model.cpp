@@ -21,14 +21,14 @@ struct Faq {
 const Faq kFaq[] = {
     {{"How do I change a service's price?", "如何變更服務的價格？", "如何更改服务的价格？"},
      {"Go to Settings → Menu, tap the service, and edit its price.", "前往「設定 → 菜單」，點選該服務並編輯其價格。",
-      "前往“设定 → 菜单”，点选该服务并编辑其价格。"}},
+      "前往“设置 → 菜单”，点选该服务并编辑其价格。"}},
     {{"How do I refund a transaction?", "如何退款一筆交易？", "如何退款一笔交易？"},
      {"Open the ticket or card transaction and use Refund/Void; cash refunds are recorded against the session. A Gift "
       "Certificate is refunded, and a sale that holds one is voided, under Settings → Gift Certificate Records.",
       "開啟工單或刷卡交易並使用「退款／作廢」；現金退款會記在該班次。服務券的退款，以及含服務券的銷售的作廢，"
       "請到「設定 → 服務券記錄」處理。",
       "打开工单或刷卡交易并使用“退款／作废”；现金退款会记在该班次。服务券的退款，以及含服务券的销售的作废，"
-      "请到“设定 → 服务券记录”处理。"}},
+      "请到“设置 → 服务券记录”处理。"}},
     {{"Where do I see the Z-report / daily totals?", "在哪裡查看 Z 報表／每日總額？", "在哪里查看 Z 报表／每日总额？"},
      {"Reports → Session History shows the Z-report; the session close-out screen reconciles the till.",
       "「報表 → 班次記錄」會顯示 Z 報表；班次關帳畫面用來核對錢櫃。",
@@ -37,11 +37,11 @@ const Faq kFaq[] = {
      {"On the new device choose Secondary during onboarding, then pair to the Primary over the local network in "
       "Settings → Device Role.",
       "在新裝置的初始設定中選擇「副機」，再到「設定 → 設備角色」透過區域網路與主機配對。",
-      "在新设备的初始设置中选择“副机”，再到“设定 → 设备角色”通过局域网与主机配对。"}},
+      "在新设备的初始设置中选择“副机”，再到“设置 → 设备角色”通过局域网与主机配对。"}},
     {{"I forgot my PIN — what now?", "忘記 PIN 碼怎麼辦？", "忘记 PIN 码怎么办？"},
      {"The owner can reset a staff PIN in Settings → Staff. If the owner PIN is lost, contact support.",
       "店主可在「設定 → 員工」重設員工的 PIN 碼。若遺失店主 PIN 碼，請聯絡客服。",
-      "店主可在“设定 → 员工”重设员工的 PIN 码。若遗失店主 PIN 码，请联系客服。"}},
+      "店主可在“设置 → 员工”重设员工的 PIN 码。若遗失店主 PIN 码，请联系客服。"}},
     {{"How do I apply a discount at checkout?", "結帳時如何套用折扣？", "结账时如何应用折扣？"},
      {"In the checkout dialog use the discount control to apply a percentage or fixed amount before taking payment.",
       "在結帳視窗中，收款前使用折扣控制項套用百分比或固定金額的折扣。",
@@ -53,7 +53,7 @@ const Faq kFaq[] = {
     {{"How do I turn on cloud backup?", "如何開啟雲端備份？", "如何开启云端备份？"},
      {"Settings → Cloud Sync → Enable upload, then sign in / verify your account.",
       "「設定 → 雲端同步 → 啟用上傳」，然後登入／驗證您的帳號。",
-      "“设定 → 云端同步 → 启用上传”，然后登录／验证您的账号。"}},
+      "“设置 → 云端同步 → 启用上传”，然后登录／验证您的账号。"}},
 };
 
 } // namespace

@@ -33,14 +33,14 @@ QString unreadableRecordText() {
     return tr3("A card refund record for this certificate on this device could not be read. Do not refund this "
                "certificate again. Contact a manager.",
                "這台裝置上這張服務券的刷卡退款紀錄讀不出來。請不要再退這張服務券，聯絡管理者。",
-               "这台装置上这张服务券的刷卡退款纪录读不出来。请不要再退这张服务券，联络管理者。");
+               "这台设备上这张服务券的刷卡退款纪录读不出来。请不要再退这张服务券，联系管理者。");
 }
 QString bookedText() { return tr3("Gift Certificate refunded.", "服務券已退款。", "服务券已退款。"); }
 QString byHandRefusedText(const QString& failure) {
     return tr3("The card refund you made by hand is NOT recorded: the main register refused it. " + failure +
                    " Do not refund the customer's card again. Contact a manager.",
                "你手動退到卡的這筆錢沒有記帳：主機拒絕了。" + failure + "請不要再退客人的卡，聯絡管理者。",
-               "你手动退到卡的这笔钱没有记账：主机拒绝了。" + failure + "请不要再退客人的卡，联络管理者。");
+               "你手动退到卡的这笔钱没有记账：主机拒绝了。" + failure + "请不要再退客人的卡，联系管理者。");
 }
 QString discardWarningText() {
     return tr3("Only do this after a manager has checked the books and the customer's card. If the terminal already "

@@ -203,18 +203,18 @@ QVariantMap SoldCertificateDetailViewModel::actions() const {
     if (refundShown) {
         if (unreachable)
             refundLines << tr3("Refunding a Gift Certificate needs the main device. Reconnect to refund.",
-                               "退服務券需要連上主機。請重新連線後再退款。", "退服务券需要连上主机。请重新连线后再退款。");
+                               "退服務券需要連上主機。請重新連線後再退款。", "退服务券需要连上主机。请重新连接后再退款。");
         if (pendingHere && !busy_) {
             if (!deps_.records->peek(card_transactions::CardRefundKind::certificate, v.id))
                 refundLines << tr3("A card refund record for this certificate on this device could not be read. Do not "
                                    "refund this certificate again. Contact a manager.",
                                    "這台裝置上這張服務券的刷卡退款紀錄讀不出來。請不要再退這張服務券，聯絡管理者。",
-                                   "这台装置上这张服务券的刷卡退款纪录读不出来。请不要再退这张服务券，联络管理者。");
+                                   "这台设备上这张服务券的刷卡退款纪录读不出来。请不要再退这张服务券，联系管理者。");
             else
                 refundLines << tr3("A card refund for this certificate was started on this device and is not recorded "
                                    "yet. Press the button to record it.",
                                    "這張服務券在這台裝置上有一筆刷卡退款還沒記帳。請按按鈕補記。",
-                                   "这张服务券在这台装置上有一笔刷卡退款还没记账。请按按钮补记。");
+                                   "这张服务券在这台设备上有一笔刷卡退款还没记账。请按按钮补记。");
         }
         if (refundNotes && !busy_) {
             if (localNote)

@@ -115,16 +115,16 @@ Column {
             objectName: "hoursSetUpNow"
             width: (editor.width - Ui.w(12)) / 2
             active: editor.setUpNow
-            title: Loc.tr3("Set up now (Recommended)", "立即設定（建議）", "立即设定（建议）")
-            line: Loc.tr3("Set your weekly operating hours.", "設定每週營業時間。", "设定每周营业时间。")
+            title: Loc.tr3("Set up now (Recommended)", "立即設定（建議）", "立即设置（建议）")
+            line: Loc.tr3("Set your weekly operating hours.", "設定每週營業時間。", "设置每周营业时间。")
             onPicked: editor.setUpNow = true
         }
         ChoiceCard {
             objectName: "hoursSetUpLater"
             width: (editor.width - Ui.w(12)) / 2
             active: !editor.setUpNow
-            title: Loc.tr3("Set up later", "之後再設定", "之后再设定")
-            line: Loc.tr3("You can always set this up later in Settings.", "您隨時可以之後在「設定」中完成這項設定。", "您随时可以之后在「设定」中完成这项设定。")
+            title: Loc.tr3("Set up later", "之後再設定", "之后再设置")
+            line: Loc.tr3("You can always set this up later in Settings.", "您隨時可以之後在「設定」中完成這項設定。", "您随时可以之后在「设置」中完成这项设置。")
             onPicked: editor.setUpNow = false
         }
     }
@@ -138,7 +138,7 @@ Column {
                 { which: FirstRunHours.Everyday, en: "Everyday", hant: "每天", hans: "每天" },
                 { which: FirstRunHours.WeekdaysOnly, en: "Weekdays Only", hant: "僅平日", hans: "仅平日" },
                 { which: FirstRunHours.WeekendOnly, en: "Weekend Only", hant: "僅週末", hans: "仅周末" },
-                { which: FirstRunHours.Custom, en: "Custom", hant: "自訂", hans: "自订" }
+                { which: FirstRunHours.Custom, en: "Custom", hant: "自訂", hans: "自定义" }
             ]
             delegate: Rectangle {
                 id: pill

@@ -48,7 +48,7 @@ Item {
             anchors.rightMargin: Ui.w(48)
             anchors.verticalCenter: parent.verticalCenter
             wrapMode: Text.WordWrap
-            text: Loc.tr3("Connection lost. Your progress is saved locally", "連線中斷，您的進度已儲存在本機", "连线中断，您的进度已储存在本机")
+            text: Loc.tr3("Connection lost. Your progress is saved locally", "連線中斷，您的進度已儲存在本機", "连接中断，您的进度已保存在本机")
             textStyle: "firstRunButton"
             color: Theme.firstRunInk
         }

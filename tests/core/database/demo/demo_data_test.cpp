@@ -216,6 +216,8 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     EXPECT_EQ(textOf(settings[0][3]), "vertical");
     EXPECT_EQ(intOf(settings[0][4]), 2);
     EXPECT_EQ(intOf(settings[0][5]), 0);
+    EXPECT_EQ(integer("SELECT session_cash_reconciliation FROM store_settings WHERE id = 1"), 1)
+        << "the drawer is counted at close, as every earlier session was";
 
     // Time off 1 to 30 days back, one or two days long; three to five waiting customers from today.
     const QDateTime today = QDateTime(kDemoNow.date(), QTime(0, 0), Qt::LocalTime);

@@ -1,3 +1,4 @@
+#include "core/network/client/api_client.h"
 #include "core/network/http/async_route.h"
 #include "core/network/server_fixture.h"
 #include "core/network/tls_client.h"
@@ -15,6 +16,16 @@ using namespace glimmerpad;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The status the program's own client reads for a request; 0 when it read no reply at all.
+QCoro::Task<int> statusRead(std::shared_ptr<network::HttpTransport> transport, network::ApiRequest request) {
+    try {
+        const network::ApiReply reply = co_await transport->send(request);
+        co_return reply.status;
+    } catch (const network::ApiError& e) {
+        co_return e.reply ? e.reply->status : 0;
+    }
+}
 
 std::string post(const std::string& path, const std::string& body, const std::string& token, bool close = false) {
     return "POST " + path + " HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
@@ -166,6 +177,47 @@ TEST(HttpsTransport, TheMediaAndMenuScanRoutesTakeLargerBodiesThanEveryOtherRout
             EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply.substr(0, 300);
         }
     }
+}
+
+// A device still sending its body when it is refused reads the refusal: the listener drops the rest
+// of the body before it closes, so the close does not reset the connection under the reply.
+TEST(HttpsTransport, EveryOversizedUploadIsAnsweredItsRefusal) {
+    auto database = db::AppDatabase::inMemory();
+    test::PrimaryFixture fx;
+    fx.database = database.get();
+    fx.cloudBridges.emplace();
+    const auto port = fx.serve();
+    const std::string token = fx.sessionFor("dev-secondary").token;
+    const std::string manager = fx.tokens.mint({network::Permission::accessSettings}, true, 7, 3600s).token;
+    constexpr size_t bytes = 3 * 1024 * 1024;
+
+    // The program's own client, as the store information page uploads a logo.
+    auto transport = network::QtHttpTransport::acceptingAnyCertificate("https://127.0.0.1:" + std::to_string(port));
+    network::ApiRequest upload = network::ApiClient::make("POST", "/api/store-settings/media?kind=logo", std::nullopt);
+    upload.headers.set("Authorization", "Bearer " + token);
+    upload.headers.set("X-Action-Token", manager);
+    upload.headers.set("content-type", "image/png");
+    upload.headers.set("content-length", std::to_string(bytes));
+    upload.rawBody = std::string(bytes, 'p');
+    int refused = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int status = test::waitFor(statusRead(transport, upload));
+        if (status == 413)
+            ++refused;
+        else
+            ADD_FAILURE() << "upload " << i << " read status " << status;
+    }
+    EXPECT_EQ(refused, 60);
+
+    // The connection still closes after the refusal, also when the client stops sending.
+    const std::string head = "POST /api/store-settings/media?kind=logo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                             token + "\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(bytes) +
+                             "\r\n\r\n";
+    test::RawTlsClient silent;
+    ASSERT_TRUE(silent.connect(port));
+    silent.send(head + std::string(1000, 'p'));
+    EXPECT_NE(silent.readReplies(1).find(R"({"error":"body_too_large"})"), std::string::npos);
+    EXPECT_TRUE(silent.closedWithin(3000));
 }
 
 TEST(HttpsTransport, ClosesSlowIdleAndSilentConnections) {

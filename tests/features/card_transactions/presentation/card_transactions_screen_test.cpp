@@ -11,6 +11,7 @@
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -407,7 +408,28 @@ TEST_F(CardScreen, TheScreenShowsTheBatchTheListAndThePanel) {
     EXPECT_TRUE(find("settleBatch")->isEnabled());
     EXPECT_TRUE(find("reprintMerchantCopy")) << "a sale with its ticket and order number";
     EXPECT_TRUE(find("batchDateBadgeText")->property("text").toString().startsWith("Opened "));
+    // The opening date reads in the language's own pattern.
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^批次开始 \\d+月\\d+日$")).match(vm->dateBadgeText()).hasMatch())
+        << vm->dateBadgeText().toStdString();
+    setActiveLanguage(AppLanguage::English);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Opened [A-Z][a-z]{2} \\d+$")).match(vm->dateBadgeText()).hasMatch());
     harness.shotEveryScript("card_transactions_current_batch");
+
+    // On a shorter window the tip's Save stays clear of the Void button below it.
+    for (const int height : {800, 640, 560}) {
+        SCOPED_TRACE(height);
+        harness.view().resize(1280, height);
+        ASSERT_TRUE(harness.waitForFrame());
+        QQuickItem* save = test::findVisibleItem(harness.view().contentItem(), "tipNumpadSave");
+        QQuickItem* voidButton = test::findVisibleItem(harness.view().contentItem(), "cardReversalButton");
+        ASSERT_TRUE(save && voidButton);
+        const QRectF saveAt = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
+        const QRectF voidAt = voidButton->mapRectToScene(QRectF(0, 0, voidButton->width(), voidButton->height()));
+        EXPECT_LE(saveAt.bottom(), voidAt.top()) << "Save ends above Void";
+    }
+    harness.view().resize(1280, 800);
+    ASSERT_TRUE(harness.waitForFrame());
 
     vm->showRange(rig->clock.date().addDays(-6), rig->clock.date());
     ASSERT_TRUE(test::waitUntil([&] { return vm->listState() == "rows"; }));

@@ -66,9 +66,29 @@ TEST(ReportExport, RefusesANameWithAFolderPartAndAMissingFolder) {
     test::TempDir dir;
     for (const char* name : {"../revenue.csv", "sub/revenue.csv", "..\\revenue.csv", "", ".."})
         EXPECT_THROW(saveReportCsv(dir.path(), QString::fromLatin1(name), QStringLiteral("a\n")), ReportExportError) << name;
-    EXPECT_THROW(saveReportCsv(dir.file(QStringLiteral("absent")), QStringLiteral("r.csv"), QStringLiteral("a\n")),
-                 ReportExportError);
     EXPECT_THROW(saveReportCsv(QString(), QStringLiteral("r.csv"), QStringLiteral("a\n")), ReportExportError);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("../revenue.csv"))));
+}
+
+// A new account has no Downloads folder: the first export makes it. A folder that cannot be made
+// is refused with that reason and the folder.
+TEST(ReportExport, MakesAMissingFolderAndRefusesOneThatCannotBeMade) {
+    test::TempDir dir;
+    const QString downloads = dir.file(QStringLiteral("home/Downloads"));
+    const QString path = saveReportCsv(downloads, QStringLiteral("r.csv"), QStringLiteral("a\n"));
+    EXPECT_EQ(path, QDir(downloads).filePath(QStringLiteral("r.csv")));
+    EXPECT_EQ(readAll(path), utils::csvBytes(QStringLiteral("a\n")));
+
+    QFile blocker(dir.file(QStringLiteral("plain-file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString underAFile = dir.file(QStringLiteral("plain-file/Downloads"));
+    try {
+        saveReportCsv(underAFile, QStringLiteral("r.csv"), QStringLiteral("a\n"));
+        ADD_FAILURE() << "saved under a plain file";
+    } catch (const ReportExportError& e) {
+        EXPECT_EQ(e.reason(), ReportExportError::Reason::folderNotMade);
+        EXPECT_EQ(e.folder(), underAFile);
+    }
 }

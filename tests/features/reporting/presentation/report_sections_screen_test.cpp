@@ -316,6 +316,33 @@ TEST(ReportSections, AFailedReadShowsTheRetryAndTheRetryShowsTheFigures) {
     }
 }
 
+// The sales detail counts what each tab lists, in the plural when it is not one.
+TEST(ReportSections, TheSalesDetailNamesHowManyRowsEachTabShows) {
+    SectionsRig r;
+    auto vm = r.screen();
+    vm->setPreset(QStringLiteral("month"));
+    SalesDetailSectionModel* detail = vm->salesDetailSection();
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == u"ready"; }));
+    const json body = r.primary("/api/reports/sales-detail", vm->range());
+    struct Case {
+        const char* tab;
+        const char* key;
+        const char* one;
+        const char* many;
+    };
+    const Case cases[] = {
+        {"services", "services", "service", "services"},
+        {"products", "products", "product", "products"},
+        {"categories", "categories", "category", "categories"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        detail->setTab(QString::fromLatin1(c.tab));
+        const std::size_t n = body.at(c.key).size();
+        EXPECT_EQ(detail->subtitle(), QStringLiteral("showing %1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? c.one : c.many)));
+    }
+}
+
 TEST(ReportSections, TheSheetAndThePaneRetryTheirOwnReadsOnly) {
     SectionsRig r;
     auto vm = r.screen();
@@ -533,13 +560,18 @@ TEST(ReportSections, TheCertificateExportTakesTheWholeListAndSaysWhenItCouldNotW
         vm->setPreset(QStringLiteral("month"));
         VoucherReportSectionModel* section = vm->voucherSection();
         ASSERT_TRUE(test::waitUntil([&] { return section->state() == u"ready"; }));
-        if (!c.folderThere)
-            vm->setExportFolder(r.exports.path() + QStringLiteral("/gone"));
+        if (!c.folderThere) {   // a folder that cannot be made: a plain file stands where it would go
+            QFile blocker(r.exports.path() + QStringLiteral("/taken"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            vm->setExportFolder(r.exports.path() + QStringLiteral("/taken/gone"));
+        }
         setActiveLanguage(c.language);
         section->exportCsv();
         setActiveLanguage(AppLanguage::English);
         const QString name = reportFilename(QStringLiteral("gift_certificates"), vm->range().dateRange());
-        EXPECT_EQ(r.toast.message(), QString::fromUtf8(c.toast) + (c.folderThere ? name : QString()));
+        EXPECT_EQ(r.toast.message(),
+                  QString::fromUtf8(c.toast) +
+                      (c.folderThere ? name + " in " + QDir::toNativeSeparators(r.exports.path()) : QString()));
         QFile file(r.exports.path() + u'/' + name);
         ASSERT_EQ(file.exists(), c.folderThere);
         if (c.folderThere) {

@@ -13,7 +13,9 @@
 #include "fakes/loopback_receipts.h"
 #include "features/reporting/data/report_pdf_builder.h"
 #include "features/reporting/data/report_print_service.h"
+#include "features/reporting/data/report_export.h"
 #include "features/reporting/presentation/print_format_menu.h"
+#include "features/reporting/presentation/report_export_words.h"
 #include "features/reporting/presentation/report_pdf_preview.h"
 #include "pdf_text.h"
 #include "ready_task.h"
@@ -739,7 +741,7 @@ TEST(ReportsScreen, TheRevenuePrintMenuSendsTheReceiptOrShowsThePdfAndSaysHowItW
         ASSERT_TRUE(w.tap("sectionHeader-print"));
         ASSERT_TRUE(w.tap("reportPrintReceipt"));
         const QString hint = tr3("No printer configured. Set one in Settings.", "尚未設定印表機，請至設定。",
-                                 "尚未设定印表机，请至设定。");
+                                 "尚未设置打印机，请至设置。");
         EXPECT_TRUE(test::waitUntil([&] { return r.toast.message() == hint; })) << r.toast.message().toStdString();
         EXPECT_EQ(r.rig.events.back().message, "showReportPrintMenu failed: not_configured");
     }
@@ -806,7 +808,7 @@ TEST(ReportsScreen, ThePdfPreviewShowsThePagesAndSavesIntoTheExportFolder) {
     QFile file(QDir(r.exports.path()).filePath(doc.fileName));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), doc.bytes);
-    EXPECT_EQ(r.toast.message(), "Saved " + doc.fileName);
+    EXPECT_EQ(r.toast.message(), "Saved " + doc.fileName + " in " + QDir::toNativeSeparators(r.exports.path()));
 }
 
 namespace {
@@ -1170,4 +1172,58 @@ TEST(ReportsEntry, WithTheGatesOnItAsksAgainAndSwitchesOnlyWhenNothingCoversTheR
     e.r.rig.timers.advance(60s);
     EXPECT_EQ(leaving->rechecks, 0);
     EXPECT_EQ(noOrigin->rechecks, 0);
+}
+
+// After an export staff read the file and its folder; after a failure, why, in each language.
+TEST(ReportExportWords, NameTheFolderOnSuccessAndTheReasonOnFailure) {
+    test::TempDir dir;
+    const QString downloads = dir.file(QStringLiteral("home/Downloads"));
+    const QString path = saveReportCsv(downloads, QStringLiteral("r.csv"), QStringLiteral("a\n"));
+    EXPECT_EQ(reportSavedText(path), QStringLiteral("Saved r.csv in ") + QDir::toNativeSeparators(downloads));
+
+    QFile blocker(dir.file(QStringLiteral("plain-file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString underAFile = dir.file(QStringLiteral("plain-file/Downloads"));
+    std::exception_ptr notMade;
+    try {
+        saveReportCsv(underAFile, QStringLiteral("r.csv"), QStringLiteral("a\n"));
+    } catch (...) {
+        notMade = std::current_exception();
+    }
+    ASSERT_TRUE(notMade);
+    std::exception_ptr full;
+    const ReportFileWrite failing = [](QIODevice&, const QByteArray&) { return false; };
+    try {
+        saveReportCsv(downloads, QStringLiteral("s.csv"), QStringLiteral("a\n"), failing);
+    } catch (...) {
+        full = std::current_exception();
+    }
+    ASSERT_TRUE(full);
+    const QString shown = QDir::toNativeSeparators(underAFile);
+    struct Case {
+        AppLanguage language;
+        std::exception_ptr failure;
+        QString name;
+        QString text;
+    };
+    const Case cases[] = {
+        {AppLanguage::English, notMade, QStringLiteral("r.csv"),
+         QStringLiteral("Couldn't save r.csv: the folder %1 can't be made").arg(shown)},
+        {AppLanguage::TraditionalChinese, notMade, QStringLiteral("r.csv"),
+         QStringLiteral("無法儲存 r.csv：無法建立資料夾 %1").arg(shown)},
+        {AppLanguage::SimplifiedChinese, notMade, QStringLiteral("r.csv"),
+         QStringLiteral("无法保存 r.csv：无法创建文件夹 %1").arg(shown)},
+        {AppLanguage::English, full, QStringLiteral("s.csv"),
+         QStringLiteral("Couldn't save s.csv: writing it to %1 failed (is the disk full?)")
+             .arg(QDir::toNativeSeparators(downloads))},
+        {AppLanguage::English, std::make_exception_ptr(std::runtime_error("other")), QStringLiteral("t.pdf"),
+         QStringLiteral("Couldn't save t.pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        setActiveLanguage(c.language);
+        EXPECT_EQ(reportSaveFailedText(c.name, c.failure), c.text);
+    }
+    setActiveLanguage(AppLanguage::English);
 }

@@ -412,6 +412,28 @@ QCoro::Task<std::optional<staff::PrivilegeGrant>> sessionPinTypedMeanwhile() {
 }
 } // namespace
 
+// Closing a store that does not count its drawer says so and where counting is turned on; one that
+// counts shows its counter instead.
+TEST(SessionCloseout, CloseModeSaysWhenCashCountingIsOff) {
+    for (const bool counting : {false, true}) {
+        SCOPED_TRACE(counting ? "counting" : "not counting");
+        test::SessionPrimary p;
+        storeSettings(p, counting, 0, false);
+        SessionDevice d(p.client);
+        const SessionDto s = test::waitFor(SessionRepository(p.client).open(std::nullopt, Money::fromCents(10000)));
+        SessionCloseoutViewModel vm(d.services(), s.id, true);
+        ScreenWindow w;
+        ASSERT_TRUE(w.load("SessionCloseoutScreen.qml", &vm, d));
+        ASSERT_TRUE(test::waitUntil([&] { return vm.reportQuery()->ready() && vm.reconciliationEnabled() == counting; }));
+        const bool noteShown = w.text().contains("Cash counting is off");
+        EXPECT_EQ(noteShown, !counting);
+        EXPECT_EQ(w.text().contains("Settings → General Settings"), !counting);
+        EXPECT_EQ(w.text().contains("Counted cash"), counting);
+        if (!counting)
+            w.harness.shotEveryScript("session_closeout_counting_off");
+    }
+}
+
 TEST(SessionCloseout, ADoubleTapOnCloseOutAsksOnePin) {
     test::SessionPrimary p;
     SessionDevice d(p.client);
@@ -836,7 +858,7 @@ TEST(SessionCloseout, APdfThatCannotBeShownSaysSoInEachLanguage) {
         },
         [&] {
             if (activeLanguage() == AppLanguage::SimplifiedChinese) {
-                EXPECT_TRUE(w.text().contains("列印失败")) << w.text().toStdString();
+                EXPECT_TRUE(w.text().contains("打印失败")) << w.text().toStdString();
             }
             w.tap("closeoutQuestionPrimary"); // OK
             EXPECT_FALSE(test::waitFor(std::move(*printing))) << "nothing was shown";

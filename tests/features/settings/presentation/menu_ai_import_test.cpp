@@ -19,6 +19,8 @@
 #include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/file_dialogs.h"
+#include "qml_warnings.h"
 #include "temp_dir.h"
 #include "wait.h"
 
@@ -126,6 +128,47 @@ TEST(MenuAiImportScreen, TheStartViewShowsTheAllowanceAndAUsedUpOneDisablesBothB
         }
         if (std::string(c.name) == "used up")
             harness.shotEveryScript(QStringLiteral("menu-import-start-used-up"));
+    }
+}
+
+// "Choose photos" opens the photo picker on a machine set up with its dialog; where the dialog cannot
+// load it says so and the screen stays on its start view.
+TEST(MenuAiImportScreen, ChoosePhotosOpensThePickerOrSaysWhyItCannot) {
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "set up" : "without the dialog's modules");
+        std::optional<test::ExpectQmlWarning> refusal;
+        if (!installed) {
+            ui::setFileDialogModulesForTesting({QStringLiteral("Glimmerpad.NoSuchDialogModule")});
+            refusal.emplace(QStringLiteral("the file dialogs cannot load"));
+        }
+        auto primary = test::CatalogueScriptedPrimary::make();
+        primary->answer("GET /api/menu-scan/status", 200, R"({"used": 1, "remaining": 19, "limit": 20})");
+        AppLocalizations catalogue(nullptr);
+        MenuAiImportViewModel::Deps deps;
+        deps.services.client = [p = primary] { return p->client(); };
+        deps.services.localizations = &catalogue;
+        MenuAiImportViewModel vm(std::move(deps));
+        test::QmlHarness harness(QSize(1180, 820));
+        harness.toast().attachHost();
+        ASSERT_TRUE(harness.load("features/settings/presentation/MenuAiImportScreen.qml", {{"vm", QVariant::fromValue(&vm)}}));
+        ASSERT_TRUE(harness.waitForFrame());
+        QQuickItem* choose = importItem(harness, "menuImportChoosePhotos");
+        ASSERT_TRUE(choose);
+        ASSERT_TRUE(test::waitUntil([&] { return vm.quotaText() == "1 / 20 scans used" && choose->isEnabled(); }));
+        harness.click(choose);
+        QObject* picker = harness.find(QStringLiteral("menuImportPicker"));
+        ASSERT_TRUE(picker);
+        if (installed) {
+            EXPECT_TRUE(test::waitUntil([&] { return picker->property("visible").toBool(); })) << "the picker opens";
+            QMetaObject::invokeMethod(picker, "reject");
+            EXPECT_FALSE(harness.toast().showing());
+        } else {
+            EXPECT_FALSE(picker->property("visible").toBool());
+            EXPECT_EQ(harness.toast().message(), ui::fileDialogUnavailableText());
+            EXPECT_EQ(harness.toast().kind(), AppToast::Kind::Error);
+        }
+        EXPECT_EQ(vm.view(), "start");
+        ui::setFileDialogModulesForTesting({});
     }
 }
 

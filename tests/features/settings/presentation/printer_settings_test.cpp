@@ -153,7 +153,10 @@ TEST(PrinterSettings, ATestPrintReachesTheLoopbackPrinterAndAnUnreachableOneIsFi
     EXPECT_TRUE(shown.contains(QString::fromUtf8("中文測試 你好"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QRegularExpression(QString::fromUtf8("小計 +\\$12\\.34")))) << shown.toStdString();
     EXPECT_EQ(page.harness.toast().message(), "Test receipt sent");
-    EXPECT_EQ(page.prefs.get("printer_network_port"), std::to_string(printer.port())) << "the test saved the form";
+    EXPECT_EQ(page.printer.config().transport, printing::PrinterTransport::none)
+        << "a test print keeps the device's printer as it was until Save";
+    EXPECT_FALSE(page.prefs.get("printer_network_ip").has_value());
+    EXPECT_TRUE(page.vm->unsaved()) << "the typed printer still waits for Save";
 
     const quint16 closed = printer.port();
     printer.refuse(100);

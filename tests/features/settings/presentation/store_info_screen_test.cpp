@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/file_dialogs.h"
+#include "qml_warnings.h"
 #include "shared/ui/kit_dialogs.h"
 #include "support/qml_harness.h"
 
@@ -393,6 +395,44 @@ TEST(StoreInfo, ALateLookUpSavesUnaskedAndARefusedSaveKeepsTheEditsAndFilesOneCr
     EXPECT_FALSE(page.vm->unsaved());
     page.appointments->release(); // the late answer, long after the save went on without it
     drainEvents();
+}
+
+// The logo's "Choose" opens the image picker on a machine set up with its dialog, and where the
+// dialog cannot load it says so and the page goes on, instead of the program ending.
+TEST(StoreInfoScreen, TheLogoPickerOpensOrSaysWhyItCannot) {
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "set up" : "without the dialog's modules");
+        std::optional<ExpectQmlWarning> refusal;
+        if (!installed) {
+            ui::setFileDialogModulesForTesting({QStringLiteral("Glimmerpad.NoSuchDialogModule")});
+            refusal.emplace(QStringLiteral("the file dialogs cannot load"));
+        }
+        StorePage page;
+        page.open(true);
+        QQuickItem* choose = page.shown("mediaChoose-logo");
+        ASSERT_NE(choose, nullptr);
+        page.harness.click(choose);
+        QObject* picker = nullptr;
+        if (installed) {
+            ASSERT_TRUE(waitUntil([&] {
+                picker = page.harness.find(QStringLiteral("storeImagePicker"));
+                return picker && picker->property("visible").toBool();
+            })) << "the picker opens";
+            QMetaObject::invokeMethod(picker, "reject");
+            EXPECT_TRUE(waitUntil([&] { return page.harness.find(QStringLiteral("storeImagePicker")) == nullptr; }));
+            EXPECT_FALSE(page.harness.toast().showing());
+        } else {
+            EXPECT_EQ(page.harness.toast().message(), ui::fileDialogUnavailableText());
+            EXPECT_EQ(page.harness.toast().kind(), AppToast::Kind::Error);
+            EXPECT_TRUE(waitUntil([&] { return page.harness.find(QStringLiteral("storeImagePicker")) == nullptr; }))
+                << "no dialog is left open";
+            page.harness.toast().dismissImmediate();
+            page.harness.click(page.shown("mediaChoose-logo"));
+            EXPECT_TRUE(waitUntil([&] { return page.harness.toast().showing(); })) << "asked again, refused again";
+            EXPECT_TRUE(page.vm->loaded()) << "the page goes on";
+        }
+        ui::setFileDialogModulesForTesting({});
+    }
 }
 
 TEST(StoreInfoScreen, APageThatCannotLoadShowsTheErrorWithRetry) {
