@@ -59,10 +59,15 @@ Item {
             Column {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 10
+                // The brand and last four digits, on two lines where the column is too narrow for
+                // one, so that the digits are never cut off.
                 Text {
+                    objectName: "cardTxCard"
                     width: parent.width
                     text: tile.model.card
                     textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     color: Theme.text
                     font: Theme.font("bodyMedium", Ui.sx)
