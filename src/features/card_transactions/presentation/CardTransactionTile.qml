@@ -102,9 +102,13 @@ Item {
                 font: Theme.font(live ? "bodyBold" : "bodyMedium", Ui.sx)
             }
             Cell {
+                objectName: "cardTxTotal"
                 weight: 9
                 align: Text.AlignRight
-                text: tile.model.total
+                // While a tip is keyed: the total it makes.
+                readonly property bool live: tile.model.liveTotal !== undefined && tile.model.liveTotal !== null
+                text: live ? tile.model.liveTotal : tile.model.total
+                color: live ? Theme.accent : Theme.text
                 font: Theme.font("bodyBold", Ui.sx)
             }
             Item {

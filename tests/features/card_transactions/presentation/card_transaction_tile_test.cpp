@@ -32,3 +32,20 @@ TEST(CardTransactionTile, ANarrowCardColumnKeepsTheLastFourDigits) {
     EXPECT_EQ(card->property("lineCount").toInt(), 2);
     harness.shot(QStringLiteral("card_tx_tile_narrow"));
 }
+
+TEST(CardTransactionTile, WhileATipIsKeyedTheRowShowsItAndTheTotalItMakes) {
+    setActiveLanguage(AppLanguage::English);
+    test::QmlHarness harness(QSize(1000, 120));
+    const QVariantMap row{{"rowId", 8},          {"date", "12/29 02:41"}, {"typeLabel", "SALE"},
+                          {"typeIsSale", true},  {"reversalLabel", ""},   {"orderNumber", "#10"},
+                          {"card", "Visa · 4417"}, {"auth", ""},          {"terminal", ""},
+                          {"amount", "$80.00"},  {"tip", "$0.00"},        {"tipMuted", true},
+                          {"total", "$80.00"},   {"settled", false},      {"statusText", "Unsettled"},
+                          {"selected", true},    {"liveTip", "12.50"},    {"liveTotal", "$92.50"}};
+    ASSERT_TRUE(harness.load(QStringLiteral("features/card_transactions/presentation/CardTransactionTile.qml"),
+                             {{QStringLiteral("model"), row}, {QStringLiteral("index"), 0},
+                              {QStringLiteral("width"), 1000}}));
+    ASSERT_TRUE(harness.waitForFrame());
+    EXPECT_EQ(harness.findItem(QStringLiteral("cardTxTip"))->property("text").toString(), QStringLiteral("$12.50"));
+    EXPECT_EQ(harness.findItem(QStringLiteral("cardTxTotal"))->property("text").toString(), QStringLiteral("$92.50"));
+}
