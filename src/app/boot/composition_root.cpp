@@ -254,6 +254,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     context_.override(providers::dataDirectory, dataDirectory_);
     context_.override(providers::cloudTrust, env_.cloudTrust);
     device_->publish(context_);
+    // The one cloud configuration, which every cloud reader built from here on asks.
+    SyncModule::buildConfig(objects_, context_, env_.cloudAddress);
 
     if (env_.serverSettingsError)
         throw std::invalid_argument(env_.serverSettingsError->toStdString());
@@ -282,6 +284,9 @@ QCoro::Task<bool> CompositionRoot::start() {
     };
     si.bellsChanged = bellsChangedSlot_.reader();
     si.cloudAddress = env_.cloudAddress;
+    // The cloud push stands between the local server and its bells in the start-up order.
+    sync_ = &add<SyncModule>();
+    si.afterServer = [this] { sync_->buildPush(context_); };
     server_->build(context_, si);
     ServerModule::ExitInputs exit;
     exit.bridge = env_.bridge;
@@ -326,9 +331,15 @@ QCoro::Task<bool> CompositionRoot::start() {
     clientSlot_.fill([network] { return network->client(); });
     buildTourSandbox();
 
-    sync_ = &add<SyncModule>();
     sync_->build(context_, env_.server.port);
     sync_->publish(context_);
+    // Saves of the menu and the appointment settings are followed to the cloud on the screens' toast.
+    sync_->buildSaveFeedback(context_, env_.toast, env_.cloudSaveNotices);
+    // The local server's nudge after a write starts a forced pass from here on.
+    syncNowSlot_.fill([sync = sync_] {
+        sync->syncNow();
+        return SyncNowOutcome::started;
+    });
     printing_ = &add<PrintingModule>();
     printing_->build(context_);
     printing_->publish(context_);
@@ -461,9 +472,10 @@ SyncNowOutcome CompositionRoot::syncNow() {
 }
 
 QCoro::Task<> CompositionRoot::stopPrimaryBackground() {
-    // The cloud tick, the push service, the heartbeat and the cloud roster service stop here once
-    // they exist; none of them does yet.
-    co_return;
+    // The cloud tick, and the ticks under way, first. The push service, the heartbeat and the cloud
+    // roster service stop here too once they exist.
+    if (sync_)
+        co_await sync_->stopCloudTick();
 }
 
 void CompositionRoot::onPendingSaleRecoveryPrompt(std::function<QCoro::Task<>()> prompt) {

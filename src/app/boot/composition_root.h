@@ -27,6 +27,7 @@
 namespace glimmerpad {
 class AppLocalizations;
 class AppToast;
+class CloudSaveNotices;
 class HostBridge;
 class KitDialogs;
 }
@@ -125,6 +126,8 @@ struct RootEnvironment {
     // catalogue. None: no toast shows, and texts change language only when next read.
     QPointer<AppToast> toast;
     QPointer<AppLocalizations> localizations;
+    // The engine's notices of saves on their way to the online booking page.
+    QPointer<CloudSaveNotices> cloudSaveNotices;
     // The engine's tour runner, which its overlay shows; none: a tour ends as soon as it starts.
     QPointer<tour::TourRunner> tourRunner;
     // A stand-in for the program's own tour sandbox (tests); none: the program's own. It must

@@ -72,7 +72,8 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     options.syncNow = in.syncNow;
     // The cloud bridges carry the store's credentials to its cloud; the report dashboard's address is
     // a deployment setting, so web reports stay off until it is given.
-    options.cloudBridges = network::cloudLinkFromStore(database, secrets, in.cloudAddress);
+    const std::shared_ptr<network::CloudSyncConfig> cloudConfig = c.read(providers::cloudSyncConfig);
+    options.cloudBridges = network::cloudLinkFromConfig(cloudConfig, secrets);
     if (secrets && network::DemoCloudLinker::isLoopbackHttp(in.cloudAddress))
         demoLink_ = std::make_shared<network::DemoCloudLinker>(database, *secrets, who.deviceId, in.cloudAddress);
     if (const QString dashboard = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD"); !dashboard.isEmpty())
@@ -91,13 +92,15 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     intake.poke = [uploader = &obs->uploader()] { uploader->poke(); };
     intake.captureEnabled = [capture = &obs->captureSwitch()] { return capture->enabled(); };
     options.obsIntake = std::move(intake);
-    options.ownerCloudCheck = network::cloudOwnerCheckFromStore(database, c.read(providers::cloudTrust));
+    options.ownerCloudCheck = network::cloudOwnerCheckFromConfig(cloudConfig, c.read(providers::cloudTrust));
     options.seedDemoData = [firstRun = QDir(dataDirectory).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {
         db::DemoRandom random = db::DemoRandom::unseeded();
         db::seedDemoStore(store, random, QDateTime::currentDateTime(), firstRun, network::seedDemoSalesIfMissing);
     };
     host_ = objects_.keep(std::make_unique<network::ApiServerHost>(database, std::move(who), options));
     objects_.list(host_->server());
+    if (in.afterServer)
+        in.afterServer();
     // Bells are raised on the primary's store thread; each committed change nudges whoever shows them.
     std::unique_ptr<notifications::BellChanges> bells = notifications::NotificationService(database).changes();
     QObject::connect(bells.get(), &notifications::BellChanges::changed, bells.get(), in.bellsChanged);

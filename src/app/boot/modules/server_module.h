@@ -46,6 +46,9 @@ public:
         std::function<void()> bellsChanged;
         // The program's built-in cloud address (GLIMMERPAD_CLOUD_URL); empty: no cloud.
         std::string cloudAddress;
+        // Builds what the start-up order puts between the local server and its bells (the cloud
+        // push); empty: nothing.
+        std::function<void()> afterServer;
     };
     struct ExitInputs {
         HostBridge* bridge = nullptr;
