@@ -57,6 +57,27 @@ bool isPrimaryRole(device::DevicePreferences* preferences) {
     return !role || *role == "primary";
 }
 
+// The device token of the store's link: the keyring's, else none (the worker falls back to the
+// store's own). The keyring read does not wait; a task since the worker awaits its token source.
+QCoro::Task<std::optional<std::string>> deviceTokenTask(storage::SecureCredentialStore* secrets) {
+    std::optional<std::string> token;
+    if (secrets) {
+        try {
+            token = secrets->read("device_token");
+        } catch (const std::exception&) {
+            // An unreadable keyring falls back to the store's own token.
+        }
+    }
+    if (token && token->empty())
+        token.reset();
+    co_return token;
+}
+
+// The tick's push step: one pass of the worker, its outcome left to the worker's status.
+QCoro::Task<> syncPassOf(cloudsync::CloudSyncWorker* worker) {
+    co_await worker->runOnce(false);
+}
+
 } // namespace
 
 void SyncModule::buildPush(const AppContext& c) {
@@ -82,17 +103,7 @@ void SyncModule::buildPush(const AppContext& c) {
     w.isOnline = platformOnline;
     w.bridge = bridge_;
     w.logger = logger;
-    w.tokenSource = [secrets]() -> QCoro::Task<std::optional<std::string>> {
-        if (secrets) {
-            try {
-                if (auto token = secrets->read("device_token"); token && !token->empty())
-                    co_return token;
-            } catch (const std::exception&) {
-                // An unreadable keyring falls back to the store's own token.
-            }
-        }
-        co_return std::nullopt;
-    };
+    w.tokenSource = [secrets] { return deviceTokenTask(secrets); };
     w.onLeaseLost = leaseLost_.reader();
     device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
     w.isPrimary = [preferences] { return isPrimaryRole(preferences); };
@@ -107,7 +118,7 @@ void SyncModule::buildScheduler(const AppContext& c) {
     // work they name as it comes.
     tick_ = std::make_shared<cloudsync::CloudTickSteps>();
     cloudsync::CloudSyncWorker* worker = worker_;
-    tick_->syncPass = [worker]() -> QCoro::Task<> { co_await worker->runOnce(false); };
+    tick_->syncPass = [worker] { return syncPassOf(worker); };
     cloudsync::IdempotencyKeyPruner* pruner = pruner_;
     tick_->idempotencyPrune = [pruner] { return pruner->runPeriodic(); };
     cloudsync::CloudSyncSchedulerInputs s;
