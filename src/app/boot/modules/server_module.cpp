@@ -3,6 +3,7 @@
 #include "app/boot/providers.h"
 #include "app/host_bridge.h"
 #include "app/platform/exit_program_service.h"
+#include "app/tour/tour_sandbox.h"
 #include "core/admin/demo_sales.h"
 #include "core/cloud/demo_cloud_link.h"
 #include "core/cloud/owner_cloud_check.h"
@@ -23,6 +24,7 @@
 #include "core/observability/remote_log_request_store.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/utils/detach.h"
+#include "features/notifications/presentation/notifications_module.h"
 #include "shared/ui/exit_program_flow.h"
 
 #include <QDateTime>
@@ -101,10 +103,9 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     objects_.list(host_->server());
     if (in.afterServer)
         in.afterServer();
-    // Bells are raised on the primary's store thread; each committed change nudges whoever shows them.
-    std::unique_ptr<notifications::BellChanges> bells = notifications::NotificationService(database).changes();
-    QObject::connect(bells.get(), &notifications::BellChanges::changed, bells.get(), in.bellsChanged);
-    bells_ = objects_.keep(std::move(bells));
+    // Bells are raised on the primary's store thread; whoever shows them hears of each committed
+    // change on this one.
+    bells_ = objects_.keep(notifications::NotificationService(database).changes());
 }
 
 void ServerModule::serve() {
@@ -201,6 +202,20 @@ void ServerModule::publish(AppContext& c) {
     platform::ExitProgramService* exit = exit_;
     c.override(providers::exitProgram, std::function<void()>([exit] { utils::detach(exit->exit(), {}); }));
     c.override(providers::startServing, std::function<void()>([host] { host->server().start(); }));
+    // A guided tour's second server trusts, and is trusted, as this one.
+    auto deps = std::make_shared<tour::TourSandboxDeps>();
+    deps->lanAuth = &host_->lanAuth();
+    deps->keypair = &host_->keypair();
+    deps->roster = &host_->roster();
+    deps->primaryTokens = &host_->actionTokens();
+    deps->cert = host_->cert();
+    deps->deviceId = host_->deviceId();
+    c.override(providers::tourSandboxDeps, std::shared_ptr<const tour::TourSandboxDeps>(std::move(deps)));
+    notifications::BellChanges* bells = bells_;
+    c.override(providers::onBellsChanged,
+               std::function<void(QObject*, std::function<void()>)>([bells](QObject* receiver, std::function<void()> nudge) {
+                   QObject::connect(bells, &notifications::BellChanges::changed, receiver, std::move(nudge));
+               }));
 }
 
 void ServerModule::linkDemonstrationCloud() {
