@@ -79,7 +79,7 @@ void BM_CartQuoteRoundTrip(benchmark::State& state) {
         state.SkipWithError("the cart was not priced");
         return;
     }
-    state.counters["p99_ms"] = bench::percentileMillis(millis, 99);
+    bench::reportTail(state, millis, 99);
 }
 
 void BM_CartBurstOfTenEdits(benchmark::State& state) {

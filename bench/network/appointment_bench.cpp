@@ -184,14 +184,14 @@ static void BM_CreateAppointmentOnABusyBook(benchmark::State& state) {
         state.SkipWithError(failure.c_str());
         return;
     }
-    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
+    glimmerpad::bench::reportTail(state, millis, 99);
     state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(millis, 50);
     // A booking commits its rows (the file's journal is synced to disk); a refusal writes nothing, so
     // the two show the checks apart from the disk.
     if (!bookedMillis.empty())
-        state.counters["booked_p99_ms"] = glimmerpad::bench::percentileMillis(bookedMillis, 99);
+        glimmerpad::bench::reportTail(state, bookedMillis, 99, "booked_");
     if (!refusedMillis.empty())
-        state.counters["refused_p99_ms"] = glimmerpad::bench::percentileMillis(refusedMillis, 99);
+        glimmerpad::bench::reportTail(state, refusedMillis, 99, "refused_");
     state.counters["booked"] = static_cast<double>(booked);
     state.counters["refused"] = static_cast<double>(refused);
 }

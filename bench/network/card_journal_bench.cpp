@@ -109,7 +109,7 @@ void runCardJournal(benchmark::State& state, const std::string& query) {
     }
     state.counters["rows"] = kCardJournalRows;
     state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(millis, 50);
-    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
+    glimmerpad::bench::reportTail(state, millis, 99);
 }
 
 void BM_CardJournalList(benchmark::State& state) {
@@ -145,7 +145,7 @@ void BM_CardJournalFloor(benchmark::State& state) {
     }
     state.counters["rows"] = kCardJournalRows;
     state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(millis, 50);
-    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
+    glimmerpad::bench::reportTail(state, millis, 99);
 }
 
 } // namespace

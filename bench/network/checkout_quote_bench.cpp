@@ -71,7 +71,7 @@ void BM_CheckoutQuoteOf30LineCart(benchmark::State& state) {
         state.SkipWithError("a quote was not answered 200");
         return;
     }
-    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
+    glimmerpad::bench::reportTail(state, millis, 99);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The checkout of a 20-line ticket (14 services, 6 products) paid in three legs (cash, store credit,
 // card) through the whole pipeline, idempotency receipt included, on a store of 100,000 tickets. Each
-// iteration settles a fresh ticket; writing it is not timed. Reports the 99th percentile of the
-// timed requests as "p99_ms", and its ratio to one durable one-row commit on the same store in the
-// same run as "p99_per_commit" (goal: at most 8). "commit_p99_ms" is the one-row commit's own 99th percentile: the
-// disk's spread, which the ratio to the median commit does not take out.
+// iteration settles a fresh ticket in today's open session; writing it is not timed. Reports the tail of
+// the timed requests as "p99_ms" (or "max_ms" over fewer than 1,000 checkouts), and its ratio to one
+// durable one-row commit on the same store, probed between the checkouts, as "p99_per_commit" (or
+// "max_per_commit"). "commit_p99_ms" (or "commit_max_ms") is the one-row commit's own tail: the disk's
+// spread, which the ratio to the median commit does not take out. "cpu_ms" is the CPU time of the
+// process per checkout (the store thread's included).
 
 #include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
@@ -12,6 +14,7 @@
 #include "core/network/server/api_server.h"
 #include "core/observability/obs_logger.h"
 #include "support/demo_store.h"
+#include "support/business_day.h"
 #include "support/durable_commit.h"
 
 #include <QCoreApplication>
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <optional>
 #include <vector>
 #include "support/smoke.h"
@@ -65,6 +69,13 @@ std::int64_t checkoutBenchTicket(db::AppDatabase& store, const CheckoutBenchSale
     return ticket;
 }
 
+// The CPU time of the whole process so far (the request runs on the store thread as well as this one).
+double processCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
@@ -77,9 +88,7 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
     store.connection();
     store.execute("UPDATE store_settings SET service_tax_rate = 0.05, product_tax_rate = 0.08, "
                   "pricing_adjustment_mode = 'surcharge', surcharge_rate = 0.03, discount_pin_threshold = 1");
-    if (checkoutBenchId(store, "SELECT COUNT(*) FROM business_sessions WHERE status = 'open'") == 0)
-        store.execute("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) "
-                      "VALUES ('open', '2025-06-04', 1, 'manual')");
+    bench::openTodaysSession(store);
     CheckoutBenchSale sale;
     sale.staff = checkoutBenchId(store, "SELECT id FROM staff ORDER BY id LIMIT 1");
     sale.customer = checkoutBenchId(store, "SELECT id FROM customers ORDER BY id LIMIT 1");
@@ -130,13 +139,14 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
                        {"quotedTotal", total}}
             .dump();
 
-    const auto commit = glimmerpad::bench::durableCommitMillis(store);
-    const double commitMs = commit.median;
+    bench::CommitProbe commits(store);
     std::vector<double> millis;
+    double cpuMillis = 0;
     std::int64_t answered = 0;
     std::string refusal;
     for (auto _ : state) {
         state.PauseTiming();
+        commits.probe();
         const std::int64_t ticket = checkoutBenchTicket(store, sale);
         // Card sales are journaled under their merchant order number, one per sale.
         std::string saleBody = body;
@@ -144,9 +154,11 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
         HttpRequest checkout = request("/api/tickets/" + std::to_string(ticket) + "/checkout", saleBody,
                                        "bench-" + std::to_string(ticket));
         state.ResumeTiming();
+        const double cpuBefore = processCpuMillis();
         const auto start = std::chrono::steady_clock::now();
         const HttpResponse answer = glimmerpad::bench::handleThroughPipeline(*pipeline, checkout);
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpuMillis += processCpuMillis() - cpuBefore;
         if (answer.status == 200)
             ++answered;
         else if (refusal.empty())
@@ -157,10 +169,12 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
         state.SkipWithError(refusal.c_str());
         return;
     }
-    const double p99 = glimmerpad::bench::percentileMillis(millis, 99);
-    state.counters["p99_ms"] = p99;
-    state.counters["commit_ms"] = commitMs;
-    state.counters["commit_p99_ms"] = commit.p99;
-    state.counters["p99_per_commit"] = p99 / commitMs;
+    const auto tail = bench::reportTail(state, millis, 99);
+    state.counters["p50_ms"] = bench::percentileMillis(millis, 50);
+    state.counters["cpu_ms"] = cpuMillis / static_cast<double>(state.iterations());
+    const auto commit = commits.result();
+    state.counters["commit_ms"] = commit.median;
+    state.counters["commit_" + commit.tail.name + "_ms"] = commit.tail.millis;
+    state.counters[tail.name + "_per_commit"] = tail.millis / commit.median;
 }
-BENCHMARK(BM_CheckoutOf20LinesIn3Legs)->Arg(glimmerpad::bench::sized(100'000, 60))->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(200));
+BENCHMARK(BM_CheckoutOf20LinesIn3Legs)->Arg(glimmerpad::bench::sized(100'000, 60))->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(1000));

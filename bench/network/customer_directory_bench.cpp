@@ -169,7 +169,7 @@ void BM_CustomerSearch(benchmark::State& state) {
         }
     }
     state.counters["p50_ms"] = bench::percentileMillis(millis, 50);
-    state.counters["p99_ms"] = bench::percentileMillis(millis, 99);
+    bench::reportTail(state, millis, 99);
     state.counters["customers"] = kCustomers;
 }
 

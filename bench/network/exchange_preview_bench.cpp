@@ -2,10 +2,11 @@
 // the API client and the whole primary pipeline in process, and the answer decoded, on a store of
 // 10,000 completed tickets. The ticket sold 5 product lines; each iteration asks for another mix of
 // returned units and added products, as staff editing the dialog would. Reports the 50th and 99th
-// percentiles as "p50_ms" and "p99_ms" (goal: p99 under 50 ms; the dialog also waits 400 ms between
-// edits before it asks).
+// percentiles over 1,000 previews as "p50_ms" and "p99_ms" (goal: p99 under 50 ms; the dialog also
+// waits 400 ms between edits before it asks).
 
 #include "support/pipeline_driver.h"
+#include "support/business_day.h"
 #include "core/database/app_database.h"
 #include "core/device/device_preferences.h"
 #include "core/network/client/api_client.h"
@@ -29,7 +30,7 @@ using namespace glimmerpad::network;
 namespace {
 
 const int kExchangeBenchStoreTickets = glimmerpad::bench::sized(10000, 20);
-const int kExchangeBenchRuns = static_cast<int>(glimmerpad::bench::runs(200));
+const int kExchangeBenchRuns = static_cast<int>(glimmerpad::bench::runs(1000));
 constexpr int kExchangeBenchLines = 5;
 
 std::int64_t exchangeBenchTicket(glimmerpad::db::AppDatabase& db, int lines, std::int64_t session) {
@@ -78,9 +79,7 @@ void BM_ExchangePreviewRoundTripOn10000Tickets(benchmark::State& state) {
                              {std::string(name)});
         for (const auto& row : database.select("SELECT id FROM products ORDER BY id"))
             products.push_back(std::get<std::int64_t>(row.front()));
-        database.execute("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) "
-                         "VALUES ('open', '2026-12-17', 0, 'manual')");
-        const auto session = std::get<std::int64_t>(*database.selectValue("SELECT last_insert_rowid()"));
+        const std::int64_t session = glimmerpad::bench::openTodaysSession(database);
         for (int i = 0; i < kExchangeBenchStoreTickets - 1; ++i)
             exchangeBenchTicket(database, 2, session);
         target = exchangeBenchTicket(database, kExchangeBenchLines, session);
@@ -129,7 +128,7 @@ void BM_ExchangePreviewRoundTripOn10000Tickets(benchmark::State& state) {
         return;
     }
     state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(millis, 50);
-    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
+    glimmerpad::bench::reportTail(state, millis, 99);
 }
 
 } // namespace

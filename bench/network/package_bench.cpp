@@ -4,13 +4,14 @@
 // counts its redemptions of the day and week) on a store of 100,000 ledger rows; reports "p99_ms"
 // (goal: under 20).
 // BM_PackageRefundWithCardAndCash: the refund of a package sold on a ticket paid by card and in cash
-// (a card reversal reported), on a store of 100,000 tickets; each iteration refunds a fresh package.
-// Reports "p99_ms" and its ratio to one durable one-row commit on the same store in the same run as
-// "p99_per_commit" (goal: at most 8); "commit_p99_ms" is the commit's own 99th percentile, and
-// "p99_per_commit_p99" reads the refund's tail against the disk's. "rows_p50_ms"/"rows_p99_ms" are the
-// floor of the same work: one transaction writing the rows a refund writes (the package, its ledger
-// row, two refund rows, two payment legs, the card reversal, the audit row and the idempotency record,
-// with their outbox rows) through prepared statements, and one commit.
+// (a card reversal reported), on a store of 100,000 tickets, in today's open session; each of 1,000
+// iterations refunds a fresh package. Reports "p50_ms" and "p99_ms", and their ratios to the floor of
+// the same work, "p50_per_rows" (goal: at most 1.3) and "p99_per_rows" (goal: at most 1.5). The floor,
+// "rows_p50_ms"/"rows_p99_ms", is one transaction writing the rows a refund writes (the package, its
+// ledger row, two refund rows, two payment legs, the card reversal, the audit row and the idempotency
+// record, with their outbox rows) through prepared statements, and one commit. "commit_ms" and
+// "commit_p99_ms" are one durable one-row commit on the same store, probed between the refunds: the
+// disk the refunds met. (Over fewer samples, a smoke run, the tails are named "max".)
 
 #include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
@@ -19,7 +20,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
 #include "core/observability/obs_logger.h"
-#include "core/till/session_service.h"
+#include "support/business_day.h"
 #include "support/durable_commit.h"
 #include "support/file_store_server.h"
 #include "support/smoke.h"
@@ -37,7 +38,7 @@ namespace {
 
 const int kPackageLedgerRows = glimmerpad::bench::sized(100000, 300);
 const int kPackageStoreTickets = glimmerpad::bench::sized(100000, 40);
-const int kPackageRuns = static_cast<int>(glimmerpad::bench::runs(100));
+const int kPackageRuns = static_cast<int>(glimmerpad::bench::runs(1000));
 constexpr int kCustomerPackages = 30;
 constexpr int kOtherPackages = 270;
 
@@ -86,13 +87,7 @@ void BM_CustomerPackages(benchmark::State& state) {
         return;
     }
     state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(millis, 50);
-    state.counters["p99_ms"] = glimmerpad::bench::percentileMillis(millis, 99);
-}
-
-// The day's session is open already, so that no refund closes a day and opens the next.
-std::string todaysBusinessDate(glimmerpad::db::AppDatabase& store) {
-    return glimmerpad::till::SessionService::businessDate(QDateTime::currentDateTime(),
-                                                          glimmerpad::db::readStoreSettings(store).sessionCutoffTime);
+    glimmerpad::bench::reportTail(state, millis, 99);
 }
 
 // One transaction per refunded package writing what its refund wrote, timed to its commit.
@@ -152,9 +147,8 @@ void BM_PackageRefundWithCardAndCash(benchmark::State& state) {
     s.database.transaction([&] {
         s.database.execute("INSERT INTO service_packages (name, type, price) VALUES ('Ten facials', 'sessions', 100)");
         s.database.execute("INSERT INTO customers (name, total_spend) VALUES ('Cara', 100000)");
-        s.database.execute("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) "
-                           "VALUES ('open', ?, 0, 'manual')",
-                           {todaysBusinessDate(s.database)});
+        // The day's session is open already, so that no refund closes a day and opens the next.
+        glimmerpad::bench::openTodaysSession(s.database);
         for (int i = 0; i < kPackageStoreTickets; ++i) {
             const bool target = i >= kPackageStoreTickets - kPackageRuns;
             s.database.execute("INSERT INTO tickets (status, created_at, subtotal, total, package_subtotal) "
@@ -183,7 +177,7 @@ void BM_PackageRefundWithCardAndCash(benchmark::State& state) {
         }
     });
     s.start(glimmerpad::Permission::adjustPackage);
-    const auto commit = glimmerpad::bench::durableCommitMillis(s.database);
+    glimmerpad::bench::CommitProbe commits(s.database);
     std::vector<double> millis;
     int answered = 0;
     std::size_t next = 0;
@@ -192,6 +186,9 @@ void BM_PackageRefundWithCardAndCash(benchmark::State& state) {
             state.SkipWithError("more iterations than prepared packages");
             return;
         }
+        state.PauseTiming();
+        commits.probe();
+        state.ResumeTiming();
         const std::int64_t id = targets[next++];
         const nlohmann::json body = {{"refundAmount", 100},
                                      {"clawbackAmount", 0},
@@ -208,15 +205,16 @@ void BM_PackageRefundWithCardAndCash(benchmark::State& state) {
     }
     const std::vector<double> rows = sameRowsMillis(s.database, targets, next);
     const double p50 = glimmerpad::bench::percentileMillis(millis, 50);
-    const double p99 = glimmerpad::bench::percentileMillis(millis, 99);
+    const double rowsP50 = glimmerpad::bench::percentileMillis(rows, 50);
     state.counters["p50_ms"] = p50;
-    state.counters["p99_ms"] = p99;
+    const auto tail = glimmerpad::bench::reportTail(state, millis, 99);
+    state.counters["rows_p50_ms"] = rowsP50;
+    const auto rowsTail = glimmerpad::bench::reportTail(state, rows, 99, "rows_");
+    state.counters["p50_per_rows"] = p50 / rowsP50;
+    state.counters[tail.name + "_per_rows"] = tail.millis / rowsTail.millis;
+    const auto commit = commits.result();
     state.counters["commit_ms"] = commit.median;
-    state.counters["commit_p99_ms"] = commit.p99;
-    state.counters["p99_per_commit"] = p99 / commit.median;
-    state.counters["p99_per_commit_p99"] = p99 / commit.p99;
-    state.counters["rows_p50_ms"] = glimmerpad::bench::percentileMillis(rows, 50);
-    state.counters["rows_p99_ms"] = glimmerpad::bench::percentileMillis(rows, 99);
+    state.counters["commit_" + commit.tail.name + "_ms"] = commit.tail.millis;
 }
 
 } // namespace

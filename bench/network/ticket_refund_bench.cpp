@@ -1,8 +1,9 @@
 // A 20-line refund (every product line of a completed ticket, back to card and cash) through the whole
-// pipeline, on a store of 10,000 completed tickets. Each iteration refunds a fresh ticket. Reports the
-// 95th percentile as "p95_ms", and its ratio to one durable one-row commit on the same store in the same
-// run as "p95_per_commit" (goal: at most 8). "commit_p99_ms" is the one-row commit's own 99th percentile: the
-// disk's spread, which the ratio to the median commit does not take out.
+// pipeline, on a store of 10,000 completed tickets, in today's open session. Each iteration refunds a
+// fresh ticket. Reports the 95th percentile as "p95_ms" (or the slowest as "max_ms" over fewer than 200
+// refunds), and its ratio to one durable one-row commit on the same store, probed between the refunds,
+// as "p95_per_commit" (or "max_per_commit"). "commit_p99_ms" (or "commit_max_ms") is the one-row
+// commit's own tail: the disk's spread, which the ratio to the median commit does not take out.
 
 #include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
@@ -10,6 +11,7 @@
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/api_server.h"
 #include "core/observability/obs_logger.h"
+#include "support/business_day.h"
 #include "support/durable_commit.h"
 
 #include <QCoreApplication>
@@ -28,7 +30,7 @@ using namespace glimmerpad::network;
 namespace {
 
 const int kRefundBenchStoreTickets = glimmerpad::bench::sized(10000, 20);
-const int kRefundBenchRuns = static_cast<int>(glimmerpad::bench::runs(60));
+const int kRefundBenchRuns = static_cast<int>(glimmerpad::bench::runs(200));
 constexpr int kRefundBenchLines = 20;
 
 // A completed ticket of `lines` product lines at 10.00, paid half by card and half in cash.
@@ -58,8 +60,7 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
         database.execute("INSERT INTO categories (name, type) VALUES ('Retail', 'product')");
         database.execute("INSERT INTO products (name, price, category_id, stock, track_inventory) "
                          "VALUES ('Gel', 10, 1, 0, 1)");
-        database.execute("INSERT INTO business_sessions (status, business_date, opened_at, open_trigger) "
-                         "VALUES ('open', '2026-12-17', 0, 'manual')");
+        glimmerpad::bench::openTodaysSession(database);
         for (int i = 0; i < kRefundBenchStoreTickets - kRefundBenchRuns; ++i)
             refundBenchTicket(database, 2);
         for (int i = 0; i < kRefundBenchRuns; ++i)
@@ -77,8 +78,7 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
     const std::string token =
         deps.actionTokens->mint({glimmerpad::Permission::refundOrder}, true, 1, std::chrono::hours(12)).token;
 
-    const auto commit = glimmerpad::bench::durableCommitMillis(database);
-    const double commitMs = commit.median;
+    glimmerpad::bench::CommitProbe commits(database);
     std::vector<double> millis;
     int answered = 0;
     std::size_t next = 0;
@@ -87,6 +87,9 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
             state.SkipWithError("more iterations than prepared tickets");
             return;
         }
+        state.PauseTiming();
+        commits.probe();
+        state.ResumeTiming();
         const std::int64_t ticket = targets[next++];
         nlohmann::json lines = nlohmann::json::array();
         for (const auto& row : database.select("SELECT id FROM ticket_products WHERE ticket_id = ?", {ticket}))
@@ -106,11 +109,11 @@ void BM_RefundOf20LinesOn10000Tickets(benchmark::State& state) {
         state.SkipWithError("a refund was not answered 200");
         return;
     }
-    const double p95 = glimmerpad::bench::percentileMillis(millis, 95);
-    state.counters["p95_ms"] = p95;
-    state.counters["commit_ms"] = commitMs;
-    state.counters["commit_p99_ms"] = commit.p99;
-    state.counters["p95_per_commit"] = p95 / commitMs;
+    const auto tail = glimmerpad::bench::reportTail(state, millis, 95);
+    const auto commit = commits.result();
+    state.counters["commit_ms"] = commit.median;
+    state.counters["commit_" + commit.tail.name + "_ms"] = commit.tail.millis;
+    state.counters[tail.name + "_per_commit"] = tail.millis / commit.median;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The gift certificate reads on a large store: the whole certificate list as GET /api/vouchers
-// answers it (goal: 20,000 certificates under 300 ms) and a year's certificate figures of the
-// revenue summary (goal: 100,000 tickets under 100 ms).
+// answers it (goal: 20,000 certificates under 300 ms, and within 1.5x its SQL floor: "per_sql") and a
+// year's certificate figures of the revenue summary (goal: 100,000 tickets under 100 ms).
 
 #include "core/database/app_database.h"
 #include "core/reports/report_reads.h"
@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 using namespace glimmerpad;
@@ -54,19 +55,73 @@ std::unique_ptr<db::AppDatabase> voucherBenchStore(std::int64_t tickets, std::in
     return store;
 }
 
+// The floor of the list: the statements it runs (the certificates, then their tickets, sellers and
+// redeeming customers, the open tickets staging them and the refunded ones), their rows read and
+// nothing written.
+std::size_t voucherListSql(db::AppDatabase& store) {
+    const auto rows = store.vouchers().select(db::Where::all(), "ORDER BY sold_at DESC, id DESC");
+    nlohmann::json idList = nlohmann::json::array();
+    for (const auto& v : rows)
+        idList.push_back(v.id);
+    const std::vector<db::SqlValue> ids{db::SqlValue(idList.dump())};
+    std::size_t read = rows.size();
+    read += store
+                .select("SELECT v.id, st.order_number, rs.ticket_id, rt.order_number, "
+                        "(SELECT c.name FROM ticket_customers tc JOIN customers c ON c.id = tc.customer_id "
+                        " WHERE tc.ticket_id = rs.ticket_id ORDER BY tc.id LIMIT 1), sf.name "
+                        "FROM vouchers v "
+                        "LEFT JOIN tickets st ON st.id = v.ticket_id "
+                        "LEFT JOIN ticket_services rs ON rs.id = v.redeemed_ticket_service_id "
+                        "LEFT JOIN tickets rt ON rt.id = rs.ticket_id "
+                        "LEFT JOIN staff sf ON sf.id = v.seller_staff_id "
+                        "WHERE v.id IN (SELECT value FROM json_each(?))",
+                        ids)
+                .size();
+    read += store
+                .select("SELECT s.voucher_id, t.order_number FROM ticket_services s JOIN tickets t ON t.id = s.ticket_id "
+                        "WHERE s.voucher_id IN (SELECT value FROM json_each(?)) AND t.status IN ('waiting', "
+                        "'in_service', 'ready') AND NOT EXISTS (SELECT 1 FROM voucher_transactions x WHERE "
+                        "x.ticket_id = s.ticket_id AND x.type = 'redeem' AND x.ticket_service_id = s.id AND "
+                        "x.voucher_id = s.voucher_id) ORDER BY s.id",
+                        ids)
+                .size();
+    read += store
+                .select("SELECT DISTINCT x.voucher_id FROM voucher_transactions x WHERE x.type = 'refund' "
+                        "AND x.voucher_id IN (SELECT value FROM json_each(?))",
+                        ids)
+                .size();
+    return read;
+}
+
+// The reply of GET /api/vouchers without a filter.
+std::string voucherListReply(db::AppDatabase& store) {
+    const auto rows = store.vouchers().select(db::Where::all(), "ORDER BY sold_at DESC, id DESC");
+    return stored_value::enrichedVouchers(store, rows).dump();
+}
+
 } // namespace
 
 static void BM_VoucherListAll(benchmark::State& state) {
     auto store = voucherBenchStore(bench::sized<std::int64_t>(100'000, 100), bench::sized<std::int64_t>(20'000, 20));
     std::size_t bytes = 0;
+    double listMs = 0;
+    double sqlMs = 0;
     for (auto _ : state) {
-        const auto rows = store->vouchers().select(db::Where::all(), "ORDER BY sold_at DESC, id DESC");
-        const std::string reply = stored_value::enrichedVouchers(*store, rows).dump();
+        auto start = std::chrono::steady_clock::now();
+        const std::string reply = voucherListReply(*store);
+        listMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         bytes = reply.size();
         benchmark::DoNotOptimize(reply);
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(voucherListSql(*store));
+        sqlMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
     }
     state.counters["certificates"] = static_cast<double>(store->vouchers().countWhere(db::Where::all()));
     state.counters["reply_bytes"] = static_cast<double>(bytes);
+    state.counters["sql_ms"] = sqlMs / static_cast<double>(state.iterations());
+    state.counters["per_sql"] = listMs / sqlMs;
 }
 BENCHMARK(BM_VoucherListAll)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(5));
 

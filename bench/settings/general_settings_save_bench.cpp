@@ -107,7 +107,7 @@ void BM_GeneralSettingsSave(benchmark::State& state) {
         state.SkipWithError("a save did not write every key once");
         return;
     }
-    state.counters["p99_ms"] = bench::percentileMillis(millis, 99);
+    bench::reportTail(state, millis, 99);
     state.counters["writes"] = writes;
 }
 

@@ -120,7 +120,7 @@ void BM_ServiceSaveFourWrites(benchmark::State& state) {
         state.SkipWithError("a save did not make its four writes");
         return;
     }
-    state.counters["p99_ms"] = bench::percentileMillis(millis, 99);
+    bench::reportTail(state, millis, 99);
     state.counters["writes"] = writes;
 }
 
@@ -146,7 +146,7 @@ void BM_CategoryItemsKeystroke(benchmark::State& state) {
         benchmark::DoNotOptimize(vm.listState());
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["p99_ms"] = bench::percentileMillis(millis, 99);
+    bench::reportTail(state, millis, 99);
 }
 
 BENCHMARK(BM_ServiceSaveFourWrites)->Unit(benchmark::kMillisecond)->Iterations(glimmerpad::bench::runs(50));

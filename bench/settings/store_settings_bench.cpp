@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <benchmark/benchmark.h>
+#include "support/pipeline_driver.h"
 
 #include <algorithm>
 #include <chrono>
@@ -100,8 +101,7 @@ void BM_StoreSettingsOneKeyChange(benchmark::State& state) {
         state.SkipWithError("a change re-evaluated or told more than it should");
         return;
     }
-    std::sort(millis.begin(), millis.end());
-    state.counters["p99_ms"] = millis.empty() ? 0 : millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+    glimmerpad::bench::reportTail(state, millis, 99);
     state.counters["evaluations"] = round ? double(evaluations) / round : 0;
     state.counters["notified"] = round ? double(notified) / round : 0;
 }

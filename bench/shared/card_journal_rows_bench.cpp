@@ -10,6 +10,7 @@
 #include "support/smoke.h"
 
 #include <benchmark/benchmark.h>
+#include "support/pipeline_driver.h"
 #include <simdjson.h>
 
 #include <QDateTime>
@@ -99,9 +100,8 @@ Visible visibleRows(const std::vector<CardTransactionDto>& rows, std::optional<b
 }
 
 void report(benchmark::State& state, std::vector<double>& ms) {
-    std::sort(ms.begin(), ms.end());
-    state.counters["p50_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["p50_ms"] = glimmerpad::bench::percentileMillis(ms, 50);
+    glimmerpad::bench::reportTail(state, ms, 99);
 }
 
 template <class Work>

@@ -3,7 +3,8 @@
 // whole run and destroys it before main returns: left to the exit handlers, an application object
 // goes after the statics of the libraries it still reaches (Qt Quick Controls' theme among them).
 // The program fails when a case reports an error, when no case ran, or, in a smoke run, when a case
-// ran more than once.
+// ran more than once. A case counts as run when its runs or only their aggregates are reported
+// (--benchmark_report_aggregates_only hands the reporter the aggregates alone).
 
 #include "support/smoke.h"
 
@@ -22,8 +23,10 @@ using BenchApplication = QCoreApplication;
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,9 +46,9 @@ public:
 
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports) {
+            ran_.insert({run.family_index, run.per_family_instance_index});
             if (run.run_type != Run::RT_Iteration)
                 continue;
-            ++ran_;
             if (run.error_occurred)
                 failures_.push_back(run.benchmark_name() + ": " + run.error_message);
             else if (smokeRun() && run.iterations != 1)
@@ -59,15 +62,15 @@ public:
     bool verdict() const {
         for (const std::string& f : failures_)
             std::cerr << "benchmark failed: " << f << '\n';
-        if (ran_ == 0)
+        if (ran_.empty())
             std::cerr << "no benchmark ran\n";
-        std::cerr << (smokeRun() ? "smoke run: " : "") << ran_ - static_cast<int>(failures_.size()) << " passed, "
-                  << failures_.size() << " failed" << std::endl;
-        return ran_ > 0 && failures_.empty();
+        std::cerr << (smokeRun() ? "smoke run: " : "") << ran_.size() << " ran, " << failures_.size() << " failed"
+                  << std::endl;
+        return !ran_.empty() && failures_.empty();
     }
 
 private:
-    int ran_ = 0;
+    std::set<std::pair<std::int64_t, std::int64_t>> ran_; // (family, instance) of every case reported
     std::vector<std::string> failures_;
 };
 

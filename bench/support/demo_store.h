@@ -1,8 +1,9 @@
 #pragma once
 
 // Demonstration stores of a given size for benchmarks: the demonstration data set with a fixed seed
-// and a fixed "now", its history seeds run over a gap long enough for the asked number of tickets
-// (checkout, ticket list and report benchmarks read them).
+// and a fixed "now" over its last month, and before it as many days of a busy salon as the asked
+// number of tickets needs (about 55 tickets a day in one session a day: 100,000 tickets are five
+// years). Checkout, ticket list and report benchmarks read them.
 
 #include <QDateTime>
 #include <QString>

@@ -7,9 +7,11 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::bench {
@@ -30,6 +32,28 @@ inline double percentileMillis(std::vector<double> millis, int percentile) {
         return 0;
     std::sort(millis.begin(), millis.end());
     return millis[std::min(millis.size() - 1, millis.size() * static_cast<std::size_t>(percentile) / 100)];
+}
+
+// A tail timing and the name it is reported under. A percentile is only one when at least ten samples
+// lie beyond it (the 99th needs 1,000 samples, the 95th 200); over fewer, the nearest rank is the slowest
+// sample or next to it, and it is reported for what it is, the maximum.
+struct TailMillis {
+    double millis = 0;
+    std::string name; // "p99" or "max"
+};
+
+inline TailMillis tailMillis(const std::vector<double>& millis, int percentile) {
+    if (millis.size() * static_cast<std::size_t>(100 - percentile) >= 1000)
+        return {percentileMillis(millis, percentile), "p" + std::to_string(percentile)};
+    return {millis.empty() ? 0 : *std::max_element(millis.begin(), millis.end()), "max"};
+}
+
+// Sets the counter "<prefix><p99|max>_ms" and answers the tail it set.
+inline TailMillis reportTail(benchmark::State& state, const std::vector<double>& millis, int percentile,
+                             const std::string& prefix = {}) {
+    TailMillis tail = tailMillis(millis, percentile);
+    state.counters[prefix + tail.name + "_ms"] = tail.millis;
+    return tail;
 }
 
 } // namespace glimmerpad::bench

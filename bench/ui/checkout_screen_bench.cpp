@@ -104,7 +104,7 @@ void BM_CheckoutQuoteNotificationFrame60Lines(benchmark::State& state) {
         drawMillis.push_back(std::chrono::duration<double, std::milli>(drawn - applied).count());
     }
     state.counters["p50_ms"] = bench::percentileMillis(millis, 50);
-    state.counters["p99_ms"] = bench::percentileMillis(millis, 99);
+    bench::reportTail(state, millis, 99);
     state.counters["apply_p50_ms"] = bench::percentileMillis(applyMillis, 50);
     state.counters["draw_p50_ms"] = bench::percentileMillis(drawMillis, 50);
 }

@@ -54,12 +54,6 @@ WindowsKeyboardAnchor {
         z: 850
         staff: app.staff
     }
-    // The checkout dialog of a sale covers every screen.
-    CheckoutHost {
-        anchors.fill: parent
-        z: 870
-        launcher: app.shell.checkout
-    }
     PrivilegeDialog {
         vm: app.staff ? app.staff.privilegeDialog : null
     }

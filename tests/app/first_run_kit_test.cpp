@@ -308,6 +308,10 @@ TEST_F(FirstRunKit, ButtonsTakeTapsByTheirLook) {
     EXPECT_EQ(tapped("galleryCtaBusy"), "");
     EXPECT_EQ(h.findItem("galleryCtaBusy")->property("look").toString(), "busy");
     EXPECT_TRUE(test::visibleText(h.findItem("galleryCtaBusy")).contains("LOADING..."));
+    // The default busy words follow the language, as every other text does.
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(h.findItem("galleryCtaBusy")).contains("載入中..."); }));
+    setActiveLanguage(AppLanguage::English);
     // A back button without a tap is drawn at half strength and takes none.
     EXPECT_EQ(tapped("galleryBack"), "back");
     EXPECT_EQ(tapped("galleryBackDisabled"), "");

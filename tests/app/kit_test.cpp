@@ -111,6 +111,39 @@ TEST_F(Kit, OneToastCardAtATimeAndItLeavesOnce) {
     EXPECT_TRUE(visibleCards(host).isEmpty());
 }
 
+TEST_F(Kit, AToastShowsAboveAnOpenDialogAndATapOnItLeavesTheDialogOpen) {
+    Snippet page(R"(
+Item {
+    ToastHost { anchors.fill: parent }
+    KitDialog {
+        objectName: "dialog"
+        title: "Add Staff"
+        Rectangle { width: 400; height: 520; color: "white" }
+    }
+}
+)",
+                 QSize(600, 500));
+    ASSERT_TRUE(page.loaded);
+    QObject* dialog = page.harness.find(QStringLiteral("dialog"));
+    ASSERT_TRUE(dialog);
+    QMetaObject::invokeMethod(dialog, "open");
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->property("opened").toBool(); }));
+
+    page.harness.toast().error(QStringLiteral("That PIN is already in use"), true);
+    QQuickItem* card = findInWindow(page.harness.view().contentItem(), QStringLiteral("appToastCard"));
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(test::waitUntil([&] { return card->opacity() == 1.0; }));
+    ASSERT_TRUE(page.harness.waitForFrame());
+    const QImage image = page.harness.shot(QStringLiteral("toast-over-dialog"));
+    const QPointF inside = card->mapToScene(QPointF(6, card->height() / 2));
+    EXPECT_EQ(image.pixelColor(inside.toPoint()).rgb(), page.harness.theme().toastError().rgb())
+        << "the card's own colour, not the dialog over it";
+
+    page.harness.click(card);
+    EXPECT_TRUE(test::waitUntil([&] { return !page.harness.toast().showing(); }));
+    EXPECT_TRUE(dialog->property("opened").toBool()) << "the tap was the toast's, not one outside the dialog";
+}
+
 TEST_F(Kit, NumpadKeysDriveTheShownAmount) {
     Snippet s("AmountNumpad { width: 380; height: 760; title: 'Enter Amount'; Component.onCompleted: vm.maxValue = 50 }", QSize(400, 780));
     ASSERT_TRUE(s.loaded);

@@ -560,30 +560,72 @@ TEST_F(LogoutFixture, OnOnboardingDialogsCloseButNothingIsForced) {
     EXPECT_EQ(reports[0].second["dialogsClosed"], 1);
 }
 
-#include "router_test.moc"
+namespace {
 
-TEST(DialogHostCover, TheDialogsOpenWhenTheCheckoutCameStandAsideAndAreNotTheTopUntilItGoes) {
+// A sale's checkout on the layer: a cover that the host asks to close, and that tells the host once
+// it has.
+class FakeCover : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeCover(DialogHost& host) : host_(host) { host.opened(this, true); }
+    Q_INVOKABLE void requestClose() { ++asked; }
+    void closeNow() { host_.closed(this); }
+    int asked = 0;
+
+private:
+    DialogHost& host_;
+};
+
+} // namespace
+
+TEST(DialogHostCover, TheDialogsOpenWhenTheCheckoutCameStandAsideAndTheCheckoutIsTheTopOnlyUnderWhatIsInView) {
     DialogHost host;
     AsideDialog ticket(host);
     FakeDialog plain(host); // cannot stand aside: it stays in view over the checkout
     AsideDialog sheetUnder(host);
-    host.setCovered(true);
+    auto checkout = std::make_unique<FakeCover>(host);
     EXPECT_TRUE(ticket.standAside);
     EXPECT_TRUE(sheetUnder.standAside);
-    EXPECT_EQ(host.openCount(), 3) << "they stay open";
+    EXPECT_EQ(host.openCount(), 4) << "they stay open";
     AsideDialog prompt(host); // opened from the checkout, over it
     EXPECT_FALSE(prompt.standAside);
     EXPECT_TRUE(host.closeTop());
     EXPECT_TRUE(prompt.closed);
     EXPECT_TRUE(host.closeTop());
-    EXPECT_TRUE(plain.closed) << "a dialog still in view is the top";
-    EXPECT_FALSE(host.closeTop()) << "what stands aside is beneath the checkout, not the top";
-    EXPECT_FALSE(ticket.closed || sheetUnder.closed);
+    EXPECT_TRUE(plain.closed) << "a dialog still in view is over the checkout";
+    EXPECT_EQ(checkout->asked, 0);
 
-    host.setCovered(false);
+    // The checkout is the top now: it is asked to close and stays until it has.
+    EXPECT_TRUE(host.closeTop());
+    EXPECT_EQ(checkout->asked, 1);
+    EXPECT_TRUE(host.closeTop()) << "still open while it asks";
+    EXPECT_EQ(checkout->asked, 2);
+    EXPECT_FALSE(ticket.closed || sheetUnder.closed) << "what stands aside is beneath the checkout, never the top";
+    EXPECT_TRUE(ticket.standAside);
+
+    checkout->closeNow();
     EXPECT_FALSE(ticket.standAside);
     EXPECT_FALSE(sheetUnder.standAside);
     EXPECT_TRUE(host.closeTop());
     EXPECT_TRUE(sheetUnder.closed) << "the topmost again";
     EXPECT_FALSE(ticket.closed);
 }
+
+TEST(DialogHostCover, ACheckoutThatGoesAwayGivesTheDialogsBackAndSignOutAsksItToClose) {
+    DialogHost host;
+    AsideDialog ticket(host);
+    auto checkout = std::make_unique<FakeCover>(host);
+    ASSERT_TRUE(ticket.standAside);
+    checkout.reset(); // its window closed with it up
+    EXPECT_FALSE(ticket.standAside);
+    EXPECT_EQ(host.openCount(), 1);
+
+    checkout = std::make_unique<FakeCover>(host);
+    AsideDialog turnSheet(host);
+    EXPECT_EQ(host.closeAll(), 3);
+    EXPECT_TRUE(turnSheet.closed && ticket.closed);
+    EXPECT_EQ(checkout->asked, 1) << "the sale closes through its own steps";
+    EXPECT_EQ(host.openCount(), 1);
+}
+
+#include "router_test.moc"

@@ -358,6 +358,29 @@ TEST_F(SettingsKit, ADropdownShowsItsChoiceAndReportsTheValue) {
     EXPECT_EQ(test::visibleText(dropdown), QStringLiteral("Terminal brand\nDejavoo"));
 }
 
+TEST_F(SettingsKit, ALongDropdownOpensAtItsValueNotAtItsFirstEntry) {
+    SettingsSnippet s(R"(Item {
+    GlassDropdownMenu {
+        objectName: "closes"; x: 20; y: 20; width: 300
+        label: "Closes"
+        initialValue: 40
+        entries: { const out = []; for (let i = 0; i < 48; ++i) out.push({ value: i, label: "Time " + i }); return out }
+    }
+})", QSize(600, 700));
+    ASSERT_TRUE(s.loaded);
+    s.harness.click(s.item("closes"));
+    QQuickItem* window = s.harness.view().contentItem();
+    QQuickItem* scroller = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (scroller = inWindow(window, QStringLiteral("glassDropdownScroller"))); }));
+    ASSERT_TRUE(s.harness.waitForFrame());
+    QQuickItem* chosen = inWindow(window, QStringLiteral("glassDropdownEntry_40"));
+    ASSERT_TRUE(chosen);
+    const QRectF shown = chosen->mapRectToItem(scroller, QRectF(0, 0, chosen->width(), chosen->height()));
+    EXPECT_GE(shown.top(), 0) << "the field's entry is in the open list";
+    EXPECT_LE(shown.bottom(), scroller->height());
+    EXPECT_GT(scroller->property("contentY").toReal(), 0) << "scrolled past the first entries";
+}
+
 TEST_F(SettingsKit, GalleryInEveryLookAndScript) {
     struct Case { AppLanguage language; const char* tag; const char* title; const char* error; const char* form; };
     const Case cases[] = {

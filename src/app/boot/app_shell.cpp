@@ -157,10 +157,6 @@ QObject* AppShell::tours() const {
     return state_ == State::Running && root_ ? root_->tours() : nullptr;
 }
 
-QObject* AppShell::checkout() const {
-    return state_ == State::Running && root_ ? root_->checkoutLauncher() : nullptr;
-}
-
 void AppShell::componentComplete() {
     completed_ = true;
     if (autoStart_ && bridge_)

@@ -44,7 +44,6 @@ class AppShell : public QObject, public QQmlParserStatus {
     // The bell, drawer and toasts of the main scaffold (the features' NotificationsViewModel).
     Q_PROPERTY(QObject* notifications READ notifications NOTIFY stateChanged)
     Q_PROPERTY(QObject* tours READ tours NOTIFY stateChanged)
-    Q_PROPERTY(QObject* checkout READ checkout NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::tour::TourSandboxController* tourSandbox READ tourSandbox NOTIFY stateChanged)
     Q_PROPERTY(glimmerpad::platform::WindowsKeyboardGuard* keyboardGuard READ keyboardGuard NOTIFY hostBridgeChanged)
 
@@ -76,8 +75,6 @@ public:
     QObject* shiftBadge() const;
     QObject* notifications() const;
     QObject* tours() const;
-    // The checkout dialog's launcher: the dialog of one sale shows above every screen.
-    QObject* checkout() const;
     // The guided tour's sandbox, whose phase the tour-mode banner shows.
     tour::TourSandboxController* tourSandbox() const;
     platform::WindowsKeyboardGuard* keyboardGuard() const { return keyboardGuard_.get(); }

@@ -34,7 +34,6 @@
 #include "features/card_transactions/presentation/card_transactions_screen_module.h"
 #include "features/cart/presentation/cart_module.h"
 #include "features/check_in/presentation/check_in_module.h"
-#include "features/checkout/presentation/checkout_launcher.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/dashboard/presentation/dashboard_module.h"
@@ -109,30 +108,12 @@ tour::TourContext tourRootContext(const AppContext& c) {
         root.go = [navigation](const QString& route, const QVariantMap& extra) {
             navigation->go(route, extra.isEmpty() ? QVariant() : QVariant(extra));
         };
-    // The checkout dialog stands above the screens on a layer of its own: with no other dialog open
-    // it is the top one, closed as its own close button closes it.
-    const QPointer<QObject> checkout = c.readOr(providers::shellCheckout, static_cast<QObject*>(nullptr));
-    root.closeTopDialog = [host, checkout] {
-        if (host && host->closeTop())
-            return;
-        if (QObject* sale = checkout ? checkout->property("current").value<QObject*>() : nullptr)
-            QMetaObject::invokeMethod(sale, "closeWithConfirm");
+    // A sale's checkout is one of the host's dialogs: the top one when no other is in view.
+    root.closeTopDialog = [host] {
+        if (host)
+            host->closeTop();
     };
     return root;
-}
-
-// A sale's checkout stands above the screens on a layer beneath the dialogs: while it is up, the
-// dialogs open when it came (a ticket's dialog, the turn sheet it was opened from) stand aside.
-void coverDialogsUnderTheCheckout(const AppContext& c) {
-    router::DialogHost* host = c.readOr(providers::dialogHost, static_cast<router::DialogHost*>(nullptr));
-    auto* launcher =
-        qobject_cast<checkout::CheckoutLauncher*>(c.readOr(providers::shellCheckout, static_cast<QObject*>(nullptr)));
-    if (!host || !launcher)
-        return;
-    QObject::connect(launcher, &checkout::CheckoutLauncher::currentChanged, host,
-                     [host, sale = QPointer<checkout::CheckoutLauncher>(launcher)] {
-                         host->setCovered(sale && sale->current() != nullptr);
-                     });
 }
 
 } // namespace
@@ -383,7 +364,6 @@ QCoro::Task<bool> CompositionRoot::start() {
     context_.override(providers::tourRunner, env_.tourRunner);
     context_.override(providers::tourRootContext, tourRootContext(context_));
     addFeature<tour::TourModule>();
-    coverDialogsUnderTheCheckout(context_);
     // Every committed change of this primary's bells has the notification centre read at once.
     if (auto* bells = context_.readOr(providers::notificationRefreshSignal,
                                       static_cast<notifications::NotificationRefreshSignal*>(nullptr)))
@@ -565,10 +545,6 @@ staff::StaffSessionService* CompositionRoot::staffSessionService() const {
 
 QObject* CompositionRoot::staffSessionModel() const {
     return context_.readOr(providers::shellStaffSession, static_cast<QObject*>(nullptr));
-}
-
-QObject* CompositionRoot::checkoutLauncher() const {
-    return context_.readOr(providers::shellCheckout, static_cast<QObject*>(nullptr));
 }
 
 QObject* CompositionRoot::shiftBadge() const {

@@ -191,11 +191,10 @@ public:
     network::AuthorizationRecovery* authorizationRecovery() const;
     staff::StaffSessionService* staffSessionService() const;
     // What the shell shows of the features above every screen: the staff session (the idle warning,
-    // the takeover notice, the privilege dialog), the top bar's shift badge and the checkout dialog's
-    // launcher, as the features published them.
+    // the takeover notice, the privilege dialog) and the top bar's shift badge, as the features
+    // published them.
     QObject* staffSessionModel() const;
     QObject* shiftBadge() const;
-    QObject* checkoutLauncher() const;
     // The bell, drawer and toasts of the main scaffold, as the notifications feature published them.
     QObject* notifications() const;
     // The guided tour's sandbox (on every device; it starts only on a primary).

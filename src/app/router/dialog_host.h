@@ -27,21 +27,21 @@ public:
     bool mounted() const { return !overlay_.isNull(); }
     QObject* overlay() const { return overlay_.data(); }
 
-    // A dialog opened on this layer, topmost last; it is forgotten when it closes or goes away.
-    Q_INVOKABLE void opened(QObject* dialog);
+    // A dialog opened on this layer, topmost last; it is forgotten when it closes or goes away. A
+    // cover (a sale's checkout) fills the window beneath the dialogs in view: the dialogs open when
+    // it came that have a `standAside` property are told through it to stand aside, and come back
+    // when the cover goes; the dialogs opened after it, and those that cannot stand aside, stay over
+    // it.
+    Q_INVOKABLE void opened(QObject* dialog, bool cover = false);
     Q_INVOKABLE void closed(QObject* dialog);
     int openCount() const;
 
-    // Closes every open dialog, topmost first, and answers how many it closed.
+    // Closes every open dialog, topmost first, and answers how many it closed or asked to close.
     int closeAll();
-    // Closes the topmost open dialog not standing aside; false when none is open.
+    // Closes the topmost dialog in view, a cover after every dialog over it; false when none is
+    // open. A dialog with a `requestClose()` method is asked instead (a sale's checkout closes
+    // through its own confirmation), and stays on the layer until it has closed.
     bool closeTop();
-
-    // While a layer that stands above the screens but beneath the dialogs (a sale's checkout) is up,
-    // the dialogs open when it came that have a `standAside` property stand aside for it: each is
-    // told through that property, and none of them counts as the top. They come back when the layer
-    // goes.
-    void setCovered(bool covered);
 
 signals:
     void mountedChanged();
@@ -53,11 +53,23 @@ signals:
 private:
     // Drops the dialog (and any that went away); true when the count changed.
     bool forget(QObject* dialog);
+    // The dialogs standing aside for the cover come back.
+    void uncover(const QObject* cover);
+    bool isCover(const QObject* dialog) const;
+    bool standsAside(const QObject* dialog) const;
+    // Closes the dialog, or asks it to close; false when it was only asked and stays open.
+    bool closeNow(const QPointer<QObject>& dialog);
+
+    // A dialog standing aside and the cover it stands aside for (compared, never dereferenced).
+    struct Aside {
+        QPointer<QObject> dialog;
+        const QObject* cover = nullptr;
+    };
 
     QPointer<QObject> overlay_;
     std::vector<QPointer<QObject>> dialogs_;
-    std::vector<QPointer<QObject>> aside_;
-    bool covered_ = false;
+    std::vector<const QObject*> covers_;
+    std::vector<Aside> aside_;
 };
 
 } // namespace glimmerpad::router

@@ -1,5 +1,7 @@
 #include "core/cloud/owner_cloud_check.h"
 
+#include "core/cloud/cloud_sync_config.h"
+
 #include "core/database/app_database.h"
 #include "core/database/ops/app_settings_store.h"
 
@@ -55,13 +57,13 @@ OwnerCloudCheck cloudOwnerCheck(std::shared_ptr<AccountsClient> accounts, CloudL
     };
 }
 
+OwnerCloudCheck cloudOwnerCheckFromConfig(std::shared_ptr<const CloudSyncConfig> config, CloudTlsTrust trust) {
+    return cloudOwnerCheck(std::make_shared<AccountsClient>(std::move(trust)),
+                           [config] { return config->endpointNow(); }, [config] { return config->storeIdNow(); });
+}
+
 OwnerCloudCheck cloudOwnerCheckFromStore(db::AppDatabase& db, CloudTlsTrust trust) {
-    db::AppDatabase* store = &db;
-    auto read = [store](const char* key) -> CloudLinkSetting {
-        return [store, key] { return db::AppSettingsStore(*store).get(db::TextSetting{key}); };
-    };
-    return cloudOwnerCheck(std::make_shared<AccountsClient>(std::move(trust)), read("cloud_sync_endpoint"),
-                           read("store_id"));
+    return cloudOwnerCheckFromConfig(std::make_shared<const CloudSyncConfig>(db, std::string()), std::move(trust));
 }
 
 } // namespace glimmerpad::network

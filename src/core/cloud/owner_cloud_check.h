@@ -15,6 +15,8 @@ class AppDatabase;
 
 namespace glimmerpad::network {
 
+class CloudSyncConfig;
+
 // What the cloud says of an access token, for this store.
 enum class OwnerCloudResult {
     owner,        // the account is an owner of this store
@@ -39,5 +41,7 @@ OwnerCloudCheck cloudOwnerCheck(std::shared_ptr<AccountsClient> accounts, CloudL
 // The same over the store's app settings "cloud_sync_endpoint" and "store_id", read on the store
 // thread when a check runs (the server's handlers run there).
 OwnerCloudCheck cloudOwnerCheckFromStore(db::AppDatabase& db, CloudTlsTrust trust = {});
+// The same through the one cloud configuration of the program (its built-in address included).
+OwnerCloudCheck cloudOwnerCheckFromConfig(std::shared_ptr<const CloudSyncConfig> config, CloudTlsTrust trust = {});
 
 } // namespace glimmerpad::network

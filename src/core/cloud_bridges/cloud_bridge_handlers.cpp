@@ -143,21 +143,12 @@ HttpResponse launchFailure(CloudLaunchFailure failure) {
 
 } // namespace
 
-CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentialStore* secrets,
-                                   std::string defaultEndpoint) {
+CloudBridgeDeps cloudLinkFromConfig(std::shared_ptr<const CloudSyncConfig> config,
+                                    storage::SecureCredentialStore* secrets) {
     CloudBridgeDeps deps;
-    deps.endpoint = [&db, defaultEndpoint]() -> std::optional<std::string> {
-        auto endpoint = db::AppSettingsStore(db).get(db::TextSetting{"cloud_sync_endpoint"});
-        if ((!endpoint || endpoint->empty()) && !defaultEndpoint.empty())
-            endpoint = defaultEndpoint;
-        if (endpoint && !isAcceptedCloudEndpoint(*endpoint)) {
-            qCWarning(lcCloudBridges) << "[CloudBridges] the configured cloud address is not https; not used";
-            return std::nullopt;
-        }
-        return endpoint;
-    };
-    deps.storeId = [&db] { return db::AppSettingsStore(db).get(db::settings::storeId()); };
-    deps.deviceToken = [&db, secrets]() -> std::optional<std::string> {
+    deps.endpoint = [config] { return config->endpointNow(); };
+    deps.storeId = [config] { return config->storeIdNow(); };
+    deps.deviceToken = [config, secrets]() -> std::optional<std::string> {
         if (secrets) {
             try {
                 if (auto token = secrets->read("device_token"); token && !token->empty())
@@ -166,13 +157,15 @@ CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentia
                 // An unreadable keyring falls back to the store's own token.
             }
         }
-        return db::AppSettingsStore(db).get(db::TextSetting{"cloud_sync_token"});
+        return config->tokenNow();
     };
-    deps.uploadEnabled = [&db] {
-        const auto stored = db::AppSettingsStore(db).get(db::TextSetting{"cloud_sync_enabled"});
-        return !stored || *stored == "true";
-    };
+    deps.uploadEnabled = [config] { return config->isEnabledNow(); };
     return deps;
+}
+
+CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentialStore* secrets,
+                                   std::string defaultEndpoint) {
+    return cloudLinkFromConfig(std::make_shared<const CloudSyncConfig>(db, std::move(defaultEndpoint)), secrets);
 }
 
 // ---- store media ----

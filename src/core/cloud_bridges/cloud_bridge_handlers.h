@@ -5,6 +5,7 @@
 // through these routes. Their refusals are {"code": snake_code} (not "error"), some with more members.
 
 #include "core/cloud/cloud_bridge_clients.h"
+#include "core/cloud/cloud_sync_config.h"
 #include "core/network/http/router.h"
 #include "core/network/server/route_deps.h"
 #include "core/utils/cloud_report_links.h"
@@ -34,6 +35,9 @@ class ActionTokenService;
 // store thread.
 CloudBridgeDeps cloudLinkFromStore(db::AppDatabase& db, storage::SecureCredentialStore* secrets,
                                    std::string defaultEndpoint = {});
+// The same through the one cloud configuration of the program.
+CloudBridgeDeps cloudLinkFromConfig(std::shared_ptr<const CloudSyncConfig> config,
+                                    storage::SecureCredentialStore* secrets);
 
 // The largest image the media route takes: the bound of the store info screen's image tiles.
 inline constexpr std::size_t kStoreMediaBodyLimit = 2 * 1024 * 1024;

@@ -26,6 +26,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace glimmerpad::models {
@@ -109,34 +110,38 @@ void checkOptInteger(const Json& object, const char* key);
 void checkInteger(const Json& object, const char* key);
 void checkDateTime(const Json& object, const char* key);
 
-// A list whose every element is an object read by T::fromJson; empty when absent unless required.
-template <class T>
-std::vector<T> list(const Json& object, const char* key, bool required = false) {
-    std::vector<T> out;
-    const Json* array = member(object, key);
-    if (array == nullptr) {
-        if (required) {
-            fail(key, "is required");
-        }
-        return out;
-    }
-    if (!array->is_array()) {
-        fail(key, "must be a list");
-    }
-    out.reserve(array->size());
+// The elements of a tree list, each an object read by `read`; a failing element fails the whole read
+// naming its place (`what[2]` and the element's own path).
+template <class Read>
+auto readEach(const Json& array, const char* what, Read read) {
+    std::vector<std::decay_t<std::invoke_result_t<Read&, const Json&>>> out;
+    out.reserve(array.size());
     std::size_t index = 0;
-    for (const Json& element : *array) {
+    for (const Json& element : array) {
         try {
-            if (!element.is_object()) {
+            if (!element.is_object())
                 throw JsonDecodeError("", "must be an object");
-            }
-            out.push_back(T::fromJson(element));
+            out.push_back(read(element));
         } catch (const JsonDecodeError& e) {
-            throw e.within(std::string(key) + "[" + std::to_string(index) + "]");
+            throw e.within(std::string(what) + "[" + std::to_string(index) + "]");
         }
         ++index;
     }
     return out;
+}
+
+// A list whose every element is an object read by T::fromJson; empty when absent unless required.
+template <class T>
+std::vector<T> list(const Json& object, const char* key, bool required = false) {
+    const Json* array = member(object, key);
+    if (array == nullptr) {
+        if (required)
+            fail(key, "is required");
+        return {};
+    }
+    if (!array->is_array())
+        fail(key, "must be a list");
+    return readEach(*array, key, [](const Json& element) { return T::fromJson(element); });
 }
 
 // The same rules over a parsed view.
@@ -203,53 +208,50 @@ inline QString qtext(JsonView text) {
 template <class T>
 concept ReadsView = requires(JsonView v) { T::fromJson(v); };
 
-template <class T>
-std::vector<T> list(JsonView object, const char* key, bool required = false) {
-    std::vector<T> out;
-    const auto array = member(object, key);
-    if (!array) {
-        if (required)
-            fail(key, "is required");
-        return out;
-    }
-    if (!array->isList())
-        fail(key, "must be a list");
-    out.reserve(array->size());
-    std::size_t index = 0;
-    for (const JsonView element : array->elements()) {
-        try {
-            if (!element.isObject())
-                throw JsonDecodeError("", "must be an object");
-            out.push_back(T::fromJson(element));
-        } catch (const JsonDecodeError& e) {
-            throw e.within(std::string(key) + "[" + std::to_string(index) + "]");
-        }
-        ++index;
-    }
-    return out;
-}
+// What `read` makes of one view, for code that is handed a reader of rows.
+template <class Read>
+using ReadResult = std::decay_t<std::invoke_result_t<Read&, JsonView>>;
 
-// A list value read element by element by T::fromJson, failures named `what[i]`.
-template <class T>
-std::vector<T> listOf(JsonView array, const char* what) {
-    std::vector<T> out;
-    if (array.isNull())
-        return out;
-    if (!array.isList())
-        throw JsonDecodeError(what, "must be a list");
+// The elements of a list view, each an object read by `read`, in order; a failing element fails the
+// whole read naming its place (`what[2]` and the element's own path). `array` must be a list.
+template <class Read>
+std::vector<ReadResult<Read>> readEach(JsonView array, const char* what, Read read) {
+    std::vector<ReadResult<Read>> out;
     out.reserve(array.size());
     std::size_t index = 0;
     for (const JsonView element : array.elements()) {
         try {
             if (!element.isObject())
                 throw JsonDecodeError("", "must be an object");
-            out.push_back(T::fromJson(element));
+            out.push_back(read(element));
         } catch (const JsonDecodeError& e) {
             throw e.within(std::string(what) + "[" + std::to_string(index) + "]");
         }
         ++index;
     }
     return out;
+}
+
+// A list value read element by element by T::fromJson, failures named `what[i]`; null is an empty list.
+template <class T>
+std::vector<T> listOf(JsonView array, const char* what) {
+    if (array.isNull())
+        return {};
+    if (!array.isList())
+        throw JsonDecodeError(what, "must be a list");
+    return readEach(array, what, [](JsonView element) { return T::fromJson(element); });
+}
+
+// A list member read by listOf; empty when absent unless required.
+template <class T>
+std::vector<T> list(JsonView object, const char* key, bool required = false) {
+    const auto array = member(object, key);
+    if (!array) {
+        if (required)
+            fail(key, "is required");
+        return {};
+    }
+    return listOf<T>(*array, key);
 }
 
 template <class T>
@@ -295,19 +297,7 @@ std::vector<T> decodeList(const std::string& body, const char* what) {
             return out;
         if (!array.is_array())
             throw JsonDecodeError(what, "must be a list");
-        out.reserve(array.size());
-        std::size_t index = 0;
-        for (const Json& element : array) {
-            try {
-                if (!element.is_object())
-                    throw JsonDecodeError("", "must be an object");
-                out.push_back(T::fromJson(element));
-            } catch (const JsonDecodeError& e) {
-                throw e.within(std::string(what) + "[" + std::to_string(index) + "]");
-            }
-            ++index;
-        }
-        return out;
+        return readEach(array, what, [](const Json& element) { return T::fromJson(element); });
     }
 }
 

@@ -94,18 +94,18 @@ template <class Read> auto nested(JsonView o, const char* key, Read read) {
 }
 
 // A required list member, each element an object read with `read`.
-template <class T, class Read> std::vector<T> listOf(JsonView o, const char* key, Read read) {
+template <class Read> auto listOf(JsonView o, const char* key, Read read) {
     const auto v = j::member(o, key);
     if (!v)
         j::fail(key, "is required");
     try {
-        return readRows<T>(*v, read);
+        return readRows(*v, read);
     } catch (const JsonDecodeError& e) {
         throw e.within(key);
     }
 }
-template <class T, class Read> std::vector<T> optListOf(JsonView o, const char* key, Read read) {
-    return j::member(o, key) ? listOf<T>(o, key, read) : std::vector<T>{};
+template <class Read> auto optListOf(JsonView o, const char* key, Read read) {
+    return j::member(o, key) ? listOf(o, key, read) : std::vector<models::json::ReadResult<Read>>{};
 }
 
 CustomerTopRow readCustomerTopRow(JsonView b) {
@@ -528,20 +528,20 @@ StaffEarningsDetail readStaffEarningsDetail(JsonView b) {
     StaffEarningsDetail d;
     d.staffId = rdWhole(b, "staffId");
     d.staffName = txt(b, "staffName");
-    d.groups = listOf<StaffEarningsTicketGroup>(b, "groups", [](JsonView g) {
+    d.groups = listOf(b, "groups", [](JsonView g) {
         StaffEarningsTicketGroup group;
         group.ticketId = rdWhole(g, "ticketId");
         group.orderNumber = rdOptWhole(g, "orderNumber");
         group.sessionNumber = rdOptWhole(g, "sessionNumber");
         group.saleDate = rdInstant(g, "saleDate");
-        group.lines = listOf<StaffEarningsLine>(g, "lines", [](JsonView l) {
+        group.lines = listOf(g, "lines", [](JsonView l) {
             return StaffEarningsLine{txt(l, "serviceName"),    rdMoney(l, "price"),
                                      num(l, "ratio"),          num(l, "commissionRate"),
                                      rdMoney(l, "commission"), rdMoneyOr0(l, "commissionDiscount")};
         });
         group.tipShare = rdMoney(g, "tipShare");
         group.subtotal = rdMoney(g, "subtotal");
-        group.refundLines = optListOf<StaffEarningsRefundLine>(g, "refundLines", [](JsonView r) {
+        group.refundLines = optListOf(g, "refundLines", [](JsonView r) {
             return StaffEarningsRefundLine{
                 txt(r, "serviceName"), rdMoney(r, "refundedAmount"),     num(r, "commissionRate"),
                 num(r, "ratio"),       rdMoney(r, "reversedCommission"), rdInstant(r, "refundedAt")};
@@ -574,9 +574,9 @@ LaborCostRow readLaborCostRow(JsonView b) {
 
 SalesDetail readSalesDetail(JsonView b) {
     SalesDetail d;
-    d.services = listOf<ServiceSalesRow>(b, "services", readServiceSalesRow);
-    d.products = listOf<ProductSalesRow>(b, "products", readProductSalesRow);
-    d.categories = listOf<CategorySalesRow>(b, "categories", readCategorySalesRow);
+    d.services = listOf(b, "services", readServiceSalesRow);
+    d.products = listOf(b, "products", readProductSalesRow);
+    d.categories = listOf(b, "categories", readCategorySalesRow);
     d.productsMissingCost = rdWhole(b, "productsMissingCost");
     return d;
 }
@@ -594,7 +594,7 @@ GiftCardSummary readGiftCardSummary(JsonView b) {
     s.txnCount = rdWhole(b, "txnCount");
     s.outstandingBalance = rdMoney(b, "outstandingBalance");
     s.activeCardCount = rdWhole(b, "activeCardCount");
-    s.topCards = listOf<GiftCardTopRow>(b, "topCards", readGiftCardTopRow);
+    s.topCards = listOf(b, "topCards", readGiftCardTopRow);
     s.purchaseRefundedAmount = rdMoneyOr0(b, "purchaseRefundedAmount");
     s.promoBonusClawbackAmount = rdMoneyOr0(b, "promoBonusClawbackAmount");
     if (const auto egift = j::member(b, "egift"); egift && egift->isObject())
@@ -613,8 +613,8 @@ CustomerAnalytics readCustomerAnalytics(JsonView b) {
     a.activeCount = rdWhole(b, "activeCount");
     a.returningCount = rdWhole(b, "returningCount");
     a.visitedCount = rdWholeOr0(b, "visitedCount");
-    a.periodTop = listOf<CustomerTopRow>(b, "periodTop", readCustomerTopRow);
-    a.ltvTop = listOf<CustomerTopRow>(b, "ltvTop", readCustomerTopRow);
+    a.periodTop = listOf(b, "periodTop", readCustomerTopRow);
+    a.ltvTop = listOf(b, "ltvTop", readCustomerTopRow);
     return a;
 }
 
@@ -646,7 +646,7 @@ VoidedTicketsSummary readVoidedTicketsSummary(JsonView b) {
     VoidedTicketsSummary s;
     s.count = rdWhole(b, "count");
     s.totalAmount = rdMoney(b, "totalAmount");
-    s.tickets = listOf<VoidedTicketRow>(b, "tickets", [](JsonView t) {
+    s.tickets = listOf(b, "tickets", [](JsonView t) {
         return VoidedTicketRow{
             rdWhole(t, "id"),    rdOptWhole(t, "orderNumber"), rdInstant(t, "voidedAt"),      rdMoney(t, "amount"),
             optTxt(t, "reason"), optTxt(t, "customerName"),    rdOptWhole(t, "sessionNumber")};
@@ -662,8 +662,8 @@ SessionZReport readSessionZReport(JsonView b) {
     z.openedAt = rdInstant(b, "openedAt");
     z.closedAt = rdOptInstant(b, "closedAt");
     z.revenue = nested(b, "revenue", [](JsonView r) { return readRevenueSummary(r); });
-    z.paymentMethods = listOf<PaymentMethodRow>(b, "paymentMethods", readPaymentMethodRow);
-    z.staffEarnings = listOf<StaffEarningsRow>(b, "staffEarnings", readStaffEarningsRow);
+    z.paymentMethods = listOf(b, "paymentMethods", readPaymentMethodRow);
+    z.staffEarnings = listOf(b, "staffEarnings", readStaffEarningsRow);
     nested(b, "cash", [&z](JsonView cash) {
         z.startingFloat = rdOptMoney(cash, "startingFloat");
         z.expectedCash = rdMoney(cash, "expectedCash");
@@ -733,8 +733,8 @@ PackageLiabilityRow readPackageLiabilityRow(JsonView o) {
 
 PackageLiabilitySummary readPackageLiabilitySummary(JsonView b) {
     PackageLiabilitySummary s;
-    s.rows = listOf<PackageLiabilityRow>(b, "rows", readPackageLiabilityRow);
-    s.expiredRows = listOf<PackageLiabilityRow>(b, "expiredRows", readPackageLiabilityRow);
+    s.rows = listOf(b, "rows", readPackageLiabilityRow);
+    s.expiredRows = listOf(b, "expiredRows", readPackageLiabilityRow);
     s.totalOutstanding = rdMoney(b, "totalOutstanding");
     s.expiredOutstanding = rdMoney(b, "expiredOutstanding");
     s.unusedVoucherCount = rdWholeOr0(b, "unusedVoucherCount");

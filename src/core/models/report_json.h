@@ -72,23 +72,10 @@ SessionZReport readSessionZReport(models::JsonView object);
 
 // A JSON list whose every element is an object read with `read`, in order; a failing element fails
 // the whole list naming its place ("[2].amount").
-template <class T, class Read> std::vector<T> readRows(models::JsonView list, Read read) {
+template <class Read> std::vector<models::json::ReadResult<Read>> readRows(models::JsonView list, Read read) {
     if (!list.isList())
         throw models::JsonDecodeError("", "must be a list");
-    std::vector<T> out;
-    out.reserve(list.size());
-    std::size_t index = 0;
-    for (const models::JsonView element : list.elements()) {
-        try {
-            if (!element.isObject())
-                throw models::JsonDecodeError("", "must be an object");
-            out.push_back(read(element));
-        } catch (const models::JsonDecodeError& e) {
-            throw e.within("[" + std::to_string(index) + "]");
-        }
-        ++index;
-    }
-    return out;
+    return models::json::readEach(list, "", read);
 }
 
 } // namespace glimmerpad::reports

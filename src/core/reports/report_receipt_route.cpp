@@ -68,10 +68,7 @@ HttpResponse ReportHandler::receipt(HttpRequest& q) {
         return models::JsonDocument(body.json().at("data").dump(), "data");
     };
     auto object = [&] { return data(false); };
-    auto rows = [&](auto read) {
-        using Row = std::decay_t<decltype(read(std::declval<models::JsonView>()))>;
-        return toReceiptRows(readRows<Row>(data(true).root(), read));
-    };
+    auto rows = [&](auto read) { return toReceiptRows(readRows(data(true).root(), read)); };
 
     receipt::ReceiptOps ops;
     try {

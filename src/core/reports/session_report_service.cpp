@@ -4,6 +4,7 @@
 #include "core/database/tables/business_sessions_table.h"
 #include "core/database/tables/cash_movements_table.h"
 #include "core/database/tables/payments_table.h"
+#include "core/database/tables/refunds_table.h"
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/tip_adjustments_table.h"
 #include "core/reports/adjustment_loaders.h"
@@ -33,6 +34,35 @@ TicketFinancials sessionFinancials(const db::Ticket& t) {
     f.packageTax = fine(t.packageTax);
     // Points stay in a session's collected total: its drawer and card figures include them.
     return f;
+}
+
+// The tip changes booked in the session, less those a reopen booked in it took back with the card
+// money. A reopen sets the ticket's tip to none and voids the card sale whole, the changed tip with
+// it; the ticket itself counts in the session of its sale, so without this the changed tip would
+// stay in the collected total of a session whose payment lines have already given it back.
+FineMoney sessionTipChanges(db::AppDatabase& db, std::int64_t sessionId) {
+    FineMoney sum;
+    for (const auto& a : db.tipAdjustments().select(db::Where("session_id = ?", {sessionId})))
+        sum += fine(a.delta);
+    const auto reopens = db.refunds().select(db::Where("kind = 'reopen' AND session_id = ?", {sessionId}), "ORDER BY id");
+    if (reopens.empty())
+        return sum;
+    std::vector<std::int64_t> ticketIds;
+    for (const auto& r : reopens)
+        ticketIds.push_back(r.orderId);
+    const auto changes = selectByIds(db.tipAdjustments(), "ticket_id", ticketIds);
+    const auto earlierReopens = selectByIds(db.refunds(), "order_id", ticketIds);
+    for (const auto& reopen : reopens) {
+        // The changes since the ticket's previous reopen, if any: those were taken back by that one.
+        std::optional<db::DateTime> previous;
+        for (const auto& r : earlierReopens)
+            if (r.kind == "reopen" && r.orderId == reopen.orderId && r.id < reopen.id && (!previous || r.createdAt > *previous))
+                previous = r.createdAt;
+        for (const auto& a : changes)
+            if (a.ticketId == reopen.orderId && a.createdAt <= reopen.createdAt && (!previous || a.createdAt > *previous))
+                sum -= fine(a.delta);
+    }
+    return sum;
 }
 
 } // namespace
@@ -81,8 +111,7 @@ SessionZReport SessionReportService::computeReport(std::int64_t sessionId, std::
     RevenueExtras extras;
     extras.packageRedeemedRevenue = loadPackageRedeemedRevenue(db_, scope);
     extras.voucherRedeemedRevenue = loadVoucherRedeemedRevenue(db_, scope);
-    for (const auto& a : db_.tipAdjustments().select(db::Where("session_id = ?", {sessionId})))
-        extras.tipAdjustmentsInPeriod += fine(a.delta);
+    extras.tipAdjustmentsInPeriod = sessionTipChanges(db_, sessionId);
 
     SessionZReport z;
     z.sessionId = session->id;

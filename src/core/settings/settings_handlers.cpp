@@ -186,6 +186,9 @@ constexpr std::array<std::string_view, 5> kServerRecordPrefixes{"card_reversal_h
 constexpr std::array<std::string_view, 5> kOwnFlowKeys{"cloud_sync_endpoint", "cloud_sync_token", "store_id",
                                                        "onboarding_complete", "booking_outbox_cursor"};
 constexpr std::array<std::string_view, 1> kOwnFlowPrefixes{"cloud_restore_cursor:"};
+// The cloud sync's own records: the refusal counts per row and the log of rows taken out of the
+// outbox after their third refusal (the only trace of them once they are gone).
+constexpr std::array<std::string_view, 2> kSyncRecordKeys{"sync_reject_counts", "sync_quarantine"};
 
 std::string appSettingText(const nlohmann::json& value) {
     if (value.is_null())
@@ -383,6 +386,9 @@ bool isReservedAppSetting(const std::string& key) {
             return true;
     for (auto prefix : kOwnFlowPrefixes)
         if (key.starts_with(prefix))
+            return true;
+    for (auto own : kSyncRecordKeys)
+        if (key == own)
             return true;
     return false;
 }

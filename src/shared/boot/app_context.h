@@ -210,10 +210,9 @@ inline constexpr Provider<std::function<std::shared_ptr<network::PrimaryLocator>
 inline constexpr Provider<AppSettingReader> appSetting{"appSettingProvider"};
 // What the shell shows of the features above every screen and in its frame, as the plain objects
 // the shell's QML binds: the staff session (the idle warning, the takeover notice, the privilege
-// dialog), the top bar's shift badge, the checkout dialog's launcher and the cloud upload notice.
+// dialog), the top bar's shift badge and the cloud upload notice.
 inline constexpr Provider<QObject*> shellStaffSession{"shellStaffSessionProvider"};
 inline constexpr Provider<QObject*> shellShiftBadge{"shellShiftBadgeProvider"};
-inline constexpr Provider<QObject*> shellCheckout{"shellCheckoutProvider"};
 inline constexpr Provider<QObject*> shellCloudBanner{"shellCloudBannerProvider"};
 // What every screen's view-model is given.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};

@@ -98,7 +98,16 @@ Rectangle {
         objectName: "glassDropdownMenu"
         opener: dropdown
         width: dropdown.width
+        // A long list opens scrolled to the entry shown in the field (a time list at its time, not
+        // at its first hour), that entry in the middle where the list allows.
+        onOpened: {
+            const row = dropdown.currentIndex >= 0 ? entryRows.itemAt(dropdown.currentIndex) : null
+            scroller.contentY = !row ? 0
+                : Math.max(0, Math.min(row.y - (scroller.height - row.height) / 2, scroller.contentHeight - scroller.height))
+        }
         Flickable {
+            id: scroller
+            objectName: "glassDropdownScroller"
             width: menu.availableWidth
             height: Math.min(list.implicitHeight, dropdown.menuHeight - menu.topPadding - menu.bottomPadding)
             contentHeight: list.implicitHeight
@@ -108,6 +117,7 @@ Rectangle {
                 id: list
                 width: parent.width
                 Repeater {
+                    id: entryRows
                     model: dropdown.entries
                     delegate: KitMenuRow {
                         required property var modelData

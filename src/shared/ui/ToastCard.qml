@@ -25,8 +25,9 @@ Item {
     readonly property string iconName: kind === AppToast.Error ? "error"
                                      : kind === AppToast.Warning ? "warning" : "check-circle"
 
-    // At most 640 units wide, and never wider than the overlay allows.
-    readonly property real maxWidth: Math.min(Ui.w(640), parent ? parent.width - Ui.w(32) : Ui.w(640))
+    // The width of the window it shows in: at most 640 units wide, and never wider than that allows.
+    property real areaWidth: parent ? parent.width : Ui.w(640) + Ui.w(32)
+    readonly property real maxWidth: Math.min(Ui.w(640), areaWidth - Ui.w(32))
     width: Math.min(row.implicitWidth + Ui.w(20) * 2, maxWidth)
     height: Math.max(row.implicitHeight, Ui.h(24)) + Ui.h(14) * 2
     opacity: fade

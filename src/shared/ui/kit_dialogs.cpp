@@ -43,6 +43,10 @@ QCoro::Task<QVariant> KitDialogs::show(QString file, QVariantMap properties) {
 }
 
 QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties) {
+    co_return co_await showAt(std::move(url), std::move(properties), boot::DialogLayer::dialog);
+}
+
+QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties, boot::DialogLayer layer) {
     QQuickItem* overlay = overlay_ ? overlay_() : nullptr;
     QQmlEngine* engine = engine_ ? engine_ : (overlay ? qmlEngine(overlay) : nullptr);
     if (!engine || !overlay)
@@ -71,9 +75,11 @@ QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties) {
             answer->drop();
             delete dialog;
         });
-    QMetaObject::invokeMethod(dialog, "open");
+    // A popup opens; an item of the layer itself (a cover) shows once it is placed there.
+    if (dialog->metaObject()->indexOfMethod("open()") >= 0)
+        QMetaObject::invokeMethod(dialog, "open");
     if (onOpened)
-        onOpened(dialog);
+        onOpened(dialog, layer);
     const QVariant value = co_await answer->wait();
     if (guard) {
         if (onClosed)

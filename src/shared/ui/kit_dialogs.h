@@ -32,7 +32,7 @@ public:
         : engine_(engine), overlay_(std::move(overlay)) {}
 
     // Told of every dialog opened and closed, so the shell can close them all (at sign-out).
-    std::function<void(QObject*)> onOpened;
+    std::function<void(QObject*, boot::DialogLayer)> onOpened;
     std::function<void(QObject*)> onClosed;
 
     // A dialog of the kit by its file name ("LowStockDialog.qml") with its initial properties.
@@ -40,6 +40,7 @@ public:
     // Any dialog by its address; it answers through a `result(var)` signal. A dialog given its
     // view-model as `vm` closes, answering nothing, when that object is destroyed.
     QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties) override;
+    QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties, boot::DialogLayer layer) override;
 
     // Whether one more unit of a product may go into the sale: a question only when selling
     // beyond counted stock; a tap outside is no.

@@ -56,7 +56,7 @@ TEST(ReportReaders, AttendanceEntryAndForfeitedDeposit) {
 }
 
 TEST(ReportReaders, AFailingMemberIsNamedByItsPath) {
-    auto paymentRows = [](models::JsonView list) { return readRows<PaymentMethodRow>(list, readPaymentMethodRow); };
+    auto paymentRows = [](models::JsonView list) { return readRows(list, readPaymentMethodRow); };
     EXPECT_TRUE(readText(paymentRows, "[]").empty());
     const std::string rows = R"([{"method": "cash", "count": 1, "amount": 5, "fraction": 1},
                                       {"method": "card", "count": 1, "amount": "5", "fraction": 1}])";

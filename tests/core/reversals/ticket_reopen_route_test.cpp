@@ -1,3 +1,4 @@
+#include "core/reports/session_report_service.h"
 #include "core/reversals/void_fixture.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,61 @@ TEST(TicketReopen, RefusesWithoutWritingAnything) {
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.raw, R"({"error":"not_found"})");
     EXPECT_EQ(s.count("card_transactions"), 0);
+}
+
+// A card sale of 55.00 with a 5.00 tip, made in a session closed since, whose tip is raised to 10.00
+// and which is then reopened and paid again as it was sold: the close-out of every session adds up to
+// its own payment lines.
+TEST(TicketReopen, TakesBackTheLaterTipChangeInTheCloseOutOfTheSessionItIsBookedIn) {
+    struct Case {
+        const char* name;
+        bool reopenInALaterSession;
+    };
+    for (const Case c : {Case{"tip changed and reopened in one session", false},
+                         Case{"reopened in the session after the tip change", true}}) {
+        SCOPED_TRACE(c.name);
+        VoidStore s;
+        const auto sold = s.session("closed");
+        const auto open = s.session("open");
+        const auto ada = s.staff("Ada");
+        const auto ticket = s.ticket(5, 55, sold);
+        s.serviceLine(ticket, 50, {{ada, 1}});
+        const auto pay = s.payment(ticket, "credit_card", 55, 1000, sold);
+        s.cardSale(ticket, pay, "ORD-1", 55, 5.0);
+        s.allocation(ticket, ada, 5, sold);
+        const Reply tip =
+            s.post("/api/tickets/" + std::to_string(ticket) + "/adjust-tip",
+                   {{"newTipCents", 1000}, {"cardAdjust", {{"merchantOrderNo", "ORD-1"}, {"transNo", "T1"}}}});
+        ASSERT_EQ(tip.status, 200) << tip.raw;
+
+        std::int64_t reopenSession = open;
+        if (c.reopenInALaterSession) {
+            s.exec("UPDATE business_sessions SET status = 'closed' WHERE id = ?", {open});
+            reopenSession = s.session("open");
+        }
+        s.hold(ticket);
+        const Reply r = s.reopen(ticket,
+                                 {{"reason", "card_void"},
+                                  {"cardReversal", {{"merchantOrderNo", "V-1"}, {"origMerchantOrderNo", "ORD-1"},
+                                                    {"amount", 60}}}},
+                                 {{"X-Card-Reversal-Hold", "hold-1"}});
+        ASSERT_EQ(r.status, 200) << r.raw;
+        // Paid again as sold, by cash.
+        s.exec("UPDATE tickets SET status = 'completed', tip = 5, total = 55 WHERE id = ?", {ticket});
+        s.payment(ticket, "cash", 55, 2000, reopenSession);
+
+        reports::SessionReportService service(*s.db);
+        for (const auto session : {open, reopenSession}) {
+            const reports::SessionZReport z = service.compute(session);
+            Money lines;
+            for (const auto& row : z.paymentMethods)
+                lines += row.netAmount;
+            EXPECT_EQ(z.revenue.totalCollected.cents(), lines.cents()) << "session " << session;
+            EXPECT_EQ(z.revenue.tips.cents(), lines.cents()) << "all the session's money is tip money";
+        }
+        EXPECT_EQ(service.compute(reopenSession).revenue.totalCollected.cents(),
+                  c.reopenInALaterSession ? -500 : 0);
+    }
 }
 
 } // namespace glimmerpad::test

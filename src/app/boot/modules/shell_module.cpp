@@ -24,7 +24,7 @@ void ShellModule::build(const AppContext& c, utils::TimerFactory timers, EngineK
     dialogs_ = objects_.keep(std::make_unique<router::DialogHost>());
     router::DialogHost* host = dialogs_;
     auto dialogs = std::make_unique<KitDialogs>([host] { return qobject_cast<QQuickItem*>(host->overlay()); });
-    dialogs->onOpened = [host](QObject* dialog) { host->opened(dialog); };
+    dialogs->onOpened = [host](QObject* dialog, DialogLayer layer) { host->opened(dialog, layer == DialogLayer::cover); };
     dialogs->onClosed = [host](QObject* dialog) { host->closed(dialog); };
     kitDialogs_ = objects_.keep(std::move(dialogs));
 

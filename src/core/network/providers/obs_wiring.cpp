@@ -1,5 +1,6 @@
 #include "core/network/providers/obs_wiring.h"
 
+#include "core/cloud/cloud_sync_config.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
 #include "core/device/device_preferences.h"
@@ -100,23 +101,21 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcObsSettings, "glimmerpad.obs.settings")
 
-// An app setting; none when absent, empty or unreadable.
-QCoro::Task<std::optional<std::string>> appSetting(db::AppDatabase* database, std::string key) {
+// A cloud setting; none when absent, empty or unreadable.
+QCoro::Task<std::optional<std::string>> guardedSetting(std::shared_ptr<const network::CloudSyncConfig> config,
+                                                       std::optional<std::string> (network::CloudSyncConfig::*getter)() const) {
     try {
         // Named, not a temporary in the co_await: GCC 12 destroys captured temporaries there twice.
-        const auto read = [key](db::AppDatabase& db) {
-            return db.selectValue("SELECT value FROM app_settings WHERE key = ?", {key});
-        };
-        const std::optional<db::SqlValue> value = co_await database->run(read);
-        if (value && std::holds_alternative<std::string>(*value) && !std::get<std::string>(*value).empty())
-            co_return std::get<std::string>(*value);
+        const auto read = [config, getter](db::AppDatabase&) { return ((*config).*getter)(); };
+        co_return co_await config->database().run(read);
     } catch (const std::exception& e) {
-        qCWarning(lcObsSettings) << "[ObsServices] app setting" << QString::fromStdString(key) << "unreadable:" << e.what();
+        qCWarning(lcObsSettings) << "[ObsServices] a cloud setting is unreadable:" << e.what();
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<std::string>> deviceToken(db::AppDatabase* database, storage::SecureCredentialStore* secrets) {
+QCoro::Task<std::optional<std::string>> deviceToken(std::shared_ptr<const network::CloudSyncConfig> config,
+                                                    storage::SecureCredentialStore* secrets) {
     if (secrets) {
         try {
             if (auto token = secrets->read("device_token"); token && !token->empty())
@@ -125,18 +124,22 @@ QCoro::Task<std::optional<std::string>> deviceToken(db::AppDatabase* database, s
             // An unreadable keyring falls back to the store's own token.
         }
     }
-    co_return co_await appSetting(database, "cloud_sync_token");
+    co_return co_await guardedSetting(config, &network::CloudSyncConfig::tokenNow);
 }
 
 } // namespace
 
-ObsCloudSettings cloudSettingsFromStore(db::AppDatabase& database, storage::SecureCredentialStore* secrets) {
-    db::AppDatabase* db = &database;
+ObsCloudSettings cloudSettingsFromConfig(std::shared_ptr<const network::CloudSyncConfig> config,
+                                         storage::SecureCredentialStore* secrets) {
     ObsCloudSettings settings;
-    settings.endpoint = [db] { return appSetting(db, "cloud_sync_endpoint"); };
-    settings.storeId = [db] { return appSetting(db, "store_id"); };
-    settings.deviceToken = [db, secrets] { return deviceToken(db, secrets); };
+    settings.endpoint = [config] { return guardedSetting(config, &network::CloudSyncConfig::endpointNow); };
+    settings.storeId = [config] { return guardedSetting(config, &network::CloudSyncConfig::storeIdNow); };
+    settings.deviceToken = [config, secrets] { return deviceToken(config, secrets); };
     return settings;
+}
+
+ObsCloudSettings cloudSettingsFromStore(db::AppDatabase& database, storage::SecureCredentialStore* secrets) {
+    return cloudSettingsFromConfig(std::make_shared<const network::CloudSyncConfig>(database, std::string()), secrets);
 }
 
 ObsEventDraft draftFromClientEvent(const network::ClientEvent& event) {

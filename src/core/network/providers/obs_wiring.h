@@ -25,6 +25,7 @@ class DeviceRoleNotifier;
 }
 namespace glimmerpad::network {
 class ApiClient;
+class CloudSyncConfig;
 struct ClientEvent;
 class ClientBundleProvider;
 }
@@ -89,6 +90,9 @@ private:
 // read goes to the store thread and arrives later; the caller never waits on the store. Both
 // objects outlive the settings.
 ObsCloudSettings cloudSettingsFromStore(db::AppDatabase& database, storage::SecureCredentialStore* secrets);
+// The same through the one cloud configuration of the program.
+ObsCloudSettings cloudSettingsFromConfig(std::shared_ptr<const network::CloudSyncConfig> config,
+                                         storage::SecureCredentialStore* secrets);
 
 // The event the network layer reports, filed through the logger.
 ObsEventDraft draftFromClientEvent(const network::ClientEvent& event);

@@ -45,22 +45,18 @@ Rectangle {
             width: panelScroll.width
             height: panelScroll.contentHeight
             spacing: Ui.h(Theme.spaceMd)
-            Text {
+            KitText {
                 objectName: "cardPanelCard"
                 Layout.fillWidth: true
                 text: panel.vm.selectedCard
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: Theme.text
-                font: Theme.font("titleMedium", Ui.sx)
+                textStyle: "titleMedium"
             }
-            Text {
+            KitText {
                 objectName: "cardPanelTotal"
                 Layout.fillWidth: true
                 text: panel.vm.selectedTotal
-                textFormat: Text.PlainText
-                color: Theme.text
-                font: Theme.font("displayMedium", Ui.sx)
+                textStyle: "displayMedium"
             }
             // The tip section of a sale: its keypad and Save, or why its tip cannot change.
             Item {
@@ -111,12 +107,10 @@ Rectangle {
                     anchors.centerIn: parent
                     spacing: Ui.w(Theme.spaceXs)
                     AppIcon { name: "receipt"; size: Ui.r(18); color: Theme.text; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    KitText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: Loc.tr3("Reprint Merchant Copy", "補印商家聯", "补印商家联")
-                        textFormat: Text.PlainText
-                        color: Theme.text
-                        font: Theme.font("labelStrong", Ui.sx)
+                        textStyle: "labelStrong"
                     }
                 }
                 MouseArea {

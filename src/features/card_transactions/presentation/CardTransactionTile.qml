@@ -59,10 +59,15 @@ Item {
             Column {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 10
+                // The brand and last four digits, on two lines where the column is too narrow for
+                // one, so that the digits are never cut off.
                 Text {
+                    objectName: "cardTxCard"
                     width: parent.width
                     text: tile.model.card
                     textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     color: Theme.text
                     font: Theme.font("bodyMedium", Ui.sx)
@@ -97,9 +102,13 @@ Item {
                 font: Theme.font(live ? "bodyBold" : "bodyMedium", Ui.sx)
             }
             Cell {
+                objectName: "cardTxTotal"
                 weight: 9
                 align: Text.AlignRight
-                text: tile.model.total
+                // While a tip is keyed: the total it makes.
+                readonly property bool live: tile.model.liveTotal !== undefined && tile.model.liveTotal !== null
+                text: live ? tile.model.liveTotal : tile.model.total
+                color: live ? Theme.accent : Theme.text
                 font: Theme.font("bodyBold", Ui.sx)
             }
             Item {

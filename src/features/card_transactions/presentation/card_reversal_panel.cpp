@@ -214,9 +214,14 @@ QCoro::Task<> CardReversalPanel::refund(CardTransactionDto sale) {
     if (!cap || !stillShows(sale.id))
         co_return;
     if (*cap <= 0.005) {
+        // "Nothing left" only where something was refunded; a sale with nothing refundable to the
+        // card (a gift card sold, say) says so instead.
         if (ports_.errorToast)
-            ports_.errorToast(tr3("Nothing left to refund on this transaction", "這筆交易已無可退款金額",
-                                  "这笔交易已无可退款金额"));
+            ports_.errorToast(sale.reversedAmount.cents() >= 1
+                                  ? tr3("Nothing left to refund on this transaction", "這筆交易已無可退款金額",
+                                        "这笔交易已无可退款金额")
+                                  : tr3("Nothing on this transaction can be refunded to the card",
+                                        "這筆交易沒有可退回信用卡的金額", "这笔交易没有可退回信用卡的金额"));
         co_return;
     }
     const Money capMoney = Money::fromDollars(*cap).value_or(Money());

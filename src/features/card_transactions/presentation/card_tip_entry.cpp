@@ -65,6 +65,14 @@ std::optional<QString> CardTipEntry::liveTip() const {
     return edited_ ? std::optional(entry_.text()) : std::nullopt;
 }
 
+std::optional<QString> CardTipEntry::liveTotal() const {
+    if (!edited_)
+        return std::nullopt;
+    if (snapshot_ && snapshot_->entry == entry_.text() && snapshot_->newCardAmount)
+        return tipMoney(*snapshot_->newCardAmount);
+    return kTipDash;
+}
+
 Money CardTipEntry::entryMoney() const {
     return Money::fromDollars(entry_.value()).value_or(Money());
 }

@@ -102,6 +102,9 @@ public:
     bool unsaved() const { return edited_ && !entry_.text().isEmpty(); }
     // The typed tip the list shows on the selected row while it is edited.
     std::optional<QString> liveTip() const;
+    // The card total that tip makes, as the primary's preview gives it; a dash until the preview of
+    // the typed tip has come. None while the tip is not edited.
+    std::optional<QString> liveTotal() const;
 
     void onTipKey(const QString& label, const CardTransactionDto& row);
     QCoro::Task<> saveTip(CardTransactionDto row, std::optional<Money> shownCardAmount = std::nullopt);

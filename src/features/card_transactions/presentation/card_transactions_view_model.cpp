@@ -74,7 +74,8 @@ QHash<int, QByteArray> CardTransactionListModel::roleNames() const {
             {CardRole, "card"},         {AuthRole, "auth"},           {TerminalRole, "terminal"},
             {AmountRole, "amount"},     {TipRole, "tip"},             {TipMutedRole, "tipMuted"},
             {TotalRole, "total"},       {SettledRole, "settled"},     {StatusRole, "statusText"},
-            {SelectedRole, "selected"}, {LiveTipRole, "liveTip"}};
+            {SelectedRole, "selected"}, {LiveTipRole, "liveTip"},
+            {LiveTotalRole, "liveTotal"}};
 }
 
 QVariant CardTransactionListModel::data(const QModelIndex& index, int role) const {
@@ -89,6 +90,8 @@ QVariant CardTransactionListModel::data(const QModelIndex& index, int role) cons
         return selected;
     case LiveTipRole:
         return selected && liveTip_ ? QVariant(*liveTip_) : QVariant();
+    case LiveTotalRole:
+        return selected && liveTotal_ ? QVariant(*liveTotal_) : QVariant();
     case SettledRole:
         return row.settled;
     case StatusRole:
@@ -143,13 +146,14 @@ void CardTransactionListModel::setSelected(std::optional<std::int64_t> selectedI
             emit dataChanged(index(r), index(r));
 }
 
-void CardTransactionListModel::setLiveTip(std::optional<QString> liveTip) {
-    if (liveTip == liveTip_)
+void CardTransactionListModel::setLiveTip(std::optional<QString> liveTip, std::optional<QString> liveTotal) {
+    if (liveTip == liveTip_ && liveTotal == liveTotal_)
         return;
     liveTip_ = std::move(liveTip);
+    liveTotal_ = std::move(liveTotal);
     for (size_t i = 0; i < rows_.size(); ++i)
         if (selectedId_ && rows_[i].id == *selectedId_)
-            emit dataChanged(index(int(i)), index(int(i)), {LiveTipRole});
+            emit dataChanged(index(int(i)), index(int(i)), {LiveTipRole, LiveTotalRole});
 }
 
 // ---- the screen ----
@@ -189,7 +193,7 @@ CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports
     openBatch_->setSearch(search_);
     ports_.screen.onLanguageChange(this, [this] { rebuild(); });
     // The selected row's tip cell shows the tip being keyed.
-    connect(tip_, &CardTipEntry::changed, this, [this] { list_->setLiveTip(tip_->liveTip()); });
+    connect(tip_, &CardTipEntry::changed, this, [this] { list_->setLiveTip(tip_->liveTip(), tip_->liveTotal()); });
     rebuild();
 }
 

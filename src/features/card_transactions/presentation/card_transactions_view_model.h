@@ -46,7 +46,7 @@ public:
     enum Role {
         RowIdRole = Qt::UserRole + 1, DateRole, TypeLabelRole, TypeIsSaleRole, ReversalLabelRole, OrderRole, CardRole,
         AuthRole, TerminalRole, AmountRole, TipRole, TipMutedRole, TotalRole, SettledRole, StatusRole, SelectedRole,
-        LiveTipRole
+        LiveTipRole, LiveTotalRole
     };
     using QAbstractListModel::QAbstractListModel;
 
@@ -57,8 +57,9 @@ public:
 
     void setRows(std::vector<CardTransactionDto> rows, std::optional<std::int64_t> selectedId);
     void setSelected(std::optional<std::int64_t> selectedId);
-    // The tip being keyed for the selected row (shown in its tip cell), or none.
-    void setLiveTip(std::optional<QString> liveTip);
+    // The tip being keyed for the selected row (shown in its tip cell) and the card total it makes
+    // (shown in its total cell), or none.
+    void setLiveTip(std::optional<QString> liveTip, std::optional<QString> liveTotal = std::nullopt);
     const std::vector<CardTransactionDto>& rows() const { return rows_; }
 
 signals:
@@ -70,6 +71,7 @@ private:
     // The selected row among the visible ones, resolved at each rebuild and tap.
     std::optional<std::size_t> selectedIndex_;
     std::optional<QString> liveTip_;
+    std::optional<QString> liveTotal_;
 };
 
 // What the screen is given besides every screen's services. The feature's module fills it; a test

@@ -56,8 +56,8 @@ Column {
                 x: Ui.w(12)
                 anchors.verticalCenter: parent.verticalCenter
                 color: block.vm.avatarFill
-                Text { anchors.centerIn: parent; text: block.vm.customerInitials; textFormat: Text.PlainText
-                       color: block.vm.avatarInk; font: Theme.font("labelLarge", Ui.sx) }
+                KitText { anchors.centerIn: parent; text: block.vm.customerInitials
+                          color: block.vm.avatarInk; textStyle: "labelLarge" }
             }
             Column {
                 id: memberText
@@ -98,23 +98,22 @@ Column {
                         VipBadge { id: vip; anchors.verticalCenter: parent.verticalCenter }
                     }
                 }
-                Text {
+                KitText {
                     objectName: "cartMemberId"
                     text: Loc.tr3("Member ID: ", "會員編號：", "会员编号：") + block.vm.customerIdText
-                    textFormat: Text.PlainText
                     color: Theme.secondaryText
-                    font: Theme.font("bodyCompact", Ui.sx)
+                    textStyle: "bodyCompact"
                 }
                 AllergyBadge { visible: block.vm.customerHasAllergy }
             }
-            Text {
+            KitText {
                 id: changeLabel
                 anchors.right: parent.right
                 anchors.rightMargin: Ui.w(12)
                 anchors.verticalCenter: parent.verticalCenter
                 text: Loc.tr3("Change", "更換", "更换") + "  ›"
                 color: Theme.accentText
-                font: Theme.font("bodyMedium", Ui.sx)
+                textStyle: "bodyMedium"
             }
             MouseArea { objectName: "cartMemberChange"; anchors.fill: parent; onClicked: block.pick() }
         }
@@ -161,10 +160,10 @@ Column {
             anchors.rightMargin: Ui.w(12)
             anchors.verticalCenter: parent.verticalCenter
             spacing: Ui.h(2)
-            Text { text: Loc.tr3("Guest Checkout", "訪客結帳", "访客结账"); color: Theme.primaryText
-                   font: Theme.font("bodyLarge", Ui.sx) }
-            Text { text: Loc.tr3("Add Customer Info", "新增客戶資訊", "新增客户信息"); color: Theme.accentText
-                   font: Theme.font("bodyCompact", Ui.sx) }
+            KitText { text: Loc.tr3("Guest Checkout", "訪客結帳", "访客结账"); color: Theme.primaryText
+                      textStyle: "bodyLarge" }
+            KitText { text: Loc.tr3("Add Customer Info", "新增客戶資訊", "新增客户信息"); color: Theme.accentText
+                      textStyle: "bodyCompact" }
         }
         MouseArea { anchors.fill: parent; onClicked: block.pick() }
     }
@@ -185,7 +184,7 @@ Column {
             border.color: Theme.controlOutline
             AppIcon { id: triggerIcon; x: Ui.w(10); anchors.verticalCenter: parent.verticalCenter; name: "search"
                       size: Ui.r(18); color: Theme.secondaryText }
-            Text {
+            KitText {
                 anchors.left: triggerIcon.right
                 anchors.leftMargin: Ui.w(8)
                 anchors.right: parent.right
@@ -194,7 +193,7 @@ Column {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: Theme.hintText
-                font: Theme.font("bodyLarge", Ui.sx)
+                textStyle: "bodyLarge"
             }
             MouseArea { anchors.fill: parent; onClicked: block.pick() }
         }
@@ -219,12 +218,11 @@ Column {
             anchors.leftMargin: Ui.w(12)
             anchors.verticalCenter: parent.verticalCenter
             color: block.vm.hasCustomer ? Theme.softAccentFill : Theme.raisedFill
-            Text {
+            KitText {
                 anchors.centerIn: parent
                 text: block.vm.customerInitials
-                textFormat: Text.PlainText
                 color: Theme.accentText
-                font: Theme.font("labelLarge", Ui.sx)
+                textStyle: "labelLarge"
             }
         }
         Column {
@@ -234,35 +232,33 @@ Column {
             anchors.rightMargin: Ui.w(8)
             anchors.verticalCenter: parent.verticalCenter
             spacing: Ui.h(2)
-            Text {
+            KitText {
                 objectName: "cartCustomerName"
                 width: parent.width
                 text: block.vm.customerName
-                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: Theme.primaryText
-                font: Theme.font("bodyLarge", Ui.sx)
+                textStyle: "bodyLarge"
             }
             Row {
                 spacing: Ui.w(6)
-                Text {
+                KitText {
                     visible: block.vm.tierName.length > 0
                     text: block.vm.tierName
-                    textFormat: Text.PlainText
                     color: Theme.accentText
-                    font: Theme.font("bodyCompact", Ui.sx)
+                    textStyle: "bodyCompact"
                 }
-                Text {
+                KitText {
                     visible: block.vm.customerHasAllergy
                     text: Loc.allergyLabel
                     color: Theme.error
-                    font: Theme.font("bodyCompact", Ui.sx)
+                    textStyle: "bodyCompact"
                 }
-                Text {
+                KitText {
                     visible: !block.vm.hasCustomer
                     text: Loc.tr3("No customer selected", "未選擇客戶", "未选择客户")
                     color: Theme.tertiaryText
-                    font: Theme.font("bodyCompact", Ui.sx)
+                    textStyle: "bodyCompact"
                 }
             }
         }

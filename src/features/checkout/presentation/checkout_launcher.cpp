@@ -14,7 +14,15 @@ QCoro::Task<> CheckoutLauncher::show(CheckoutDialogInputs inputs) {
     current_ = vm;
     emit currentChanged();
     vm->start();
-    if (vm->isOpen())
+    // The dialog answers once its sale has closed; a sale still open after it (no window to show
+    // it on) is waited for all the same.
+    if (dialogs_ && vm->isOpen()) {
+        QVariantMap properties;
+        properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+        const QUrl url(QStringLiteral("qrc:/Glimmerpad/features/checkout/presentation/CheckoutCover.qml"));
+        co_await dialogs_->showAt(url, std::move(properties), boot::DialogLayer::cover);
+    }
+    if (guard && guard->isOpen())
         co_await qCoro(vm, &CheckoutDialogViewModel::closedChanged);
     if (current_ == vm) {
         current_ = nullptr;

@@ -22,6 +22,7 @@
 #include "shared/boot/privilege_prompt.h"
 #include "shared/boot/root_objects.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 
 #include <QPointer>
@@ -160,6 +161,7 @@ void CheckoutModule::build(const boot::AppContext& c) {
         return s;
     };
     launcher_ = objects_.keep(std::make_unique<CheckoutLauncher>(services));
+    launcher_->setDialogs(c.read(providers::kitDialogs));
     // The rates the dialog shows beside what the primary charges: the store's, as last read.
     const auto rates = c.readOr(providers::storeRates, std::function<std::optional<boot::StoreRates>()>());
     if (rates)
@@ -193,7 +195,6 @@ QCoro::Task<std::vector<card_transactions::UnbookedQuotedCharge>> unbookedCharge
 void CheckoutModule::publish(boot::AppContext& c) {
     c.override(boot::providers::checkoutLauncher, launcher_);
     c.override(boot::providers::checkoutCustomerPicker, customerPicker_);
-    c.override(boot::providers::shellCheckout, static_cast<QObject*>(launcher_));
     // The card transactions screen's void and refund word their refusals as the ticket screens do.
     CardReversalRefusalTexts refusals;
     refusals.preview = [](const std::exception_ptr& failure, const DeviceNameLookup& roster) {

@@ -34,7 +34,8 @@ Item {
         objectName: "customersDrawerBarrier"
         anchors.fill: parent
         color: Theme.scrim
-        MouseArea { anchors.fill: parent; onClicked: drawer.closeRequested() }
+        // The wheel over the drawer scrolls nothing behind it.
+        MouseArea { anchors.fill: parent; onClicked: drawer.closeRequested(); onWheel: (wheel) => wheel.accepted = true }
     }
     Rectangle {
         id: panel
@@ -42,7 +43,7 @@ Item {
         anchors { top: parent.top; bottom: parent.bottom; right: parent.right }
         width: Ui.w(420)
         color: Theme.cardSurface
-        MouseArea { anchors.fill: parent }
+        MouseArea { anchors.fill: parent; onWheel: (wheel) => wheel.accepted = true }
         Text {
             id: heading
             x: Ui.w(24); y: Ui.h(24)

@@ -133,17 +133,22 @@ QCoro::Task<DashboardKpiSnapshot> loadDashboardKpis(DashboardKpiSources sources,
     const QString todayKey = kpiReportDayKey(today);
     const QString yesterdayKey = kpiReportDayKey(today.addDays(-1));
     const QString windowKey = kpiAppointmentDayKey(today);
+    const bool readReports = !sources.mayReadReports || sources.mayReadReports();
+    const auto withheld = [](auto none) -> QCoro::Task<decltype(none)> { co_return none; };
     // All six start now (QCoro tasks run until their first suspension when made); only the
     // awaiting goes one by one.
-    QCoro::Task<std::optional<reports::RevenueSummary>> revenueToday = kpiGuard(&run, "revenue(today)", sources.revenue(todayKey));
+    QCoro::Task<std::optional<reports::RevenueSummary>> revenueToday =
+        readReports ? kpiGuard(&run, "revenue(today)", sources.revenue(todayKey)) : withheld(std::optional<reports::RevenueSummary>());
     QCoro::Task<std::optional<reports::RevenueSummary>> revenueYesterday =
-        kpiGuard(&run, "revenue(yesterday)", sources.revenue(yesterdayKey));
+        readReports ? kpiGuard(&run, "revenue(yesterday)", sources.revenue(yesterdayKey))
+                : withheld(std::optional<reports::RevenueSummary>());
     QCoro::Task<std::optional<std::vector<appointment::AppointmentDto>>> appointments =
         kpiGuard(&run, "appointments", sources.appointments(windowKey));
     QCoro::Task<std::optional<std::vector<appointment::AppointmentDto>>> checkedIn =
         kpiGuard(&run, "checkedInAppointments", sources.checkedInAppointments(windowKey));
     QCoro::Task<std::optional<reports::CustomerAnalytics>> analytics =
-        kpiGuard(&run, "customerAnalytics", sources.customerAnalytics(todayKey));
+        readReports ? kpiGuard(&run, "customerAnalytics", sources.customerAnalytics(todayKey))
+                : withheld(std::optional<reports::CustomerAnalytics>());
     QCoro::Task<std::optional<std::vector<checkin::StaffStatusEntry>>> staff = kpiGuard(&run, "staffStatus", sources.staffStatus());
 
     const std::optional<reports::RevenueSummary> revenue = co_await std::move(revenueToday);
@@ -157,6 +162,7 @@ QCoro::Task<DashboardKpiSnapshot> loadDashboardKpis(DashboardKpiSources sources,
         run.streak->reported = false; // a whole load ends the streak
     DashboardKpiSnapshot snapshot;
     snapshot.generatedAt = clock();
+    snapshot.reportsWithheld = !readReports;
     if (revenue)
         snapshot.revenue = RevenueKpi{*revenue, before};
     if (todays) {

@@ -59,6 +59,8 @@ struct DashboardKpiSnapshot {
     std::optional<AppointmentsKpi> appointments;
     std::optional<NewClientsKpi> newClients;
     std::optional<OccupancyKpi> occupancy;
+    // The report figures were left unread: the member may not read them.
+    bool reportsWithheld = false;
 };
 
 // Staff on leave are not on shift; busy staff count in service unless their ticket belongs to
@@ -87,6 +89,10 @@ struct DashboardKpiSources {
     std::function<QCoro::Task<std::vector<appointment::AppointmentDto>>(QString windowKey)> checkedInAppointments;
     std::function<QCoro::Task<reports::CustomerAnalytics>(QString reportKey)> customerAnalytics;
     std::function<QCoro::Task<std::vector<checkin::StaffStatusEntry>>()> staffStatus;
+    // Whether the signed-in member may read the store's reports (revenue, customer analytics); when
+    // not, those reads are not made at all, so nobody is asked for a manager's PIN for figures the
+    // screen can do without. Empty: they are read.
+    std::function<bool()> mayReadReports;
 };
 
 // One load: the six reads start together and are awaited in order. `superseded` turns true once a

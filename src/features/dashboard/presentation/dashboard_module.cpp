@@ -100,6 +100,7 @@ DashboardScreenNeeds dashboardScreenNeeds(const boot::AppContext& c, std::shared
     p.appointmentsSetting = &settings->appointmentModuleEnabled;
     router::StaffSessionGate* gate = c.read(providers::staffSession);
     p.session = gate;
+    p.kpiSources.mayReadReports = [gate] { return gate && gate->canWithElevation(Permission::accessReports); };
     boot::ShellNavigation* navigation = c.read(providers::shellNavigation);
     p.go = [navigation](const QString& route, const QVariant& argument) { navigation->go(route, argument); };
     router::PrivilegePrompt* prompt = c.readOr(providers::privilegePrompt, static_cast<router::PrivilegePrompt*>(nullptr));

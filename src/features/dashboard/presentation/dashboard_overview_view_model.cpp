@@ -222,7 +222,9 @@ QVariantList DashboardOverviewViewModel::kpiCards() const {
         return out;
     if (appointmentsEnabled())
         out.push_back(arrivedCard(snapshot->appointments));
-    out.push_back(newClientsCard(snapshot->newClients));
+    // New clients come from the reports: a member who may not read them is shown no card for them.
+    if (!snapshot->reportsWithheld)
+        out.push_back(newClientsCard(snapshot->newClients));
     out.push_back(occupancyCard(snapshot->occupancy));
     return out;
 }

@@ -1,6 +1,6 @@
 #include "features/reporting/data/report_csv.h"
 
-#include "core/models/checkout_models.h"
+#include "core/models/payment_method_label.h"
 #include "core/utils/money_format.h"
 
 #include <QDateTime>
@@ -91,16 +91,16 @@ QString buildRevenueCsv(AppLanguage language, const reports::RevenueSummary& r) 
 QString buildPaymentsCsv(AppLanguage language, const std::vector<reports::PaymentMethodRow>& rows) {
     std::vector<QStringList> lines;
     for (const auto& p : rows) {
-        const QString code = QString::fromStdString(p.method);
-        lines.push_back({models::isCustomTender(code) ? code.mid(7) : code, money(p.amount), count(p.count),
+        // The owner reads the method by its name in the report's language, a store tender by its own.
+        lines.push_back({utils::paymentMethodLabel(language, QString::fromStdString(p.method)), money(p.amount), count(p.count),
                          money(p.refundsAmount), count(p.refundsCount), money(p.netAmount),
                          QString::number(p.fraction * 100.0, 'f', 1)});
     }
     return buildCsv(headerOf(language, {{"Method", "方式", "方式"},
                                         {"Sales", "銷售", "销售"},
-                                        {"Sales Count", "筆", "笔"},
+                                        {"Sales Count", "銷售筆數", "销售笔数"},
                                         {"Refunds", "退款", "退款"},
-                                        {"Refund Count", "筆", "笔"},
+                                        {"Refund Count", "退款筆數", "退款笔数"},
                                         {"Net", "淨額", "净额"},
                                         {"Share", "佔比", "占比"}}),
                     lines);

@@ -25,9 +25,9 @@ template <class Read> auto objectOf(const std::string& body, Read read) {
     return read(parsed.root());
 }
 
-template <class T, class Read> std::vector<T> rowsOf(const std::string& body, Read read) {
+template <class Read> auto rowsOf(const std::string& body, Read read) {
     const JsonDocument parsed = parsedBody(body);
-    return readRows<T>(parsed.root(), read);
+    return readRows(parsed.root(), read);
 }
 
 std::optional<std::pair<QString, QString>> rangeOf(QString from, QString to) {
@@ -57,11 +57,11 @@ QCoro::Task<RevenueSummary> ReportRepository::revenueSummary(QString from, QStri
 }
 QCoro::Task<std::vector<PaymentMethodRow>> ReportRepository::paymentMethods(QString from, QString to) {
     const std::string body = co_await get("/api/reports/payment-methods", rangeOf(from, to));
-    co_return rowsOf<PaymentMethodRow>(body, readPaymentMethodRow);
+    co_return rowsOf(body, readPaymentMethodRow);
 }
 QCoro::Task<std::vector<StaffEarningsRow>> ReportRepository::staffEarnings(QString from, QString to) {
     const std::string body = co_await get("/api/reports/staff-earnings", rangeOf(from, to));
-    co_return rowsOf<StaffEarningsRow>(body, readStaffEarningsRow);
+    co_return rowsOf(body, readStaffEarningsRow);
 }
 QCoro::Task<StaffEarningsDetail> ReportRepository::staffEarningsDetail(std::int64_t staffId, QString from, QString to) {
     const std::string body = co_await get(staffPath("/api/reports/staff-earnings/", staffId), rangeOf(from, to));
@@ -78,7 +78,7 @@ QCoro::Task<AppointmentStats> ReportRepository::appointmentStats(QString from, Q
 QCoro::Task<std::vector<ResourceUtilizationRow>> ReportRepository::resourceUtilization(QString from, QString to) {
     const auto range = rangeOf(from + QStringLiteral("T00:00:00"), to + QStringLiteral("T23:59:59"));
     const std::string body = co_await get("/api/reports/resource-utilization", range);
-    co_return rowsOf<ResourceUtilizationRow>(body, readResourceUtilizationRow);
+    co_return rowsOf(body, readResourceUtilizationRow);
 }
 QCoro::Task<CustomerAnalytics> ReportRepository::customerAnalytics(QString from, QString to) {
     const std::string body = co_await get("/api/reports/customer-analytics", rangeOf(from, to));
@@ -102,20 +102,20 @@ QCoro::Task<VoidedTicketsSummary> ReportRepository::voidedTickets(QString from, 
 }
 QCoro::Task<std::vector<ForfeitedDepositRow>> ReportRepository::forfeitedDeposits(QString from, QString to) {
     const std::string body = co_await get("/api/reports/forfeited-deposits", rangeOf(from, to));
-    co_return rowsOf<ForfeitedDepositRow>(body, readForfeitedDepositRow);
+    co_return rowsOf(body, readForfeitedDepositRow);
 }
 QCoro::Task<std::vector<AttendanceRow>> ReportRepository::attendance(QString from, QString to) {
     const std::string body = co_await get("/api/reports/attendance", rangeOf(from, to));
-    co_return rowsOf<AttendanceRow>(body, readAttendanceRow);
+    co_return rowsOf(body, readAttendanceRow);
 }
 QCoro::Task<std::vector<AttendanceEntry>> ReportRepository::attendanceDetail(std::int64_t staffId, QString from,
                                                                              QString to) {
     const std::string body = co_await get(staffPath("/api/reports/attendance/", staffId), rangeOf(from, to));
-    co_return rowsOf<AttendanceEntry>(body, readAttendanceEntry);
+    co_return rowsOf(body, readAttendanceEntry);
 }
 QCoro::Task<std::vector<LaborCostRow>> ReportRepository::laborCost(QString from, QString to) {
     const std::string body = co_await get("/api/reports/labor-cost", rangeOf(from, to));
-    co_return rowsOf<LaborCostRow>(body, readLaborCostRow);
+    co_return rowsOf(body, readLaborCostRow);
 }
 QCoro::Task<PackageLiabilitySummary> ReportRepository::packageLiability() {
     const std::string body = co_await get("/api/reports/package-liability", std::nullopt);

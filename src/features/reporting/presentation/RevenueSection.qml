@@ -126,7 +126,7 @@ Column {
             }
         }
         Text {
-            text: Loc.tr3("By refund / exchange createdAt in period", "依退款 / 交換 createdAt 落入期間", "依退款 / 交换 createdAt 落入期间")
+            text: Loc.tr3("Refunds and exchanges made in the period", "期間內辦理的退款與交換", "期间内办理的退款与交换")
             color: Theme.reportMuted
             font: Theme.font("fineprint", Ui.sx)
         }

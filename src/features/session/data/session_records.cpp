@@ -87,13 +87,12 @@ SessionZReportDto SessionZReportDto::fromJson(const models::Json& o) {
         throw e.within("revenue");
     }
     auto rows = [&o](const char* key, auto read) {
-        using Row = std::decay_t<decltype(read(std::declval<models::JsonView>()))>;
         const models::Json* list = j::member(o, key);
         if (list == nullptr)
-            return std::vector<Row>{};
+            return std::vector<models::json::ReadResult<decltype(read)>>{};
         try {
             const models::JsonDocument rows(list->dump());
-            return reports::readRows<Row>(rows.root(), read);
+            return reports::readRows(rows.root(), read);
         } catch (const models::JsonDecodeError& e) {
             throw e.within(key);
         }

@@ -23,19 +23,19 @@ Column {
             objectName: "cashRow"
             width: panel.width
             height: Ui.h(cashRow.modelData.strong ? 30 : 24)
-            Text {
+            KitText {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: cashRow.modelData.label
                 color: Theme.mutedText
-                font: Theme.font(cashRow.modelData.strong ? "bodyLarge" : "bodyMedium", Ui.sx)
+                textStyle: cashRow.modelData.strong ? "bodyLarge" : "bodyMedium"
             }
-            Text {
+            KitText {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: cashRow.modelData.value
                 color: panel.toneColor(cashRow.modelData.tone)
-                font: Theme.font(cashRow.modelData.strong ? "headingBold" : "bodyLarge", Ui.sx)
+                textStyle: cashRow.modelData.strong ? "headingBold" : "bodyLarge"
             }
         }
     }
@@ -46,69 +46,66 @@ Column {
         visible: panel.vm.closeMode
         Rectangle { width: parent.width; height: 1; color: Theme.divider }
         // Without counting the close-out asks for no cash: it says so, and where counting is turned on.
-        Text {
+        KitText {
             objectName: "cashCountOff"
             width: parent.width
             visible: !panel.vm.reconciliationEnabled
             wrapMode: Text.Wrap
-            textFormat: Text.PlainText
             text: Loc.tr3("Cash counting is off, so closing does not ask for the counted cash. Turn on \"Cash reconciliation\" in Settings → General Settings to count the drawer.",
                           "現金點算已關閉，結班時不會要求輸入實點現金。如需點算錢箱，請至「設定 → 一般設定」開啟「現金對帳」。",
                           "现金点算已关闭，结班时不会要求输入实点现金。如需点算钱箱，请到「设置 → 一般设置」开启「现金对账」。")
             color: Theme.mutedText
-            font: Theme.font("bodyMedium", Ui.sx)
+            textStyle: "bodyMedium"
         }
         Column {
             width: parent.width
             spacing: Ui.h(8)
             visible: panel.vm.reconciliationEnabled
-            Text {
+            KitText {
                 text: Loc.tr3("Counted cash", "實點現金", "实点现金")
-                color: Theme.text
-                font: Theme.font("titleMedium", Ui.sx)
+                textStyle: "titleMedium"
             }
             CashDenominationCounter { vm: panel.vm }
             Item {
                 width: parent.width
                 height: Ui.h(30)
-                Text {
+                KitText {
                     anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter
                     text: Loc.tr3("Total", "合計", "合计")
                     color: Theme.mutedText
-                    font: Theme.font("bodyLarge", Ui.sx)
+                    textStyle: "bodyLarge"
                 }
-                Text {
+                KitText {
                     objectName: "countedTotal"
                     anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                     text: panel.vm.countedTotalText
-                    color: Theme.text
-                    font: Theme.font("headingBold", Ui.sx)
+                    textStyle: "headingBold"
                 }
             }
             Item {
                 width: parent.width
                 height: Ui.h(30)
                 visible: panel.vm.varianceShown
-                Text {
+                KitText {
                     anchors.left: parent.left; anchors.verticalCenter: parent.verticalCenter
                     text: Loc.tr3("Variance", "差額", "差额")
                     color: Theme.mutedText
-                    font: Theme.font("bodyLarge", Ui.sx)
+                    textStyle: "bodyLarge"
                 }
-                Text {
+                KitText {
                     objectName: "liveVariance"
                     anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                     text: panel.vm.varianceText
                     color: panel.vm.varianceTone === "none" ? Theme.mutedText : panel.toneColor(panel.vm.varianceTone)
-                    font: Theme.font("headingBold", Ui.sx)
+                    textStyle: "headingBold"
                 }
             }
         }
-        Text {
+        KitText {
             objectName: "closeNotesLabel"
             text: panel.vm.notesLabel
             color: Theme.mutedText
-            font: Theme.font("bodyMedium", Ui.sx)
+            textStyle: "bodyMedium"
         }
         TextArea {
             objectName: "closeNotes"

@@ -287,6 +287,7 @@ KitDialog {
                         validator: RegularExpressionValidator { regularExpression: /[0-9]{0,4}/ }
                         input.echoMode: TextInput.Password
                         input.passwordCharacter: "•"
+                        errorText: dialog.vm.pinError
                         text: dialog.vm.pin
                         onEdited: (value) => dialog.vm.pin = value
                     }

@@ -121,9 +121,10 @@ void StaffFormScreenViewModel::setPin(const QString& v) {
     for (QChar c : v)
         if (c.isDigit() && digits.size() < 4)
             digits.append(c);
-    if (digits == pin_)
+    if (digits == pin_ && pinError_.isEmpty())
         return;
     pin_ = digits;
+    pinError_.clear();
     emit changed();
 }
 
@@ -299,8 +300,10 @@ QCoro::Task<> StaffFormScreenViewModel::runSubmit() {
         co_return;
     }
     if (isNew ? !staffPinFourDigits(pin) : !(pin.isEmpty() || staffPinFourDigits(pin))) {
-        toastError(isNew ? tr3("PIN must be 4 digits", "PIN 必須是 4 位數字", "PIN 必须是 4 位数字")
-                         : tr3("New PIN must be 4 digits", "新 PIN 必須是 4 位數字", "新 PIN 必须是 4 位数字"));
+        pinError_ = isNew ? tr3("PIN must be 4 digits", "PIN 必須是 4 位數字", "PIN 必须是 4 位数字")
+                          : tr3("New PIN must be 4 digits", "新 PIN 必須是 4 位數字", "新 PIN 必须是 4 位数字");
+        emit changed();
+        toastError(pinError_);
         co_return;
     }
     // A new member's role is chosen, never assumed: the first role of the list is the owner's.
@@ -352,12 +355,15 @@ QCoro::Task<> StaffFormScreenViewModel::runSubmit() {
     saving_ = false;
     depositError_ = result.deposit;
     emit changed();
-    if (depositError_)
+    if (depositError_) {
         toastError(booking::depositFormErrorText(*depositError_));
-    else if (mutationErrorCode(failure) == std::optional<std::string>("pin_in_use"))
-        toastError(staffPinInUseText());
-    else
+    } else if (mutationErrorCode(failure) == std::optional<std::string>("pin_in_use")) {
+        pinError_ = staffPinInUseText();
+        emit changed();
+        toastError(pinError_);
+    } else {
         toastError(staffFormFailureText());
+    }
 }
 
 } // namespace glimmerpad::settings

@@ -50,6 +50,8 @@ class StaffFormScreenViewModel : public QObject {
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(bool nameMissing READ nameMissing NOTIFY changed)
     Q_PROPERTY(QString commissionError READ commissionError NOTIFY changed)
+    // Why the PIN was refused (a wrong length, or another member's PIN), under its field until it changes.
+    Q_PROPERTY(QString pinError READ pinError NOTIFY changed)
     Q_PROPERTY(bool commissionShown READ commissionShown NOTIFY changed)
     // "loading", "error", "ready".
     Q_PROPERTY(QString rolesState READ rolesState NOTIFY changed)
@@ -99,6 +101,7 @@ public:
     bool saving() const { return saving_; }
     bool nameMissing() const { return nameMissing_; }
     QString commissionError() const { return commissionError_; }
+    QString pinError() const { return pinError_; }
     bool commissionShown() const;
     QString rolesState() const;
     QString rolesError() const;
@@ -135,6 +138,7 @@ private:
     bool saving_ = false;
     bool nameMissing_ = false;
     QString commissionError_;
+    QString pinError_;
     std::optional<booking::DepositConfigError> depositError_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

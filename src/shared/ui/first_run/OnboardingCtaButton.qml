@@ -10,7 +10,7 @@ Item {
     property string label
     property bool busy: false
     property bool dimmed: false
-    property string busyLabel: "LOADING..."
+    property string busyLabel: Loc.tr3("LOADING...", "載入中...", "加载中...")
     signal tapped()
 
     readonly property bool hovered: press.containsMouse

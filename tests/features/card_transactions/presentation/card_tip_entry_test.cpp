@@ -212,6 +212,7 @@ TEST(CardTipEntry, LivePreviewAsksOncePerPauseAndDropsLateAnswers) {
     const auto sale = tipSale(1, 500);
     entry.show(sale);
     entry.select(sale);
+    EXPECT_FALSE(entry.liveTotal()) << "the stored total while nothing is keyed";
     for (const QChar c : QStringLiteral("125")) {
         screen.keys(sale, QString(c));
         screen.timers.advance(100ms);
@@ -221,6 +222,7 @@ TEST(CardTipEntry, LivePreviewAsksOncePerPauseAndDropsLateAnswers) {
     ASSERT_EQ(screen.previews.size(), 1u);
     EXPECT_EQ(screen.previews[0].tip, Money::fromCents(125));
     EXPECT_FALSE(entry.tipPreviewFor(sale)) << "pending";
+    EXPECT_EQ(entry.liveTotal(), std::optional<QString>("—")) << "the row's total waits for the preview";
 
     screen.keys(sale, "0");
     screen.answer(0, 5125);
@@ -229,6 +231,7 @@ TEST(CardTipEntry, LivePreviewAsksOncePerPauseAndDropsLateAnswers) {
     ASSERT_EQ(screen.previews.size(), 2u);
     screen.answer(1, 6250);
     EXPECT_EQ(entry.tipPreviewFor(sale), Money::fromCents(6250));
+    EXPECT_EQ(entry.liveTotal(), std::optional<QString>("$62.50")) << "the row shows the new total beside the tip";
     EXPECT_FALSE(entry.tipPreviewFor(tipSale(2))) << "the preview belongs to its row";
 
     screen.keys(sale, "1");

@@ -401,26 +401,38 @@ TEST(CardRefund, PreviewRefusalsStopBeforeTheTerminal) {
     }
 }
 
-TEST(CardRefund, ACapOfHalfACentOpensNoKeypad) {
-    ReversalRig r(true);
-    r.transport->previewReply = cannedReply(200, R"({"maxCardRefund":0.005,"creditCardAmount":0})");
-    CardReversalPanelPorts ports;
-    ports.deps = [&r](std::function<bool()>) { return r.deps(); };
-    ports.holds = [](Permission) { return true; };
-    ports.askAmount = [&r](QString, Money) {
-        ++r.amountAsks;
-        return test::ready(std::optional<Money>());
+TEST(CardRefund, ACapOfHalfACentOpensNoKeypadAndSaysWhetherAnythingWasRefunded) {
+    struct Case {
+        const char* name;
+        std::int64_t refundedCents;
+        const char* text;
     };
-    ports.errorToast = [&r](QString m) { r.errors.push_back(m); };
-    CardReversalPanel panel(ports);
-    panel.show(r.sale());
-    ASSERT_EQ(panel.state(), "button");
-    EXPECT_EQ(panel.label(), "Refund");
-    EXPECT_FALSE(panel.isVoid());
-    test::waitFor(panel.pressNow());
-    EXPECT_EQ(r.amountAsks, 0);
-    EXPECT_EQ(r.errors, std::vector<QString>{"Nothing left to refund on this transaction"});
-    EXPECT_FALSE(panel.busy());
+    for (const Case& c : {Case{"partly refunded before", 1200, "Nothing left to refund on this transaction"},
+                          Case{"nothing refunded, nothing refundable (a gift card sold)", 0,
+                               "Nothing on this transaction can be refunded to the card"}}) {
+        SCOPED_TRACE(c.name);
+        ReversalRig r(true);
+        r.transport->previewReply = cannedReply(200, R"({"maxCardRefund":0.005,"creditCardAmount":0})");
+        CardReversalPanelPorts ports;
+        ports.deps = [&r](std::function<bool()>) { return r.deps(); };
+        ports.holds = [](Permission) { return true; };
+        ports.askAmount = [&r](QString, Money) {
+            ++r.amountAsks;
+            return test::ready(std::optional<Money>());
+        };
+        ports.errorToast = [&r](QString m) { r.errors.push_back(m); };
+        CardReversalPanel panel(ports);
+        auto sale = r.sale();
+        sale.reversedAmount = Money::fromCents(c.refundedCents);
+        panel.show(sale);
+        ASSERT_EQ(panel.state(), "button");
+        EXPECT_EQ(panel.label(), "Refund");
+        EXPECT_FALSE(panel.isVoid());
+        test::waitFor(panel.pressNow());
+        EXPECT_EQ(r.amountAsks, 0);
+        EXPECT_EQ(r.errors, std::vector<QString>{c.text});
+        EXPECT_FALSE(panel.busy());
+    }
 }
 
 // What each stop between the terminal's approval and the primary's record leaves, and what the next

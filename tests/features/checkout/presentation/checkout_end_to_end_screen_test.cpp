@@ -7,6 +7,7 @@
 #include "core/receipt/escpos_text_fixture.h"
 #include "features/checkout/presentation/checkout_desk_rig.h"
 #include "shared/l10n/app_localizations.h"
+#include "shared/ui/kit_dialogs.h"
 #include "support/qml_harness.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +31,18 @@ TEST(CheckoutEndToEndScreen, AWalkInPaysCashWithATipOnTheScreenAndTheReceiptRead
     CheckoutLauncher& launcher = *rig.launcher;
     const std::vector<QString>& toasts = rig.toasts;
 
+    // The window's layer of dialogs, where the launcher shows the sale.
+    TempDir dir;
+    const QString path = dir.path() + "/Layer.qml";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nItem {}\n");
+    file.close();
+    QmlHarness harness{QSize(1280, 800)};
+    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path)));
+    KitDialogs dialogs{[&] { return harness.root(); }};
+    launcher.setDialogs(&dialogs);
+
     ASSERT_TRUE(test::waitFor(store.cart.addService(store.cut(), store.staffNamed(store.anna, "Anna"))));
     ASSERT_TRUE(test::waitFor(store.cart.addProduct(store.shampoo())));
     panel.checkout();
@@ -37,16 +50,6 @@ TEST(CheckoutEndToEndScreen, AWalkInPaysCashWithATipOnTheScreenAndTheReceiptRead
         [&] { return launcher.current() && launcher.current()->quoteController().quote() && !launcher.current()->tenderBlocked(); },
         10000));
     CheckoutDialogViewModel& vm = *launcher.current();
-
-    TempDir dir;
-    const QString path = dir.path() + "/Host.qml";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("import QtQuick\nimport Glimmerpad\nItem {\n    required property var launcher\n"
-               "    CheckoutHost { anchors.fill: parent; launcher: parent.launcher }\n}\n");
-    file.close();
-    QmlHarness harness{QSize(1280, 800)};
-    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path), {{"launcher", QVariant::fromValue(&launcher)}}));
     const auto item = [&](const QString& name) { return findVisibleItem(harness.view().contentItem(), name); };
     const auto text = [&] {
         QCoreApplication::processEvents();
@@ -84,6 +87,7 @@ TEST(CheckoutEndToEndScreen, AWalkInPaysCashWithATipOnTheScreenAndTheReceiptRead
     ASSERT_TRUE(ticket);
     harness.click(item("checkoutCompleteDone"));
     ASSERT_TRUE(detail::runEventsUntil([&] { return !panel.busy() && launcher.current() == nullptr; }, 10000));
+    EXPECT_TRUE(detail::runEventsUntil([&] { return item("checkoutDialog") == nullptr; }, 10000)) << "the paid sale's dialog goes";
 
     // On the primary: the ticket is completed by Anna with one cash payment of what was due.
     EXPECT_EQ(store.text("SELECT status FROM tickets WHERE id = ?", {*ticket}), "completed");

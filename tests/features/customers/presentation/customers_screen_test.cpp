@@ -42,6 +42,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -269,6 +270,23 @@ TEST(CustomersScreen, ListsTheDemonstrationCustomersOpensOneAndShowsANewNote) {
     harness.click(test::findVisibleItem(root, QStringLiteral("customersExportButton")));
     ASSERT_TRUE(dialogShown(root, "customersExportDrawer"));
     shotScreenLooks(harness, QStringLiteral("customers_export_drawer"));
+    {
+        // The wheel over the drawer, its panel or the dimmed list beside it, leaves the list where it is.
+        QQuickItem* list = test::findVisibleItem(root, vm->listKey());
+        ASSERT_NE(list, nullptr);
+        ASSERT_GT(list->property("contentHeight").toReal(), list->height()) << "a list that could scroll";
+        const qreal before = list->property("contentY").toReal();
+        QQuickItem* panel = test::findVisibleItem(root, QStringLiteral("customersSideDrawer"));
+        const QPointF overList = list->mapToScene(QPointF(list->width() / 4, list->height() / 2));
+        const QPointF overPanel = panel->mapToScene(QPointF(panel->width() / 2, panel->height() / 2));
+        for (const QPointF at : {overList, overPanel}) {
+            QWheelEvent wheel(at, harness.view().mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -360), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&harness.view(), &wheel);
+        }
+        ASSERT_TRUE(harness.waitForFrame());
+        EXPECT_EQ(list->property("contentY").toReal(), before);
+    }
     QMetaObject::invokeMethod(test::findVisibleItem(root, QStringLiteral("customersExportDrawer")), "close");
     ASSERT_TRUE(dialogGone(root, "customersExportDrawer"));
     vm->setQuery(QStringLiteral("nobody at all"));

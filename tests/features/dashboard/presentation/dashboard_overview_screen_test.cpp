@@ -290,6 +290,43 @@ TEST(DashboardOverview, PriorityStartsAndTheStaffSectionFollowTheRights) {
     harness.shotEveryLook(QStringLiteral("dashboard_overview_no_staff_section"));
 }
 
+TEST(DashboardOverview, AMemberWhoMayNotReadReportsSeesTheRestAndIsNeverAskedForThem) {
+    DashFakeDashboard d;
+    d.session.signIn({Permission::accessAppointments, Permission::viewStaffStatus});
+    d.answers->appointments = std::vector<appointment::AppointmentDto>{};
+    d.answers->staff = std::vector<checkin::StaffStatusEntry>{dashStatusEntry(1, checkin::StaffStatus::busy)};
+    d.answers->customers = reports::CustomerAnalytics{};
+    d.answers->revenue = true;
+    int reportReads = 0;
+    DashboardOverviewPorts p = d.ports();
+    const auto revenue = p.kpiSources.revenue;
+    const auto analytics = p.kpiSources.customerAnalytics;
+    p.kpiSources.revenue = [&reportReads, revenue](QString key) { ++reportReads; return revenue(std::move(key)); };
+    p.kpiSources.customerAnalytics = [&reportReads, analytics](QString key) {
+        ++reportReads;
+        return analytics(std::move(key));
+    };
+    p.kpiSources.mayReadReports = [&d] { return d.session.canWithElevation(Permission::accessReports); };
+    DashboardOverviewViewModel vm(p);
+    ASSERT_TRUE(dashSettled(vm));
+    const auto keys = [&vm] {
+        QStringList out;
+        for (const QVariant& card : vm.kpiCards())
+            out << card.toMap().value("key").toString();
+        return out;
+    };
+    EXPECT_EQ(reportReads, 0) << "no read that would ask for a manager's PIN";
+    EXPECT_EQ(vm.pulseState(), DashboardOverviewViewModel::Figures);
+    EXPECT_EQ(keys(), (QStringList{"arrived", "occupancy"})) << "no New Clients card for figures it may not read";
+    EXPECT_TRUE(d.rig.events.empty()) << "a figure left unread is no failure";
+
+    // Signed in as a manager, the next refresh reads them and shows the card.
+    d.session.signIn({Permission::accessReports, Permission::viewStaffStatus});
+    vm.refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return reportReads == 3 && vm.pulseState() == DashboardOverviewViewModel::Figures; }));
+    ASSERT_TRUE(test::waitUntil([&] { return keys().contains("newClients"); }));
+}
+
 TEST(DashboardOverview, ShowsTheSkeletonAndTheErrorState) {
     DashFakeDashboard d;
     auto* vm = new DashboardOverviewViewModel(d.ports());

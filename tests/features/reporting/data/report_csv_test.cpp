@@ -96,7 +96,20 @@ TEST(ReportCsv, PaymentsNameAStoreTenderByItsOwnName) {
     const QStringList out = lines(buildPaymentsCsv(AppLanguage::English, {custom, cash}));
     ASSERT_EQ(out.size(), 3);
     EXPECT_EQ(out[1], QStringLiteral("Venmo,45.00,3,0.00,0,45.00,25.0"));
-    EXPECT_EQ(out[2], QStringLiteral("cash,1.00,1,0.50,1,0.50,75.0"));
+    EXPECT_EQ(out[2], QStringLiteral("Cash,1.00,1,0.50,1,0.50,75.0")) << "a method by its name, not its code";
+    struct Case {
+        AppLanguage language;
+        const char* header;
+        const char* card;
+    };
+    for (const Case& c : {Case{AppLanguage::TraditionalChinese, "方式,銷售,銷售筆數,退款,退款筆數,淨額,佔比", "信用卡"},
+                          Case{AppLanguage::SimplifiedChinese, "方式,销售,销售笔数,退款,退款笔数,净额,占比", "信用卡"}}) {
+        reports::PaymentMethodRow card{"credit_card", 1, Money::fromCents(100), 1.0, Money(), 0, Money::fromCents(100)};
+        const QStringList chinese = lines(buildPaymentsCsv(c.language, {card}));
+        ASSERT_EQ(chinese.size(), 2);
+        EXPECT_EQ(chinese[0], QString::fromUtf8(c.header)) << "each count column named for what it counts";
+        EXPECT_TRUE(chinese[1].startsWith(QString::fromUtf8(c.card) + u',')) << chinese[1].toStdString();
+    }
     reports::LaborCostRow labor;
     labor.staffName = "Ann";
     labor.minutes = 90;

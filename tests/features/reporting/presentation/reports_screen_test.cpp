@@ -525,6 +525,8 @@ TEST(ReportsScreen, TheScreenShowsItsSectionsAndNavigatesInEveryLook) {
     ASSERT_TRUE(scrollTo("forfeitedDepositDetails"));
     EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(root).contains(QStringLiteral("Kept on cancel/no-show")); }));
     EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("4e81d0")));
+    EXPECT_TRUE(test::visibleText(root).contains(QStringLiteral("Refunds and exchanges made in the period")));
+    EXPECT_FALSE(test::visibleText(root).contains(QStringLiteral("createdAt"))) << "no field name reaches the owner";
     harness.shotEveryScript(QStringLiteral("reports_revenue"));
 
     // A preset tap changes the range and its label.

@@ -222,8 +222,19 @@ TEST(StaffScreen, TheAdminAddsMiaThroughTheFormAndHerPinSignsHerIn) {
 
     form->chooseRole(d.roleId("Stylist"));
     form->setPhone("5551234567");
+    // Another member's PIN: refused, and the PIN field says why until it changes.
+    form->setPin("1357");
     d.harness.click(d.item("staffFormSave"));
     ASSERT_TRUE(test::waitUntil([&] { return d.toast.message() != "Please choose a role"; }));
+    EXPECT_EQ(d.toast.message(), "This PIN is already used by another staff member.");
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::visibleText(d.item("staffFormPin")).contains("This PIN is already used by another staff member.");
+    })) << test::visibleText(d.item("staffFormPin")).toStdString();
+    form->setPin("5555");
+    EXPECT_TRUE(form->pinError().isEmpty());
+    EXPECT_FALSE(test::visibleText(d.item("staffFormPin")).contains("already used"));
+    d.harness.click(d.item("staffFormSave"));
+    ASSERT_TRUE(test::waitUntil([&] { return d.toast.message() != "This PIN is already used by another staff member."; }));
     ASSERT_EQ(d.toast.message(), "Staff saved") << (d.rig.events.empty() ? std::string() : d.rig.events[0].message);
     EXPECT_FALSE(d.item("staffFormSave")) << "the form closed";
     EXPECT_EQ(d.rig.count("SELECT COUNT(*) FROM staff s JOIN roles r ON r.id = s.role_id "
@@ -311,6 +322,7 @@ TEST(StaffForm, ChecksItsFieldsBeforeAnythingIsSent) {
             EXPECT_EQ(d.toast.message(), QString(c.toast));
         }
         EXPECT_EQ(form.commissionError(), QString(c.field));
+        EXPECT_EQ(form.pinError(), QString(c.toast).contains("PIN") ? QString(c.toast) : QString()) << "the PIN field marked";
         if (QString(c.toast).isEmpty()) {
             ASSERT_EQ(sent.size(), 1u);
             ASSERT_TRUE(finished);

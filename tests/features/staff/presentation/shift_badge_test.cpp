@@ -89,7 +89,7 @@ struct ShiftBadgeDevice {
         cd.client = [c = client] { return c; };
         cd.clock = [this] { return now; };
         cache = std::make_unique<staff::StaffScheduleCache>(std::move(cd));
-        dialogs.onOpened = [this](QObject* dialog) { shown.emplace_back(dialog); };
+        dialogs.onOpened = [this](QObject* dialog, boot::DialogLayer) { shown.emplace_back(dialog); };
         dialogs.onClosed = [this](QObject* dialog) { std::erase(shown, QPointer<QObject>(dialog)); };
     }
     ~ShiftBadgeDevice() { session->dispose(); }

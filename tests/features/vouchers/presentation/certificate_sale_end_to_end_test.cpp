@@ -55,15 +55,15 @@ TEST(CertificateSaleEndToEnd, SoldFromTheDialogIssuedAtCheckoutAndVoidedThroughT
     store.certificates.to = &certificates;
 
     TempDir dir;
-    const QString path = dir.path() + "/Host.qml";
+    const QString path = dir.path() + "/Layer.qml";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("import QtQuick\nimport Glimmerpad\nItem {\n    required property var launcher\n"
-               "    CheckoutHost { anchors.fill: parent; launcher: parent.launcher }\n}\n");
+    file.write("import QtQuick\nItem {}\n");
     file.close();
     QmlHarness harness{QSize(1280, 800)};
-    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path), {{"launcher", QVariant::fromValue(rig.launcher.get())}}));
+    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path)));
     KitDialogs dialogs{[&] { return harness.root(); }};
+    rig.launcher->setDialogs(&dialogs);
     const auto item = [&](const QString& name) {
         QCoreApplication::processEvents();
         return findVisibleItem(harness.view().contentItem(), name);
