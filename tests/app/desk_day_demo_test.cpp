@@ -194,3 +194,46 @@ TEST(DeskDayDemo, TheCheckoutOffersTheCustomersPackageInTraditionalChinese) {
     })) << deskWindowText(program).toStdString();
     setActiveLanguage(AppLanguage::English);
 }
+
+TEST(DeskDayDemo, AnUnusedGiftCertificateRedeemsItsServiceOnTheMainDevice) {
+    setActiveLanguage(AppLanguage::English);
+    test::BootEnvironment env;
+    test::DemoProgram program(env);
+    checkin::CartVoucher voucher;
+    ASSERT_TRUE(program.start([&](db::AppDatabase& store) {
+        const auto rows = store.select("SELECT id, code, name, CAST(price AS REAL), service_id FROM vouchers WHERE status = 'unused' "
+                                       "ORDER BY id LIMIT 1");
+        if (rows.empty())
+            return;
+        voucher.id = std::get<std::int64_t>(rows[0].at(0));
+        voucher.code = QString::fromStdString(std::get<std::string>(rows[0].at(1)));
+        voucher.name = QString::fromStdString(std::get<std::string>(rows[0].at(2)));
+        voucher.price = Money::fromDollarsChecked(std::get<double>(rows[0].at(3)));
+        voucher.serviceId = std::get<std::int64_t>(rows[0].at(4));
+    }));
+    ASSERT_GT(voucher.id, 0) << "the demonstration store holds an unused gift certificate";
+    ASSERT_TRUE(program.signIn("2468"));
+    ASSERT_TRUE(program.at("/dashboard"));
+    program.shell.router()->go(QStringLiteral("/sales"));
+    ASSERT_TRUE(program.at("/sales"));
+    ASSERT_TRUE(deskTap(program, QStringLiteral("catalogueCard-service-%1").arg(voucher.serviceId)))
+        << deskWindowText(program).toStdString();
+    ASSERT_TRUE(program.item(QStringLiteral("cartRow-0")));
+
+    // The certificate staged on the line: the main device prices the line at nothing and the row
+    // carries no refusal.
+    checkin::CartNotifier* cart = program.shell.root()->context().read(boot::providers::cart);
+    ASSERT_TRUE(test::waitUntil([&] { return !cart->busy(); }));
+    ASSERT_EQ(cart->state()->items.size(), 1u);
+    ASSERT_TRUE(cart->redeemVoucher(cart->state()->items.front().id, voucher));
+    QQuickItem* total = program.item(QStringLiteral("cartTotal"));
+    ASSERT_TRUE(total);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return !cart->busy() && !cart->state()->quoteStale && test::visibleText(total).contains(QStringLiteral("$0.00"));
+    })) << test::visibleText(total).toStdString();
+    EXPECT_FALSE(deskOnWindow(program, QStringLiteral("cartRowIssue-0")) &&
+                 !test::visibleText(deskOnWindow(program, QStringLiteral("cartRowIssue-0"))).isEmpty())
+        << test::visibleText(deskOnWindow(program, QStringLiteral("cartRowIssue-0"))).toStdString();
+    EXPECT_FALSE(deskWindowText(program).contains(QStringLiteral("needs an update"))) << deskWindowText(program).toStdString();
+    program.harness.shot(QStringLiteral("cart-certificate-redeemed-en"));
+}
