@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-tools-dev qt6-l10n-tools
   qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
   qcoro-qt6-dev libssl-dev libsqlite3-dev libsqlitecpp-dev qtkeychain-qt6-dev
-  libboost1.81-dev nlohmann-json3-dev libsimdjson-dev zlib1g-dev libqrencode-dev libxlsxwriter-dev libquazip1-qt6-dev
+  libboost1.81-dev nlohmann-json3-dev libsimdjson-dev zlib1g-dev libqrencode-dev libxlsxwriter-dev
   # QML runtime modules
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript

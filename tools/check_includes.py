@@ -4,6 +4,7 @@ between components (see folder_of), and no two features that include each other,
 layers. All QML files are one module, so a QML file names another folder's type without an import:
 each such use counts as an include of that type's file, under the same rules. No feature includes
 another feature's view-model header: a feature reaches another through its module's published ports.
+The composition root includes no feature's data header: it lists modules, which publish what it reads.
 It reads #include lines and QML type names only and builds nothing, so it runs in about a second.
 
 Usage: check_includes.py [--src DIR] [--graph]
@@ -58,6 +59,9 @@ APP = "app/"
 # router and on the small helpers only, and nothing of the program includes it.
 STANDIN = "standin_cloud/"
 STANDIN_ALLOWED = ["core/network/http/", "core/utils/", STANDIN]
+# The composition root holds the module list and the start order: what it reads of a feature, that
+# feature's module publishes.
+ROOT = "app/boot/composition_root.cpp"
 FEATURE_VIEW_MODEL = re.compile(r"^features/[^/]+/presentation/(?:.*/)?[^/]*_view_model\.h$")
 
 # A QML file's text without its comments and string literals, so that a name in a text or a note is no use.
@@ -128,8 +132,8 @@ def scan_qml(src, edges):
 
 
 def scan(src):
-    """The folder graph, the files that include another feature's view-model, and those of app/ that
-    include any feature's view-model."""
+    """The folder graph, the files that include another feature's view-model, those of app/ that
+    include any feature's view-model (the root's feature data includes among them)."""
     edges = {}   # (from_folder, to_folder) -> first (file, line, include)
     app_view_models = []   # (file, line, include)
     foreign_view_models = []   # (file, line, include)
@@ -148,7 +152,8 @@ def scan(src):
                 line = text.count("\n", 0, m.start()) + 1
                 key = (component_of(rel), folder_of(target))
                 edges.setdefault(key, (rel, line, target))
-                if rel.startswith(APP) and FEATURE_VIEW_MODEL.match(target):
+                if rel.startswith(APP) and (FEATURE_VIEW_MODEL.match(target)
+                                            or (rel == ROOT and FEATURE_DATA.match(target))):
                     app_view_models.append((rel, line, target))
                 elif (FEATURE_VIEW_MODEL.match(target) and rel.startswith("features/")
                       and feature_of(folder_of(rel)) != feature_of(folder_of(target))):
@@ -158,7 +163,10 @@ def scan(src):
 
 
 def app_view_model_faults(includes):
-    return [f"{file}:{line}: layer: app/ may not name the feature's view-model {target} "
+    return [f"{file}:{line}: layer: the composition root lists modules and may not include the feature's data "
+            f"header {target} (the feature's module publishes what the root reads)"
+            if FEATURE_DATA.match(target) else
+            f"{file}:{line}: layer: app/ may not name the feature's view-model {target} "
             "(the feature's module makes its screens)" for file, line, target in includes]
 
 

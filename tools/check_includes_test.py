@@ -48,6 +48,11 @@ PLANTS = [
      "features/ticket/presentation/ticket_screen_view_model.h",
      ["app/boot/composition_root.cpp:",
       "app/ may not name the feature's view-model features/ticket/presentation/ticket_screen_view_model.h"]),
+    # What the root reads of a feature, the feature's module publishes.
+    ("the composition root reaching a feature's data", "app/boot/composition_root.cpp",
+     "features/settings/data/settings_providers.h",
+     ["app/boot/composition_root.cpp:", "the composition root lists modules and may not include the feature's "
+      "data header features/settings/data/settings_providers.h"]),
     ("the application's page host naming a feature's view-model", "app/router/screen_factory.h",
      "features/staff/presentation/pin_screen_view_model.h",
      "app/ may not name the feature's view-model features/staff/presentation/pin_screen_view_model.h"),

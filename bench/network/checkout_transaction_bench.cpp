@@ -5,7 +5,9 @@
 // durable one-row commit on the same store, probed between the checkouts, as "p99_per_commit" (or
 // "max_per_commit"). "commit_p99_ms" (or "commit_max_ms") is the one-row commit's own tail: the disk's
 // spread, which the ratio to the median commit does not take out. "cpu_ms" is the CPU time of the
-// process per checkout (the store thread's included).
+// process per checkout; "floor_cpu_ms" the CPU time of writing the same rows through prepared
+// statements in one transaction that commits (SameRowsFloor, run between the checkouts), and
+// "cpu_per_floor" their ratio (goal: at most 1.5).
 
 #include "support/pipeline_driver.h"
 #include "core/database/app_database.h"
@@ -22,10 +24,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -75,6 +80,103 @@ double processCpuMillis() {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
+
+// The floor of one checkout: the statements that wrote a sample checkout's rows (its triggers'
+// statements left to the triggers), each with the values it had, prepared once and run again in one
+// transaction that commits. Between two runs the rows they added are taken out again (not timed), so
+// that each run writes the same rows into the same tables.
+class SameRowsFloor {
+public:
+    // Starts catching the write statements the store runs.
+    explicit SameRowsFloor(db::AppDatabase& store) : store_(store), handle_(store.connection().database().getHandle()) {
+        for (const auto& row : store_.select("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                             "'sqlite_%' AND sql NOT LIKE '%WITHOUT ROWID%'"))
+            tables_.push_back(std::get<std::string>(row.at(0)));
+        before_ = lastRowids();
+        sqlite3_trace_v2(handle_, SQLITE_TRACE_STMT, &SameRowsFloor::caught, this);
+    }
+    ~SameRowsFloor() {
+        sqlite3_trace_v2(handle_, 0, nullptr, nullptr);
+        for (sqlite3_stmt* s : prepared_)
+            sqlite3_finalize(s);
+    }
+    SameRowsFloor(const SameRowsFloor&) = delete;
+    SameRowsFloor& operator=(const SameRowsFloor&) = delete;
+
+    // Stops catching and prepares what was caught; false when nothing was written.
+    bool prepare() {
+        sqlite3_trace_v2(handle_, 0, nullptr, nullptr);
+        for (const std::string& sql : caught_) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(handle_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+                return false;
+            prepared_.push_back(s);
+        }
+        // The sample's own rows go, so that the first run writes them again as every later one does.
+        takeOutRowsAfter(before_);
+        return !prepared_.empty();
+    }
+    std::size_t statements() const { return prepared_.size(); }
+    const std::string& error() const { return error_; }
+
+    // One run, timed: its CPU time in milliseconds; false when a statement failed.
+    bool run(double& cpuMillis) {
+        const std::vector<std::int64_t> before = lastRowids();
+        const double start = processCpuMillis();
+        bool ok = sqlite3_exec(handle_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (!ok)
+            error_ = sqlite3_errmsg(handle_);
+        for (std::size_t i = 0; ok && i < prepared_.size(); ++i) {
+            const int rc = sqlite3_step(prepared_[i]);
+            ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+            if (!ok)
+                error_ = std::string(sqlite3_errmsg(handle_)) + " in " + caught_[i].substr(0, 160);
+            sqlite3_reset(prepared_[i]);
+        }
+        ok = sqlite3_exec(handle_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        cpuMillis = processCpuMillis() - start;
+        takeOutRowsAfter(before);
+        return ok;
+    }
+
+private:
+    static int caught(unsigned, void* self, void* stmt, void* text) {
+        auto* floor = static_cast<SameRowsFloor*>(self);
+        auto* s = static_cast<sqlite3_stmt*>(stmt);
+        const char* sql = static_cast<const char*>(text);
+        // A trigger's statements come as "-- TRIGGER name"; reads and transaction control are not writes.
+        if (sqlite3_stmt_readonly(s) || (sql && std::strncmp(sql, "--", 2) == 0))
+            return 0;
+        if (char* expanded = sqlite3_expanded_sql(s)) {
+            floor->caught_.emplace_back(expanded);
+            sqlite3_free(expanded);
+        }
+        return 0;
+    }
+    std::vector<std::int64_t> lastRowids() {
+        std::vector<std::int64_t> out;
+        for (const auto& t : tables_)
+            out.push_back(lastRowid(t));
+        return out;
+    }
+    void takeOutRowsAfter(const std::vector<std::int64_t>& before) {
+        for (std::size_t i = 0; i < tables_.size(); ++i)
+            if (lastRowid(tables_[i]) > before[i])
+                store_.execute("DELETE FROM \"" + tables_[i] + "\" WHERE rowid > ?", {before[i]});
+    }
+    std::int64_t lastRowid(const std::string& table) {
+        const auto v = store_.selectValue("SELECT MAX(rowid) FROM \"" + table + "\"");
+        return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
+    }
+
+    db::AppDatabase& store_;
+    sqlite3* handle_;
+    std::vector<std::string> caught_;
+    std::vector<sqlite3_stmt*> prepared_;
+    std::vector<std::string> tables_;
+    std::vector<std::int64_t> before_;
+    std::string error_;
+};
 
 } // namespace
 
@@ -139,6 +241,20 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
                        {"quotedTotal", total}}
             .dump();
 
+    // One more checkout of the same sale, its write statements caught for the floor.
+    const std::int64_t floorTicket = checkoutBenchTicket(store, sale);
+    std::string floorBody = body;
+    floorBody.replace(floorBody.find("BENCH"), 5, "BENCH-" + std::to_string(floorTicket));
+    HttpRequest floorCheckout = request("/api/tickets/" + std::to_string(floorTicket) + "/checkout", floorBody,
+                                        "bench-" + std::to_string(floorTicket));
+    SameRowsFloor floor(store);
+    {
+        if (glimmerpad::bench::handleThroughPipeline(*pipeline, floorCheckout).status != 200 || !floor.prepare()) {
+            state.SkipWithError("the sample checkout for the floor failed");
+            return;
+        }
+    }
+    double floorCpuMillis = 0;
     bench::CommitProbe commits(store);
     std::vector<double> millis;
     double cpuMillis = 0;
@@ -147,6 +263,13 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         commits.probe();
+        double floorCpu = 0;
+        if (!floor.run(floorCpu)) {
+            const std::string failed = "the floor's statements failed: " + floor.error();
+            state.SkipWithError(failed.c_str());
+            return;
+        }
+        floorCpuMillis += floorCpu;
         const std::int64_t ticket = checkoutBenchTicket(store, sale);
         // Card sales are journaled under their merchant order number, one per sale.
         std::string saleBody = body;
@@ -172,6 +295,9 @@ static void BM_CheckoutOf20LinesIn3Legs(benchmark::State& state) {
     const auto tail = bench::reportTail(state, millis, 99);
     state.counters["p50_ms"] = bench::percentileMillis(millis, 50);
     state.counters["cpu_ms"] = cpuMillis / static_cast<double>(state.iterations());
+    state.counters["floor_cpu_ms"] = floorCpuMillis / static_cast<double>(state.iterations());
+    state.counters["cpu_per_floor"] = cpuMillis / floorCpuMillis;
+    state.counters["floor_statements"] = static_cast<double>(floor.statements());
     const auto commit = commits.result();
     state.counters["commit_ms"] = commit.median;
     state.counters["commit_" + commit.tail.name + "_ms"] = commit.tail.millis;

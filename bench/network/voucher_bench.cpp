@@ -96,7 +96,7 @@ std::size_t voucherListSql(db::AppDatabase& store) {
 // The reply of GET /api/vouchers without a filter.
 std::string voucherListReply(db::AppDatabase& store) {
     const auto rows = store.vouchers().select(db::Where::all(), "ORDER BY sold_at DESC, id DESC");
-    return stored_value::enrichedVouchers(store, rows).dump();
+    return stored_value::enrichedVouchersText(store, rows);
 }
 
 } // namespace

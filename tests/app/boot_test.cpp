@@ -1,5 +1,6 @@
 #include "app/boot/boot_role.h"
 #include "app/boot/composition_root.h"
+#include "core/cloud_sync/cloud_sync_worker.h"
 #include "app/boot/providers.h"
 #include "app/router/app_router.h"
 #include "app/router/dialog_host.h"
@@ -159,11 +160,10 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "CloudSyncConfig", "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient",
-        "EgiftService", "CloudSyncStatusNotifier", "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker",
-        "IdempotencyKeyPruner", "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker",
-        "MerchantRequestWorker", "PushService", "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService",
-        "CommandExecutor", "HeartbeatScheduler", "LeaseDemotionService",
+        "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient", "EgiftService",
+        "CloudConfigWorker", "ImportPollWorker", "MerchantRequestLogPruner", "BookingOutboxWorker",
+        "MerchantRequestWorker", "PushService", "EgiftWorker", "BundleUploader", "RosterService", "CommandExecutor",
+        "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();
     // The screens' side, each module's objects under their own names.
@@ -182,20 +182,21 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
             builtDesigned << name;
     EXPECT_EQ(builtDesigned, present);
 
+    // Each module publishes as it is built, so the cloud sync's providers come with the sync module,
+    // after the server's.
     const QStringList overrides = {
         "sharedPreferencesProvider", "databaseProvider", "onboardingCompleteProvider", "deviceIdSyncProvider",
-        "deviceModelSyncProvider", "primaryOwnCertFingerprintProvider", "cloudSyncStatusProvider",
-        "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "pushServiceProvider", "heartbeatSchedulerProvider",
-        "rosterServiceProvider", "lanAuthServiceProvider", "cloudSyncRunOnceProvider", "cloudSyncIsRunningProvider",
-        "cloudSyncBacklogProvider", "obsLoggerProvider", "obsCaptureSwitchProvider", "obsPrimaryCapabilityProvider",
-        "obsMetricsProvider", "errorEventUploaderProvider", "stopServingProvider", "exitProgramServiceProvider",
-        "startServingProvider", "tourSandboxDepsProvider", "tourPrefsProvider", "importServiceProvider",
+        "deviceModelSyncProvider", "primaryOwnCertFingerprintProvider", "pushServiceProvider",
+        "heartbeatSchedulerProvider", "rosterServiceProvider", "lanAuthServiceProvider", "obsLoggerProvider",
+        "obsCaptureSwitchProvider", "obsPrimaryCapabilityProvider", "obsMetricsProvider", "errorEventUploaderProvider",
+        "stopServingProvider", "exitProgramServiceProvider", "startServingProvider", "tourSandboxDepsProvider",
+        "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "cloudSyncRunOnceProvider",
+        "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "tourPrefsProvider", "importServiceProvider",
         "importPollNowProvider",
     };
     const QStringList overridesLacking = {
-        "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "pushServiceProvider",
-        "heartbeatSchedulerProvider", "rosterServiceProvider", "cloudSyncRunOnceProvider", "cloudSyncIsRunningProvider",
-        "cloudSyncBacklogProvider", "importServiceProvider", "importPollNowProvider",
+        "pushServiceProvider", "heartbeatSchedulerProvider", "rosterServiceProvider", "importServiceProvider",
+        "importPollNowProvider",
     };
     QStringList filled, missing;
     for (const QString& name : overrides)
@@ -321,9 +322,12 @@ TEST_F(Boot, OnlyTheExactTextTrueFinishesOnboarding) {
     }
 }
 
-TEST_F(Boot, ASyncAskedForBeforeTheSyncWorkerExistsDidNotRun) {
+TEST_F(Boot, ASyncAskedForOnceStartUpIsDoneStartsAForcedPass) {
     ASSERT_TRUE(start());
-    EXPECT_EQ(root->syncNow(), SyncNowOutcome::starting);
+    EXPECT_EQ(root->syncNow(), SyncNowOutcome::started);
+    auto* worker = root->context().read(boot::providers::cloudSyncWorkerObject);
+    EXPECT_TRUE(worker->isRunning()) << "started, not awaited";
+    EXPECT_TRUE(test::waitUntil([&] { return !worker->isRunning(); }));
 }
 
 // A bell raised on the store thread reaches whoever shows bells once per committed change, on the

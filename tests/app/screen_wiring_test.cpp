@@ -5,9 +5,16 @@
 // a fault.
 
 #include "app/boot/composition_root.h"
+#include "app/boot/providers.h"
 #include "app/router/app_router.h"
+#include "app/router/dialog_host.h"
 #include "app/router/route_table.h"
+#include "app/tour/tour_sandbox_controller.h"
 #include "features/booking/presentation/booking_module.h"
+#include "features/resources/presentation/resources_module.h"
+#include "features/staff/presentation/staff_module.h"
+#include "features/tour/data/tour_sandbox_provider.h"
+#include "features/tour/presentation/tour_module.h"
 #include "boot_fixture.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/ports.h"
@@ -86,6 +93,14 @@ struct PlantedNeeds {
     PlantedPorts ports;
     // Ports a module built once and shares with every page: walked through the pointer.
     std::shared_ptr<const PlantedPorts> shared;
+};
+
+// A dialog on the root's layer that closes when told.
+class DialogOnTheLayer : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void close() { closed = true; }
+    bool closed = false;
 };
 
 std::shared_ptr<const PlantedPorts> filledPorts() {
@@ -220,3 +235,40 @@ TEST_F(ScreenWiringOverTheRoot, TheBookingFormGetsEveryReadFromTheFeatureThatOwn
     const booking::BookingStoreHours hours = c.read(boot::providers::bookingStoreHours);
     EXPECT_TRUE(hours.isOpenAt && hours.use24h) << "settings";
 }
+
+// What the root hands the shell and the tours, and what the settings menu and the booking form read
+// of the features below them, each published by the module that owns it: the real root gives all of
+// it, and the tours' layer reaches the dialog host and the router.
+TEST_F(ScreenWiringOverTheRoot, TheShellTheToursAndTheirReadersGetEveryObjectFromTheModuleThatOwnsIt) {
+    root = std::make_unique<boot::CompositionRoot>(env.environment());
+    ASSERT_TRUE(test::waitFor(root->start(), 30000));
+    const boot::AppContext& c = root->context();
+    EXPECT_TRUE(root->localeNotifier()) << "settings";
+    EXPECT_EQ(root->themeModeState().status, ThemeModeState::Status::Loaded) << "settings";
+    EXPECT_EQ(root->themeModeState().value, ThemeMode::Light) << "the store's theme";
+    EXPECT_TRUE(root->staffSessionModel() && root->shiftBadge()) << "staff";
+    EXPECT_TRUE(root->notifications()) << "notifications";
+    EXPECT_TRUE(root->tours()) << "tour";
+    ASSERT_TRUE(root->tourSandbox()) << "the tours' host";
+    EXPECT_EQ(c.read(boot::providers::tourSandbox), static_cast<tour::TourSandboxPort*>(root->tourSandbox()));
+    EXPECT_TRUE(c.read(boot::providers::tourSandboxDeps)) << "server";
+    EXPECT_TRUE(c.read(boot::providers::resourceQueries)) << "resources, for the settings menu's count";
+    EXPECT_TRUE(c.read(boot::providers::staffSchedule)) << "staff, for the booking form";
+
+    // The tours' layer above every screen: not on screen without a window; its top dialog is the host's.
+    const tour::TourContext layer = c.read(boot::providers::tourRootContext);
+    ASSERT_TRUE(layer.mounted && layer.go && layer.closeTopDialog);
+    EXPECT_FALSE(layer.mounted());
+    QObject overlay;
+    router::DialogHost* host = c.read(boot::providers::dialogHost);
+    host->attach(&overlay);
+    EXPECT_TRUE(layer.mounted());
+    DialogOnTheLayer dialog;
+    host->opened(&dialog);
+    layer.closeTopDialog();
+    EXPECT_TRUE(dialog.closed);
+    EXPECT_EQ(host->openCount(), 0);
+    host->detach(&overlay);
+}
+
+#include "screen_wiring_test.moc"

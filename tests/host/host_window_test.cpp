@@ -262,7 +262,7 @@ TEST(HostProgram, StartsAndKeepsRunningUntilStopped) {
     const QString storePath = QDir(data.path()).filePath(QStringLiteral("glimmerpad.db"));
     ASSERT_TRUE(QFileInfo::exists(storePath));
     SQLite::Database store(storePath.toStdString(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(store.execAndGet("PRAGMA user_version").getInt(), 138);
+    EXPECT_EQ(store.execAndGet("PRAGMA user_version").getInt(), 139);
     EXPECT_EQ(store.execAndGet("SELECT count(*) FROM store_settings WHERE id = 1").getInt(), 1);
 }
 

@@ -14,6 +14,7 @@
 #include "core/utils/timer.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
+#include "shared/ui/cloud_save_notices.h"
 #include "features/tour/presentation/tour_runner.h"
 
 #include <QDir>
@@ -234,6 +235,7 @@ QCoro::Task<> AppShell::start() {
         if (QQmlEngine* engine = qmlEngine(this)) {
             env.toast = AppToast::of(*engine);
             env.localizations = AppLocalizations::of(*engine);
+            env.cloudSaveNotices = CloudSaveNotices::of(*engine);
             env.tourRunner = tour::TourRunner::of(*engine);
         }
         root_ = std::make_unique<CompositionRoot>(std::move(env));

@@ -12,17 +12,14 @@
 #include "app/boot/modules/shell_module.h"
 #include "app/boot/modules/sign_in_module.h"
 #include "app/boot/modules/sync_module.h"
-#include "app/boot/providers.h"
+#include "app/boot/modules/tour_host_module.h"
 #include "app/boot/startup_clock.h"
-#include "app/tour/tour_sandbox_controller.h"
-#include "app/router/dialog_host.h"
 #include "core/admin/demo_sales.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_store.h"
 #include "core/database/upgrade/schema_upgrade.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
-#include "core/network/providers/api_client_provider.h"
 #include "core/network/providers/obs_wiring.h"
 #include "core/network/server/api_server.h"
 #include "core/storage/app_paths.h"
@@ -45,26 +42,21 @@
 #include "features/resources/presentation/resources_module.h"
 #include "features/sales/presentation/sales_module.h"
 #include "features/session/presentation/session_module.h"
-#include "features/settings/data/settings_providers.h"
 #include "features/settings/presentation/appt_calendar_settings_module.h"
 #include "features/settings/presentation/catalogue_module.h"
 #include "features/settings/presentation/menu_import_module.h"
 #include "features/settings/presentation/package_definitions_module.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/settings/presentation/staff_admin_module.h"
-#include "features/staff/data/staff_session_service.h"
-#include "features/notifications/data/notification_center.h"
 #include "shared/platform/platform_registry.h"
 #include "shared/platform/share_sheet.h"
 #include "features/notifications/presentation/notifications_module.h"
-#include "features/tour/data/tour_sandbox_provider.h"
 #include "features/waitlist/presentation/waitlist_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
 #include "features/ticket/presentation/ticket_module.h"
 #include "features/tour/presentation/tour_module.h"
 #include "features/tour/presentation/tour_runner.h"
-#include "shared/boot/shell_navigation.h"
 #include "shared/boot/staff_session_gate.h"
 #include "shared/ui/screen_services.h"
 
@@ -94,26 +86,6 @@ notifications::NotificationChime platformChime(HostBridge* bridge) {
     if (!player)
         return {};
     return [player] { return playChime(player); };
-}
-
-
-// The layer above every screen as the tours reach it: on screen while the root overlay is attached,
-// the router's go with the route's extra data, and the closing of its top dialog.
-tour::TourContext tourRootContext(const AppContext& c) {
-    tour::TourContext root;
-    const QPointer<router::DialogHost> host = c.readOr(providers::dialogHost, static_cast<router::DialogHost*>(nullptr));
-    ShellNavigation* navigation = c.readOr(providers::shellNavigation, static_cast<ShellNavigation*>(nullptr));
-    root.mounted = [host] { return host && host->mounted(); };
-    if (navigation)
-        root.go = [navigation](const QString& route, const QVariantMap& extra) {
-            navigation->go(route, extra.isEmpty() ? QVariant() : QVariant(extra));
-        };
-    // A sale's checkout is one of the host's dialogs: the top one when no other is in view.
-    root.closeTopDialog = [host] {
-        if (host)
-            host->closeTop();
-    };
-    return root;
 }
 
 } // namespace
@@ -151,8 +123,7 @@ RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
 CompositionRoot::CompositionRoot(RootEnvironment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)),
       syncNowSlot_("syncNow", [] { return SyncNowOutcome::starting; }),
-      clientSlot_("apiClient", [] { return std::shared_ptr<network::ApiClient>(); }),
-      bellsChangedSlot_("bellsChanged", [] {}) {
+      clientSlot_("apiClient", [] { return std::shared_ptr<network::ApiClient>(); }) {
     if (!env_.bridge)
         throw std::logic_error("start-up needs the host bridge");
     env_.timers = utils::orEventLoopTimers(std::move(env_.timers));
@@ -235,6 +206,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     context_.override(providers::dataDirectory, dataDirectory_);
     context_.override(providers::cloudTrust, env_.cloudTrust);
     device_->publish(context_);
+    // The one cloud configuration, which every cloud reader built from here on asks.
+    SyncModule::buildConfig(objects_, context_, env_.cloudAddress);
 
     if (env_.serverSettingsError)
         throw std::invalid_argument(env_.serverSettingsError->toStdString());
@@ -261,8 +234,10 @@ QCoro::Task<bool> CompositionRoot::start() {
             },
             Qt::QueuedConnection);
     };
-    si.bellsChanged = bellsChangedSlot_.reader();
     si.cloudAddress = env_.cloudAddress;
+    // The cloud push stands between the local server and its bells in the start-up order.
+    sync_ = &add<SyncModule>();
+    si.afterServer = [this] { sync_->buildPush(context_); };
     server_->build(context_, si);
     ServerModule::ExitInputs exit;
     exit.bridge = env_.bridge;
@@ -271,18 +246,6 @@ QCoro::Task<bool> CompositionRoot::start() {
     exit.stopBackground = [this] { return stopPrimaryBackground(); };
     server_->buildExit(context_, std::move(exit));
     server_->publish(context_);
-    {
-        // A guided tour's second server trusts, and is trusted, as this one.
-        network::ApiServerHost& host = server_->host();
-        auto deps = std::make_shared<tour::TourSandboxDeps>();
-        deps->lanAuth = &host.lanAuth();
-        deps->keypair = &host.keypair();
-        deps->roster = &host.roster();
-        deps->primaryTokens = &host.actionTokens();
-        deps->cert = host.cert();
-        deps->deviceId = host.deviceId();
-        context_.override(providers::tourSandboxDeps, std::shared_ptr<const tour::TourSandboxDeps>(std::move(deps)));
-    }
     mark("server built");
 
     // A primary serves from here on; a request that needs an object built later gets that
@@ -305,11 +268,19 @@ QCoro::Task<bool> CompositionRoot::start() {
     network_->publish(context_);
     NetworkModule* network = network_;
     clientSlot_.fill([network] { return network->client(); });
-    buildTourSandbox();
+    tours_ = &add<TourHostModule>();
+    tours_->buildSandbox(context_);
+    tours_->publish(context_);
 
-    sync_ = &add<SyncModule>();
     sync_->build(context_, env_.server.port);
     sync_->publish(context_);
+    // Saves of the menu and the appointment settings are followed to the cloud on the screens' toast.
+    sync_->buildSaveFeedback(context_, env_.toast, env_.cloudSaveNotices);
+    // The local server's nudge after a write starts a forced pass from here on.
+    syncNowSlot_.fill([sync = sync_] {
+        sync->syncNow();
+        return SyncNowOutcome::started;
+    });
     printing_ = &add<PrintingModule>();
     printing_->build(context_);
     printing_->publish(context_);
@@ -359,18 +330,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<notifications::NotificationsModule>();
     // The guided tours, over the engine's runner and the sample-data store: the program's own
     // sandbox, or the environment's stand-in when it gives one.
-    if (env_.tourSandbox)
-        context_.override(providers::tourSandbox, env_.tourSandbox);
-    context_.override(providers::tourRunner, env_.tourRunner);
-    context_.override(providers::tourRootContext, tourRootContext(context_));
+    tours_->publishRootContext(context_, env_.tourRunner, env_.tourSandbox);
     addFeature<tour::TourModule>();
-    // Every committed change of this primary's bells has the notification centre read at once.
-    if (auto* bells = context_.readOr(providers::notificationRefreshSignal,
-                                      static_cast<notifications::NotificationRefreshSignal*>(nullptr)))
-        onBellsChanged([bells = QPointer<notifications::NotificationRefreshSignal>(bells)] {
-            if (bells)
-                bells->nudge();
-        });
     // The router, once everything it shows is there.
     router_ = &add<RouterModule>();
     router_->build(context_, screenNeeds_);
@@ -391,38 +352,13 @@ QCoro::Task<bool> CompositionRoot::start() {
     co_return true;
 }
 
-void CompositionRoot::buildTourSandbox() {
-    tour::TourSandboxController::Inputs in;
-    device::DeviceRoleNotifier* roles = context_.read(providers::deviceRole);
-    in.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
-    const AppContext* context = &context_;
-    in.deps = [context] {
-        return context->readOr(providers::tourSandboxDeps, std::shared_ptr<const tour::TourSandboxDeps>());
-    };
-    staff::StaffSessionService* session = &signIn_->session();
-    in.session = [session] { return session->current(); };
-    in.real = database();
-    network::ApiClientProvider* api = &network_->providers().apiClientProvider();
-    in.sandboxPort = [api](std::optional<std::uint16_t> port) { api->setSandboxPort(port); };
-    in.logger = obs_->logger();
-    tour::TourSandboxController* sandbox =
-        objects_.keep(std::make_unique<tour::TourSandboxController>(std::move(in)));
-    tourSandbox_ = sandbox;
-    connect(session, &staff::StaffSessionService::sessionChanged, sandbox, [sandbox] { sandbox->sessionChanged(); });
-    context_.override(providers::tourSandboxController, sandbox);
-    context_.override(providers::tourSandbox, static_cast<tour::TourSandboxPort*>(sandbox));
-    context_.override(providers::tourSandboxRunning, std::function<bool()>([guard = QPointer<tour::TourSandboxController>(sandbox)] {
-                          return guard && guard->running();
-                      }));
-}
-
 QCoro::Task<> CompositionRoot::afterSignIn() {
     const std::shared_ptr<bool> alive = alive_;
     // Copies: a prompt given while this one runs does not change the sequence under way.
     const std::function<QCoro::Task<>()> recovery =
         pendingSaleRecoveryPrompt_ ? pendingSaleRecoveryPrompt_ : context_.read(providers::terminalRecoveryPrompt);
     const std::function<QCoro::Task<>()> tour =
-        welcomeTourPrompt_ ? welcomeTourPrompt_ : context_.readOr(providers::welcomeTourPrompt, std::function<QCoro::Task<>()>());
+        welcomeTourPrompt_ ? welcomeTourPrompt_ : context_.read(providers::welcomeTourPrompt);
     if (recovery)
         co_await recovery();
     if (*alive && tour)
@@ -441,9 +377,10 @@ SyncNowOutcome CompositionRoot::syncNow() {
 }
 
 QCoro::Task<> CompositionRoot::stopPrimaryBackground() {
-    // The cloud tick, the push service, the heartbeat and the cloud roster service stop here once
-    // they exist; none of them does yet.
-    co_return;
+    // The cloud tick, and the ticks under way, first. The push service, the heartbeat and the cloud
+    // roster service stop here too once they exist.
+    if (sync_)
+        co_await sync_->stopCloudTick();
 }
 
 void CompositionRoot::onPendingSaleRecoveryPrompt(std::function<QCoro::Task<>()> prompt) {
@@ -518,17 +455,26 @@ platform::ExitProgramService* CompositionRoot::exitService() const {
     return server_ ? server_->exitService() : nullptr;
 }
 
+bool CompositionRoot::featuresBuilt() const {
+    // The router module is built once every feature has published.
+    return router_ != nullptr;
+}
+
 settings::LocaleNotifier* CompositionRoot::localeNotifier() const {
-    return context_.readOr(providers::localeNotifier, static_cast<settings::LocaleNotifier*>(nullptr));
+    return featuresBuilt() ? context_.read(providers::localeNotifier) : nullptr;
 }
 
 ThemeModeState CompositionRoot::themeModeState() const {
     ThemeModeState state;
-    if (settings::SettingsProviders* settings = context_.readOr(providers::settingsProviders, static_cast<settings::SettingsProviders*>(nullptr))) {
+    if (featuresBuilt()) {
         state.status = ThemeModeState::Status::Loaded;
-        state.value = settings->themeMode() == settings::StoreThemeMode::dark ? ThemeMode::Dark : ThemeMode::Light;
+        state.value = context_.read(providers::storeThemeIsDark)() ? ThemeMode::Dark : ThemeMode::Light;
     }
     return state;
+}
+
+tour::TourSandboxController* CompositionRoot::tourSandbox() const {
+    return tours_ ? tours_->sandbox() : nullptr;
 }
 
 std::optional<std::string> CompositionRoot::localeSetting() const {
@@ -544,19 +490,19 @@ staff::StaffSessionService* CompositionRoot::staffSessionService() const {
 }
 
 QObject* CompositionRoot::staffSessionModel() const {
-    return context_.readOr(providers::shellStaffSession, static_cast<QObject*>(nullptr));
+    return featuresBuilt() ? context_.read(providers::shellStaffSession) : nullptr;
 }
 
 QObject* CompositionRoot::shiftBadge() const {
-    return context_.readOr(providers::shellShiftBadge, static_cast<QObject*>(nullptr));
+    return featuresBuilt() ? context_.read(providers::shellShiftBadge) : nullptr;
 }
 
 QObject* CompositionRoot::notifications() const {
-    return context_.readOr(providers::shellNotifications, static_cast<QObject*>(nullptr));
+    return featuresBuilt() ? context_.read(providers::shellNotifications) : nullptr;
 }
 
 QObject* CompositionRoot::tours() const {
-    return context_.readOr(providers::shellTours, static_cast<QObject*>(nullptr));
+    return featuresBuilt() ? context_.read(providers::shellTours) : nullptr;
 }
 
 } // namespace glimmerpad::boot

@@ -27,6 +27,7 @@
 namespace glimmerpad {
 class AppLocalizations;
 class AppToast;
+class CloudSaveNotices;
 class HostBridge;
 class KitDialogs;
 }
@@ -90,6 +91,7 @@ class ServerModule;
 class ShellModule;
 class SignInModule;
 class SyncModule;
+class TourHostModule;
 
 // What a forced cloud push asked for by the server came to.
 enum class SyncNowOutcome {
@@ -125,6 +127,8 @@ struct RootEnvironment {
     // catalogue. None: no toast shows, and texts change language only when next read.
     QPointer<AppToast> toast;
     QPointer<AppLocalizations> localizations;
+    // The engine's notices of saves on their way to the online booking page.
+    QPointer<CloudSaveNotices> cloudSaveNotices;
     // The engine's tour runner, which its overlay shows; none: a tour ends as soon as it starts.
     QPointer<tour::TourRunner> tourRunner;
     // A stand-in for the program's own tour sandbox (tests); none: the program's own. It must
@@ -198,16 +202,13 @@ public:
     // The bell, drawer and toasts of the main scaffold, as the notifications feature published them.
     QObject* notifications() const;
     // The guided tour's sandbox (on every device; it starts only on a primary).
-    tour::TourSandboxController* tourSandbox() const { return tourSandbox_; }
+    tour::TourSandboxController* tourSandbox() const;
     // The top bar's help button and its help centre, as the tour feature published them.
     QObject* tours() const;
 
     // The server's request for a forced cloud push, as the server calls it (from its own thread):
     // "starting" until the sync worker exists.
     SyncNowOutcome syncNow();
-    // Called on this thread after every committed change of the primary's bells; the notification
-    // centre gives it once.
-    void onBellsChanged(std::function<void()> nudge) { bellsChangedSlot_.fill(std::move(nudge)); }
     // The prompts a successful PIN sign-in runs, in this order, before the staff member works: the
     // card terminal's recovery of an operation left pending, then the welcome tour's offer. Each
     // subsystem gives its own once; until then it does nothing.
@@ -230,8 +231,8 @@ private:
     template <class M>
     M& addFeature();
     QCoro::Task<> afterSignIn();
-    // The guided tour's sandbox, over the store, the signed-in member and the API client.
-    void buildTourSandbox();
+    // Whether every feature has published: the shell's objects are read from then on.
+    bool featuresBuilt() const;
 
     RootEnvironment env_;
     QString dataDirectory_;
@@ -245,8 +246,6 @@ private:
     // The late-bound slots.
     LateSlot<SyncNowOutcome()> syncNowSlot_;
     LateSlot<std::shared_ptr<network::ApiClient>()> clientSlot_;
-    // The notification centre reads the bells again when told; it fills this once it exists.
-    LateSlot<void()> bellsChangedSlot_;
     // Not LateSlots: a prompt is a coroutine, and the function that started it must outlive it, so
     // the sign-in keeps its own copy while it awaits.
     std::function<QCoro::Task<>()> pendingSaleRecoveryPrompt_;
@@ -262,10 +261,10 @@ private:
     SignInModule* signIn_ = nullptr;
     NetworkModule* network_ = nullptr;
     SyncModule* sync_ = nullptr;
+    TourHostModule* tours_ = nullptr;
     PrintingModule* printing_ = nullptr;
     ShellModule* shell_ = nullptr;
     RouterModule* router_ = nullptr;
-    tour::TourSandboxController* tourSandbox_ = nullptr;
     bool shutDown_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

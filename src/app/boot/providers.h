@@ -8,11 +8,21 @@
 #include "shared/boot/app_context.h"
 #include "shared/boot/late_slot.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+namespace glimmerpad::cloudsync {
+class CloudSyncScheduler;
+class CloudSyncStatusNotifier;
+class CloudSyncWorker;
+class RestoreInProgress;
+struct CloudTickSteps;
+}
 namespace glimmerpad::network {
 class ActionTokenService;
+class CloudSyncConfig;
 class ApiServerHost;
 class DeviceCertService;
 class DeviceKeypair;
@@ -77,4 +87,16 @@ inline constexpr Provider<tour::TourSandboxController*> tourSandboxController{"t
 // switch to it, and the sync module, built after them, fills it.
 inline constexpr Provider<LateSlot<void(const std::string& primary)>> startEmergencyBuffer{
     "startEmergencyBufferProvider"};
+// The cloud sync: the one configuration every cloud reader asks, the status the screens watch, the
+// worker, the cloud tick's scheduler and its steps, the flag a restore raises, and the worker's
+// lease-lost callback, which the device roles' demotion fills once it exists.
+inline constexpr Provider<std::shared_ptr<network::CloudSyncConfig>> cloudSyncConfig{"cloudSyncConfigProvider"};
+inline constexpr Provider<cloudsync::CloudSyncStatusNotifier*> cloudSyncStatusNotifier{cloudSyncStatus};
+inline constexpr Provider<cloudsync::CloudSyncWorker*> cloudSyncWorkerObject{cloudSyncWorker};
+inline constexpr Provider<cloudsync::CloudSyncScheduler*> cloudSyncSchedulerObject{cloudSyncScheduler};
+// The outbox rows the last count found waiting.
+inline constexpr Provider<std::function<std::int64_t()>> cloudSyncPendingRows{"cloudSyncBacklogProvider"};
+inline constexpr Provider<std::shared_ptr<cloudsync::CloudTickSteps>> cloudTickSteps{"cloudTickStepsProvider"};
+inline constexpr Provider<std::shared_ptr<cloudsync::RestoreInProgress>> restoreInProgress{"restoreInProgressProvider"};
+inline constexpr Provider<LateSlot<void()>> cloudSyncLeaseLost{"cloudSyncLeaseLostProvider"};
 } // namespace glimmerpad::boot::providers

@@ -13,6 +13,7 @@
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/network/server/request_values.h"
+#include "core/network/server/command_identity.h"
 #include "core/network/server/route_deps.h"
 #include "core/observability/obs_logger.h"
 #include "core/pricing/loyalty_redemption.h"
@@ -64,13 +65,13 @@ CheckoutTransactionRoute::CheckoutTransactionRoute(const RouteDeps& deps,
                                                    std::shared_ptr<TicketVoucherService> vouchers,
                                                    SessionSource sessions)
     : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
-      logger_(deps.obsLogger), vouchers_(std::move(vouchers)), sessions_(std::move(sessions)) {
+      logger_(deps.obsLogger), syncNow_(deps.syncNow), vouchers_(std::move(vouchers)), sessions_(std::move(sessions)) {
     if (!vouchers_)
         throw std::logic_error("the checkout needs the certificate service");
 }
 
 void CheckoutTransactionRoute::mount(Router& router) {
-    router.post("/api/tickets/<id>/checkout", [this](HttpRequest& q) {
+    router.post("/api/tickets/<id>/checkout", synced([this](HttpRequest& q) {
         return guarded(q, [&] {
             IdempotentCommandOptions options;
             options.replayApproval = recordedReplayApproval(db_, ReplayApprovalScope::checkout, q.params.at(0));
@@ -78,7 +79,7 @@ void CheckoutTransactionRoute::mount(Router& router) {
             return runIdempotentCommand(
                 db_, tokens_, q, [this](HttpRequest& r) { return checkout(r); }, options);
         });
-    });
+    }, syncNow_));
 }
 
 std::optional<HttpResponse> CheckoutTransactionRoute::checkoutPreflight(const HttpRequest& request,

@@ -48,6 +48,8 @@ private:
     ActionTokenService& tokens_;
     std::function<std::chrono::system_clock::time_point()> clock_;
     std::shared_ptr<obs::ObsLogger> logger_;
+    // Asked after a checkout that went through, so the sale reaches the cloud soon.
+    std::function<void()> syncNow_;
     std::shared_ptr<TicketVoucherService> vouchers_;
     SessionSource sessions_;
 };

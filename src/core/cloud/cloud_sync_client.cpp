@@ -74,7 +74,9 @@ QCoro::Task<CloudSyncBatchResult> CloudSyncClient::postBatch(std::string deviceI
     CloudCall call = callOf("POST", cloudUrl(endpoint, "/v1/sync/batch"), std::move(token));
     call.headers.set("Content-Type", "application/json");
     call.body = batchBody(storeId, deviceId, QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(), rows);
-    const CloudAnswer answer = co_await http->send(std::move(call));
+    // Made in a statement of its own: GCC 12 destroys the temporaries of a co_await expression twice.
+    QCoro::Task<CloudAnswer> sent = http->send(std::move(call));
+    const CloudAnswer answer = co_await std::move(sent);
     CloudSyncBatchResult result;
     if (!answer.answered()) {
         result.offline = isNetworkFailure(answer.failure);
@@ -124,7 +126,9 @@ QCoro::Task<bool> CloudSyncClient::postLateBatch(std::string batchId, std::strin
     CloudCall call = callOf("POST", cloudUrl(endpoint, "/v1/sync/late-batch"), std::move(token));
     call.headers.set("Content-Type", "application/json");
     call.body = batchBody(storeId, deviceId, batchId, rows, std::string("unsynced_on_role_change"));
-    const CloudAnswer answer = co_await http->send(std::move(call));
+    // Made in a statement of its own: GCC 12 destroys the temporaries of a co_await expression twice.
+    QCoro::Task<CloudAnswer> sent = http->send(std::move(call));
+    const CloudAnswer answer = co_await std::move(sent);
     if (!answer.answered() || answer.status != 200)
         co_return false;
     const std::optional<JsonDocument> body = bodyOf(answer);
@@ -138,7 +142,8 @@ QCoro::Task<RestoreRowsPage> CloudSyncClient::getRestoreRows(std::optional<std::
     if (cursor)
         url += "&cursor=" + encoded(*cursor);
     url += "&limit=" + std::to_string(kRestorePageLimit);
-    const CloudAnswer answer = co_await http->send(callOf("GET", std::move(url), std::move(token)));
+    QCoro::Task<CloudAnswer> sent = http->send(callOf("GET", std::move(url), std::move(token)));
+    const CloudAnswer answer = co_await std::move(sent);
     RestoreRowsPage page;
     if (!answer.answered()) {
         page.network = isNetworkFailure(answer.failure);

@@ -90,41 +90,48 @@ CloudSyncSettings CloudSyncConfig::readNow() const {
     return s;
 }
 
-// Each getter names its read before awaiting it: GCC 12 destroys captured temporaries of a co_await
-// twice.
+// Each getter makes its task in a statement of its own before awaiting it: GCC 12 destroys the
+// temporaries of a co_await expression twice.
 QCoro::Task<bool> CloudSyncConfig::isEnabled() const {
     const auto read = [this](db::AppDatabase&) { return isEnabledNow(); };
-    co_return co_await database_.run(read);
+    auto reading = database_.run(read);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<std::string>> CloudSyncConfig::endpoint() const {
     const auto read = [this](db::AppDatabase&) { return endpointNow(); };
-    co_return co_await database_.run(read);
+    auto reading = database_.run(read);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<std::string>> CloudSyncConfig::token() const {
     const auto read = [this](db::AppDatabase&) { return tokenNow(); };
-    co_return co_await database_.run(read);
+    auto reading = database_.run(read);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<std::string>> CloudSyncConfig::storeId() const {
     const auto read = [this](db::AppDatabase&) { return storeIdNow(); };
-    co_return co_await database_.run(read);
+    auto reading = database_.run(read);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<int> CloudSyncConfig::intervalSeconds() const {
     const auto read = [this](db::AppDatabase&) { return intervalSecondsNow(); };
-    co_return co_await database_.run(read);
+    auto reading = database_.run(read);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<int> CloudSyncConfig::batchSize() const {
     const auto read = [this](db::AppDatabase&) { return batchSizeNow(); };
-    co_return co_await database_.run(read);
+    auto reading = database_.run(read);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<CloudSyncSettings> CloudSyncConfig::read() const {
     const auto read = [this](db::AppDatabase&) { return readNow(); };
-    co_return co_await database_.run(read);
+    auto reading = database_.run(read);
+    co_return co_await std::move(reading);
 }
 
 } // namespace glimmerpad::network

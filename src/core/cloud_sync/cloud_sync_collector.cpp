@@ -178,10 +178,16 @@ nlohmann::ordered_json CloudSyncCollector::buildUpsertEnvelopeRow(std::int64_t c
             break;
         }
     out["changedAt"] = changedAt;
+    bool omits = false;
+    for (const auto& c : spec.columns)
+        omits = omits || c.syncOmit;
+    // The column names are unique: appended as they come, without a lookup each.
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    auto& members = payload.get_ref<nlohmann::ordered_json::object_t&>();
+    members.reserve(row.size());
     for (const auto& [name, value] : row)
-        if (!isOmitted(spec, name))
-            payload[name] = value;
+        if (!omits || !isOmitted(spec, name))
+            members.Container::emplace_back(name, value);
     out["payload"] = std::move(payload);
     return out;
 }

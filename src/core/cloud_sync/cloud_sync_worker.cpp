@@ -23,6 +23,17 @@ namespace glimmerpad::cloudsync {
 
 namespace {
 
+// The table and key of a row sent, "unknown" where the row has none.
+struct RowKey {
+    std::string table;
+    std::string pk;
+};
+
+std::string textMember(const nlohmann::ordered_json& row, const char* key) {
+    const auto it = row.find(key);
+    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string("unknown");
+}
+
 // What the store thread hands back after an acknowledged batch.
 struct SettleOutcome {
     std::size_t deleted = 0;
@@ -46,7 +57,8 @@ void reportWarning(const std::shared_ptr<obs::ObsLogger>& logger, std::string me
 } // namespace
 
 CloudSyncWorker::CloudSyncWorker(CloudSyncWorkerInputs inputs)
-    : in_(std::move(inputs)), collector_(*in_.database), quarantine_(*in_.database, in_.logger) {}
+    : in_(std::move(inputs)), collector_(std::make_shared<CloudSyncCollector>(*in_.database)),
+      quarantine_(std::make_shared<SyncQuarantineStore>(*in_.database, in_.logger)) {}
 
 CloudSyncWorker::~CloudSyncWorker() {
     *alive_ = false;
@@ -98,7 +110,8 @@ QCoro::Task<bool> CloudSyncWorker::pass(bool force) {
         auto step = in_.rebookingCheckpoint;
         const auto checkpoint = [step, seconds](db::AppDatabase& db) { step(db, seconds); };
         try {
-            co_await database.run(checkpoint);
+            auto checking = database.run(checkpoint);
+            co_await std::move(checking);
             checkpointFailureReported_ = false;
         } catch (...) {
             if (!*alive)
@@ -128,7 +141,8 @@ QCoro::Task<bool> CloudSyncWorker::pass(bool force) {
         if (!*alive)
             co_return false;
     }
-    co_await activateRebookingCapture(storeId);
+    QCoro::Task<> activation = activateRebookingCapture(storeId);
+    co_await std::move(activation);
     if (!*alive)
         co_return false;
 
@@ -137,11 +151,12 @@ QCoro::Task<bool> CloudSyncWorker::pass(bool force) {
         std::int64_t pending;
         std::map<std::string, int> unresolved;
     };
-    const auto prepare = [this](db::AppDatabase&) {
-        collector_.coalesce();
-        return Start{collector_.outboxCount(), quarantine_.unresolvedByTable()};
+    const auto prepare = [collector = collector_, quarantine = quarantine_](db::AppDatabase&) {
+        collector->coalesce();
+        return Start{collector->outboxCount(), quarantine->unresolvedByTable()};
     };
-    const Start start = co_await database.run(prepare);
+    auto starting = database.run(prepare);
+    const Start start = co_await std::move(starting);
     if (!*alive)
         co_return false;
     in_.status->setPending(start.pending);
@@ -149,7 +164,10 @@ QCoro::Task<bool> CloudSyncWorker::pass(bool force) {
 
     if (!force && in_.status->isBackingOff(now()))
         co_return false;
-    const bool online = in_.isOnline ? co_await in_.isOnline() : true;
+    // Not in a conditional expression: GCC 12 mishandles a co_await inside one.
+    bool online = true;
+    if (in_.isOnline)
+        online = co_await in_.isOnline();
     if (!*alive)
         co_return false;
     if (!online) {
@@ -159,7 +177,9 @@ QCoro::Task<bool> CloudSyncWorker::pass(bool force) {
     }
     in_.status->clearOffline();
 
-    std::optional<std::string> token = in_.tokenSource ? co_await in_.tokenSource() : std::nullopt;
+    std::optional<std::string> token;
+    if (in_.tokenSource)
+        token = co_await in_.tokenSource();
     if (!*alive)
         co_return false;
     if (!token || token->empty())
@@ -169,8 +189,9 @@ QCoro::Task<bool> CloudSyncWorker::pass(bool force) {
     bool result = false;
 
     for (int round = 0; round < kMaxRounds; ++round) {
-        const auto collect = [this, limit](db::AppDatabase&) { return collector_.collectBatch(limit); };
-        CloudSyncBatch batch = co_await database.run(collect);
+        const auto collect = [collector = collector_, limit](db::AppDatabase&) { return collector->collectBatch(limit); };
+        auto collecting = database.run(collect);
+        CloudSyncBatch batch = co_await std::move(collecting);
         if (!*alive)
             co_return false;
         if (batch.seqs.empty()) {
@@ -178,19 +199,28 @@ QCoro::Task<bool> CloudSyncWorker::pass(bool force) {
             break;
         }
         if (batch.rows.empty()) {
-            const auto drop = [this, seqs = batch.seqs](db::AppDatabase&) {
-                collector_.deleteSeqs(seqs);
-                return collector_.outboxCount();
+            const auto drop = [collector = collector_, seqs = batch.seqs](db::AppDatabase&) {
+                collector->deleteSeqs(seqs);
+                return collector->outboxCount();
             };
-            const std::int64_t left = co_await database.run(drop);
+            auto dropping = database.run(drop);
+            const std::int64_t left = co_await std::move(dropping);
             if (!*alive)
                 co_return false;
             in_.status->setPending(left);
             continue;
         }
 
-        const network::CloudSyncBatchResult answer =
-            co_await in_.client->postBatch(in_.deviceId, endpoint, batch.rows, storeId, token);
+        // What settling needs of each row; the rows themselves go to the client.
+        std::unordered_map<std::int64_t, RowKey> keys;
+        keys.reserve(batch.rows.size());
+        for (const auto& row : batch.rows)
+            keys.emplace(row["seq"].get<std::int64_t>(), RowKey{textMember(row, "table"), textMember(row, "pk")});
+        // The call is made in a statement of its own: GCC 12 destroys the temporaries of a co_await
+        // expression twice.
+        QCoro::Task<network::CloudSyncBatchResult> post =
+            in_.client->postBatch(in_.deviceId, endpoint, std::move(batch.rows), storeId, token);
+        const network::CloudSyncBatchResult answer = co_await std::move(post);
         if (!*alive)
             co_return false;
         if (answer.offline) {
@@ -251,53 +281,44 @@ QCoro::Task<bool> CloudSyncWorker::pass(bool force) {
         if (!newRefusals.empty() && in_.bridge)
             in_.bridge->onRowsRejected(newRefusals);
 
-        const auto settle = [this, &batch, &answer, &newRefusals](db::AppDatabase& db) {
-            std::unordered_map<std::int64_t, const nlohmann::ordered_json*> rowBySeq;
-            for (const auto& row : batch.rows)
-                rowBySeq.emplace(row["seq"].get<std::int64_t>(), &row);
-            const auto member = [](const nlohmann::ordered_json* row, const char* key) {
-                if (row) {
-                    const auto it = row->find(key);
-                    if (it != row->end() && it->is_string())
-                        return it->get<std::string>();
-                }
-                return std::string("unknown");
-            };
+        // Copies for the store thread's step: it may outlive this pass.
+        auto settle = [collector = collector_, quarantine = quarantine_, seqs = std::move(batch.seqs),
+                       keys = std::move(keys), rejected = answer.rejected, newRefusals](db::AppDatabase& db) {
             std::vector<std::int64_t> accepted;
             std::vector<std::pair<std::string, std::string>> acceptedRows;
-            for (const std::int64_t seq : batch.seqs) {
-                if (answer.rejected.count(seq))
+            for (const std::int64_t seq : seqs) {
+                if (rejected.count(seq))
                     continue;
                 accepted.push_back(seq);
-                if (const auto it = rowBySeq.find(seq); it != rowBySeq.end())
-                    acceptedRows.emplace_back(member(it->second, "table"), member(it->second, "pk"));
+                if (const auto it = keys.find(seq); it != keys.end())
+                    acceptedRows.emplace_back(it->second.table, it->second.pk);
             }
             SettleOutcome out;
             db.transaction([&] {
-                quarantine_.clearAll(acceptedRows);
+                quarantine->clearAll(acceptedRows);
                 std::vector<std::int64_t> quarantined;
                 for (const auto& [seq, reason] : newRefusals) {
-                    const auto it = rowBySeq.find(seq);
-                    const nlohmann::ordered_json* row = it == rowBySeq.end() ? nullptr : it->second;
-                    const std::string table = member(row, "table");
-                    const std::string pk = member(row, "pk");
-                    if (quarantine_.recordRejection(table, pk)) {
+                    const auto it = keys.find(seq);
+                    const std::string table = it == keys.end() ? std::string("unknown") : it->second.table;
+                    const std::string pk = it == keys.end() ? std::string("unknown") : it->second.pk;
+                    if (quarantine->recordRejection(table, pk)) {
                         quarantined.push_back(seq);
-                        quarantine_.recordQuarantined(reason, pk, seq, table);
-                        quarantine_.clear(table, pk);
+                        quarantine->recordQuarantined(reason, pk, seq, table);
+                        quarantine->clear(table, pk);
                     }
                 }
-                quarantine_.resolve(acceptedRows);
-                out.unresolved = quarantine_.unresolvedByTable();
+                quarantine->resolve(acceptedRows);
+                out.unresolved = quarantine->unresolvedByTable();
                 std::vector<std::int64_t> gone = accepted;
                 gone.insert(gone.end(), quarantined.begin(), quarantined.end());
-                collector_.deleteSeqs(gone);
+                collector->deleteSeqs(gone);
                 out.deleted = gone.size();
             });
-            out.outboxCount = collector_.outboxCount();
+            out.outboxCount = collector->outboxCount();
             return out;
         };
-        const SettleOutcome settled = co_await database.run(settle);
+        auto settling = database.run(std::move(settle));
+        const SettleOutcome settled = co_await std::move(settling);
         if (!*alive)
             co_return false;
         in_.status->setRejectedRows(settled.unresolved);
@@ -313,7 +334,7 @@ QCoro::Task<bool> CloudSyncWorker::pass(bool force) {
             in_.bridge->onBacklog(settled.outboxCount);
         }
         result = true;
-        qCDebug(lcSync) << "[CloudSyncWorker] pushed" << batch.rows.size() << "rows," << settled.outboxCount << "left";
+        qCDebug(lcSync) << "[CloudSyncWorker] pushed a batch," << settled.outboxCount << "left";
         if (settled.outboxCount == 0)
             break;
     }
@@ -334,7 +355,8 @@ QCoro::Task<> CloudSyncWorker::activateRebookingCapture(std::string storeId) {
         step(db, seconds, storeId);
     };
     try {
-        co_await in_.database->run(activate);
+        auto activating = in_.database->run(activate);
+        co_await std::move(activating);
         if (*alive)
             activationFailureReported_ = false;
     } catch (...) {

@@ -85,8 +85,9 @@ private:
     std::int64_t now() const;
 
     CloudSyncWorkerInputs in_;
-    CloudSyncCollector collector_;
-    SyncQuarantineStore quarantine_;
+    // Shared with the store thread's steps, which may still run after the worker is gone.
+    std::shared_ptr<CloudSyncCollector> collector_;
+    std::shared_ptr<SyncQuarantineStore> quarantine_;
     // Ends the work of a pass still awaiting when the worker goes.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool running_ = false;

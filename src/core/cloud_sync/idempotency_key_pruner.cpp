@@ -33,7 +33,8 @@ QCoro::Task<> IdempotencyKeyPruner::runOnce() {
     lastRun_ = now;
     const std::int64_t cutoff = now - kMaxAgeSeconds;
     const auto prune = [cutoff](db::AppDatabase& db) { return pruneOlderThan(db, cutoff); };
-    co_await database_.run(prune);
+    auto pruning = database_.run(prune);
+    co_await std::move(pruning);
 }
 
 } // namespace glimmerpad::cloudsync

@@ -36,7 +36,7 @@ private:
 // routine, the open-time installation, then the schema version) runs once, on the first statement.
 class AppDatabase : public GeneratedDatabase {
 public:
-    static constexpr int kSchemaVersion = 138;
+    static constexpr int kSchemaVersion = 139;
     static constexpr const char* kFileName = "glimmerpad.db";
     // A store file keeps its commits in a write-ahead log beside it, synced on every commit. Once the
     // log holds this many pages, they are copied into the store file by a thread and connection of

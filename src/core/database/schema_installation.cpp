@@ -2,7 +2,11 @@
 
 namespace glimmerpad::db::schema {
 
-const char* const kSupportingIndexes[13] = {
+// Every ticket read numbers its sessions among the sessions of their business date.
+const char* const kBusinessSessionsDateIndex =
+    "CREATE INDEX IF NOT EXISTS idx_business_sessions_business_date ON business_sessions(business_date)";
+
+const char* const kSupportingIndexes[14] = {
     "CREATE INDEX IF NOT EXISTS idx_audit_log_entity ON audit_log(entity_type, entity_id)",
     "CREATE INDEX IF NOT EXISTS idx_customer_notes_customer ON customer_notes(customer_id, deleted_at)",
     "CREATE INDEX IF NOT EXISTS idx_refunds_order_id ON refunds(order_id)",
@@ -17,7 +21,9 @@ const char* const kSupportingIndexes[13] = {
     "CREATE INDEX IF NOT EXISTS idx_staff_assignments_ticket_service_id ON staff_assignments(ticket_service_id)",
     "CREATE INDEX IF NOT EXISTS idx_idempotency_keys_created_at ON idempotency_keys(created_at) "
     "WHERE response_json IS NOT NULL",
+    kBusinessSessionsDateIndex,
 };
+
 
 const DataInvariant kDataInvariants[9] = {
     {"ux_business_sessions_one_open",

@@ -13,7 +13,9 @@
 namespace glimmerpad::db::schema {
 
 // Created with a new file, in this order.
-extern const char* const kSupportingIndexes[13];
+extern const char* const kSupportingIndexes[14];
+// Sessions by their business date (a new file has it among the supporting indexes; upgrade step 139).
+extern const char* const kBusinessSessionsDateIndex;
 
 struct DataInvariant {
     const char* name;

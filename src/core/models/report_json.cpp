@@ -1,6 +1,7 @@
 #include "core/models/report_json.h"
 
 #include "core/models/json_read.h"
+#include "core/utils/local_times.h"
 
 #include <QDateTime>
 
@@ -160,9 +161,7 @@ CategorySalesRow readCategorySalesRow(JsonView b) {
 } // namespace
 
 std::string isoLocalText(InstantMs at) {
-    return QDateTime::fromMSecsSinceEpoch(at, Qt::LocalTime)
-        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))
-        .toStdString();
+    return utils::LocalTimes::recent().isoText(at);
 }
 
 OrderedJson toJson(const RevenueSummary& v) {

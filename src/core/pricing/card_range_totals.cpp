@@ -5,8 +5,7 @@ namespace glimmerpad::pricing {
 CardRangeTotals cardRangeTotals(const std::vector<CardJournalRow>& rows, QDate from, QDate to) {
     CardRangeTotals totals;
     for (const auto& row : rows) {
-        const QDate day = row.createdAt.toLocalTime().date();
-        if (day < from || day > to) {
+        if (row.createdOn < from || row.createdOn > to) {
             continue;
         }
         ++totals.count;

@@ -5,7 +5,6 @@
 #include "core/utils/money.h"
 
 #include <QDate>
-#include <QDateTime>
 
 #include <cstdint>
 #include <string>
@@ -15,7 +14,7 @@ namespace glimmerpad::pricing {
 
 struct CardJournalRow {
     Money amount;
-    QDateTime createdAt;
+    QDate createdOn;       // the local day it was made
     std::string transType; // "sale", "void", "refund", ...
 };
 

@@ -16,6 +16,7 @@
 #include "core/sales/card_sale_reversals.h"
 #include "core/sales/ticket_hydration.h"
 #include "core/staff/staff_records.h"
+#include "core/utils/local_times.h"
 #include "core/utils/calendar_days.h"
 #include "core/utils/json_sink.h"
 
@@ -312,8 +313,9 @@ HttpResponse CardTransactionHandler::list(HttpRequest& request) {
     if (from && to) {
         std::vector<pricing::CardJournalRow> journal;
         journal.reserve(rows.size());
+        const utils::LocalTimes local;
         for (const auto& row : rows)
-            journal.push_back({row.amount, row.createdAt.toLocalTime(), row.transType});
+            journal.push_back({row.amount, local.dateOf(row.createdAt.msSinceEpoch()), row.transType});
         const auto range = pricing::cardRangeTotals(journal, from->date(), to->date());
         w.key("rangeSummary");
         w.beginObject();

@@ -250,9 +250,12 @@ std::vector<HydratedTicket> hydrateBatch(db::AppDatabase& db, const std::vector<
         mergedSessions[t.id] = t.sessionId;
     }
     Ids sessionIds = hydrationDistinct(tickets, [](const db::Ticket& t) { return t.sessionId; });
-    for (const auto& [id, session] : mergedSessions)
-        if (session && std::find(sessionIds.begin(), sessionIds.end(), *session) == sessionIds.end())
-            sessionIds.push_back(*session);
+    {
+        std::unordered_set<std::int64_t> seen(sessionIds.begin(), sessionIds.end());
+        for (const auto& [id, session] : mergedSessions)
+            if (session && seen.insert(*session).second)
+                sessionIds.push_back(*session);
+    }
     const std::map<std::int64_t, std::int64_t> sessionNumbers = sessionNumbersOnTheirDate(db, sessionIds);
     const auto sessionNumberOf = [&sessionNumbers](std::optional<std::int64_t> session) -> std::optional<std::int64_t> {
         if (!session)
@@ -434,14 +437,13 @@ std::map<std::int64_t, std::int64_t> sessionNumbersOnTheirDate(db::AppDatabase& 
     std::map<std::int64_t, std::int64_t> out;
     if (sessionIds.empty())
         return out;
-    std::vector<std::string> dates;
-    for (const auto& s : db.businessSessions().select(inIds("id", sessionIds)))
-        if (std::find(dates.begin(), dates.end(), s.businessDate) == dates.end())
-            dates.push_back(s.businessDate);
-    if (dates.empty())
-        return out;
+    // One statement: every session on the dates of the asked ones (found through the date index).
+    const db::Where asked = inIds("id", sessionIds);
+    const db::Where sameDates("business_date IN (SELECT business_date FROM business_sessions WHERE " +
+                                  asked.condition() + ")",
+                              asked.binds());
     std::map<std::string, std::vector<std::int64_t>> byDate;
-    for (const auto& s : db.businessSessions().select(inTexts("business_date", dates), "ORDER BY opened_at ASC, id ASC"))
+    for (const auto& s : db.businessSessions().select(sameDates, "ORDER BY opened_at ASC, id ASC"))
         byDate[s.businessDate].push_back(s.id);
     for (const auto& [date, ids] : byDate)
         if (ids.size() > 1)

@@ -8,6 +8,7 @@
 #include "core/database/tables/tickets_table.h"
 #include "core/database/tables/tip_allocations_table.h"
 #include "core/database/tables/vouchers_table.h"
+#include "core/utils/local_times.h"
 
 #include <QDateTime>
 
@@ -20,7 +21,7 @@ namespace {
 using OJson = nlohmann::ordered_json;
 
 std::string tipLocalIso(const db::DateTime& at) {
-    return at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString();
+    return utils::LocalTimes::recent().isoText(at.msSinceEpoch());
 }
 
 template <class T> OJson tipOptional(const std::optional<T>& v) {

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/network/server/local_time_text.h"
+#include "core/utils/json_sink.h"
 
 #include <charconv>
 
@@ -10,10 +11,6 @@ namespace glimmerpad::stored_value {
 namespace {
 
 using ojson = nlohmann::ordered_json;
-
-ojson voucherLinesOptionalText(const std::optional<std::string>& text) {
-    return text ? ojson(*text) : ojson(nullptr);
-}
 
 ojson voucherLinesOptionalMoney(const std::optional<Money>& money) {
     return money ? ojson(money->dollars()) : ojson(nullptr);
@@ -26,25 +23,11 @@ std::optional<db::Voucher> liveVoucherByCode(db::AppDatabase& db, const std::str
 }
 
 ojson voucherToJson(const db::Voucher& v) {
-    return ojson{{"id", v.id},
-                 {"code", v.code},
-                 {"packageId", v.packageId},
-                 {"serviceId", v.serviceId},
-                 {"name", v.name},
-                 {"redemptionBase", voucherLinesOptionalMoney(v.redemptionBase)},
-                 {"price", v.price.dollars()},
-                 {"tax", v.tax.dollars()},
-                 {"taxExempt", v.taxExempt},
-                 {"ticketId", v.ticketId},
-                 {"sellerStaffId", v.sellerStaffId ? ojson(*v.sellerStaffId) : ojson(nullptr)},
-                 {"presentedBy", voucherLinesOptionalText(v.presentedBy)},
-                 {"recipientName", voucherLinesOptionalText(v.recipientName)},
-                 {"recipientPhone", voucherLinesOptionalText(v.recipientPhone)},
-                 {"status", v.status},
-                 {"redeemedTicketServiceId",
-                  v.redeemedTicketServiceId ? ojson(*v.redeemedTicketServiceId) : ojson(nullptr)},
-                 {"redeemedAt", v.redeemedAt ? ojson(network::isoLocalText(*v.redeemedAt)) : ojson(nullptr)},
-                 {"soldAt", network::isoLocalText(v.soldAt)}};
+    utils::JsonDomSink w;
+    w.beginObject(18);
+    writeVoucherMembers(w, v);
+    w.endObject();
+    return w.take();
 }
 
 ojson voucherPublicJson(const db::Voucher& v) {

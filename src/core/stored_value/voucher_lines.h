@@ -8,6 +8,7 @@
 #include "core/database/tables/ticket_packages_table.h"
 #include "core/database/tables/ticket_vouchers_table.h"
 #include "core/database/tables/vouchers_table.h"
+#include "core/network/server/local_time_text.h"
 #include "core/utils/money.h"
 
 #include <nlohmann/json.hpp>
@@ -29,6 +30,31 @@ std::optional<db::Voucher> liveVoucherByCode(db::AppDatabase& db, const std::str
 
 // Every member of a certificate but its commission terms, its line and its session.
 nlohmann::ordered_json voucherToJson(const db::Voucher& voucher);
+// The same members, into the object open on either end of a JSON sink (utils/json_sink.h).
+template <class Sink> void writeVoucherMembers(Sink& w, const db::Voucher& v) {
+    w.member("id", v.id);
+    w.member("code", v.code);
+    w.member("packageId", v.packageId);
+    w.member("serviceId", v.serviceId);
+    w.member("name", v.name);
+    w.member("redemptionBase", v.redemptionBase);
+    w.member("price", v.price);
+    w.member("tax", v.tax);
+    w.member("taxExempt", v.taxExempt);
+    w.member("ticketId", v.ticketId);
+    w.member("sellerStaffId", v.sellerStaffId);
+    w.member("presentedBy", v.presentedBy);
+    w.member("recipientName", v.recipientName);
+    w.member("recipientPhone", v.recipientPhone);
+    w.member("status", v.status);
+    w.member("redeemedTicketServiceId", v.redeemedTicketServiceId);
+    w.key("redeemedAt");
+    if (v.redeemedAt)
+        w.value(network::isoLocalText(*v.redeemedAt));
+    else
+        w.value(nullptr);
+    w.member("soldAt", network::isoLocalText(v.soldAt));
+}
 // What a lookup by serial may show: no seller, no recipient texts, no redemption.
 nlohmann::ordered_json voucherPublicJson(const db::Voucher& voucher);
 

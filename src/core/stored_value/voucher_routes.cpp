@@ -22,6 +22,7 @@
 #include "core/stored_value/voucher_lines.h"
 #include "core/stored_value/voucher_refund.h"
 #include "core/utils/calendar_days.h"
+#include "core/utils/json_sink.h"
 #include "core/utils/voucher_serial.h"
 
 #include <QDateTime>
@@ -29,6 +30,8 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <stdexcept>
 
 namespace glimmerpad::stored_value {
@@ -88,19 +91,41 @@ std::optional<QDateTime> voucherRouteDate(const HttpRequest& request, const std:
 
 } // namespace
 
-ojson enrichedVouchers(db::AppDatabase& db, const std::vector<db::Voucher>& vouchers) {
-    ojson out = ojson::array();
+namespace {
+
+// What the list shows of each certificate beside its own row, read for all of them at once.
+struct VoucherListFacts {
+    struct Extra {
+        std::optional<std::int64_t> saleNumber, redeemedTicketId, redeemedNumber;
+        std::optional<std::string> customerName, sellerName;
+    };
+    std::unordered_map<std::int64_t, Extra> extras;
+    std::unordered_map<std::int64_t, std::optional<std::int64_t>> staged; // the open ticket staging it
+    std::unordered_set<std::int64_t> refunded;
+};
+
+std::optional<std::int64_t> voucherFactInt(const db::SqlValue& v) {
+    if (const auto* i = std::get_if<std::int64_t>(&v))
+        return *i;
+    return std::nullopt;
+}
+
+std::optional<std::string> voucherFactText(const db::SqlValue& v) {
+    if (const auto* s = std::get_if<std::string>(&v))
+        return *s;
+    return std::nullopt;
+}
+
+VoucherListFacts readVoucherListFacts(db::AppDatabase& db, const std::vector<db::Voucher>& vouchers) {
+    VoucherListFacts f;
     if (vouchers.empty())
-        return out;
+        return f;
     // The ids are bound as one JSON array, so the reads stay three however many there are.
     nlohmann::json idList = nlohmann::json::array();
     for (const auto& v : vouchers)
         idList.push_back(v.id);
     const std::vector<db::SqlValue> ids{db::SqlValue(idList.dump())};
-    struct Extra {
-        ojson saleNumber, redeemedTicketId, redeemedNumber, customerName, sellerName;
-    };
-    std::map<std::int64_t, Extra> extras;
+    f.extras.reserve(vouchers.size());
     for (const auto& row : db.select(
              "SELECT v.id, st.order_number, rs.ticket_id, rt.order_number, "
              "(SELECT c.name FROM ticket_customers tc JOIN customers c ON c.id = tc.customer_id "
@@ -112,41 +137,70 @@ ojson enrichedVouchers(db::AppDatabase& db, const std::vector<db::Voucher>& vouc
              "LEFT JOIN staff sf ON sf.id = v.seller_staff_id "
              "WHERE v.id IN (SELECT value FROM json_each(?))",
              ids)) {
-        extras[std::get<std::int64_t>(row.at(0))] =
-            Extra{voucherRouteInt(row.at(1)), voucherRouteInt(row.at(2)), voucherRouteInt(row.at(3)),
-                  voucherRouteText(row.at(4)), voucherRouteText(row.at(5))};
+        f.extras[std::get<std::int64_t>(row.at(0))] =
+            VoucherListFacts::Extra{voucherFactInt(row.at(1)), voucherFactInt(row.at(2)), voucherFactInt(row.at(3)),
+                                    voucherFactText(row.at(4)), voucherFactText(row.at(5))};
     }
     // The open ticket that stages each unused certificate: its lowest line that never drew it.
-    std::map<std::int64_t, ojson> staged;
     for (const auto& row : db.select(
              "SELECT s.voucher_id, t.order_number FROM ticket_services s JOIN tickets t ON t.id = s.ticket_id "
              "WHERE s.voucher_id IN (SELECT value FROM json_each(?)) AND t.status IN ('waiting', 'in_service', 'ready') "
              "AND NOT EXISTS (SELECT 1 FROM voucher_transactions x WHERE x.ticket_id = s.ticket_id AND "
              "x.type = 'redeem' AND x.ticket_service_id = s.id AND x.voucher_id = s.voucher_id) ORDER BY s.id",
              ids))
-        staged.emplace(std::get<std::int64_t>(row.at(0)), voucherRouteInt(row.at(1)));
-    std::set<std::int64_t> refunded;
+        f.staged.emplace(std::get<std::int64_t>(row.at(0)), voucherFactInt(row.at(1)));
     for (const auto& row : db.select("SELECT DISTINCT x.voucher_id FROM voucher_transactions x WHERE x.type = 'refund' "
                                      "AND x.voucher_id IN (SELECT value FROM json_each(?))",
                                      ids))
-        refunded.insert(std::get<std::int64_t>(row.at(0)));
+        f.refunded.insert(std::get<std::int64_t>(row.at(0)));
+    return f;
+}
 
-    for (const auto& v : vouchers) {
-        ojson j = voucherToJson(v);
-        const Extra& e = extras[v.id];
-        j["saleTicketId"] = v.ticketId;
-        j["saleTicketNumber"] = e.saleNumber;
-        j["redeemedTicketId"] = e.redeemedTicketId;
-        j["redeemedTicketNumber"] = e.redeemedNumber;
-        j["redeemedCustomerName"] = e.customerName;
-        const auto stagedOn = staged.find(v.id);
-        j["stagedOnTicketNumber"] = v.status == "unused" && stagedOn != staged.end() ? stagedOn->second : ojson(nullptr);
-        j["sellerName"] = e.sellerName;
-        if (v.status == "void" && refunded.count(v.id))
-            j["refunded"] = true;
-        out.push_back(std::move(j));
-    }
-    return out;
+// One certificate of the list, on either end of a JSON sink.
+template <class Sink> void writeEnrichedVoucher(Sink& w, const db::Voucher& v, const VoucherListFacts& f) {
+    static const VoucherListFacts::Extra none;
+    const auto extra = f.extras.find(v.id);
+    const VoucherListFacts::Extra& e = extra == f.extras.end() ? none : extra->second;
+    w.beginObject(27);
+    writeVoucherMembers(w, v);
+    w.member("saleTicketId", v.ticketId);
+    w.member("saleTicketNumber", e.saleNumber);
+    w.member("redeemedTicketId", e.redeemedTicketId);
+    w.member("redeemedTicketNumber", e.redeemedNumber);
+    w.member("redeemedCustomerName", e.customerName);
+    const auto stagedOn = f.staged.find(v.id);
+    w.key("stagedOnTicketNumber");
+    if (v.status == "unused" && stagedOn != f.staged.end())
+        w.value(stagedOn->second);
+    else
+        w.value(nullptr);
+    w.member("sellerName", e.sellerName);
+    if (v.status == "void" && f.refunded.count(v.id))
+        w.member("refunded", true);
+    w.endObject();
+}
+
+} // namespace
+
+ojson enrichedVouchers(db::AppDatabase& db, const std::vector<db::Voucher>& vouchers) {
+    const VoucherListFacts facts = readVoucherListFacts(db, vouchers);
+    utils::JsonDomSink w;
+    w.beginArray();
+    for (const auto& v : vouchers)
+        writeEnrichedVoucher(w, v, facts);
+    w.endArray();
+    return w.take();
+}
+
+std::string enrichedVouchersText(db::AppDatabase& db, const std::vector<db::Voucher>& vouchers) {
+    const VoucherListFacts facts = readVoucherListFacts(db, vouchers);
+    // A certificate writes some 600 bytes.
+    utils::JsonTextSink w(vouchers.size() * 640 + 16);
+    w.beginArray();
+    for (const auto& v : vouchers)
+        writeEnrichedVoucher(w, v, facts);
+    w.endArray();
+    return w.take();
 }
 
 std::optional<HttpResponse> certificateRefundHoldRefusal(db::AppDatabase& db, const std::function<bool()>& canWriteSession,
@@ -234,7 +288,7 @@ HttpResponse VoucherHandler::list(HttpRequest& request) {
         }
     }
     const auto vouchers = db_.vouchers().select(db::Where(condition, binds), "ORDER BY sold_at DESC, id DESC");
-    return HttpResponse::json(200, enrichedVouchers(db_, vouchers));
+    return HttpResponse::jsonText(200, enrichedVouchersText(db_, vouchers));
 }
 
 HttpResponse VoucherHandler::byCode(HttpRequest& request) {

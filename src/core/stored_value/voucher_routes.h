@@ -64,5 +64,8 @@ std::optional<network::HttpResponse> certificateRefundHoldRefusal(db::AppDatabas
 // customer of the redemption, the open ticket it is staged on, its seller and whether it was refunded.
 // A fixed number of reads, whatever the count.
 nlohmann::ordered_json enrichedVouchers(db::AppDatabase& db, const std::vector<db::Voucher>& vouchers);
+// The same list as the text of its JSON, written directly (the list of a store's certificates runs to
+// tens of thousands).
+std::string enrichedVouchersText(db::AppDatabase& db, const std::vector<db::Voucher>& vouchers);
 
 } // namespace glimmerpad::stored_value

@@ -12,6 +12,7 @@
 #include "core/tickets/ticket_edit_fixture.h"
 #include "fakes/standin_cloud.h"
 #include "manual_timers.h"
+#include "ready_task.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ struct Pusher : ::testing::Test {
         in.client = std::make_shared<network::CloudSyncClient>();
         in.status = &status;
         in.deviceId = link.deviceId;
-        in.isOnline = [this]() -> QCoro::Task<bool> { co_return online; };
+        in.isOnline = [this] { return test::ready(online); };
         in.onLeaseLost = [this] { ++leaseLost; };
         in.nowMs = [this] { return nowMs; };
         worker = std::make_unique<CloudSyncWorker>(std::move(in));
@@ -243,9 +244,9 @@ TEST(CloudSyncScheduler, TicksOneIntervalAfterStartAndNotWhilePausedOrStopped) {
     int ticks = 0, starts = 0, stops = 0;
     auto steps = std::make_shared<CloudTickSteps>();
     std::vector<std::string> order;
-    steps->bookingOutboxPull = [&]() -> QCoro::Task<> { order.push_back("pull"); co_return; };
-    steps->syncPass = [&]() -> QCoro::Task<> { ++ticks; order.push_back("push"); co_return; };
-    steps->idempotencyPrune = [&]() -> QCoro::Task<> { order.push_back("prune"); co_return; };
+    steps->bookingOutboxPull = [&] { order.push_back("pull"); return test::ready(); };
+    steps->syncPass = [&] { ++ticks; order.push_back("push"); return test::ready(); };
+    steps->idempotencyPrune = [&] { order.push_back("prune"); return test::ready(); };
     steps->commandPoll = [&] { order.push_back("poll"); };
     CloudSyncSchedulerInputs in;
     in.tick = [steps] { return runCloudTick(steps); };

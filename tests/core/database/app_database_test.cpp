@@ -77,11 +77,11 @@ QByteArray readFileBytes(const QString& path) {
 
 } // namespace
 
-TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion138) {
+TEST(AppDatabaseOpen, NewFileMatchesTheGeneratedSchemaAtVersion139) {
     TempDir dir;
     auto db = fileStore(dir);
     EXPECT_FALSE(QFileInfo::exists(dir.file("glimmerpad.db"))) << "constructing opens nothing";
-    EXPECT_EQ(selectInteger(*db, "PRAGMA user_version"), 138);
+    EXPECT_EQ(selectInteger(*db, "PRAGMA user_version"), 139);
     ASSERT_TRUE(QFileInfo::exists(dir.file("glimmerpad.db")));
 
     const auto infos = GeneratedDatabase::tableInfos();
@@ -176,13 +176,13 @@ TEST(AppDatabaseOpen, ReopenRunsOnlyTheInstallationAndRecreatesMissingTriggers) 
     auto db = fileStore(dir);
     EXPECT_EQ(selectInteger(*db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'sync_outbox_categories_ins'"), 1);
     EXPECT_EQ(selectInteger(*db, "SELECT COUNT(*) FROM store_settings"), 1);
-    EXPECT_EQ(selectInteger(*db, "PRAGMA user_version"), 138);
+    EXPECT_EQ(selectInteger(*db, "PRAGMA user_version"), 139);
 }
 
 TEST(AppDatabaseOpen, ForeignVersionIsRefusedAndLeftUntouched) {
     TempDir dir;
     const QString path = dir.file("glimmerpad.db");
-    for (int version : {5, 139}) {
+    for (int version : {5, 140}) {
         SCOPED_TRACE(version);
         {
             SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -197,7 +197,7 @@ TEST(AppDatabaseOpen, ForeignVersionIsRefusedAndLeftUntouched) {
         } catch (const UnsupportedSchemaVersion& e) {
             EXPECT_EQ(e.found(), version);
             EXPECT_EQ(std::string(e.what()), "The store database is at schema version " + std::to_string(version) +
-                                                 ", which this program cannot open (it opens version 138 and new "
+                                                 ", which this program cannot open (it opens version 139 and new "
                                                  "files). The file was left unchanged.");
         }
         EXPECT_EQ(readFileBytes(path), before);
@@ -447,7 +447,7 @@ TEST(AppDatabaseThreads, OpenStoreDatabaseLeavesTheStoreFileInTheDataDirectory) 
     ASSERT_TRUE(QFileInfo::exists(dir.file("glimmerpad.db")));
     const auto version = glimmerpad::test::waitFor(
         db->run([](AppDatabase& d) { return std::get<std::int64_t>(*d.selectValue("PRAGMA user_version")); }));
-    EXPECT_EQ(version, 138);
+    EXPECT_EQ(version, 139);
 }
 
 TEST(AppDatabaseThreads, BlockingWaitsOnTheUiThreadAreCaught) {

@@ -144,13 +144,10 @@ TEST(CardSales, WhatIsLeftToReverse) {
 }
 
 TEST(CardSales, RangeTotalsByLocalDay) {
-    const auto at = [](int month, int day, int h, int m) {
-        return QDateTime(QDate(2025, month, day), QTime(h, m), Qt::LocalTime);
-    };
+    const auto on = [](int month, int day) { return QDate(2025, month, day); };
     const std::vector<CardJournalRow> rows{
-        {usd(40.00), at(5, 1, 0, 0), "sale"},   {usd(40.00), at(5, 2, 12, 0), "void"},
-        {usd(10.00), at(5, 3, 23, 59), "refund"}, {usd(99.00), at(5, 4, 0, 0), "sale"},
-        {usd(77.00), at(4, 30, 23, 59), "sale"},
+        {usd(40.00), on(5, 1), "sale"},   {usd(40.00), on(5, 2), "void"}, {usd(10.00), on(5, 3), "refund"},
+        {usd(99.00), on(5, 4), "sale"},   {usd(77.00), on(4, 30), "sale"},
     };
     EXPECT_EQ(cardRangeTotals(rows, QDate(2025, 5, 1), QDate(2025, 5, 3)), (CardRangeTotals{3, 1, 1, usd(-10.00), 1}));
     EXPECT_EQ(cardRangeTotals(rows, QDate(2025, 5, 4), QDate(2025, 5, 4)).total, usd(99.00));

@@ -181,6 +181,42 @@ TEST(TicketHydration, ManyTicketsCostTheSameStatementsAsTwo) {
 
 // A long list reads a run of ids by range: the rows of tickets inside the run but outside the list
 // (other statuses, another customer) must not reach the listed tickets, nor fail the read.
+TEST(TicketHydration, SessionsAreNumberedOnTheirDateFromOneReadThatScansNoSessionTable) {
+    HydrationStore s;
+    const auto session = [&](const char* date, std::int64_t opened) {
+        return s.rows.insert("business_sessions", {{"status", std::string("closed")},
+                                                   {"business_date", std::string(date)},
+                                                   {"opened_at", opened},
+                                                   {"open_trigger", std::string("manual")}});
+    };
+    // Years of other days around them, one session each.
+    for (int d = 0; d < 300; ++d)
+        session(QDate(2024, 1, 1).addDays(d).toString(Qt::ISODate).toUtf8().constData(), 1000 + d);
+    const auto later = session("2025-03-01", 5000);
+    const auto earlier = session("2025-03-01", 4000);
+    const auto alone = session("2025-03-02", 6000);
+    std::vector<db::Ticket> tickets;
+    for (const auto id : {later, earlier, alone, later})
+        tickets.push_back(s.ticket(s.rows.ticket("completed", {{"session_id", id}})));
+    tickets.push_back(s.ticket(s.rows.ticket("waiting")));
+
+    test::StatementTrace trace(*s.db);
+    const auto hydrated = hydrateTickets(*s.db, tickets);
+    const std::optional<std::int64_t> numbers[] = {2, 1, std::nullopt, 2, std::nullopt};
+    for (std::size_t i = 0; i < hydrated.size(); ++i)
+        EXPECT_EQ(hydrated[i].sessionNumber, numbers[i]) << i;
+
+    std::vector<std::string> sessionReads;
+    for (const auto& sql : trace.statements())
+        if (sql.find("business_sessions") != std::string::npos)
+            sessionReads.push_back(sql);
+    ASSERT_EQ(sessionReads.size(), 1u);
+    for (const auto& row : s.db->select("EXPLAIN QUERY PLAN " + sessionReads.front(), {std::string("[1]")})) {
+        const std::string step = std::get<std::string>(row.back());
+        EXPECT_EQ(step.find("SCAN business_sessions"), std::string::npos) << step;
+    }
+}
+
 TEST(TicketHydration, AListWithGapsReadsExactlyWhatEachTicketReadsAlone) {
     HydrationStore s;
     for (int i = 0; i < 30; ++i)

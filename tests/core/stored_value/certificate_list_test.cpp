@@ -69,6 +69,26 @@ TEST(CertificateList, FiltersSearchesAndNamesWhatEachCertificateIsAt) {
     EXPECT_EQ(all.body[0]["stagedOnTicketNumber"], 72);
     EXPECT_EQ(all.body[0]["sellerName"], "Sally");
     EXPECT_FALSE(all.body[0].contains("refunded"));
+    // Every member of a listed certificate, in the order the list's readers take them.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : all.body[0].items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "id", "code", "packageId", "serviceId", "name", "redemptionBase", "price", "tax",
+                        "taxExempt", "ticketId", "sellerStaffId", "presentedBy", "recipientName", "recipientPhone",
+                        "status", "redeemedTicketServiceId", "redeemedAt", "soldAt", "saleTicketId",
+                        "saleTicketNumber", "redeemedTicketId", "redeemedTicketNumber", "redeemedCustomerName",
+                        "stagedOnTicketNumber", "sellerName"}));
+    EXPECT_EQ(all.body[0]["soldAt"], "2026-03-05T12:00:00.000");
+    EXPECT_TRUE(all.body[0]["redeemedAt"].is_null());
+    EXPECT_TRUE(all.body[0]["redeemedTicketNumber"].is_null());
+    // A refunded void certificate says so; one voided without a refund does not.
+    c.s.exec("INSERT INTO voucher_transactions (voucher_id, type, ticket_id, created_at) VALUES (?, 'refund', ?, 0)",
+             {gone, sale});
+    const Reply voided = c.s.get("/api/vouchers?status=void", c.manager);
+    ASSERT_EQ(voided.body.size(), 1u);
+    EXPECT_EQ(voided.body[0]["refunded"], true);
+    EXPECT_EQ(voided.body[0]["stagedOnTicketNumber"], nullptr);
 
     const std::string giftsOnly =
         c.s.fx.tokens.mint({network::Permission::manageGiftCards}, true, 6, std::chrono::seconds(43200)).token;

@@ -21,7 +21,7 @@ void ObservabilityModule::build(const AppContext& c, std::uint16_t apiPort) {
     o.dataDirectory = dataDirectory;
     o.preferences = preferences;
     o.deviceId = c.read(providers::deviceIdSync);
-    o.cloud = obs::cloudSettingsFromStore(*c.read(providers::database), c.read(providers::secureStore));
+    o.cloud = obs::cloudSettingsFromConfig(c.read(providers::cloudSyncConfig), c.read(providers::secureStore));
     device::PrimaryAddressProvider* address = c.read(providers::primaryDeviceIp);
     o.primaryAddress = [address] { return address->address(); };
     network::RosterStore* roster = c.read(providers::rosterStore);

@@ -3,6 +3,7 @@
 #include "app/boot/providers.h"
 #include "app/host_bridge.h"
 #include "app/platform/exit_program_service.h"
+#include "app/tour/tour_sandbox.h"
 #include "core/admin/demo_sales.h"
 #include "core/cloud/demo_cloud_link.h"
 #include "core/cloud/owner_cloud_check.h"
@@ -23,6 +24,7 @@
 #include "core/observability/remote_log_request_store.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/utils/detach.h"
+#include "features/notifications/presentation/notifications_module.h"
 #include "shared/ui/exit_program_flow.h"
 
 #include <QDateTime>
@@ -72,7 +74,8 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     options.syncNow = in.syncNow;
     // The cloud bridges carry the store's credentials to its cloud; the report dashboard's address is
     // a deployment setting, so web reports stay off until it is given.
-    options.cloudBridges = network::cloudLinkFromStore(database, secrets, in.cloudAddress);
+    const std::shared_ptr<network::CloudSyncConfig> cloudConfig = c.read(providers::cloudSyncConfig);
+    options.cloudBridges = network::cloudLinkFromConfig(cloudConfig, secrets);
     if (secrets && network::DemoCloudLinker::isLoopbackHttp(in.cloudAddress))
         demoLink_ = std::make_shared<network::DemoCloudLinker>(database, *secrets, who.deviceId, in.cloudAddress);
     if (const QString dashboard = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD"); !dashboard.isEmpty())
@@ -91,17 +94,18 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     intake.poke = [uploader = &obs->uploader()] { uploader->poke(); };
     intake.captureEnabled = [capture = &obs->captureSwitch()] { return capture->enabled(); };
     options.obsIntake = std::move(intake);
-    options.ownerCloudCheck = network::cloudOwnerCheckFromStore(database, c.read(providers::cloudTrust));
+    options.ownerCloudCheck = network::cloudOwnerCheckFromConfig(cloudConfig, c.read(providers::cloudTrust));
     options.seedDemoData = [firstRun = QDir(dataDirectory).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {
         db::DemoRandom random = db::DemoRandom::unseeded();
         db::seedDemoStore(store, random, QDateTime::currentDateTime(), firstRun, network::seedDemoSalesIfMissing);
     };
     host_ = objects_.keep(std::make_unique<network::ApiServerHost>(database, std::move(who), options));
     objects_.list(host_->server());
-    // Bells are raised on the primary's store thread; each committed change nudges whoever shows them.
-    std::unique_ptr<notifications::BellChanges> bells = notifications::NotificationService(database).changes();
-    QObject::connect(bells.get(), &notifications::BellChanges::changed, bells.get(), in.bellsChanged);
-    bells_ = objects_.keep(std::move(bells));
+    if (in.afterServer)
+        in.afterServer();
+    // Bells are raised on the primary's store thread; whoever shows them hears of each committed
+    // change on this one.
+    bells_ = objects_.keep(notifications::NotificationService(database).changes());
 }
 
 void ServerModule::serve() {
@@ -198,6 +202,20 @@ void ServerModule::publish(AppContext& c) {
     platform::ExitProgramService* exit = exit_;
     c.override(providers::exitProgram, std::function<void()>([exit] { utils::detach(exit->exit(), {}); }));
     c.override(providers::startServing, std::function<void()>([host] { host->server().start(); }));
+    // A guided tour's second server trusts, and is trusted, as this one.
+    auto deps = std::make_shared<tour::TourSandboxDeps>();
+    deps->lanAuth = &host_->lanAuth();
+    deps->keypair = &host_->keypair();
+    deps->roster = &host_->roster();
+    deps->primaryTokens = &host_->actionTokens();
+    deps->cert = host_->cert();
+    deps->deviceId = host_->deviceId();
+    c.override(providers::tourSandboxDeps, std::shared_ptr<const tour::TourSandboxDeps>(std::move(deps)));
+    notifications::BellChanges* bells = bells_;
+    c.override(providers::onBellsChanged,
+               std::function<void(QObject*, std::function<void()>)>([bells](QObject* receiver, std::function<void()> nudge) {
+                   QObject::connect(bells, &notifications::BellChanges::changed, receiver, std::move(nudge));
+               }));
 }
 
 void ServerModule::linkDemonstrationCloud() {

@@ -42,10 +42,11 @@ public:
         network::ServerSettings settings;
         // The server's request for a forced cloud push, from its own thread.
         std::function<void()> syncNow;
-        // Every committed change of the primary's bells, on this thread.
-        std::function<void()> bellsChanged;
         // The program's built-in cloud address (GLIMMERPAD_CLOUD_URL); empty: no cloud.
         std::string cloudAddress;
+        // Builds what the start-up order puts between the local server and its bells (the cloud
+        // push); empty: nothing.
+        std::function<void()> afterServer;
     };
     struct ExitInputs {
         HostBridge* bridge = nullptr;

@@ -1,7 +1,17 @@
 #include "app/boot/modules/sync_module.h"
 
 #include "app/boot/providers.h"
+#include "core/cloud/cloud_sync_client.h"
+#include "core/cloud/cloud_sync_config.h"
+#include "core/cloud_sync/cloud_sync_scheduler.h"
+#include "core/cloud_sync/cloud_sync_status.h"
+#include "core/cloud_sync/cloud_sync_worker.h"
+#include "core/cloud_sync/cloud_tick.h"
+#include "core/cloud_sync/idempotency_key_pruner.h"
+#include "core/cloud_sync/restore_in_progress.h"
 #include "core/device/device_preferences.h"
+#include "core/observability/obs_metrics.h"
+#include "core/storage/secure_credential_store.h"
 #include "core/device/device_role.h"
 #include "core/network/lan/device_identity.h"
 #include "core/network/lan/roster_store.h"
@@ -16,12 +26,133 @@
 #include "core/utils/detach.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
+#include "shared/ui/app_toast.h"
+#include "shared/ui/cloud_save_notices.h"
+#include "shared/ui/cloud_save_tracker.h"
 
 #include <QLoggingCategory>
+#include <QNetworkInformation>
 
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 namespace glimmerpad::boot {
+
+void SyncModule::buildConfig(RootObjects& objects, AppContext& c, const std::string& defaultEndpoint) {
+    c.override(providers::cloudSyncConfig,
+               objects.keep(std::make_shared<network::CloudSyncConfig>(*c.read(providers::database), defaultEndpoint)));
+}
+
+namespace {
+
+// True unless the platform says there is no network at all (no information counts as online).
+QCoro::Task<bool> platformOnline() {
+    if (QNetworkInformation* info = QNetworkInformation::instance())
+        co_return info->reachability() != QNetworkInformation::Reachability::Disconnected;
+    co_return true;
+}
+
+// The stored role, resolved as at boot, is the primary's (or none).
+bool isPrimaryRole(device::DevicePreferences* preferences) {
+    const auto role = device::resolveBootRoleString(preferences->get("device_role"), preferences->get("primary_device_ip"));
+    return !role || *role == "primary";
+}
+
+// The device token of the store's link: the keyring's, else none (the worker falls back to the
+// store's own). The keyring read does not wait; a task since the worker awaits its token source.
+QCoro::Task<std::optional<std::string>> deviceTokenTask(storage::SecureCredentialStore* secrets) {
+    std::optional<std::string> token;
+    if (secrets) {
+        try {
+            token = secrets->read("device_token");
+        } catch (const std::exception&) {
+            // An unreadable keyring falls back to the store's own token.
+        }
+    }
+    if (token && token->empty())
+        token.reset();
+    co_return token;
+}
+
+// The tick's push step: one pass of the worker, its outcome left to the worker's status.
+QCoro::Task<> syncPassOf(cloudsync::CloudSyncWorker* worker) {
+    co_await worker->runOnce(false);
+}
+
+} // namespace
+
+void SyncModule::buildPush(const AppContext& c) {
+    db::AppDatabase* database = c.read(providers::database);
+    const std::shared_ptr<network::CloudSyncConfig> config = c.read(providers::cloudSyncConfig);
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    obs::ObsServices* obs = c.read(providers::obsServices);
+    storage::SecureCredentialStore* secrets = c.read(providers::secureStore);
+
+    status_ = objects_.keep(std::make_unique<cloudsync::CloudSyncStatusNotifier>());
+    // The metrics belong to the observability services, which outlive the bridge.
+    const std::shared_ptr<obs::ObsMetrics> metrics(std::shared_ptr<void>(), &obs->metrics());
+    bridge_ = objects_.keep(std::make_shared<obs::SyncObsBridge>(logger, metrics, 5, 500));
+    pruner_ = objects_.keep(std::make_unique<cloudsync::IdempotencyKeyPruner>(*database));
+    restoreInProgress_ = std::make_shared<cloudsync::RestoreInProgress>();
+
+    cloudsync::CloudSyncWorkerInputs w;
+    w.database = database;
+    w.config = config;
+    w.client = std::make_shared<network::CloudSyncClient>(c.read(providers::cloudTrust));
+    w.status = status_;
+    w.deviceId = c.read(providers::deviceIdSync);
+    w.isOnline = platformOnline;
+    w.bridge = bridge_;
+    w.logger = logger;
+    w.tokenSource = [secrets] { return deviceTokenTask(secrets); };
+    w.onLeaseLost = leaseLost_.reader();
+    device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
+    w.isPrimary = [preferences] { return isPrimaryRole(preferences); };
+    w.restoreInProgress = restoreInProgress_;
+    worker_ = objects_.keep(std::make_unique<cloudsync::CloudSyncWorker>(std::move(w)));
+}
+
+void SyncModule::buildScheduler(const AppContext& c) {
+    const std::shared_ptr<network::CloudSyncConfig> config = c.read(providers::cloudSyncConfig);
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    // The cloud tick's steps: this module fills the push and the pruner; the rest are filled by the
+    // work they name as it comes.
+    tick_ = std::make_shared<cloudsync::CloudTickSteps>();
+    cloudsync::CloudSyncWorker* worker = worker_;
+    tick_->syncPass = [worker] { return syncPassOf(worker); };
+    cloudsync::IdempotencyKeyPruner* pruner = pruner_;
+    tick_->idempotencyPrune = [pruner] { return pruner->runPeriodic(); };
+    cloudsync::CloudSyncSchedulerInputs s;
+    s.tick = [steps = tick_] { return cloudsync::runCloudTick(steps); };
+    s.interval = std::chrono::seconds(cloudSyncIntervalSeconds(std::to_string(config->intervalSecondsNow())));
+    s.logger = logger;
+    scheduler_ = objects_.keep(std::make_unique<cloudsync::CloudSyncScheduler>(std::move(s)));
+}
+
+void SyncModule::buildSaveFeedback(const AppContext& c, QPointer<AppToast> toast, QPointer<CloudSaveNotices> notices) {
+    device::DeviceRoleNotifier* roles = c.read(providers::deviceRole);
+    CloudSaveTracker* tracker = objects_.keep(std::make_unique<CloudSaveTracker>(
+        status_, [roles] { return roles->role() == device::DeviceRole::primary; }));
+    tracker->attachTo(toast);
+    tracker->serve(notices);
+}
+
+void SyncModule::syncNow() {
+    if (!worker_)
+        return;
+    utils::detach(
+        [](cloudsync::CloudSyncWorker* worker, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+            if (*alive)
+                co_await worker->runOnce(true);
+        }(worker_, alive_),
+        [](std::exception_ptr e) {
+            qCWarning(lcStartup).noquote() << "[SyncModule] a sync pass failed:" << QString::fromStdString(obs::failureText(e));
+        });
+}
+
+QCoro::Task<> SyncModule::stopCloudTick() {
+    if (scheduler_)
+        co_await scheduler_->stopAndWait();
+}
 
 void SyncModule::build(const AppContext& c, std::uint16_t apiPort) {
     network::NetworkProviders* providers = c.read(providers::networkProviders);
@@ -33,6 +164,7 @@ void SyncModule::build(const AppContext& c, std::uint16_t apiPort) {
     db::AppDatabase* database = c.read(providers::database);
     preferences_ = c.read(providers::sharedPreferences);
     primaryAddress_ = c.read(providers::primaryDeviceIp);
+    buildScheduler(c);
 
     rosterRefresher_ = objects_.keep(std::make_unique<sync::SecondaryRosterRefresher>(client, *roster, report));
     presencePinger_ = objects_.keep(std::make_unique<sync::SecondaryPresencePinger>(client));
@@ -85,6 +217,8 @@ void SyncModule::build(const AppContext& c, std::uint16_t apiPort) {
 void SyncModule::startRole(RoleStart role) {
     switch (role) {
     case RoleStart::primary:
+        // The cloud tick: its first tick one interval from now.
+        scheduler_->start();
         // Writes this device buffered while it was not the primary go into its own server.
         buffer_->replayIntoSelf();
         break;
@@ -134,6 +268,18 @@ void SyncModule::reportUnbookedCharges() {
 }
 
 void SyncModule::publish(AppContext& c) {
+    cloudsync::CloudSyncStatusNotifier* status = status_;
+    cloudsync::CloudSyncWorker* worker = worker_;
+    c.override(providers::cloudSyncStatusNotifier, status_);
+    c.override(providers::cloudSyncWorkerObject, worker_);
+    c.override(providers::cloudSyncSchedulerObject, scheduler_);
+    c.override(providers::cloudSyncRunOnce, std::function<void()>([this] { syncNow(); }));
+    c.override(providers::cloudSyncIsRunning, std::function<bool()>([worker] { return worker->isRunning(); }));
+    c.override(providers::cloudSyncPendingRows,
+               std::function<std::int64_t()>([status] { return status->state().pendingCount; }));
+    c.override(providers::cloudTickSteps, tick_);
+    c.override(providers::restoreInProgress, restoreInProgress_);
+    c.override(providers::cloudSyncLeaseLost, leaseLost_);
     c.override(providers::unbookedCardReporter, unbookedReporter_);
     c.override(providers::pendingSaleStore, pendingSales_);
     const std::weak_ptr<sync::SyncBufferService> buffer = buffer_;
@@ -159,6 +305,8 @@ void SyncModule::publish(AppContext& c) {
 
 void SyncModule::stop() {
     *alive_ = false;
+    if (scheduler_)
+        scheduler_->stop();
     if (rosterRefresher_)
         rosterRefresher_->stop();
     if (presencePinger_)

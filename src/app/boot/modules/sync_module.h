@@ -2,9 +2,11 @@
 
 #include "app/boot/boot_role.h"
 #include "core/sync/unrecorded_card_ops_changes.h"
+#include "shared/boot/late_slot.h"
 #include "shared/boot/root_module.h"
 #include "shared/boot/root_objects.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QObject>
 
@@ -12,12 +14,28 @@
 #include <memory>
 #include <string>
 
+namespace glimmerpad {
+class AppToast;
+class CloudSaveNotices;
+}
 namespace glimmerpad::device {
 class DevicePreferences;
 class PrimaryAddressProvider;
 }
 namespace glimmerpad::network {
+class CloudSyncConfig;
 class PrimaryLocator;
+}
+namespace glimmerpad::cloudsync {
+class CloudSyncScheduler;
+class CloudSyncStatusNotifier;
+class CloudSyncWorker;
+class IdempotencyKeyPruner;
+class RestoreInProgress;
+struct CloudTickSteps;
+}
+namespace glimmerpad::obs {
+class SyncObsBridge;
 }
 namespace glimmerpad::sync {
 class SecondaryPresencePinger;
@@ -31,14 +49,23 @@ class PendingSaleStore;
 
 namespace glimmerpad::boot {
 
-// A secondary's upkeep of its link to the primary (the roster, presence pings, the emergency buffer
-// and its replay into the primary) and the card charges no bill holds, which go to the primary.
+// The primary's push of its store to the cloud (the cloud configuration, the sync status, the
+// worker, the idempotency-key pruner and the cloud tick), a secondary's upkeep of its link to the
+// primary (the roster, presence pings, the emergency buffer and its replay into the primary) and the
+// card charges no bill holds, which go to the primary.
 class SyncModule final : public RootModule {
 public:
     explicit SyncModule(RootObjects& objects) : objects_(objects) {}
 
-    // Over what the device, identity, observability and network modules published; it fills the
-    // network module's emergency buffer slot.
+    // The one cloud configuration, before anything that reads it is built: `defaultEndpoint` is the
+    // program's built-in cloud address (empty: none).
+    static void buildConfig(RootObjects& objects, AppContext& context, const std::string& defaultEndpoint);
+
+    // The cloud push (its status, the observability bridge, the idempotency-key pruner and the
+    // worker), over what the device, identity and observability modules published.
+    void buildPush(const AppContext& context);
+    // The rest, over what the network module published too: the cloud tick's scheduler, and the
+    // secondary's upkeep; it fills the network module's emergency buffer slot.
     void build(const AppContext& context, std::uint16_t apiPort);
     // What the device's role calls for: a primary replays what it buffered; a secondary refreshes
     // its roster, then pings its presence (and an emergency buffer starts buffering).
@@ -48,9 +75,32 @@ public:
     void publish(AppContext& context) override;
     void stop() override;
 
+    // Follows the saves whose data the online booking page shows: the tracker goes with the toast the
+    // screens' feedback shows on, and the engine's notices read it.
+    void buildSaveFeedback(const AppContext& context, QPointer<AppToast> toast, QPointer<CloudSaveNotices> notices);
+    // A forced pass of the sync worker, not awaited (the local server's nudge after a write).
+    void syncNow();
+    // Stops the cloud tick and waits for the ticks under way.
+    QCoro::Task<> stopCloudTick();
+    cloudsync::CloudSyncWorker* worker() const { return worker_; }
+    cloudsync::CloudSyncScheduler* scheduler() const { return scheduler_; }
+
 
 private:
+
+    void buildScheduler(const AppContext& context);
+
     RootObjects& objects_;
+    cloudsync::CloudSyncStatusNotifier* status_ = nullptr;
+    std::shared_ptr<obs::SyncObsBridge> bridge_;
+    cloudsync::IdempotencyKeyPruner* pruner_ = nullptr;
+    cloudsync::CloudSyncWorker* worker_ = nullptr;
+    cloudsync::CloudSyncScheduler* scheduler_ = nullptr;
+    std::shared_ptr<cloudsync::CloudTickSteps> tick_;
+    std::shared_ptr<cloudsync::RestoreInProgress> restoreInProgress_;
+    // The device roles' demotion, told when the cloud refuses this primary's lease; filled once the
+    // demotion service exists (empty: nothing).
+    LateSlot<void()> leaseLost_{"cloudSyncLeaseLost", [] {}};
     sync::SecondaryRosterRefresher* rosterRefresher_ = nullptr;
     sync::SecondaryPresencePinger* presencePinger_ = nullptr;
     std::shared_ptr<sync::SyncBufferService> buffer_;

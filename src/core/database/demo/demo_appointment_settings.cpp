@@ -1,5 +1,6 @@
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_seeds.h"
+#include "core/database/demo/demo_support.h"
 #include "core/database/ops/app_settings_store.h"
 #include "core/database/ops/row_operations.h"
 
@@ -7,8 +8,9 @@
 
 namespace glimmerpad::db {
 
-void seedDemoAppointmentSettingsIfMissing(AppDatabase& db) {
-    const std::int64_t now = DateTime::now().storedSeconds();
+void seedDemoAppointmentSettingsIfMissing(AppDatabase& db, const QDateTime& nowIn) {
+    // The store's own payment methods date from its set-up.
+    const std::int64_t now = DateTime::fromQDateTime(demo::demoSetUpAt(nowIn)).storedSeconds();
     if (!db.selectValue("SELECT 1 FROM payment_types LIMIT 1")) {
         db.execute("INSERT INTO payment_types (name, sort_order, is_active, created_at, device_id) VALUES (?, 0, 1, ?, '')",
                    {std::string("Zelle"), now});

@@ -252,6 +252,11 @@ void seedDemoCardTipTraces(AppDatabase& db, const QDateTime& now) {
     nlohmann::ordered_json cardAdjust;
     cardAdjust["merchantOrderNo"] = refused.merchantOrderNo;
     cardAdjust["transNo"] = refused.transNo ? nlohmann::ordered_json(*refused.transNo) : nlohmann::ordered_json();
+    // The card the sale was charged on, so the owner queue names it when this write reaches it.
+    if (refused.cardLast4)
+        cardAdjust["cardLast4"] = *refused.cardLast4;
+    if (refused.cardBrand)
+        cardAdjust["cardBrand"] = *refused.cardBrand;
     cardAdjust["tipAmount"] = static_cast<double>(refusedTip) / 100.0;
     cardAdjust["approved"] = true;
     nlohmann::ordered_json body;

@@ -22,11 +22,13 @@ QDateTime demoGapStart(AppDatabase& db, const QDateTime& now) {
 
 void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, const QDateTime& gapStart,
                   const QString& configPath) {
+    // The store's staff, menu and lists date from its set-up, before all of its history.
+    const DateTime setUp = stored(demoSetUpAt(now));
     seedDefaultRolesIfEmpty(db);
-    seedDefaultTimeOffTypesIfEmpty(db);
-    seedVoidReasonTypesIfEmpty(db);
-    seedDefaultStaffIfEmpty(db, configPath.isEmpty() ? firstRunConfigPath() : configPath);
-    seedDefaultMenuIfEmpty(db);
+    seedDefaultTimeOffTypesIfEmpty(db, setUp);
+    seedVoidReasonTypesIfEmpty(db, setUp);
+    seedDefaultStaffIfEmpty(db, configPath.isEmpty() ? firstRunConfigPath() : configPath, setUp);
+    seedDefaultMenuIfEmpty(db, setUp);
 
     seedDemoCustomersIfEmpty(db, now);
     seedDemoSettingsIfEmpty(db, now);
@@ -61,8 +63,8 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoPackageSaleIfEmpty(db, now);
     seedDemoCardJournalExtrasIfEmpty(db, now);
     seedDemoCustomerSinceDates(db);
-    seedDemoMenuExtrasIfMissing(db);
-    seedDemoAppointmentSettingsIfMissing(db);
+    seedDemoMenuExtrasIfMissing(db, now);
+    seedDemoAppointmentSettingsIfMissing(db, now);
     seedDemoDepositLedgerIfEmpty(db, now);
     seedDemoOnlineBookingsIfMissing(db, now);
     seedDemoOpenTicketsIfEmpty(db, now);

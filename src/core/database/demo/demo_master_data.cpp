@@ -202,8 +202,21 @@ void seedDemoCustomerSinceDates(AppDatabase& db) {
 }
 
 void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now) {
-    if (!readStoreSettings(db).storeName.empty())
+    const StoreSetting current = readStoreSettings(db);
+    if (!current.storeName.empty()) {
+        // A store named already (by its owner) keeps what it set; without any tax rate of its own it
+        // charges the rate its demonstration history was taxed at, so a new sale is taxed as those were.
+        if (current.taxRate == 0.0 && current.serviceTaxRate == 0.0 && current.productTaxRate == 0.0) {
+            CustomValues rates(StoreSettingsCompanion::tableInfo());
+            rates.value("taxRate", kDemoTaxRate)
+                .value("serviceTaxRate", kDemoTaxRate)
+                .value("productTaxRate", kDemoTaxRate)
+                .value("syncedToCloud", std::int64_t{0})
+                .expression("version", "version + 1");
+            db.storeSettings().update(rates, Where("id = ?", {std::int64_t{1}}));
+        }
         return;
+    }
     nlohmann::ordered_json hours = nlohmann::ordered_json::object();
     for (int weekday = 2; weekday <= 7; ++weekday)
         hours[std::to_string(weekday)] = {{"open", 540}, {"close", 1200}};

@@ -40,7 +40,9 @@ constexpr DemoMenuProduct kDemoMenuProducts[] = {
 
 } // namespace
 
-void seedDemoMenuExtrasIfMissing(AppDatabase& db) {
+void seedDemoMenuExtrasIfMissing(AppDatabase& db, const QDateTime& now) {
+    // Retired and added on since the store was set up, before the history.
+    const DateTime setUp = stored(demoSetUpAt(now));
     const auto nail = demoMenuIdOf(db, "categories", "Nail");
     if (nail && !demoMenuIdOf(db, "services", "Paraffin Dip")) {
         auto row = ServicesCompanion::insert("Paraffin Dip", 25.0, *nail);
@@ -53,7 +55,6 @@ void seedDemoMenuExtrasIfMissing(AppDatabase& db) {
         db.services().insert(row);
     }
 
-    const DateTime now = DateTime::now();
     for (const auto& seed : kDemoMenuProducts) {
         const auto category = demoMenuIdOf(db, "categories", seed.category);
         if (!category || demoMenuIdOf(db, "products", seed.name))
@@ -65,8 +66,8 @@ void seedDemoMenuExtrasIfMissing(AppDatabase& db) {
         row.trackInventory = true;
         row.isActive = seed.active;
         row.sortOrder = db.products().countWhere(Where("category_id = ?", {*category}));
-        row.createdAt = now;
-        row.updatedAt = now;
+        row.createdAt = setUp;
+        row.updatedAt = setUp;
         db.products().insert(row);
     }
 

@@ -76,6 +76,7 @@ void bookPackageSaleMoney(AppDatabase& db, const Ticket& ticket, Money price, Mo
         journal.transType = std::string("sale");
         journal.transStatus = std::string("approved");
         journal.authCode = std::string("A204816");
+        journal.transNo = "DEMO-TN-" + std::to_string(paymentId);
         journal.cardLast4 = std::string("4242");
         journal.cardBrand = std::string("Visa");
         db.cardTransactions().insert(journal);

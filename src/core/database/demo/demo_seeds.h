@@ -52,11 +52,11 @@ void seedDemoWaitlistIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& 
 // A deactivated service and product, two products low and out of stock, and Nail Art offered with
 // a gel manicure: each only when missing. Runs after the history, which draws on the menu as the
 // default seeds left it.
-void seedDemoMenuExtrasIfMissing(AppDatabase& db);
+void seedDemoMenuExtrasIfMissing(AppDatabase& db, const QDateTime& now);
 // The store's own payment methods Zelle (on) and Check (off), a booking page slug, and two services
 // marked for the deposit rule the settings seed keeps while deposits stay off: each only when
 // missing.
-void seedDemoAppointmentSettingsIfMissing(AppDatabase& db);
+void seedDemoAppointmentSettingsIfMissing(AppDatabase& db, const QDateTime& now);
 // This week's bookings of every shape the calendar draws (a party of three, a weekly series of four,
 // two stylists on one booking, a colour with processing time, an online booking with its deposit
 // held and one whose customer asks to move it) and the online requests of the inbox (three waiting,

@@ -3,6 +3,7 @@
 // Shared reading, time and money helpers of the demonstration seeds. Internal to the seeds.
 
 #include "core/database/app_database.h"
+#include "core/database/ops/row_operations.h"
 #include "core/database/tables/roles_table.h"
 #include "core/database/tables/staff_table.h"
 #include "core/utils/calendar_days.h"
@@ -53,6 +54,31 @@ inline QDateTime wallClock(QDate day, int hour, int minute) {
 }
 inline QDateTime laterOf(const QDateTime& a, const QDateTime& b) {
     return a < b ? b : a;
+}
+
+// The store's session cut-off, the time of day at which its business day turns: "04:00" unless the
+// store keeps a readable one of its own.
+inline QTime demoCutoff(AppDatabase& db) {
+    const QTime cutoff = QTime::fromString(QString::fromStdString(readStoreSettings(db).sessionCutoffTime),
+                                           QStringLiteral("HH:mm"));
+    return cutoff.isValid() ? cutoff : QTime(4, 0);
+}
+// The business day of a moment, as the desk dates its sessions: the calendar day, or the day before
+// when the moment lies before the cut-off.
+inline QDate demoBusinessDay(const QDateTime& t, QTime cutoff) {
+    const QDateTime local = localTime(t);
+    return local.time() < cutoff ? utils::addCalendarDays(local, -1).date() : local.date();
+}
+// When the business day of `now` began: its cut-off, or today's midnight for a moment before today's
+// cut-off (whose business day began yesterday, before the day the demonstration calls today).
+inline QDateTime demoBusinessDayStart(const QDateTime& now, QTime cutoff) {
+    const QDateTime local = localTime(now);
+    return local.time() < cutoff ? midnightOf(local) : QDateTime(local.date(), cutoff, Qt::LocalTime);
+}
+// When the store was set up: its staff, its menu and its lists are older than every record of the
+// history, from the morning a year before today on, as its regular customers are.
+inline QDateTime demoSetUpAt(const QDateTime& now) {
+    return wallClock(utils::addCalendarDays(midnightOf(now), -365).date(), 9, 0);
 }
 
 // "column IN (?, ?, ...)" over the values, always bound. The column name is the caller's fixed text.

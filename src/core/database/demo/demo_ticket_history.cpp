@@ -2,6 +2,7 @@
 #include "core/database/demo/demo_seeds.h"
 #include "core/database/demo/demo_support.h"
 
+#include "core/database/tables/business_sessions_table.h"
 #include "core/database/tables/customers_table.h"
 #include "core/database/tables/payments_table.h"
 #include "core/database/tables/products_table.h"
@@ -45,7 +46,10 @@ int historyTicketsOnDay(int dayOffset, DemoRandom& random) {
     return random.uniform(1, 2);
 }
 
-QDateTime historyStartTime(int dayOffset, const QDateTime& now, const QDateTime& today, DemoRandom& random) {
+// `dayStart` is when the business day of now began (demoBusinessDayStart): a sale of today is never
+// older, so that it is dated in the session of its business day.
+QDateTime historyStartTime(int dayOffset, const QDateTime& now, const QDateTime& today, const QDateTime& dayStart,
+                           DemoRandom& random) {
     if (dayOffset > 0) {
         const QDate day = utils::addCalendarDays(today, -dayOffset).date();
         const int hour = random.uniform(9, 17);
@@ -55,19 +59,20 @@ QDateTime historyStartTime(int dayOffset, const QDateTime& now, const QDateTime&
         const int hour = random.uniform(9, now.time().hour() - 1);
         return wallClock(today.date(), hour, random.nextInt(60));
     }
-    return laterOf(now.addSecs(-60LL * random.uniform(15, 59)), today);
+    return laterOf(now.addSecs(-60LL * random.uniform(15, 59)), dayStart);
 }
 
 // A ticket of today was paid before now: when its services begun at the drawn time would still be
-// running, the drawn time is when it was paid, and it began that long before (not before midnight).
+// running, the drawn time is when it was paid, and it began that long before (not before its business
+// day began).
 QDateTime todaysFinishedStart(const QDateTime& drawn, const std::vector<Service>& lines, const QDateTime& now,
-                              const QDateTime& today) {
+                              const QDateTime& dayStart) {
     std::int64_t minutes = 0;
     for (const auto& service : lines)
         minutes += service.durationMinutes;
     if (!(drawn.addSecs(60 * minutes) > now))
         return drawn;
-    return laterOf(drawn.addSecs(-60 * minutes), today);
+    return laterOf(drawn.addSecs(-60 * minutes), dayStart);
 }
 
 // The ticket row, dated at its start, and its customer link.
@@ -151,6 +156,7 @@ void insertDemoVoidedTicket(AppDatabase& db, int gapDays, const std::vector<Cust
 void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom& random, const QDateTime& gapStart) {
     const QDateTime now = localTime(nowIn);
     const QDateTime today = midnightOf(now);
+    const QDateTime dayStart = demoBusinessDayStart(now, demoCutoff(db));
     const int n = utils::calendarDaysBetween(localTime(gapStart), today);
     if (n < 0)
         return;
@@ -171,12 +177,12 @@ void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
 
     for (const int d : days) {
         const Customer& customer = random.pick(customers);
-        QDateTime start = historyStartTime(d, now, today, random);
+        QDateTime start = historyStartTime(d, now, today, dayStart, random);
 
         auto lines = random.shuffled(services);
         lines.resize(std::min<std::size_t>(lines.size(), static_cast<std::size_t>(random.uniform(1, 3))));
         if (d == 0)
-            start = todaysFinishedStart(start, lines, now, today);
+            start = todaysFinishedStart(start, lines, now, dayStart);
         double servicesSum = 0;
         for (const auto& service : lines)
             servicesSum += service.price;
@@ -225,7 +231,7 @@ void seedDemoHistoryIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
 
         QDateTime lineStart = start;
         for (const auto& service : lines) {
-            // A sale of today is finished by now: only a ticket begun just after midnight is cut short.
+            // A sale of today is finished by now: only a ticket begun just after its day began is cut short.
             const QDateTime lineEnd = std::min(lineStart.addSecs(60LL * service.durationMinutes), now);
             const std::int64_t lineId = insertDemoServiceLine(db, ticketId, customer.id, service, lineStart, lineEnd);
             insertHistoryShares(db, lineId, staff, random);
@@ -291,12 +297,42 @@ void seedDemoVoidedTicketsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRan
         insertDemoVoidedTicket(db, n, customers, services, staff, today, random, true);
 }
 
+namespace {
+
+// The session a refund drawn at `at` is paid in, with `at` moved inside the hours it was open: the
+// session of the refund's business day, else the refunded ticket's own; never before the ticket was
+// paid nor after now. Without either, the refund stays where it was drawn, in the ticket's session.
+std::optional<std::int64_t> placeDemoRefund(const std::vector<BusinessSession>& sessions, QTime cutoff,
+                                            const QDateTime& paidAt, const QDateTime& now,
+                                            std::optional<std::int64_t> ticketSession, QDateTime& at) {
+    const std::string key = demoBusinessDate(utils::localMidnight(demoBusinessDay(at, cutoff))).toStdString();
+    const auto fits = [&](const BusinessSession& s, bool sameDay) {
+        if (sameDay ? s.businessDate != key : s.id != ticketSession.value_or(-1))
+            return false;
+        const QDateTime from = laterOf(localTime(s.openedAt), paidAt);
+        const QDateTime until = s.closedAt ? std::min(localTime(*s.closedAt), now) : now;
+        if (until < from)
+            return false;
+        at = std::clamp(at, from, until);
+        return true;
+    };
+    for (const bool sameDay : {true, false})
+        for (const auto& session : sessions)
+            if (fits(session, sameDay))
+                return session.id;
+    return ticketSession;
+}
+
+} // namespace
+
 void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom& random, const QDateTime& gapStart) {
     const QDateTime now = localTime(nowIn);
     const auto candidates = demoCompletedTicketsSince(db, gapStart);
     if (candidates.empty())
         return;
     const auto staff = db.staff().selectAll("ORDER BY id");
+    const auto sessions = db.businessSessions().selectAll("ORDER BY id");
+    const QTime cutoff = demoCutoff(db);
 
     const double share = 0.05 + 0.03 * random.nextDouble();
     const auto k = std::max<long long>(1, std::llround(static_cast<double>(candidates.size()) * share));
@@ -348,6 +384,11 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         QDateTime at = utils::addCalendarDays(localTime(ticket.createdAt), days).addSecs(3600LL * hours);
         if (at > now)
             at = now;
+        QDateTime paidAt = localTime(ticket.createdAt);
+        for (const auto& payment : paymentsOf[ticket.id])
+            if (payment.amount.isPositive())
+                paidAt = laterOf(paidAt, localTime(payment.paidAt));
+        const std::optional<std::int64_t> sessionId = placeDemoRefund(sessions, cutoff, paidAt, now, ticket.sessionId, at);
         const Money surcharge = ticket.surcharge;
         const Money surchargeShare = method == "credit_card" && surcharge.isPositive() && total.isPositive()
                                          ? surcharge.mulDiv(amount.cents(), total.cents())
@@ -358,13 +399,13 @@ void seedDemoRefundsIfEmpty(AppDatabase& db, const QDateTime& nowIn, DemoRandom&
         refund.reason = random.pick(kReasons);
         if (!staff.empty())
             refund.actorStaffId = random.pick(staff).id;
-        refund.sessionId = ticket.sessionId;
+        refund.sessionId = sessionId;
         const std::int64_t refundId = db.refunds().insert(refund);
         db.refundLines().insert(
             RefundLinesCompanion::insert(refundId, "service", line.id, line.serviceName, 1, amount));
 
         auto payment = PaymentsCompanion::insert(ticket.id, method, -amount, stored(at));
-        payment.sessionId = ticket.sessionId;
+        payment.sessionId = sessionId;
         payment.adjustment = -surchargeShare;
         db.payments().insert(payment);
     }

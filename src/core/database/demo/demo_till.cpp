@@ -63,7 +63,11 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
                                      const QDateTime& gapStartIn) {
     const QDateTime now = localTime(nowIn);
     const QDateTime gapStart = localTime(gapStartIn);
-    const QDateTime today = midnightOf(now);
+    // Sessions are dated by business day, as the desk dates them: before the cut-off, the day still
+    // running is yesterday's, and its session is the one open now.
+    const QTime cutoff = demoCutoff(db);
+    const QDateTime today = utils::localMidnight(demoBusinessDay(now, cutoff));
+    const auto businessKey = [&](const DateTime& at) { return demoDayKey(utils::localMidnight(demoBusinessDay(localTime(at), cutoff))); };
     const std::string todayKey = demoDayKey(today);
     const auto existing = db.businessSessions().selectAll("ORDER BY id");
     const auto managerStaff = managers(db);
@@ -76,7 +80,7 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
     std::vector<int> daysToOpen;
     std::set<int> seen;
     for (const auto& ticket : completed) {
-        const int g = utils::calendarDaysBetween(localTime(ticket.createdAt), today);
+        const int g = utils::calendarDaysBetween(utils::localMidnight(demoBusinessDay(localTime(ticket.createdAt), cutoff)), today);
         if (g >= 1 && g <= n && seen.insert(g).second &&
             !existingDates.count(demoDayKey(utils::addCalendarDays(today, -g))))
             daysToOpen.push_back(g);
@@ -142,7 +146,7 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
         // Opened at eight, or earlier when the day's first sale or now comes before that.
         QDateTime opened = std::min(wallClock(today.date(), 8, 0), now);
         for (const auto& ticket : completed)
-            if (!ticket.sessionId && demoDayKey(localTime(ticket.createdAt)) == todayKey)
+            if (!ticket.sessionId && businessKey(ticket.createdAt) == todayKey)
                 opened = std::min(opened, localTime(ticket.createdAt));
         const auto openedBy = pickDemoStaffId(managerStaff, random);
         auto row = BusinessSessionsCompanion::insert("open", todayKey, stored(opened), "manual");
@@ -158,7 +162,7 @@ void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& nowIn, De
     for (const auto& ticket : completed) {
         if (ticket.sessionId)
             continue;
-        const auto session = sessionOfDay.find(demoDayKey(localTime(ticket.createdAt)));
+        const auto session = sessionOfDay.find(businessKey(ticket.createdAt));
         if (session != sessionOfDay.end())
             ticketsOfSession[session->second].push_back(&ticket);
     }
@@ -308,6 +312,8 @@ void seedDemoCardTransactionsIfEmpty(AppDatabase& db, DemoRandom& random, const 
             row.transType = std::string("sale");
             row.transStatus = std::string("approved");
             row.authCode = "A" + std::to_string(auth);
+            // The terminal's number of the sale, which a void or a refund through the card cloud quotes.
+            row.transNo = "DEMO-TN-" + std::to_string(payment.id);
             row.cardLast4 = std::to_string(last4);
             row.cardBrand = brand;
             db.cardTransactions().insert(row);

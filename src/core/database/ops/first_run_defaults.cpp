@@ -155,10 +155,10 @@ void seedDefaultRolesIfEmpty(AppDatabase& db) {
     });
 }
 
-void seedDefaultTimeOffTypesIfEmpty(AppDatabase& db) {
+void seedDefaultTimeOffTypesIfEmpty(AppDatabase& db, std::optional<DateTime> at) {
     if (!db.timeOffTypes().selectAll("LIMIT 1").empty())
         return;
-    const DateTime now = DateTime::now();
+    const DateTime now = at.value_or(DateTime::now());
     db.transaction([&] {
         for (const auto& seed : kDefaultTimeOffTypes) {
             auto row = TimeOffTypesCompanion::insert(seed.name, now);
@@ -173,10 +173,10 @@ void seedDefaultTimeOffTypesIfEmpty(AppDatabase& db) {
     });
 }
 
-void seedVoidReasonTypesIfEmpty(AppDatabase& db) {
+void seedVoidReasonTypesIfEmpty(AppDatabase& db, std::optional<DateTime> at) {
     if (!isTableEmpty(db, "void_reason_types"))
         return;
-    const std::int64_t now = DateTime::now().storedSeconds();
+    const std::int64_t now = at.value_or(DateTime::now()).storedSeconds();
     std::int64_t sortOrder = 0;
     for (const char* name : kSystemVoidReasons)
         db.execute("INSERT INTO void_reason_types (name, sort_order, created_at, device_id) VALUES (?, ?, ?, ?)",
@@ -202,14 +202,14 @@ void seedDefaultStaffIfEmpty(AppDatabase& db) {
     seedDefaultStaffIfEmpty(db, firstRunConfigPath());
 }
 
-void seedDefaultStaffIfEmpty(AppDatabase& db, const QString& configPath) {
+void seedDefaultStaffIfEmpty(AppDatabase& db, const QString& configPath, std::optional<DateTime> at) {
     if (!db.staff().selectAll("LIMIT 1").empty())
         return;
     seedDefaultRolesIfEmpty(db);
-    seedDefaultStaffIfEmpty(db, loadDefaultStaffPins(configPath));
+    seedDefaultStaffIfEmpty(db, loadDefaultStaffPins(configPath), at);
 }
 
-void seedDefaultStaffIfEmpty(AppDatabase& db, const std::array<std::string, 6>& pins) {
+void seedDefaultStaffIfEmpty(AppDatabase& db, const std::array<std::string, 6>& pins, std::optional<DateTime> at) {
     if (!db.staff().selectAll("LIMIT 1").empty())
         return;
     seedDefaultRolesIfEmpty(db);
@@ -217,7 +217,7 @@ void seedDefaultStaffIfEmpty(AppDatabase& db, const std::array<std::string, 6>& 
     std::map<std::string, std::int64_t> roleIds; // the first role of each name
     for (const auto& role : db.roles().selectAll("ORDER BY id"))
         roleIds.emplace(role.name, role.id);
-    const DateTime now = DateTime::now();
+    const DateTime now = at.value_or(DateTime::now());
     std::array<std::string, kDefaultStaff.size()> digests;
     for (std::size_t i = 0; i < pins.size(); ++i)
         digests[i] = sha256Hex(pins[i]);
@@ -237,10 +237,10 @@ void seedDefaultStaffIfEmpty(AppDatabase& db, const std::array<std::string, 6>& 
     });
 }
 
-void seedDefaultMenuIfEmpty(AppDatabase& db) {
+void seedDefaultMenuIfEmpty(AppDatabase& db, std::optional<DateTime> at) {
     if (!db.categories().selectAll("LIMIT 1").empty())
         return;
-    const DateTime now = DateTime::now();
+    const DateTime now = at.value_or(DateTime::now());
     std::array<std::int64_t, std::size(kDefaultCategories)> categoryIds{};
     std::int64_t sortOrder = 0;
     for (std::size_t i = 0; i < std::size(kDefaultCategories); ++i) {

@@ -29,7 +29,7 @@ void upgradeSchema(AppDatabase& db, int from, int to) {
     Ladder ladder(db, from);
     runStepsUpTo43(ladder);
     runStepsUpTo94(ladder);
-    runStepsUpTo138(ladder);
+    runStepsUpTo139(ladder);
 }
 
 void Ladder::tolerant(const std::string& sql) {

@@ -36,7 +36,7 @@ public:
 
 void runStepsUpTo43(Ladder& l);
 void runStepsUpTo94(Ladder& l);
-void runStepsUpTo138(Ladder& l);
+void runStepsUpTo139(Ladder& l);
 
 // The literal tables of the early steps, as those steps wrote them.
 namespace literal {

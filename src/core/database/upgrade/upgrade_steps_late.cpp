@@ -1,7 +1,8 @@
-// The operating-mode step and steps 96 to 138: customer notes in their own table, staff order, party
+// The operating-mode step and steps 96 to 139: customer notes in their own table, staff order, party
 // bookings, booking deposits, vouchers, void reasons, gift certificate packages and the newest tables.
 
 #include "core/database/ops/first_run_defaults.h"
+#include "core/database/schema_installation.h"
 #include "core/database/upgrade/data_repairs.h"
 #include "core/database/upgrade/settings_move.h"
 #include "core/database/upgrade/upgrade_steps.h"
@@ -17,7 +18,7 @@ void addRemindersFlag(Ladder& l) {
 
 } // namespace
 
-void runStepsUpTo138(Ladder& l) {
+void runStepsUpTo139(Ladder& l) {
     if (l.below(97)) {
         l.add("store_settings", {"operating_mode"});
         if (!hasColumn(l.db, "store_settings", "appointment_reminders_enabled"))
@@ -167,6 +168,8 @@ void runStepsUpTo138(Ladder& l) {
         l.add("appointments", {"customer_notify"});
         l.createIfMissing("customer_reschedule_requests");
     }
+    if (l.below(139))
+        l.exec(schema::kBusinessSessionsDateIndex);
 }
 
 } // namespace glimmerpad::db::upgrade

@@ -107,7 +107,8 @@ QCoro::Task<std::optional<std::string>> guardedSetting(std::shared_ptr<const net
     try {
         // Named, not a temporary in the co_await: GCC 12 destroys captured temporaries there twice.
         const auto read = [config, getter](db::AppDatabase&) { return ((*config).*getter)(); };
-        co_return co_await config->database().run(read);
+        auto reading = config->database().run(read);
+        co_return co_await std::move(reading);
     } catch (const std::exception& e) {
         qCWarning(lcObsSettings) << "[ObsServices] a cloud setting is unreadable:" << e.what();
     }
@@ -124,7 +125,8 @@ QCoro::Task<std::optional<std::string>> deviceToken(std::shared_ptr<const networ
             // An unreadable keyring falls back to the store's own token.
         }
     }
-    co_return co_await guardedSetting(config, &network::CloudSyncConfig::tokenNow);
+    QCoro::Task<std::optional<std::string>> read = guardedSetting(config, &network::CloudSyncConfig::tokenNow);
+    co_return co_await std::move(read);
 }
 
 } // namespace

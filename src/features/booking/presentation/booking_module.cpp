@@ -450,7 +450,7 @@ void BookingModule::build(const boot::AppContext& c) {
     w.appointments = c.read(providers::appointmentRepository);
     w.series = c.read(providers::recurringAppointmentRepository);
     w.resources = c.readOr(providers::resourceRepository, std::shared_ptr<resources::ResourceRepository>());
-    w.schedule = c.readOr(providers::staffSchedule, static_cast<staff::StaffScheduleCache*>(nullptr));
+    w.schedule = c.read(providers::staffSchedule);
     w.settings = bookingSettingsReads(c);
     w.customerDialogs = c.readOr(providers::customerDialogs, static_cast<customers::CustomerDialogPorts*>(nullptr));
     w.logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());

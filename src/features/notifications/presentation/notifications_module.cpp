@@ -74,6 +74,8 @@ void NotificationsModule::build(const boot::AppContext& c) {
     repository_ = objects_.keep(
         std::make_shared<NotificationRepository>([services] { return services->requireClient(); }));
     bells_ = objects_.keep(std::make_unique<NotificationRefreshSignal>());
+    // Every committed change of this primary's bells has the centre read at once.
+    c.read(boot::providers::onBellsChanged)(bells_, [bells = bells_] { bells->nudge(); });
     deposits_ = objects_.keep(std::make_unique<NotificationRefreshSignal>());
     // The deposit intake raises the revision on the store thread; the centre reads on this one.
     const QPointer<NotificationRefreshSignal> deposits = deposits_;

@@ -55,6 +55,10 @@ private:
 namespace glimmerpad::boot::providers {
 // The chime of a new notice, as the platform plays it; none: silent.
 inline constexpr Provider<notifications::NotificationChime> notificationChime{"notificationChimeProvider"};
+// Calls `nudge` on the UI thread after every committed change of this primary's bells, for as long
+// as `receiver` lives (the local API server's change stream).
+inline constexpr Provider<std::function<void(QObject* receiver, std::function<void()> nudge)>> onBellsChanged{
+    "onBellsChangedProvider"};
 // Nudged when this primary's bell table changed: the centre reads at once.
 inline constexpr Provider<notifications::NotificationRefreshSignal*> notificationRefreshSignal{
     "notificationRefreshSignalProvider"};

@@ -113,22 +113,8 @@ Item {
                             id: entry
                             required property var modelData
                             readonly property bool isOverview: modelData.id === "overview"
-                            readonly property bool isRevenue: modelData.id === "revenue"
-                            readonly property bool isPayments: modelData.id === "payments"
                             readonly property bool isSessionHistory: modelData.id === "sessionHistory"
-                            readonly property bool isDiscounts: modelData.id === "discounts"
-                            readonly property bool isGiftCards: modelData.id === "giftCards"
-                            readonly property bool isLoyalty: modelData.id === "loyalty"
-                            readonly property bool isPackageLiability: modelData.id === "packageLiability"
-                            readonly property real sectionHeight: isOverview ? overview.implicitHeight
-                                                                : isRevenue ? revenue.implicitHeight
-                                                                : isPayments ? payments.implicitHeight
-                                                                : isSessionHistory ? sessionHistory.implicitHeight
-                                                                : isDiscounts ? discounts.implicitHeight
-                                                                : isGiftCards ? giftCards.implicitHeight
-                                                                : isLoyalty ? loyalty.implicitHeight
-                                                                : isPackageLiability ? packageLiability.implicitHeight
-                                                                : ownSection.implicitHeight
+                            readonly property real sectionHeight: section.implicitHeight
                             objectName: "reportSection-" + modelData.id
                             width: sectionsColumn.width
                             height: sectionHeight + Ui.h(modelData.lastInGroup ? 40 : 24)
@@ -139,67 +125,33 @@ Item {
                                 anchorKey: entry.isOverview ? "reports.today_summary"
                                            : entry.isSessionHistory ? "reports.z_report" : ""
                             }
-                            KpiBandSection { id: overview; width: parent.width; visible: entry.isOverview; vm: screen.vm }
-                            ReportRevenueBlock { id: revenue; width: parent.width; visible: entry.isRevenue; vm: screen.vm }
-                            ReportDataSlot {
-                                id: payments
-                                visible: entry.isPayments
-                                width: parent.width
-                                status: entry.isPayments ? screen.vm.paymentsSection.state : "loading"
-                                title: Loc.tr3("Payment Methods", "付款方式", "付款方式")
-                                icon: "credit-card"
-                                onRetry: screen.vm.paymentsSection.retry()
-                                PaymentsSection { width: parent.width; figures: screen.vm.paymentsSection }
-                            }
-                            DiscountSection {
-                                id: discounts
-                                visible: entry.isDiscounts
-                                width: parent.width
-                                figures: screen.vm.discountSection
-                            }
-                            GiftCardSection {
-                                id: giftCards
-                                visible: entry.isGiftCards
-                                width: parent.width
-                                figures: screen.vm.giftCardSection
-                            }
-                            LoyaltySection {
-                                id: loyalty
-                                visible: entry.isLoyalty
-                                width: parent.width
-                                figures: screen.vm.loyaltySection
-                            }
-                            PackageLiabilitySection {
-                                id: packageLiability
-                                visible: entry.isPackageLiability
-                                width: parent.width
-                                figures: screen.vm.packageSection
-                                vm: screen.vm
-                            }
-                            SessionHistorySection {
-                                id: sessionHistory
-                                visible: entry.isSessionHistory
-                                width: parent.width
-                                history: screen.vm.sessionHistory
-                            }
-                            // The sections that read their own reports: their files and figures, by their names.
+                            // Only the entry's own section is made: its file and what it shows, by its name.
                             Loader {
-                                id: ownSection
+                                id: section
                                 width: parent.width
                                 Component.onCompleted: {
-                                    const own = {
-                                        "salesDetail": ["SalesDetailSection.qml", screen.vm.salesDetailSection],
-                                        "staff": ["StaffEarningsSection.qml", screen.vm.staffSection],
-                                        "attendance": ["AttendanceSection.qml", screen.vm.attendanceSection],
-                                        "laborCost": ["LaborCostSection.qml", screen.vm.laborCostSection],
-                                        "appointments": ["AppointmentSection.qml", screen.vm.appointmentSection],
-                                        "resourceUtil": ["ResourceUtilizationSection.qml", screen.vm.resourceSection],
-                                        "voids": ["VoidedTicketsSection.qml", screen.vm.voidsSection],
-                                        "customers": ["CustomerAnalyticsSection.qml", screen.vm.customerSection],
-                                        "vouchers": ["VoucherReportSection.qml", screen.vm.voucherSection]
+                                    const vm = screen.vm
+                                    const made = {
+                                        "overview": ["KpiBandSection.qml", { "vm": vm }],
+                                        "revenue": ["ReportRevenueBlock.qml", { "vm": vm }],
+                                        "payments": ["ReportPaymentsBlock.qml", { "figures": vm.paymentsSection }],
+                                        "discounts": ["DiscountSection.qml", { "figures": vm.discountSection }],
+                                        "giftCards": ["GiftCardSection.qml", { "figures": vm.giftCardSection }],
+                                        "loyalty": ["LoyaltySection.qml", { "figures": vm.loyaltySection }],
+                                        "packageLiability": ["PackageLiabilitySection.qml", { "figures": vm.packageSection, "vm": vm }],
+                                        "sessionHistory": ["SessionHistorySection.qml", { "history": vm.sessionHistory }],
+                                        "salesDetail": ["SalesDetailSection.qml", { "vm": vm.salesDetailSection }],
+                                        "staff": ["StaffEarningsSection.qml", { "vm": vm.staffSection }],
+                                        "attendance": ["AttendanceSection.qml", { "vm": vm.attendanceSection }],
+                                        "laborCost": ["LaborCostSection.qml", { "vm": vm.laborCostSection }],
+                                        "appointments": ["AppointmentSection.qml", { "vm": vm.appointmentSection }],
+                                        "resourceUtil": ["ResourceUtilizationSection.qml", { "vm": vm.resourceSection }],
+                                        "voids": ["VoidedTicketsSection.qml", { "vm": vm.voidsSection }],
+                                        "customers": ["CustomerAnalyticsSection.qml", { "vm": vm.customerSection }],
+                                        "vouchers": ["VoucherReportSection.qml", { "vm": vm.voucherSection }]
                                     }[entry.modelData.id]
-                                    if (own)
-                                        setSource(Qt.resolvedUrl(own[0]), { "vm": own[1] })
+                                    if (made)
+                                        setSource(Qt.resolvedUrl(made[0]), made[1])
                                 }
                             }
                         }

@@ -86,6 +86,8 @@ PaymentsTable paymentsTable(const std::vector<reports::PaymentMethodRow>& rows) 
 PaymentsSectionModel::PaymentsSectionModel(bool actions, QObject* parent) : QObject(parent), actions_(actions) {}
 
 void PaymentsSectionModel::setRows(std::optional<std::vector<reports::PaymentMethodRow>> rows, QString state) {
+    if (rows == rows_ && state == state_)
+        return; // the same rows again: the table stays as it is drawn
     rows_ = std::move(rows);
     state_ = std::move(state);
     refresh();

@@ -161,6 +161,9 @@ QVariantMap packageTable(const std::vector<reports::PackageLiabilityRow>& rows, 
 }
 
 void ReportSectionFigures::set(QString state, QVariantMap view, bool canPrint, bool canExport) {
+    // Every read of the screen hands the figures again: the same figures change nothing on screen.
+    if (state == state_ && view == view_ && canPrint == canPrint_ && canExport == canExport_)
+        return;
     state_ = std::move(state);
     view_ = std::move(view);
     canPrint_ = canPrint;

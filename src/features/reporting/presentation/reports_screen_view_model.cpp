@@ -226,6 +226,8 @@ ReportsScreenViewModel::ReportsScreenViewModel(ReportsScreenPorts ports, QObject
     // The resource section leaves the list once an empty answer arrives.
     connect(resourceSection_, &ReportSectionModel::changed, this, &ReportsScreenViewModel::changed);
     ports_.screen.onLanguageChange(this, [this] {
+        revenueSection_->refresh();
+        paymentsSection_->refresh();
         emit changed();
         emit navigationChanged();
         for (ReportSectionModel* section : ownSections())

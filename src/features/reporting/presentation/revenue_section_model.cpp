@@ -80,12 +80,16 @@ QVariantList revenueAdjustmentRows(const reports::RevenueSummary& s) {
 RevenueSectionModel::RevenueSectionModel(bool actions, QObject* parent) : QObject(parent), actions_(actions) {}
 
 void RevenueSectionModel::setSummary(std::optional<reports::RevenueSummary> summary, QString state) {
+    if (summary == summary_ && state == state_)
+        return; // the same figures again: the section stays as it is drawn
     summary_ = std::move(summary);
     state_ = std::move(state);
     emit changed();
 }
 
 void RevenueSectionModel::setForfeitDetails(bool open, QString state, QVariantList rows) {
+    if (open == forfeitOpen_ && state == forfeitState_ && rows == forfeitRows_)
+        return;
     forfeitOpen_ = open;
     forfeitState_ = std::move(state);
     forfeitRows_ = std::move(rows);

@@ -52,8 +52,13 @@ SessionHistoryModel::SessionHistoryModel(ScreenServices screen, std::function<vo
         }(services);
     });
     query_->watch(screen_, {data::DataDomain::sessions});
-    connect(query_, &Query::changed, this, &SessionHistoryModel::changed);
-    screen_.onLanguageChange(this, [this] { emit changed(); });
+    // The rows are made once per read (and per language), not on every look at them.
+    const auto remake = [this] {
+        rows_ = query_->value() ? sessionHistoryRows(*query_->value()) : QVariantList{};
+        emit changed();
+    };
+    connect(query_, &Query::changed, this, remake);
+    screen_.onLanguageChange(this, remake);
     query_->reload();
 }
 
@@ -65,9 +70,7 @@ QString SessionHistoryModel::state() const {
     return QStringLiteral("loading");
 }
 
-QVariantList SessionHistoryModel::rows() const {
-    return query_->value() ? sessionHistoryRows(*query_->value()) : QVariantList{};
-}
+QVariantList SessionHistoryModel::rows() const { return rows_; }
 
 void SessionHistoryModel::retry() { query_->reload(); }
 

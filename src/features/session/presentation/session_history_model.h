@@ -48,6 +48,7 @@ private:
     ScreenServices screen_;
     std::function<void(const QString&, const QVariant&)> open_;
     QueryOf<std::vector<SessionDto>>* query_;
+    QVariantList rows_;
 };
 
 } // namespace glimmerpad::session

@@ -108,8 +108,8 @@ QVariantMap makeSettingsMenuScreen(SettingsScreenNeeds n, const boot::ScreenScop
     d.preferences = s.context.read(providers::sharedPreferences);
     auto client = n.services->client;
     d.countActiveStaff = [services = n.services] { return countActiveStaff([services] { return services->requireClient(); }); };
-    if (auto* queries = s.context.readOr(providers::resourceQueries, static_cast<resources::ResourceQueries*>(nullptr)))
-        d.countResources = [queries] { return countResources(queries); };
+    resources::ResourceQueries* queries = s.context.read(providers::resourceQueries);
+    d.countResources = [queries] { return countResources(queries); };
     d.versionLabel = s.context.read(providers::appVersionLabel);
     d.prodBuild = s.context.read(providers::isProdBuild);
     const std::function<void()> exit = s.context.read(providers::exitProgram);
@@ -458,6 +458,9 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::storeSettingsFreshness, freshness_);
     c.override(providers::settingsProviders, providers_);
     c.override(providers::localeNotifier, locale_);
+    SettingsProviders* settings = providers_;
+    c.override(providers::storeThemeIsDark,
+               std::function<bool()>([settings] { return settings->themeMode() == StoreThemeMode::dark; }));
     c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
     c.override(providers::storeInfo, storeInfo_);
     // The booking form's store hours, always open until the profile is read (the first form starts

@@ -76,6 +76,8 @@ inline constexpr Provider<settings::StoreSettingsStore*> storeSettingsStore{"sto
 inline constexpr Provider<settings::StoreSettingsFreshness*> storeSettingsFreshness{"storeSettingsFreshnessProvider"};
 inline constexpr Provider<settings::SettingsProviders*> settingsProviders{"settingsProviders"};
 inline constexpr Provider<settings::LocaleNotifier*> localeNotifier{"localeProvider"};
+// Whether the store's theme is the dark one, as its settings hold it now.
+inline constexpr Provider<std::function<bool()>> storeThemeIsDark{"storeThemeIsDarkProvider"};
 // The store profile's repository over the current API client, and the profile the screens share.
 inline constexpr Provider<std::function<std::shared_ptr<settings::StoreInfoRepository>()>> storeInfoRepository{
     "storeInfoRepositoryProvider"};

@@ -169,8 +169,16 @@ TEST(DemoCardJournal, TheStoreHasItsIdAnOpenTipAdjustmentAndARefusedTipWriteOnTh
     EXPECT_EQ(store.text("SELECT state FROM sync_buffer WHERE id = ?", {write.id}), std::optional<std::string>(sync::kCardReported));
     const Reply after = store.call("GET", "/api/unbooked-card-charges?state=open");
     bool reported = false;
-    for (const auto& c : after.body["charges"])
-        reported = reported || (c["kind"] == "tip_adjust" && c["merchantOrderNo"] == write.merchantOrderNos().front());
+    for (const auto& c : after.body["charges"]) {
+        if (c["kind"] != "tip_adjust" || c["merchantOrderNo"] != write.merchantOrderNos().front())
+            continue;
+        reported = true;
+        // The queue names the card it was charged on, as the sale's journal entry has it.
+        EXPECT_EQ(c["cardLast4"], store.text("SELECT card_last4 FROM card_transactions WHERE merchant_order_no = ?",
+                                             {write.merchantOrderNos().front()}).value_or("?"));
+        EXPECT_EQ(c["cardBrand"], store.text("SELECT card_brand FROM card_transactions WHERE merchant_order_no = ?",
+                                             {write.merchantOrderNos().front()}).value_or("?"));
+    }
     EXPECT_TRUE(reported) << after.raw;
 }
 

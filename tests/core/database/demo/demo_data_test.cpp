@@ -501,7 +501,8 @@ TEST_F(DemoData, AStoreWithItsOwnNameAndOneStaffMemberKeepsThemAndStillGetsAHist
     auto member = StaffCompanion::insert("Zoe Quill", std::string(64, 'a'));
     member.roleId = stylist;
     db().staff().insert(member);
-    db().execute("UPDATE store_settings SET store_name = 'Corner Nails' WHERE id = 1");
+    db().execute("UPDATE store_settings SET store_name = 'Corner Nails', tax_rate = 0.05, service_tax_rate = 0.05, "
+                 "product_tax_rate = 0.05 WHERE id = 1");
     const auto settingsBefore = db().select("SELECT * FROM store_settings");
 
     seed();

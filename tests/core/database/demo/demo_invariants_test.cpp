@@ -376,7 +376,14 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
             EXPECT_LE(cents(refundLines[0].amount), cents(t.total)) << "a refund never exceeds the ticket";
             EXPECT_GT(cents(refundLines[0].amount), 0);
             EXPECT_LE(r.createdAt.toLocalTime(), laterNow()) << "a refund is never dated after now";
-            EXPECT_EQ(r.sessionId, t.sessionId);
+            // Paid in a session that was open when it was made: that day's, or the ticket's own.
+            ASSERT_TRUE(r.sessionId);
+            const auto session = db().businessSessions().selectOne(Where("id = ?", {*r.sessionId}));
+            ASSERT_TRUE(session);
+            EXPECT_LE(session->openedAt, r.createdAt);
+            if (session->closedAt) {
+                EXPECT_LE(r.createdAt, *session->closedAt);
+            }
         }
         EXPECT_EQ(-refundedPaid, refundedCents);
     }

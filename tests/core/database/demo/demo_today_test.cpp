@@ -25,6 +25,14 @@ QDateTime demoAt(QTime time) {
     return QDateTime(kDemoNow.date(), time, Qt::LocalTime);
 }
 
+// The business day a moment belongs to under the store's cut-off of 04:00: a moment before it counts
+// to the day before.
+std::string businessDayOf(std::int64_t seconds) {
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds).toLocalTime();
+    const QDate day = at.time() < QTime(4, 0) ? at.date().addDays(-1) : at.date();
+    return db::demoBusinessDate(QDateTime(day, QTime(12, 0), Qt::LocalTime)).toStdString();
+}
+
 // The demonstration store seeded at `now`, served as a secondary sees it with the server's clock at `now`.
 struct DemoServer : DemoStore {
     PrimaryFixture fx;
@@ -106,7 +114,8 @@ TEST(DemoToday, NothingThatHappenedIsDatedAfterNowWhateverTheHour) {
         const std::vector<db::SqlValue> session{open[0][0]};
         const std::int64_t opened = std::get<std::int64_t>(open[0][1]);
         EXPECT_EQ(store.text("SELECT business_date FROM business_sessions WHERE id = ?", session),
-                  db::demoBusinessDate(now).toStdString());
+                  businessDayOf(now.toSecsSinceEpoch()))
+            << "the business day still running";
         EXPECT_GE(store.integer("SELECT COUNT(*) FROM tickets WHERE session_id = ?", session), 4);
         EXPECT_LE(opened, store.integer("SELECT MIN(created_at) FROM tickets WHERE session_id = ?", session));
         EXPECT_LE(opened, now.toSecsSinceEpoch());
@@ -222,6 +231,92 @@ TEST(DemoToday, TheFloorHasTwoTicketsInServiceOneOfThemOverdueAndOneWaiting) {
                   3)
             << "all three belong to today's open session";
     }
+}
+
+// What the till, the book, the menu and the card journal say of one another, at hours around the
+// business day's turn at 04:00 and around midnight.
+TEST(DemoToday, TheStoreAgreesWithItselfAtEveryHourItIsMade) {
+    for (const QTime hour : {QTime(4, 55), QTime(1, 6), QTime(3, 59), QTime(4, 0), QTime(0, 20), QTime(14, 20),
+                             QTime(23, 0)}) {
+        SCOPED_TRACE(hour.toString().toStdString());
+        DemoStore store;
+        const QDateTime now = demoAt(hour);
+        const std::int64_t nowSecs = now.toSecsSinceEpoch();
+        store.seed(now);
+
+        // Every session is dated by the cut-off rule the desk opens sessions with.
+        for (const auto& row : store.db().select("SELECT id, business_date, opened_at FROM business_sessions")) {
+            EXPECT_EQ(std::get<std::string>(row[1]), businessDayOf(std::get<std::int64_t>(row[2])))
+                << "session " << std::get<std::int64_t>(row[0]);
+        }
+        // The open session is the current business day's and holds today's sales.
+        EXPECT_EQ(store.text("SELECT business_date FROM business_sessions WHERE status = 'open'"),
+                  businessDayOf(nowSecs));
+        // A ticket belongs to the session of its business day, inside the hours it was open.
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM tickets t JOIN business_sessions b ON b.id = t.session_id "
+                                "WHERE t.created_at < b.opened_at OR t.created_at > COALESCE(b.closed_at, ?)",
+                                {nowSecs}),
+                  0);
+        // A refund is paid in a session that was open when it was made.
+        EXPECT_GT(store.count("refunds"), 0);
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM refunds r LEFT JOIN business_sessions b ON b.id = r.session_id "
+                                "WHERE b.id IS NULL OR r.created_at < b.opened_at OR "
+                                "r.created_at > COALESCE(b.closed_at, ?)",
+                                {nowSecs}),
+                  0);
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM payments p JOIN refunds r ON r.order_id = p.ticket_id AND "
+                                "r.created_at = p.paid_at WHERE p.amount < 0 AND "
+                                "COALESCE(p.session_id, -1) <> COALESCE(r.session_id, -1)"),
+                  0)
+            << "a refund's payment is in the refund's session";
+
+        // Every record was made at a real moment, not at the epoch a missing time reads as.
+        for (const db::TableInfo* table : db::GeneratedDatabase::tableInfos()) {
+            for (const db::ColumnInfo& column : table->columns) {
+                if (column.kind != db::ColumnKind::DateTime || column.sqlName != std::string_view("created_at"))
+                    continue;
+                EXPECT_EQ(store.integer("SELECT COUNT(*) FROM " + db::quoteIdentifier(table->sqlName) +
+                                        " WHERE created_at IS NOT NULL AND created_at <= 0"),
+                          0)
+                    << table->sqlName;
+            }
+        }
+
+        // The staff, the menu and the store's own lists were set up before the history began.
+        const std::int64_t firstTicket = store.integer("SELECT MIN(created_at) FROM tickets");
+        for (const std::string table :
+             {"staff", "categories", "products", "time_off_types", "void_reason_types", "payment_types"}) {
+            EXPECT_EQ(store.integer("SELECT COUNT(*) FROM " + table + " WHERE created_at IS NULL OR created_at <= 0 OR created_at > ?",
+                                    {firstTicket}),
+                      0)
+                << table;
+        }
+
+        // Every card sale in the journal carries the terminal's transaction number, which a void quotes.
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM card_transactions WHERE trans_type = 'sale' AND "
+                                "(trans_no IS NULL OR trans_no = '')"),
+                  0);
+    }
+}
+
+// A store its owner named before loading the demonstration keeps its name and what it set, but charges
+// tax as the history it receives was charged.
+TEST(DemoToday, AStoreItsOwnerNamedTaxesItsSalesAsTheHistoryWas) {
+    DemoStore store;
+    store.db().execute("UPDATE store_settings SET store_name = 'Ada Lovelace' WHERE id = 1");
+    store.seed();
+    EXPECT_EQ(store.text("SELECT store_name FROM store_settings"), "Ada Lovelace");
+    const auto rates = store.db().select("SELECT tax_rate, service_tax_rate, product_tax_rate FROM store_settings");
+    ASSERT_EQ(rates.size(), 1u);
+    for (const auto& rate : rates[0])
+        EXPECT_EQ(std::get<double>(rate), 0.08);
+
+    // A store that set a rate of its own keeps it.
+    DemoStore taxed;
+    taxed.db().execute("UPDATE store_settings SET store_name = 'Corner Nails', tax_rate = 0.0625, "
+                       "service_tax_rate = 0.0625, product_tax_rate = 0.0625 WHERE id = 1");
+    taxed.seed();
+    EXPECT_EQ(std::get<double>(*taxed.db().selectValue("SELECT service_tax_rate FROM store_settings")), 0.0625);
 }
 
 } // namespace glimmerpad::test

@@ -1,5 +1,5 @@
 // Store files of older versions, written by the tests, opened through the upgrade ladder: they end at
-// version 138 with the schema of a new file and with their rows where the steps put them.
+// version 139 with the schema of a new file and with their rows where the steps put them.
 
 #include "old_store_fixture.h"
 
@@ -113,7 +113,7 @@ TEST(SchemaUpgrade, Version1FileReachesTheNewSchemaWithItsRowsMoved) {
     writeVersion1Rows(*t::rawStore(path));
 
     auto db = t::upgradingStore(path);
-    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 138);
+    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 139);
     expectNewSchema(*db, kFirstReleaseLegacy);
 
     // Customers: phones in their normal form, the free-text note in its own row.
@@ -199,7 +199,7 @@ TEST(SchemaUpgrade, Version42FileSpreadsSurchargesRecomputesBlocksAndMovesTheAud
                   "('Owner', 1, 1, '[]'), ('Front', 0, 0, 'null'), ('Broken', 0, 0, '[oops')");
     }
     auto db = t::upgradingStore(path);
-    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 138);
+    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 139);
     expectNewSchema(*db, kFirstReleaseLegacy);
 
     auto payment = [&](int id) {
@@ -245,7 +245,7 @@ TEST(SchemaUpgrade, Version93FileGainsNotesTablePartyColumnsAndQueuedVoidReasons
         raw->exec("DELETE FROM sync_outbox");
     }
     auto db = t::upgradingStore(path);
-    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 138);
+    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 139);
     expectNewSchema(*db, {"customers.notes"});
 
     EXPECT_EQ(text(*db, "SELECT content FROM customer_notes WHERE customer_id = 1"), "allergic to latex");
@@ -263,7 +263,7 @@ TEST(SchemaUpgrade, Version93FileGainsNotesTablePartyColumnsAndQueuedVoidReasons
     EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sync_outbox WHERE table_name = 'staff' AND op = 'update'"), 3);
 }
 
-TEST(SchemaUpgrade, Version137FileRunsOnlyTheLastStepAndTheEveryUpgradeColumns) {
+TEST(SchemaUpgrade, Version137FileRunsOnlyTheLastStepsAndTheEveryUpgradeColumns) {
     TempDir dir;
     const QString path = dir.file("glimmerpad.db");
     t::writeOldStore(path, 137);
@@ -276,8 +276,11 @@ TEST(SchemaUpgrade, Version137FileRunsOnlyTheLastStepAndTheEveryUpgradeColumns) 
         raw->exec("DELETE FROM sync_outbox");
     }
     auto db = t::upgradingStore(path);
-    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 138);
+    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 139);
     expectNewSchema(*db);
+    EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                           "name = 'idx_business_sessions_business_date'"),
+              1);
     EXPECT_EQ(text(*db, "SELECT customer_notify FROM appointments"), "NULL");
     EXPECT_DOUBLE_EQ(real(*db, "SELECT adjustment FROM payments"), 0.0);
     EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM void_reason_types"), 0) << "step 129 is behind this file";
@@ -288,7 +291,7 @@ TEST(SchemaUpgrade, NewerFileIsRefusedAndLeftUntouched) {
     TempDir dir;
     const QString path = dir.file("glimmerpad.db");
     t::writeOldStore(path, 137);
-    t::rawStore(path)->exec("PRAGMA user_version = 139");
+    t::rawStore(path)->exec("PRAGMA user_version = 140");
     const QByteArray before = fileBytes(path);
     auto db = t::upgradingStore(path);
     EXPECT_THROW(db->execute("SELECT 1"), UnsupportedSchemaVersion);
@@ -323,7 +326,7 @@ TEST(SchemaUpgrade, FailedUpgradeLeavesTheFileAsItWasAndTheNextOpenSucceeds) {
 
     t::rawStore(path)->exec("CREATE TABLE app_settings (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL)");
     auto db = t::upgradingStore(path);
-    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 138);
+    EXPECT_EQ(integer(*db, "PRAGMA user_version"), 139);
     expectNewSchema(*db, kFirstReleaseLegacy);
     EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM roles"), 4) << "the system roles once";
     EXPECT_EQ(integer(*db, "SELECT COUNT(*) FROM cancel_reason_types"), 4);

@@ -9,9 +9,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 #include "support/qml_harness.h"
-#include "support/temp_dir.h"
 
-#include <QFile>
 #include <QQuickItem>
 
 namespace glimmerpad::test {
@@ -32,14 +30,8 @@ TEST(CheckoutEndToEndScreen, AWalkInPaysCashWithATipOnTheScreenAndTheReceiptRead
     const std::vector<QString>& toasts = rig.toasts;
 
     // The window's layer of dialogs, where the launcher shows the sale.
-    TempDir dir;
-    const QString path = dir.path() + "/Layer.qml";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("import QtQuick\nItem {}\n");
-    file.close();
     QmlHarness harness{QSize(1280, 800)};
-    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path)));
+    ASSERT_TRUE(harness.loadBlank());
     KitDialogs dialogs{[&] { return harness.root(); }};
     launcher.setDialogs(&dialogs);
 

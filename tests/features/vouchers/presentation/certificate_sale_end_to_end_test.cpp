@@ -18,9 +18,7 @@
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 #include "support/qml_harness.h"
-#include "support/temp_dir.h"
 
-#include <QFile>
 #include <QQuickItem>
 
 namespace glimmerpad::test {
@@ -54,14 +52,8 @@ TEST(CertificateSaleEndToEnd, SoldFromTheDialogIssuedAtCheckoutAndVoidedThroughT
     vouchers::VoucherCertificatePort certificates(vouchers);
     store.certificates.to = &certificates;
 
-    TempDir dir;
-    const QString path = dir.path() + "/Layer.qml";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("import QtQuick\nItem {}\n");
-    file.close();
     QmlHarness harness{QSize(1280, 800)};
-    ASSERT_TRUE(harness.loadUrl(QUrl::fromLocalFile(path)));
+    ASSERT_TRUE(harness.loadBlank());
     KitDialogs dialogs{[&] { return harness.root(); }};
     rig.launcher->setDialogs(&dialogs);
     const auto item = [&](const QString& name) {
