@@ -37,7 +37,7 @@ struct AnsweredQuotes : CheckoutQuoteRepository {
             o[key] = 1;
         o["total"] = 2500;
         o["amountDue"] = 2500;
-        co_return CheckoutQuoteResult::fromJson(o);
+        co_return glimmerpad::models::json::readBody<CheckoutQuoteResult>(o.dump());
     }
 };
 

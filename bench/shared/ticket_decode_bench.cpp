@@ -10,9 +10,9 @@ namespace {
 
 // Decoding one ticket of 50 service lines, as the list and detail routes deliver it (already parsed JSON).
 void BM_DecodeTicket50Lines(benchmark::State& state) {
-    const auto json = glimmerpad::test::largeTicketJson(50);
+    const glimmerpad::models::JsonDocument json(glimmerpad::test::largeTicketJson(50).dump());
     for (auto _ : state) {
-        auto ticket = glimmerpad::models::TicketWithDetails::fromJson(json);
+        auto ticket = glimmerpad::models::TicketWithDetails::fromJson(json.root());
         benchmark::DoNotOptimize(ticket);
     }
 }
@@ -22,7 +22,7 @@ BENCHMARK(BM_DecodeTicket50Lines)->Unit(benchmark::kMicrosecond);
 void BM_ParseAndDecodeTicket50Lines(benchmark::State& state) {
     const std::string text = glimmerpad::test::largeTicketJson(50).dump();
     for (auto _ : state) {
-        auto ticket = glimmerpad::models::TicketWithDetails::fromJson(nlohmann::ordered_json::parse(text));
+        auto ticket = glimmerpad::models::json::decodeObject<glimmerpad::models::TicketWithDetails>(text, "ticket");
         benchmark::DoNotOptimize(ticket);
     }
 }

@@ -73,7 +73,7 @@ void BM_CertificateCsv(benchmark::State& state) {
     std::vector<glimmerpad::vouchers::VoucherDto> vouchers;
     const int n = int(state.range(0));
     for (int i = 0; i < n; ++i)
-        vouchers.push_back(glimmerpad::vouchers::VoucherDto::fromJson(certificateBenchRow(i)));
+        vouchers.push_back(glimmerpad::models::json::decodeObject<glimmerpad::vouchers::VoucherDto>(certificateBenchRow(i).dump(), "voucher"));
     for (auto _ : state) {
         const QString csv = glimmerpad::vouchers::buildVoucherListCsv(glimmerpad::AppLanguage::English, vouchers);
         benchmark::DoNotOptimize(csv.constData());

@@ -48,7 +48,7 @@ struct InstantQuotes : CheckoutQuoteRepository {
         o["productTax"] = 50;
         o["total"] = total;
         o["amountDue"] = total;
-        co_return CheckoutQuoteResult::fromJson(o);
+        co_return glimmerpad::models::json::readBody<CheckoutQuoteResult>(o.dump());
     }
 };
 

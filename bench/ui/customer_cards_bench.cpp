@@ -56,7 +56,7 @@ glimmerpad::models::TicketWithDetails cardsBenchVisit(int lines) {
         }
     }
     j["payments"].push_back({{"id", 1}, {"method", "credit_card"}, {"amount", 1012}, {"paidAt", "2025-03-05T14:00:00.000"}});
-    return glimmerpad::models::TicketWithDetails::fromJson(j);
+    return glimmerpad::models::json::decodeObject<glimmerpad::models::TicketWithDetails>(j.dump(), "ticket");
 }
 
 QVariantMap cardsBenchPackagesView(int packages, int expandedLedger, int generation) {
@@ -75,13 +75,13 @@ QVariantMap cardsBenchPackagesView(int packages, int expandedLedger, int generat
         }
         if (i % 2 == 0)
             j["expiresAt"] = "2026-01-01T23:59:59.000";
-        QVariantMap row = glimmerpad::customers::packageRowView(CustomerPackageDto::fromJson(j), now, true);
+        QVariantMap row = glimmerpad::customers::packageRowView(glimmerpad::models::json::decodeObject<CustomerPackageDto>(j.dump(), "package"), now, true);
         QVariantList ledger;
         if (i == 0)
             for (int t = 0; t < expandedLedger; ++t) {
                 nlohmann::ordered_json tx = {{"id", t + 1}, {"type", t % 2 ? "redeem" : "adjust"}, {"sessionsDelta", t % 2 ? -1 : 1},
                                              {"createdAt", "2025-02-01T10:00:00"}, {"note", "Note " + std::to_string(t)}};
-                ledger << glimmerpad::customers::packageTxnView(CustomerPackageTxnDto::fromJson(tx));
+                ledger << glimmerpad::customers::packageTxnView(glimmerpad::models::json::decodeObject<CustomerPackageTxnDto>(tx.dump(), "transaction"));
             }
         row[QStringLiteral("expanded")] = i == 0 && expandedLedger > 0;
         row[QStringLiteral("ledger")] = ledger;

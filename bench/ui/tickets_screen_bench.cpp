@@ -193,7 +193,7 @@ BENCHMARK(BM_TicketPanelMinuteTick)->Unit(benchmark::kMicrosecond);
 static void BM_TicketsMinuteTick(benchmark::State& state) {
     std::vector<glimmerpad::models::TicketWithDetails> tickets;
     for (int i = 0; i < 500; ++i)
-        tickets.push_back(glimmerpad::models::TicketWithDetails::fromJson(benchTicket(i, 2)));
+        tickets.push_back(glimmerpad::models::json::decodeObject<glimmerpad::models::TicketWithDetails>(benchTicket(i, 2).dump(), "ticket"));
     glimmerpad::ticket::TicketListModel model;
     model.setTickets(tickets);
     QSignalSpy redrawn(&model, &QAbstractItemModel::dataChanged);

@@ -21,9 +21,9 @@ using nlohmann::ordered_json;
 
 namespace {
 
-class SharedSecrets final : public storage::SecureCredentialStore {
+class PushTestSecrets final : public storage::SecureCredentialStore {
 public:
-    explicit SharedSecrets(std::shared_ptr<storage::InMemorySecureStore> store) : store_(std::move(store)) {}
+    explicit PushTestSecrets(std::shared_ptr<storage::InMemorySecureStore> store) : store_(std::move(store)) {}
     std::optional<std::string> read(const std::string& key) override { return store_->read(key); }
     void write(const std::string& key, const std::string& value) override { store_->write(key, value); }
     void remove(const std::string& key) override { store_->remove(key); }
@@ -73,7 +73,7 @@ TEST(CloudSyncEndToEnd, AWalkInCashSaleReachesTheStandinAndADeletedRowLeavesIt) 
     auto secrets = std::make_shared<storage::InMemorySecureStore>();
     test::useCachedLanKey(*secrets, "shell");
     test::useCachedCertificate(*secrets, "shell");
-    env.secureStore = [secrets](const QString&) { return std::make_unique<SharedSecrets>(secrets); };
+    env.secureStore = [secrets](const QString&) { return std::make_unique<PushTestSecrets>(secrets); };
     test::DemoProgram program(env);
     program.cloudAddress = cloud.url();
     ASSERT_TRUE(program.start([](db::AppDatabase& store) {

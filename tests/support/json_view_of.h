@@ -20,4 +20,6 @@ inline models::JsonView jsonView(const char* text) { return jsonView(std::string
 
 inline models::JsonView jsonView(const nlohmann::ordered_json& value) { return jsonView(value.dump()); }
 
+inline models::JsonView jsonView(const nlohmann::json& value) { return jsonView(value.dump()); }
+
 } // namespace glimmerpad::test

@@ -272,7 +272,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     tours_->buildSandbox(context_);
     tours_->publish(context_);
 
-    sync_->build(context_, env_.server.port);
+    sync_->build(context_, env_.server.port, device_->cloudSyncIntervalSetting());
     sync_->publish(context_);
     // Saves of the menu and the appointment settings are followed to the cloud on the screens' toast.
     sync_->buildSaveFeedback(context_, env_.toast, env_.cloudSaveNotices);

@@ -106,26 +106,26 @@ Json PaymentEntry::toJson() const {
     return out;
 }
 
-std::optional<RefundPayoutPreview> RefundPayoutPreview::fromJson(const Json& value) {
-    if (!value.is_object()) {
+std::optional<RefundPayoutPreview> RefundPayoutPreview::fromJson(models::JsonView value) {
+    if (!value.isObject()) {
         return std::nullopt;
     }
     RefundPayoutPreview p;
     p.moneyTotal = json::optMoney(value, "moneyTotal").value_or(Money::zero());
     auto readTexts = [&](const char* key, bool customOnly) {
         std::vector<QString> out;
-        const Json* list = json::member(value, key);
-        if (list == nullptr) {
+        const auto list = json::member(value, key);
+        if (!list) {
             return out;
         }
-        if (!list->is_array()) {
+        if (!list->isList()) {
             json::fail(key, "must be a list");
         }
-        for (const Json& element : *list) {
-            if (!element.is_string()) {
+        for (const models::JsonView element : list->elements()) {
+            if (!element.isText()) {
                 continue;
             }
-            QString text = QString::fromStdString(element.get<std::string>());
+            QString text = json::qtext(element);
             if (!customOnly || text.startsWith(kCustomPrefix)) {
                 out.push_back(std::move(text));
             }

@@ -142,7 +142,7 @@ struct RefundPayoutPreview {
 
     // None when the value is not an object; a mistyped list or total, or a total no amount of cents
     // holds, raises JsonDecodeError.
-    static std::optional<RefundPayoutPreview> fromJson(const Json& value);
+    static std::optional<RefundPayoutPreview> fromJson(JsonView value);
     // The preview when it moves at least a cent, otherwise none.
     static std::optional<RefundPayoutPreview> offered(const std::optional<RefundPayoutPreview>& preview);
 };

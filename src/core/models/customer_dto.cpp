@@ -18,11 +18,6 @@ Json textArray(const QStringList& list) {
 
 } // namespace
 
-MembershipTierDto MembershipTierDto::fromJson(const Json& object) {
-    const JsonDocument document(object.dump());
-    return fromJson(document.root());
-}
-
 MembershipTierDto MembershipTierDto::fromJson(JsonView object) {
     json::requireObject(object, "tier");
     MembershipTierDto t;
@@ -46,7 +41,7 @@ Json MembershipTierDto::toJson() const {
     return out;
 }
 
-CustomerDto CustomerDto::fromJson(const Json& object) {
+CustomerDto CustomerDto::fromJson(JsonView object) {
     json::requireObject(object, "customer");
     CustomerDto c;
     c.id = json::integer(object, "id");
@@ -122,7 +117,7 @@ CustomerUiModel CustomerUiModel::fromDto(const CustomerDto& customer) {
     return m;
 }
 
-AuditEntryDto AuditEntryDto::fromJson(const Json& object) {
+AuditEntryDto AuditEntryDto::fromJson(JsonView object) {
     json::requireObject(object, "audit entry");
     AuditEntryDto a;
     a.id = json::integer(object, "id");
@@ -130,16 +125,14 @@ AuditEntryDto AuditEntryDto::fromJson(const Json& object) {
     a.actorName = json::optText(object, "actorName");
     a.reason = json::optText(object, "reason");
     for (const char* key : {"beforeJson", "afterJson"}) {
-        const Json* v = json::member(object, key);
-        if (v == nullptr) {
+        const auto v = json::member(object, key);
+        if (!v)
             json::fail(key, "is required");
-        }
-        if (!v->is_object()) {
+        if (!v->isObject())
             json::fail(key, "must be an object");
-        }
     }
-    a.beforeJson = object["beforeJson"];
-    a.afterJson = object["afterJson"];
+    a.beforeJson = object.find("beforeJson")->toJson();
+    a.afterJson = object.find("afterJson")->toJson();
     a.createdAt = json::dateTime(object, "createdAt");
     json::checkOptText(object, "entityType");
     json::checkOptInteger(object, "entityId");

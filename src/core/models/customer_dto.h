@@ -21,8 +21,6 @@ struct MembershipTierDto {
     QString iconName;
 
     static MembershipTierDto fromJson(JsonView object);
-    // The same over a tree, for the readers that still hold one.
-    static MembershipTierDto fromJson(const Json& object);
     Json toJson() const;
     bool operator==(const MembershipTierDto&) const = default;
 };
@@ -43,7 +41,7 @@ struct CustomerDto {
     bool isGuest = false;
     std::optional<std::int64_t> guestIndex;
 
-    static CustomerDto fromJson(const Json& object);
+    static CustomerDto fromJson(JsonView object);
     Json toJson() const;
 
     // A copy with the three alert fields replaced.
@@ -88,7 +86,7 @@ struct AuditEntryDto {
     Json afterJson;  // always a JSON object
     QDateTime createdAt;
 
-    static AuditEntryDto fromJson(const Json& object);
+    static AuditEntryDto fromJson(JsonView object);
     AuditChange diff() const;
 };
 

@@ -11,11 +11,11 @@ int customerPackageStaged(const StagedSessions& staged, std::int64_t id) {
     return it == staged.end() ? 0 : it->second;
 }
 
-int customerPackageCount(const Json& object, const char* key) {
+int customerPackageCount(models::JsonView object, const char* key) {
     return static_cast<int>(json::optWhole(object, key).value_or(0));
 }
 
-std::optional<int> customerPackageOptCount(const Json& object, const char* key) {
+std::optional<int> customerPackageOptCount(models::JsonView object, const char* key) {
     if (const auto v = json::optWhole(object, key))
         return static_cast<int>(*v);
     return std::nullopt;
@@ -34,7 +34,7 @@ void customerPackageSortByExpiry(std::vector<RedeemableCard>& cards) {
 
 } // namespace
 
-CustomerPackageDto CustomerPackageDto::fromJson(const Json& object) {
+CustomerPackageDto CustomerPackageDto::fromJson(models::JsonView object) {
     json::requireObject(object, "customer package");
     CustomerPackageDto p;
     p.id = json::integer(object, "id");
@@ -48,13 +48,13 @@ CustomerPackageDto CustomerPackageDto::fromJson(const Json& object) {
     p.status = json::optText(object, "status").value_or(QString());
     p.expiresAt = json::optDateTime(object, "expiresAt");
     p.serviceId = json::optInteger(object, "serviceId");
-    if (const Json* ids = json::member(object, "categoryIds")) {
-        if (!ids->is_array())
+    if (const auto ids = json::member(object, "categoryIds")) {
+        if (!ids->isList())
             json::fail("categoryIds", "must be a list");
-        for (const Json& id : *ids) {
-            if (!id.is_number_integer())
+        for (const models::JsonView id : ids->elements()) {
+            if (!id.isInteger() || id.isUnsigned())
                 json::fail("categoryIds", "must hold integers");
-            p.categoryIds.push_back(id.get<std::int64_t>());
+            p.categoryIds.push_back(id.asInt64());
         }
     }
     return p;
@@ -117,7 +117,7 @@ std::optional<int> redeemableSessionsAcross(const std::vector<CustomerPackageDto
     return std::max(total, 0);
 }
 
-CustomerVisitDto CustomerVisitDto::fromJson(const Json& object) {
+CustomerVisitDto CustomerVisitDto::fromJson(models::JsonView object) {
     CustomerVisitDto v;
     v.visitDate = json::optDateTime(object, "visitDate");
     v.serviceNames = json::optTextList(object, "serviceNames").value_or(QStringList());
@@ -128,7 +128,7 @@ CustomerVisitDto CustomerVisitDto::fromJson(const Json& object) {
     return v;
 }
 
-CustomerSpendSummaryDto CustomerSpendSummaryDto::fromJson(const Json& object) {
+CustomerSpendSummaryDto CustomerSpendSummaryDto::fromJson(models::JsonView object) {
     json::requireObject(object, "spend summary");
     CustomerSpendSummaryDto s;
     s.recentVisits = json::list<CustomerVisitDto>(object, "recentVisits");

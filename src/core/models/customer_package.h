@@ -27,7 +27,7 @@ struct CustomerPackageDto {
     std::optional<std::int64_t> serviceId; // the one service it covers, when it names one
     std::vector<std::int64_t> categoryIds; // otherwise the categories it covers; empty: any
 
-    static CustomerPackageDto fromJson(const Json& object);
+    static CustomerPackageDto fromJson(JsonView object);
 };
 
 // Why one more redemption of a package cannot go into this sale.
@@ -70,14 +70,14 @@ struct CustomerVisitDto {
     Money totalAmount{};
     bool isGuestVisit = false;
     std::optional<QString> paidBy{}; // the payer of a guest visit
-    static CustomerVisitDto fromJson(const Json& object);
+    static CustomerVisitDto fromJson(JsonView object);
 };
 
 struct CustomerSpendSummaryDto {
     std::vector<CustomerVisitDto> recentVisits; // in the order served
     QStringList favoriteServices;               // names, most often had first
     QStringList favoriteStaff;
-    static CustomerSpendSummaryDto fromJson(const Json& object);
+    static CustomerSpendSummaryDto fromJson(JsonView object);
 };
 
 } // namespace glimmerpad::models

@@ -4,11 +4,11 @@ namespace glimmerpad::models {
 
 namespace {
 
-std::optional<QDateTime> promoInstant(const Json& object, const char* key) {
-    const Json* value = json::member(object, key);
-    if (!value || !value->is_string())
+std::optional<QDateTime> promoInstant(models::JsonView object, const char* key) {
+    const auto value = json::member(object, key);
+    if (!value || !value->isText())
         return std::nullopt;
-    const QString text = QString::fromStdString(value->get<std::string>());
+    const QString text = json::qtext(*value);
     QDateTime at = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!at.isValid())
         at = QDateTime::fromString(text, Qt::ISODate);
@@ -23,7 +23,7 @@ std::string promoUtcText(const QDateTime& local) {
 
 } // namespace
 
-GiftCardPromoRuleDto GiftCardPromoRuleDto::fromJson(const Json& o) {
+GiftCardPromoRuleDto GiftCardPromoRuleDto::fromJson(JsonView o) {
     json::requireObject(o, "promotion rule");
     GiftCardPromoRuleDto r;
     r.id = json::integer(o, "id");

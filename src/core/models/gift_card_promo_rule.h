@@ -27,7 +27,7 @@ struct GiftCardPromoRuleDto {
     std::optional<QDateTime> endsAt;
 
     // A required member of the wrong kind fails; other members are ignored.
-    static GiftCardPromoRuleDto fromJson(const Json& object);
+    static GiftCardPromoRuleDto fromJson(JsonView object);
     bool operator==(const GiftCardPromoRuleDto&) const = default;
 };
 

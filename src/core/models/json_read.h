@@ -278,6 +278,21 @@ T decodeObject(std::string_view body, const char* what) {
     return T::fromJson(document.root());
 }
 
+// A reply body read by `read` (or T::fromJson) whatever it holds: text that is no JSON reads as JSON
+// null, so that the reader's own rules refuse it (or make nothing of it) as they do any other value
+// that is no object.
+template <class Read>
+auto readBody(std::string_view body, Read read) {
+    auto document = JsonDocument::tryParse(body);
+    if (!document)
+        document.emplace("null");
+    return read(document->root());
+}
+template <class T>
+auto readBody(std::string_view body) {
+    return readBody(body, [](JsonView value) { return T::fromJson(value); });
+}
+
 // A reply body that is a list of objects, each read by T::fromJson: a blank body or `null` is an
 // empty list, anything else that is no list fails naming `what`, and one bad element fails the whole
 // read naming its place ("packages[2].id").

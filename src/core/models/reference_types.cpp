@@ -12,17 +12,17 @@ template <class T> std::vector<T> decodeList(std::string_view body, const char* 
     std::vector<T> out;
     if (blank(body))
         return out;
-    const Json list = Json::parse(body);
-    if (!list.is_array())
+    const JsonDocument list(body, what);
+    if (!list.root().isList())
         json::fail(what, "must be a list");
-    for (const Json& entry : list)
+    for (const JsonView entry : list.root().elements())
         out.push_back(T::fromJson(entry));
     return out;
 }
 
 } // namespace
 
-PaymentTypeDto PaymentTypeDto::fromJson(const Json& object) {
+PaymentTypeDto PaymentTypeDto::fromJson(models::JsonView object) {
     json::requireObject(object, "payment type");
     PaymentTypeDto t;
     t.id = json::integer(object, "id");
@@ -32,7 +32,7 @@ PaymentTypeDto PaymentTypeDto::fromJson(const Json& object) {
     return t;
 }
 
-ReasonTypeDto ReasonTypeDto::fromJson(const Json& object) {
+ReasonTypeDto ReasonTypeDto::fromJson(models::JsonView object) {
     json::requireObject(object, "reason type");
     json::checkOptInteger(object, "sortOrder");
     ReasonTypeDto t;

@@ -20,7 +20,7 @@ struct PaymentTypeDto {
     std::int64_t sortOrder = 0;
     bool isActive = true;
 
-    static PaymentTypeDto fromJson(const Json& object);
+    static PaymentTypeDto fromJson(JsonView object);
     bool operator==(const PaymentTypeDto&) const = default;
 };
 
@@ -29,7 +29,7 @@ struct ReasonTypeDto {
     std::int64_t id = 0;
     QString name;
 
-    static ReasonTypeDto fromJson(const Json& object);
+    static ReasonTypeDto fromJson(JsonView object);
     bool operator==(const ReasonTypeDto&) const = default;
 };
 

@@ -460,7 +460,10 @@ OrderedJson toJson(const SessionZReport& v) {
     return o;
 }
 
-RevenueSummary readRevenueSummary(JsonView b) {
+RevenueSummary readRevenueSummary(JsonView b) { return readRevenueSummaryWithVouchers(b, b); }
+
+RevenueSummary readRevenueSummaryWithVouchers(JsonView b, JsonView vouchers) {
+    const auto voucherFigures = [&](const char* key) { return j::member(vouchers, key) ? vouchers : b; };
     RevenueSummary r;
     r.grossSales = rdMoney(b, "grossSales");
     r.discounts = rdMoney(b, "discounts");
@@ -481,9 +484,9 @@ RevenueSummary readRevenueSummary(JsonView b) {
     r.voucherRedeemedRevenue = rdMoneyOr0(b, "voucherRedeemedRevenue");
     r.pointsRedeemedValue = rdMoneyOr0(b, "pointsRedeemedValue");
     r.forfeitedDepositIncome = rdMoneyOr0(b, "forfeitedDepositIncome");
-    r.vouchersSoldCount = rdWholeOr0(b, "vouchersSoldCount");
-    r.vouchersSoldAmount = rdMoneyOr0(b, "vouchersSoldAmount");
-    r.vouchersRedeemedCount = rdWholeOr0(b, "vouchersRedeemedCount");
+    r.vouchersSoldCount = rdWholeOr0(voucherFigures("vouchersSoldCount"), "vouchersSoldCount");
+    r.vouchersSoldAmount = rdMoneyOr0(voucherFigures("vouchersSoldAmount"), "vouchersSoldAmount");
+    r.vouchersRedeemedCount = rdWholeOr0(voucherFigures("vouchersRedeemedCount"), "vouchersRedeemedCount");
     r.vouchersRefundedCount = rdWholeOr0(b, "vouchersRefundedCount");
     r.vouchersRefundedAmount = rdMoneyOr0(b, "vouchersRefundedAmount");
     return r;

@@ -48,6 +48,9 @@ template <class T> OrderedJson toJsonArray(const std::vector<T>& rows) {
 // Readers: a required member that is missing, null or of the wrong kind fails; a member the figures
 // gained later reads as 0 (or empty) when missing.
 RevenueSummary readRevenueSummary(models::JsonView object);
+// The same with the voucher counts and amount taken from `vouchers` where it holds them (the Z report
+// gives them beside its revenue object).
+RevenueSummary readRevenueSummaryWithVouchers(models::JsonView object, models::JsonView vouchers);
 PaymentMethodRow readPaymentMethodRow(models::JsonView object);
 StaffEarningsRow readStaffEarningsRow(models::JsonView object);
 StaffEarningsDetail readStaffEarningsDetail(models::JsonView object);

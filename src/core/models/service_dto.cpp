@@ -16,7 +16,7 @@ ExtraTimeKind extraTimeKindNamed(const std::string& name) {
 
 struct ExtraTimeRecord {
     ExtraTimeSegment segment;
-    static ExtraTimeRecord fromJson(const Json& object) {
+    static ExtraTimeRecord fromJson(models::JsonView object) {
         ExtraTimeRecord r;
         r.segment.kind = extraTimeKindNamed(json::text(object, "kind").toStdString());
         r.segment.durationMinutes = json::integer(object, "durationMinutes");
@@ -24,13 +24,13 @@ struct ExtraTimeRecord {
     }
 };
 
-bool optionalBooleanOf(const Json& o, const char* key, bool fallback) {
+bool optionalBooleanOf(models::JsonView o, const char* key, bool fallback) {
     return json::member(o, key) ? json::boolean(o, key) : fallback;
 }
 
 } // namespace
 
-ExtraTimeSegment extraTimeSegmentFromJson(const Json& object) { return ExtraTimeRecord::fromJson(object).segment; }
+ExtraTimeSegment extraTimeSegmentFromJson(models::JsonView object) { return ExtraTimeRecord::fromJson(object).segment; }
 
 Json extraTimeSegmentJson(const ExtraTimeSegment& segment) {
     Json out = Json::object();
@@ -39,7 +39,7 @@ Json extraTimeSegmentJson(const ExtraTimeSegment& segment) {
     return out;
 }
 
-ServiceDto ServiceDto::fromJson(const Json& o) {
+ServiceDto ServiceDto::fromJson(models::JsonView o) {
     json::requireObject(o, "service");
     ServiceDto s;
     s.id = json::integer(o, "id");
@@ -69,13 +69,14 @@ ServiceDto ServiceDto::fromJson(const Json& o) {
 std::vector<ServiceDto> decodeServiceList(const std::string& body) {
     if (body.empty())
         return {};
-    const Json parsed = Json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
+    const auto document = JsonDocument::tryParse(body);
+    if (!document || !document->root().isList())
         throw JsonDecodeError("services", "must be a list");
+    const JsonView parsed = document->root();
     std::vector<ServiceDto> out;
     out.reserve(parsed.size());
     std::size_t index = 0;
-    for (const Json& element : parsed) {
+    for (const JsonView element : parsed.elements()) {
         try {
             out.push_back(ServiceDto::fromJson(element));
         } catch (const JsonDecodeError& e) {

@@ -41,12 +41,12 @@ struct ServiceDto {
     std::optional<std::int64_t> bookingDepositValue;
     bool addOnAutoPrompt = false; // selling it offers its add-ons at once
 
-    static ServiceDto fromJson(const Json& object);
+    static ServiceDto fromJson(JsonView object);
 };
 
 // One extra-time segment as JSON: {"kind", "durationMinutes"}. The kind is one of the wire names,
 // compared exactly; any other fails the read.
-ExtraTimeSegment extraTimeSegmentFromJson(const Json& object);
+ExtraTimeSegment extraTimeSegmentFromJson(JsonView object);
 Json extraTimeSegmentJson(const ExtraTimeSegment& segment);
 
 // The services of a GET /api/services reply, in the primary's order. Throws JsonDecodeError for

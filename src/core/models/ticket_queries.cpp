@@ -76,31 +76,31 @@ std::vector<std::vector<TicketPackageDto>> groupSoldPackages(const std::vector<T
     return groups;
 }
 
-std::vector<CustomTotal> parseCustomTotals(const Json& value) {
+std::vector<CustomTotal> parseCustomTotals(models::JsonView value) {
     std::vector<CustomTotal> out;
-    if (!value.is_array()) {
+    if (!value.isList()) {
         return out;
     }
-    for (const Json& element : value) {
-        if (!element.is_object()) {
+    for (const models::JsonView element : value.elements()) {
+        if (!element.isObject()) {
             continue;
         }
         auto method = element.find("method");
         auto total = element.find("total");
-        if (method == element.end() || !method->is_string() || total == element.end() || !total->is_number()) {
+        if (!method || !method->isText() || !total || !total->isNumber()) {
             continue;
         }
-        const auto amount = Money::fromDollars(total->get<double>());
+        const auto amount = Money::fromDollars(total->asDouble());
         if (!amount) {
             continue;
         }
-        out.push_back({*amount, QString::fromStdString(method->get<std::string>())});
+        out.push_back({*amount, json::qtext(*method)});
     }
     return out;
 }
 
-std::optional<ReversalCardSale> ReversalCardSale::fromJson(const Json& value) {
-    if (!value.is_object()) {
+std::optional<ReversalCardSale> ReversalCardSale::fromJson(models::JsonView value) {
+    if (!value.isObject()) {
         return std::nullopt;
     }
     ReversalCardSale s;
@@ -110,7 +110,7 @@ std::optional<ReversalCardSale> ReversalCardSale::fromJson(const Json& value) {
     return s;
 }
 
-RefundAllocationPreviewEntry RefundAllocationPreviewEntry::fromJson(const Json& object) {
+RefundAllocationPreviewEntry RefundAllocationPreviewEntry::fromJson(models::JsonView object) {
     json::requireObject(object, "allocation entry");
     return {json::text(object, "method"), json::money(object, "amount")};
 }

@@ -34,7 +34,7 @@ struct CustomTotal {
 
 // The readable elements of a "customTotals" list; anything else, a total no amount of cents holds
 // among it, is skipped. Never fails.
-std::vector<CustomTotal> parseCustomTotals(const Json& value);
+std::vector<CustomTotal> parseCustomTotals(JsonView value);
 
 // One card sale that a reversal may still reverse.
 struct ReversalCardSale {
@@ -43,7 +43,7 @@ struct ReversalCardSale {
     std::optional<QString> last4;
 
     // None when the value is not an object; a missing or mistyped required member raises JsonDecodeError.
-    static std::optional<ReversalCardSale> fromJson(const Json& value);
+    static std::optional<ReversalCardSale> fromJson(JsonView value);
 };
 
 // One line of a refund's planned allocation.
@@ -51,7 +51,7 @@ struct RefundAllocationPreviewEntry {
     QString method;
     Money amount;
 
-    static RefundAllocationPreviewEntry fromJson(const Json& object);
+    static RefundAllocationPreviewEntry fromJson(JsonView object);
 };
 
 } // namespace glimmerpad::models

@@ -9,14 +9,14 @@ using namespace json;
 
 namespace {
 
-QString textOr(const Json& object, const char* key, const char* fallback) {
+QString textOr(JsonView object, const char* key, const char* fallback) {
     auto v = optText(object, key);
     return v ? std::move(*v) : QString::fromLatin1(fallback);
 }
 
 } // namespace
 
-TicketPartyGuest TicketPartyGuest::fromJson(const Json& o) {
+TicketPartyGuest TicketPartyGuest::fromJson(JsonView o) {
     requireObject(o, "party guest");
     TicketPartyGuest g;
     g.guestIndex = whole(o, "guestIndex");
@@ -27,7 +27,7 @@ TicketPartyGuest TicketPartyGuest::fromJson(const Json& o) {
     return g;
 }
 
-TicketSplitLink TicketSplitLink::fromJson(const Json& o) {
+TicketSplitLink TicketSplitLink::fromJson(JsonView o) {
     requireObject(o, "split ticket");
     TicketSplitLink s;
     s.id = whole(o, "id");
@@ -41,7 +41,7 @@ TicketSplitLink TicketSplitLink::fromJson(const Json& o) {
     return s;
 }
 
-TicketDto TicketDto::fromJson(const Json& o) {
+TicketDto TicketDto::fromJson(JsonView o) {
     requireObject(o, "ticket");
     TicketDto t;
     t.id = integer(o, "id");
@@ -101,7 +101,7 @@ std::int64_t TicketDto::partySize() const {
 
 QString TicketDto::displayNumber() const { return QLatin1Char('#') + QString::number(orderNumber.value_or(id)); }
 
-StaffAssignmentDto StaffAssignmentDto::fromJson(const Json& o) {
+StaffAssignmentDto StaffAssignmentDto::fromJson(JsonView o) {
     requireObject(o, "assignment");
     StaffAssignmentDto a;
     a.staffId = integer(o, "staffId");
@@ -113,7 +113,7 @@ StaffAssignmentDto StaffAssignmentDto::fromJson(const Json& o) {
     return a;
 }
 
-TicketServiceDto TicketServiceDto::fromJson(const Json& o) {
+TicketServiceDto TicketServiceDto::fromJson(JsonView o) {
     requireObject(o, "service line");
     TicketServiceDto s;
     s.id = integer(o, "id");
@@ -144,7 +144,7 @@ TicketServiceDto TicketServiceDto::fromJson(const Json& o) {
     return s;
 }
 
-PaymentDto PaymentDto::fromJson(const Json& o) {
+PaymentDto PaymentDto::fromJson(JsonView o) {
     requireObject(o, "payment");
     PaymentDto p;
     p.id = integer(o, "id");
@@ -157,7 +157,7 @@ PaymentDto PaymentDto::fromJson(const Json& o) {
     return p;
 }
 
-TicketProductLine TicketProductLine::fromJson(const Json& o) {
+TicketProductLine TicketProductLine::fromJson(JsonView o) {
     requireObject(o, "product line");
     TicketProductLine p;
     p.id = integer(o, "id");
@@ -174,7 +174,7 @@ TicketProductLine TicketProductLine::fromJson(const Json& o) {
     return p;
 }
 
-TicketGiftCardDto TicketGiftCardDto::fromJson(const Json& o) {
+TicketGiftCardDto TicketGiftCardDto::fromJson(JsonView o) {
     requireObject(o, "gift card line");
     TicketGiftCardDto g;
     g.id = integer(o, "id");
@@ -185,7 +185,7 @@ TicketGiftCardDto TicketGiftCardDto::fromJson(const Json& o) {
     return g;
 }
 
-TicketPackageDto TicketPackageDto::fromJson(const Json& o) {
+TicketPackageDto TicketPackageDto::fromJson(JsonView o) {
     requireObject(o, "package line");
     TicketPackageDto p;
     p.id = integer(o, "id");
@@ -202,7 +202,7 @@ TicketPackageDto TicketPackageDto::fromJson(const Json& o) {
     return p;
 }
 
-TicketVoucherDto TicketVoucherDto::fromJson(const Json& o) {
+TicketVoucherDto TicketVoucherDto::fromJson(JsonView o) {
     requireObject(o, "voucher line");
     TicketVoucherDto v;
     v.id = integer(o, "id");
@@ -222,7 +222,7 @@ TicketVoucherDto TicketVoucherDto::fromJson(const Json& o) {
     return v;
 }
 
-RefundLineDto RefundLineDto::fromJson(const Json& o) {
+RefundLineDto RefundLineDto::fromJson(JsonView o) {
     requireObject(o, "refund line");
     RefundLineDto l;
     l.sourceType = text(o, "sourceType");
@@ -233,7 +233,7 @@ RefundLineDto RefundLineDto::fromJson(const Json& o) {
     return l;
 }
 
-RefundDto RefundDto::fromJson(const Json& o) {
+RefundDto RefundDto::fromJson(JsonView o) {
     requireObject(o, "refund");
     RefundDto r;
     r.id = integer(o, "id");
@@ -247,7 +247,7 @@ RefundDto RefundDto::fromJson(const Json& o) {
     return r;
 }
 
-ExchangeLineDto ExchangeLineDto::fromJson(const Json& o) {
+ExchangeLineDto ExchangeLineDto::fromJson(JsonView o) {
     requireObject(o, "exchange line");
     ExchangeLineDto l;
     l.direction = text(o, "direction");
@@ -261,7 +261,7 @@ ExchangeLineDto ExchangeLineDto::fromJson(const Json& o) {
     return l;
 }
 
-ExchangeDto ExchangeDto::fromJson(const Json& o) {
+ExchangeDto ExchangeDto::fromJson(JsonView o) {
     requireObject(o, "exchange");
     ExchangeDto e;
     e.id = integer(o, "id");
@@ -276,7 +276,7 @@ ExchangeDto ExchangeDto::fromJson(const Json& o) {
     return e;
 }
 
-TicketEgiftReturnDto TicketEgiftReturnDto::fromJson(const Json& o) {
+TicketEgiftReturnDto TicketEgiftReturnDto::fromJson(JsonView o) {
     requireObject(o, "e-gift return");
     TicketEgiftReturnDto r;
     r.id = whole(o, "id");
@@ -288,7 +288,7 @@ TicketEgiftReturnDto TicketEgiftReturnDto::fromJson(const Json& o) {
     return r;
 }
 
-TicketEgiftDto TicketEgiftDto::fromJson(const Json& o) {
+TicketEgiftDto TicketEgiftDto::fromJson(JsonView o) {
     requireObject(o, "e-gift deduction");
     TicketEgiftDto e;
     e.deductionId = whole(o, "deductionId");
@@ -312,7 +312,7 @@ const TicketEgiftReturnDto* TicketEgiftDto::releaseReturn() const {
     return nullptr;
 }
 
-TicketWithDetails TicketWithDetails::fromJson(const Json& o) {
+TicketWithDetails TicketWithDetails::fromJson(JsonView o) {
     requireObject(o, "ticket");
     TicketWithDetails t;
     t.ticket = TicketDto::fromJson(o);

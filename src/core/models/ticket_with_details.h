@@ -23,7 +23,7 @@ struct TicketPartyGuest {
     bool isGuest = false;
     std::int64_t lineCount = 0;
 
-    static TicketPartyGuest fromJson(const Json& object);
+    static TicketPartyGuest fromJson(JsonView object);
 };
 
 // A ticket split off this one.
@@ -37,7 +37,7 @@ struct TicketSplitLink {
     Money total;
     std::optional<std::int64_t> sessionNumber;
 
-    static TicketSplitLink fromJson(const Json& object);
+    static TicketSplitLink fromJson(JsonView object);
 };
 
 // The ticket header, read from the top level of the ticket object.
@@ -84,7 +84,7 @@ struct TicketDto {
     std::optional<Money> summaryCashDiscount;
     std::optional<Money> summaryTip;
 
-    static TicketDto fromJson(const Json& object);
+    static TicketDto fromJson(JsonView object);
 
     // The stored party size, or the party guests plus the main customer.
     std::int64_t partySize() const;
@@ -101,7 +101,7 @@ struct StaffAssignmentDto {
     double commissionRate = 0;
     Money commissionFlat;
 
-    static StaffAssignmentDto fromJson(const Json& object);
+    static StaffAssignmentDto fromJson(JsonView object);
 };
 
 // One service line.
@@ -131,7 +131,7 @@ struct TicketServiceDto {
     std::optional<QString> priceType;
     std::optional<Id> addOnOfLineId;
 
-    static TicketServiceDto fromJson(const Json& object);
+    static TicketServiceDto fromJson(JsonView object);
 
     bool isInService() const { return status == QLatin1String("in_service"); }
     bool isComplete() const { return status == QLatin1String("completed"); }
@@ -148,7 +148,7 @@ struct PaymentDto {
     Money adjustment;
     std::optional<Id> egiftDeductionId;
 
-    static PaymentDto fromJson(const Json& object);
+    static PaymentDto fromJson(JsonView object);
 };
 
 // One product line.
@@ -165,7 +165,7 @@ struct TicketProductLine {
     Money commissionFlat;
     std::optional<Money> tax;
 
-    static TicketProductLine fromJson(const Json& object);
+    static TicketProductLine fromJson(JsonView object);
 };
 
 // One gift card line.
@@ -176,7 +176,7 @@ struct TicketGiftCardDto {
     QString type;
     Money promoBonus;
 
-    static TicketGiftCardDto fromJson(const Json& object);
+    static TicketGiftCardDto fromJson(JsonView object);
 };
 
 // One package sale line.
@@ -192,7 +192,7 @@ struct TicketPackageDto {
     std::optional<Id> sellerStaffId;
     std::optional<QString> sellerName;
 
-    static TicketPackageDto fromJson(const Json& object);
+    static TicketPackageDto fromJson(JsonView object);
 
     bool isPeriodPass() const { return type == QLatin1String("period"); }
     bool isValueCard() const { return type == QLatin1String("value"); }
@@ -213,7 +213,7 @@ struct TicketVoucherDto {
     std::optional<QString> status;
     bool refunded = false;
 
-    static TicketVoucherDto fromJson(const Json& object);
+    static TicketVoucherDto fromJson(JsonView object);
 };
 
 // One refunded line.
@@ -223,7 +223,7 @@ struct RefundLineDto {
     QString name;
     std::int64_t quantity = 0;
 
-    static RefundLineDto fromJson(const Json& object);
+    static RefundLineDto fromJson(JsonView object);
 };
 
 // One refund.
@@ -233,7 +233,7 @@ struct RefundDto {
     std::optional<QString> reason;
     std::vector<RefundLineDto> lines;
 
-    static RefundDto fromJson(const Json& object);
+    static RefundDto fromJson(JsonView object);
 };
 
 // One line of a product exchange.
@@ -245,7 +245,7 @@ struct ExchangeLineDto {
     std::int64_t quantity = 0;
     Id productId = 0;
 
-    static ExchangeLineDto fromJson(const Json& object);
+    static ExchangeLineDto fromJson(JsonView object);
 };
 
 // One product exchange.
@@ -254,7 +254,7 @@ struct ExchangeDto {
     std::optional<QString> reason;
     std::vector<ExchangeLineDto> lines;
 
-    static ExchangeDto fromJson(const Json& object);
+    static ExchangeDto fromJson(JsonView object);
 };
 
 // One return of e-gift value.
@@ -266,7 +266,7 @@ struct TicketEgiftReturnDto {
     std::optional<QString> errorCode;
     bool cashPayable = false;
 
-    static TicketEgiftReturnDto fromJson(const Json& object);
+    static TicketEgiftReturnDto fromJson(JsonView object);
 
     bool isPending() const { return status == QLatin1String("pending"); }
     bool isFailed() const { return status == QLatin1String("failed"); }
@@ -289,7 +289,7 @@ struct TicketEgiftDto {
     bool retryable = false;
     std::vector<TicketEgiftReturnDto> returns;
 
-    static TicketEgiftDto fromJson(const Json& object);
+    static TicketEgiftDto fromJson(JsonView object);
 
     bool isOpen() const { return isPending() || isHeld(); }
     bool isHeld() const { return status == QLatin1String("succeeded"); }
@@ -322,7 +322,7 @@ struct TicketWithDetails {
     std::optional<QString> packageSaleVoid;
     std::vector<TicketEgiftDto> egift;
 
-    static TicketWithDetails fromJson(const Json& object);
+    static TicketWithDetails fromJson(JsonView object);
 
     bool isPaid() const { return ticket.status == QLatin1String("completed"); }
     bool isVoided() const { return ticket.status == QLatin1String("voided"); }

@@ -1,4 +1,5 @@
 #include "core/models/customer_package.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -109,10 +110,10 @@ TEST(CustomerPackages, SessionsAcrossPackages) {
 }
 
 TEST(CustomerPackages, ReadsThePackageAndSpendSummaryJson) {
-    const auto p = CustomerPackageDto::fromJson(Json::parse(
+    const auto p = CustomerPackageDto::fromJson(glimmerpad::test::jsonView(Json::parse(
         R"({"id":9,"name":"Lash lift x5","type":"session","remainingSessions":3,"dailyLimit":null,
             "weeklyLimit":2,"redeemedThisWeek":1,"status":"active","expiresAt":"2026-04-01T00:00:00",
-            "serviceId":null,"categoryIds":[4],"price":120.0})"));
+            "serviceId":null,"categoryIds":[4],"price":120.0})")));
     EXPECT_EQ(p.id, 9);
     EXPECT_EQ(p.remainingSessions, 3);
     EXPECT_FALSE(p.dailyLimit.has_value());
@@ -121,11 +122,11 @@ TEST(CustomerPackages, ReadsThePackageAndSpendSummaryJson) {
     EXPECT_EQ(p.categoryIds, (std::vector<std::int64_t>{4}));
     ASSERT_TRUE(p.expiresAt.has_value());
     EXPECT_EQ(p.expiresAt->date(), QDate(2026, 4, 1));
-    EXPECT_THROW(CustomerPackageDto::fromJson(Json::parse(R"({"name":"no id"})")), JsonDecodeError);
+    EXPECT_THROW(CustomerPackageDto::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"name":"no id"})"))), JsonDecodeError);
 
-    const auto s = CustomerSpendSummaryDto::fromJson(Json::parse(
+    const auto s = CustomerSpendSummaryDto::fromJson(glimmerpad::test::jsonView(Json::parse(
         R"({"totalSpend":12.5,"recentVisits":[{"visitDate":"2026-03-02T10:00:00","serviceNames":["Gel"]},
-            {"visitDate":"2026-02-20T10:00:00","serviceNames":[]}]})"));
+            {"visitDate":"2026-02-20T10:00:00","serviceNames":[]}]})")));
     ASSERT_EQ(s.recentVisits.size(), 2u);
     EXPECT_EQ(s.recentVisits[0].serviceNames, QStringList{"Gel"});
     EXPECT_TRUE(s.recentVisits[1].serviceNames.isEmpty());

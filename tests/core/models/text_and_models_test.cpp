@@ -10,6 +10,7 @@
 #include "core/utils/phone.h"
 #include "core/utils/store_address_format.h"
 #include "core/utils/voucher_serial.h"
+#include "json_view_of.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST(Identifiers, AddressesLinksAndColours) {
 }
 
 TEST(Customer, ReadsWritesAndDisplays) {
-    const CustomerDto bare = CustomerDto::fromJson(Json::parse(R"({"id": 3, "name": "ann lee"})"));
+    const CustomerDto bare = CustomerDto::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"id": 3, "name": "ann lee"})")));
     EXPECT_FALSE(bare.phone || bare.email || bare.alertNotes || bare.tags || bare.tier || bare.birthday ||
                  bare.guestIndex);
     EXPECT_TRUE(bare.allergyNotes.isEmpty());
@@ -130,8 +131,8 @@ TEST(Customer, ReadsWritesAndDisplays) {
         "tier": {"id": 1, "name": "Gold", "minSpend": 500, "discountRate": 0.1, "colorHex": "#D4AF37",
                  "iconName": "star"},
         "birthday": "1990-05-17T00:00:00.000Z", "storeCredit": 12.5, "isGuest": true, "guestIndex": 2})");
-    const CustomerDto c = CustomerDto::fromJson(full);
-    EXPECT_EQ(CustomerDto::fromJson(c.toJson()), c) << "what toJson writes reads back the same";
+    const CustomerDto c = CustomerDto::fromJson(glimmerpad::test::jsonView(full));
+    EXPECT_EQ(CustomerDto::fromJson(glimmerpad::test::jsonView(c.toJson())), c) << "what toJson writes reads back the same";
     EXPECT_EQ(c.storeCredit, Money::fromCents(1250));
     EXPECT_EQ(c.toJson()["storeCredit"].dump(), "12.5");
     EXPECT_EQ(c.toJson()["tier"]["minSpend"].dump(), "500.0");
@@ -147,7 +148,7 @@ TEST(Customer, ReadsWritesAndDisplays) {
 
     Json leadingBlank = full;
     leadingBlank["tags"] = {" vip"};
-    EXPECT_FALSE(CustomerUiModel::fromDto(CustomerDto::fromJson(leadingBlank)).isVip);
+    EXPECT_FALSE(CustomerUiModel::fromDto(CustomerDto::fromJson(glimmerpad::test::jsonView(leadingBlank))).isVip);
 
     const CustomerDto updated = c.withAlerts(std::nullopt, {}, false);
     EXPECT_EQ(updated.name, "Bo");
@@ -162,7 +163,7 @@ TEST(Customer, ReadsWritesAndDisplays) {
                             R"({"id": 4, "name": "Bo", "isBlacklisted": "false"})",
                             R"({"id": 4, "name": "Bo", "storeCredit": -1e300})",
                             R"({"id": 4.0, "name": "Bo"})", R"({"id": 4})"}) {
-        EXPECT_THROW(CustomerDto::fromJson(Json::parse(bad)), JsonDecodeError) << bad;
+        EXPECT_THROW(CustomerDto::fromJson(glimmerpad::test::jsonView(Json::parse(bad))), JsonDecodeError) << bad;
     }
 }
 
@@ -170,7 +171,7 @@ TEST(Customer, AuditRowsAndTheirChanges) {
     auto row = [](const char* action, Json before, Json after) {
         Json j{{"id", 1}, {"action", action}, {"beforeJson", before}, {"afterJson", after},
                {"createdAt", "2025-03-05T10:00:00.000"}};
-        return AuditEntryDto::fromJson(j);
+        return AuditEntryDto::fromJson(glimmerpad::test::jsonView(j));
     };
     EXPECT_EQ(row("reassign_staff", {{"staffName", "Mia"}}, {{"staffName", "Lu"}}).diff(),
               (AuditChange{QString("Mia"), "staff", QString("Lu")}));
@@ -186,10 +187,10 @@ TEST(Customer, AuditRowsAndTheirChanges) {
 
     Json nullBefore{{"id", 1}, {"action", "void"}, {"beforeJson", nullptr}, {"afterJson", Json::object()},
                     {"createdAt", "2025-03-05T10:00:00.000"}};
-    EXPECT_THROW(AuditEntryDto::fromJson(nullBefore), JsonDecodeError);
+    EXPECT_THROW(AuditEntryDto::fromJson(glimmerpad::test::jsonView(nullBefore)), JsonDecodeError);
     nullBefore["beforeJson"] = Json::object();
     nullBefore["entityId"] = "7";
-    EXPECT_THROW(AuditEntryDto::fromJson(nullBefore), JsonDecodeError);
+    EXPECT_THROW(AuditEntryDto::fromJson(glimmerpad::test::jsonView(nullBefore)), JsonDecodeError);
 }
 
 TEST(Checkout, TenderMethodsAndPaymentEntries) {
@@ -239,7 +240,7 @@ TEST(Checkout, TenderMethodsAndPaymentEntries) {
 }
 
 TEST(Checkout, RefundPayoutPreview) {
-    auto preview = [](const char* text) { return RefundPayoutPreview::fromJson(Json::parse(text)); };
+    auto preview = [](const char* text) { return RefundPayoutPreview::fromJson(glimmerpad::test::jsonView(Json::parse(text))); };
     EXPECT_FALSE(preview("[1]").has_value());
     const auto p = preview(R"({"moneyTotal": 12, "methods": ["cash", 3, "custom:Venmo"], "cardAvailable": "true",
                                "customMethods": ["custom:Venmo", "cash", null]})");

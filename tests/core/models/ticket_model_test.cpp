@@ -1,6 +1,7 @@
 #include "core/models/ticket_queries.h"
 #include "core/models/ticket_with_details.h"
 #include "ticket_fixture.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,12 @@ using glimmerpad::test::serviceLineJson;
 
 namespace {
 
-TicketWithDetails decode(const Json& j) { return TicketWithDetails::fromJson(j); }
+TicketWithDetails decode(const Json& j) { return TicketWithDetails::fromJson(glimmerpad::test::jsonView(j)); }
 
 // The path of the member that refused the decoding, or "" when it decoded.
 std::string refusal(const Json& j) {
     try {
-        (void)TicketWithDetails::fromJson(j);
+        (void)TicketWithDetails::fromJson(glimmerpad::test::jsonView(j));
         return "";
     } catch (const JsonDecodeError& e) {
         return e.path();
@@ -317,7 +318,7 @@ TEST(TicketQueries, EgiftStates) {
         d["returns"] = Json::parse(R"([{"id": 1, "source": "refund", "amountCents": 100, "status": "failed",
                                         "errorCode": "reversal_limit"},
                                        {"id": 2, "source": "release", "amountCents": 400, "status": "pending"}])");
-        return TicketEgiftDto::fromJson(d);
+        return TicketEgiftDto::fromJson(glimmerpad::test::jsonView(d));
     };
     EXPECT_FALSE(deduction("succeeded", "idempotency_conflict").isConflict());
     EXPECT_TRUE(deduction("releasing", "idempotency_conflict").isConflict());
@@ -361,17 +362,17 @@ TEST(TicketQueries, PartyOwners) {
 
     Json line = serviceLineJson(1, "waiting");
     line["customer"] = Json{{"id", 6}, {"name", "Dee"}};
-    EXPECT_EQ(partyLineOwnerId(t, TicketServiceDto::fromJson(line)), 6);
-    EXPECT_EQ(ticketLineOwnerName(TicketServiceDto::fromJson(line), label), "Dee");
+    EXPECT_EQ(partyLineOwnerId(t, TicketServiceDto::fromJson(glimmerpad::test::jsonView(line))), 6);
+    EXPECT_EQ(ticketLineOwnerName(TicketServiceDto::fromJson(glimmerpad::test::jsonView(line)), label), "Dee");
     line["customer"] = Json{{"id", 1}, {"name", "Ann"}, {"isGuest", true}, {"guestIndex", 1}};
-    EXPECT_EQ(partyLineOwnerId(t, TicketServiceDto::fromJson(line)), std::nullopt);
-    EXPECT_EQ(ticketLineOwnerName(TicketServiceDto::fromJson(line), label), "Guest 2");
-    EXPECT_EQ(ticketLineOwnerName(TicketServiceDto::fromJson(serviceLineJson(2, "waiting")), label), std::nullopt);
+    EXPECT_EQ(partyLineOwnerId(t, TicketServiceDto::fromJson(glimmerpad::test::jsonView(line))), std::nullopt);
+    EXPECT_EQ(ticketLineOwnerName(TicketServiceDto::fromJson(glimmerpad::test::jsonView(line)), label), "Guest 2");
+    EXPECT_EQ(ticketLineOwnerName(TicketServiceDto::fromJson(glimmerpad::test::jsonView(serviceLineJson(2, "waiting"))), label), std::nullopt);
 }
 
 TEST(TicketQueries, PackageGroupsAndReplyReaders) {
     auto pkg = [](std::int64_t id, Json seller) {
-        return TicketPackageDto::fromJson(Json{{"id", id}, {"packageId", 4}, {"price", 100}, {"sellerStaffId", seller}});
+        return TicketPackageDto::fromJson(glimmerpad::test::jsonView(Json{{"id", id}, {"packageId", 4}, {"price", 100}, {"sellerStaffId", seller}}));
     };
     const auto groups = groupSoldPackages({pkg(1, 2), pkg(2, 3), pkg(3, 2), pkg(4, nullptr), pkg(5, nullptr)});
     ASSERT_EQ(groups.size(), 3u);
@@ -379,22 +380,22 @@ TEST(TicketQueries, PackageGroupsAndReplyReaders) {
     EXPECT_EQ(groups[0][1].id, 3);
     EXPECT_EQ(groups[2].size(), 2u);
 
-    EXPECT_TRUE(parseCustomTotals(Json::object()).empty());
-    const auto totals = parseCustomTotals(Json::parse(R"([{"method": "custom:Venmo", "total": 12.5},
+    EXPECT_TRUE(parseCustomTotals(glimmerpad::test::jsonView(Json::object())).empty());
+    const auto totals = parseCustomTotals(glimmerpad::test::jsonView(Json::parse(R"([{"method": "custom:Venmo", "total": 12.5},
                                                           {"method": 3, "total": 1}, 7, {"method": "custom:X"},
-                                                          {"method": "custom:Y", "total": 1e300}])"));
+                                                          {"method": "custom:Y", "total": 1e300}])")));
     EXPECT_EQ(totals, (std::vector<CustomTotal>{{glimmerpad::Money::fromCents(1250), "custom:Venmo"}}));
 
-    EXPECT_FALSE(ReversalCardSale::fromJson(Json::array()).has_value());
-    const auto sale = ReversalCardSale::fromJson(Json::parse(R"({"merchantOrderNo": "M1", "remaining": 20})"));
+    EXPECT_FALSE(ReversalCardSale::fromJson(glimmerpad::test::jsonView(Json::array())).has_value());
+    const auto sale = ReversalCardSale::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"merchantOrderNo": "M1", "remaining": 20})")));
     ASSERT_TRUE(sale.has_value());
     EXPECT_EQ(sale->remaining, glimmerpad::Money::fromCents(2000));
     EXPECT_FALSE(sale->last4.has_value());
-    EXPECT_THROW(ReversalCardSale::fromJson(Json::parse(R"({"remaining": 20})")), JsonDecodeError);
-    EXPECT_THROW(RefundAllocationPreviewEntry::fromJson(Json::parse(R"({"method": "cash", "amount": "5"})")),
+    EXPECT_THROW(ReversalCardSale::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"remaining": 20})"))), JsonDecodeError);
+    EXPECT_THROW(RefundAllocationPreviewEntry::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"method": "cash", "amount": "5"})"))),
                  JsonDecodeError);
-    EXPECT_EQ(RefundAllocationPreviewEntry::fromJson(Json::parse(R"({"method": "cash", "amount": 5})")).amount,
+    EXPECT_EQ(RefundAllocationPreviewEntry::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"method": "cash", "amount": 5})"))).amount,
               glimmerpad::Money::fromCents(500));
-    EXPECT_THROW(RefundAllocationPreviewEntry::fromJson(Json::parse(R"({"method": "cash", "amount": 1e300})")),
+    EXPECT_THROW(RefundAllocationPreviewEntry::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"method": "cash", "amount": 1e300})"))),
                  JsonDecodeError);
 }

@@ -5,6 +5,7 @@
 #include "core/sales/membership_tier_lookup.h"
 #include "core/sales/ticket_json.h"
 #include "core/tickets/ticket_reads.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +90,11 @@ TEST(TicketReadRoutes, EveryFixtureDecodesAsTheClientReadsIt) {
     ASSERT_EQ(list.body.size(), 5u);
     for (const auto& entry : list.body) {
         SCOPED_TRACE(entry.at("id").dump());
-        EXPECT_NO_THROW(models::TicketWithDetails::fromJson(entry));
+        EXPECT_NO_THROW(models::TicketWithDetails::fromJson(glimmerpad::test::jsonView(entry)));
         const auto id = entry.at("id").get<std::int64_t>();
         const Reply detail = s.get("/api/tickets/" + std::to_string(id));
         ASSERT_EQ(detail.status, 200);
-        EXPECT_NO_THROW(models::TicketWithDetails::fromJson(detail.body));
+        EXPECT_NO_THROW(models::TicketWithDetails::fromJson(glimmerpad::test::jsonView(detail.body)));
         // The detail describes the ticket the list named: the same stored figures and lines.
         EXPECT_EQ(detail.body.at("id"), id);
         for (const char* member : {"orderNumber", "status", "version", "createdAt", "subtotal", "tax", "tip", "total",
@@ -104,7 +105,7 @@ TEST(TicketReadRoutes, EveryFixtureDecodesAsTheClientReadsIt) {
     }
 
     const Reply full = s.get("/api/tickets/" + std::to_string(fx.completedFull));
-    const auto t = models::TicketWithDetails::fromJson(full.body);
+    const auto t = models::TicketWithDetails::fromJson(glimmerpad::test::jsonView(full.body));
     ASSERT_EQ(t.customers.size(), 1u);
     EXPECT_EQ(t.customers[0].allergyNotes, QStringList{QStringLiteral("Latex")});
     EXPECT_EQ(t.customers[0].tags, (QStringList{QStringLiteral("vip"), QStringLiteral("regular")}));

@@ -9,6 +9,7 @@
 #include "core/utils/staff_auto_assign.h"
 #include "core/utils/store_image_processing.h"
 #include "core/utils/ticket_status.h"
+#include "json_view_of.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -197,13 +198,13 @@ TEST(TicketHelpers, StaffNamesStatusGroupsAndAutoAssign) {
     j["services"] = Json::array({test::serviceLineJson(1, "in_service", "Mia"), test::serviceLineJson(2, "waiting", "Lu"),
                                  test::serviceLineJson(3, "waiting", "Mia")});
     j["services"][1]["assignments"].push_back(Json{{"staffId", 4}, {"staffName", "Mia"}, {"ratio", 0.5}});
-    const auto ticket = models::TicketWithDetails::fromJson(j);
+    const auto ticket = models::TicketWithDetails::fromJson(glimmerpad::test::jsonView(j));
     EXPECT_EQ(ticketStaffNames(ticket), "Mia, Lu");
     EXPECT_EQ(ticketStaffNameList(ticket, &ticket.services[1]), (QStringList{"Lu", "Mia"}));
     auto bare = ticket.services[0];
     bare.assignments.clear();
     EXPECT_EQ(ticketStaffNames(ticket, &bare), "Mia, Lu") << "an active line without staff falls back to all";
-    EXPECT_EQ(ticketStaffNames(models::TicketWithDetails::fromJson(test::minimalTicketJson())), "");
+    EXPECT_EQ(ticketStaffNames(models::TicketWithDetails::fromJson(glimmerpad::test::jsonView(test::minimalTicketJson()))), "");
 
     for (const char* s : {"waiting", "in_service", "ready", "completed", "voided", "merged", "Ready"}) {
         const QString status(s);

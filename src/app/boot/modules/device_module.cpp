@@ -63,6 +63,8 @@ QCoro::Task<> DeviceModule::readSettings() {
             onboarded = std::get<std::string>(row[1]);
         else if (key == "locale_code")
             localeSetting_ = std::get<std::string>(row[1]);
+        else if (key == "cloud_sync_interval_seconds")
+            cloudSyncIntervalSetting_ = std::get<std::string>(row[1]);
     }
     onboarding_ = objects_.keep(std::make_unique<router::OnboardingState>(router::onboardingCompleteFromSetting(onboarded)));
 }

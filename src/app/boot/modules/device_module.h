@@ -57,6 +57,8 @@ public:
     data::DomainBus* domainBusOrNull() const { return bus_; }
     const std::string& deviceId() const { return deviceId_; }
     const std::optional<std::string>& localeSetting() const { return localeSetting_; }
+    // "cloud_sync_interval_seconds" as the store held it at start-up (the cloud tick's period).
+    const std::optional<std::string>& cloudSyncIntervalSetting() const { return cloudSyncIntervalSetting_; }
     std::exception_ptr error() const { return error_; }
 
 private:
@@ -69,6 +71,7 @@ private:
     data::DomainBus* bus_ = nullptr;
     std::string deviceId_, deviceModel_;
     std::optional<std::string> localeSetting_;
+    std::optional<std::string> cloudSyncIntervalSetting_;
     std::exception_ptr error_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -111,8 +111,7 @@ void SyncModule::buildPush(const AppContext& c) {
     worker_ = objects_.keep(std::make_unique<cloudsync::CloudSyncWorker>(std::move(w)));
 }
 
-void SyncModule::buildScheduler(const AppContext& c) {
-    const std::shared_ptr<network::CloudSyncConfig> config = c.read(providers::cloudSyncConfig);
+void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::string>& intervalSetting) {
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     // The cloud tick's steps: this module fills the push and the pruner; the rest are filled by the
     // work they name as it comes.
@@ -123,7 +122,8 @@ void SyncModule::buildScheduler(const AppContext& c) {
     tick_->idempotencyPrune = [pruner] { return pruner->runPeriodic(); };
     cloudsync::CloudSyncSchedulerInputs s;
     s.tick = [steps = tick_] { return cloudsync::runCloudTick(steps); };
-    s.interval = std::chrono::seconds(cloudSyncIntervalSeconds(std::to_string(config->intervalSecondsNow())));
+    // Built on the UI thread, so the period is the one the start-up read of the settings found.
+    s.interval = std::chrono::seconds(cloudSyncIntervalSeconds(intervalSetting));
     s.logger = logger;
     scheduler_ = objects_.keep(std::make_unique<cloudsync::CloudSyncScheduler>(std::move(s)));
 }
@@ -154,7 +154,7 @@ QCoro::Task<> SyncModule::stopCloudTick() {
         co_await scheduler_->stopAndWait();
 }
 
-void SyncModule::build(const AppContext& c, std::uint16_t apiPort) {
+void SyncModule::build(const AppContext& c, std::uint16_t apiPort, const std::optional<std::string>& intervalSetting) {
     network::NetworkProviders* providers = c.read(providers::networkProviders);
     network::ApiClientProvider* api = &providers->apiClientProvider();
     auto client = [api] { return api->client(); };
@@ -164,7 +164,7 @@ void SyncModule::build(const AppContext& c, std::uint16_t apiPort) {
     db::AppDatabase* database = c.read(providers::database);
     preferences_ = c.read(providers::sharedPreferences);
     primaryAddress_ = c.read(providers::primaryDeviceIp);
-    buildScheduler(c);
+    buildScheduler(c, intervalSetting);
 
     rosterRefresher_ = objects_.keep(std::make_unique<sync::SecondaryRosterRefresher>(client, *roster, report));
     presencePinger_ = objects_.keep(std::make_unique<sync::SecondaryPresencePinger>(client));

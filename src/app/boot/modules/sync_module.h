@@ -66,7 +66,8 @@ public:
     void buildPush(const AppContext& context);
     // The rest, over what the network module published too: the cloud tick's scheduler, and the
     // secondary's upkeep; it fills the network module's emergency buffer slot.
-    void build(const AppContext& context, std::uint16_t apiPort);
+    // `intervalSetting`: "cloud_sync_interval_seconds" as read at start-up on the store thread.
+    void build(const AppContext& context, std::uint16_t apiPort, const std::optional<std::string>& intervalSetting);
     // What the device's role calls for: a primary replays what it buffered; a secondary refreshes
     // its roster, then pings its presence (and an emergency buffer starts buffering).
     void startRole(RoleStart role);
@@ -88,7 +89,7 @@ public:
 
 private:
 
-    void buildScheduler(const AppContext& context);
+    void buildScheduler(const AppContext& context, const std::optional<std::string>& intervalSetting);
 
     RootObjects& objects_;
     cloudsync::CloudSyncStatusNotifier* status_ = nullptr;

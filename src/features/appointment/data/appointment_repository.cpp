@@ -26,8 +26,6 @@ std::string apptPath(std::int64_t id, const char* tail = "") { return "/api/appo
 
 std::string apptIso(const QDateTime& t) { return models::formatIsoDateTime(t).toStdString(); }
 
-Json apptBodyOf(const std::string& text) { return Json::parse(text, nullptr, false); }
-
 // The reply as an object: anything else (no body, text that is no JSON) fails, for the writes that
 // need one.
 models::JsonDocument apptRequiredObject(const std::string& text, const char* what) {
@@ -242,7 +240,7 @@ QCoro::Task<ReopenPreview> AppointmentRepository::reopenPreview(std::int64_t id)
 QCoro::Task<network::CustomerRisk> AppointmentRepository::fetchCustomerRisk(std::int64_t customerId) {
     const auto api = apptClientOf(client_);
     const network::ApiReply reply = co_await api->get("/api/customers/" + std::to_string(customerId) + "/risk");
-    co_return customerRiskFromJson(apptBodyOf(reply.body));
+    co_return models::json::readBody(reply.body, customerRiskFromJson);
 }
 
 // ---- writes ----

@@ -11,27 +11,27 @@ using models::Json;
 namespace {
 
 // A text that parses, as its UTC instant; anything else is none.
-std::optional<QDateTime> requestLenientInstant(const Json& object, const char* key) {
-    const Json* v = js::member(object, key);
-    if (v == nullptr || !v->is_string())
+std::optional<QDateTime> requestLenientInstant(models::JsonView object, const char* key) {
+    const auto v = js::member(object, key);
+    if (!v || !v->isText())
         return std::nullopt;
-    const auto parsed = models::parseIsoDateTime(v->get_ref<const std::string&>());
+    const auto parsed = models::parseIsoDateTime(v->asText());
     if (!parsed)
         return std::nullopt;
     return parsed->toUTC();
 }
 
-QDateTime requestInstant(const Json& object, const char* key) { return js::dateTime(object, key).toUTC(); }
+QDateTime requestInstant(models::JsonView object, const char* key) { return js::dateTime(object, key).toUTC(); }
 
 struct RescheduleServiceLine {
     QString serviceName;
     QString staffName;
-    static RescheduleServiceLine fromJson(const Json& o) { return {js::text(o, "serviceName"), js::text(o, "staffName")}; }
+    static RescheduleServiceLine fromJson(models::JsonView o) { return {js::text(o, "serviceName"), js::text(o, "staffName")}; }
 };
 
 } // namespace
 
-BookingRequestServiceDto BookingRequestServiceDto::fromJson(const Json& o) {
+BookingRequestServiceDto BookingRequestServiceDto::fromJson(models::JsonView o) {
     BookingRequestServiceDto s;
     s.serviceId = js::whole(o, "serviceId");
     s.staffId = js::whole(o, "staffId");
@@ -41,14 +41,14 @@ BookingRequestServiceDto BookingRequestServiceDto::fromJson(const Json& o) {
     return s;
 }
 
-BookingRequestGuestDto BookingRequestGuestDto::fromJson(const Json& o) {
+BookingRequestGuestDto BookingRequestGuestDto::fromJson(models::JsonView o) {
     BookingRequestGuestDto g;
     g.guestIndex = js::optWhole(o, "guestIndex").value_or(0);
     g.name = js::optText(o, "name");
     return g;
 }
 
-BookingRequestDto BookingRequestDto::fromJson(const Json& o) {
+BookingRequestDto BookingRequestDto::fromJson(models::JsonView o) {
     BookingRequestDto r;
     r.id = js::integer(o, "id");
     r.cloudBookingId = js::text(o, "cloudBookingId");
@@ -59,11 +59,11 @@ BookingRequestDto BookingRequestDto::fromJson(const Json& o) {
     r.hasConflict = js::flag(o, "hasConflict");
     r.customerName = js::optText(o, "customerName");
     r.customerPhone = js::optText(o, "customerPhone");
-    if (const Json* guests = js::member(o, "guests"); guests != nullptr) {
-        if (!guests->is_array())
+    if (const auto guests = js::member(o, "guests")) {
+        if (!guests->isList())
             js::fail("guests", "must be a list");
-        for (const Json& g : *guests)
-            if (g.is_object())
+        for (const models::JsonView g : guests->elements())
+            if (g.isObject())
                 r.guests.push_back(BookingRequestGuestDto::fromJson(g));
     }
     r.sentPartySize = js::optWhole(o, "partySize");
@@ -94,7 +94,7 @@ std::int64_t BookingRequestDto::partySize() const {
     return size < 1 ? 1 : size;
 }
 
-CustomerRescheduleDto CustomerRescheduleDto::fromJson(const Json& o) {
+CustomerRescheduleDto CustomerRescheduleDto::fromJson(models::JsonView o) {
     CustomerRescheduleDto r;
     r.requestId = js::text(o, "requestId");
     js::checkInteger(o, "appointmentId");

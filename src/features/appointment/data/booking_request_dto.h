@@ -24,14 +24,14 @@ struct BookingRequestServiceDto {
     std::optional<QString> staffName;
     std::int64_t guestIndex = 0; // 0: the booking customer
 
-    static BookingRequestServiceDto fromJson(const models::Json& object);
+    static BookingRequestServiceDto fromJson(models::JsonView object);
 };
 
 struct BookingRequestGuestDto {
     std::int64_t guestIndex = 0;
     std::optional<QString> name;
 
-    static BookingRequestGuestDto fromJson(const models::Json& object);
+    static BookingRequestGuestDto fromJson(models::JsonView object);
 };
 
 // A new online booking, or (isReschedule) the online move of a booking made online earlier, which
@@ -60,7 +60,7 @@ struct BookingRequestDto {
     std::optional<std::int64_t> depositAmountCents;
     std::optional<QString> depositStatus;
 
-    static BookingRequestDto fromJson(const models::Json& object);
+    static BookingRequestDto fromJson(models::JsonView object);
 
     // The size the primary sent, else the distinct guest indexes of 0 and the lines; never below 1.
     std::int64_t partySize() const;
@@ -78,7 +78,7 @@ struct CustomerRescheduleDto {
     std::vector<std::pair<QString, QString>> services; // (service name, staff name; empty without staff)
     bool hasConflict = false;
 
-    static CustomerRescheduleDto fromJson(const models::Json& object);
+    static CustomerRescheduleDto fromJson(models::JsonView object);
 };
 
 } // namespace glimmerpad::appointment

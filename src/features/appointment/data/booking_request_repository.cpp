@@ -59,13 +59,13 @@ Json forceBody(bool force) {
 
 // The appointment an accept made or moved, when its reply names one.
 std::optional<std::int64_t> acceptedAppointmentOf(const network::ApiReply& reply) {
-    const Json object = Json::parse(reply.body, nullptr, false);
-    if (!object.is_object())
+    const auto object = models::JsonDocument::tryParse(reply.body);
+    if (!object || !object->root().isObject())
         return std::nullopt;
-    const auto it = object.find("appointmentId");
-    if (it == object.end() || !it->is_number_integer())
+    const auto it = object->root().find("appointmentId");
+    if (!it || !it->isInteger() || it->isUnsigned())
         return std::nullopt;
-    return it->get<std::int64_t>();
+    return it->asInt64();
 }
 
 } // namespace
@@ -110,9 +110,10 @@ QCoro::Task<std::optional<BookingRequestDto>> BookingRequestRepository::fetchByI
     }
     if (unknown)
         co_return std::nullopt;
-    const Json object = Json::parse(body, nullptr, false);
-    js::requireObject(object, "bookingRequest");
-    co_return BookingRequestDto::fromJson(object);
+    co_return js::readBody(body, [](models::JsonView object) {
+        js::requireObject(object, "bookingRequest");
+        return BookingRequestDto::fromJson(object);
+    });
 }
 
 QCoro::Task<std::optional<std::int64_t>> BookingRequestRepository::accept(std::int64_t id, bool force, QDateTime expectedStart,

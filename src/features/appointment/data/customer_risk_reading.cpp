@@ -2,7 +2,7 @@
 
 namespace glimmerpad::appointment {
 
-network::CustomerRisk customerRiskFromJson(const models::Json& object) {
+network::CustomerRisk customerRiskFromJson(models::JsonView object) {
     namespace js = models::json;
     js::requireObject(object, "risk");
     network::CustomerRisk risk;

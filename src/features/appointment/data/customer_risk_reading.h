@@ -11,6 +11,6 @@ namespace glimmerpad::appointment {
 // Counts are integers (absent: 0); "riskLevel" "high" and "medium" give those levels, any other
 // text or none gives low. A count that is no integer, a level that is no text, or a reply that is
 // no object throws models::JsonDecodeError.
-network::CustomerRisk customerRiskFromJson(const models::Json& object);
+network::CustomerRisk customerRiskFromJson(models::JsonView object);
 
 } // namespace glimmerpad::appointment

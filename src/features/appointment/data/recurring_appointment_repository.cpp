@@ -58,17 +58,17 @@ Json seriesScopeBody(SeriesScope scope, const QString& cancelReason) {
 
 } // namespace
 
-OccurrenceResult OccurrenceResult::fromJson(const Json& o) {
+OccurrenceResult OccurrenceResult::fromJson(models::JsonView o) {
     js::checkInteger(o, "occurrenceIndex");
     js::checkInteger(o, "appointmentId");
     js::checkDateTime(o, "scheduledAt");
-    const Json* conflict = js::member(o, "hasConflict");
-    if (conflict == nullptr)
+    const auto conflict = js::member(o, "hasConflict");
+    if (!conflict)
         js::fail("hasConflict", "is required");
     return OccurrenceResult{js::boolean(o, "hasConflict")};
 }
 
-RecurrenceResult RecurrenceResult::fromJson(const Json& o) {
+RecurrenceResult RecurrenceResult::fromJson(models::JsonView o) {
     js::checkInteger(o, "seriesId");
     return RecurrenceResult{js::list<OccurrenceResult>(o, "occurrences", true)};
 }
@@ -81,9 +81,10 @@ QCoro::Task<RecurrenceResult> RecurringAppointmentRepository::createSeries(NewSe
     if (series.idempotencyKey)
         request.headers.set("Idempotency-Key", *series.idempotencyKey);
     const network::ApiReply reply = co_await api->send(std::move(request));
-    const Json body = Json::parse(reply.body, nullptr, false);
-    js::requireObject(body, "series");
-    co_return RecurrenceResult::fromJson(body);
+    co_return js::readBody(reply.body, [](models::JsonView body) {
+        js::requireObject(body, "series");
+        return RecurrenceResult::fromJson(body);
+    });
 }
 
 QCoro::Task<> RecurringAppointmentRepository::patchScope(std::int64_t id, SeriesScope scope, QString cancelReason) {

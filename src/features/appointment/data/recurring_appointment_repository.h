@@ -29,12 +29,12 @@ namespace glimmerpad::appointment {
 // or a fully booked resource (the primary books it anyway).
 struct OccurrenceResult {
     bool hasConflict = false;
-    static OccurrenceResult fromJson(const models::Json& object);
+    static OccurrenceResult fromJson(models::JsonView object);
 };
 
 struct RecurrenceResult {
     std::vector<OccurrenceResult> occurrences; // in reply order
-    static RecurrenceResult fromJson(const models::Json& object);
+    static RecurrenceResult fromJson(models::JsonView object);
 };
 
 struct SeriesServiceChoice {

@@ -57,22 +57,27 @@ QString decisionRefusalText(const BookingDecisionPorts& ports, const std::except
 // The customers the primary could not tell apart; a list of another shape throws.
 std::vector<SamePhoneCustomer> candidatesOf(const network::ApiError& refusal) {
     std::vector<SamePhoneCustomer> out;
-    const Json body = Json::parse(refusal.reply ? refusal.reply->body : std::string(), nullptr, false);
-    if (!body.is_object() || !body.contains("candidates") || body["candidates"].is_null())
+    const auto body = models::JsonDocument::tryParse(refusal.reply ? std::string_view(refusal.reply->body) : std::string_view());
+    const auto list = body && body->root().isObject() ? models::json::member(body->root(), "candidates") : std::nullopt;
+    if (!list)
         return out;
-    const Json& list = body["candidates"];
-    if (!list.is_array())
+    if (!list->isList())
         throw models::JsonDecodeError("candidates", "not a list");
-    for (const Json& c : list) {
-        if (!c.is_object() || !c.contains("id") || !c["id"].is_number_integer())
+    const auto textOf = [](models::JsonView c, const char* key) -> std::optional<QString> {
+        const auto v = c.find(key);
+        return v && v->isText() ? std::optional(models::json::qtext(*v)) : std::nullopt;
+    };
+    for (const models::JsonView c : list->elements()) {
+        const auto id = c.find("id");
+        if (!c.isObject() || !id || !id->isInteger() || id->isUnsigned())
             throw models::JsonDecodeError("candidates", "not a customer");
         SamePhoneCustomer customer;
-        customer.customerId = c["id"].get<std::int64_t>();
-        customer.name = c.contains("name") && c["name"].is_string() ? QString::fromStdString(c["name"].get<std::string>()) : QString();
-        if (c.contains("phone") && c["phone"].is_string())
-            customer.phone = QString::fromStdString(c["phone"].get<std::string>());
-        if (c.contains("email") && c["email"].is_string())
-            customer.email = QString::fromStdString(c["email"].get<std::string>());
+        customer.customerId = id->asInt64();
+        customer.name = textOf(c, "name").value_or(QString());
+        if (auto phone = textOf(c, "phone"))
+            customer.phone = std::move(*phone);
+        if (auto email = textOf(c, "email"))
+            customer.email = std::move(*email);
         out.push_back(std::move(customer));
     }
     return out;

@@ -203,12 +203,10 @@ QCoro::Task<ReversalPreviewResult> CardTransactionRepository::previewReversal(Re
     request.setFlag("skipElevationToken");
     request.setFlag("noEmergencyBuffer");
     const network::ApiReply reply = co_await client()->send(std::move(request));
-    if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
-        co_return ReversalPreviewResult::fromJson(Json::object());
-    const Json body = Json::parse(reply.body, nullptr, false);
-    if (body.is_discarded())
-        throw models::JsonDecodeError("reply", "is not JSON");
-    co_return ReversalPreviewResult::fromJson(body);
+    if (models::isBlankJsonText(reply.body))
+        co_return ReversalPreviewResult::fromJson(models::JsonDocument("{}").root());
+    const models::JsonDocument body(reply.body, "reply");
+    co_return ReversalPreviewResult::fromJson(body.root());
 }
 
 QCoro::Task<bool> CardTransactionRepository::tipAdjustAllowed(std::int64_t ticketId) {

@@ -32,11 +32,11 @@ OJson RefundPreviewRequest::toJson() const {
     return o;
 }
 
-std::optional<VoidDepositDecisionPreview> VoidDepositDecisionPreview::fromJson(const OJson& value) {
-    if (!value.is_object())
+std::optional<VoidDepositDecisionPreview> VoidDepositDecisionPreview::fromJson(models::JsonView value) {
+    if (!value.isObject())
         return std::nullopt;
-    const OJson* due = json::member(value, "due");
-    if (!due || !due->is_boolean() || !due->get<bool>())
+    const auto due = json::member(value, "due");
+    if (!due || !due->isBoolean() || !due->asBool())
         return std::nullopt;
     const std::int64_t remaining = json::optWhole(value, "remainingCents").value_or(0);
     if (remaining <= 0)
@@ -50,9 +50,9 @@ std::optional<VoidDepositDecisionPreview> VoidDepositDecisionPreview::fromJson(c
     return p;
 }
 
-ReversalPreviewResult ReversalPreviewResult::fromJson(const OJson& value) {
+ReversalPreviewResult ReversalPreviewResult::fromJson(models::JsonView value) {
     ReversalPreviewResult r;
-    if (!value.is_object())
+    if (!value.isObject())
         return r;
     r.creditCardAmount = json::optMoney(value, "creditCardAmount").value_or(Money());
     r.refundAmount = json::optMoney(value, "refundAmount");
@@ -60,20 +60,20 @@ ReversalPreviewResult ReversalPreviewResult::fromJson(const OJson& value) {
     r.maxCardRefund = json::optMoney(value, "maxCardRefund");
     if (r.maxCardRefund)
         r.maxCardRefundDollars = json::optDecimal(value, "maxCardRefund");
-    if (const OJson* sale = json::member(value, "cardReversalSale"))
+    if (const auto sale = json::member(value, "cardReversalSale"))
         r.cardReversalSale = models::ReversalCardSale::fromJson(*sale);
-    if (const OJson* left = json::member(value, "cardSalesLeft"); left && left->is_array()) {
+    if (const auto left = json::member(value, "cardSalesLeft"); left && left->isList()) {
         std::vector<models::ReversalCardSale> sales;
-        for (const auto& e : *left)
+        for (const models::JsonView e : left->elements())
             if (auto s = models::ReversalCardSale::fromJson(e))
                 sales.push_back(*s);
         r.cardSalesLeft = std::move(sales);
     }
-    if (const OJson* payout = json::member(value, "payout"))
+    if (const auto payout = json::member(value, "payout"))
         r.payout = models::RefundPayoutPreview::fromJson(*payout);
-    if (const OJson* totals = json::member(value, "customTotals"))
+    if (const auto totals = json::member(value, "customTotals"))
         r.customTotals = models::parseCustomTotals(*totals);
-    if (const OJson* deposit = json::member(value, "depositDecision"))
+    if (const auto deposit = json::member(value, "depositDecision"))
         r.depositDecision = VoidDepositDecisionPreview::fromJson(*deposit);
     r.allocations = json::list<models::RefundAllocationPreviewEntry>(value, "allocations");
     return r;

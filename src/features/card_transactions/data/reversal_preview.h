@@ -46,7 +46,7 @@ struct VoidDepositDecisionPreview {
     std::int64_t remainingCents = 0;
     bool canRefund = false;
     // None unless "due" is true and something remains; a mistyped member raises JsonDecodeError.
-    static std::optional<VoidDepositDecisionPreview> fromJson(const nlohmann::ordered_json& value);
+    static std::optional<VoidDepositDecisionPreview> fromJson(models::JsonView value);
 };
 
 struct ReversalPreviewResult {
@@ -63,7 +63,7 @@ struct ReversalPreviewResult {
     std::optional<VoidDepositDecisionPreview> depositDecision;
     std::vector<models::RefundAllocationPreviewEntry> allocations;
     // A member of the wrong type raises JsonDecodeError.
-    static ReversalPreviewResult fromJson(const nlohmann::ordered_json& value);
+    static ReversalPreviewResult fromJson(models::JsonView value);
 };
 
 } // namespace glimmerpad::card_transactions

@@ -32,7 +32,7 @@ QUrl queueDialog(const char* file) {
 QCoro::Task<UnbookedTicketFacts> ticketFacts(std::shared_ptr<const ScreenServices> screen, std::int64_t ticketId) {
     auto request = network::ApiClient::make("GET", "/api/tickets/" + std::to_string(ticketId), std::nullopt);
     const network::ApiReply reply = co_await screen->requireClient()->send(std::move(request));
-    const auto ticket = models::TicketWithDetails::fromJson(models::Json::parse(reply.body));
+    const auto ticket = models::json::decodeObject<models::TicketWithDetails>(reply.body, "ticket");
     co_return UnbookedTicketFacts{ticket.ticket.orderNumber, ticket.isClosed(), ticket.canCheckout()};
 }
 

@@ -11,15 +11,17 @@ QCoro::Task<CartQuote> ApiCartQuoteSource::quote(nlohmann::ordered_json request)
     r.receiveTimeout = timeout_;
     r.setFlag("noEmergencyBuffer");
     const auto reply = co_await client_()->send(std::move(r));
-    co_return CartQuote::fromJson(nlohmann::ordered_json::parse(reply.body, nullptr, false));
+    co_return models::json::readBody<CartQuote>(reply.body);
 }
 
 QCoro::Task<std::optional<models::MembershipTierDto>> ApiCartQuoteSource::tier(std::int64_t customerId) {
     const auto reply = co_await client_()->get("/api/customers/" + std::to_string(customerId) + "/tier");
-    const auto body = nlohmann::ordered_json::parse(reply.body, nullptr, false);
-    models::json::requireObject(body, "tier reply");
-    const auto* tier = models::json::member(body, "tier");
-    if (!tier || tier->is_null())
+    const auto document = models::JsonDocument::tryParse(reply.body);
+    if (!document)
+        throw models::JsonDecodeError("tier reply", "must be an object");
+    models::json::requireObject(document->root(), "tier reply");
+    const auto tier = models::json::member(document->root(), "tier");
+    if (!tier)
         co_return std::nullopt;
     co_return models::MembershipTierDto::fromJson(*tier);
 }

@@ -51,7 +51,7 @@ void CartItem::clearVoucher() {
     voucherValue.reset();
 }
 
-CartQuote CartQuote::fromJson(const OJson& reply) {
+CartQuote CartQuote::fromJson(models::JsonView reply) {
     models::json::requireObject(reply, "quote");
     CartQuote q;
     auto money = [&](const char* key) { return models::json::optMoney(reply, key).value_or(Money()); };
@@ -62,10 +62,10 @@ CartQuote CartQuote::fromJson(const OJson& reply) {
     q.productTax = money("productTax");
     q.packageTax = money("packageTax");
     q.tierDiscountAmount = money("tierDiscountAmount");
-    if (const OJson* list = models::json::member(reply, "redemptions"); list && list->is_array()) {
+    if (const auto list = models::json::member(reply, "redemptions"); list && list->isList()) {
         std::vector<QuotedRedemption> answers;
-        for (const auto& r : *list) {
-            if (!r.is_object())
+        for (const models::JsonView r : list->elements()) {
+            if (!r.isObject())
                 continue;
             QuotedRedemption a;
             a.serviceIndex = static_cast<int>(models::json::optInteger(r, "serviceIndex").value_or(-1));
@@ -77,18 +77,18 @@ CartQuote CartQuote::fromJson(const OJson& reply) {
         }
         q.redemptions = std::move(answers);
     }
-    if (const OJson* list = models::json::member(reply, "voucherIssues"); list && list->is_array())
-        for (const auto& r : *list)
-            q.voucherIssues.push_back(r.is_object() ? models::json::optText(r, "error").value_or(QString()).toStdString()
+    if (const auto list = models::json::member(reply, "voucherIssues"); list && list->isList())
+        for (const models::JsonView r : list->elements())
+            q.voucherIssues.push_back(r.isObject() ? models::json::optText(r, "error").value_or(QString()).toStdString()
                                                     : std::string());
-    if (const OJson* list = models::json::member(reply, "voucherSaleIssues"); list && list->is_array())
-        for (const auto& r : *list)
-            if (r.is_object())
+    if (const auto list = models::json::member(reply, "voucherSaleIssues"); list && list->isList())
+        for (const models::JsonView r : list->elements())
+            if (r.isObject())
                 q.voucherSaleIssues.push_back({models::json::optText(r, "code").value_or(QString()),
                                                models::json::optText(r, "error").value_or(QString()).toStdString(),
                                                models::json::optInteger(r, "orderNumber")});
-    if (const OJson* flag = models::json::member(reply, "depositRefundInProgress"); flag && flag->is_boolean())
-        q.depositRefundInProgress = flag->get<bool>();
+    if (const auto flag = models::json::member(reply, "depositRefundInProgress"); flag && flag->isBoolean())
+        q.depositRefundInProgress = flag->asBool();
     return q;
 }
 

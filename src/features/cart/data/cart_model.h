@@ -154,7 +154,7 @@ struct CartQuote {
     bool depositRefundInProgress = false;
 
     // Throws models::JsonDecodeError for a reply of another shape.
-    static CartQuote fromJson(const nlohmann::ordered_json& reply);
+    static CartQuote fromJson(models::JsonView reply);
 };
 
 struct CartRedemptionIssue;

@@ -81,7 +81,7 @@ QCoro::Task<> ApiCartLinePort::setProductQuantity(std::int64_t ticketId, std::in
 
 QCoro::Task<models::TicketWithDetails> ApiCartLinePort::fetchTicket(std::int64_t ticketId) {
     const auto reply = co_await client_()->get("/api/tickets/" + std::to_string(ticketId));
-    co_return models::TicketWithDetails::fromJson(models::Json::parse(reply.body));
+    co_return models::json::decodeObject<models::TicketWithDetails>(reply.body, "ticket");
 }
 
 QCoro::Task<> ApiCartLinePort::duplicateService(std::int64_t ticketId, std::int64_t copyOfLineId, CartService service,

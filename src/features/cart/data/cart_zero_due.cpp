@@ -41,7 +41,7 @@ QCoro::Task<> CartZeroDueCompleter::complete(std::int64_t ticketId, std::string 
         auto q = network::ApiClient::make("POST", "/api/checkout/quote", std::move(quoteBody));
         q.setFlag("noEmergencyBuffer");
         const auto reply = co_await client_()->send(std::move(q));
-        const CartQuote quote = CartQuote::fromJson(nlohmann::ordered_json::parse(reply.body, nullptr, false));
+        const CartQuote quote = models::json::readBody<CartQuote>(reply.body);
         if (!quote.voucherIssues.empty())
             throw ZeroDueRefusal(quote.voucherIssues.front(),
                                  quote.voucherSaleIssues.empty() ? std::nullopt : quote.voucherSaleIssues.front().orderNumber);
@@ -79,15 +79,15 @@ QCoro::Task<bool> CartZeroDueCompleter::appendTargetNeedsCheckoutDialog(std::int
         auto q = network::ApiClient::make("POST", "/api/checkout/quote", std::move(body));
         q.setFlag("noEmergencyBuffer");
         const auto reply = co_await client_()->send(std::move(q));
-        const auto quote = nlohmann::ordered_json::parse(reply.body, nullptr, false);
-        if (!quote.is_object())
+        const auto document = models::JsonDocument::tryParse(reply.body);
+        if (!document || !document->root().isObject())
             co_return true;
-        if (const auto* refund = models::json::member(quote, "depositRefundInProgress");
-            refund && refund->is_boolean() && refund->get<bool>())
+        const models::JsonView quote = document->root();
+        if (models::json::flag(quote, "depositRefundInProgress"))
             co_return true;
-        if (const auto* credit = models::json::member(quote, "depositCredit"); credit && credit->is_object()) {
+        if (const auto credit = models::json::member(quote, "depositCredit"); credit && credit->isObject()) {
             const auto kind = credit->find("kind");
-            if (kind != credit->end() && kind->is_string() && kind->get<std::string>() != "none")
+            if (kind && kind->isText() && kind->asText() != "none")
                 co_return true;
         }
         co_return false;

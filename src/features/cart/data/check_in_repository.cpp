@@ -29,19 +29,19 @@ network::ApiRequest withOptions(network::ApiRequest r, const WriteOptions& o) {
 }
 
 std::int64_t lineIdOf(const network::ApiReply& reply) {
-    const OJson body = OJson::parse(reply.body, nullptr, false);
-    return models::json::integer(body, "lineId");
+    return models::json::readBody(reply.body,
+                                  [](models::JsonView body) { return models::json::integer(body, "lineId"); });
 }
 
-std::vector<std::int64_t> idList(const OJson& body, const char* key) {
+std::vector<std::int64_t> idList(models::JsonView body, const char* key) {
     std::vector<std::int64_t> out;
-    const OJson* list = models::json::member(body, key);
-    if (!list || !list->is_array())
+    const auto list = models::json::member(body, key);
+    if (!list || !list->isList())
         return out;
-    for (const auto& v : *list)
-        if (v.is_number())
-            out.push_back(v.is_number_integer() ? v.get<std::int64_t>()
-                                                : static_cast<std::int64_t>(std::trunc(v.get<double>())));
+    for (const models::JsonView v : list->elements())
+        if (v.isNumber())
+            out.push_back(v.isInteger() && !v.isUnsigned() ? v.asInt64()
+                                                           : static_cast<std::int64_t>(std::trunc(v.asDouble())));
     return out;
 }
 
@@ -84,12 +84,12 @@ OJson ProductSelection::toJson() const {
     return o;
 }
 
-TicketCreateResult TicketCreateResult::fromJson(const OJson& reply) {
+TicketCreateResult TicketCreateResult::fromJson(models::JsonView reply) {
     models::json::requireObject(reply, "ticket create reply");
     TicketCreateResult r;
     r.id = models::json::integer(reply, "id");
-    if (const OJson* skipped = models::json::member(reply, "autoStartSkipped"); skipped && skipped->is_number())
-        r.autoStartSkipped = static_cast<int>(std::trunc(skipped->get<double>()));
+    if (const auto skipped = models::json::member(reply, "autoStartSkipped"); skipped && skipped->isNumber())
+        r.autoStartSkipped = static_cast<int>(std::trunc(skipped->asDouble()));
     r.serviceLineIds = idList(reply, "serviceLineIds");
     r.productLineIds = idList(reply, "productLineIds");
     return r;
@@ -187,7 +187,7 @@ QCoro::Task<TicketCreateResult> CheckInRepository::createTicket(std::optional<st
         network::ApiClient::make("POST", "/api/tickets", ticketCreateBody(customerId, services, products, notes)),
         options);
     const network::ApiReply reply = co_await client_()->send(std::move(request));
-    co_return TicketCreateResult::fromJson(OJson::parse(reply.body, nullptr, false));
+    co_return models::json::readBody<TicketCreateResult>(reply.body);
 }
 
 QCoro::Task<std::int64_t> ApiCartTicketPort::addService(std::int64_t ticketId, AppendService line,

@@ -61,7 +61,7 @@ struct TicketCreateResult {
     std::vector<std::int64_t> serviceLineIds;
     std::vector<std::int64_t> productLineIds;
     // Throws models::JsonDecodeError when the reply is no object or its id no integer.
-    static TicketCreateResult fromJson(const nlohmann::ordered_json& reply);
+    static TicketCreateResult fromJson(models::JsonView reply);
 };
 
 // What travels with a write besides its body.

@@ -14,31 +14,29 @@
 namespace glimmerpad::checkin {
 
 namespace js = models::json;
-using models::Json;
 
 namespace {
 
 // Boolean columns arrive as JSON booleans or as 0/1.
-bool frontDeskFlag(const Json& o, const char* key, bool fallback) {
+bool frontDeskFlag(models::JsonView o, const char* key, bool fallback) {
     const auto it = o.find(key);
-    if (it == o.end() || it->is_null())
+    if (!it || it->isNull())
         return fallback;
-    if (it->is_boolean())
-        return it->get<bool>();
-    if (it->is_number())
-        return it->get<double>() != 0;
-    if (it->is_string())
-        return it->get<std::string>() == "true" || it->get<std::string>() == "1";
+    if (it->isBoolean())
+        return it->asBool();
+    if (it->isNumber())
+        return it->asDouble() != 0;
+    if (it->isText())
+        return it->asText() == "true" || it->asText() == "1";
     return fallback;
 }
 
-Json frontDeskList(const std::string& body, const char* what) {
-    if (body.find_first_not_of(" \t\r\n") == std::string::npos)
-        return Json::array();
-    Json list = Json::parse(body, nullptr, false);
-    if (!list.is_array())
+// A list reply parsed; a blank body is an empty list.
+models::JsonDocument frontDeskRows(const std::string& body, const char* what) {
+    auto document = models::JsonDocument::tryParse(models::isBlankJsonText(body) ? std::string_view("[]") : std::string_view(body));
+    if (!document || !document->root().isList())
         throw models::JsonDecodeError(what, "must be a list");
-    return list;
+    return std::move(*document);
 }
 
 QString frontDeskLocalIso(const QDateTime& t) {
@@ -47,7 +45,7 @@ QString frontDeskLocalIso(const QDateTime& t) {
 
 } // namespace
 
-QueueAppointment QueueAppointment::fromJson(const Json& o) {
+QueueAppointment QueueAppointment::fromJson(models::JsonView o) {
     js::requireObject(o, "appointment");
     QueueAppointment a;
     a.id = js::integer(o, "id");
@@ -58,8 +56,8 @@ QueueAppointment QueueAppointment::fromJson(const Json& o) {
     a.endAt = js::optDateTime(o, "endAt");
     a.status = js::optText(o, "status").value_or(QString());
     a.partySize = js::optInteger(o, "partySize").value_or(1);
-    if (const auto it = o.find("services"); it != o.end() && it->is_array())
-        for (const auto& l : *it) {
+    if (const auto it = o.find("services"); it && it->isList())
+        for (const models::JsonView l : it->elements()) {
             QueueAppointmentLine line;
             line.id = js::integer(l, "id");
             line.serviceId = js::optInteger(l, "serviceId").value_or(0);
@@ -79,9 +77,9 @@ QString QueueAppointment::serviceNames() const {
     return names.isEmpty() ? QStringLiteral("—") : names.join(QStringLiteral(" · "));
 }
 
-FrontDeskSettings FrontDeskSettings::fromJson(const Json& o) {
+FrontDeskSettings FrontDeskSettings::fromJson(models::JsonView o) {
     FrontDeskSettings s;
-    if (!o.is_object())
+    if (!o.isObject())
         return s;
     s.appointmentsEnabled = frontDeskFlag(o, "appointmentModuleEnabled", true);
     s.allowBookingDuringProcessing = frontDeskFlag(o, "allowBookingDuringProcessing", false);
@@ -106,10 +104,10 @@ QCoro::Task<std::vector<models::TicketWithDetails>> FrontDeskRepository::activeT
 
 QCoro::Task<std::optional<std::int64_t>> FrontDeskRepository::currentSessionId() {
     const auto reply = co_await client()->get("/api/sessions/current");
-    const Json json = Json::parse(reply.body, nullptr, false);
-    if (!json.is_object())
+    const auto document = models::JsonDocument::tryParse(reply.body);
+    if (!document || !document->root().isObject())
         co_return std::nullopt;
-    co_return js::optInteger(json, "id");
+    co_return js::optInteger(document->root(), "id");
 }
 
 QCoro::Task<std::vector<QueueAppointment>> FrontDeskRepository::todayAppointments(QDateTime now) {
@@ -121,7 +119,8 @@ QCoro::Task<std::vector<QueueAppointment>> FrontDeskRepository::todayAppointment
     request.queryParameters["status"] = "scheduled";
     const auto reply = co_await client()->send(std::move(request));
     std::vector<QueueAppointment> out;
-    for (const auto& item : frontDeskList(reply.body, "appointments")) {
+    const models::JsonDocument rows = frontDeskRows(reply.body, "appointments");
+    for (const models::JsonView item : rows.root().elements()) {
         QueueAppointment a = QueueAppointment::fromJson(item);
         // "to" is inclusive on the primary: midnight tomorrow belongs to tomorrow.
         if (a.scheduledAt < to)
@@ -136,13 +135,14 @@ QCoro::Task<std::vector<staff::StaffDto>> FrontDeskRepository::activeStaff() {
 
 QCoro::Task<FrontDeskSettings> FrontDeskRepository::settings() {
     const auto reply = co_await client()->get("/api/store-settings");
-    co_return FrontDeskSettings::fromJson(Json::parse(reply.body, nullptr, false));
+    co_return js::readBody<FrontDeskSettings>(reply.body);
 }
 
 QCoro::Task<std::vector<CatalogueService>> FrontDeskRepository::activeServices() {
     const auto reply = co_await client()->get("/api/services");
     std::vector<CatalogueService> out;
-    for (const auto& o : frontDeskList(reply.body, "services")) {
+    const models::JsonDocument rows = frontDeskRows(reply.body, "services");
+    for (const models::JsonView o : rows.root().elements()) {
         js::requireObject(o, "service");
         if (!frontDeskFlag(o, "isActive", true))
             continue;
@@ -164,7 +164,8 @@ QCoro::Task<std::vector<CatalogueService>> FrontDeskRepository::activeServices()
 QCoro::Task<std::vector<CatalogueProduct>> FrontDeskRepository::activeProducts() {
     const auto reply = co_await client()->get("/api/products");
     std::vector<CatalogueProduct> out;
-    for (const auto& o : frontDeskList(reply.body, "products")) {
+    const models::JsonDocument rows = frontDeskRows(reply.body, "products");
+    for (const models::JsonView o : rows.root().elements()) {
         js::requireObject(o, "product");
         if (!frontDeskFlag(o, "isActive", true))
             continue;
@@ -206,7 +207,8 @@ QCoro::Task<std::string> frontDeskCatalogueGet(std::shared_ptr<network::ApiClien
 QCoro::Task<std::vector<CataloguePackage>> FrontDeskRepository::servicePackages() {
     const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages", std::string());
     std::vector<CataloguePackage> out;
-    for (const auto& o : frontDeskList(body, "service packages")) {
+    const models::JsonDocument rows = frontDeskRows(body, "service packages");
+    for (const models::JsonView o : rows.root().elements()) {
         js::requireObject(o, "service package");
         if (!frontDeskFlag(o, "isActive", true) || frontDeskFlag(o, "isCertificate", false))
             continue;
@@ -225,8 +227,9 @@ QCoro::Task<std::vector<CataloguePackage>> FrontDeskRepository::servicePackages(
 QCoro::Task<bool> FrontDeskRepository::hasSellableCertificates() {
     const std::string body =
         co_await frontDeskCatalogueGet(client(), "/api/service-packages", "certificate");
-    for (const auto& o : frontDeskList(body, "service packages"))
-        if (o.is_object() && frontDeskFlag(o, "isActive", true) && frontDeskFlag(o, "isCertificate", false))
+    const models::JsonDocument rows = frontDeskRows(body, "service packages");
+    for (const models::JsonView o : rows.root().elements())
+        if (o.isObject() && frontDeskFlag(o, "isActive", true) && frontDeskFlag(o, "isCertificate", false))
             co_return true;
     co_return false;
 }
@@ -234,7 +237,8 @@ QCoro::Task<bool> FrontDeskRepository::hasSellableCertificates() {
 QCoro::Task<std::vector<CertificateDefinition>> FrontDeskRepository::sellableCertificateDefinitions() {
     const std::string body = co_await frontDeskCatalogueGet(client(), "/api/service-packages", "certificate");
     std::vector<CertificateDefinition> out;
-    for (const auto& o : frontDeskList(body, "service packages")) {
+    const models::JsonDocument rows = frontDeskRows(body, "service packages");
+    for (const models::JsonView o : rows.root().elements()) {
         js::requireObject(o, "service package");
         if (!frontDeskFlag(o, "isActive", true) || !frontDeskFlag(o, "isCertificate", false))
             continue;
@@ -260,7 +264,8 @@ QCoro::Task<std::vector<CertificateDefinition>> FrontDeskRepository::sellableCer
 QCoro::Task<std::vector<CatalogueCategory>> FrontDeskRepository::categories() {
     const auto reply = co_await client()->get("/api/categories");
     std::vector<CatalogueCategory> out;
-    for (const auto& o : frontDeskList(reply.body, "categories")) {
+    const models::JsonDocument rows = frontDeskRows(reply.body, "categories");
+    for (const models::JsonView o : rows.root().elements()) {
         js::requireObject(o, "category");
         CatalogueCategory c;
         c.id = js::integer(o, "id");
@@ -280,14 +285,16 @@ QCoro::Task<std::vector<models::CustomerDto>> FrontDeskRepository::searchCustome
         request.queryParameters["q"] = trimmed.toStdString();
     const auto reply = co_await client()->send(std::move(request));
     std::vector<models::CustomerDto> out;
-    for (const auto& item : frontDeskList(reply.body, "customers"))
+    const models::JsonDocument rows = frontDeskRows(reply.body, "customers");
+    out.reserve(rows.root().size());
+    for (const models::JsonView item : rows.root().elements())
         out.push_back(models::CustomerDto::fromJson(item));
     co_return out;
 }
 
 QCoro::Task<network::CustomerRisk> FrontDeskRepository::customerRisk(std::int64_t customerId) {
     const auto reply = co_await client()->get("/api/customers/" + std::to_string(customerId) + "/risk");
-    co_return appointment::customerRiskFromJson(Json::parse(reply.body, nullptr, false));
+    co_return js::readBody(reply.body, appointment::customerRiskFromJson);
 }
 
 QCoro::Task<CheckInReply> FrontDeskRepository::checkInAppointment(std::int64_t appointmentId,
@@ -303,12 +310,13 @@ QCoro::Task<CheckInReply> FrontDeskRepository::checkInAppointment(std::int64_t a
     const auto reply = co_await client()->send(
         network::ApiClient::make("PATCH", "/api/appointments/" + std::to_string(appointmentId), std::move(body)));
     CheckInReply out;
-    const Json json = Json::parse(reply.body, nullptr, false);
-    if (json.is_object()) {
+    const auto document = models::JsonDocument::tryParse(reply.body);
+    if (document && document->root().isObject()) {
+        const models::JsonView json = document->root();
         out.ticketId = js::optInteger(json, "ticketId");
-        if (const auto it = json.find("packageFallbacks"); it != json.end() && it->is_array())
-            for (const auto& f : *it)
-                if (f.is_object())
+        if (const auto it = json.find("packageFallbacks"); it && it->isList())
+            for (const models::JsonView f : it->elements())
+                if (f.isObject())
                     out.packageFallbacks.emplace_back(js::optText(f, "serviceName").value_or(QString()),
                                                       js::optText(f, "reason").value_or(QStringLiteral("card_gone")));
     }

@@ -51,7 +51,7 @@ struct QueueAppointment {
     std::int64_t partySize = 1;
     std::vector<QueueAppointmentLine> services;
 
-    static QueueAppointment fromJson(const nlohmann::ordered_json& object);
+    static QueueAppointment fromJson(models::JsonView object);
     // The service names joined with " · ", or "—".
     QString serviceNames() const;
 };
@@ -120,7 +120,7 @@ struct FrontDeskSettings {
     bool giftCardSaleEnabled = false;
     bool horizontalLayout = false; // "vertical" or nothing gives the vertical layout
     std::optional<QString> menuAltLocale;
-    static FrontDeskSettings fromJson(const nlohmann::ordered_json& object);
+    static FrontDeskSettings fromJson(models::JsonView object);
 };
 
 // Pending requests of the booking-request inbox; a list still loading or failed counts 0.

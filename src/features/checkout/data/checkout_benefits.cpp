@@ -59,11 +59,11 @@ StoredValueSummary storedValueSummary(const std::vector<QuotedValueCard>& cards)
 
 QCoro::Task<std::map<std::int64_t, std::int64_t>> readServiceCategories(std::shared_ptr<network::ApiClient> client) {
     const auto reply = co_await client->get("/api/services?includeInactive=true");
-    const auto body = nlohmann::ordered_json::parse(reply.body, nullptr, false);
-    if (!body.is_array())
+    const auto document = models::JsonDocument::tryParse(reply.body);
+    if (!document || !document->root().isList())
         throw models::JsonDecodeError("services", "not a list");
     std::map<std::int64_t, std::int64_t> out;
-    for (const auto& s : body)
+    for (const models::JsonView s : document->root().elements())
         if (const auto category = models::json::optInteger(s, "categoryId"))
             out[models::json::integer(s, "id")] = *category;
     co_return out;

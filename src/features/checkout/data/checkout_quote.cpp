@@ -120,19 +120,19 @@ Json CheckoutQuoteRequest::toJson() const {
 
 namespace {
 
-Money moneyOrZero(const Json& o, const char* key) {
+Money moneyOrZero(models::JsonView o, const char* key) {
     return js::optMoney(o, key).value_or(Money());
 }
 
-std::optional<std::vector<Money>> numberList(const Json& o, const char* key) {
-    const Json* list = js::member(o, key);
-    if (!list || !list->is_array())
+std::optional<std::vector<Money>> numberList(models::JsonView o, const char* key) {
+    const auto list = js::member(o, key);
+    if (!list || !list->isList())
         return std::nullopt;
     std::vector<Money> out;
-    for (const Json& v : *list) {
-        if (!v.is_number())
+    for (const models::JsonView v : list->elements()) {
+        if (!v.isNumber())
             return std::nullopt;
-        auto m = Money::fromDollars(v.get<double>());
+        auto m = Money::fromDollars(v.asDouble());
         if (!m)
             return std::nullopt;
         out.push_back(*m);
@@ -140,29 +140,29 @@ std::optional<std::vector<Money>> numberList(const Json& o, const char* key) {
     return out;
 }
 
-std::optional<QuotedLinePrices> readLinePrices(const Json& o) {
-    const Json* prices = js::member(o, "linePrices");
-    if (!prices || !prices->is_object())
+std::optional<QuotedLinePrices> readLinePrices(models::JsonView o) {
+    const auto prices = js::member(o, "linePrices");
+    if (!prices || !prices->isObject())
         return std::nullopt;
     auto services = numberList(*prices, "services");
     auto products = numberList(*prices, "products");
     auto packages = numberList(*prices, "packages");
     if (!services || !products || !packages)
         return std::nullopt;
-    if (prices->contains("certificates") && !numberList(*prices, "certificates"))
+    if (prices->find("certificates") && !numberList(*prices, "certificates"))
         return std::nullopt;
     return QuotedLinePrices{std::move(*services), std::move(*products), std::move(*packages)};
 }
 
-std::vector<QString> errorCodes(const Json& o, const char* key) {
+std::vector<QString> errorCodes(models::JsonView o, const char* key) {
     std::vector<QString> out;
-    const Json* list = js::member(o, key);
+    const auto list = js::member(o, key);
     if (!list)
         return out;
-    if (!list->is_array())
+    if (!list->isList())
         js::fail(key, "must be a list");
-    for (const Json& e : *list) {
-        if (!e.is_object())
+    for (const models::JsonView e : list->elements()) {
+        if (!e.isObject())
             js::fail(key, "must hold objects");
         out.push_back(js::text(e, "error"));
     }
@@ -171,7 +171,7 @@ std::vector<QString> errorCodes(const Json& o, const char* key) {
 
 } // namespace
 
-QuotedValueCard QuotedValueCard::fromJson(const Json& o) {
+QuotedValueCard QuotedValueCard::fromJson(models::JsonView o) {
     QuotedValueCard c;
     c.id = js::integer(o, "id");
     c.name = js::text(o, "name");
@@ -181,7 +181,7 @@ QuotedValueCard QuotedValueCard::fromJson(const Json& o) {
     return c;
 }
 
-QuotedVoucherSaleIssue QuotedVoucherSaleIssue::fromJson(const Json& o) {
+QuotedVoucherSaleIssue QuotedVoucherSaleIssue::fromJson(models::JsonView o) {
     QuotedVoucherSaleIssue i;
     i.code = js::text(o, "code");
     i.error = js::text(o, "error");
@@ -190,7 +190,7 @@ QuotedVoucherSaleIssue QuotedVoucherSaleIssue::fromJson(const Json& o) {
     return i;
 }
 
-QuotedUnbookedCharge QuotedUnbookedCharge::fromJson(const Json& o) {
+QuotedUnbookedCharge QuotedUnbookedCharge::fromJson(models::JsonView o) {
     QuotedUnbookedCharge c;
     c.id = js::integer(o, "id");
     c.merchantOrderNo = js::text(o, "merchantOrderNo");
@@ -202,7 +202,7 @@ QuotedUnbookedCharge QuotedUnbookedCharge::fromJson(const Json& o) {
     return c;
 }
 
-CheckoutQuoteResult CheckoutQuoteResult::fromJson(const Json& o) {
+CheckoutQuoteResult CheckoutQuoteResult::fromJson(models::JsonView o) {
     js::requireObject(o, "quote reply");
     CheckoutQuoteResult r;
     r.rawSubtotal = js::money(o, "rawSubtotal");
@@ -223,7 +223,7 @@ CheckoutQuoteResult CheckoutQuoteResult::fromJson(const Json& o) {
     for (const char* key : {"rawServicesSubtotal", "rawProductsSubtotal", "giftCardSubtotal", "packageSubtotal",
                             "discountedServicesSubtotal", "discountedProductsSubtotal", "tax", "surcharge"})
         js::checkNumber(o, key);
-    if (const Json* d = js::member(o, "depositCredit"); d && d->is_object()) {
+    if (const auto d = js::member(o, "depositCredit"); d && d->isObject()) {
         const auto kind = js::optText(*d, "kind").value_or(QString());
         r.depositKind = kind == QLatin1String("credit")         ? CheckoutDepositKind::credit
                         : kind == QLatin1String("not_captured") ? CheckoutDepositKind::notCaptured
@@ -236,7 +236,7 @@ CheckoutQuoteResult CheckoutQuoteResult::fromJson(const Json& o) {
     r.depositRefundInProgress = js::flag(o, "depositRefundInProgress");
     r.depositHeldElsewhere = js::flag(o, "depositHeldElsewhere");
     r.valueCards = js::list<QuotedValueCard>(o, "valueCards");
-    if (const Json* t = js::member(o, "tenderPrices"); t && t->is_object()) {
+    if (const auto t = js::member(o, "tenderPrices"); t && t->isObject()) {
         js::checkNumber(*t, "rate");
         r.tenderPrices = QuotedTenderPrices{js::text(*t, "mode"), js::money(*t, "card"), js::money(*t, "cash")};
     }
@@ -244,7 +244,7 @@ CheckoutQuoteResult CheckoutQuoteResult::fromJson(const Json& o) {
     r.pointsAlreadyApplied = js::optMoney(o, "pointsAlreadyApplied");
     r.packageCredit = js::optMoney(o, "packageCredit");
     r.displaySubtotal = js::optMoney(o, "displaySubtotal");
-    if (const Json* c = js::member(o, "storeCredit"); c && c->is_object()) {
+    if (const auto c = js::member(o, "storeCredit"); c && c->isObject()) {
         r.storeCreditBalance = js::money(*c, "balance");
         r.storeCreditPayableNow = js::money(*c, "payableNow");
     }
@@ -273,7 +273,7 @@ QCoro::Task<CheckoutQuoteResult> CheckoutQuoteRepository::quoteRequest(CheckoutQ
     r.receiveTimeout = timeout;
     r.setFlag("noEmergencyBuffer");
     const auto reply = co_await client_()->send(std::move(r));
-    co_return CheckoutQuoteResult::fromJson(Json::parse(reply.body, nullptr, false));
+    co_return models::json::readBody<CheckoutQuoteResult>(reply.body);
 }
 
 CheckoutQuoteController::CheckoutQuoteController(Fetch fetch, std::function<bool()> shouldHold, EventSink report,

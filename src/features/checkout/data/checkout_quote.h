@@ -65,7 +65,7 @@ struct QuotedValueCard {
     QString name;
     Money remainingValue;
     std::optional<Money> eligibleAmount;
-    static QuotedValueCard fromJson(const Json& o);
+    static QuotedValueCard fromJson(models::JsonView o);
 };
 
 struct QuotedUnbookedCharge {
@@ -77,7 +77,7 @@ struct QuotedUnbookedCharge {
     std::optional<QString> cardLast4;
     // Why it is not applicable: "exceeds_due" or "bill_unknown".
     std::optional<QString> reason;
-    static QuotedUnbookedCharge fromJson(const Json& o);
+    static QuotedUnbookedCharge fromJson(models::JsonView o);
 };
 
 // A certificate being sold that cannot be: its serial, why, and the ticket that already sold it.
@@ -86,7 +86,7 @@ struct QuotedVoucherSaleIssue {
     QString error;
     std::optional<std::int64_t> ticketId;
     std::optional<std::int64_t> orderNumber;
-    static QuotedVoucherSaleIssue fromJson(const Json& o);
+    static QuotedVoucherSaleIssue fromJson(models::JsonView o);
 };
 
 struct QuotedTenderPrices {
@@ -127,7 +127,7 @@ struct CheckoutQuoteResult {
     std::optional<Money> amountDueAfterUnbooked;
 
     // A reply that lacks a required number or holds another kind there raises JsonDecodeError.
-    static CheckoutQuoteResult fromJson(const Json& o);
+    static CheckoutQuoteResult fromJson(models::JsonView o);
 };
 
 Money heldStoredValue(const std::vector<QuotedValueCard>& cards);

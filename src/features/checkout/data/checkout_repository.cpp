@@ -72,8 +72,8 @@ QCoro::Task<std::optional<std::string>> CheckoutRepository::recordDiscountApprov
     r.sendTimeout = std::chrono::seconds(5);
     r.receiveTimeout = std::chrono::seconds(5);
     const auto reply = co_await client_()->send(std::move(r));
-    const Json body = Json::parse(reply.body, nullptr, false);
-    if (body.is_object() && body.contains("recorded") && body["recorded"].is_boolean() && body["recorded"].get<bool>())
+    const auto document = models::JsonDocument::tryParse(reply.body);
+    if (document && models::json::flag(document->root(), "recorded"))
         co_return key;
     co_return std::nullopt;
 }
@@ -81,11 +81,12 @@ QCoro::Task<std::optional<std::string>> CheckoutRepository::recordDiscountApprov
 QCoro::Task<QString> CheckoutRepository::ticketStatus(std::int64_t ticketId) {
     std::string path = "/api/tickets/" + std::to_string(ticketId);
     const auto reply = co_await client_()->get(std::move(path));
-    const Json body = Json::parse(reply.body, nullptr, false);
-    models::json::requireObject(body, "ticket reply");
-    const Json* ticket = models::json::member(body, "ticket");
-    const Json& source = ticket && ticket->is_object() ? *ticket : body;
-    co_return models::json::optText(source, "status").value_or(QString());
+    co_return models::json::readBody(reply.body, [](models::JsonView body) {
+        models::json::requireObject(body, "ticket reply");
+        const auto ticket = models::json::member(body, "ticket");
+        const models::JsonView source = ticket && ticket->isObject() ? *ticket : body;
+        return models::json::optText(source, "status").value_or(QString());
+    });
 }
 
 } // namespace glimmerpad::checkout

@@ -8,7 +8,7 @@ namespace glimmerpad::checkout {
 
 namespace json = models::json;
 
-CheckoutStoreSettings CheckoutStoreSettings::fromJson(const models::Json& object) {
+CheckoutStoreSettings CheckoutStoreSettings::fromJson(models::JsonView object) {
     json::requireObject(object, "store settings");
     CheckoutStoreSettings s;
     s.discountPinThreshold = json::optDecimal(object, "discountPinThreshold").value_or(0.1);
@@ -17,7 +17,7 @@ CheckoutStoreSettings CheckoutStoreSettings::fromJson(const models::Json& object
     return s;
 }
 
-LoyaltyDto LoyaltyDto::fromJson(const models::Json& object) {
+LoyaltyDto LoyaltyDto::fromJson(models::JsonView object) {
     json::requireObject(object, "loyalty");
     LoyaltyDto l;
     l.pointsBalance = json::optInteger(object, "pointsBalance").value_or(0);
@@ -27,7 +27,7 @@ LoyaltyDto LoyaltyDto::fromJson(const models::Json& object) {
 
 QCoro::Task<CheckoutStoreSettings> CheckoutStoreReads::storeSettings() {
     const network::ApiReply reply = co_await client_()->get("/api/store-settings");
-    co_return CheckoutStoreSettings::fromJson(models::Json::parse(reply.body));
+    co_return json::decodeObject<CheckoutStoreSettings>(reply.body, "store settings");
 }
 
 QCoro::Task<QStringList> CheckoutStoreReads::customTenders() {
@@ -37,11 +37,13 @@ QCoro::Task<QStringList> CheckoutStoreReads::customTenders() {
 
 QCoro::Task<std::optional<models::MembershipTierDto>> CheckoutStoreReads::customerTier(std::int64_t customerId) {
     const network::ApiReply reply = co_await client_()->get("/api/customers/" + std::to_string(customerId) + "/tier");
-    const models::Json body = models::Json::parse(reply.body);
+    const models::JsonDocument document(reply.body, "tier reply");
+    const models::JsonView body = document.root();
     json::requireObject(body, "tier reply");
-    if (!json::member(body, "tier"))
+    const auto tier = json::member(body, "tier");
+    if (!tier)
         co_return std::nullopt;
-    co_return models::MembershipTierDto::fromJson(body.at("tier"));
+    co_return models::MembershipTierDto::fromJson(*tier);
 }
 
 QCoro::Task<std::optional<LoyaltyDto>> CheckoutStoreReads::loyalty(std::int64_t customerId) {
@@ -53,7 +55,7 @@ QCoro::Task<std::optional<LoyaltyDto>> CheckoutStoreReads::loyalty(std::int64_t 
             co_return std::nullopt;
         throw;
     }
-    co_return LoyaltyDto::fromJson(models::Json::parse(reply->body));
+    co_return json::decodeObject<LoyaltyDto>(reply->body, "loyalty");
 }
 
 QCoro::Task<bool> CheckoutStoreReads::pullBookingOutbox() {
@@ -66,9 +68,8 @@ QCoro::Task<bool> CheckoutStoreReads::pullBookingOutbox() {
     } catch (const network::ApiError&) {
         co_return false;
     }
-    const models::Json body = models::Json::parse(reply->body, nullptr, false);
-    const models::Json* ok = body.is_object() ? json::member(body, "ok") : nullptr;
-    co_return ok && ok->is_boolean() && ok->get<bool>();
+    const auto document = models::JsonDocument::tryParse(reply->body);
+    co_return document && json::flag(document->root(), "ok");
 }
 
 } // namespace glimmerpad::checkout

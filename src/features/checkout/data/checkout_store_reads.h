@@ -21,13 +21,13 @@ namespace glimmerpad::checkout {
 struct CheckoutStoreSettings {
     double discountPinThreshold = 0.1;   // "discountPinThreshold", a fraction of the discount base
     bool loyaltyEnabled = false;         // "loyaltyEnabled"
-    static CheckoutStoreSettings fromJson(const models::Json& object);
+    static CheckoutStoreSettings fromJson(models::JsonView object);
 };
 
 struct LoyaltyDto {
     std::int64_t pointsBalance = 0;
     std::optional<Money> pointsBalanceValue;
-    static LoyaltyDto fromJson(const models::Json& object);
+    static LoyaltyDto fromJson(models::JsonView object);
 };
 
 class CheckoutStoreReads {

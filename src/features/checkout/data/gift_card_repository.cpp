@@ -9,7 +9,7 @@ namespace glimmerpad::checkout {
 
 namespace json = models::json;
 
-GiftCardDto giftCardFromJson(const models::Json& object) {
+GiftCardDto giftCardFromJson(models::JsonView object) {
     json::requireObject(object, "gift card");
     GiftCardDto card;
     card.id = json::optInteger(object, "id");
@@ -19,11 +19,11 @@ GiftCardDto giftCardFromJson(const models::Json& object) {
     return card;
 }
 
-std::vector<GiftCardPromoRuleDto> promoRulesFromJson(const models::Json& list) {
-    if (!list.is_array())
+std::vector<GiftCardPromoRuleDto> promoRulesFromJson(models::JsonView list) {
+    if (!list.isList())
         json::fail("promoRules", "is not a list");
     std::vector<GiftCardPromoRuleDto> out;
-    for (const auto& rule : list)
+    for (const models::JsonView rule : list.elements())
         out.push_back(GiftCardPromoRuleDto::fromJson(rule));
     return out;
 }
@@ -41,12 +41,12 @@ QCoro::Task<std::optional<GiftCardDto>> GiftCardRepository::lookup(QString code,
             co_return std::nullopt;
         throw;
     }
-    co_return giftCardFromJson(models::Json::parse(reply->body));
+    co_return giftCardFromJson(models::JsonDocument(reply->body, "gift card").root());
 }
 
 QCoro::Task<std::vector<GiftCardPromoRuleDto>> GiftCardRepository::activePromoRules() {
     const network::ApiReply reply = co_await client_()->get("/api/gift-card-promo-rules?activeOnly=true");
-    co_return promoRulesFromJson(models::Json::parse(reply.body));
+    co_return promoRulesFromJson(models::JsonDocument(reply.body, "promoRules").root());
 }
 
 } // namespace glimmerpad::checkout

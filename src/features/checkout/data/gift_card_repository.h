@@ -30,7 +30,7 @@ private:
     ClientSource client_;
 };
 
-GiftCardDto giftCardFromJson(const models::Json& object);
-std::vector<GiftCardPromoRuleDto> promoRulesFromJson(const models::Json& list);
+GiftCardDto giftCardFromJson(models::JsonView object);
+std::vector<GiftCardPromoRuleDto> promoRulesFromJson(models::JsonView list);
 
 } // namespace glimmerpad::checkout

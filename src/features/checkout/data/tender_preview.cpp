@@ -45,7 +45,7 @@ Json TenderPreviewRequest::toJson() const {
     return o;
 }
 
-TenderPreviewLegResult TenderPreviewLegResult::fromJson(const Json& o) {
+TenderPreviewLegResult TenderPreviewLegResult::fromJson(models::JsonView o) {
     TenderPreviewLegResult r;
     r.method = js::text(o, "method");
     js::checkNumber(o, "applied");
@@ -53,13 +53,13 @@ TenderPreviewLegResult TenderPreviewLegResult::fromJson(const Json& o) {
     r.charge = js::money(o, "charge");
     r.recorded = js::optMoney(o, "recorded");
     r.tendered = js::optMoney(o, "tendered");
-    if (const Json* capped = js::member(o, "capped"); capped && !capped->is_boolean())
+    if (const auto capped = js::member(o, "capped"); capped && !capped->isBoolean())
         js::fail("capped", "must be a boolean");
     r.balanceAfter = js::optMoney(o, "balanceAfter");
     return r;
 }
 
-TenderPreviewResult TenderPreviewResult::fromJson(const Json& o) {
+TenderPreviewResult TenderPreviewResult::fromJson(models::JsonView o) {
     js::requireObject(o, "tender preview reply");
     TenderPreviewResult r;
     js::checkText(o, "mode");
@@ -80,14 +80,14 @@ TenderPreviewResult TenderPreviewResult::fromJson(const Json& o) {
     else if (status == QLatin1String("overpaidBlocked"))
         r.status = PaymentStatus::overpaidBlocked;
     r.changeDue = js::optMoney(o, "changeDue");
-    if (const Json* quick = js::member(o, "quickAmounts")) {
-        if (!quick->is_array())
+    if (const auto quick = js::member(o, "quickAmounts")) {
+        if (!quick->isList())
             js::fail("quickAmounts", "must be a list");
         std::vector<Money> amounts;
-        for (const Json& v : *quick) {
-            if (!v.is_number())
+        for (const models::JsonView v : quick->elements()) {
+            if (!v.isNumber())
                 js::fail("quickAmounts", "must hold numbers");
-            amounts.push_back(Money::fromDollarsChecked(v.get<double>()));
+            amounts.push_back(Money::fromDollarsChecked(v.asDouble()));
         }
         r.quickAmounts = std::move(amounts);
     }
@@ -101,7 +101,7 @@ QCoro::Task<TenderPreviewResult> TenderPreviewRepository::previewRequest(TenderP
     r.receiveTimeout = timeout;
     r.setFlag("noEmergencyBuffer");
     const auto reply = co_await client_()->send(std::move(r));
-    co_return TenderPreviewResult::fromJson(Json::parse(reply.body, nullptr, false));
+    co_return models::json::readBody<TenderPreviewResult>(reply.body);
 }
 
 QCoro::Task<> TenderPreviewController::fireRequest(TenderPreviewRequest request) {

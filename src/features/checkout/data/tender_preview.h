@@ -41,7 +41,7 @@ struct TenderPreviewLegResult {
     std::optional<Money> recorded;
     std::optional<Money> tendered;
     std::optional<Money> balanceAfter;
-    static TenderPreviewLegResult fromJson(const Json& o);
+    static TenderPreviewLegResult fromJson(models::JsonView o);
 };
 
 struct TenderPreviewResult {
@@ -55,7 +55,7 @@ struct TenderPreviewResult {
     std::optional<PaymentStatus> status;
     std::optional<Money> changeDue;
     std::optional<std::vector<Money>> quickAmounts;
-    static TenderPreviewResult fromJson(const Json& o);
+    static TenderPreviewResult fromJson(models::JsonView o);
 };
 
 class TenderPreviewRepository {

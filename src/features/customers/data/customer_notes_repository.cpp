@@ -10,7 +10,7 @@ bool noteRaisesAlert(const QString& type, bool isPinned) {
     return type == QLatin1String("allergy") || type == QLatin1String("blacklist") || isPinned;
 }
 
-CustomerNoteDto CustomerNoteDto::fromJson(const models::Json& object) {
+CustomerNoteDto CustomerNoteDto::fromJson(models::JsonView object) {
     models::json::requireObject(object, "note");
     CustomerNoteDto note;
     note.id = models::json::integer(object, "id");
@@ -25,7 +25,7 @@ CustomerNoteDto CustomerNoteDto::fromJson(const models::Json& object) {
     return note;
 }
 
-CustomerActivityDto CustomerActivityDto::fromJson(const models::Json& object) {
+CustomerActivityDto CustomerActivityDto::fromJson(models::JsonView object) {
     models::json::requireObject(object, "activity");
     CustomerActivityDto event;
     event.at = models::json::dateTime(object, "at");
@@ -40,7 +40,7 @@ CustomerActivityDto CustomerActivityDto::fromJson(const models::Json& object) {
     return event;
 }
 
-CustomerActivityPageDto CustomerActivityPageDto::fromJson(const models::Json& object) {
+CustomerActivityPageDto CustomerActivityPageDto::fromJson(models::JsonView object) {
     models::json::requireObject(object, "activity page");
     CustomerActivityPageDto page;
     page.items = models::json::list<CustomerActivityDto>(object, "items", true);
@@ -91,15 +91,17 @@ CustomerNotesRepository::listWith(std::int64_t customerId, std::optional<std::ch
     std::vector<CustomerNoteDto> notes;
     if (reply.body.empty())
         co_return notes;
-    const models::Json list = models::Json::parse(reply.body);
-    if (!list.is_array())
+    const models::JsonDocument list(reply.body, "notes");
+    if (!list.root().isList())
         throw models::JsonDecodeError("notes", "not a list");
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    std::size_t i = 0;
+    for (const models::JsonView note : list.root().elements()) {
         try {
-            notes.push_back(CustomerNoteDto::fromJson(list[i]));
+            notes.push_back(CustomerNoteDto::fromJson(note));
         } catch (const models::JsonDecodeError& e) {
             throw e.within("[" + std::to_string(i) + "]");
         }
+        ++i;
     }
     co_return notes;
 }
@@ -116,7 +118,7 @@ QCoro::Task<std::int64_t> CustomerNotesRepository::create(std::int64_t customerI
     request.setFlag("noEmergencyBuffer");
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply = co_await client->send(std::move(request));
-    co_return models::json::integer(models::Json::parse(reply.body), "id");
+    co_return models::json::integer(models::JsonDocument(reply.body, "note").root(), "id");
 }
 
 QCoro::Task<CustomerActivityPageDto> CustomerNotesRepository::activity(std::int64_t customerId, QString kind,
@@ -128,7 +130,7 @@ QCoro::Task<CustomerActivityPageDto> CustomerNotesRepository::activity(std::int6
     const network::ApiReply reply = co_await client->get(path);
     if (reply.body.empty())
         throw models::JsonDecodeError("activity", "no reply body");
-    co_return CustomerActivityPageDto::fromJson(models::Json::parse(reply.body));
+    co_return models::json::decodeObject<CustomerActivityPageDto>(reply.body, "activity page");
 }
 
 models::Json CustomerNotesRepository::updateBody(const std::optional<QString>& content,

@@ -32,7 +32,7 @@ struct CustomerNoteDto {
     std::optional<QString> staffName;
 
     // Also requires an integer "customerId" and date-time texts "createdAt" and "updatedAt".
-    static CustomerNoteDto fromJson(const models::Json& object);
+    static CustomerNoteDto fromJson(models::JsonView object);
     bool isAlert() const { return noteRaisesAlert(type, isPinned); }
 };
 
@@ -57,14 +57,14 @@ struct CustomerActivityDto {
     std::optional<Money> balanceAfter;
 
     // Also requires an integer "refId" and an integer or null "noteId".
-    static CustomerActivityDto fromJson(const models::Json& object);
+    static CustomerActivityDto fromJson(models::JsonView object);
 };
 
 struct CustomerActivityPageDto {
     std::vector<CustomerActivityDto> items;
     bool hasMore = false;
     // Fails when "items" is missing or not a list, or one event breaks its rules.
-    static CustomerActivityPageDto fromJson(const models::Json& object);
+    static CustomerActivityPageDto fromJson(models::JsonView object);
 };
 
 // A customer's notes on the primary. Failures are the client's errors or a JsonDecodeError.

@@ -11,11 +11,11 @@ namespace js = models::json;
 
 namespace {
 
-QStringList textsOr(const models::Json& o, const char* key) { return js::optTextList(o, key).value_or(QStringList()); }
+QStringList textsOr(models::JsonView o, const char* key) { return js::optTextList(o, key).value_or(QStringList()); }
 
 } // namespace
 
-OverviewVisit OverviewVisit::fromJson(const models::Json& o) {
+OverviewVisit OverviewVisit::fromJson(models::JsonView o) {
     js::requireObject(o, "visit");
     OverviewVisit v;
     v.ticketId = js::integer(o, "ticketId");
@@ -28,7 +28,7 @@ OverviewVisit OverviewVisit::fromJson(const models::Json& o) {
     return v;
 }
 
-FavoriteServiceDto FavoriteServiceDto::fromJson(const models::Json& o) {
+FavoriteServiceDto FavoriteServiceDto::fromJson(models::JsonView o) {
     js::requireObject(o, "favourite service");
     FavoriteServiceDto f;
     f.name = js::text(o, "name");
@@ -38,12 +38,12 @@ FavoriteServiceDto FavoriteServiceDto::fromJson(const models::Json& o) {
     return f;
 }
 
-CustomerOverviewSummary CustomerOverviewSummary::fromJson(const models::Json& o) {
+CustomerOverviewSummary CustomerOverviewSummary::fromJson(models::JsonView o) {
     js::requireObject(o, "spend summary");
     CustomerOverviewSummary s;
     s.recentVisits = js::list<OverviewVisit>(o, "recentVisits");
     s.favoriteServiceDetails = js::list<FavoriteServiceDto>(o, "favoriteServiceDetails");
-    if (const models::Json* b = js::member(o, "spendBreakdown")) {
+    if (const auto b = js::member(o, "spendBreakdown")) {
         js::requireObject(*b, "spendBreakdown");
         s.spendBreakdown = SpendBreakdownDto{js::optMoney(*b, "services").value_or(Money::zero()),
                                              js::optMoney(*b, "products").value_or(Money::zero()),
@@ -53,22 +53,22 @@ CustomerOverviewSummary CustomerOverviewSummary::fromJson(const models::Json& o)
     return s;
 }
 
-CustomerAppointment CustomerAppointment::fromJson(const models::Json& o) {
+CustomerAppointment CustomerAppointment::fromJson(models::JsonView o) {
     js::requireObject(o, "appointment");
     CustomerAppointment a;
     a.id = js::optInteger(o, "id").value_or(0);
     a.customerId = js::optInteger(o, "customerId").value_or(0);
     a.scheduledAt = js::dateTime(o, "scheduledAt");
     a.status = js::optText(o, "status").value_or(QString());
-    if (const models::Json* services = js::member(o, "services"); services && services->is_array())
-        for (const models::Json& s : *services)
-            if (s.is_object())
+    if (const auto services = js::member(o, "services"); services && services->isList())
+        for (const models::JsonView s : services->elements())
+            if (s.isObject())
                 a.services.push_back({js::optText(s, "serviceName").value_or(QString()),
                                       js::optText(s, "staffName").value_or(QString()),
                                       js::optInteger(s, "guestIndex").value_or(0)});
-    if (const models::Json* guests = js::member(o, "guests"); guests && guests->is_array())
-        for (const models::Json& g : *guests)
-            if (g.is_object())
+    if (const auto guests = js::member(o, "guests"); guests && guests->isList())
+        for (const models::JsonView g : guests->elements())
+            if (g.isObject())
                 a.guests.push_back({js::optInteger(g, "guestIndex").value_or(0), js::optInteger(g, "customerId").value_or(0)});
     return a;
 }
@@ -103,17 +103,17 @@ int activePackageCount(const std::vector<CustomerPackageDto>& packages, const QD
 QCoro::Task<CustomerOverviewSummary> CustomerOverviewRepository::summary(std::int64_t customerId) {
     const network::ApiReply reply =
         co_await client_->get("/api/customers/" + std::to_string(customerId) + "/spend-summary");
-    co_return CustomerOverviewSummary::fromJson(models::Json::parse(reply.body));
+    co_return js::decodeObject<CustomerOverviewSummary>(reply.body, "spend summary");
 }
 
 QCoro::Task<std::vector<CustomerAppointment>> CustomerOverviewRepository::appointments(std::int64_t customerId) {
     const network::ApiReply reply = co_await client_->get("/api/appointments?customerId=" + std::to_string(customerId));
     std::vector<CustomerAppointment> out;
     if (!reply.body.empty()) {
-        const models::Json list = models::Json::parse(reply.body);
-        if (!list.is_array())
+        const models::JsonDocument list(reply.body, "appointments");
+        if (!list.root().isList())
             throw models::JsonDecodeError("appointments", "must be a list");
-        for (const models::Json& e : list)
+        for (const models::JsonView e : list.root().elements())
             out.push_back(CustomerAppointment::fromJson(e));
     }
     std::stable_sort(out.begin(), out.end(),

@@ -31,7 +31,7 @@ struct OverviewVisit {
     Money totalAmount;
     bool isGuestVisit = false;
     std::optional<QString> paidBy; // who paid a guest visit, when known
-    static OverviewVisit fromJson(const models::Json& object);
+    static OverviewVisit fromJson(models::JsonView object);
 };
 
 struct FavoriteServiceDto {
@@ -39,7 +39,7 @@ struct FavoriteServiceDto {
     std::int64_t count = 0;
     std::optional<QDateTime> lastAt;
     std::optional<Money> lastPrice;
-    static FavoriteServiceDto fromJson(const models::Json& object);
+    static FavoriteServiceDto fromJson(models::JsonView object);
 };
 
 struct SpendBreakdownDto {
@@ -53,7 +53,7 @@ struct CustomerOverviewSummary {
     std::vector<FavoriteServiceDto> favoriteServiceDetails;
     std::optional<SpendBreakdownDto> spendBreakdown;
     std::int64_t noShowCount12m = 0;
-    static CustomerOverviewSummary fromJson(const models::Json& object);
+    static CustomerOverviewSummary fromJson(models::JsonView object);
 };
 
 struct AppointmentServiceLine {
@@ -74,7 +74,7 @@ struct CustomerAppointment {
     QString status;
     std::vector<AppointmentServiceLine> services;
     std::vector<AppointmentGuest> guests;
-    static CustomerAppointment fromJson(const models::Json& object);
+    static CustomerAppointment fromJson(models::JsonView object);
 };
 
 // The customer's place in a party: none for a single-person appointment or when no guest is the

@@ -26,7 +26,7 @@ std::string customerPackageTwoDecimals(Money m) {
 
 } // namespace
 
-CustomerPackageDto CustomerPackageDto::fromJson(const models::Json& object) {
+CustomerPackageDto CustomerPackageDto::fromJson(models::JsonView object) {
     json::requireObject(object, "customer package");
     CustomerPackageDto p;
     p.id = json::integer(object, "id");
@@ -34,13 +34,13 @@ CustomerPackageDto CustomerPackageDto::fromJson(const models::Json& object) {
     p.name = json::text(object, "name");
     p.type = json::optText(object, "type").value_or(QStringLiteral("sessions"));
     p.serviceId = json::optInteger(object, "serviceId");
-    if (const models::Json* ids = json::member(object, "categoryIds")) {
-        if (!ids->is_array())
+    if (const auto ids = json::member(object, "categoryIds")) {
+        if (!ids->isList())
             json::fail("categoryIds", "must be a list");
-        for (const models::Json& id : *ids) {
-            if (!id.is_number_integer())
+        for (const models::JsonView id : ids->elements()) {
+            if (!id.isInteger() || id.isUnsigned())
                 json::fail("categoryIds", "must hold integers");
-            p.categoryIds.push_back(id.get<std::int64_t>());
+            p.categoryIds.push_back(id.asInt64());
         }
     }
     p.totalSessions = json::optInteger(object, "totalSessions");
@@ -94,7 +94,7 @@ models::CustomerPackageDto CustomerPackageDto::forSale() const {
     return p;
 }
 
-CustomerPackageUsageDto CustomerPackageUsageDto::fromJson(const models::Json& object) {
+CustomerPackageUsageDto CustomerPackageUsageDto::fromJson(models::JsonView object) {
     json::requireObject(object, "package usage");
     CustomerPackageUsageDto u;
     u.id = json::integer(object, "id");
@@ -107,12 +107,12 @@ CustomerPackageUsageDto CustomerPackageUsageDto::fromJson(const models::Json& ob
     return u;
 }
 
-PackageRefundLegDto PackageRefundLegDto::fromJson(const models::Json& object) {
+PackageRefundLegDto PackageRefundLegDto::fromJson(models::JsonView object) {
     json::requireObject(object, "refund leg");
     return {json::text(object, "method"), json::money(object, "amount")};
 }
 
-CustomerPackageTxnDto CustomerPackageTxnDto::fromJson(const models::Json& object) {
+CustomerPackageTxnDto CustomerPackageTxnDto::fromJson(models::JsonView object) {
     json::requireObject(object, "package transaction");
     CustomerPackageTxnDto t;
     t.id = json::integer(object, "id");
@@ -130,7 +130,7 @@ CustomerPackageTxnDto CustomerPackageTxnDto::fromJson(const models::Json& object
     return t;
 }
 
-PackageRefundPreviewDto PackageRefundPreviewDto::fromJson(const models::Json& object) {
+PackageRefundPreviewDto PackageRefundPreviewDto::fromJson(models::JsonView object) {
     json::requireObject(object, "refund preview");
     PackageRefundPreviewDto p;
     p.suggestedRefund = json::money(object, "suggestedRefund");
@@ -149,16 +149,16 @@ PackageRefundPreviewDto PackageRefundPreviewDto::fromJson(const models::Json& ob
     return p;
 }
 
-PackageReversalPreview PackageReversalPreview::fromJson(const models::Json& object) {
+PackageReversalPreview PackageReversalPreview::fromJson(models::JsonView object) {
     json::requireObject(object, "reversal preview");
     PackageReversalPreview p;
     p.realAmount = json::optMoney(object, "realAmount").value_or(Money::zero());
     p.creditCardAmount = json::optMoney(object, "creditCardAmount").value_or(Money::zero());
-    if (const models::Json* r = json::member(object, "terminalReversible"); r && r->is_boolean())
-        p.terminalReversible = r->get<bool>();
-    if (const models::Json* payout = json::member(object, "payout"))
+    if (const auto r = json::member(object, "terminalReversible"); r && r->isBoolean())
+        p.terminalReversible = r->asBool();
+    if (const auto payout = json::member(object, "payout"))
         p.payout = models::RefundPayoutPreview::fromJson(*payout);
-    if (const models::Json* totals = json::member(object, "customTotals"); totals && totals->is_array())
+    if (const auto totals = json::member(object, "customTotals"); totals && totals->isList())
         p.customTotals = models::parseCustomTotals(*totals);
     return p;
 }
@@ -215,7 +215,8 @@ QCoro::Task<PackageRefundPreviewDto> CustomerPackageRepository::refundPreview(st
             throw PackagesUnavailable();
         throw;
     }
-    co_return PackageRefundPreviewDto::fromJson(models::Json::parse(reply.body.empty() ? std::string("null") : reply.body));
+    co_return json::decodeObject<PackageRefundPreviewDto>(reply.body.empty() ? std::string_view("null") : std::string_view(reply.body),
+                                                         "refund preview");
 }
 
 QCoro::Task<PackageReversalPreview> CustomerPackageRepository::reversalPreview(std::int64_t customerPackageId,
@@ -241,7 +242,7 @@ QCoro::Task<PackageReversalPreview> CustomerPackageRepository::reversalPreview(s
             throw PackagesUnavailable();
         throw;
     }
-    co_return PackageReversalPreview::fromJson(models::Json::parse(reply.body));
+    co_return json::decodeObject<PackageReversalPreview>(reply.body, "reversal preview");
 }
 
 QCoro::Task<> CustomerPackageRepository::commitReversal(std::int64_t customerPackageId,

@@ -43,7 +43,7 @@ struct CustomerPackageDto {
     std::int64_t redeemedThisWeek = 0;
     std::optional<std::int64_t> ticketId;
 
-    static CustomerPackageDto fromJson(const models::Json& object);
+    static CustomerPackageDto fromJson(models::JsonView object);
     bool isValueCard() const { return type == u"value"; }
     // Active, and not expired at `now`.
     bool usable(const QDateTime& now) const;
@@ -59,13 +59,13 @@ struct CustomerPackageUsageDto {
     std::optional<QString> serviceName;
     std::optional<std::int64_t> orderNumber;
     std::optional<QString> staffName;
-    static CustomerPackageUsageDto fromJson(const models::Json& object);
+    static CustomerPackageUsageDto fromJson(models::JsonView object);
 };
 
 struct PackageRefundLegDto {
     QString method;
     Money amount;
-    static PackageRefundLegDto fromJson(const models::Json& object);
+    static PackageRefundLegDto fromJson(models::JsonView object);
 };
 
 struct CustomerPackageTxnDto {
@@ -77,7 +77,7 @@ struct CustomerPackageTxnDto {
     std::optional<Money> refundAmount;
     std::optional<QString> note;
     std::vector<PackageRefundLegDto> refundLegs;
-    static CustomerPackageTxnDto fromJson(const models::Json& object);
+    static CustomerPackageTxnDto fromJson(models::JsonView object);
 };
 
 struct PackageRefundPreviewDto {
@@ -92,7 +92,7 @@ struct PackageRefundPreviewDto {
     std::optional<Money> clawbackFor;
     std::optional<Money> refundRealFor;
     std::optional<Money> maxRefund;
-    static PackageRefundPreviewDto fromJson(const models::Json& object);
+    static PackageRefundPreviewDto fromJson(models::JsonView object);
 };
 
 struct PackageReversalPreview {
@@ -101,7 +101,7 @@ struct PackageReversalPreview {
     std::optional<models::RefundPayoutPreview> payout;
     Money realAmount;
     std::optional<bool> terminalReversible;
-    static PackageReversalPreview fromJson(const models::Json& object);
+    static PackageReversalPreview fromJson(models::JsonView object);
 };
 
 // The primary does not serve the package routes (it answers them with "route not found"): a

@@ -17,17 +17,21 @@ QCoro::Task<std::vector<models::CustomerDto>> CustomerRepository::search(QString
         "/api/customers?q=" + QString::fromUtf8(QUrl::toPercentEncoding(query)).toStdString());
     if (reply.body.empty())
         co_return out;
-    const models::Json list = models::Json::parse(reply.body);
-    if (list.is_null())
+    const models::JsonDocument document(reply.body, "customers");
+    const models::JsonView list = document.root();
+    if (list.isNull())
         co_return out;
-    if (!list.is_array())
+    if (!list.isList())
         throw models::JsonDecodeError("customers", "not a list");
-    for (std::size_t i = 0; i < list.size(); ++i) {
+    out.reserve(list.size());
+    std::size_t i = 0;
+    for (const models::JsonView element : list.elements()) {
         try {
-            out.push_back(models::CustomerDto::fromJson(list[i]));
+            out.push_back(models::CustomerDto::fromJson(element));
         } catch (const models::JsonDecodeError& e) {
             throw e.within("[" + std::to_string(i) + "]");
         }
+        ++i;
     }
     co_return out;
 }
@@ -46,7 +50,7 @@ QCoro::Task<models::CustomerDto> CustomerRepository::create(NewCustomerDraft dra
     request.setFlag("noEmergencyBuffer");
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply = co_await client->send(std::move(request));
-    co_return models::CustomerDto::fromJson(models::Json::parse(reply.body));
+    co_return models::json::decodeObject<models::CustomerDto>(reply.body, "customer");
 }
 
 QCoro::Task<std::vector<models::CustomerDto>> customersOnPhone(CustomerRepository& repository,

@@ -4,7 +4,7 @@
 
 namespace glimmerpad::customers {
 
-CustomerStoreSettings CustomerStoreSettings::fromJson(const models::Json& object) {
+CustomerStoreSettings CustomerStoreSettings::fromJson(models::JsonView object) {
     models::json::requireObject(object, "store settings");
     CustomerStoreSettings s;
     if (models::json::member(object, "loyaltyEnabled"))
@@ -17,7 +17,7 @@ CustomerStoreSettings CustomerStoreSettings::fromJson(const models::Json& object
 
 QCoro::Task<CustomerStoreSettings> fetchCustomerStoreSettings(std::shared_ptr<network::ApiClient> client) {
     const network::ApiReply reply = co_await client->get("/api/store-settings");
-    co_return CustomerStoreSettings::fromJson(models::Json::parse(reply.body));
+    co_return models::json::decodeObject<CustomerStoreSettings>(reply.body, "store settings");
 }
 
 } // namespace glimmerpad::customers

@@ -19,7 +19,7 @@ struct CustomerStoreSettings {
     bool appointmentsEnabled = true;        // "appointmentModuleEnabled", on when absent or null
 
     // A member of another kind fails the read.
-    static CustomerStoreSettings fromJson(const models::Json& object);
+    static CustomerStoreSettings fromJson(models::JsonView object);
 };
 
 // GET /api/store-settings.

@@ -12,11 +12,11 @@ namespace json = models::json;
 namespace {
 
 // An ISO 8601 time with an offset stays in UTC, one without is local; anything else is no time.
-std::optional<QDateTime> giftCardTime(const Json& object, const char* key) {
-    const Json* value = json::member(object, key);
-    if (!value || !value->is_string())
+std::optional<QDateTime> giftCardTime(models::JsonView object, const char* key) {
+    const auto value = json::member(object, key);
+    if (!value || !value->isText())
         return std::nullopt;
-    const QString text = QString::fromStdString(value->get<std::string>());
+    const QString text = json::qtext(*value);
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid())
         t = QDateTime::fromString(text, Qt::ISODate);
@@ -27,30 +27,30 @@ std::string giftCardPath(std::int64_t id, const char* tail) {
     return "/api/gift-cards/" + std::to_string(id) + tail;
 }
 
-Json giftCardReply(const network::ApiReply& reply) {
-    if (reply.body.empty())
-        return Json();
-    return Json::parse(reply.body);
+// The reply parsed; an empty body reads as null.
+models::JsonDocument giftCardReply(const network::ApiReply& reply) {
+    return models::JsonDocument(reply.body.empty() ? std::string_view("null") : std::string_view(reply.body),
+                                "gift card reply");
 }
 
 } // namespace
 
-GiftCardAdminDto GiftCardAdminDto::fromJson(const Json& o) {
+GiftCardAdminDto GiftCardAdminDto::fromJson(models::JsonView o) {
     json::requireObject(o, "gift card");
     GiftCardAdminDto c;
     c.id = json::integer(o, "id");
     c.code = json::text(o, "code");
     c.balance = json::money(o, "balance");
-    if (const Json* active = json::member(o, "active")) {
-        if (!active->is_boolean())
+    if (const auto active = json::member(o, "active")) {
+        if (!active->isBoolean())
             json::fail("active", "must be true or false");
-        c.active = active->get<bool>();
+        c.active = active->asBool();
     }
     c.createdAt = giftCardTime(o, "createdAt");
     return c;
 }
 
-GiftCardTxnDto GiftCardTxnDto::fromJson(const Json& o) {
+GiftCardTxnDto GiftCardTxnDto::fromJson(models::JsonView o) {
     json::requireObject(o, "gift card transaction");
     GiftCardTxnDto t;
     t.id = json::integer(o, "id");
@@ -65,26 +65,26 @@ GiftCardTxnDto GiftCardTxnDto::fromJson(const Json& o) {
     return t;
 }
 
-GiftCardRefundPreview GiftCardRefundPreview::fromJson(const Json& o) {
+GiftCardRefundPreview GiftCardRefundPreview::fromJson(models::JsonView o) {
     json::requireObject(o, "refund preview");
     GiftCardRefundPreview p;
     p.ticketId = json::optInteger(o, "ticketId");
     p.purchaseAmount = json::optMoney(o, "purchaseAmount").value_or(Money());
-    if (const Json* legs = json::member(o, "legs")) {
-        if (!legs->is_array())
+    if (const auto legs = json::member(o, "legs")) {
+        if (!legs->isList())
             json::fail("legs", "must be a list");
-        for (const Json& leg : *legs) {
+        for (const models::JsonView leg : legs->elements()) {
             json::requireObject(leg, "refund leg");
             p.legs.push_back({json::money(leg, "amount"), json::text(leg, "method")});
         }
     }
     p.creditCardAmount = json::optMoney(o, "creditCardAmount").value_or(Money());
-    if (const Json* reversible = json::member(o, "terminalReversible")) {
-        if (!reversible->is_boolean())
+    if (const auto reversible = json::member(o, "terminalReversible")) {
+        if (!reversible->isBoolean())
             json::fail("terminalReversible", "must be true or false");
-        p.terminalReversible = reversible->get<bool>();
+        p.terminalReversible = reversible->asBool();
     }
-    if (const Json* payout = json::member(o, "payout"))
+    if (const auto payout = json::member(o, "payout"))
         p.payout = models::RefundPayoutPreview::fromJson(*payout);
     p.cashAmount = json::optMoney(o, "cashAmount");
     return p;
@@ -97,13 +97,14 @@ QCoro::Task<std::vector<GiftCardAdminDto>> GiftCardAdminRepository::listAll(QStr
         request.queryParameters["search"] = search.toStdString();
     const std::shared_ptr<network::ApiClient> client = client_();
     const network::ApiReply reply = co_await client->send(std::move(request));
-    const Json body = giftCardReply(reply);
+    const models::JsonDocument document = giftCardReply(reply);
+    const models::JsonView body = document.root();
     std::vector<GiftCardAdminDto> cards;
-    if (body.is_null())
+    if (body.isNull())
         co_return cards;
-    if (!body.is_array())
+    if (!body.isList())
         json::fail("gift cards", "must be a list");
-    for (const Json& card : body)
+    for (const models::JsonView card : body.elements())
         cards.push_back(GiftCardAdminDto::fromJson(card));
     co_return cards;
 }
@@ -117,22 +118,23 @@ QCoro::Task<GiftCardAdminDto> GiftCardAdminRepository::getById(std::int64_t id, 
     }
     const std::shared_ptr<network::ApiClient> client = client_();
     const network::ApiReply reply = co_await client->send(std::move(request));
-    const Json body = giftCardReply(reply);
-    if (body.is_null())
+    const models::JsonDocument body = giftCardReply(reply);
+    if (body.root().isNull())
         json::fail("gift card", "is missing");
-    co_return GiftCardAdminDto::fromJson(body);
+    co_return GiftCardAdminDto::fromJson(body.root());
 }
 
 QCoro::Task<std::vector<GiftCardTxnDto>> GiftCardAdminRepository::fetchTransactions(std::int64_t id) {
     const std::shared_ptr<network::ApiClient> client = client_();
     const network::ApiReply reply = co_await client->get(giftCardPath(id, "/transactions"));
-    const Json body = giftCardReply(reply);
+    const models::JsonDocument document = giftCardReply(reply);
+    const models::JsonView body = document.root();
     std::vector<GiftCardTxnDto> rows;
-    if (body.is_null())
+    if (body.isNull())
         co_return rows;
-    if (!body.is_array())
+    if (!body.isList())
         json::fail("transactions", "must be a list");
-    for (const Json& row : body)
+    for (const models::JsonView row : body.elements())
         rows.push_back(GiftCardTxnDto::fromJson(row));
     co_return rows;
 }
@@ -176,10 +178,10 @@ QCoro::Task<GiftCardRefundPreview> GiftCardAdminRepository::refundPreview(std::i
     request.receiveTimeout = std::chrono::seconds(5);
     const std::shared_ptr<network::ApiClient> client = client_();
     const network::ApiReply reply = co_await client->send(std::move(request));
-    const Json body = giftCardReply(reply);
-    if (body.is_null())
+    const models::JsonDocument body = giftCardReply(reply);
+    if (body.root().isNull())
         json::fail("refund preview", "is missing");
-    co_return GiftCardRefundPreview::fromJson(body);
+    co_return GiftCardRefundPreview::fromJson(body.root());
 }
 
 QCoro::Task<std::optional<Money>> GiftCardAdminRepository::refund(std::int64_t id, RefundRequest r) {
@@ -198,13 +200,13 @@ QCoro::Task<std::optional<Money>> GiftCardAdminRepository::refund(std::int64_t i
     request.setFlag("noEmergencyBuffer");
     const std::shared_ptr<network::ApiClient> client = client_();
     const network::ApiReply reply = co_await client->send(std::move(request));
-    const Json answer = Json::parse(reply.body, nullptr, false);
-    if (!answer.is_object())
+    const auto answer = models::JsonDocument::tryParse(reply.body);
+    if (!answer || !answer->root().isObject())
         co_return std::nullopt;
-    const auto refunded = answer.find("refunded");
-    if (refunded == answer.end() || !refunded->is_number())
+    const auto refunded = answer->root().find("refunded");
+    if (!refunded || !refunded->isNumber())
         co_return std::nullopt;
-    co_return json::optMoney(answer, "refunded");
+    co_return json::optMoney(answer->root(), "refunded");
 }
 
 Json GiftCardAdminRepository::refundBody(const Json& payout, std::optional<std::int64_t> staffId) {

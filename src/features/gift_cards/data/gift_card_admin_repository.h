@@ -35,7 +35,7 @@ struct GiftCardAdminDto {
     bool active = true; // absent reads as active
     std::optional<QDateTime> createdAt;
 
-    static GiftCardAdminDto fromJson(const Json& object);
+    static GiftCardAdminDto fromJson(models::JsonView object);
     bool operator==(const GiftCardAdminDto&) const = default;
 };
 
@@ -50,7 +50,7 @@ struct GiftCardTxnDto {
     std::optional<QDateTime> createdAt;
     std::optional<std::int64_t> promoRuleId;
 
-    static GiftCardTxnDto fromJson(const Json& object);
+    static GiftCardTxnDto fromJson(models::JsonView object);
     bool operator==(const GiftCardTxnDto&) const = default;
 };
 
@@ -70,7 +70,7 @@ struct GiftCardRefundPreview {
     std::optional<models::RefundPayoutPreview> payout;
     std::optional<Money> cashAmount;
 
-    static GiftCardRefundPreview fromJson(const Json& object);
+    static GiftCardRefundPreview fromJson(models::JsonView object);
 };
 
 class GiftCardAdminRepository {

@@ -12,13 +12,15 @@ QCoro::Task<PromoRuleList> GiftCardPromoRuleRepository::list(bool activeOnly) {
         request.queryParameters["activeOnly"] = "true";
     const std::shared_ptr<network::ApiClient> client = client_();
     const network::ApiReply reply = co_await client->send(std::move(request));
-    const models::Json body = reply.body.empty() ? models::Json() : models::Json::parse(reply.body);
+    const models::JsonDocument document(reply.body.empty() ? std::string_view("null") : std::string_view(reply.body),
+                                        "promotion rules");
+    const models::JsonView body = document.root();
     PromoRuleList rules;
-    if (body.is_null())
+    if (body.isNull())
         co_return rules;
-    if (!body.is_array())
+    if (!body.isList())
         json::fail("promotion rules", "must be a list");
-    for (const models::Json& rule : body)
+    for (const models::JsonView rule : body.elements())
         rules.push_back(GiftCardPromoRuleDto::fromJson(rule));
     co_return rules;
 }
@@ -33,10 +35,11 @@ QCoro::Task<std::int64_t> GiftCardPromoRuleRepository::create(models::Json body,
         request.headers.set("X-Action-Token", *actionToken);
     const std::shared_ptr<network::ApiClient> client = client_();
     const network::ApiReply reply = co_await client->send(std::move(request));
-    const models::Json answer = reply.body.empty() ? models::Json() : models::Json::parse(reply.body);
-    if (!answer.is_object())
+    const models::JsonDocument answer(reply.body.empty() ? std::string_view("null") : std::string_view(reply.body),
+                                      "promotion rule");
+    if (!answer.root().isObject())
         json::fail("promotion rule", "is missing");
-    co_return json::integer(answer, "id");
+    co_return json::integer(answer.root(), "id");
 }
 
 QCoro::Task<> GiftCardPromoRuleRepository::update(std::int64_t id, models::Json body, std::optional<std::string> actionToken) {

@@ -6,13 +6,12 @@
 
 namespace glimmerpad::resources {
 
-using models::Json;
 using nlohmann::ordered_json;
 
 namespace {
 
 // A boolean member that may be absent or null (then `fallback`); any other kind fails the read.
-bool resourceFlag(const Json& object, const char* key, bool fallback) {
+bool resourceFlag(models::JsonView object, const char* key, bool fallback) {
     return models::json::member(object, key) ? models::json::boolean(object, key) : fallback;
 }
 
@@ -29,32 +28,30 @@ bool blankBody(const std::string& body) {
 }
 
 // The reply's JSON object; a missing body is an empty object, anything but an object fails.
-Json replyObject(const std::string& body, const char* what) {
-    if (blankBody(body))
-        return Json::object();
-    const Json value = Json::parse(body, nullptr, false);
-    if (value.is_null())
-        return Json::object();
-    models::json::requireObject(value, what);
-    return value;
+models::JsonDocument replyObject(const std::string& body, const char* what) {
+    auto value = models::JsonDocument::tryParse(blankBody(body) ? std::string_view("{}") : std::string_view(body));
+    if (value && value->root().isNull())
+        value.emplace("{}");
+    if (!value)
+        throw models::JsonDecodeError(what, "must be an object");
+    models::json::requireObject(value->root(), what);
+    return std::move(*value);
 }
 
 // The reply's JSON list of objects; a missing body is an empty list.
-std::vector<Json> replyObjects(const std::string& body, const char* what) {
-    std::vector<Json> out;
-    if (blankBody(body))
-        return out;
-    const Json value = Json::parse(body, nullptr, false);
-    if (value.is_null())
-        return out;
-    if (!value.is_array())
+models::JsonDocument replyObjects(const std::string& body, const char* what) {
+    auto value = models::JsonDocument::tryParse(blankBody(body) ? std::string_view("[]") : std::string_view(body));
+    if (value && value->root().isNull())
+        value.emplace("[]");
+    if (!value || !value->root().isList())
         throw models::JsonDecodeError(what, "must be a list");
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_object())
+    std::size_t i = 0;
+    for (const models::JsonView element : value->root().elements()) {
+        if (!element.isObject())
             throw models::JsonDecodeError(std::string(what) + "[" + std::to_string(i) + "]", "must be an object");
-        out.push_back(value[i]);
+        ++i;
     }
-    return out;
+    return std::move(*value);
 }
 
 network::ApiRequest resourceRead(std::string path) {
@@ -118,20 +115,22 @@ std::vector<ResourceDto> resourceList(const std::optional<network::ApiReply>& re
     std::vector<ResourceDto> out;
     if (!reply)
         return out;
-    const auto items = replyObjects(reply->body, what);
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    const models::JsonDocument items = replyObjects(reply->body, what);
+    std::size_t i = 0;
+    for (const models::JsonView item : items.root().elements()) {
         try {
-            out.push_back(ResourceDto::fromJson(items[i]));
+            out.push_back(ResourceDto::fromJson(item));
         } catch (const models::JsonDecodeError& e) {
             throw e.within(std::string(what) + "[" + std::to_string(i) + "]");
         }
+        ++i;
     }
     return out;
 }
 
 } // namespace
 
-ResourceDto ResourceDto::fromJson(const Json& object) {
+ResourceDto ResourceDto::fromJson(models::JsonView object) {
     ResourceDto r;
     r.id = models::json::integer(object, "id");
     r.name = models::json::text(object, "name");
@@ -142,14 +141,14 @@ ResourceDto ResourceDto::fromJson(const Json& object) {
     return r;
 }
 
-ResourceUsage ResourceUsage::fromJson(const Json& object) {
+ResourceUsage ResourceUsage::fromJson(models::JsonView object) {
     ResourceUsage u;
     u.serviceCount = models::json::optInteger(object, "serviceCount").value_or(0);
     u.upcomingAppointmentCount = models::json::optInteger(object, "upcomingAppointmentCount").value_or(0);
     return u;
 }
 
-BusyResource BusyResource::fromJson(const Json& object) {
+BusyResource BusyResource::fromJson(models::JsonView object) {
     BusyResource b;
     b.name = models::json::text(object, "name");
     b.hasAppointment = resourceFlag(object, "hasAppointment", false);
@@ -185,15 +184,17 @@ QCoro::Task<ServiceResourceMap> ResourceRepository::fetchAllServiceLinks() {
     ServiceResourceMap links;
     if (!reply)
         co_return links;
-    const auto items = replyObjects(reply->body, "service resources");
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    const models::JsonDocument items = replyObjects(reply->body, "service resources");
+    std::size_t i = 0;
+    for (const models::JsonView item : items.root().elements()) {
         try {
-            const std::int64_t serviceId = models::json::integer(items[i], "serviceId");
-            const std::int64_t resourceId = models::json::integer(items[i], "resourceId");
+            const std::int64_t serviceId = models::json::integer(item, "serviceId");
+            const std::int64_t resourceId = models::json::integer(item, "resourceId");
             links[serviceId].push_back(resourceId);
         } catch (const models::JsonDecodeError& e) {
             throw e.within("service resources[" + std::to_string(i) + "]");
         }
+        ++i;
     }
     co_return links;
 }
@@ -203,13 +204,15 @@ QCoro::Task<std::set<std::int64_t>> ResourceRepository::fetchActiveTicketAssignm
     std::set<std::int64_t> ids;
     if (!reply)
         co_return ids;
-    const auto items = replyObjects(reply->body, "active ticket assignments");
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    const models::JsonDocument items = replyObjects(reply->body, "active ticket assignments");
+    std::size_t i = 0;
+    for (const models::JsonView item : items.root().elements()) {
         try {
-            ids.insert(models::json::integer(items[i], "resourceId"));
+            ids.insert(models::json::integer(item, "resourceId"));
         } catch (const models::JsonDecodeError& e) {
             throw e.within("active ticket assignments[" + std::to_string(i) + "]");
         }
+        ++i;
     }
     co_return ids;
 }
@@ -221,8 +224,8 @@ QCoro::Task<std::vector<BusyResource>> ResourceRepository::fetchBusyResources(st
     std::vector<BusyResource> busy;
     if (!reply)
         co_return busy;
-    const Json body = replyObject(reply->body, "resource availability");
-    busy = models::json::list<BusyResource>(body, "busy");
+    const models::JsonDocument body = replyObject(reply->body, "resource availability");
+    busy = models::json::list<BusyResource>(body.root(), "busy");
     co_return busy;
 }
 
@@ -230,7 +233,7 @@ QCoro::Task<ResourceUsage> ResourceRepository::fetchUsage(std::int64_t id) {
     const auto reply = co_await servedRead(client(), resourceRead(resourcePath(id, "/usage")));
     if (!reply)
         co_return ResourceUsage();
-    co_return ResourceUsage::fromJson(replyObject(reply->body, "resource usage"));
+    co_return ResourceUsage::fromJson(replyObject(reply->body, "resource usage").root());
 }
 
 QCoro::Task<std::int64_t> ResourceRepository::create(QString name, QString type, std::int64_t capacity) {
@@ -239,9 +242,10 @@ QCoro::Task<std::int64_t> ResourceRepository::create(QString name, QString type,
         co_await c->send(network::ApiClient::make("POST", "/api/resources", resourceCreateBody(name, type, capacity)));
     if (blankBody(reply.body))
         throw models::JsonDecodeError("resource", "the reply has no body");
-    const Json body = Json::parse(reply.body, nullptr, false);
-    models::json::requireObject(body, "resource");
-    co_return models::json::integer(body, "id");
+    co_return models::json::readBody(reply.body, [](models::JsonView body) {
+        models::json::requireObject(body, "resource");
+        return models::json::integer(body, "id");
+    });
 }
 
 QCoro::Task<> ResourceRepository::update(std::int64_t id, ResourceChanges changes) {

@@ -37,7 +37,7 @@ struct ResourceDto {
     bool isActive = true;       // absent or null: active
     std::optional<std::int64_t> sortOrder;
 
-    static ResourceDto fromJson(const models::Json& object);
+    static ResourceDto fromJson(models::JsonView object);
     bool operator==(const ResourceDto&) const = default;
 };
 
@@ -46,7 +46,7 @@ struct ResourceUsage {
     std::int64_t serviceCount = 0;
     std::int64_t upcomingAppointmentCount = 0;
 
-    static ResourceUsage fromJson(const models::Json& object);
+    static ResourceUsage fromJson(models::JsonView object);
     bool operator==(const ResourceUsage&) const = default;
 };
 
@@ -55,7 +55,7 @@ struct BusyResource {
     QString name;
     bool hasAppointment = false; // booked for an appointment soon, not in use now
 
-    static BusyResource fromJson(const models::Json& object);
+    static BusyResource fromJson(models::JsonView object);
     bool operator==(const BusyResource&) const = default;
 };
 

@@ -8,16 +8,16 @@ namespace j = models::json;
 namespace {
 
 // Every figure, counts as integers and money as cents; a missing one reads 0.
-Money sessionMoneyOr0(const models::Json& o, const char* key) {
+Money sessionMoneyOr0(models::JsonView o, const char* key) {
     return j::optMoney(o, key).value_or(Money());
 }
-std::int64_t sessionCountOr0(const models::Json& o, const char* key) {
+std::int64_t sessionCountOr0(models::JsonView o, const char* key) {
     return j::optWhole(o, key).value_or(0);
 }
 
 } // namespace
 
-SessionDto SessionDto::fromJson(const models::Json& o) {
+SessionDto SessionDto::fromJson(models::JsonView o) {
     j::requireObject(o, "session");
     SessionDto s;
     s.id = j::whole(o, "id");
@@ -42,12 +42,12 @@ SessionDto SessionDto::fromJson(const models::Json& o) {
     return s;
 }
 
-SessionSummaryDto SessionSummaryDto::fromJson(const models::Json& o) {
+SessionSummaryDto SessionSummaryDto::fromJson(models::JsonView o) {
     j::requireObject(o, "summary");
     return {j::whole(o, "ticketCount"), j::money(o, "netRevenue")};
 }
 
-CashMovementDto CashMovementDto::fromJson(const models::Json& o) {
+CashMovementDto CashMovementDto::fromJson(models::JsonView o) {
     CashMovementDto m;
     m.id = j::whole(o, "id");
     m.type = j::text(o, "type");
@@ -57,12 +57,12 @@ CashMovementDto CashMovementDto::fromJson(const models::Json& o) {
     return m;
 }
 
-UnbookedCardTotals UnbookedCardTotals::fromJson(const models::Json& o) {
+UnbookedCardTotals UnbookedCardTotals::fromJson(models::JsonView o) {
     return {sessionCountOr0(o, "unbookedCardSalesCount"), sessionCountOr0(o, "unbookedCardSalesCents"),
             sessionCountOr0(o, "unbookedCardOtherCount")};
 }
 
-SessionZReportDto SessionZReportDto::fromJson(const models::Json& o) {
+SessionZReportDto SessionZReportDto::fromJson(models::JsonView o) {
     j::requireObject(o, "z-report");
     SessionZReportDto z;
     z.sessionId = j::whole(o, "sessionId");
@@ -71,36 +71,31 @@ SessionZReportDto SessionZReportDto::fromJson(const models::Json& o) {
     z.openedAt = j::dateTime(o, "openedAt");
     z.closedAt = j::optDateTime(o, "closedAt");
     // The voucher figures of the top level stand in for the revenue object's own.
-    models::Json revenue = models::Json::object();
-    if (const models::Json* r = j::member(o, "revenue")) {
-        if (!r->is_object())
-            throw models::JsonDecodeError("revenue", "must be an object");
-        revenue = *r;
-    }
-    for (const char* key : {"vouchersSoldCount", "vouchersSoldAmount", "vouchersRedeemedCount"})
-        if (const models::Json* v = j::member(o, key))
-            revenue[key] = *v;
+    const auto revenue = j::member(o, "revenue");
+    if (revenue && !revenue->isObject())
+        throw models::JsonDecodeError("revenue", "must be an object");
+    std::optional<models::JsonDocument> noRevenue;
+    if (!revenue)
+        noRevenue.emplace("{}");
     try {
-        const models::JsonDocument merged(revenue.dump());
-        z.revenue = reports::readRevenueSummary(merged.root());
+        z.revenue = reports::readRevenueSummaryWithVouchers(revenue ? *revenue : noRevenue->root(), o);
     } catch (const models::JsonDecodeError& e) {
         throw e.within("revenue");
     }
-    auto rows = [&o](const char* key, auto read) {
-        const models::Json* list = j::member(o, key);
-        if (list == nullptr)
+    auto rows = [o](const char* key, auto read) {
+        const auto list = j::member(o, key);
+        if (!list)
             return std::vector<models::json::ReadResult<decltype(read)>>{};
         try {
-            const models::JsonDocument rows(list->dump());
-            return reports::readRows(rows.root(), read);
+            return reports::readRows(*list, read);
         } catch (const models::JsonDecodeError& e) {
             throw e.within(key);
         }
     };
     z.paymentMethods = rows("paymentMethods", reports::readPaymentMethodRow);
     z.staffEarnings = rows("staffEarnings", reports::readStaffEarningsRow);
-    const models::Json* cash = j::member(o, "cash");
-    if (!cash || !cash->is_object())
+    const auto cash = j::member(o, "cash");
+    if (!cash || !cash->isObject())
         throw models::JsonDecodeError("cash", "must be an object");
     try {
         z.startingFloat = j::optMoney(*cash, "startingFloat");

@@ -36,13 +36,13 @@ struct SessionDto {
     std::optional<QString> closedByName;
 
     bool isOpen() const { return status == QLatin1String("open"); }
-    static SessionDto fromJson(const models::Json& object);
+    static SessionDto fromJson(models::JsonView object);
 };
 
 struct SessionSummaryDto {
     std::int64_t ticketCount = 0;
     Money netRevenue;
-    static SessionSummaryDto fromJson(const models::Json& object);
+    static SessionSummaryDto fromJson(models::JsonView object);
 };
 
 struct CashMovementDto {
@@ -52,7 +52,7 @@ struct CashMovementDto {
     std::optional<QString> reason;
     QDateTime createdAt;
     bool isPayIn() const { return type == QLatin1String("pay_in"); }
-    static CashMovementDto fromJson(const models::Json& object);
+    static CashMovementDto fromJson(models::JsonView object);
 };
 
 struct UnbookedCardTotals {
@@ -60,7 +60,7 @@ struct UnbookedCardTotals {
     std::int64_t salesCents = 0;
     std::int64_t otherCount = 0;
     bool any() const { return salesCount != 0 || otherCount != 0; }
-    static UnbookedCardTotals fromJson(const models::Json& object);
+    static UnbookedCardTotals fromJson(models::JsonView object);
 };
 
 struct SessionZReportDto {
@@ -83,7 +83,7 @@ struct SessionZReportDto {
     std::optional<QString> notes;
     UnbookedCardTotals unbooked;
 
-    static SessionZReportDto fromJson(const models::Json& object);
+    static SessionZReportDto fromJson(models::JsonView object);
 };
 
 } // namespace glimmerpad::session

@@ -9,11 +9,11 @@ using nlohmann::ordered_json;
 
 namespace {
 
-models::Json sessionObjectOf(const std::string& body, const char* what) {
-    models::Json object = models::Json::parse(body, nullptr, false);
-    if (!object.is_object())
+models::JsonDocument sessionObjectOf(const std::string& body, const char* what) {
+    auto object = models::JsonDocument::tryParse(body);
+    if (!object || !object->root().isObject())
         throw models::JsonDecodeError(what, "must be an object");
-    return object;
+    return std::move(*object);
 }
 
 std::string sessionPath(std::int64_t id, const char* tail) {
@@ -71,12 +71,12 @@ QCoro::Task<std::string> SessionRepository::send(network::ApiRequest request) {
 
 QCoro::Task<std::optional<SessionDto>> SessionRepository::fetchCurrent() {
     const std::string body = co_await send(network::ApiClient::make("GET", "/api/sessions/current", std::nullopt));
-    const models::Json json = models::Json::parse(body, nullptr, false);
-    if (json.is_null())
+    const auto json = models::JsonDocument::tryParse(body);
+    if (json && json->root().isNull())
         co_return std::nullopt;
-    if (!json.is_object())
+    if (!json || !json->root().isObject())
         throw models::JsonDecodeError("session", "must be an object or null");
-    co_return SessionDto::fromJson(json);
+    co_return SessionDto::fromJson(json->root());
 }
 
 QCoro::Task<std::vector<SessionDto>> SessionRepository::fetchHistory() {
@@ -88,25 +88,25 @@ QCoro::Task<std::vector<SessionDto>> SessionRepository::fetchHistory() {
 
 QCoro::Task<SessionSummaryDto> SessionRepository::fetchSummary(std::int64_t sessionId) {
     const std::string body = co_await send(network::ApiClient::make("GET", sessionPath(sessionId, "/summary"), std::nullopt));
-    co_return SessionSummaryDto::fromJson(sessionObjectOf(body, "summary"));
+    co_return SessionSummaryDto::fromJson(sessionObjectOf(body, "summary").root());
 }
 
 QCoro::Task<std::optional<Money>> SessionRepository::fetchPreviousFloat() {
     const std::string body =
         co_await send(network::ApiClient::make("GET", "/api/sessions/previous-float", std::nullopt));
-    co_return models::json::optMoney(sessionObjectOf(body, "previous float"), "countedCash");
+    co_return models::json::optMoney(sessionObjectOf(body, "previous float").root(), "countedCash");
 }
 
 QCoro::Task<SessionDto> SessionRepository::open(std::optional<std::int64_t> staffId, std::optional<Money> startingFloat) {
     const std::string body =
         co_await send(network::ApiClient::make("POST", "/api/sessions/open", sessionOpenBody(staffId, startingFloat)));
-    co_return SessionDto::fromJson(sessionObjectOf(body, "session"));
+    co_return SessionDto::fromJson(sessionObjectOf(body, "session").root());
 }
 
 QCoro::Task<SessionDto> SessionRepository::setStartingFloat(std::int64_t sessionId, Money amount) {
     const std::string body = co_await send(
         network::ApiClient::make("PATCH", sessionPath(sessionId, "/starting-float"), sessionFloatBody(amount)));
-    co_return SessionDto::fromJson(sessionObjectOf(body, "session"));
+    co_return SessionDto::fromJson(sessionObjectOf(body, "session").root());
 }
 
 QCoro::Task<SessionDto> SessionRepository::close(std::int64_t sessionId, std::optional<Money> countedCash,
@@ -116,13 +116,13 @@ QCoro::Task<SessionDto> SessionRepository::close(std::int64_t sessionId, std::op
         network::ApiClient::make("POST", sessionPath(sessionId, "/close"), sessionCloseBody(staffId, countedCash, notes));
     request.headers.set("Idempotency-Key", idempotencyKey);
     const std::string body = co_await send(std::move(request));
-    co_return SessionDto::fromJson(sessionObjectOf(body, "session"));
+    co_return SessionDto::fromJson(sessionObjectOf(body, "session").root());
 }
 
 QCoro::Task<SessionZReportDto> SessionRepository::fetchZReport(std::int64_t sessionId) {
     const std::string body =
         co_await send(network::ApiClient::make("GET", sessionPath(sessionId, "/z-report"), std::nullopt));
-    co_return SessionZReportDto::fromJson(sessionObjectOf(body, "z-report"));
+    co_return SessionZReportDto::fromJson(sessionObjectOf(body, "z-report").root());
 }
 
 QCoro::Task<std::vector<CashMovementDto>> SessionRepository::fetchCashMovements(std::int64_t sessionId) {
@@ -151,7 +151,8 @@ QCoro::Task<> SessionRepository::deleteCashMovement(std::int64_t sessionId, std:
 
 QCoro::Task<CloseoutSettings> SessionRepository::fetchCloseoutSettings() {
     const std::string body = co_await send(network::ApiClient::make("GET", "/api/store-settings", std::nullopt));
-    const models::Json o = sessionObjectOf(body, "store settings");
+    const models::JsonDocument settings = sessionObjectOf(body, "store settings");
+    const models::JsonView o = settings.root();
     CloseoutSettings s;
     s.cashReconciliation = models::json::flag(o, "sessionCashReconciliation");
     s.varianceThreshold = models::json::optMoney(o, "sessionVarianceThreshold").value_or(Money());

@@ -8,7 +8,7 @@ namespace json = models::json;
 
 namespace {
 
-bool optionalBoolean(const models::Json& o, const char* key, bool fallback) {
+bool optionalBoolean(models::JsonView o, const char* key, bool fallback) {
     return json::member(o, key) ? json::boolean(o, key) : fallback;
 }
 
@@ -24,7 +24,7 @@ CategoryType categoryTypeFromApi(const QString& text) {
 
 const char* categoryTypeName(CategoryType type) { return type == CategoryType::product ? "product" : "service"; }
 
-CategoryDto CategoryDto::fromJson(const models::Json& o) {
+CategoryDto CategoryDto::fromJson(models::JsonView o) {
     json::requireObject(o, "category");
     CategoryDto c;
     c.id = json::integer(o, "id");
@@ -39,7 +39,7 @@ CategoryDto CategoryDto::fromJson(const models::Json& o) {
     return c;
 }
 
-ProductDto ProductDto::fromJson(const models::Json& o) {
+ProductDto ProductDto::fromJson(models::JsonView o) {
     json::requireObject(o, "product");
     ProductDto p;
     p.id = json::integer(o, "id");

@@ -34,7 +34,7 @@ struct CategoryDto {
     bool isActive = true;     // required
     std::int64_t itemCount = 0; // services and products filed in it, deactivated ones too
 
-    static CategoryDto fromJson(const models::Json& object);
+    static CategoryDto fromJson(models::JsonView object);
 };
 
 // One retail product.
@@ -52,7 +52,7 @@ struct ProductDto {
     std::int64_t sortOrder = 0;
     QString priceType = QStringLiteral("fixed"); // "fixed" or "open"
 
-    static ProductDto fromJson(const models::Json& object);
+    static ProductDto fromJson(models::JsonView object);
 };
 
 } // namespace glimmerpad::settings

@@ -57,17 +57,17 @@ void putGiven(Json& body, const char* key, const std::optional<T>& value) {
         body[key] = *value;
 }
 
-Json replyObject(const network::ApiReply& reply, const char* what) {
-    const Json parsed = Json::parse(reply.body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+models::JsonDocument replyObject(const network::ApiReply& reply, const char* what) {
+    auto parsed = models::JsonDocument::tryParse(reply.body);
+    if (!parsed || !parsed->root().isObject())
         throw models::JsonDecodeError(what, "must be an object");
-    return parsed;
+    return std::move(*parsed);
 }
 
 std::int64_t createdId(const network::ApiReply& reply, const char* what) {
-    const Json body = replyObject(reply, what);
+    const models::JsonDocument body = replyObject(reply, what);
     try {
-        return json::integer(body, "id");
+        return json::integer(body.root(), "id");
     } catch (const models::JsonDecodeError& e) {
         throw e.within(what);
     }
@@ -217,7 +217,7 @@ QCoro::Task<ServiceDto> ServiceRepository::create(ServiceCreate in) {
     network::ApiRequest request = catalogueRequest("POST", "/api/services", serviceCreateBody(in));
     const auto client = catalogueClientOf(client_);
     const auto reply = co_await client->send(std::move(request));
-    co_return ServiceDto::fromJson(replyObject(reply, "service"));
+    co_return ServiceDto::fromJson(replyObject(reply, "service").root());
 }
 
 QCoro::Task<> ServiceRepository::update(ServiceUpdate in) {

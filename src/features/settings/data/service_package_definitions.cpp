@@ -17,26 +17,26 @@ std::shared_ptr<network::ApiClient> packageClientOf(const CatalogueClient& sourc
 }
 
 // A boolean member whose absence means `fallback`; another kind than a boolean fails.
-bool packageBoolean(const Json& object, const char* key, bool fallback) {
-    const Json* v = json::member(object, key);
-    if (v == nullptr)
+bool packageBoolean(models::JsonView object, const char* key, bool fallback) {
+    const auto v = json::member(object, key);
+    if (!v)
         return fallback;
-    if (!v->is_boolean())
+    if (!v->isBoolean())
         json::fail(key, "must be a boolean");
-    return v->get<bool>();
+    return v->asBool();
 }
 
-std::vector<std::int64_t> packageIds(const Json& object, const char* key) {
+std::vector<std::int64_t> packageIds(models::JsonView object, const char* key) {
     std::vector<std::int64_t> out;
-    const Json* v = json::member(object, key);
-    if (v == nullptr)
+    const auto v = json::member(object, key);
+    if (!v)
         return out;
-    if (!v->is_array())
+    if (!v->isList())
         json::fail(key, "must be a list");
-    for (const Json& id : *v) {
-        if (!id.is_number_integer())
+    for (const models::JsonView id : v->elements()) {
+        if (!id.isInteger() || id.isUnsigned())
             json::fail(key, "must hold integers");
-        out.push_back(id.get<std::int64_t>());
+        out.push_back(id.asInt64());
     }
     return out;
 }
@@ -56,7 +56,7 @@ std::string packagePath(std::int64_t id, const char* tail = "") {
 
 } // namespace
 
-ServicePackageDto ServicePackageDto::fromJson(const Json& j) {
+ServicePackageDto ServicePackageDto::fromJson(models::JsonView j) {
     json::requireObject(j, "servicePackage");
     ServicePackageDto d;
     d.id = json::integer(j, "id");
@@ -128,10 +128,10 @@ QCoro::Task<std::vector<ServicePackageDto>> ServicePackageAdminRepository::list(
 QCoro::Task<std::int64_t> ServicePackageAdminRepository::create(Json body) {
     auto client = packageClientOf(client_);
     const network::ApiReply reply = co_await client->post("/api/service-packages", std::move(body));
-    const Json parsed = Json::parse(reply.body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    const auto parsed = models::JsonDocument::tryParse(reply.body);
+    if (!parsed || !parsed->root().isObject())
         throw models::JsonDecodeError("servicePackage", "must be an object");
-    co_return json::integer(parsed, "id");
+    co_return json::integer(parsed->root(), "id");
 }
 
 QCoro::Task<> ServicePackageAdminRepository::update(std::int64_t id, Json body) {

@@ -44,7 +44,7 @@ struct ServicePackageDto {
 
     // Throws models::JsonDecodeError for a missing id, name or price and for any member of the
     // wrong type; absent or null optional members read as their defaults.
-    static ServicePackageDto fromJson(const models::Json& json);
+    static ServicePackageDto fromJson(models::JsonView json);
     // Every member, absent values as null, categoryIds as an array.
     models::Json toJson() const;
 };

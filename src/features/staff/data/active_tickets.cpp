@@ -13,11 +13,13 @@ QCoro::Task<std::vector<models::TicketWithDetails>> fetchTicketsWithStatuses(std
     std::vector<models::TicketWithDetails> out;
     if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
         co_return out;
-    const models::Json list = models::Json::parse(reply.body, nullptr, false);
-    if (!list.is_array())
+    const auto document = models::JsonDocument::tryParse(reply.body);
+    if (!document || !document->root().isList())
         throw models::JsonDecodeError("tickets", "must be a list");
+    const models::JsonView list = document->root();
+    out.reserve(list.size());
     std::size_t index = 0;
-    for (const auto& item : list) {
+    for (const models::JsonView item : list.elements()) {
         try {
             out.push_back(models::TicketWithDetails::fromJson(item));
         } catch (const models::JsonDecodeError& e) {

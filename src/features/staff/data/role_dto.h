@@ -25,7 +25,7 @@ struct RoleDto {
 
     // "id" an integer, "name" a text, "isSystem" and "isOwner" booleans (missing or mistyped:
     // models::JsonDecodeError); "permissions" an array or absent, of which text entries count.
-    static RoleDto fromJson(const models::Json& object);
+    static RoleDto fromJson(models::JsonView object);
 
     // A role is its id: a renamed role or one with other permissions is still the same role.
     bool operator==(const RoleDto& other) const { return id == other.id; }

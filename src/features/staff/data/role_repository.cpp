@@ -25,17 +25,17 @@ QCoro::Task<std::vector<RoleDto>> RoleRepository::getAll() {
     std::vector<RoleDto> roles;
     if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
         co_return roles;
-    const models::Json list = models::Json::parse(reply.body);
-    if (!list.is_array())
+    const models::JsonDocument list(reply.body, "roles");
+    if (!list.root().isList())
         throw models::JsonDecodeError("roles", "must be a list");
-    for (const auto& item : list)
+    for (const models::JsonView item : list.root().elements())
         roles.push_back(RoleDto::fromJson(item));
     co_return roles;
 }
 
 QCoro::Task<std::int64_t> RoleRepository::create(QString name, PermissionSet permissions) {
     const network::ApiReply reply = co_await client_->post("/api/roles", roleBody(name, permissions));
-    co_return models::json::integer(models::Json::parse(reply.body), "id");
+    co_return models::json::integer(models::JsonDocument(reply.body, "role").root(), "id");
 }
 
 QCoro::Task<> RoleRepository::update(std::int64_t id, QString name, PermissionSet permissions,

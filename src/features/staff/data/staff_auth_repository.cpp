@@ -41,7 +41,7 @@ ordered_json staffClockBody(std::int64_t staffId) {
 
 } // namespace
 
-StaffAuthResult StaffAuthResult::fromJson(const models::Json& object) {
+StaffAuthResult StaffAuthResult::fromJson(models::JsonView object) {
     StaffAuthResult r;
     r.staff = StaffDto::fromJson(object);
     r.actionToken = models::json::text(object, "actionToken");
@@ -50,8 +50,8 @@ StaffAuthResult StaffAuthResult::fromJson(const models::Json& object) {
     if (!at)
         models::json::fail("actionTokenExpiresAt", "is not a date-time");
     r.actionTokenExpiresAt = *at;
-    if (const auto* list = models::json::member(object, "actionTokenPermissions"); list && list->is_array())
-        r.tokenPermissions = permissionsFromJson(list->dump());
+    if (const auto list = models::json::member(object, "actionTokenPermissions"); list && list->isList())
+        r.tokenPermissions = permissionsFromJson(list->toText());
     return r;
 }
 
@@ -86,7 +86,7 @@ QCoro::Task<std::optional<StaffAuthResult>> StaffAuthRepository::findByPin(QStri
             co_return std::nullopt;
         throw;
     }
-    co_return StaffAuthResult::fromJson(models::Json::parse(reply->body));
+    co_return models::json::decodeObject<StaffAuthResult>(reply->body, "staff");
 }
 
 QCoro::Task<StaffAuthResult> StaffAuthRepository::renewSession(QString token) {
@@ -96,7 +96,7 @@ QCoro::Task<StaffAuthResult> StaffAuthRepository::renewSession(QString token) {
     request.setFlag("authRecoveryDisabled");
     const std::shared_ptr<network::ApiClient> c = client();
     const network::ApiReply reply = co_await c->send(std::move(request));
-    co_return StaffAuthResult::fromJson(models::Json::parse(reply.body));
+    co_return models::json::decodeObject<StaffAuthResult>(reply.body, "staff");
 }
 
 QCoro::Task<> StaffAuthRepository::clockIn(std::int64_t staffId) {
@@ -116,14 +116,15 @@ QCoro::Task<> StaffAuthRepository::clockOut(std::int64_t staffId, QString action
 QCoro::Task<StaffAuthSettings> StaffAuthRepository::readSettings() {
     const std::shared_ptr<network::ApiClient> c = client();
     const network::ApiReply reply = co_await c->get("/api/store-settings");
-    const models::Json object = models::Json::parse(reply.body, nullptr, false);
+    const auto document = models::JsonDocument::tryParse(reply.body);
     StaffAuthSettings s;
-    if (!object.is_object())
+    if (!document || !document->root().isObject())
         co_return s;
-    if (const auto* minutes = models::json::member(object, "authIdleTimeoutMinutes"); minutes && minutes->is_number())
-        s.idleTimeoutMinutes = std::max(0, static_cast<int>(minutes->get<double>()));
-    if (const auto* shift = models::json::member(object, "authShiftMode"); shift && shift->is_boolean())
-        s.shiftMode = shift->get<bool>();
+    const models::JsonView object = document->root();
+    if (const auto minutes = models::json::member(object, "authIdleTimeoutMinutes"); minutes && minutes->isNumber())
+        s.idleTimeoutMinutes = std::max(0, static_cast<int>(minutes->asDouble()));
+    if (const auto shift = models::json::member(object, "authShiftMode"); shift && shift->isBoolean())
+        s.shiftMode = shift->asBool();
     co_return s;
 }
 

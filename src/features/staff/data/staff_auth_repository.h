@@ -29,7 +29,7 @@ struct StaffAuthResult {
     QDateTime actionTokenExpiresAt;
     std::optional<PermissionSet> tokenPermissions; // absent in renewal replies
 
-    static StaffAuthResult fromJson(const models::Json& object);
+    static StaffAuthResult fromJson(models::JsonView object);
 };
 
 // The store settings the staff session reads.

@@ -6,20 +6,20 @@ namespace json = models::json;
 
 namespace {
 
-bool requiredFlag(const models::Json& object, const char* key) {
+bool requiredFlag(models::JsonView object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end() || !it->is_boolean())
+    if (!it || !it->isBoolean())
         json::fail(key, "must be a boolean");
-    return it->get<bool>();
+    return it->asBool();
 }
 
-bool flagOr(const models::Json& object, const char* key, bool absent) {
+bool flagOr(models::JsonView object, const char* key, bool absent) {
     return json::member(object, key) ? json::boolean(object, key) : absent;
 }
 
 } // namespace
 
-StaffDto StaffDto::fromJson(const models::Json& object) {
+StaffDto StaffDto::fromJson(models::JsonView object) {
     json::requireObject(object, "staff");
     StaffDto s;
     s.id = json::integer(object, "id");
@@ -27,10 +27,10 @@ StaffDto StaffDto::fromJson(const models::Json& object) {
     s.roleId = json::optInteger(object, "roleId");
     s.roleName = json::optText(object, "roleName").value_or(QString());
     s.isOwnerRole = json::boolean(object, "isOwnerRole");
-    if (const models::Json* list = json::member(object, "permissions")) {
-        if (!list->is_array())
+    if (const auto list = json::member(object, "permissions")) {
+        if (!list->isList())
             json::fail("permissions", "must be a list");
-        s.permissions = permissionsFromJson(list->dump());
+        s.permissions = permissionsFromJson(list->toText());
     }
     s.defaultCommissionRate = json::decimal(object, "defaultCommissionRate");
     s.hourlyRate = json::optDecimal(object, "hourlyRate").value_or(0);
@@ -40,13 +40,13 @@ StaffDto StaffDto::fromJson(const models::Json& object) {
     json::checkDateTime(object, "createdAt");
     s.phone = json::optText(object, "phone");
     s.email = json::optText(object, "email");
-    if (const models::Json* ids = json::member(object, "serviceCategoryIds")) {
-        if (!ids->is_array())
+    if (const auto ids = json::member(object, "serviceCategoryIds")) {
+        if (!ids->isList())
             json::fail("serviceCategoryIds", "must be a list");
-        for (const auto& id : *ids) {
-            if (!id.is_number_integer())
+        for (const models::JsonView id : ids->elements()) {
+            if (!id.isInteger() || id.isUnsigned())
                 json::fail("serviceCategoryIds", "must hold integers");
-            s.serviceCategoryIds.push_back(id.get<std::int64_t>());
+            s.serviceCategoryIds.push_back(id.asInt64());
         }
     }
     json::checkOptInteger(object, "displayOrder");
@@ -65,10 +65,11 @@ std::vector<StaffDto> decodeStaffList(const std::string& body) {
     std::vector<StaffDto> out;
     if (body.find_first_not_of(" \t\r\n") == std::string::npos)
         return out;
-    const models::Json list = models::Json::parse(body, nullptr, false);
-    if (!list.is_array())
+    const auto document = models::JsonDocument::tryParse(body);
+    if (!document || !document->root().isList())
         throw models::JsonDecodeError("staff", "must be a list");
-    for (const auto& item : list)
+    out.reserve(document->root().size());
+    for (const models::JsonView item : document->root().elements())
         out.push_back(StaffDto::fromJson(item));
     return out;
 }

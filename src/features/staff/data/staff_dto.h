@@ -37,7 +37,7 @@ struct StaffDto {
     // "id", "name", "defaultCommissionRate", "isActive" and an ISO-8601 "createdAt" are required; a
     // member of the wrong type fails the read (models::JsonDecodeError). "createdAt" and "displayOrder"
     // are checked, not kept: the list's order is the primary's.
-    static StaffDto fromJson(const models::Json& object);
+    static StaffDto fromJson(models::JsonView object);
     // A staff member is its id: the same member read again after a rename is still equal. Lists that
     // show members compare the fields they show.
     bool operator==(const StaffDto& other) const { return id == other.id; }

@@ -99,21 +99,23 @@ std::vector<UnresolvedAppointment> decodeUnresolved(const std::string& body) {
     std::vector<UnresolvedAppointment> out;
     if (blank(body))
         return out;
-    const models::Json reply = models::Json::parse(body, nullptr, false);
-    models::json::requireObject(reply, "deactivation");
-    const models::Json* items = models::json::member(reply, "unresolvedAppointments");
-    if (!items)
+    return models::json::readBody(body, [](models::JsonView reply) {
+        models::json::requireObject(reply, "deactivation");
+        std::vector<UnresolvedAppointment> out;
+        const auto items = models::json::member(reply, "unresolvedAppointments");
+        if (!items)
+            return out;
+        if (!items->isList())
+            models::json::fail("unresolvedAppointments", "must be a list");
+        for (const models::JsonView item : items->elements())
+            out.push_back(UnresolvedAppointment::fromJson(item));
         return out;
-    if (!items->is_array())
-        models::json::fail("unresolvedAppointments", "must be a list");
-    for (const auto& item : *items)
-        out.push_back(UnresolvedAppointment::fromJson(item));
-    return out;
+    });
 }
 
 } // namespace
 
-UnresolvedAppointment UnresolvedAppointment::fromJson(const models::Json& object) {
+UnresolvedAppointment UnresolvedAppointment::fromJson(models::JsonView object) {
     models::json::requireObject(object, "unresolvedAppointment");
     models::json::checkInteger(object, "appointmentId");
     UnresolvedAppointment a;
@@ -142,9 +144,10 @@ QCoro::Task<std::vector<StaffDto>> StaffRepository::getAllActive() {
 
 QCoro::Task<std::int64_t> StaffRepository::create(NewStaffMember member) {
     const network::ApiReply reply = co_await send(network::ApiClient::make("POST", "/api/staff", createBody(member)));
-    const models::Json object = models::Json::parse(reply.body, nullptr, false);
-    models::json::requireObject(object, "staff");
-    co_return models::json::integer(object, "id");
+    co_return models::json::readBody(reply.body, [](models::JsonView object) {
+        models::json::requireObject(object, "staff");
+        return models::json::integer(object, "id");
+    });
 }
 
 QCoro::Task<> StaffRepository::update(std::int64_t id, StaffChanges changes) {

@@ -27,7 +27,7 @@ struct UnresolvedAppointment {
     QDateTime scheduledAt; // local time, as the primary writes it
 
     // "appointmentId" (an integer) and "scheduledAt" (ISO-8601) are required.
-    static UnresolvedAppointment fromJson(const models::Json& object);
+    static UnresolvedAppointment fromJson(models::JsonView object);
 };
 
 // A new staff member. The PIN is checked by the caller (the staff form asks for four digits).

@@ -192,10 +192,10 @@ QCoro::Task<std::map<std::int64_t, std::int64_t>> StaffScheduleCache::serviceCat
     std::map<std::int64_t, std::int64_t> out;
     if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
         co_return out;
-    const models::Json list = models::Json::parse(reply.body, nullptr, false);
-    if (!list.is_array())
+    const auto document = models::JsonDocument::tryParse(reply.body);
+    if (!document || !document->root().isList())
         throw models::JsonDecodeError("services", "must be a list");
-    for (const auto& item : list) {
+    for (const models::JsonView item : document->root().elements()) {
         models::json::requireObject(item, "service");
         out[models::json::integer(item, "id")] = models::json::integer(item, "categoryId");
     }

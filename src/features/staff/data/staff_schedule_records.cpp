@@ -6,7 +6,7 @@ namespace glimmerpad::staff {
 
 namespace json = models::json;
 
-WeeklyShift WeeklyShift::fromJson(const models::Json& object) {
+WeeklyShift WeeklyShift::fromJson(models::JsonView object) {
     json::requireObject(object, "shift");
     WeeklyShift s;
     s.id = json::optInteger(object, "id");
@@ -29,7 +29,7 @@ models::Json WeeklyShift::toJson() const {
     return out;
 }
 
-TimeOff TimeOff::fromJson(const models::Json& object) {
+TimeOff TimeOff::fromJson(models::JsonView object) {
     json::requireObject(object, "time off");
     TimeOff t;
     t.id = json::integer(object, "id");
@@ -60,7 +60,7 @@ bool TimeOff::operator==(const TimeOff& other) const {
            type == other.type && note == other.note && color == other.color && effect == other.effect;
 }
 
-TimeOffConflict TimeOffConflict::fromJson(const models::Json& object) {
+TimeOffConflict TimeOffConflict::fromJson(models::JsonView object) {
     json::requireObject(object, "time off conflict");
     json::integer(object, "id"); // required, though the record keeps no use for it
     TimeOffConflict c;
@@ -70,7 +70,7 @@ TimeOffConflict TimeOffConflict::fromJson(const models::Json& object) {
     return c;
 }
 
-StaffScheduleBundle StaffScheduleBundle::fromJson(const models::Json& object) {
+StaffScheduleBundle StaffScheduleBundle::fromJson(models::JsonView object) {
     json::requireObject(object, "schedule bundle");
     StaffScheduleBundle b;
     b.staffId = json::integer(object, "staffId");

@@ -22,7 +22,7 @@ struct WeeklyShift {
     int endMinute = 0;
     std::optional<QString> effectiveDate;
 
-    static WeeklyShift fromJson(const models::Json& object);
+    static WeeklyShift fromJson(models::JsonView object);
     models::Json toJson() const;
 
     bool operator==(const WeeklyShift&) const = default;
@@ -38,7 +38,7 @@ struct TimeOff {
     QString effect = QStringLiteral("unavailable"); // "available": extra hours, blocks nobody
 
     bool blocks() const { return effect != QLatin1String("available"); }
-    static TimeOff fromJson(const models::Json& object);
+    static TimeOff fromJson(models::JsonView object);
 
     // Every field alike; two instants only when they are the same moment in the same kind of time
     // (local against UTC differs even for the same moment).
@@ -51,7 +51,7 @@ struct TimeOffConflict {
     QDateTime scheduledAt;
     std::int64_t serviceCount = 0;
 
-    static TimeOffConflict fromJson(const models::Json& object);
+    static TimeOffConflict fromJson(models::JsonView object);
     bool operator==(const TimeOffConflict&) const = default;
 };
 
@@ -59,7 +59,7 @@ struct StaffScheduleBundle {
     std::int64_t staffId = 0;
     std::vector<WeeklyShift> shifts;
     std::vector<TimeOff> timeOffs;
-    static StaffScheduleBundle fromJson(const models::Json& object);
+    static StaffScheduleBundle fromJson(models::JsonView object);
 };
 
 } // namespace glimmerpad::staff

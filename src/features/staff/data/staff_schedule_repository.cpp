@@ -64,7 +64,7 @@ QCoro::Task<TimeOff> StaffScheduleRepository::createTimeOff(std::int64_t staffId
     ordered_json body = timeOffBody(startAt, endAt, type, note);
     const auto reply = co_await client_->post(schedulePath(staffId, "/time-off"), std::move(body));
     const std::string text = reply.body.find_first_not_of(" \t\r\n") == std::string::npos ? "{}" : reply.body;
-    co_return TimeOff::fromJson(models::Json::parse(text));
+    co_return models::json::decodeObject<TimeOff>(text, "time off");
 }
 
 QCoro::Task<> StaffScheduleRepository::deleteTimeOff(std::int64_t staffId, std::int64_t id) {

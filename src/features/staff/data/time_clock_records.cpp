@@ -4,7 +4,7 @@ namespace glimmerpad::staff {
 
 namespace json = models::json;
 
-TimeClockEntry TimeClockEntry::fromJson(const models::Json& object) {
+TimeClockEntry TimeClockEntry::fromJson(models::JsonView object) {
     json::requireObject(object, "time clock entry");
     TimeClockEntry e;
     e.id = json::integer(object, "id");
@@ -14,7 +14,7 @@ TimeClockEntry TimeClockEntry::fromJson(const models::Json& object) {
     return e;
 }
 
-ActiveClock ActiveClock::fromJson(const models::Json& object) {
+ActiveClock ActiveClock::fromJson(models::JsonView object) {
     json::requireObject(object, "active clock");
     json::checkInteger(object, "timeClockId");
     ActiveClock c;
@@ -25,7 +25,7 @@ ActiveClock ActiveClock::fromJson(const models::Json& object) {
     return c;
 }
 
-TimeClockAdminEntry TimeClockAdminEntry::fromJson(const models::Json& object) {
+TimeClockAdminEntry TimeClockAdminEntry::fromJson(models::JsonView object) {
     json::requireObject(object, "time clock entry");
     TimeClockAdminEntry e;
     e.id = json::integer(object, "id");
@@ -37,7 +37,7 @@ TimeClockAdminEntry TimeClockAdminEntry::fromJson(const models::Json& object) {
     return e;
 }
 
-ClockToggleResult ClockToggleResult::fromJson(const models::Json& object) {
+ClockToggleResult ClockToggleResult::fromJson(models::JsonView object) {
     json::requireObject(object, "clock toggle");
     json::checkInteger(object, "staffId");
     ClockToggleResult r;

@@ -17,7 +17,7 @@ struct TimeClockEntry {
     std::int64_t staffId = 0;
     QDateTime clockedInAt;
     std::optional<QDateTime> clockedOutAt;
-    static TimeClockEntry fromJson(const models::Json& object);
+    static TimeClockEntry fromJson(models::JsonView object);
 };
 
 // Someone clocked in right now.
@@ -25,7 +25,7 @@ struct ActiveClock {
     std::int64_t staffId = 0;
     QString staffName;
     QDateTime clockedInAt;
-    static ActiveClock fromJson(const models::Json& object);
+    static ActiveClock fromJson(models::JsonView object);
 };
 
 // One entry as a manager reviews it.
@@ -36,7 +36,7 @@ struct TimeClockAdminEntry {
     std::optional<QDateTime> clockedOutAt; // none while still clocked in
     bool manual = false;                   // entered by hand
     std::optional<QDateTime> editedAt;     // last correction
-    static TimeClockAdminEntry fromJson(const models::Json& object);
+    static TimeClockAdminEntry fromJson(models::JsonView object);
 };
 
 // What a clock toggle by PIN did.
@@ -45,7 +45,7 @@ struct ClockToggleResult {
     QString action; // "in" or "out"
     QDateTime clockedInAt;
     std::optional<QDateTime> clockedOutAt;
-    static ClockToggleResult fromJson(const models::Json& object);
+    static ClockToggleResult fromJson(models::JsonView object);
 };
 
 // What the entry form hands back.

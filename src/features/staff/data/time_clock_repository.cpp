@@ -9,11 +9,13 @@ using nlohmann::ordered_json;
 
 namespace {
 
-models::Json timeClockObjectOf(const std::string& body) {
-    models::Json object = models::Json::parse(body, nullptr, false);
-    if (!object.is_object())
+// The reply, which must be one object.
+template <class T>
+T timeClockObjectOf(const std::string& body) {
+    const auto document = models::JsonDocument::tryParse(body);
+    if (!document || !document->root().isObject())
         throw models::JsonDecodeError("reply", "must be an object");
-    return object;
+    return T::fromJson(document->root());
 }
 
 // Bodies are made outside the coroutines: GCC 12 refuses braced lists of literals in a coroutine frame.
@@ -41,12 +43,12 @@ std::string TimeClockRepository::instantText(const QDateTime& at) {
 
 QCoro::Task<TimeClockEntry> TimeClockRepository::clockIn(std::int64_t staffId) {
     const auto reply = co_await client_->post("/api/staff/clock-in", timeClockStaffBody(staffId));
-    co_return TimeClockEntry::fromJson(timeClockObjectOf(reply.body));
+    co_return timeClockObjectOf<TimeClockEntry>(reply.body);
 }
 
 QCoro::Task<TimeClockEntry> TimeClockRepository::clockOut(std::int64_t staffId) {
     const auto reply = co_await client_->post("/api/staff/clock-out", timeClockStaffBody(staffId));
-    co_return TimeClockEntry::fromJson(timeClockObjectOf(reply.body));
+    co_return timeClockObjectOf<TimeClockEntry>(reply.body);
 }
 
 QCoro::Task<ClockToggleResult> TimeClockRepository::clockToggleByPin(QString pin, std::string idempotencyKey) {
@@ -54,7 +56,7 @@ QCoro::Task<ClockToggleResult> TimeClockRepository::clockToggleByPin(QString pin
     if (!idempotencyKey.empty())
         request.headers.set("Idempotency-Key", idempotencyKey);
     const auto reply = co_await client_->send(std::move(request));
-    co_return ClockToggleResult::fromJson(timeClockObjectOf(reply.body));
+    co_return timeClockObjectOf<ClockToggleResult>(reply.body);
 }
 
 QCoro::Task<std::vector<ActiveClock>> TimeClockRepository::getActiveClocks() {

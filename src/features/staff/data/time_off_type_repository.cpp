@@ -30,17 +30,17 @@ std::vector<TimeOffTypeDto> decodeTypes(const std::string& body) {
     std::vector<TimeOffTypeDto> out;
     if (body.find_first_not_of(" \t\r\n") == std::string::npos)
         return out;
-    const models::Json list = models::Json::parse(body, nullptr, false);
-    if (!list.is_array())
+    const auto document = models::JsonDocument::tryParse(body);
+    if (!document || !document->root().isList())
         throw models::JsonDecodeError("timeOffTypes", "must be a list");
-    for (const auto& item : list)
+    for (const models::JsonView item : document->root().elements())
         out.push_back(TimeOffTypeDto::fromJson(item));
     return out;
 }
 
 } // namespace
 
-TimeOffTypeDto TimeOffTypeDto::fromJson(const models::Json& object) {
+TimeOffTypeDto TimeOffTypeDto::fromJson(models::JsonView object) {
     json::requireObject(object, "timeOffType");
     TimeOffTypeDto t;
     t.id = json::optInteger(object, "id");
@@ -102,7 +102,7 @@ QCoro::Task<std::vector<TimeOffTypeDto>> TimeOffTypeRepository::list() {
 
 QCoro::Task<TimeOffTypeDto> TimeOffTypeRepository::create(QString name, QString color, QString effect) {
     const network::ApiReply reply = co_await client_->post("/api/time-off-types", timeOffTypeBody(name, color, effect));
-    co_return TimeOffTypeDto::fromJson(models::Json::parse(reply.body, nullptr, false));
+    co_return models::json::readBody<TimeOffTypeDto>(reply.body);
 }
 
 QCoro::Task<> TimeOffTypeRepository::patch(std::int64_t id, std::int64_t sortOrder) {

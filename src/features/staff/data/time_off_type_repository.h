@@ -30,7 +30,7 @@ struct TimeOffTypeDto {
 
     // "name", "color" and "sortOrder" are required; a missing one or a member of the wrong type
     // fails the read (models::JsonDecodeError).
-    static TimeOffTypeDto fromJson(const models::Json& object);
+    static TimeOffTypeDto fromJson(models::JsonView object);
     // id (when known), name, color, sortOrder and effect; not isSystem.
     nlohmann::ordered_json toJson() const;
     bool operator==(const TimeOffTypeDto&) const = default;

@@ -33,24 +33,26 @@ void withToken(ApiRequest& r, const std::optional<std::string>& token) {
     }
 }
 
-// The reply body as JSON; an empty body is none.
-std::optional<OJson> bodyOf(const network::ApiReply& reply) {
-    if (reply.body.find_first_not_of(" \t\r\n") == std::string::npos)
+// The reply body parsed; an empty body is none.
+std::optional<models::JsonDocument> bodyOf(const network::ApiReply& reply) {
+    if (models::isBlankJsonText(reply.body))
         return std::nullopt;
-    OJson parsed = OJson::parse(reply.body, nullptr, false);
-    if (parsed.is_discarded())
-        throw models::JsonDecodeError("reply", "is not JSON");
-    return parsed;
+    return models::JsonDocument(reply.body, "reply");
+}
+
+// A number member truncated to whole; none when absent or no number.
+std::optional<Id> wholeOrAbsent(models::JsonView object, const char* key) {
+    const auto v = json::member(object, key);
+    if (!v || !v->isNumber())
+        return std::nullopt;
+    return v->isInteger() && !v->isUnsigned() ? v->asInt64() : static_cast<Id>(std::trunc(v->asDouble()));
 }
 
 std::optional<Id> lineIdOf(const network::ApiReply& reply) {
     const auto body = bodyOf(reply);
-    if (!body || !body->is_object())
+    if (!body || !body->root().isObject())
         return std::nullopt;
-    const OJson* id = json::member(*body, "lineId");
-    if (!id || !id->is_number())
-        return std::nullopt;
-    return id->is_number_integer() ? id->get<Id>() : static_cast<Id>(std::trunc(id->get<double>()));
+    return wholeOrAbsent(body->root(), "lineId");
 }
 
 std::string isoDay(const QDate& d) {
@@ -68,11 +70,11 @@ std::string joinIds(const std::vector<Id>& ids) {
 }
 
 // Dollars as the reply holds them, or absent when the member is no number.
-std::optional<Money> moneyOrAbsent(const OJson& object, const char* key) {
-    const OJson* v = json::member(object, key);
-    if (!v || !v->is_number())
+std::optional<Money> moneyOrAbsent(models::JsonView object, const char* key) {
+    const auto v = json::member(object, key);
+    if (!v || !v->isNumber())
         return std::nullopt;
-    return Money::fromDollars(v->get<double>());
+    return Money::fromDollars(v->asDouble());
 }
 
 OJson returnsJson(const std::vector<ExchangeReturnInput>& returns) {
@@ -110,8 +112,8 @@ OJson ExchangePreviewRequest::toJson() const {
     return o;
 }
 
-std::optional<VoidDepositRefundResult> VoidDepositRefundResult::fromJson(const OJson& value) {
-    if (!value.is_object())
+std::optional<VoidDepositRefundResult> VoidDepositRefundResult::fromJson(models::JsonView value) {
+    if (!value.isObject())
         return std::nullopt;
     VoidDepositRefundResult r;
     const auto state = json::optText(value, "state");
@@ -123,8 +125,8 @@ std::optional<VoidDepositRefundResult> VoidDepositRefundResult::fromJson(const O
     return r;
 }
 
-std::optional<ExchangeGiveBack> ExchangeGiveBack::fromJson(const OJson& value) {
-    if (!value.is_object())
+std::optional<ExchangeGiveBack> ExchangeGiveBack::fromJson(models::JsonView value) {
+    if (!value.isObject())
         return std::nullopt;
     const auto card = moneyOrAbsent(value, "cardTotal");
     const auto cash = moneyOrAbsent(value, "cashTotal");
@@ -132,43 +134,44 @@ std::optional<ExchangeGiveBack> ExchangeGiveBack::fromJson(const OJson& value) {
     if (!card || !cash || !stored)
         return std::nullopt;
     ExchangeGiveBack g{*card, *cash, *stored, std::nullopt, {}};
-    if (const OJson* sale = json::member(value, "cardRefundSale"); sale && sale->is_string())
-        g.cardRefundSale = QString::fromStdString(sale->get<std::string>());
-    if (const OJson* totals = json::member(value, "customTotals"))
+    if (const auto sale = json::member(value, "cardRefundSale"); sale && sale->isText())
+        g.cardRefundSale = json::qtext(*sale);
+    if (const auto totals = json::member(value, "customTotals"))
         g.customTotals = models::parseCustomTotals(*totals);
     return g;
 }
 
-ExchangePreview ExchangePreview::fromJson(const OJson& value) {
+ExchangePreview ExchangePreview::fromJson(models::JsonView value) {
     ExchangePreview p;
-    if (!value.is_object())
+    if (!value.isObject())
         return p;
-    if (const OJson* adds = json::member(value, "adds"); adds && adds->is_array()) {
+    if (const auto adds = json::member(value, "adds"); adds && adds->isList()) {
         std::vector<ExchangeAddPreview> out;
         bool whole = true;
-        for (const auto& e : *adds) {
-            const OJson* pid = e.is_object() ? json::member(e, "productId") : nullptr;
-            const OJson* qty = e.is_object() ? json::member(e, "quantity") : nullptr;
-            const auto price = e.is_object() ? moneyOrAbsent(e, "price") : std::nullopt;
-            const auto amount = e.is_object() ? moneyOrAbsent(e, "amount") : std::nullopt;
-            if (!pid || !pid->is_number_integer() || !qty || !qty->is_number_integer() || !price || !amount) {
+        for (const models::JsonView e : adds->elements()) {
+            const auto pid = e.isObject() ? json::member(e, "productId") : std::nullopt;
+            const auto qty = e.isObject() ? json::member(e, "quantity") : std::nullopt;
+            const auto price = e.isObject() ? moneyOrAbsent(e, "price") : std::nullopt;
+            const auto amount = e.isObject() ? moneyOrAbsent(e, "amount") : std::nullopt;
+            if (!pid || !pid->isInteger() || pid->isUnsigned() || !qty || !qty->isInteger() || qty->isUnsigned() ||
+                !price || !amount) {
                 whole = false;
                 break;
             }
-            out.push_back({*amount, *price, pid->get<Id>(), qty->get<std::int64_t>()});
+            out.push_back({*amount, *price, pid->asInt64(), qty->asInt64()});
         }
         if (whole)
             p.adds = std::move(out);
     }
-    if (const OJson* opts = json::member(value, "collectOptions"); opts && opts->is_object()) {
+    if (const auto opts = json::member(value, "collectOptions"); opts && opts->isObject()) {
         std::map<QString, std::pair<Money, Money>> out;
-        for (auto it = opts->begin(); it != opts->end(); ++it) {
-            if (!it.value().is_object())
+        for (const auto& [key, option] : opts->members()) {
+            if (!option.isObject())
                 continue;
-            const auto adj = moneyOrAbsent(it.value(), "adjustment");
-            const auto charge = moneyOrAbsent(it.value(), "charge");
+            const auto adj = moneyOrAbsent(option, "adjustment");
+            const auto charge = moneyOrAbsent(option, "charge");
             if (adj && charge)
-                out[QString::fromStdString(it.key())] = {*adj, *charge};
+                out[QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))] = {*adj, *charge};
         }
         p.collectOptions = std::move(out);
     }
@@ -177,9 +180,9 @@ ExchangePreview ExchangePreview::fromJson(const OJson& value) {
     p.returnedValue = moneyOrAbsent(value, "returnedValue");
     p.addedValue = moneyOrAbsent(value, "addedValue");
     p.billSpaceAmount = moneyOrAbsent(value, "billSpaceAmount");
-    if (const OJson* give = json::member(value, "giveBack"))
+    if (const auto give = json::member(value, "giveBack"))
         p.giveBack = ExchangeGiveBack::fromJson(*give);
-    if (const OJson* payout = json::member(value, "payout"))
+    if (const auto payout = json::member(value, "payout"))
         p.payout = models::RefundPayoutPreview::fromJson(*payout);
     return p;
 }
@@ -317,11 +320,11 @@ QCoro::Task<std::vector<models::TicketWithDetails>> TicketRepository::fetchTicke
     const auto body = bodyOf(reply);
     if (!body)
         co_return out;
-    if (!body->is_array())
+    if (!body->root().isList())
         throw models::JsonDecodeError("tickets", "must be a list");
-    out.reserve(body->size());
+    out.reserve(body->root().size());
     std::size_t index = 0;
-    for (const auto& item : *body) {
+    for (const models::JsonView item : body->root().elements()) {
         try {
             out.push_back(learn(models::TicketWithDetails::fromJson(item)));
         } catch (const models::JsonDecodeError& e) {
@@ -353,14 +356,15 @@ QCoro::Task<std::map<QString, std::int64_t>> TicketRepository::fetchStatusCounts
     const auto body = bodyOf(reply);
     if (!body)
         co_return out;
-    if (!body->is_object())
+    if (!body->root().isObject())
         throw models::JsonDecodeError("counts", "must be an object");
-    for (auto it = body->begin(); it != body->end(); ++it) {
-        if (!it.value().is_number())
-            throw models::JsonDecodeError("counts." + it.key(), "must be a number");
-        out[QString::fromStdString(it.key())] = it.value().is_number_integer()
-                                                    ? it.value().get<std::int64_t>()
-                                                    : static_cast<std::int64_t>(std::trunc(it.value().get<double>()));
+    for (const auto& [key, value] : body->root().members()) {
+        const std::string name(key);
+        if (!value.isNumber())
+            throw models::JsonDecodeError("counts." + name, "must be a number");
+        out[QString::fromStdString(name)] = value.isInteger() && !value.isUnsigned()
+                                                ? value.asInt64()
+                                                : static_cast<std::int64_t>(std::trunc(value.asDouble()));
     }
     co_return out;
 }
@@ -370,7 +374,7 @@ QCoro::Task<models::TicketWithDetails> TicketRepository::fetchTicket(Id ticketId
     const auto body = bodyOf(reply);
     if (!body)
         throw models::JsonDecodeError("ticket", "is required");
-    co_return learn(models::TicketWithDetails::fromJson(*body));
+    co_return learn(models::TicketWithDetails::fromJson(body->root()));
 }
 
 QCoro::Task<std::vector<models::AuditEntryDto>> TicketRepository::fetchAuditLog(Id ticketId) {
@@ -379,9 +383,9 @@ QCoro::Task<std::vector<models::AuditEntryDto>> TicketRepository::fetchAuditLog(
     const auto body = bodyOf(reply);
     if (!body)
         co_return out;
-    if (!body->is_array())
+    if (!body->root().isList())
         throw models::JsonDecodeError("audit", "must be a list");
-    for (const auto& item : *body)
+    for (const models::JsonView item : body->root().elements())
         out.push_back(models::AuditEntryDto::fromJson(item));
     co_return out;
 }
@@ -587,12 +591,12 @@ QCoro::Task<Id> TicketRepository::splitTicket(Id ticketId, std::int64_t guestInd
     ApiRequest request = ApiClient::make("POST", path(ticketId, "/split"), OJson{{"guestIndex", guestIndex}});
     const auto reply = co_await client()->send(std::move(request));
     const auto body = bodyOf(reply);
-    if (!body || !body->is_object())
+    if (!body || !body->root().isObject())
         throw models::JsonDecodeError("newTicketId", "is required");
-    const OJson* id = json::member(*body, "newTicketId");
-    if (!id || !id->is_number())
+    const auto id = wholeOrAbsent(body->root(), "newTicketId");
+    if (!id)
         throw models::JsonDecodeError("newTicketId", "must be a number");
-    co_return id->is_number_integer() ? id->get<Id>() : static_cast<Id>(std::trunc(id->get<double>()));
+    co_return *id;
 }
 
 QCoro::Task<std::vector<Id>> TicketRepository::splitAllTickets(Id ticketId) {
@@ -601,14 +605,14 @@ QCoro::Task<std::vector<Id>> TicketRepository::splitAllTickets(Id ticketId) {
     ApiRequest request = ApiClient::make("POST", path(ticketId, "/split"), std::move(split));
     const auto reply = co_await client()->send(std::move(request));
     const auto body = bodyOf(reply);
-    const OJson* ids = body && body->is_object() ? json::member(*body, "newTicketIds") : nullptr;
-    if (!ids || !ids->is_array())
+    const auto ids = body && body->root().isObject() ? json::member(body->root(), "newTicketIds") : std::nullopt;
+    if (!ids || !ids->isList())
         throw models::JsonDecodeError("newTicketIds", "must be a list");
     std::vector<Id> out;
-    for (const auto& v : *ids) {
-        if (!v.is_number_integer())
+    for (const models::JsonView v : ids->elements()) {
+        if (!v.isInteger() || v.isUnsigned())
             throw models::JsonDecodeError("newTicketIds", "must hold whole numbers");
-        out.push_back(v.get<Id>());
+        out.push_back(v.asInt64());
     }
     co_return out;
 }
@@ -650,9 +654,9 @@ TicketRepository::voidTicket(Id ticketId, QString reason, std::optional<Id> acto
     }
     const auto reply = co_await client()->send(std::move(r));
     const auto body = bodyOf(reply);
-    if (!body || !body->is_object())
+    if (!body || !body->root().isObject())
         co_return std::nullopt;
-    const OJson* deposit = json::member(*body, "depositRefund");
+    const auto deposit = json::member(body->root(), "depositRefund");
     if (!deposit)
         co_return std::nullopt;
     co_return VoidDepositRefundResult::fromJson(*deposit);
@@ -670,9 +674,9 @@ TicketRepository::voidTicketUnderKey(Id ticketId, OJson body, std::string key, b
     r.setFlag("noEmergencyBuffer");
     const auto sent = co_await client()->send(std::move(r));
     const auto reply = bodyOf(sent);
-    if (!reply || !reply->is_object())
+    if (!reply || !reply->root().isObject())
         co_return std::nullopt;
-    const OJson* deposit = json::member(*reply, "depositRefund");
+    const auto deposit = json::member(reply->root(), "depositRefund");
     if (!deposit)
         co_return std::nullopt;
     co_return VoidDepositRefundResult::fromJson(*deposit);
@@ -691,7 +695,7 @@ QCoro::Task<Id> TicketRepository::refund(Id ticketId, QString kind, QString targ
     withToken(r, actionToken);
     const auto reply = co_await client()->send(std::move(r));
     const auto body = bodyOf(reply);
-    co_return body && body->is_object() ? json::optWhole(*body, "refundId").value_or(0) : 0;
+    co_return body && body->root().isObject() ? json::optWhole(body->root(), "refundId").value_or(0) : 0;
 }
 
 QCoro::Task<ExchangePreview> TicketRepository::previewExchangeAmount(ExchangePreviewRequest request) {
@@ -699,7 +703,7 @@ QCoro::Task<ExchangePreview> TicketRepository::previewExchangeAmount(ExchangePre
     applyPreviewOptions(r, std::nullopt);
     const auto reply = co_await client()->send(std::move(r));
     const auto body = bodyOf(reply);
-    co_return ExchangePreview::fromJson(body.value_or(OJson::object()));
+    co_return ExchangePreview::fromJson(body ? body->root() : models::JsonDocument("{}").root());
 }
 
 QCoro::Task<Id> TicketRepository::exchange(ExchangePreviewRequest request, QString netTarget, QString reason,
@@ -718,7 +722,7 @@ QCoro::Task<Id> TicketRepository::exchange(ExchangePreviewRequest request, QStri
     r.receiveTimeout = kLongReceive;
     const auto reply = co_await client()->send(std::move(r));
     const auto body = bodyOf(reply);
-    co_return body && body->is_object() ? json::optWhole(*body, "exchangeId").value_or(0) : 0;
+    co_return body && body->root().isObject() ? json::optWhole(body->root(), "exchangeId").value_or(0) : 0;
 }
 
 QCoro::Task<> TicketRepository::commitReversal(Id ticketId, QString op, OJson body, std::string key,

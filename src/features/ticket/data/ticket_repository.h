@@ -85,7 +85,7 @@ enum class VoidDepositRefundState { refunded, pending, failed };
 struct VoidDepositRefundResult {
     VoidDepositRefundState state = VoidDepositRefundState::failed;
     std::optional<QString> code;
-    static std::optional<VoidDepositRefundResult> fromJson(const OJson& value);
+    static std::optional<VoidDepositRefundResult> fromJson(models::JsonView value);
 };
 
 struct ExchangeAddPreview {
@@ -101,7 +101,7 @@ struct ExchangeGiveBack {
     Money storedValueTotal;
     std::optional<QString> cardRefundSale;
     std::vector<models::CustomTotal> customTotals;
-    static std::optional<ExchangeGiveBack> fromJson(const OJson& value);
+    static std::optional<ExchangeGiveBack> fromJson(models::JsonView value);
 };
 
 struct ExchangePreview {
@@ -116,7 +116,7 @@ struct ExchangePreview {
     std::optional<std::map<QString, std::pair<Money, Money>>> collectOptions;
     std::optional<ExchangeGiveBack> giveBack;
     // Members of the wrong type read as absent.
-    static ExchangePreview fromJson(const OJson& value);
+    static ExchangePreview fromJson(models::JsonView value);
     // Whether the exchange dialog may confirm on this preview.
     bool isComplete() const;
 };

@@ -11,24 +11,24 @@ namespace js = models::json;
 namespace {
 
 // A date-time that reads as none when it is no text or does not parse.
-std::optional<QDateTime> lenientDateTime(const Json& o, const char* key) {
-    const Json* m = js::member(o, key);
-    if (!m || !m->is_string())
+std::optional<QDateTime> lenientDateTime(models::JsonView o, const char* key) {
+    const auto m = js::member(o, key);
+    if (!m || !m->isText())
         return std::nullopt;
-    return models::parseIsoDateTime(m->get<std::string>());
+    return models::parseIsoDateTime(m->asText());
 }
 
-std::vector<std::int64_t> wholeNumbers(const Json& o, const char* key) {
+std::vector<std::int64_t> wholeNumbers(models::JsonView o, const char* key) {
     std::vector<std::int64_t> out;
-    const Json* m = js::member(o, key);
+    const auto m = js::member(o, key);
     if (!m)
         return out;
-    if (!m->is_array())
+    if (!m->isList())
         throw models::JsonDecodeError(key, "is not a list");
-    for (const Json& e : *m) {
-        if (!e.is_number())
+    for (const models::JsonView e : m->elements()) {
+        if (!e.isNumber())
             throw models::JsonDecodeError(key, "holds an element that is no number");
-        out.push_back(e.is_number_integer() ? e.get<std::int64_t>() : static_cast<std::int64_t>(e.get<double>()));
+        out.push_back(e.isInteger() && !e.isUnsigned() ? e.asInt64() : static_cast<std::int64_t>(e.asDouble()));
     }
     return out;
 }
@@ -51,7 +51,7 @@ std::optional<QDate> keyDate(const QString& text) {
 
 } // namespace
 
-VoucherDto VoucherDto::fromJson(const Json& o) {
+VoucherDto VoucherDto::fromJson(models::JsonView o) {
     js::requireObject(o, "voucher");
     VoucherDto v;
     v.id = js::integer(o, "id");
@@ -81,7 +81,7 @@ VoucherDto VoucherDto::fromJson(const Json& o) {
     return v;
 }
 
-VoucherHistoryDto VoucherHistoryDto::fromJson(const Json& o) {
+VoucherHistoryDto VoucherHistoryDto::fromJson(models::JsonView o) {
     js::requireObject(o, "history entry");
     VoucherHistoryDto h;
     h.type = js::text(o, "type");
@@ -91,23 +91,23 @@ VoucherHistoryDto VoucherHistoryDto::fromJson(const Json& o) {
     return h;
 }
 
-VoucherDetailDto VoucherDetailDto::fromJson(const Json& o) {
+VoucherDetailDto VoucherDetailDto::fromJson(models::JsonView o) {
     VoucherDetailDto d;
     d.voucher = VoucherDto::fromJson(o);
     d.history = js::list<VoucherHistoryDto>(o, "history");
     return d;
 }
 
-VoucherLineAdded VoucherLineAdded::fromJson(const Json& o) {
+VoucherLineAdded VoucherLineAdded::fromJson(models::JsonView o) {
     js::requireObject(o, "voucher line");
     VoucherLineAdded a;
     a.lineId = js::integer(o, "lineId");
     a.stagedOnTicketIds = wholeNumbers(o, "stagedOnTicketIds");
-    if (const auto it = o.find("stagedOnTickets"); it != o.end()) {
+    if (const auto it = o.find("stagedOnTickets")) {
         std::vector<std::int64_t> numbers;
-        if (it->is_array())
-            for (const Json& e : *it) {
-                if (!e.is_object())
+        if (it->isList())
+            for (const models::JsonView e : it->elements()) {
+                if (!e.isObject())
                     continue;
                 if (const std::optional<std::int64_t> n = js::optWhole(e, "orderNumber"))
                     numbers.push_back(*n);
@@ -120,26 +120,26 @@ VoucherLineAdded VoucherLineAdded::fromJson(const Json& o) {
     return a;
 }
 
-CertificateRefundPreview CertificateRefundPreview::fromJson(const Json& o) {
+CertificateRefundPreview CertificateRefundPreview::fromJson(models::JsonView o) {
     js::requireObject(o, "refund preview");
     CertificateRefundPreview p;
     p.ticketId = js::whole(o, "ticketId");
     p.orderNumber = js::optWhole(o, "orderNumber");
     p.amount = js::money(o, "amount");
-    if (const Json* legs = js::member(o, "legs")) {
-        if (!legs->is_array())
+    if (const auto legs = js::member(o, "legs")) {
+        if (!legs->isList())
             throw models::JsonDecodeError("legs", "is not a list");
-        for (const Json& e : *legs) {
+        for (const models::JsonView e : legs->elements()) {
             js::requireObject(e, "legs[]");
             p.legs.push_back(RefundLeg{js::money(e, "amount"), js::text(e, "method")});
         }
     }
     p.creditCardAmount = js::money(o, "creditCardAmount");
     p.cashAmount = js::optMoney(o, "cashAmount");
-    if (const Json* r = js::member(o, "terminalReversible")) {
-        if (!r->is_boolean())
+    if (const auto r = js::member(o, "terminalReversible")) {
+        if (!r->isBoolean())
             throw models::JsonDecodeError("terminalReversible", "is not a boolean");
-        p.terminalReversible = r->get<bool>();
+        p.terminalReversible = r->asBool();
     }
     return p;
 }

@@ -52,7 +52,7 @@ struct VoucherDto {
     bool isRedeemed() const { return status == QLatin1String("redeemed"); }
 
     // Throws models::JsonDecodeError on a missing or mistyped required member.
-    static VoucherDto fromJson(const Json& o);
+    static VoucherDto fromJson(models::JsonView o);
 };
 
 struct VoucherHistoryDto {
@@ -61,14 +61,14 @@ struct VoucherHistoryDto {
     std::optional<QString> staffName;
     std::optional<std::int64_t> orderNumber;
 
-    static VoucherHistoryDto fromJson(const Json& o);
+    static VoucherHistoryDto fromJson(models::JsonView o);
 };
 
 struct VoucherDetailDto {
     VoucherDto voucher;
     std::vector<VoucherHistoryDto> history;   // oldest first
 
-    static VoucherDetailDto fromJson(const Json& o);
+    static VoucherDetailDto fromJson(models::JsonView o);
 };
 
 struct VoucherLineAdded {
@@ -77,7 +77,7 @@ struct VoucherLineAdded {
     std::optional<std::vector<std::int64_t>> stagedOnTickets;   // their order numbers, when sent
     std::optional<std::int64_t> orderNumber;
 
-    static VoucherLineAdded fromJson(const Json& o);
+    static VoucherLineAdded fromJson(models::JsonView o);
 };
 
 struct RefundLeg {
@@ -94,7 +94,7 @@ struct CertificateRefundPreview {
     std::optional<Money> cashAmount;
     std::optional<bool> terminalReversible;
 
-    static CertificateRefundPreview fromJson(const Json& o);
+    static CertificateRefundPreview fromJson(models::JsonView o);
 };
 
 // The filters of the sold certificate list.

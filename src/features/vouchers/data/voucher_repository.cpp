@@ -22,13 +22,13 @@ std::string voucherPath(std::int64_t voucherId, const char* tail) {
     return "/api/vouchers/" + std::to_string(voucherId) + tail;
 }
 
-Json replyObject(const network::ApiReply& reply, const char* what) {
+models::JsonDocument replyObject(const network::ApiReply& reply, const char* what) {
     if (reply.body.empty())
         throw models::JsonDecodeError(what, "empty reply");
-    Json body = Json::parse(reply.body, nullptr, false);
-    if (body.is_discarded())
+    auto body = models::JsonDocument::tryParse(reply.body);
+    if (!body)
         throw models::JsonDecodeError(what, "reply is not JSON");
-    return body;
+    return std::move(*body);
 }
 
 void refundLimits(network::ApiRequest& request) {
@@ -70,13 +70,13 @@ QCoro::Task<std::vector<VoucherDto>> VoucherRepository::list(VoucherFilters filt
 
 QCoro::Task<VoucherDetailDto> VoucherRepository::detail(std::int64_t id) {
     const network::ApiReply reply = co_await client()->get(voucherPath(id, ""));
-    co_return VoucherDetailDto::fromJson(replyObject(reply, "voucher"));
+    co_return VoucherDetailDto::fromJson(replyObject(reply, "voucher").root());
 }
 
 QCoro::Task<VoucherDto> VoucherRepository::byCode(QString code) {
     const std::string path = "/api/vouchers/by-code/" + QUrl::toPercentEncoding(code).toStdString();
     const network::ApiReply reply = co_await client()->get(path);
-    co_return VoucherDto::fromJson(replyObject(reply, "voucher"));
+    co_return VoucherDto::fromJson(replyObject(reply, "voucher").root());
 }
 
 QCoro::Task<VoucherLineAdded> VoucherRepository::addVoucherLine(VoucherLineRequest line) {
@@ -90,7 +90,7 @@ QCoro::Task<VoucherLineAdded> VoucherRepository::addVoucherLine(VoucherLineReque
     }
     request.actionScopeToken = line.scopeToken;
     const network::ApiReply reply = co_await client()->send(std::move(request));
-    VoucherLineAdded added = VoucherLineAdded::fromJson(replyObject(reply, "voucher line"));
+    VoucherLineAdded added = VoucherLineAdded::fromJson(replyObject(reply, "voucher line").root());
     if (registry_)
         registry_->add(line.ticketId);
     co_return added;
@@ -126,7 +126,7 @@ QCoro::Task<CertificateRefundPreview> VoucherRepository::refundPreview(std::int6
     request.setFlag("skipElevationToken");
     refundLimits(request);
     const network::ApiReply reply = co_await client()->send(std::move(request));
-    co_return CertificateRefundPreview::fromJson(replyObject(reply, "refund preview"));
+    co_return CertificateRefundPreview::fromJson(replyObject(reply, "refund preview").root());
 }
 
 QCoro::Task<std::optional<Money>> VoucherRepository::refund(std::int64_t voucherId,
@@ -140,10 +140,10 @@ QCoro::Task<std::optional<Money>> VoucherRepository::refund(std::int64_t voucher
     request.setFlag("noEmergencyBuffer");
     refundLimits(request);
     const network::ApiReply reply = co_await client()->send(std::move(request));
-    const Json answer = Json::parse(reply.body, nullptr, false);
-    if (answer.is_object())
-        if (const auto it = answer.find("refunded"); it != answer.end() && it->is_number())
-            co_return Money::fromDollars(it->get<double>());
+    const auto answer = models::JsonDocument::tryParse(reply.body);
+    if (answer && answer->root().isObject())
+        if (const auto it = answer->root().find("refunded"); it && it->isNumber())
+            co_return Money::fromDollars(it->asDouble());
     co_return std::nullopt;
 }
 

@@ -34,6 +34,7 @@
 #include "core/utils/money_format.h"
 
 #include "demo_fixture.h"
+#include "json_view_of.h"
 
 #include <nlohmann/json.hpp>
 
@@ -573,7 +574,7 @@ TEST_F(DemoInvariants, EveryTicketReadsThroughTheTicketAggregate) {
     for (const auto& t : db().tickets().selectAll("ORDER BY id")) {
         SCOPED_TRACE("ticket " + std::to_string(t.id));
         glimmerpad::models::TicketWithDetails read;
-        ASSERT_NO_THROW(read = glimmerpad::models::TicketWithDetails::fromJson(ticketJson(db(), t)));
+        ASSERT_NO_THROW(read = glimmerpad::models::TicketWithDetails::fromJson(glimmerpad::test::jsonView(ticketJson(db(), t))));
         EXPECT_EQ(read.isPaid(), t.status == "completed");
         EXPECT_EQ(read.isVoided(), t.status == "voided");
         EXPECT_EQ(read.ticket.total.cents(), cents(t.total));

@@ -4,6 +4,7 @@
 #include "features/appointment/data/appointment_client_rig.h"
 #include "features/appointment/data/customer_risk_reading.h"
 #include "features/appointment/data/recurring_appointment_repository.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -240,21 +241,21 @@ TEST(RecurringAppointmentRepository, BooksASeriesAndCancelsItFromOneOn) {
               R"({"scope":"all","updates":{"status":"cancelled","cancelReason":"moved away"}})");
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM appointments WHERE status = 'cancelled'"), 4);
 
-    EXPECT_THROW(appointment::RecurrenceResult::fromJson(Json::parse(
-                     R"({"seriesId":1,"occurrences":[{"occurrenceIndex":0,"scheduledAt":"2025-03-12T10:00:00","hasConflict":false}]})")),
+    EXPECT_THROW(appointment::RecurrenceResult::fromJson(glimmerpad::test::jsonView(Json::parse(
+                     R"({"seriesId":1,"occurrences":[{"occurrenceIndex":0,"scheduledAt":"2025-03-12T10:00:00","hasConflict":false}]})"))),
                  models::JsonDecodeError)
         << "an occurrence without its appointment id";
 }
 
 TEST(CustomerRiskReading, ReadsTheOneRiskValue) {
-    const auto shouted = appointment::customerRiskFromJson(Json::parse(R"({"riskLevel":"HIGH"})"));
+    const auto shouted = appointment::customerRiskFromJson(glimmerpad::test::jsonView(R"({"riskLevel":"HIGH"})"));
     EXPECT_EQ(shouted.level, network::RiskLevel::low);
     EXPECT_EQ(shouted.noShowCount, 0);
-    const auto high = appointment::customerRiskFromJson(Json::parse(R"({"noShowCount":2,"lateCancelCount":1,"riskLevel":"high"})"));
+    const auto high = appointment::customerRiskFromJson(glimmerpad::test::jsonView(R"({"noShowCount":2,"lateCancelCount":1,"riskLevel":"high"})"));
     EXPECT_EQ(high.level, network::RiskLevel::high);
     EXPECT_EQ(high.noShowCount, 2);
-    EXPECT_THROW(appointment::customerRiskFromJson(Json::parse(R"({"noShowCount":"2"})")), models::JsonDecodeError);
-    EXPECT_THROW(appointment::customerRiskFromJson(Json::parse(R"({"riskLevel":3})")), models::JsonDecodeError);
+    EXPECT_THROW(appointment::customerRiskFromJson(glimmerpad::test::jsonView(R"({"noShowCount":"2"})")), models::JsonDecodeError);
+    EXPECT_THROW(appointment::customerRiskFromJson(glimmerpad::test::jsonView(R"({"riskLevel":3})")), models::JsonDecodeError);
 }
 
 } // namespace

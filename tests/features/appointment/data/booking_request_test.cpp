@@ -7,6 +7,7 @@
 #include "features/appointment/data/appointment_client_rig.h"
 #include "features/appointment/data/booking_request_queries.h"
 #include "features/appointment/data/booking_request_repository.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -88,27 +89,27 @@ TEST(BookingRequestDto, ReadsPartiesAndLenientFlags) {
              {"a sent size", R"(,"partySize":4.9)", 4},
          }) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(BookingRequestDto::fromJson(requestJson(1, c.extra)).partySize(), c.partySize);
+        EXPECT_EQ(BookingRequestDto::fromJson(glimmerpad::test::jsonView(requestJson(1, c.extra))).partySize(), c.partySize);
     }
-    const auto lenient = BookingRequestDto::fromJson(requestJson(
-        1, R"(,"isReschedule":"true","hasConflict":null,"guests":[{"guestIndex":1,"name":"Bo"},3],"originalStart":"later")"));
+    const auto lenient = BookingRequestDto::fromJson(glimmerpad::test::jsonView(requestJson(
+        1, R"(,"isReschedule":"true","hasConflict":null,"guests":[{"guestIndex":1,"name":"Bo"},3],"originalStart":"later")")));
     EXPECT_FALSE(lenient.isReschedule);
     EXPECT_FALSE(lenient.hasConflict);
     ASSERT_EQ(lenient.guests.size(), 1u);
     EXPECT_EQ(lenient.guests[0].name, "Bo");
     EXPECT_FALSE(lenient.originalStart);
     EXPECT_EQ(lenient.requestedStart, QDateTime(QDate(2025, 3, 14), QTime(2, 0), Qt::UTC));
-    EXPECT_TRUE(BookingRequestDto::fromJson(requestJson(1)).guests.empty());
+    EXPECT_TRUE(BookingRequestDto::fromJson(glimmerpad::test::jsonView(requestJson(1))).guests.empty());
     for (const char* bad : {R"({"id":1})", R"({"id":"1","cloudBookingId":"x"})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(BookingRequestDto::fromJson(Json::parse(bad)), models::JsonDecodeError);
+        EXPECT_THROW(BookingRequestDto::fromJson(glimmerpad::test::jsonView(Json::parse(bad))), models::JsonDecodeError);
     }
     auto noStart = requestJson(1);
     noStart["requestedStart"] = "soon";
-    EXPECT_THROW(BookingRequestDto::fromJson(noStart), models::JsonDecodeError);
+    EXPECT_THROW(BookingRequestDto::fromJson(glimmerpad::test::jsonView(noStart)), models::JsonDecodeError);
     auto staffless = rescheduleJson("r1");
     staffless["services"][0].erase("staffName");
-    EXPECT_THROW(appointment::CustomerRescheduleDto::fromJson(staffless), models::JsonDecodeError);
+    EXPECT_THROW(appointment::CustomerRescheduleDto::fromJson(glimmerpad::test::jsonView(staffless)), models::JsonDecodeError);
 }
 
 TEST(BookingRequestRepository, AnIdFromTheCloudReachesTheRouteAsOneSegment) {
@@ -145,7 +146,7 @@ TEST(BookingRequestRepository, SendsWhatTheCallerSawAndKnowsAnUnknownRequest) {
 
     test::waitFor(rig.requests->accept(7, false, seven->requestedStart));
     EXPECT_EQ(rig.fake->bookingDecisions.at(0).body, R"({"force":false,"expectedStart":"2025-03-14T02:00:00.000Z"})");
-    const auto eight = BookingRequestDto::fromJson(reschedule);
+    const auto eight = BookingRequestDto::fromJson(glimmerpad::test::jsonView(reschedule));
     test::waitFor(rig.requests->acceptReschedule(eight, true, 12, true));
     EXPECT_EQ(rig.fake->bookingDecisions.at(1).body,
               R"({"force":true,"customerId":12,"createNewCustomer":true,"expectedStart":"2025-03-14T02:00:00.000Z"})")

@@ -21,6 +21,7 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <QQuickItem>
 #include <gtest/gtest.h>
@@ -441,8 +442,8 @@ TEST(BookingRequestDetailTexts, StatusesConflictsAndReschedules) {
     ASSERT_TRUE(test::waitUntil([&] { return !gone.loading(); }));
     EXPECT_EQ(gone.message(), "This request no longer exists");
 
-    BookingRequestDto reschedule = BookingRequestDto::fromJson(
-        models::Json::parse(inboxRequestJson(6, "Mia", R"(,"isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")").dump()));
+    BookingRequestDto reschedule = BookingRequestDto::fromJson(glimmerpad::test::jsonView(
+        models::Json::parse(inboxRequestJson(6, "Mia", R"(,"isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")").dump())));
     const QDateTime original = QDateTime::fromString("2025-03-13T18:00:00.000Z", Qt::ISODateWithMs).toLocalTime();
     EXPECT_TRUE(rescheduleDiffText(reschedule, AppLanguage::English)
                     .startsWith("Original: " + utils::formatEnglishDateTime(original) + " → New: "))

@@ -4,6 +4,7 @@
 #include "features/cart/data/cart_customer_change.h"
 #include "features/cart/data/cart_fixture.h"
 #include "ready_task.h"
+#include "json_view_of.h"
 
 using namespace glimmerpad;
 using namespace glimmerpad::checkin;
@@ -125,12 +126,12 @@ TEST(CartCheckout, ZeroDueIsUnderHalfACent) {
     } cases[] = {{"0.003", true}, {"0.005", false}, {"0", true}, {"1.2", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amountDue);
-        const auto quote = CartQuote::fromJson(nlohmann::ordered_json::parse(std::string(R"({"amountDue":)") +
-                                                                              c.amountDue + "}"));
+        const auto quote = CartQuote::fromJson(glimmerpad::test::jsonView(nlohmann::ordered_json::parse(std::string(R"({"amountDue":)") +
+                                                                              c.amountDue + "}")));
         EXPECT_EQ(isZeroDuePackageComplete(true, quote), c.complete);
         EXPECT_FALSE(isZeroDuePackageComplete(false, quote));
     }
-    auto withIssue = CartQuote::fromJson(nlohmann::ordered_json::parse(R"({"amountDue":0,"voucherIssues":[{"error":"x"}]})"));
+    auto withIssue = CartQuote::fromJson(glimmerpad::test::jsonView(nlohmann::ordered_json::parse(R"({"amountDue":0,"voucherIssues":[{"error":"x"}]})")));
     EXPECT_FALSE(isZeroDuePackageComplete(true, withIssue));
 }
 

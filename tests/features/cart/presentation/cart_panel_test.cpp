@@ -10,6 +10,7 @@
 #include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
+#include "json_view_of.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -304,7 +305,7 @@ namespace {
 struct DueQuotes : CartQuoteSource {
     std::string amountDue = "0";
     QCoro::Task<CartQuote> quote(nlohmann::ordered_json) override {
-        co_return CartQuote::fromJson(nlohmann::ordered_json::parse("{\"amountDue\":" + amountDue + "}"));
+        co_return CartQuote::fromJson(glimmerpad::test::jsonView(nlohmann::ordered_json::parse("{\"amountDue\":" + amountDue + "}")));
     }
     QCoro::Task<std::optional<models::MembershipTierDto>> tier(std::int64_t) override { co_return std::nullopt; }
 };
@@ -732,8 +733,8 @@ namespace {
 // The primary confirms the certificate on the first service line.
 struct ConfirmingQuotes : CartQuoteSource {
     QCoro::Task<CartQuote> quote(nlohmann::ordered_json) override {
-        co_return CartQuote::fromJson(nlohmann::ordered_json::parse(
-            R"({"amountDue":40,"redemptions":[{"serviceIndex":0,"code":"GC-7","voucherId":40}]})"));
+        co_return CartQuote::fromJson(glimmerpad::test::jsonView(nlohmann::ordered_json::parse(
+            R"({"amountDue":40,"redemptions":[{"serviceIndex":0,"code":"GC-7","voucherId":40}]})")));
     }
     QCoro::Task<std::optional<models::MembershipTierDto>> tier(std::int64_t) override { co_return std::nullopt; }
 };

@@ -1,4 +1,5 @@
 #include "features/check_in/data/checkin_history.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ QString paidBy(const std::optional<QString>& payer) {
 }
 
 models::CustomerSpendSummaryDto summaryOf(const char* json) {
-    return models::CustomerSpendSummaryDto::fromJson(models::Json::parse(json));
+    return models::CustomerSpendSummaryDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(json)));
 }
 
 TEST(CheckinHistory, ShowsThreeVisitsWithTheirAmountsAndPlaceholders) {

@@ -6,6 +6,7 @@
 #include "core/network/client/api_client.h"
 #include "features/checkout/data/checkout_quote.h"
 #include "features/checkout/data/pending_answer.h"
+#include "json_view_of.h"
 
 #include <functional>
 #include <vector>
@@ -37,7 +38,7 @@ inline nlohmann::ordered_json quoteReply(double total, double due = -1) {
 }
 
 inline checkout::CheckoutQuoteResult quoteOf(std::int64_t totalCents) {
-    return checkout::CheckoutQuoteResult::fromJson(quoteReply(static_cast<double>(totalCents) / 100.0));
+    return checkout::CheckoutQuoteResult::fromJson(glimmerpad::test::jsonView(quoteReply(static_cast<double>(totalCents) / 100.0)));
 }
 
 // A quote fetch whose answers the test lets through one by one, in any order.

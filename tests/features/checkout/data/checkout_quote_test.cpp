@@ -1,6 +1,7 @@
 #include "features/checkout/data/checkout_data_fixture.h"
 #include "features/checkout/data/tender_preview.h"
 #include "support/wait.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(CheckoutQuoteResult, ReadsOptionalMembersByTheirDefaults) {
     reply["valueCards"] = nullptr;
     reply["linePrices"] = {{"services", {40.0, nullptr}}, {"products", nlohmann::json::array()},
                            {"packages", nlohmann::json::array()}};
-    const auto q = CheckoutQuoteResult::fromJson(reply);
+    const auto q = CheckoutQuoteResult::fromJson(glimmerpad::test::jsonView(reply));
     EXPECT_EQ(q.depositKind, CheckoutDepositKind::none);
     EXPECT_EQ(q.amountDueAfterDeposit, Money::fromCents(4999)) << "absent: the amount due";
     EXPECT_TRUE(q.valueCards.empty());
@@ -150,7 +151,7 @@ TEST(CheckoutQuoteResult, ReadsOptionalMembersByTheirDefaults) {
 
     auto broken = quoteReply(50.0);
     broken["total"] = "50";
-    EXPECT_THROW(CheckoutQuoteResult::fromJson(broken), models::JsonDecodeError);
+    EXPECT_THROW(CheckoutQuoteResult::fromJson(glimmerpad::test::jsonView(broken)), models::JsonDecodeError);
 }
 
 TEST(TenderPreview, RequestAndReplyFollowTheWireForm) {
@@ -166,7 +167,7 @@ TEST(TenderPreview, RequestAndReplyFollowTheWireForm) {
     const auto reply = nlohmann::ordered_json::parse(
         R"({"mode":"none","rate":0,"legs":[{"method":"cash","applied":10,"adjustment":0,"charge":10}],)"
         R"("surcharge":0,"cashDiscount":0,"totalCharge":10,"amountDue":10,"remaining":0,"status":"paid"})");
-    const auto result = TenderPreviewResult::fromJson(reply);
+    const auto result = TenderPreviewResult::fromJson(glimmerpad::test::jsonView(reply));
     EXPECT_FALSE(result.status) << "an unknown status name reads as none";
     EXPECT_FALSE(result.quickAmounts);
     EXPECT_EQ(result.legs.at(0).charge, Money::fromCents(1000));

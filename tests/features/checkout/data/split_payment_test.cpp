@@ -1,4 +1,5 @@
 #include "features/checkout/data/split_payment.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,9 @@ TenderPreviewResult answer(std::vector<std::pair<const char*, std::int64_t>> rec
             leg["tendered"] = (cents + changeCents) / 100.0;
         legs.push_back(leg);
     }
-    return TenderPreviewResult::fromJson(Json{{"mode", "surcharge"}, {"rate", 0}, {"legs", legs}, {"surcharge", cardSurcharge / 100.0},
+    return TenderPreviewResult::fromJson(glimmerpad::test::jsonView(Json{{"mode", "surcharge"}, {"rate", 0}, {"legs", legs}, {"surcharge", cardSurcharge / 100.0},
                                               {"cashDiscount", 0}, {"totalCharge", 0}, {"amountDue", 49.99},
-                                              {"remaining", 0}, {"status", status}, {"changeDue", changeCents / 100.0}});
+                                              {"remaining", 0}, {"status", status}, {"changeDue", changeCents / 100.0}}));
 }
 
 TEST(SplitPaymentRules, LegsAreTheLockedOnesThenRowsHoldingMoney) {

@@ -11,6 +11,7 @@
 #include "ready_task.h"
 #include "shared/l10n/app_localizations.h"
 #include "support/wait.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ struct FakeQuotes : checkout::CheckoutQuoteRepository {
             held.push_back(gate);
             co_await gate;
         }
-        co_return checkout::CheckoutQuoteResult::fromJson(reply(r));
+        co_return checkout::CheckoutQuoteResult::fromJson(glimmerpad::test::jsonView(reply(r)));
     }
     void release() {
         auto waiting = std::move(held);
@@ -108,7 +109,7 @@ struct FakePreviews : checkout::TenderPreviewRepository {
         o["status"] = status;
         o["changeDue"] = change / 100.0;
         o["quickAmounts"] = nlohmann::ordered_json::parse("[20, 50, 100]");
-        co_return checkout::TenderPreviewResult::fromJson(o);
+        co_return checkout::TenderPreviewResult::fromJson(glimmerpad::test::jsonView(o));
     }
 };
 

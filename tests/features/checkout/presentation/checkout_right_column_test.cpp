@@ -4,6 +4,7 @@
 
 #include "features/checkout/presentation/checkout_dialog_fixture.h"
 #include "features/checkout/presentation/checkout_sheets_view_model.h"
+#include "json_view_of.h"
 
 namespace glimmerpad::test {
 namespace {
@@ -126,7 +127,7 @@ struct FixedPreviews : TenderPreviewRepository {
     FixedPreviews() : TenderPreviewRepository(nullptr) {}
     nlohmann::ordered_json reply;
     QCoro::Task<TenderPreviewResult> previewRequest(TenderPreviewRequest, std::chrono::milliseconds) override {
-        co_return TenderPreviewResult::fromJson(reply);
+        co_return TenderPreviewResult::fromJson(glimmerpad::test::jsonView(reply));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "features/customers/data/customer_dialog_source.h"
 #include "features/customers/data/customer_notes_repository.h"
 #include "features/customers/data/customer_repository.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -162,10 +163,10 @@ TEST(CustomerAlertsOfNotes, TheSameFiguresAsThePrimary) {
     EXPECT_EQ(none.count, 0);
     EXPECT_FALSE(none.isBlacklisted);
 
-    EXPECT_THROW(customers::CustomerNoteDto::fromJson(models::Json::parse(
-                     R"({"id":1,"customerId":2,"content":"x","type":"general","createdAt":"soon","updatedAt":"soon"})")),
+    EXPECT_THROW(customers::CustomerNoteDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(
+                     R"({"id":1,"customerId":2,"content":"x","type":"general","createdAt":"soon","updatedAt":"soon"})"))),
                  models::JsonDecodeError);
-    const auto read = customers::CustomerNoteDto::fromJson(models::Json::parse(
-        R"({"id":1,"customerId":2,"content":"x","type":"general","staffName":null,"createdAt":"2025-03-04T15:20:00.000","updatedAt":"2025-03-04T15:20:00.000"})"));
+    const auto read = customers::CustomerNoteDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(
+        R"({"id":1,"customerId":2,"content":"x","type":"general","staffName":null,"createdAt":"2025-03-04T15:20:00.000","updatedAt":"2025-03-04T15:20:00.000"})")));
     EXPECT_FALSE(read.isPinned) << "a missing pin is no pin";
 }

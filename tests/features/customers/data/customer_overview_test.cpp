@@ -3,6 +3,7 @@
 
 #include "features/customers/data/customer_overview.h"
 #include "features/customers/data/customer_package_repository.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,12 @@ TEST(CustomerOverviewData, ActivePackagesAtTheInstant) {
 }
 
 TEST(CustomerOverviewData, ReadsTheSpendSummaryAndAppointments) {
-    const auto summary = CustomerOverviewSummary::fromJson(models::Json::parse(R"({
+    const auto summary = CustomerOverviewSummary::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({
         "recentVisits": [{"ticketId": 4, "visitDate": "2025-03-01T10:00:00", "serviceNames": ["Cut"],
                           "staffNames": ["Amy"], "totalAmount": 45.5, "isGuestVisit": false, "paidBy": null}],
         "favoriteServiceDetails": [{"name": "Cut", "count": 3, "lastAt": "2025-03-01T10:00:00", "lastPrice": 40}],
         "spendBreakdown": {"services": 120.1, "products": 0, "packages": 0.3},
-        "noShowCount12m": 2})"));
+        "noShowCount12m": 2})")));
     ASSERT_EQ(summary.recentVisits.size(), 1u);
     EXPECT_EQ(summary.recentVisits[0].totalAmount, Money::fromCents(4550));
     ASSERT_EQ(summary.favoriteServiceDetails.size(), 1u);
@@ -67,12 +68,12 @@ TEST(CustomerOverviewData, ReadsTheSpendSummaryAndAppointments) {
     EXPECT_EQ(summary.spendBreakdown->services, Money::fromCents(12010));
     EXPECT_EQ(summary.spendBreakdown->packages, Money::fromCents(30));
     EXPECT_EQ(summary.noShowCount12m, 2);
-    EXPECT_FALSE(CustomerOverviewSummary::fromJson(models::Json::parse("{}")).spendBreakdown);
-    EXPECT_THROW(CustomerOverviewSummary::fromJson(models::Json::parse(R"({"noShowCount12m": 2.5})")), models::JsonDecodeError);
+    EXPECT_FALSE(CustomerOverviewSummary::fromJson(glimmerpad::test::jsonView(models::Json::parse("{}"))).spendBreakdown);
+    EXPECT_THROW(CustomerOverviewSummary::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({"noShowCount12m": 2.5})"))), models::JsonDecodeError);
 
-    const auto a = CustomerAppointment::fromJson(models::Json::parse(R"({
+    const auto a = CustomerAppointment::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({
         "id": 9, "customerId": 3, "scheduledAt": "2025-03-20T09:30:00", "status": "no_show",
-        "services": [{"serviceName": "Cut"}, {"staffName": "Bo", "guestIndex": 1}], "guests": [{"guestIndex": 1}]})"));
+        "services": [{"serviceName": "Cut"}, {"staffName": "Bo", "guestIndex": 1}], "guests": [{"guestIndex": 1}]})")));
     EXPECT_EQ(a.status, QStringLiteral("no_show"));
     ASSERT_EQ(a.services.size(), 2u);
     EXPECT_EQ(a.services[0].staffName, QString());

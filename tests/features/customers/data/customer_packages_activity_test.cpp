@@ -13,6 +13,7 @@
 #include "features/customers/data/customer_store_settings.h"
 #include "support/temp_dir.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <QFile>
 
@@ -26,8 +27,8 @@ using namespace glimmerpad::customers;
 namespace {
 
 CustomerPackageDto package(const std::string& extra) {
-    return CustomerPackageDto::fromJson(models::Json::parse(
-        R"({"id": 7, "packageId": 2, "name": "Ten facials", "paidAmount": 300, "status": "active")" + extra + "}"));
+    return CustomerPackageDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(
+        R"({"id": 7, "packageId": 2, "name": "Ten facials", "paidAmount": 300, "status": "active")" + extra + "}")));
 }
 
 // A secondary's client to a primary holding the demonstration store.
@@ -63,7 +64,7 @@ TEST(CustomerPackages, ReadsKindsDefaultsAndRefusesMistypedMembers) {
     EXPECT_TRUE(package(R"(, "type": "value", "faceValue": 100, "remainingValue": 42.5)").isValueCard());
     EXPECT_THROW(package(R"(, "remainingSessions": 2.5)"), models::JsonDecodeError);
     EXPECT_THROW(package(R"(, "categoryIds": [1, "2"])"), models::JsonDecodeError);
-    EXPECT_THROW(CustomerPackageDto::fromJson(models::Json::parse(R"({"id": 1, "name": "x", "paidAmount": 1, "status": "active"})")),
+    EXPECT_THROW(CustomerPackageDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({"id": 1, "name": "x", "paidAmount": 1, "status": "active"})"))),
                  models::JsonDecodeError)
         << "packageId is required even though it is not kept";
 }
@@ -146,14 +147,14 @@ TEST(CustomerPackages, RequestsAndBodiesAsSent) {
     EXPECT_EQ(CustomerPackageRepository::voidBody(std::nullopt, 4, std::nullopt, true, std::nullopt).dump(),
               R"({"staffId":4,"bookOnly":true})");
 
-    const PackageReversalPreview empty = PackageReversalPreview::fromJson(models::Json::object());
+    const PackageReversalPreview empty = PackageReversalPreview::fromJson(glimmerpad::test::jsonView(models::Json::object()));
     EXPECT_EQ(empty.realAmount.cents(), 0);
     EXPECT_EQ(empty.creditCardAmount.cents(), 0);
     EXPECT_FALSE(empty.payout.has_value());
     EXPECT_TRUE(empty.customTotals.empty());
     EXPECT_FALSE(empty.terminalReversible.has_value());
-    const PackageRefundPreviewDto preview = PackageRefundPreviewDto::fromJson(
-        models::Json::parse(R"({"suggestedRefund": 80, "suggestedClawback": 4, "saleCommission": 6})"));
+    const PackageRefundPreviewDto preview = PackageRefundPreviewDto::fromJson(glimmerpad::test::jsonView(
+        models::Json::parse(R"({"suggestedRefund": 80, "suggestedClawback": 4, "saleCommission": 6})")));
     EXPECT_EQ(preview.refundBasis, QStringLiteral("none"));
     EXPECT_EQ(preview.suggestedRefundReal, preview.suggestedRefund);
 }
@@ -250,16 +251,16 @@ TEST(CustomerPackages, RefundsAPackageSoldOnAPaidTicketOverItsCardAndCash) {
 }
 
 TEST(CustomerActivity, PagesReadWholeOrFail) {
-    const auto page = CustomerActivityPageDto::fromJson(models::Json::parse(
+    const auto page = CustomerActivityPageDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(
         R"({"items": [{"at": "2025-03-04T15:20:00.000", "kind": "payment", "refId": 3, "status": null, "amount": 12,
-                       "detail": "Gel", "staffName": "Mia", "noteId": null}], "hasMore": true})"));
+                       "detail": "Gel", "staffName": "Mia", "noteId": null}], "hasMore": true})")));
     ASSERT_EQ(page.items.size(), 1u);
     EXPECT_EQ(page.items[0].amount->cents(), 1200) << "a JSON integer amount reads as dollars";
     EXPECT_TRUE(page.hasMore);
-    EXPECT_FALSE(CustomerActivityPageDto::fromJson(models::Json::parse(R"({"items": []})")).hasMore);
-    EXPECT_THROW(CustomerActivityPageDto::fromJson(models::Json::parse(R"({"hasMore": false})")), models::JsonDecodeError);
-    EXPECT_THROW(CustomerActivityPageDto::fromJson(models::Json::parse(
-                     R"({"items": [{"at": "2025-03-04T15:20:00.000", "kind": "note_added", "refId": 2.5}]})")),
+    EXPECT_FALSE(CustomerActivityPageDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({"items": []})"))).hasMore);
+    EXPECT_THROW(CustomerActivityPageDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({"hasMore": false})"))), models::JsonDecodeError);
+    EXPECT_THROW(CustomerActivityPageDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(
+                     R"({"items": [{"at": "2025-03-04T15:20:00.000", "kind": "note_added", "refId": 2.5}]})"))),
                  models::JsonDecodeError);
 }
 
@@ -283,16 +284,16 @@ TEST(CustomerActivity, ReadsTheDemonstrationPrimaryPageByPage) {
 }
 
 TEST(CustomerStoreSettings, DefaultsWhenAbsentAndRefusesOtherKinds) {
-    const CustomerStoreSettings none = CustomerStoreSettings::fromJson(models::Json::object());
+    const CustomerStoreSettings none = CustomerStoreSettings::fromJson(glimmerpad::test::jsonView(models::Json::object()));
     EXPECT_FALSE(none.loyaltyEnabled);
     EXPECT_DOUBLE_EQ(none.loyaltyEarnPointsPerDollar, 1);
     EXPECT_TRUE(none.appointmentsEnabled);
-    const CustomerStoreSettings set = CustomerStoreSettings::fromJson(models::Json::parse(
-        R"({"loyaltyEnabled": true, "loyaltyEarnPointsPerDollar": 2, "appointmentModuleEnabled": false})"));
+    const CustomerStoreSettings set = CustomerStoreSettings::fromJson(glimmerpad::test::jsonView(models::Json::parse(
+        R"({"loyaltyEnabled": true, "loyaltyEarnPointsPerDollar": 2, "appointmentModuleEnabled": false})")));
     EXPECT_TRUE(set.loyaltyEnabled);
     EXPECT_DOUBLE_EQ(set.loyaltyEarnPointsPerDollar, 2);
     EXPECT_FALSE(set.appointmentsEnabled);
-    EXPECT_THROW(CustomerStoreSettings::fromJson(models::Json::parse(R"({"loyaltyEnabled": "yes"})")), models::JsonDecodeError);
+    EXPECT_THROW(CustomerStoreSettings::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({"loyaltyEnabled": "yes"})"))), models::JsonDecodeError);
     PrimaryClient p;
     EXPECT_NO_THROW(test::waitFor(fetchCustomerStoreSettings(p.client))) << "the primary's own reply reads";
 }

@@ -17,6 +17,7 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <QCoro/QCoroTimer>
 #include <QPointer>
@@ -153,7 +154,7 @@ public:
 };
 
 CustomerPackageDto fakePackage(const std::string& json) {
-    return CustomerPackageDto::fromJson(models::Json::parse(json));
+    return CustomerPackageDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(json)));
 }
 
 

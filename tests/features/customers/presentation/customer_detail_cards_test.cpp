@@ -13,6 +13,7 @@
 #include "features/customers/presentation/membership_card.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <QSignalSpy>
 #include <QVariantList>
@@ -50,7 +51,7 @@ QStringList stepsField(const QVariantMap& view, const char* field) {
     return out;
 }
 
-models::TicketWithDetails visitTicket(const models::Json& json) { return models::TicketWithDetails::fromJson(json); }
+models::TicketWithDetails visitTicket(const models::Json& json) { return models::TicketWithDetails::fromJson(glimmerpad::test::jsonView(json)); }
 
 QStringList visitTexts(const QVariantList& rows, const char* a, const char* b) {
     QStringList out;
@@ -343,10 +344,10 @@ CustomerPackageDto tabPackage(const char* json) {
         j["name"] = "Package";
     if (!j.contains("paidAmount"))
         j["paidAmount"] = 0;
-    return CustomerPackageDto::fromJson(j);
+    return CustomerPackageDto::fromJson(glimmerpad::test::jsonView(j));
 }
 
-CustomerPackageTxnDto tabTxn(const char* json) { return CustomerPackageTxnDto::fromJson(models::Json::parse(json)); }
+CustomerPackageTxnDto tabTxn(const char* json) { return CustomerPackageTxnDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(json))); }
 
 } // namespace
 
@@ -532,14 +533,14 @@ TEST(PackageActionBar, RefusalsReadInTheStaffsWords) {
 
 TEST(PackageUsageDialog, WritesEachUseInEnglishWithDashesForTheUnknown) {
     setActiveLanguage(AppLanguage::SimplifiedChinese);
-    const CustomerPackageUsageDto full = CustomerPackageUsageDto::fromJson(models::Json::parse(
-        R"({"id": 4, "redeemedAt": "2025-03-05T15:07:00", "packageName": "Ten cuts", "serviceName": "Haircut", "orderNumber": 12, "staffName": "Mia"})"));
+    const CustomerPackageUsageDto full = CustomerPackageUsageDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(
+        R"({"id": 4, "redeemedAt": "2025-03-05T15:07:00", "packageName": "Ten cuts", "serviceName": "Haircut", "orderNumber": 12, "staffName": "Mia"})")));
     const QVariantMap row = packageUsageRowView(full);
     EXPECT_EQ(row.value("when").toString(), QStringLiteral("Mar 5, 2025  3:07 PM")) << "English in every language";
     EXPECT_EQ(row.value("service").toString(), QStringLiteral("Haircut"));
     EXPECT_EQ(row.value("order").toString(), QStringLiteral("#12"));
-    const QVariantMap bare = packageUsageRowView(CustomerPackageUsageDto::fromJson(
-        models::Json::parse(R"({"id": 5, "redeemedAt": "2025-03-05T15:07:00", "packageName": "Ten cuts"})")));
+    const QVariantMap bare = packageUsageRowView(CustomerPackageUsageDto::fromJson(glimmerpad::test::jsonView(
+        models::Json::parse(R"({"id": 5, "redeemedAt": "2025-03-05T15:07:00", "packageName": "Ten cuts"})"))));
     EXPECT_EQ(bare.value("service").toString(), QString());
     EXPECT_EQ(bare.value("package").toString(), QStringLiteral("Ten cuts"));
     EXPECT_EQ(bare.value("order").toString(), QStringLiteral("—"));

@@ -9,6 +9,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ PackageRefundPreviewDto refundPreviewOf(const char* json) {
         j["suggestedClawback"] = 0;
     if (!j.contains("sellerActive"))
         j["sellerActive"] = false;
-    return PackageRefundPreviewDto::fromJson(j);
+    return PackageRefundPreviewDto::fromJson(glimmerpad::test::jsonView(j));
 }
 
 // A dialog over a preview the test answers: each ask is kept, answered when the test says.

@@ -2,6 +2,7 @@
 #include "ready_task.h"
 
 #include "features/cart/data/cart_fixture.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct StartStore : test::CartStore {
     models::TicketWithDetails read(std::int64_t id) {
         const auto r = get("/api/tickets/" + std::to_string(id), managerToken);
         EXPECT_EQ(r.status, 200) << r.raw;
-        return models::TicketWithDetails::fromJson(nlohmann::ordered_json::parse(r.raw));
+        return models::TicketWithDetails::fromJson(glimmerpad::test::jsonView(nlohmann::ordered_json::parse(r.raw)));
     }
     StartServicePorts ports(bool can, bool grant) {
         StartServicePorts p;

@@ -2,6 +2,7 @@
 #include "features/gift_cards/data/gift_card_promo_rule_repository.h"
 #include "scoped_time_zone.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -37,18 +38,18 @@ TEST(GiftCardPromoRule, StatusReadingAndTheFormsBody) {
     for (const Case& c : cases)
         EXPECT_EQ(models::promoStatusOf(c.rule, now), c.status) << c.name;
 
-    const GiftCardPromoRuleDto read = GiftCardPromoRuleDto::fromJson(Json::parse(
+    const GiftCardPromoRuleDto read = GiftCardPromoRuleDto::fromJson(glimmerpad::test::jsonView(Json::parse(
         R"({"id":3,"name":"Spring","threshold":100,"bonus":15.5,"enabled":true,"startsAt":"2026-03-01T08:00:00.000Z",
-            "endsAt":"someday","createdAt":"2026-01-01T00:00:00"})"));
+            "endsAt":"someday","createdAt":"2026-01-01T00:00:00"})")));
     EXPECT_EQ(read.bonus, Money::fromCents(1550));
     ASSERT_TRUE(read.startsAt);
     EXPECT_EQ(read.startsAt->timeSpec(), Qt::LocalTime);
     EXPECT_EQ(read.startsAt->toUTC(), QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC));
     EXPECT_FALSE(read.endsAt) << "an unreadable end is none";
-    EXPECT_THROW(GiftCardPromoRuleDto::fromJson(Json::parse(R"({"id":3,"name":"S","threshold":1,"bonus":1})")),
+    EXPECT_THROW(GiftCardPromoRuleDto::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"id":3,"name":"S","threshold":1,"bonus":1})"))),
                  models::JsonDecodeError)
         << "enabled is required";
-    EXPECT_THROW(GiftCardPromoRuleDto::fromJson(Json::parse(R"({"id":3,"name":"S","threshold":"1","bonus":1,"enabled":true})")),
+    EXPECT_THROW(GiftCardPromoRuleDto::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"id":3,"name":"S","threshold":"1","bonus":1,"enabled":true})"))),
                  models::JsonDecodeError);
 
     test::ScopedTimeZone behind("Etc/GMT+8"); // eight hours behind UTC

@@ -4,6 +4,7 @@
 #include "features/session/data/session_repository.h"
 #include "features/session/session_fixture.h"
 #include "support/wait.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -67,18 +68,30 @@ TEST(SessionRepository, ZReportReadingRules) {
         "paymentMethods": [], "staffEarnings": [], "vouchersSoldCount": 4,
         "cash": {"startingFloat": null, "expectedCash": 100, "countedCash": 99.99, "cashVariance": -0.01},
         "unbookedCardSalesCount": 2, "unbookedCardSalesCents": 4550})");
-    const SessionZReportDto z = SessionZReportDto::fromJson(base);
+    const SessionZReportDto z = SessionZReportDto::fromJson(glimmerpad::test::jsonView(base));
     EXPECT_EQ(z.cashPaidIn.cents(), 0) << "a missing pay-in total reads 0";
     EXPECT_EQ(z.revenue.vouchersSoldCount, 4) << "the top level's voucher figures stand in";
     EXPECT_EQ(z.revenue.netSales.cents(), 1250);
     EXPECT_EQ(z.unbooked.salesCents, 4550);
     EXPECT_EQ(z.unbooked.otherCount, 0);
+    models::Json shadowed = base;
+    shadowed["revenue"]["vouchersSoldCount"] = "four";
+    EXPECT_EQ(SessionZReportDto::fromJson(glimmerpad::test::jsonView(shadowed)).revenue.vouchersSoldCount, 4)
+        << "the revenue object's own figure is not read where the top level gives one";
+    models::Json badTop = base;
+    badTop["vouchersSoldCount"] = "four";
+    try {
+        (void)SessionZReportDto::fromJson(glimmerpad::test::jsonView(badTop));
+        ADD_FAILURE() << "a top-level voucher figure that is no number is refused";
+    } catch (const models::JsonDecodeError& e) {
+        EXPECT_EQ(e.path(), "revenue.vouchersSoldCount");
+    }
     models::Json noExpected = base;
     noExpected["cash"].erase("expectedCash");
-    EXPECT_THROW(SessionZReportDto::fromJson(noExpected), models::JsonDecodeError);
+    EXPECT_THROW(SessionZReportDto::fromJson(glimmerpad::test::jsonView(noExpected)), models::JsonDecodeError);
     models::Json noCash = base;
     noCash.erase("cash");
-    EXPECT_THROW(SessionZReportDto::fromJson(noCash), models::JsonDecodeError);
+    EXPECT_THROW(SessionZReportDto::fromJson(glimmerpad::test::jsonView(noCash)), models::JsonDecodeError);
 }
 
 TEST(CurrentSessionStore, ACheckCostsOneRequestAndTellsNobodyWhileNothingChanged) {

@@ -8,6 +8,7 @@
 #include "features/settings/data/catalogue_queries.h"
 #include "manual_timers.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -36,9 +37,9 @@ TEST(CatalogueReaders, RequiredMembersAndWrongKinds) {
         std::function<void()> read;
         bool reads;
     };
-    auto svc = [](const std::string& members) { return [members] { ServiceDto::fromJson(Json::parse("{" + members + "}")); }; };
-    auto prd = [](const std::string& members) { return [members] { ProductDto::fromJson(Json::parse("{" + members + "}")); }; };
-    auto cat = [](const std::string& members) { return [members] { CategoryDto::fromJson(Json::parse("{" + members + "}")); }; };
+    auto svc = [](const std::string& members) { return [members] { ServiceDto::fromJson(glimmerpad::test::jsonView(Json::parse("{" + members + "}"))); }; };
+    auto prd = [](const std::string& members) { return [members] { ProductDto::fromJson(glimmerpad::test::jsonView(Json::parse("{" + members + "}"))); }; };
+    auto cat = [](const std::string& members) { return [members] { CategoryDto::fromJson(glimmerpad::test::jsonView(Json::parse("{" + members + "}"))); }; };
     const Case cases[] = {
         {"a service without isActive", svc(service), true},
         {"a product without isActive", prd(product), false},
@@ -62,7 +63,7 @@ TEST(CatalogueReaders, RequiredMembersAndWrongKinds) {
             EXPECT_ANY_THROW(c.read());
     }
 
-    const auto s = ServiceDto::fromJson(Json::parse("{" + service + R"(,"bookingDepositValue":12.9})"));
+    const auto s = ServiceDto::fromJson(glimmerpad::test::jsonView(Json::parse("{" + service + R"(,"bookingDepositValue":12.9})")));
     EXPECT_TRUE(s.isActive);
     EXPECT_EQ(s.price, Money::fromCents(2500)) << "an integer price is dollars";
     EXPECT_EQ(s.estimatedMinutes, 45);
@@ -70,8 +71,8 @@ TEST(CatalogueReaders, RequiredMembersAndWrongKinds) {
     EXPECT_EQ(s.commissionType, "percent");
     EXPECT_EQ(s.bookingDepositValue, 12) << "truncated toward zero";
     EXPECT_TRUE(s.extraTimes.empty());
-    EXPECT_FALSE(ServiceDto::fromJson(Json::parse("{" + service + R"(,"bookingDepositValue":null})")).bookingDepositValue);
-    EXPECT_EQ(CategoryDto::fromJson(Json::parse("{" + category + R"(,"isActive":true})")).itemCount, 0);
+    EXPECT_FALSE(ServiceDto::fromJson(glimmerpad::test::jsonView(Json::parse("{" + service + R"(,"bookingDepositValue":null})"))).bookingDepositValue);
+    EXPECT_EQ(CategoryDto::fromJson(glimmerpad::test::jsonView(Json::parse("{" + category + R"(,"isActive":true})"))).itemCount, 0);
     try {
         svc(service + R"(,"extraTimes":[{"kind":"Processing","durationMinutes":5}])")();
     } catch (const models::JsonDecodeError& e) {

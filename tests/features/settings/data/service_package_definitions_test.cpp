@@ -3,6 +3,7 @@
 #include "catalogue_fixture.h"
 #include "features/settings/data/service_package_definitions.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@ using namespace glimmerpad::settings;
 using models::Json;
 
 TEST(ServicePackageDefinitions, ReadsDefaultsAndRefusesWrongTypes) {
-    const auto bare = ServicePackageDto::fromJson(Json::parse(R"({"id": 3, "name": "Facial x5", "price": 50,
-                                                                   "categoryIds": null})"));
+    const auto bare = ServicePackageDto::fromJson(glimmerpad::test::jsonView(Json::parse(R"({"id": 3, "name": "Facial x5", "price": 50,
+                                                                   "categoryIds": null})")));
     EXPECT_EQ(bare.type, "sessions");
     EXPECT_EQ(bare.saleCommissionType, "percent");
     EXPECT_TRUE(bare.isActive);
@@ -26,7 +27,7 @@ TEST(ServicePackageDefinitions, ReadsDefaultsAndRefusesWrongTypes) {
     EXPECT_EQ(written["categoryIds"], Json::array());
     EXPECT_EQ(written["faceValue"], nullptr);
     EXPECT_EQ(written["price"], 50.0);
-    EXPECT_EQ(ServicePackageDto::fromJson(written).toJson(), written) << "what it writes reads back the same";
+    EXPECT_EQ(ServicePackageDto::fromJson(glimmerpad::test::jsonView(written)).toJson(), written) << "what it writes reads back the same";
 
     const char* refused[] = {
         R"({"name": "x", "price": 1})",                          // no id
@@ -38,7 +39,7 @@ TEST(ServicePackageDefinitions, ReadsDefaultsAndRefusesWrongTypes) {
     };
     for (const char* body : refused) {
         SCOPED_TRACE(body);
-        EXPECT_THROW(ServicePackageDto::fromJson(Json::parse(body)), models::JsonDecodeError);
+        EXPECT_THROW(ServicePackageDto::fromJson(glimmerpad::test::jsonView(Json::parse(body))), models::JsonDecodeError);
     }
 }
 

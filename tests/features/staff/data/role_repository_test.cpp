@@ -4,6 +4,7 @@
 #include "core/staff/staff_fixture.h"
 #include "core/data/changed_domains_interceptor.h"
 #include "features/staff/data/role_repository.h"
+#include "json_view_of.h"
 
 using namespace glimmerpad;
 using nlohmann::json;
@@ -11,28 +12,28 @@ using nlohmann::json;
 namespace {
 
 TEST(RoleDto, ReadsKnownPermissionsOnlyAndRefusesMistypedFlags) {
-    const auto role = staff::RoleDto::fromJson(
+    const auto role = staff::RoleDto::fromJson(glimmerpad::test::jsonView(
         models::Json::parse(R"({"id":4,"name":"Colorist","isSystem":false,"isOwner":false,)"
-                            R"("permissions":["voidTicket",3,"voidTicket","futureThing","adjustTip"]})"));
+                            R"("permissions":["voidTicket",3,"voidTicket","futureThing","adjustTip"]})")));
     EXPECT_EQ(role.permissions, (PermissionSet{Permission::voidTicket, Permission::adjustTip}));
-    EXPECT_TRUE(staff::RoleDto::fromJson(models::Json::parse(R"({"id":1,"name":"A","isSystem":true,"isOwner":false})"))
+    EXPECT_TRUE(staff::RoleDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({"id":1,"name":"A","isSystem":true,"isOwner":false})")))
                     .permissions.empty());
     EXPECT_TRUE(
-        staff::RoleDto::fromJson(
-            models::Json::parse(R"({"id":1,"name":"A","isSystem":true,"isOwner":false,"permissions":["Voidticket"]})"))
+        staff::RoleDto::fromJson(glimmerpad::test::jsonView(
+            models::Json::parse(R"({"id":1,"name":"A","isSystem":true,"isOwner":false,"permissions":["Voidticket"]})")))
             .permissions.empty())
         << "wire names match exactly";
     for (const char* bad :
          {R"({"id":1,"name":"A","isOwner":false})", R"({"id":"1","name":"A","isSystem":true,"isOwner":false})",
           R"({"id":1,"name":"A","isSystem":"true","isOwner":false})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(staff::RoleDto::fromJson(models::Json::parse(bad)), models::JsonDecodeError);
+        EXPECT_THROW(staff::RoleDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(bad))), models::JsonDecodeError);
     }
 }
 
 TEST(RoleDto, IsEqualByIdAlone) {
     const auto a =
-        staff::RoleDto::fromJson(models::Json::parse(R"({"id":4,"name":"Colorist","isSystem":false,"isOwner":false})"));
+        staff::RoleDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({"id":4,"name":"Colorist","isSystem":false,"isOwner":false})")));
     auto b = a;
     b.name = "Color lead";
     b.permissions = PermissionSet{Permission::taxExempt};

@@ -5,6 +5,7 @@
 #include "features/staff/data/role_repository.h"
 #include "features/staff/data/staff_auth_repository.h"
 #include "features/staff/data/staff_repository.h"
+#include "json_view_of.h"
 
 using namespace glimmerpad;
 
@@ -230,12 +231,12 @@ TEST(StaffDto, ReadsAStaffAnswerAndFailsTheListOnAMalformedMember) {
 }
 
 TEST(UnresolvedAppointment, ReadsTheLeftOverAppointmentsOfADeactivation) {
-    const auto a = staff::UnresolvedAppointment::fromJson(models::Json::parse(
-        R"({"appointmentId":9,"appointmentServiceId":3,"serviceName":"Cut","customerName":null,"scheduledAt":"2025-03-05T14:30:00"})"));
+    const auto a = staff::UnresolvedAppointment::fromJson(glimmerpad::test::jsonView(models::Json::parse(
+        R"({"appointmentId":9,"appointmentServiceId":3,"serviceName":"Cut","customerName":null,"scheduledAt":"2025-03-05T14:30:00"})")));
     EXPECT_EQ(a.serviceName, "Cut");
     EXPECT_EQ(a.customerName, "");
     EXPECT_EQ(a.scheduledAt, QDateTime(QDate(2025, 3, 5), QTime(14, 30), Qt::LocalTime));
-    EXPECT_THROW(staff::UnresolvedAppointment::fromJson(models::Json::parse(R"({"scheduledAt":"2025-03-05T14:30:00"})")),
+    EXPECT_THROW(staff::UnresolvedAppointment::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({"scheduledAt":"2025-03-05T14:30:00"})"))),
                  models::JsonDecodeError);
 }
 

@@ -8,6 +8,7 @@
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_schedule_cache.h"
 #include "features/staff/data/staff_schedule_repository.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -71,22 +72,22 @@ TEST(StaffScheduleRecords, EqualityTakesEveryFieldAndTheKindOfTime) {
 }
 
 TEST(StaffScheduleRecords, ConflictReadsDefaultsAndRequiresItsMembers) {
-    const auto plain = TimeOffConflict::fromJson(
-        json::parse(R"({"id":1,"scheduledAt":"2030-03-05T09:00:00.000","endAt":"2030-03-05T10:00:00.000"})"));
+    const auto plain = TimeOffConflict::fromJson(glimmerpad::test::jsonView(
+        json::parse(R"({"id":1,"scheduledAt":"2030-03-05T09:00:00.000","endAt":"2030-03-05T10:00:00.000"})")));
     EXPECT_EQ(plain.customerName, "");
     EXPECT_EQ(plain.serviceCount, 0);
     EXPECT_EQ(plain.scheduledAt, readsAt(5, 9, 0));
-    const auto nulls = TimeOffConflict::fromJson(
-        json::parse(R"({"id":1,"customerName":null,"serviceCount":null,"scheduledAt":"2030-03-05T09:00"})"));
+    const auto nulls = TimeOffConflict::fromJson(glimmerpad::test::jsonView(
+        json::parse(R"({"id":1,"customerName":null,"serviceCount":null,"scheduledAt":"2030-03-05T09:00"})")));
     EXPECT_EQ(nulls.customerName, "");
     EXPECT_EQ(nulls.serviceCount, 0);
-    EXPECT_THROW(TimeOffConflict::fromJson(json::parse(R"({"scheduledAt":"2030-03-05T09:00"})")),
+    EXPECT_THROW(TimeOffConflict::fromJson(glimmerpad::test::jsonView(json::parse(R"({"scheduledAt":"2030-03-05T09:00"})"))),
                  models::JsonDecodeError)
         << "no id";
-    EXPECT_THROW(TimeOffConflict::fromJson(json::parse(R"({"id":"1","scheduledAt":"2030-03-05T09:00"})")),
+    EXPECT_THROW(TimeOffConflict::fromJson(glimmerpad::test::jsonView(json::parse(R"({"id":"1","scheduledAt":"2030-03-05T09:00"})"))),
                  models::JsonDecodeError)
         << "an id that is not an integer";
-    EXPECT_THROW(TimeOffConflict::fromJson(json::parse(R"({"id":1})")), models::JsonDecodeError) << "no start";
+    EXPECT_THROW(TimeOffConflict::fromJson(glimmerpad::test::jsonView(json::parse(R"({"id":1})"))), models::JsonDecodeError) << "no start";
 }
 
 TEST(StaffWorkingSets, ShiftEdgesAndTimeOffAcrossTheDayEnd) {

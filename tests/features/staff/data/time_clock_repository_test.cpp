@@ -3,6 +3,7 @@
 #include "core/network/client/api_client.h"
 #include "core/staff/staff_fixture.h"
 #include "features/staff/data/time_clock_repository.h"
+#include "json_view_of.h"
 
 using namespace glimmerpad;
 using staff::ClockFeedbackKind;
@@ -183,7 +184,7 @@ TEST(TimeClockRepository, BodiesOfTheEntryWritesAndEmptyListReplies) {
 TEST(ClockToggleResult, EveryRequiredMemberMustHaveItsForm) {
     const models::Json good = models::Json::parse(
         R"({"staffId":4,"staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"2025-03-05T09:05:00.000"})");
-    EXPECT_EQ(staff::ClockToggleResult::fromJson(good).staffName, "Lena");
+    EXPECT_EQ(staff::ClockToggleResult::fromJson(glimmerpad::test::jsonView(good)).staffName, "Lena");
     for (
         const char* bad :
         {R"({"staffId":"4","staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"2025-03-05T09:05:00"})",
@@ -191,7 +192,7 @@ TEST(ClockToggleResult, EveryRequiredMemberMustHaveItsForm) {
          R"({"staffId":4,"staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"yesterday"})",
          R"({"staffId":4,"staffName":"Lena","role":"Stylist","action":"in","clockedInAt":"2025-03-05T09:05:00","clockedOutAt":5})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(staff::ClockToggleResult::fromJson(models::Json::parse(bad)), models::JsonDecodeError);
+        EXPECT_THROW(staff::ClockToggleResult::fromJson(glimmerpad::test::jsonView(models::Json::parse(bad))), models::JsonDecodeError);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/network/client/api_client.h"
 #include "core/staff/staff_fixture.h"
 #include "features/staff/data/time_off_type_repository.h"
+#include "json_view_of.h"
 
 using namespace glimmerpad;
 
@@ -64,7 +65,7 @@ TEST(TimeOffTypeRepository, ListsAddsReordersAndDeletesTypesOnThePrimary) {
 }
 
 TEST(TimeOffTypeDto, ReadsATypeAndRefusesAMalformedOne) {
-    const auto t = staff::TimeOffTypeDto::fromJson(models::Json::parse(R"({"name":"Training","color":"#8B5CF6","sortOrder":4})"));
+    const auto t = staff::TimeOffTypeDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(R"({"name":"Training","color":"#8B5CF6","sortOrder":4})")));
     EXPECT_FALSE(t.id);
     EXPECT_FALSE(t.isSystem);
     EXPECT_EQ(t.effect, "unavailable");
@@ -74,7 +75,7 @@ TEST(TimeOffTypeDto, ReadsATypeAndRefusesAMalformedOne) {
                             R"({"name":"T","color":"#8B5CF6","sortOrder":4,"isSystem":"no"})",
                             R"({"id":"1","name":"T","color":"#8B5CF6","sortOrder":4})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(staff::TimeOffTypeDto::fromJson(models::Json::parse(bad)), models::JsonDecodeError);
+        EXPECT_THROW(staff::TimeOffTypeDto::fromJson(glimmerpad::test::jsonView(models::Json::parse(bad))), models::JsonDecodeError);
     }
     auto other = t;
     other.color = "#E4A11B";

@@ -2,6 +2,7 @@
 #include "features/ticket/data/ticket_filter_key.h"
 #include "features/ticket/data/ticket_repository.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -274,7 +275,7 @@ TEST(ExchangePreview, CompletenessByDirection) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ExchangePreview::fromJson(OJson::parse(c.json)).isComplete(), c.complete);
+        EXPECT_EQ(ExchangePreview::fromJson(glimmerpad::test::jsonView(OJson::parse(c.json))).isComplete(), c.complete);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "manual_timers.h"
 #include "ready_task.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -58,7 +59,7 @@ ExchangeResult exchangeResultOf(const char* preview, std::optional<QString> coll
     r.request.returns = {ExchangeReturnInput{50, 1}};
     r.request.adds = {ExchangeAddInput{9, QStringLiteral("Hand cream"), Money::fromCents(2700), 1}};
     r.request.netCollectMethod = collect;
-    r.preview = ExchangePreview::fromJson(OJson::parse(preview));
+    r.preview = ExchangePreview::fromJson(glimmerpad::test::jsonView(OJson::parse(preview)));
     return r;
 }
 
@@ -205,9 +206,9 @@ TEST(ExchangeFlow, EvenExchangeCommitsAtOnceAndRetriesUnderOneKey) {
 
 TEST(ExchangeFlow, StillPricedToTheCentAndTenderNames) {
     const auto kept = exchangeResultOf(kExchangeCollect, QStringLiteral("cash"));
-    EXPECT_TRUE(kept.stillPricedBy(ExchangePreview::fromJson(OJson::parse(kExchangeCollect))));
-    EXPECT_FALSE(kept.stillPricedBy(ExchangePreview::fromJson(OJson::parse(kExchangeCollectMoved))));
-    EXPECT_FALSE(kept.stillPricedBy(ExchangePreview::fromJson(OJson::parse(kExchangeEven))));
+    EXPECT_TRUE(kept.stillPricedBy(ExchangePreview::fromJson(glimmerpad::test::jsonView(OJson::parse(kExchangeCollect)))));
+    EXPECT_FALSE(kept.stillPricedBy(ExchangePreview::fromJson(glimmerpad::test::jsonView(OJson::parse(kExchangeCollectMoved)))));
+    EXPECT_FALSE(kept.stillPricedBy(ExchangePreview::fromJson(glimmerpad::test::jsonView(OJson::parse(kExchangeEven)))));
     EXPECT_EQ(exchangeTenderLogName(std::nullopt), "an unrecorded method");
     EXPECT_EQ(exchangeTenderLogName(QStringLiteral("custom:Venmo")), "Venmo");
     EXPECT_EQ(exchangeTenderLogName(QStringLiteral("bank_transfer")), "bank transfer");
@@ -224,7 +225,7 @@ struct ExchangeDialogFixture {
         while (!*answer)
             co_await QCoro::sleepFor(2ms);
         ++*returned;
-        co_return ExchangePreview::fromJson(OJson::parse(**answer));
+        co_return ExchangePreview::fromJson(glimmerpad::test::jsonView(OJson::parse(**answer)));
     }
     test::ManualTimers timers;
     std::vector<ExchangePreviewRequest> asked;

@@ -7,6 +7,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <QCoro/QCoroTimer>
 #include <QFile>
@@ -82,7 +83,7 @@ struct RefundScreen {
             }
             (void)r;
             return test::ready<ReversalPreviewResult>(
-                ReversalPreviewResult::fromJson(nlohmann::ordered_json::parse(*a)));
+                ReversalPreviewResult::fromJson(glimmerpad::test::jsonView(nlohmann::ordered_json::parse(*a))));
         };
         auto hold = holdPayout;
         in.payout = [hold](RefundResult, RefundPayoutMethod, Money) -> QCoro::Task<terminal::RefundPayoutEnd> {

@@ -1,6 +1,7 @@
 #include "features/ticket/presentation/refund_dialog_view_model.h"
 #include "manual_timers.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <QCoro/QCoroTimer>
 #include <QSignalSpy>
@@ -77,7 +78,7 @@ struct RefundPreviews {
             co_await QCoro::sleepFor(2ms);
         if (*fail)
             throw std::runtime_error("offline");
-        co_return ReversalPreviewResult::fromJson(nlohmann::ordered_json::parse(**answer));
+        co_return ReversalPreviewResult::fromJson(glimmerpad::test::jsonView(nlohmann::ordered_json::parse(**answer)));
     }
     void answer(std::size_t i, std::string json) { *asked.at(i).answer = std::move(json); }
     // Every preview the test answered or failed has come back.

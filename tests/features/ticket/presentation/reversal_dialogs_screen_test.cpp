@@ -10,6 +10,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "temp_dir.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <QFile>
 #include <QTest>
@@ -66,9 +67,9 @@ TEST(ReversalDialogsScreen, ExchangeShowsThePrimarysFiguresForTheSelection) {
     ExchangeDialogInputs in;
     in.ticket = t;
     in.preview = [](ExchangePreviewRequest) -> QCoro::Task<ExchangePreview> {
-        co_return ExchangePreview::fromJson(OJson::parse(R"({"billSpaceAmount":12.0,"netAmount":12.0,"returnedValue":15.0,
+        co_return ExchangePreview::fromJson(glimmerpad::test::jsonView(OJson::parse(R"({"billSpaceAmount":12.0,"netAmount":12.0,"returnedValue":15.0,
             "addedValue":27.0,"adds":[{"amount":27.0,"price":27.0,"productId":9,"quantity":1}],
-            "collectOptions":{"cash":{"adjustment":0,"charge":12.0},"credit_card":{"adjustment":0.36,"charge":12.36}}})"));
+            "collectOptions":{"cash":{"adjustment":0,"charge":12.0},"credit_card":{"adjustment":0.36,"charge":12.36}}})")));
     };
     in.products = []() -> QCoro::Task<std::vector<ExchangeProductOption>> {
         co_return std::vector<ExchangeProductOption>{{9, QStringLiteral("Hand cream"), Money::fromCents(2700)},

@@ -8,6 +8,7 @@
 #include "features/vouchers/data/voucher_dto.h"
 #include "features/vouchers/data/voucher_repository.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ OJson soldVoucher() {
 }
 
 TEST(VoucherDto, DecodesTheRepliesByTheirRules) {
-    const VoucherDetailDto d = VoucherDetailDto::fromJson(soldVoucher());
+    const VoucherDetailDto d = VoucherDetailDto::fromJson(glimmerpad::test::jsonView(soldVoucher()));
     EXPECT_EQ(d.voucher.tax, Money()) << "null tax reads 0";
     EXPECT_EQ(d.voucher.name, QString()) << "null name reads empty";
     EXPECT_FALSE(d.voucher.taxExempt) << "only the literal true";
@@ -68,23 +69,23 @@ TEST(VoucherDto, DecodesTheRepliesByTheirRules) {
 
     const OJson byCode = OJson::parse(R"({"id":5,"code":"GC-5","status":"unused","packageId":2,"serviceId":3,
         "name":"Cut","redemptionBase":40,"price":50,"tax":2.5,"taxExempt":false,"ticketId":9,"soldAt":"2026-03-05T10:15:00"})");
-    const VoucherDto v = VoucherDto::fromJson(byCode);
+    const VoucherDto v = VoucherDto::fromJson(glimmerpad::test::jsonView(byCode));
     EXPECT_FALSE(v.refunded);
     EXPECT_FALSE(v.stagedOnTicketNumber);
     EXPECT_EQ(v.redemptionBase, Money::fromCents(4000));
 
     OJson badSold = soldVoucher();
     badSold["soldAt"] = "yesterday";
-    EXPECT_THROW(VoucherDto::fromJson(badSold), models::JsonDecodeError);
+    EXPECT_THROW(VoucherDto::fromJson(glimmerpad::test::jsonView(badSold)), models::JsonDecodeError);
     OJson noStatus = soldVoucher();
     noStatus.erase("status");
-    EXPECT_THROW(VoucherDto::fromJson(noStatus), models::JsonDecodeError);
+    EXPECT_THROW(VoucherDto::fromJson(glimmerpad::test::jsonView(noStatus)), models::JsonDecodeError);
 
-    const VoucherLineAdded added = VoucherLineAdded::fromJson(
-        OJson::parse(R"({"lineId":4,"stagedOnTicketIds":[7.9],"stagedOnTickets":[{"id":7,"orderNumber":31},{"id":8}]})"));
+    const VoucherLineAdded added = VoucherLineAdded::fromJson(glimmerpad::test::jsonView(
+        OJson::parse(R"({"lineId":4,"stagedOnTicketIds":[7.9],"stagedOnTickets":[{"id":7,"orderNumber":31},{"id":8}]})")));
     EXPECT_EQ(added.stagedOnTicketIds, std::vector<std::int64_t>{7});
     EXPECT_EQ(added.stagedOnTickets, (std::vector<std::int64_t>{31, 8}));
-    EXPECT_FALSE(VoucherLineAdded::fromJson(OJson::parse(R"({"lineId":4})")).stagedOnTickets);
+    EXPECT_FALSE(VoucherLineAdded::fromJson(glimmerpad::test::jsonView(OJson::parse(R"({"lineId":4})"))).stagedOnTickets);
 }
 
 // Records the requests and answers each with the next scripted reply.
@@ -223,7 +224,7 @@ TEST(PendingCertificateRefundStore, AnotherCertificatesRecordIsUnreadableYetList
 }
 
 VoucherDto csvVoucher() {
-    VoucherDto v = VoucherDto::fromJson(soldVoucher());
+    VoucherDto v = VoucherDto::fromJson(glimmerpad::test::jsonView(soldVoucher()));
     v.status = QStringLiteral("redeemed");
     v.refunded = false;
     v.price = Money::fromCents(125000);

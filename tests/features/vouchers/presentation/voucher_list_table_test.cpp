@@ -2,6 +2,7 @@
 #include "qml_harness.h"
 #include "shared/l10n/app_localizations.h"
 #include "wait.h"
+#include "json_view_of.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -18,7 +19,7 @@ VoucherDto tableVoucher(int id, const char* status) {
     o["id"] = id;
     o["code"] = "GC-" + std::to_string(id);
     o["status"] = status;
-    return VoucherDto::fromJson(o);
+    return VoucherDto::fromJson(glimmerpad::test::jsonView(o));
 }
 
 TEST(VoucherListTable, ColumnsLinksAndRows) {
