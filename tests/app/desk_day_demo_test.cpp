@@ -75,7 +75,15 @@ struct DeskHeldPackage {
     std::string customerName;
     std::int64_t serviceId = 0;
     std::int64_t remaining = 0;
+    // The sessions the cart row offers: those left on every active package of the customer for the
+    // service (the row spends them soonest-expiring first).
+    std::int64_t offered = 0;
 };
+
+constexpr const char* kDeskSessionsLeft =
+    "SELECT COALESCE(SUM(remaining_sessions), 0) FROM customer_packages WHERE customer_id = ? AND service_id = ? "
+    "AND status = 'active' AND type = 'sessions' AND remaining_sessions > 0 AND "
+    "(expires_at IS NULL OR expires_at > CAST(strftime('%s','now') AS INTEGER))";
 
 DeskHeldPackage deskHeldPackage(db::AppDatabase& store, const std::string& type) {
     DeskHeldPackage held;
@@ -93,6 +101,7 @@ DeskHeldPackage deskHeldPackage(db::AppDatabase& store, const std::string& type)
     held.customerName = std::get<std::string>(rows[0].at(2));
     held.serviceId = std::get<std::int64_t>(rows[0].at(3));
     held.remaining = std::get<std::int64_t>(rows[0].at(4));
+    held.offered = deskStoreInteger(store, kDeskSessionsLeft, {held.customerId, held.serviceId});
     return held;
 }
 
@@ -125,7 +134,7 @@ TEST(DeskDayDemo, ACustomersSessionPackagePaysTheServiceAtTheCartAndLosesOneSess
     // The row offers the package with the sessions it has left; a tap pays the row with it.
     QQuickItem* chip = program.item(QStringLiteral("cartRowPackage-0"));
     ASSERT_TRUE(chip) << deskWindowText(program).toStdString();
-    EXPECT_EQ(test::visibleText(chip), QStringLiteral("Use package · %1").arg(held.remaining));
+    EXPECT_EQ(test::visibleText(chip), QStringLiteral("Use package · %1").arg(held.offered));
     program.harness.click(chip);
     QQuickItem* total = program.item(QStringLiteral("cartTotal"));
     ASSERT_TRUE(total);
@@ -142,13 +151,13 @@ TEST(DeskDayDemo, ACustomersSessionPackagePaysTheServiceAtTheCartAndLosesOneSess
     ASSERT_TRUE(deskTap(program, QStringLiteral("zeroDueConfirmComplete"))) << deskWindowText(program).toStdString();
     const std::unique_ptr<db::AppDatabase> store = program.openStore();
     EXPECT_TRUE(test::waitUntil([&] {
-        return deskStoreInteger(*store, "SELECT remaining_sessions FROM customer_packages WHERE id = ?", {held.id}) ==
-               held.remaining - 1;
-    })) << deskStoreInteger(*store, "SELECT remaining_sessions FROM customer_packages WHERE id = ?", {held.id});
+        return deskStoreInteger(*store, kDeskSessionsLeft, {held.customerId, held.serviceId}) == held.offered - 1;
+    })) << deskStoreInteger(*store, kDeskSessionsLeft, {held.customerId, held.serviceId});
     EXPECT_EQ(deskStoreText(*store,
                         "SELECT t.status FROM tickets t JOIN ticket_services ts ON ts.ticket_id = t.id "
-                        "WHERE ts.customer_package_id = ? ORDER BY t.id DESC LIMIT 1",
-                        {held.id}),
+                        "WHERE ts.customer_package_id IN (SELECT id FROM customer_packages WHERE customer_id = ? "
+                        "AND service_id = ?) ORDER BY t.id DESC LIMIT 1",
+                        {held.customerId, held.serviceId}),
               "completed");
 }
 
@@ -178,7 +187,7 @@ TEST(DeskDayDemo, TheCheckoutOffersTheCustomersPackageInTraditionalChinese) {
         };
         return (chip = find(program.harness.view().contentItem())) != nullptr;
     })) << deskWindowText(program).toStdString();
-    EXPECT_EQ(test::visibleText(chip), QStringLiteral("套票折抵 · %1").arg(held.remaining));
+    EXPECT_EQ(test::visibleText(chip), QStringLiteral("套票折抵 · %1").arg(held.offered));
     // The sheet's rows are drawn again once the line is redeemed: the chip is found again by its name.
     const QString chipName = chip->objectName();
     program.harness.click(chip);
