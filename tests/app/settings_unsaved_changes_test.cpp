@@ -6,6 +6,7 @@
 #include "demo_program_fixture.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/presentation/printer_settings_view_model.h"
+#include "features/settings/presentation/settings_module.h"
 #include "qml_harness.h"
 #include "features/staff/data/staff_session_service.h"
 #include "shared/l10n/app_localizations.h"

@@ -117,6 +117,7 @@ CheckoutQuoteHandler::sourceFromBody(const HttpRequest& request, const JsonBody&
         source.serviceRedemptions = std::move(cart.serviceRedemptions);
         source.redeemedPrices = std::move(cart.redeemedPrices);
         source.commission = std::move(cart.commission);
+        source.redemptions = std::move(cart.redemptions);
     } catch (const CartLineRefusal& refusal) {
         return HttpResponse::error(refusal.status(), refusal.code());
     } catch (const VoucherRefusal& refusal) {
@@ -224,6 +225,8 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
         reply["commissionPreview"] = commissionPreview(db_, *source.commission, q.effectiveDiscountAmount);
     reply["netCollected"] = collected.netCollected.dollars();
     reply["pointsAlreadyApplied"] = collected.pointsAlreadyApplied.dollars();
+    if (source.redemptions.is_array() && !source.redemptions.empty())
+        reply["redemptions"] = source.redemptions;
     if (source.sellsCertificate)
         reply["sellsCertificate"] = true;
     if (source.mixesCertificate)

@@ -37,6 +37,7 @@ public:
         std::optional<std::int64_t> customerId;
         std::optional<nlohmann::ordered_json> linePrices; // carts only
         std::optional<CommissionInputs> commission;       // carts only
+        nlohmann::ordered_json redemptions;               // carts only: certificates redeemed on new lines
         std::vector<SaleServiceRedemption> serviceRedemptions;
         std::vector<pricing::RedeemedPrice> redeemedPrices;
         bool sellsCertificate = false;

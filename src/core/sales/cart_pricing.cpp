@@ -8,6 +8,7 @@
 #include "core/database/tables/ticket_products_table.h"
 #include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/ticket_vouchers_table.h"
+#include "core/database/tables/vouchers_table.h"
 #include "core/network/server/action_tokens.h"
 #include "core/sales/catalog_line_lookup.h"
 #include "core/sales/request_readers.h"
@@ -122,6 +123,22 @@ std::vector<CartProductRow> cartFoldProductRows(const std::vector<CartProductLin
     return out;
 }
 
+// The answer to a certificate redeemed on a new line: the certificate when accepted, the refusal's
+// code otherwise.
+nlohmann::ordered_json redemptionAnswer(db::AppDatabase& db, std::size_t index, const Json& code,
+                                        std::optional<std::int64_t> voucherId, const std::optional<std::string>& error) {
+    nlohmann::ordered_json answer = nlohmann::ordered_json::object();
+    answer["serviceIndex"] = index;
+    answer["code"] = code.is_string() ? code.get<std::string>() : code.dump();
+    const auto voucher = voucherId ? db.vouchers().selectOne(db::Where("id = ?", {*voucherId})) : std::nullopt;
+    answer["voucherId"] = voucher ? nlohmann::ordered_json(voucher->id) : nlohmann::ordered_json();
+    answer["name"] = voucher ? nlohmann::ordered_json(voucher->name) : nlohmann::ordered_json();
+    answer["redemptionValue"] =
+        voucher ? nlohmann::ordered_json(voucherRedemptionCommissionBase(*voucher).dollars()) : nlohmann::ordered_json();
+    answer["error"] = error ? nlohmann::ordered_json(*error) : nlohmann::ordered_json();
+    return answer;
+}
+
 } // namespace
 
 CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, TicketVoucherService& vouchers,
@@ -141,8 +158,8 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
             throw CartLineRefusal(400, "invalid_body");
         voucherCodes.push_back(redeems ? line.json().at("voucherCode") : Json(nullptr));
     }
-    if (const auto repeated = vouchers.repeatedSerials(voucherCodes); !repeated.empty())
-        throw repeated.begin()->second;
+    // A serial repeated on a later line is refused there; the earlier line keeps it.
+    const auto repeated = vouchers.repeatedSerials(voucherCodes);
 
     Json servicePrices = Json::array();
     for (std::size_t index = 0; index < services.size(); ++index) {
@@ -151,7 +168,8 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         Money price = line.money("price");
         const auto serviceId = line.optionalInt("serviceId");
         const bool certificate = !voucherCodes[index].is_null();
-        const bool redeemed = cartFlag(line, "isRedeemed") || certificate;
+        bool redeemed = cartFlag(line, "isRedeemed") || certificate;
+        std::optional<std::int64_t> voucherId;
         const auto ticketLineId = line.optionalInt("ticketLineId");
         if (ticketLineId) {
             if (const auto row = db.ticketServices().selectOne(db::Where("id = ?", {*ticketLineId}))) {
@@ -165,9 +183,20 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
             const Money cataloguePrice = Money::fromDollarsChecked(service->price);
             if (certificate) {
                 const auto code = normalizeVoucherCode(voucherCodes[index]);
-                if (!code)
-                    throw VoucherRefusal(400, "invalid_voucher_code");
-                vouchers.checkForNewLine(db, *code, service->id);
+                std::optional<std::string> refusal;
+                if (const auto it = repeated.find(index); it != repeated.end())
+                    refusal = it->second.code;
+                else if (!code)
+                    refusal = "invalid_voucher_code";
+                else {
+                    try {
+                        voucherId = vouchers.checkForNewLine(db, *code, service->id);
+                    } catch (const VoucherRefusal& refused) {
+                        refusal = refused.code;
+                    }
+                }
+                out.redemptions.push_back(redemptionAnswer(db, index, voucherCodes[index], voucherId, refusal));
+                redeemed = voucherId.has_value();
             }
             if (redeemed) {
                 preRedeem = cataloguePrice;
@@ -187,7 +216,7 @@ CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, 
         out.redeemedPrices.push_back({redeemed, preRedeem, price});
         out.commission.services.push_back(
             {line.optionalInt("customerPackageId"), price, serviceId, line.optionalInt("staffId"), ticketLineId,
-             std::nullopt});
+             voucherId});
     }
 
     Json packagePrices = Json::array();

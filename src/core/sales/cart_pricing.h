@@ -44,12 +44,16 @@ struct CartPricing {
     std::vector<SaleServiceRedemption> serviceRedemptions;
     std::vector<pricing::RedeemedPrice> redeemedPrices;
     CommissionInputs commission;
+    // One answer per new service line that redeems a certificate: {"serviceIndex", "code",
+    // "voucherId", "name", "redemptionValue", "error"}; a refused certificate leaves its line priced.
+    nlohmann::ordered_json redemptions = nlohmann::ordered_json::array();
 };
 
 // The `lines` object of a quote body. A new service line that redeems a gift certificate is checked
-// by the certificate service and priced as the redeemed line it becomes (nothing to pay, its price
-// before kept). Throws CartLineRefusal, VoucherRefusal, PermissionDeniedException, or HttpError 400 with
-// the member's path for a member of the wrong type.
+// by the certificate service: accepted, it is priced as the redeemed line it becomes (nothing to pay,
+// its price before kept); refused, it keeps its price; either way the answer is in `redemptions`.
+// Throws CartLineRefusal, PermissionDeniedException, or HttpError 400 with the member's path for a
+// member of the wrong type.
 CartPricing bucketsFromRequest(db::AppDatabase& db, ActionTokenService& tokens, TicketVoucherService& vouchers,
                                const HttpRequest& request, const JsonBody& lines);
 

@@ -45,8 +45,9 @@ public:
 class TicketVoucherService {
 public:
     virtual ~TicketVoucherService() = default;
-    // Throws VoucherRefusal unless the code may be redeemed on a new line of the service.
-    virtual void checkForNewLine(db::AppDatabase& db, const std::string& code, std::int64_t serviceId) = 0;
+    // The certificate's id when the code may be redeemed on a new line of the service; throws
+    // VoucherRefusal otherwise.
+    virtual std::int64_t checkForNewLine(db::AppDatabase& db, const std::string& code, std::int64_t serviceId) = 0;
     // Stages the certificate on the line (price 0, the price before kept) with its audit row.
     virtual void stageOnLine(db::AppDatabase& db, std::optional<std::int64_t> actorStaffId, std::int64_t lineId,
                              const QDateTime& now, const std::string& code, std::int64_t ticketId) = 0;

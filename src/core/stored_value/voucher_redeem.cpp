@@ -328,8 +328,8 @@ namespace {
 
 class StoredVoucherService final : public network::TicketVoucherService {
 public:
-    void checkForNewLine(db::AppDatabase& db, const std::string& code, std::int64_t serviceId) override {
-        checkVoucherForLine(db, nlohmann::json(code), serviceId);
+    std::int64_t checkForNewLine(db::AppDatabase& db, const std::string& code, std::int64_t serviceId) override {
+        return checkVoucherForLine(db, nlohmann::json(code), serviceId).id;
     }
     void stageOnLine(db::AppDatabase& db, std::optional<std::int64_t> actorStaffId, std::int64_t lineId,
                      const QDateTime& now, const std::string& code, std::int64_t ticketId) override {

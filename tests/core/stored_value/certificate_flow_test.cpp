@@ -171,33 +171,53 @@ TEST(CertificateFlow, ACartLineNotYetWrittenRedeemsACertificateAsItsTicketLineWo
     EXPECT_EQ(priced.body["total"], 0.0) << "the certificate pays for the service";
     EXPECT_EQ(priced.body["linePrices"]["services"], CertJson::array({0.0}));
     EXPECT_EQ(priced.body["packageCredit"], 35.0) << "the service's price before, shown as the certificate's credit";
+    // The device learns which certificate pays which line.
+    ASSERT_TRUE(priced.body.contains("redemptions")) << priced.raw;
+    ASSERT_EQ(priced.body["redemptions"].size(), 1u) << priced.raw;
+    const auto& answer = priced.body["redemptions"][0];
+    EXPECT_EQ(answer["serviceIndex"], 0);
+    EXPECT_EQ(answer["code"], "gift-1");
+    EXPECT_TRUE(answer["voucherId"].is_number_integer()) << priced.raw;
+    EXPECT_TRUE(answer["name"].is_string()) << priced.raw;
+    EXPECT_TRUE(answer["redemptionValue"].is_number()) << priced.raw;
+    EXPECT_TRUE(answer["error"].is_null()) << priced.raw;
 
     // Held on a ticket still open, the same certificate is in use there.
     const std::int64_t holder = c.openTicket();
     const std::int64_t line = c.s.serviceLine(holder, 10, {});
     ASSERT_EQ(c.stage(holder, line, "GIFT-1").status, 200);
+    // A line with both a certificate and a package is malformed.
+    CertJson withPackage = redeeming("GIFT-2");
+    withPackage["customerPackageId"] = 4;
+    const Reply both = quote(CertJson::array({withPackage}));
+    EXPECT_EQ(both.status, 400) << both.raw;
+    EXPECT_EQ(both.body.value("error", ""), "invalid_body") << both.raw;
+
+    // A certificate refused is answered on its line, which keeps its price; the quote still prices.
     struct Case {
         const char* name;
         CertJson services;
-        int status;
-        std::string error;
+        std::vector<std::string> errors; // per line, "" for accepted or no certificate
     };
-    CertJson withPackage = redeeming("GIFT-2");
-    withPackage["customerPackageId"] = 4;
     const Case cases[] = {
-        {"no such certificate", CertJson::array({redeeming("GIFT-404")}), 409, "voucher_not_found"},
-        {"not a serial", CertJson::array({redeeming("   ")}), 400, "invalid_voucher_code"},
-        {"a package as well", CertJson::array({withPackage}), 400, "invalid_body"},
-        {"named by two lines", CertJson::array({redeeming("GIFT-9"), redeeming("gift-9")}), 409, "voucher_in_use"},
-        {"held on an open ticket", CertJson::array({redeeming("GIFT-1")}), 409, "voucher_in_use"},
+        {"no such certificate", CertJson::array({redeeming("GIFT-404")}), {"voucher_not_found"}},
+        {"not a serial", CertJson::array({redeeming("   ")}), {"invalid_voucher_code"}},
+        {"named by two lines", CertJson::array({redeeming("GIFT-9"), redeeming("gift-9")}),
+         {"voucher_not_found", "voucher_in_use"}},
+        {"held on an open ticket", CertJson::array({redeeming("GIFT-1")}), {"voucher_in_use"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         const Reply r = quote(k.services);
-        EXPECT_EQ(r.status, k.status) << r.raw;
-        EXPECT_EQ(r.body.value("error", ""), k.error) << r.raw;
+        ASSERT_EQ(r.status, 200) << r.raw;
+        ASSERT_EQ(r.body["redemptions"].size(), k.errors.size()) << r.raw;
+        for (std::size_t i = 0; i < k.errors.size(); ++i) {
+            EXPECT_EQ(r.body["redemptions"][i]["serviceIndex"], i) << r.raw;
+            EXPECT_EQ(r.body["redemptions"][i].value("error", ""), k.errors[i]) << r.raw;
+            EXPECT_TRUE(r.body["redemptions"][i]["voucherId"].is_null()) << r.raw;
+            EXPECT_EQ(r.body["linePrices"]["services"][i], 35.0) << "a refused certificate leaves the line at its price";
+        }
     }
-    EXPECT_EQ(quote(CertJson::array({redeeming("GIFT-1")})).body.value("ticketId", std::int64_t{0}), holder);
 }
 
 } // namespace

@@ -14,6 +14,9 @@ Rectangle {
     required property int count
     required property string priceText
     required property bool redeemed
+    // The package chip: its words (empty: none offered) and whether a package pays the row.
+    required property string packageLabel
+    required property bool packageSelected
     required property bool written
     required property string issueText
     required property bool locked
@@ -140,10 +143,20 @@ Rectangle {
         Row {
             spacing: Ui.w(6)
             visible: row.detail.length > 0 || (row.staffName.length > 0 && !row.staffPicks) || row.written
+                     || row.packageLabel.length > 0
             PackageChip {
-                visible: row.redeemed
+                visible: row.redeemed && (row.paidBy.length > 0 || row.packageLabel.length === 0)
                 objectName: "cartRowRedeemChip-" + row.index
                 label: row.detail
+            }
+            // The customer's packages that may pay this row, or the one that pays it.
+            PackageRedeemPill {
+                visible: row.packageLabel.length > 0
+                objectName: "cartRowPackage-" + row.index
+                selected: row.packageSelected
+                label: row.packageLabel
+                enabled: !row.locked
+                onTapped: row.vm.togglePackage(row.index)
             }
             Item {
                 // A certificate staged here, not on a ticket yet, can be taken off again.

@@ -566,15 +566,19 @@ QCoro::Task<CheckoutLines> removeCertificate(RunPtr run, QString key) {
 
 } // namespace
 
-models::CheckoutLines rebuildCartCheckoutLines(const CartCheckoutRun& run) {
-    models::CheckoutLines lines = checkoutLinesOf(*run.deps.cart->state());
+void nameRedeemedLines(models::CheckoutLines& lines, const std::vector<models::CustomerPackageDto>& packages) {
     std::map<std::int64_t, QString> names;
-    for (const auto& p : run.customerPackages)
+    for (const auto& p : packages)
         names[p.id] = p.name;
     for (auto& s : lines.services)
         if (s.customerPackageId)
             if (const auto it = names.find(*s.customerPackageId); it != names.end())
                 s.packageName = it->second;
+}
+
+models::CheckoutLines rebuildCartCheckoutLines(const CartCheckoutRun& run) {
+    models::CheckoutLines lines = checkoutLinesOf(*run.deps.cart->state());
+    nameRedeemedLines(lines, run.customerPackages);
     return lines;
 }
 

@@ -48,6 +48,9 @@ struct CartCheckoutRun {
     std::vector<models::CustomerPackageDto> customerPackages;
 };
 
+// Names the package each redeemed service line uses, from the customer's packages.
+void nameRedeemedLines(models::CheckoutLines& lines, const std::vector<models::CustomerPackageDto>& packages);
+
 // The cart's lines as the dialog shows them, with the run's package names on redeemed lines.
 models::CheckoutLines rebuildCartCheckoutLines(const CartCheckoutRun& run);
 

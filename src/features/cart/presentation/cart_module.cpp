@@ -38,6 +38,7 @@
 #include "shared/ui/kit_dialogs.h"
 #include "shared/ui/screen_services.h"
 
+#include <QDebug>
 #include <QPointer>
 
 namespace glimmerpad::checkin {
@@ -177,6 +178,11 @@ void CartModule::build(const boot::AppContext& c) {
     d.appendToTicketId = [this] { return appendTo_; };
     d.setAppendToTicketId = [this](std::optional<std::int64_t> id) { setAppendTarget(id); };
     d.appendLineOwners = [this] { return lineOwners_; };
+    d.packagesOf = [client](std::int64_t customerId) { return cartPackagesOf(client, customerId); };
+    d.setLineRedemption = [linePort](std::int64_t ticketId, std::int64_t lineId,
+                                     std::optional<std::int64_t> packageId, bool clearsVoucher) {
+        return linePort->setLineRedemption(ticketId, lineId, packageId, std::nullopt, clearsVoucher);
+    };
     // The dashboard's queue views read it when they are set up.
     d.openQueueTab = [this](const QString& tab) { pendingQueueTab_ = tab; };
     d.openTicket = [navigation](std::int64_t ticketId) {
@@ -303,18 +309,33 @@ QCoro::Task<bool> CartModule::openCheckout(CartCheckoutOpening opening) {
     in.initials = utils::initialsOf(in.customerName);
     in.customerId = sale->customerId();
     in.lines = checkoutLinesOf(*sale);
+    // The customer's packages: what the checkout offers to redeem and how it names redeemed lines.
+    // A failed read still opens the checkout, without them.
+    if (in.customerId) {
+        try {
+            auto reading = cartPackagesOf(client_, *in.customerId);
+            in.customerPackages = co_await std::move(reading);
+        } catch (...) {
+            qDebug().noquote() << "[CartPanel] customer packages fetch failed";
+            if (reportError_)
+                reportError_("customer_packages_fetch");
+        }
+        nameRedeemedLines(in.lines, in.customerPackages);
+    }
     in.notes = sale->notes;
     in.onCompleted = [completed] { *completed = true; };
-    in.edits = checkoutLineEdits(in.lines);
+    in.edits = checkoutLineEdits(in.lines, in.customerPackages);
     QPointer<CartPanelViewModel> panel = panel_;
     in.ensureRedeemApproval = [panel] { return cartRedeemApprovalForEdits(panel); };
     co_await launcher_->show(std::move(in));
     co_return *completed;
 }
 
-checkout::CheckoutLineEdits CartModule::checkoutLineEdits(const models::CheckoutLines& initial) const {
+checkout::CheckoutLineEdits CartModule::checkoutLineEdits(const models::CheckoutLines& initial,
+                                                          std::vector<models::CustomerPackageDto> packages) const {
     auto run = std::make_shared<CartCheckoutRun>();
     run->initialLines = initial;
+    run->customerPackages = std::move(packages);
     CartCheckoutRunDeps& d = run->deps;
     d.cart = cart_;
     d.lines = linePort_;

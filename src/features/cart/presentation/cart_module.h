@@ -49,7 +49,8 @@ private:
     // The checkout dialog for the cart's written sale; true when it completed.
     QCoro::Task<bool> openCheckout(CartCheckoutOpening opening);
     // The callbacks through which the checkout dialog changes the cart's sale while it is paid.
-    checkout::CheckoutLineEdits checkoutLineEdits(const models::CheckoutLines& initial) const;
+    checkout::CheckoutLineEdits checkoutLineEdits(const models::CheckoutLines& initial,
+                                                  std::vector<models::CustomerPackageDto> packages) const;
 
     boot::RootObjects& objects_;
     CartNotifier* cart_ = nullptr;

@@ -7,6 +7,7 @@
 #include "features/cart/data/cart_ticket_writer.h"
 #include "features/cart/data/cart_zero_due.h"
 #include "features/checkout/data/checkout_line_edits.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/customers/presentation/customer_dialogs.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/failure_text.h"
@@ -16,6 +17,7 @@
 #include <QEvent>
 #include <QPointer>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace glimmerpad::checkin {
@@ -71,6 +73,14 @@ QVariant CartRowsModel::data(const QModelIndex& index, int role) const {
     }
     case OwnerIndexRole: return ownerIndexOf(*g);
     case OwnerEditableRole: return ownerEditable_.count(g->key()) > 0;
+    case PackageLabelRole: {
+        auto it = packageChips_.find(g->key());
+        return it == packageChips_.end() ? QString() : it->second.label;
+    }
+    case PackageSelectedRole: {
+        auto it = packageChips_.find(g->key());
+        return it != packageChips_.end() && it->second.selected;
+    }
     }
     return {};
 }
@@ -89,13 +99,16 @@ QHash<int, QByteArray> CartRowsModel::roleNames() const {
             {StaffRole, "staffName"}, {CountRole, "count"},     {PriceRole, "priceText"},   {RedeemedRole, "redeemed"},
             {FromTicketRole, "written"}, {IssueRole, "issueText"}, {LockedRole, "locked"}, {AddOnRole, "addOn"},
             {AddOnOwnerRole, "addOnOwner"}, {OwnerLabelsRole, "ownerLabels"}, {OwnerIndexRole, "ownerIndex"},
-            {OwnerEditableRole, "ownerEditable"}};
+            {OwnerEditableRole, "ownerEditable"}, {PackageLabelRole, "packageLabel"},
+            {PackageSelectedRole, "packageSelected"}};
 }
 
 void CartRowsModel::update(std::vector<CartDisplayGroup> next, std::map<std::int64_t, QString> issues,
                            std::map<std::int64_t, std::int64_t> addOnOwners,
-                           std::vector<models::LineOwner> lineOwners, std::set<std::int64_t> ownerEditable) {
+                           std::vector<models::LineOwner> lineOwners, std::set<std::int64_t> ownerEditable,
+                           std::map<std::int64_t, CartPackageChip> packageChips) {
     issues_ = std::move(issues);
+    packageChips_ = std::move(packageChips);
     addOnOwners_ = std::move(addOnOwners);
     lineOwners_ = std::move(lineOwners);
     ownerEditable_ = std::move(ownerEditable);
@@ -291,9 +304,155 @@ void CartPanelViewModel::refresh() {
     const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
     auto lineOwners =
         ownersForAppendedLines(append, deps_.appendLineOwners ? deps_.appendLineOwners() : std::nullopt);
+    // The package chips of the service rows, from the packages of whom each row is for.
+    std::map<std::int64_t, CartPackageChip> chips;
+    std::set<std::int64_t> toRead;
+    const auto customer = s.selectedCustomer ? std::optional<std::int64_t>(s.selectedCustomer->id) : std::nullopt;
+    if (customer != packagesCustomer_ || s.items.empty()) {
+        if (customer != packagesCustomer_ || !packages_.empty() || !packagesLoading_.empty()) {
+            packages_.clear();
+            packagesLoading_.clear();
+            ++packagesGeneration_;
+        }
+        packagesCustomer_ = customer;
+    }
+    if (deps_.packagesOf && customer) {
+        const auto taken = cartTakenSessions(s);
+        const QDateTime at = now();
+        for (const auto& g : groups) {
+            if (g.kind != CartItemKind::service)
+                continue;
+            const std::int64_t whose = g.ownerCustomerId.value_or(*customer);
+            const auto it = packages_.find(whose);
+            if (it == packages_.end()) {
+                if (!packagesLoading_.count(whose))
+                    toRead.insert(whose);
+                continue;
+            }
+            if (auto chip = cartPackageChipOf(g, &it->second, taken, at))
+                chips[g.key()] = *chip;
+        }
+    }
     rows_.update(std::move(groups), std::move(issues), std::move(owners), std::move(lineOwners),
-                 std::move(ownerEditable));
+                 std::move(ownerEditable), std::move(chips));
     notify();
+    for (const std::int64_t id : toRead) {
+        packagesLoading_.insert(id);
+        loadPackages(id);
+    }
+}
+
+QCoro::Task<> CartPanelViewModel::loadPackages(std::int64_t customerId) {
+    auto alive = alive_;
+    const int generation = packagesGeneration_;
+    std::optional<std::vector<models::CustomerPackageDto>> read;
+    try {
+        auto reading = deps_.packagesOf(customerId);
+        read = co_await std::move(reading);
+    } catch (...) {
+        qDebug() << "[CartPanel] customer packages fetch failed";
+    }
+    if (!*alive || generation != packagesGeneration_)
+        co_return;
+    // A failed read is tried again at the cart's next change.
+    packagesLoading_.erase(customerId);
+    if (!read)
+        co_return;
+    packages_[customerId] = std::move(*read);
+    refresh();
+}
+
+void CartPanelViewModel::togglePackage(int row) {
+    const auto* g = rows_.at(row);
+    if (!g || g->hasUnansweredWrite)
+        return;
+    runTogglePackage(*g);
+}
+
+namespace {
+
+QString packageWriteFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const network::ApiError& e) {
+        if (e.reply)
+            return ticket::ticketEditErrorMessage(failure);
+    } catch (...) {
+    }
+    return tr3("Couldn't update the order. Please try again.", "訂單更新失敗，請再試一次。", "订单更新失败，请再试一次。");
+}
+
+} // namespace
+
+QCoro::Task<> CartPanelViewModel::runTogglePackage(CartDisplayGroup group) {
+    auto alive = alive_;
+    const CartStatePtr state = deps_.cart->state();
+    if (!state->selectedCustomer || group.kind != CartItemKind::service || group.voucherId)
+        co_return;
+    const std::int64_t whose = group.ownerCustomerId.value_or(state->selectedCustomer->id);
+    const auto found = packages_.find(whose);
+    if (found == packages_.end())
+        co_return;
+    std::map<std::int64_t, std::optional<std::int64_t>> plan;
+    if (group.redeemPackageId) {
+        for (const std::int64_t id : group.itemIds)
+            plan[id] = std::nullopt;
+    } else {
+        const auto taken = cartTakenSessions(*state);
+        plan = planCartRedemption(group, cartEligiblePackages(group, found->second, taken, now()), taken);
+    }
+    if (plan.empty())
+        co_return;
+    // Lines on a ticket change there first, one at a time; the cart follows what the primary took.
+    const auto append = deps_.appendToTicketId ? deps_.appendToTicketId() : std::nullopt;
+    std::map<std::int64_t, std::optional<std::int64_t>> applied;
+    bool written = false;
+    std::exception_ptr failure;
+    for (const std::int64_t id : group.itemIds) {
+        const auto entry = plan.find(id);
+        const CartItem* item = state->find(id);
+        if (entry == plan.end() || !item)
+            continue;
+        const auto ticketId = item->persistedTicketId ? item->persistedTicketId : append;
+        if (!item->ticketLineId || !ticketId) {
+            applied[id] = entry->second;
+            continue;
+        }
+        if (!deps_.setLineRedemption)
+            break;
+        try {
+            auto writing =
+                deps_.setLineRedemption(*ticketId, *item->ticketLineId, entry->second, item->voucherId.has_value());
+            co_await std::move(writing);
+        } catch (...) {
+            qDebug() << "[CartItemRow] redemption toggle failed";
+            failure = std::current_exception();
+        }
+        if (!*alive)
+            co_return;
+        if (failure)
+            break;
+        written = true;
+        applied[id] = entry->second;
+    }
+    if (!applied.empty()) {
+        if (written) {
+            const std::function<void(CartNotifier&)> step = [applied](CartNotifier& c) {
+                c.setServiceRedemptions(applied);
+            };
+            auto committing = deps_.cart->commitServerWritten(step);
+            co_await std::move(committing);
+        } else {
+            auto setting = deps_.cart->setServiceRedemptions(applied);
+            co_await std::move(setting);
+        }
+    }
+    if (failure && *alive) {
+        if (deps_.reportError)
+            deps_.reportError("cart_row_redemption_toggle_failed");
+        if (deps_.toast)
+            deps_.toast(packageWriteFailure(failure), true);
+    }
 }
 
 QCoro::Task<> CartPanelViewModel::loadLinks() {
@@ -1014,6 +1173,77 @@ bool CartPanelViewModel::eventFilter(QObject* watched, QEvent* event) {
             emit addOnSelect_->changed();
     }
     return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+// ---- package chips -------------------------------------------------------------------------
+
+QString usePackageText() {
+    return tr3("Use package", "套票折抵", "套票折抵");
+}
+
+} // namespace
+
+models::StagedSessions cartTakenSessions(const CartState& cart) {
+    models::StagedSessions taken;
+    for (const auto& i : cart.items)
+        if (i.redeemPackageId)
+            ++taken[*i.redeemPackageId];
+    return taken;
+}
+
+std::vector<models::CustomerPackageDto> cartEligiblePackages(const CartDisplayGroup& group,
+                                                             const std::vector<models::CustomerPackageDto>& packages,
+                                                             const models::StagedSessions& taken, const QDateTime& now) {
+    if (!group.service)
+        return {};
+    const std::optional<std::int64_t> category =
+        group.service->categoryId > 0 ? std::optional<std::int64_t>(group.service->categoryId) : std::nullopt;
+    return models::eligiblePackagesForService(category, packages, taken, group.service->id, now);
+}
+
+std::optional<CartPackageChip> cartPackageChipOf(const CartDisplayGroup& group,
+                                                 const std::vector<models::CustomerPackageDto>* packages,
+                                                 const models::StagedSessions& taken, const QDateTime& now) {
+    if (group.kind != CartItemKind::service || group.voucherId || !packages)
+        return std::nullopt;
+    if (group.redeemPackageId) {
+        CartPackageChip chip{usePackageText(), true};
+        for (const auto& p : *packages)
+            if (p.id == *group.redeemPackageId && !p.name.isEmpty())
+                chip.label = p.name;
+        return chip;
+    }
+    const auto eligible = cartEligiblePackages(group, *packages, taken, now);
+    if (eligible.empty())
+        return std::nullopt;
+    CartPackageChip chip{usePackageText(), false};
+    if (const auto sessions = models::redeemableSessionsAcross(eligible, taken))
+        chip.label += QStringLiteral(" · ") + QString::number(*sessions);
+    return chip;
+}
+
+std::map<std::int64_t, std::optional<std::int64_t>>
+planCartRedemption(const CartDisplayGroup& group, const std::vector<models::CustomerPackageDto>& eligible,
+                   const models::StagedSessions& taken) {
+    constexpr std::int64_t unlimited = std::int64_t(1) << 30;
+    std::map<std::int64_t, std::optional<std::int64_t>> plan;
+    std::size_t next = 0;
+    for (const auto& p : eligible) {
+        if (next >= group.itemIds.size())
+            break;
+        std::int64_t capacity = p.remainingSessions ? *p.remainingSessions : unlimited;
+        if (p.dailyLimit)
+            capacity = std::min<std::int64_t>(capacity, *p.dailyLimit - p.redeemedToday);
+        if (p.weeklyLimit)
+            capacity = std::min<std::int64_t>(capacity, *p.weeklyLimit - p.redeemedThisWeek);
+        const auto it = taken.find(p.id);
+        std::int64_t free = capacity - (it == taken.end() ? 0 : it->second);
+        for (; free > 0 && next < group.itemIds.size(); --free, ++next)
+            plan[group.itemIds[next]] = p.id;
+    }
+    return plan;
 }
 
 } // namespace glimmerpad::checkin

@@ -10,6 +10,7 @@
 #include "features/cart/data/cart_ticket_writer.h"
 #include "features/cart/presentation/add_on_select_view_model.h"
 #include "features/cart/presentation/cart_customer_search_view_model.h"
+#include "features/cart/presentation/cart_package_chip.h"
 #include "shared/ui/changed_property_notifier.h"
 
 #include <QAbstractListModel>
@@ -31,7 +32,7 @@ class CartRowsModel : public QAbstractListModel {
 public:
     enum Role { KeyRole = Qt::UserRole + 1, KindRole, LabelRole, DetailRole, StaffRole, CountRole, PriceRole,
                 RedeemedRole, FromTicketRole, IssueRole, LockedRole, AddOnRole, AddOnOwnerRole,
-                OwnerLabelsRole, OwnerIndexRole, OwnerEditableRole };
+                OwnerLabelsRole, OwnerIndexRole, OwnerEditableRole, PackageLabelRole, PackageSelectedRole };
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -43,7 +44,8 @@ public:
     // rows none of whose lines is on a ticket yet.
     void update(std::vector<CartDisplayGroup> rows, std::map<std::int64_t, QString> issues,
                 std::map<std::int64_t, std::int64_t> addOnOwners = {},
-                std::vector<models::LineOwner> lineOwners = {}, std::set<std::int64_t> ownerEditable = {});
+                std::vector<models::LineOwner> lineOwners = {}, std::set<std::int64_t> ownerEditable = {},
+                std::map<std::int64_t, CartPackageChip> packageChips = {});
     const CartDisplayGroup* at(int row) const;
     const std::vector<models::LineOwner>& lineOwners() const { return lineOwners_; }
     // The row's entry of the owners list; -1 when it offers none or its owner is not among them.
@@ -55,6 +57,7 @@ private:
     std::map<std::int64_t, std::int64_t> addOnOwners_;
     std::vector<models::LineOwner> lineOwners_;
     std::set<std::int64_t> ownerEditable_;
+    std::map<std::int64_t, CartPackageChip> packageChips_;
 };
 
 // The text of a certificate redemption problem, in the active language.
@@ -148,6 +151,15 @@ public:
             pickStaff;
         // Whom lines added to an open ticket may be for, as read when that ticket was loaded.
         std::function<std::optional<AppendLineOwners>()> appendLineOwners;
+        // A customer's packages, which the rows offer to redeem; none: rows offer no package.
+        std::function<QCoro::Task<std::vector<models::CustomerPackageDto>>(std::int64_t customerId)> packagesOf;
+        // Redeems a line already on a ticket with a package, or takes its redemption off (none),
+        // clearing its certificate when `clearsVoucher`.
+        std::function<QCoro::Task<>(std::int64_t ticketId, std::int64_t lineId,
+                                    std::optional<std::int64_t> customerPackageId, bool clearsVoucher)>
+            setLineRedemption;
+        // The clock the packages' expiry and limits are read at; none: the system clock.
+        std::function<QDateTime()> now;
     };
     explicit CartPanelViewModel(Deps deps, QObject* parent = nullptr);
     // The real checkout, once the program has one; until then the stand-in opens.
@@ -208,9 +220,12 @@ public:
     Q_INVOKABLE void pickStaff(int row);
     // Moves the row's unwritten lines to the entry of the owners list.
     Q_INVOKABLE void setOwner(int row, int ownerIndex);
+    // The row's package chip: pays the row's lines with the customer's packages, or takes that back.
+    Q_INVOKABLE void togglePackage(int row);
     // The ticket the cart adds to, or whom its lines may be for, changed.
     void appendContextChanged() { refresh(); }
     QCoro::Task<> runPickStaff(int row);
+    QCoro::Task<> runTogglePackage(CartDisplayGroup group);
 
     QCoro::Task<> runRowEdit(int row, bool wholeRow);
     QCoro::Task<> runRowIncrement(CartDisplayGroup group);
@@ -294,6 +309,15 @@ private:
     std::shared_ptr<RedeemApprovalHolder> redeemApproval_ = std::make_shared<RedeemApprovalHolder>();
     std::optional<std::int64_t> approvalAppendTarget_;
     void dropStaleApproval();
+    // The customers' packages read for this cart, by customer; dropped when the customer changes or
+    // the cart empties, so a new sale reads them again.
+    std::map<std::int64_t, std::vector<models::CustomerPackageDto>> packages_;
+    std::set<std::int64_t> packagesLoading_;
+    std::optional<std::int64_t> packagesCustomer_;
+    int packagesGeneration_ = 0;
+    void loadPackagesFor(const std::vector<CartDisplayGroup>& groups);
+    QCoro::Task<> loadPackages(std::int64_t customerId);
+    QDateTime now() const { return deps_.now ? deps_.now() : QDateTime::currentDateTime(); }
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     ChangedPropertyNotifier shownValues_{this};
 

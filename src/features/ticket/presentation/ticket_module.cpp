@@ -45,6 +45,7 @@
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
 
+#include <QDebug>
 #include <QPointer>
 
 namespace glimmerpad::ticket {
@@ -118,6 +119,15 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
     if (!stored.customers.empty())
         in.customerId = stored.customers.front().id;
     in.lines = ticketCheckoutLines(stored);
+    // The customer's packages, which the checkout offers to redeem; without them it still opens.
+    if (in.customerId) {
+        try {
+            auto packages = storedTicketPackages(api, *in.customerId);
+            in.customerPackages = co_await std::move(packages);
+        } catch (...) {
+            qDebug().noquote() << "[TicketCheckout] customer packages fetch failed";
+        }
+    }
     in.notes = stored.ticket.notes.value_or(QString());
     for (const auto& payment : stored.payments)
         in.netCollected += payment.amount;

@@ -85,7 +85,10 @@ struct CartPanelScreen {
                            &customerSearch,
                            {},
                            nullptr,
-                           [this] { return lineOwners; }}};
+                           [this] { return lineOwners; },
+                           nullptr,
+                           nullptr,
+                           nullptr}};
     TempDir dir;
     QmlHarness harness{QSize(1280, 800)};
 
