@@ -20,6 +20,9 @@ class CloudSyncWorker;
 class RestoreInProgress;
 struct CloudTickSteps;
 }
+namespace glimmerpad::egift {
+class EgiftService;
+}
 namespace glimmerpad::network {
 class ActionTokenService;
 class CloudSyncConfig;
@@ -99,4 +102,9 @@ inline constexpr Provider<std::function<std::int64_t()>> cloudSyncPendingRows{"c
 inline constexpr Provider<std::shared_ptr<cloudsync::CloudTickSteps>> cloudTickSteps{"cloudTickStepsProvider"};
 inline constexpr Provider<std::shared_ptr<cloudsync::RestoreInProgress>> restoreInProgress{"restoreInProgressProvider"};
 inline constexpr Provider<LateSlot<void()>> cloudSyncLeaseLost{"cloudSyncLeaseLostProvider"};
+// The e-gift ledger the server routes to (built before it; none without a secure store), and whether a
+// cloud restore runs, which the ledger asks before every send: the sync module, built after the
+// server, fills it with its restore flag.
+inline constexpr Provider<egift::EgiftService*> egiftService{"egiftServiceProvider"};
+inline constexpr Provider<LateSlot<bool()>> egiftRestoreRunning{"egiftRestoreRunningProvider"};
 } // namespace glimmerpad::boot::providers

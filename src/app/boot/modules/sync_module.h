@@ -47,6 +47,10 @@ namespace glimmerpad::terminal {
 class PendingSaleStore;
 }
 
+namespace glimmerpad::egift {
+class EgiftWorker;
+}
+
 namespace glimmerpad::boot {
 
 // The primary's push of its store to the cloud (the cloud configuration, the sync status, the
@@ -97,6 +101,7 @@ private:
     cloudsync::IdempotencyKeyPruner* pruner_ = nullptr;
     cloudsync::CloudSyncWorker* worker_ = nullptr;
     cloudsync::CloudSyncScheduler* scheduler_ = nullptr;
+    egift::EgiftWorker* egiftWorker_ = nullptr;
     std::shared_ptr<cloudsync::CloudTickSteps> tick_;
     std::shared_ptr<cloudsync::RestoreInProgress> restoreInProgress_;
     // The device roles' demotion, told when the cloud refuses this primary's lease; filled once the

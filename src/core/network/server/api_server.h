@@ -33,6 +33,9 @@ struct ApiServerOptions {
     std::optional<ObsIntakeDeps> obsIntake;
     // Adds the demonstration data set (the administration route); empty: it is not available.
     std::function<void(db::AppDatabase&)> seedDemoData;
+    // The e-gift ledger and its cloud client; none: no e-gift routes.
+    egift::EgiftService* egiftService = nullptr;
+    egift::EgiftCloud* egiftCloud = nullptr;
     ExtraRoutes extraRoutes;       // tests and benchmarks only
 };
 
