@@ -99,6 +99,14 @@ TEST(EgiftEndToEnd, ACardPaysPartOfATicketAndARefundGoesBackOnIt) {
     EXPECT_EQ(card.maskedRef, "****0100");
     EXPECT_EQ(card.available, Money::fromCents(10000));
 
+    // The tender preview lets the looked-up card take what it holds, up to what is due.
+    const Reply preview = s.post("/api/checkout/tender-preview",
+                                 {{"ticketId", ticket},
+                                  {"legs", {{{"method", "egift_card"}, {"amount", 35}, {"egiftLookupId", card.lookupId.toStdString()}}}}},
+                                 s.allToken);
+    ASSERT_EQ(preview.status, 200) << preview.raw;
+    EXPECT_EQ(preview.body["legs"][0]["recorded"], 35.0) << preview.raw;
+
     // The primary takes 20.00 off the card, but its answer is lost: the client reads the ticket's
     // open deduction back.
     checkout::EgiftCreateRequest create;
