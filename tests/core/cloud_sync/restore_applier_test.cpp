@@ -198,18 +198,21 @@ TEST_F(Restore, TheRestoredRowWinsAUniquenessCollisionAndAWhollyFailedTableFails
         stream.on("", page({timeOff(1, "Sick"), timeOff(2, "Sick"), holidayWithoutDate(1), holidayWithoutDate(2),
                             row("unknown_table", "1", {{"id", 1}}), ordered_json{{"op", "delete"}, {"table", "categories"}, {"pk", "1"}},
                             row("categories", "4", ordered_json::object()),
-                            row("categories", "5", {{"id", 5}, {"name", "Brows"}, {"type", "service"}, {"from_a_newer_release", 1}})},
+                            row("categories", "5", {{"id", 5}, {"name", "Brows"}, {"type", "service"}, {"from_a_newer_release", 1}}),
+                            category(6, "Lashes"), category(6, "Lashes & Brows"), category(7, "Spa"), category(7, "Spa")},
                            std::nullopt));
         const RestoreResult result = run(stream);
         EXPECT_TRUE(result.ok) << result.reason.value_or("") << " two failed rows do not lose a table";
         EXPECT_EQ(column("SELECT id || ':' || name FROM time_off_types"), (std::vector<std::string>{"2:Sick"}))
             << "the later row holding the name replaced the earlier one";
         EXPECT_EQ(result.skippedRows, (std::set<std::string>{"store_holidays:1", "store_holidays:2"}));
-        EXPECT_EQ(column("SELECT name FROM categories"), (std::vector<std::string>{"Brows"}))
-            << "a member the table lacks is dropped; passed-over rows write nothing";
+        EXPECT_EQ(column("SELECT name FROM categories ORDER BY id"), (std::vector<std::string>{"Brows", "Lashes & Brows", "Spa"}))
+            << "a member the table lacks is dropped; passed-over rows write nothing; the later content stands";
+        EXPECT_EQ(result.pkCollisions, (std::set<std::string>{"categories:6"})) << "the same content twice is no collision";
         reportRestoreDataBypassed(obs.logger, result);
         const auto events = reasons();
-        EXPECT_NE(std::find(events.begin(), events.end(), "restore_bypassed:rows:store_holidays:1,store_holidays:2"),
+        EXPECT_NE(std::find(events.begin(), events.end(),
+                            "restore_bypassed:rows:store_holidays:1,store_holidays:2;pk_collisions:categories:6"),
                   events.end());
     }
     ScriptedStream stream;

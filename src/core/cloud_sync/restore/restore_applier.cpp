@@ -458,27 +458,56 @@ RestoreResult RestoreApplier::finishPages(std::optional<std::int64_t> cloudSchem
 
 // ---- one page ----
 
-const std::vector<std::string>& RestoreApplier::columnsOf(const std::string& table) {
+const std::unordered_set<std::string>& RestoreApplier::columnsOf(const std::string& table) {
     const auto it = columns_.find(table);
     if (it != columns_.end())
         return it->second;
-    std::vector<std::string> names;
+    std::unordered_set<std::string> names;
     for (const auto& row : db_.select("PRAGMA table_info('" + table + "')"))
-        names.push_back(std::get<std::string>(row[1]));
+        names.insert(std::get<std::string>(row[1]));
     return columns_.emplace(table, std::move(names)).first->second;
 }
 
+// The row's columns and values with the names in ascending order, each value written with its kind
+// (text with its length), so that two rows print alike exactly when their contents are alike.
 void RestoreApplier::recordFingerprint(const std::string& key, const Values& row) {
-    Values sorted = row;
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    ordered_json object = ordered_json::object();
-    for (const auto& [name, value] : sorted)
-        object[name] = sqlJsonOf(value);
-    std::string print = object.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    std::vector<const std::pair<std::string, db::SqlValue>*> sorted;
+    sorted.reserve(row.size());
+    for (const auto& entry : row)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::string print;
+    print.reserve(32 * row.size());
+    for (const auto* entry : sorted) {
+        print += entry->first;
+        print += '=';
+        const db::SqlValue& value = entry->second;
+        if (const auto* i = std::get_if<std::int64_t>(&value)) {
+            print += 'i';
+            print += std::to_string(*i);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            char text[32];
+            const auto written = std::to_chars(text, text + sizeof text, *d);
+            print += 'r';
+            print.append(text, written.ptr);
+        } else if (const auto* t = std::get_if<std::string>(&value)) {
+            print += 's';
+            print += std::to_string(t->size());
+            print += ':';
+            print += *t;
+        } else {
+            print += 'n';
+        }
+        print += ';';
+    }
     const auto it = fingerprints_.find(key);
-    if (it != fingerprints_.end() && it->second != print)
+    if (it == fingerprints_.end()) {
+        fingerprints_.emplace(key, std::move(print));
+        return;
+    }
+    if (it->second != print)
         pkCollisions_.insert(key);
-    fingerprints_[key] = std::move(print);
+    it->second = std::move(print);
 }
 
 std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>& rows) {
@@ -509,10 +538,10 @@ std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>&
             if (tableName == "customers")
                 captureLegacyNote(row);
 
-            const std::vector<std::string>& columns = columnsOf(tableName);
+            const std::unordered_set<std::string>& columns = columnsOf(tableName);
             Values values;
             for (const auto& [name, value] : payload->items())
-                if (std::find(columns.begin(), columns.end(), name) != columns.end())
+                if (columns.count(name))
                     values.emplace_back(name, sqlValueOf(value));
 
             if (tableName == "store_settings")
@@ -527,7 +556,7 @@ std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>&
                 const auto notify = find(values, "customer_notify");
                 if (notify != values.end())
                     notify->second = std::int64_t{0};
-                else if (std::find(columns.begin(), columns.end(), "customer_notify") != columns.end())
+                else if (columns.count("customer_notify"))
                     values.emplace_back("customer_notify", std::int64_t{0});
             }
             if (tableName == "service_packages")
@@ -543,7 +572,7 @@ std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>&
                     }
 
             const std::string key(spec->syncKey);
-            if (find(values, key) == values.end() && std::find(columns.begin(), columns.end(), key) != columns.end()) {
+            if (find(values, key) == values.end() && columns.count(key)) {
                 const auto pk = row.find("pk");
                 if (pk != row.end())
                     values.emplace_back(key, sqlValueOf(*pk));
@@ -559,19 +588,26 @@ std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>&
             recordFingerprint(tableName + ":" + keyText(keyEntry->second), values);
 
             std::string names;
-            std::string marks;
-            std::string updates;
             std::vector<db::SqlValue> binds;
             binds.reserve(values.size());
             for (const auto& [name, value] : values) {
-                names += (names.empty() ? "" : ", ") + name;
-                marks += marks.empty() ? "?" : ", ?";
-                if (name != key)
-                    updates += (updates.empty() ? "" : ", ") + upsertAssignment(tableName, name);
+                if (!names.empty())
+                    names += ", ";
+                names += name;
                 binds.push_back(value);
             }
-            const std::string sql = "INSERT INTO " + tableName + " (" + names + ") VALUES (" + marks + ") ON CONFLICT(" +
-                                    key + ") " + (updates.empty() ? "DO NOTHING" : "DO UPDATE SET " + updates);
+            std::string& sql = upserts_[tableName + "(" + names];
+            if (sql.empty()) {
+                std::string marks;
+                std::string updates;
+                for (const auto& entry : values) {
+                    marks += marks.empty() ? "?" : ", ?";
+                    if (entry.first != key)
+                        updates += (updates.empty() ? "" : ", ") + upsertAssignment(tableName, entry.first);
+                }
+                sql = "INSERT INTO " + tableName + " (" + names + ") VALUES (" + marks + ") ON CONFLICT(" + key + ") " +
+                      (updates.empty() ? "DO NOTHING" : "DO UPDATE SET " + updates);
+            }
             if (!attempts_.count(tableName))
                 attemptOrder_.push_back(tableName);
             ++attempts_[tableName];

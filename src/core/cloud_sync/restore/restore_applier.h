@@ -23,6 +23,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace glimmerpad::db {
@@ -89,7 +91,7 @@ private:
     RestoreResult finishPages(std::optional<std::int64_t> cloudSchema, RestoreResult partial);
     void settleCapture();
 
-    const std::vector<std::string>& columnsOf(const std::string& table);
+    const std::unordered_set<std::string>& columnsOf(const std::string& table);
     void recordFingerprint(const std::string& key, const std::vector<std::pair<std::string, db::SqlValue>>& row);
     void captureLegacyNote(const nlohmann::ordered_json& row);
     void ensureLegacyCustomerNotesColumn();
@@ -113,7 +115,9 @@ private:
     };
     std::vector<LegacyNote> legacyNotes_;
     bool rebookingFinalized_ = false;
-    std::map<std::string, std::vector<std::string>> columns_;
+    std::map<std::string, std::unordered_set<std::string>> columns_;
+    // The upsert of each table and column list met in this run.
+    std::unordered_map<std::string, std::string> upserts_;
     std::map<std::string, std::string> fingerprints_;
     std::set<std::string> pkCollisions_;
     std::vector<std::string> attemptOrder_;
