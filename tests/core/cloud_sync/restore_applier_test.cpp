@@ -355,3 +355,45 @@ TEST(RestoreRetry, TransientFailuresAreFetchedAgainWithinTwentySecondsOfThePage)
 
 } // namespace
 } // namespace glimmerpad::cloudsync
+
+namespace glimmerpad::cloudsync {
+namespace {
+
+TEST(RestoreResidue, TheMarkerBlocksCloudWritesOnlyUntilOnboardingIsComplete) {
+    auto db = db::AppDatabase::inMemory(false);
+    struct Case {
+        std::optional<const char*> marker;
+        std::optional<const char*> onboarded;
+        bool blocked;
+    };
+    const Case cases[] = {{"store-1", std::nullopt, true}, {"store-1", "false", true}, {"store-1", "true", false},
+                          {std::nullopt, std::nullopt, false}, {"", std::nullopt, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.marker.value_or("(none)")) + " / " + c.onboarded.value_or("(none)"));
+        db->execute("DELETE FROM app_settings");
+        if (c.marker)
+            db->execute("INSERT INTO app_settings (key, value) VALUES ('cloud_restore_partial_store', ?)",
+                        {std::string(*c.marker)});
+        if (c.onboarded)
+            db->execute("INSERT INTO app_settings (key, value) VALUES ('onboarding_complete', ?)",
+                        {std::string(*c.onboarded)});
+        EXPECT_EQ(cloudStoreWritesBlocked(*db), c.blocked);
+    }
+
+    RestoreStateStore cursor = RestoreStateStore::forStore(*db, "store-1");
+    cursor.setCursor(std::string("c9"));
+    EXPECT_EQ(cursor.cursor(), "c9");
+    cursor.setCursor(std::string());
+    EXPECT_FALSE(db->selectValue("SELECT value FROM app_settings WHERE key = 'cloud_restore_cursor:store-1'"))
+        << "an empty cursor deletes the key";
+
+    db->execute("INSERT INTO app_settings (key, value) VALUES ('unbooked_card_charges_store_id', 'store-A')");
+    EXPECT_EQ(clearUnbookedCardChargesOfOtherStore(*db, "store-A").ownerStoreId, "store-A");
+    const ClearedCharges cleared = clearUnbookedCardChargesOfOtherStore(*db, "store-B");
+    EXPECT_EQ(cleared.ownerStoreId, "store-A");
+    EXPECT_FALSE(db->selectValue("SELECT value FROM app_settings WHERE key = 'unbooked_card_charges_store_id'"));
+    EXPECT_FALSE(clearUnbookedCardChargesOfOtherStore(*db, "store-B").ownerStoreId);
+}
+
+} // namespace
+} // namespace glimmerpad::cloudsync
