@@ -525,8 +525,8 @@ std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>&
             if (!table->is_string())
                 throw std::invalid_argument("table: is not text");
             tableName = table->get<std::string>();
-            const db::TableInfo* spec = CloudSyncCollector::syncSpecFor(tableName);
-            if (!spec)
+            const db::TableInfo* tableInfo = CloudSyncCollector::syncSpecFor(tableName);
+            if (!tableInfo)
                 continue;
             const auto payload = row.find("payload");
             if (payload == row.end() || payload->is_null())
@@ -564,14 +564,14 @@ std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>&
             if (tableName == "store_settings")
                 removeWhenNull(values, "prompt_staff_on_service_add");
             if (tableName == "egift_deductions")
-                for (const db::ColumnInfo& c : spec->columns)
+                for (const db::ColumnInfo& c : tableInfo->columns)
                     if (c.syncOmit) {
                         const auto omitted = find(values, std::string(c.sqlName));
                         if (omitted != values.end())
                             values.erase(omitted);
                     }
 
-            const std::string key(spec->syncKey);
+            const std::string key(tableInfo->syncKey);
             if (find(values, key) == values.end() && columns.count(key)) {
                 const auto pk = row.find("pk");
                 if (pk != row.end())
