@@ -318,6 +318,33 @@ TEST_F(Restore, AnInterruptedCopyBlocksCloudWritesUntilItsResidueIsWiped) {
     }))) << "nothing left to wipe";
 }
 
+TEST_F(Restore, RowsOfOlderReleasesAreRepairedOnTheWay) {
+    // A resumed run: nothing is emptied, so the local appointment meets the restored one.
+    sql("INSERT INTO customers (id, name) VALUES (1, 'Ada')");
+    sql("INSERT INTO appointments (id, customer_id, scheduled_at, status, version) VALUES (1, 1, 100, 'booked', 7)");
+    sql("INSERT INTO app_settings (key, value) VALUES (?, 'c1')", {"cloud_restore_cursor:" + storeId});
+    ScriptedStream stream;
+    stream.on("c1", page({row("appointments", "1", {{"id", 1}, {"customer_id", 1}, {"scheduled_at", 100}, {"status", "arrived"},
+                                                     {"version", 5}, {"customer_notify", 1}}),
+                          row("customers", "2", {{"id", 2}, {"name", "Bo"}, {"notes", "  call first  "}, {"updated_at", 1700000000}}),
+                          row("customers", "x", {{"name", "No id"}, {"notes", "lost"}}),
+                          row("egift_deductions", "3", {{"id", 3}, {"ticket_id", 1}, {"operation_key", "op-3"}, {"card_number", "4111"},
+                                                        {"created_here", 1}, {"masked_card_ref", "**11"}, {"amount_cents", 500},
+                                                        {"status", "applied"}, {"created_at", 1}, {"updated_at", 1}})},
+                         std::nullopt));
+    const RestoreResult result = run(stream);
+    ASSERT_TRUE(result.ok) << result.reason.value_or("");
+    EXPECT_EQ(result.skippedRows, std::set<std::string>{"customers:x"}) << "a customer keyed by no number, its note not kept";
+    EXPECT_EQ(column("SELECT status || ':' || version || ':' || customer_notify FROM appointments"),
+              (std::vector<std::string>{"arrived:7:0"}))
+        << "an older version never lowers the local one, and the restored booking notifies nobody";
+    EXPECT_EQ(column("SELECT customer_id || ':' || content || ':' || created_at || ':' || updated_at FROM customer_notes"),
+              (std::vector<std::string>{"2:call first:1700000000:1700000000"}));
+    EXPECT_EQ(column("SELECT IFNULL(card_number, 'NULL') || ':' || created_here FROM egift_deductions"),
+              (std::vector<std::string>{"NULL:0"}))
+        << "what the device keeps to itself is never taken from the cloud";
+}
+
 TEST(RestoreRetry, TransientFailuresAreFetchedAgainWithinTwentySecondsOfThePage) {
     struct Case {
         const char* name;
