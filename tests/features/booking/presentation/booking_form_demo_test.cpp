@@ -161,6 +161,10 @@ TEST(BookingFormOnTheDemoStore, AnEmptyCellsBookingIsStoredAtItsTimeWithAStaffMe
     EXPECT_EQ(vm.dateLabel(), QLocale(QLocale::English).toString(at.date(), "ddd, MMM d, yyyy"));
     EXPECT_EQ(vm.timeLabel(), "10:00 AM");
     test::waitFor(vm.pickCustomerRun());
+    // The booker's phone reads as the desk writes it, not as its stored digits.
+    const QString digits = customer.phone.value_or(QString());
+    ASSERT_EQ(digits.size(), 10);
+    EXPECT_EQ(vm.booker().value("phone").toString(), "(" + digits.left(3) + ") " + digits.mid(3, 3) + "-" + digits.mid(6));
     test::waitFor(vm.addServiceRun());
     ASSERT_EQ(vm.lines().size(), 1u);
     EXPECT_FALSE(vm.lines()[0]->staff) << "an empty cell pre-assigns nobody";

@@ -493,6 +493,14 @@ TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
                              {{"vm", QVariant::fromValue(vm.get())}}));
     store.overlay = harness.root();
     QQuickItem* root = harness.view().contentItem();
+    // The customer list reads each phone as the desk writes it: (415) 555-0101, not 4155550101.
+    const QVariantMap listed = vm->customers().at(0).toMap();
+    const auto stored = store.primary.db->selectValue("SELECT phone FROM customers WHERE id = ?", {listed.value("id").toLongLong()});
+    ASSERT_TRUE(stored && std::holds_alternative<std::string>(*stored));
+    const QString digits = QString::fromStdString(std::get<std::string>(*stored));
+    ASSERT_EQ(digits.size(), 10);
+    EXPECT_EQ(listed.value("phone").toString(),
+              "(" + digits.left(3) + ") " + digits.mid(3, 3) + "-" + digits.mid(6));
     const auto services = vm->services();
     const qint64 first = services.at(0).toMap().value("id").toLongLong();
     const qint64 second = services.at(1).toMap().value("id").toLongLong();
