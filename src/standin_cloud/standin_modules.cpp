@@ -1,6 +1,7 @@
 #include "standin_cloud/standin_modules.h"
 
 #include "standin_cloud/bridges/bridges_module.h"
+#include "standin_cloud/online_booking/online_booking_module.h"
 #include "standin_cloud/sync/sync_module.h"
 
 namespace glimmerpad::standin {
@@ -9,6 +10,7 @@ std::vector<std::unique_ptr<StandinModule>> standinModules() {
     std::vector<std::unique_ptr<StandinModule>> modules;
     modules.push_back(std::make_unique<BridgesModule>());
     modules.push_back(std::make_unique<SyncModule>());
+    modules.push_back(std::make_unique<OnlineBookingModule>());
     return modules;
 }
 
