@@ -160,8 +160,8 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient",
-        "CloudConfigWorker", "ImportPollWorker", "MerchantRequestLogPruner", "BookingOutboxWorker",
+        "BookingRejectQueue", "BookingDepositsClient",
+        "CloudConfigWorker", "ImportPollWorker", "MerchantRequestLogPruner",
         "MerchantRequestWorker", "PushService", "BundleUploader", "RosterService", "CommandExecutor",
         "HeartbeatScheduler", "LeaseDemotionService",
     };
@@ -191,8 +191,8 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "obsCaptureSwitchProvider", "obsPrimaryCapabilityProvider", "obsMetricsProvider", "errorEventUploaderProvider",
         "stopServingProvider", "exitProgramServiceProvider", "startServingProvider", "tourSandboxDepsProvider",
         "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "cloudSyncRunOnceProvider",
-        "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "tourPrefsProvider", "importServiceProvider",
-        "importPollNowProvider",
+        "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "cloudRestoreServiceProvider", "tourPrefsProvider",
+        "importServiceProvider", "importPollNowProvider",
     };
     const QStringList overridesLacking = {
         "pushServiceProvider", "heartbeatSchedulerProvider", "rosterServiceProvider", "importServiceProvider",
