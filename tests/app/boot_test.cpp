@@ -160,9 +160,9 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient", "EgiftService",
+        "BookingRejectQueue", "BookingDepositsClient",
         "CloudConfigWorker", "ImportPollWorker", "MerchantRequestLogPruner",
-        "MerchantRequestWorker", "PushService", "EgiftWorker", "BundleUploader", "RosterService", "CommandExecutor",
+        "MerchantRequestWorker", "PushService", "BundleUploader", "RosterService", "CommandExecutor",
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();

@@ -21,6 +21,9 @@ class CloudSyncWorker;
 class RestoreInProgress;
 struct CloudTickSteps;
 }
+namespace glimmerpad::egift {
+class EgiftService;
+}
 namespace glimmerpad::network {
 class ActionTokenService;
 class CloudSyncConfig;
@@ -104,4 +107,9 @@ inline constexpr Provider<LateSlot<void()>> cloudSyncLeaseLost{"cloudSyncLeaseLo
 // for the flows that take over or bind a store.
 inline constexpr Provider<std::shared_ptr<cloudsync::CloudRestoreService>> cloudRestoreService{
     "cloudRestoreServiceProvider"};
+// The e-gift ledger the server routes to (built before it; none without a secure store), and whether a
+// cloud restore runs, which the ledger asks before every send: the sync module, built after the
+// server, fills it with its restore flag.
+inline constexpr Provider<egift::EgiftService*> egiftService{"egiftServiceProvider"};
+inline constexpr Provider<LateSlot<bool()>> egiftRestoreRunning{"egiftRestoreRunningProvider"};
 } // namespace glimmerpad::boot::providers

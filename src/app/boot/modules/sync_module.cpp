@@ -16,6 +16,8 @@
 #include "core/observability/obs_metrics.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/device/device_role.h"
+#include "core/egift/egift_worker.h"
+#include "core/database/app_database_run.h"
 #include "core/network/lan/device_identity.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
@@ -140,6 +142,30 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     tick_->idempotencyPrune = [pruner] { return pruner->runPeriodic(); };
     cloudsync::CloudSyncSchedulerInputs s;
     s.tick = [steps = tick_] { return cloudsync::runCloudTick(steps); };
+    // The e-gift worker runs beside the cloud tick, on the store thread where its ledger works.
+    c.read(providers::egiftRestoreRunning).fill([flag = restoreInProgress_] { return flag->isSet(); });
+    if (egift::EgiftService* ledger = c.read(providers::egiftService)) {
+        device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
+        egiftWorker_ = objects_.keep(std::make_unique<egift::EgiftWorker>(
+            *ledger, [preferences] { return isPrimaryRole(preferences); }, logger, restoreInProgress_.get()));
+        db::AppDatabase* database = c.read(providers::database);
+        egift::EgiftWorker* egiftWorker = egiftWorker_;
+        const std::shared_ptr<bool> alive = alive_;
+        s.onStart = [database, egiftWorker, alive] {
+            utils::detach(database->run([egiftWorker, alive](db::AppDatabase&) {
+                if (*alive)
+                    egiftWorker->start();
+            }),
+                          {});
+        };
+        s.onStop = [database, egiftWorker, alive] {
+            utils::detach(database->run([egiftWorker, alive](db::AppDatabase&) {
+                if (*alive)
+                    egiftWorker->stop();
+            }),
+                          {});
+        };
+    }
     // Built on the UI thread, so the period is the one the start-up read of the settings found.
     s.interval = std::chrono::seconds(cloudSyncIntervalSeconds(intervalSetting));
     s.logger = logger;

@@ -48,6 +48,10 @@ namespace glimmerpad::terminal {
 class PendingSaleStore;
 }
 
+namespace glimmerpad::egift {
+class EgiftWorker;
+}
+
 namespace glimmerpad::boot {
 
 // The primary's push of its store to the cloud (the cloud configuration, the sync status, the
@@ -98,6 +102,7 @@ private:
     cloudsync::IdempotencyKeyPruner* pruner_ = nullptr;
     cloudsync::CloudSyncWorker* worker_ = nullptr;
     cloudsync::CloudSyncScheduler* scheduler_ = nullptr;
+    egift::EgiftWorker* egiftWorker_ = nullptr;
     std::shared_ptr<cloudsync::CloudTickSteps> tick_;
     std::shared_ptr<cloudsync::RestoreInProgress> restoreInProgress_;
     std::shared_ptr<cloudsync::CloudRestoreService> restore_;
