@@ -114,6 +114,7 @@ CREATE TABLE IF NOT EXISTS deposits_items (
   status TEXT NOT NULL, amount_cents INTEGER NOT NULL, refunded_cents INTEGER NOT NULL DEFAULT 0,
   currency TEXT NOT NULL, card_brand TEXT, card_last4 TEXT, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL,
   UNIQUE (store_id, id));
+CREATE TABLE IF NOT EXISTS deposits_demo_days (store_id TEXT NOT NULL, day TEXT NOT NULL, PRIMARY KEY (store_id, day));
 CREATE TABLE IF NOT EXISTS deposits_refund_keys (
   store_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, status INTEGER NOT NULL, reply TEXT NOT NULL,
   PRIMARY KEY (store_id, idempotency_key));
@@ -162,6 +163,21 @@ ordered_json DepositsModule::upsert(StandinContext& c, const std::string& storeI
     if (refunded > intOf((*existing)[4]))
         throw HttpError(400, "invalid_body", {{"field", "refundedCents"}});
     return moveDeposit(c, storeId, *existing, status, refunded);
+}
+
+void DepositsModule::startDemonstration(const StoreRow& demo, StandinContext& c) {
+    const std::string day = OnlineBookingModule::demonstrationDay(c);
+    if (c.db().queryOne("SELECT 1 FROM deposits_demo_days WHERE store_id = ? AND day = ?", {demo.id, day}))
+        return;
+    c.db().execute("INSERT INTO deposits_demo_days (store_id, day) VALUES (?, ?)", {demo.id, day});
+    const std::string booking = OnlineBookingModule::demonstrationBookingId(day, 1);
+    upsert(c, demo.id, "dep-" + booking,
+           {{"bookingId", booking}, {"amountCents", 1500}, {"status", "held"}, {"cardBrand", "visa"}, {"cardLast4", "4242"}});
+    if (!depositRow(c, demo.id, "dep-demo-online-1001"))
+        upsert(c, demo.id, "dep-demo-online-1001",
+               {{"bookingId", "demo-online-1001"}, {"amountCents", 2000}, {"status", "held"}, {"cardBrand", "mastercard"},
+                {"cardLast4", "5100"}});
+    upsert(c, demo.id, "dep-demo-online-1001", {{"status", "captured"}});
 }
 
 void DepositsModule::mount(network::Router& r, StandinContext& context) {

@@ -22,6 +22,9 @@ public:
     void createTables(StateDb& db) override;
     void mount(network::Router& router, StandinContext& context) override;
     void mountInspection(network::Router& router, StandinContext& context) override;
+    // Once a day: the held deposit of the day's self-confirming booking, and the capture of the
+    // deposit of the demonstration's booked online appointment (demo-online-1001).
+    void startDemonstration(const StoreRow& demo, StandinContext& context) override;
 
     // Creates the deposit or changes the members given ("bookingId", "kind", "status",
     // "amountCents", "refundedCents", "currency", "cardBrand", "cardLast4"); a change of status or
