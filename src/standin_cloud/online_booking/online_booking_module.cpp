@@ -108,8 +108,8 @@ ordered_json demoLine(std::int64_t serviceId, std::int64_t staffId, std::int64_t
 
 } // namespace
 
-// The demonstration store's menu and team: the haircut (1) and the blowout (2); Leo Marchetti (3), a
-// stylist of the party booked for tomorrow at 17:30. Staff 0 is whoever is free.
+// The demonstration store's menu and team: the haircut (1) and the blowout (2); Leo Marchetti (3), one
+// of its six who serve. Staff 0 is whoever is free.
 void OnlineBookingModule::startDemonstration(const StoreRow& demo, StandinContext& c) {
     const std::string day = demonstrationDay(c);
     if (c.db().queryOne("SELECT 1 FROM online_booking_demo_days WHERE store_id = ? AND day = ?", {demo.id, day}))
@@ -128,12 +128,19 @@ void OnlineBookingModule::startDemonstration(const StoreRow& demo, StandinContex
                  {"timezone", QTimeZone::systemTimeZoneId().toStdString()},
                  {"services", ordered_json::array({demoLine(2, 0, 0, 0, false)})},
                  {"consumer", {{"name", "A. Hartwell"}, {"phone", "(415) 555-0101"}, {"phoneVerified", true}}}});
+    // A party of seven haircuts at once, Leo asked for: more than the whole team can serve together.
+    ordered_json partyLines = ordered_json::array({demoLine(1, 3, 0, 0, true)});
+    ordered_json partyGuests = ordered_json::array();
+    for (int guest = 1; guest <= 6; ++guest) {
+        partyLines.push_back(demoLine(1, 0, guest, guest, false));
+        partyGuests.push_back({{"guestIndex", guest}, {"name", "Fontaine guest " + std::to_string(guest)}});
+    }
     queueIntent(c, demo.id, "group_created", demonstrationBookingId(day, 3),
                 {{"requestedStart", demoInstant(c, 17, 30)},
                  {"requestedEnd", demoInstant(c, 18, 0)},
                  {"timezone", QTimeZone::systemTimeZoneId().toStdString()},
-                 {"services", ordered_json::array({demoLine(1, 3, 0, 0, true), demoLine(2, 0, 1, 1, false)})},
-                 {"guests", ordered_json::array({{{"guestIndex", 1}, {"name", "Theo Fontaine"}}})},
+                 {"services", partyLines},
+                 {"guests", partyGuests},
                  {"consumer", {{"name", "Mila Fontaine"}, {"phone", "4155550162"}, {"phoneVerified", true}}}});
 }
 

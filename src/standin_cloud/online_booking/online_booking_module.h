@@ -25,8 +25,8 @@ public:
     void mount(network::Router& router, StandinContext& context) override;
     void mountInspection(network::Router& router, StandinContext& context) override;
     // The demonstration day's online bookings, queued once a day for tomorrow: one that confirms
-    // itself with a held deposit, one whose verified phone the store holds twice, and a party whose
-    // requested stylist is busy.
+    // itself with a held deposit, one from a verified phone (waiting when the store holds it twice), and a
+    // party of seven that no team of the store can serve at once.
     void startDemonstration(const StoreRow& demo, StandinContext& context) override;
 
     // The day the demonstration's script runs for ("yyyy-MM-dd", local), and the id of its n-th booking.
