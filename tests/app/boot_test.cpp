@@ -160,9 +160,9 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient", "EgiftService",
+        "BookingRejectQueue", "BookingDepositsClient",
         "CloudConfigWorker", "ImportPollWorker", "MerchantRequestLogPruner",
-        "MerchantRequestWorker", "PushService", "EgiftWorker", "BundleUploader", "RosterService", "CommandExecutor",
+        "MerchantRequestWorker", "PushService", "BundleUploader", "RosterService", "CommandExecutor",
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();
@@ -191,8 +191,8 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "obsCaptureSwitchProvider", "obsPrimaryCapabilityProvider", "obsMetricsProvider", "errorEventUploaderProvider",
         "stopServingProvider", "exitProgramServiceProvider", "startServingProvider", "tourSandboxDepsProvider",
         "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "cloudSyncRunOnceProvider",
-        "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "tourPrefsProvider", "importServiceProvider",
-        "importPollNowProvider",
+        "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "cloudRestoreServiceProvider", "tourPrefsProvider",
+        "importServiceProvider", "importPollNowProvider",
     };
     const QStringList overridesLacking = {
         "pushServiceProvider", "heartbeatSchedulerProvider", "rosterServiceProvider", "importServiceProvider",
