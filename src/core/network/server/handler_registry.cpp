@@ -29,6 +29,7 @@
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/request_values.h"
 #include "core/online_booking/booking_outbox_pull_handler.h"
+#include "core/online_booking/deposit_refund_intents.h"
 #include "core/packages/package_definition_routes.h"
 #include "core/packages/service_package_handler.h"
 #include "core/reports/report_handler.h"
@@ -145,6 +146,10 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
                                                          const std::string& status, const QDateTime&) {
             booking::closePendingRescheduleOnStatus(db, ids, status);
         };
+        // A deposit refund recorded before the cloud answers holds back another refund of the booking.
+        appointments.depositRefundsUnderWay = [](db::AppDatabase& db, const std::vector<std::int64_t>& ids) {
+            return online_booking::DepositRefundIntents::appointmentsWithIntent(db, ids);
+        };
         // A cancelled or missed visit offers each freed slot to the waiting customer it suits best.
         appointments.findWaitlistMatches = [clock = routes.clock, logger = routes.obsLogger](
                                                db::AppDatabase& db, const QDateTime& slotStart, std::int64_t serviceId,
@@ -184,11 +189,25 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
             return sessionSource(db, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime));
         };
         router.mount<TipRoutes>(routes, std::move(tips));
-        router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues, vouchers);
+        // The e-gift lookups, which the tender preview reads the looked-up balance of.
+        std::shared_ptr<egift::EgiftLookupCache> egiftLookups;
+        CheckoutQuoteHandler::EgiftLookupBalance egiftBalance;
+        if (deps.egiftService && deps.egiftCloud) {
+            egiftLookups = std::make_shared<egift::EgiftLookupCache>(deps.clock ? deps.clock : systemClock());
+            router.keep(egiftLookups);
+            egiftBalance = [cache = egiftLookups.get()](const std::string& lookupId) -> std::optional<std::int64_t> {
+                const auto found = cache->get(lookupId);
+                if (!found || found->cardStatus != "active")
+                    return std::nullopt;
+                return found->availableCents;
+            };
+        }
+        router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues, vouchers, egiftBalance);
         CheckoutTransactionRoute& checkout = router.mount<CheckoutTransactionRoute>(routes, vouchers, sessionSource);
         if (deps.egiftService && deps.egiftCloud) {
             egift::EgiftHandlerDeps egiftDeps;
             egiftDeps.database = deps.database;
+            egiftDeps.cache = egiftLookups;
             egiftDeps.tokens = deps.actionTokens;
             egiftDeps.service = deps.egiftService;
             egiftDeps.cloud = deps.egiftCloud;
