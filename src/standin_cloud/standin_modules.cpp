@@ -1,6 +1,9 @@
 #include "standin_cloud/standin_modules.h"
 
+#include "standin_cloud/accounts/accounts_module.h"
+#include "standin_cloud/booking_link/booking_link_module.h"
 #include "standin_cloud/bridges/bridges_module.h"
+#include "standin_cloud/roster/roster_module.h"
 #include "standin_cloud/sync/sync_module.h"
 
 namespace glimmerpad::standin {
@@ -9,6 +12,9 @@ std::vector<std::unique_ptr<StandinModule>> standinModules() {
     std::vector<std::unique_ptr<StandinModule>> modules;
     modules.push_back(std::make_unique<BridgesModule>());
     modules.push_back(std::make_unique<SyncModule>());
+    modules.push_back(std::make_unique<AccountsModule>());
+    modules.push_back(std::make_unique<RosterModule>());
+    modules.push_back(std::make_unique<BookingLinkModule>());
     return modules;
 }
 
