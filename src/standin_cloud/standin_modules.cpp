@@ -3,6 +3,7 @@
 #include "standin_cloud/accounts/accounts_module.h"
 #include "standin_cloud/booking_link/booking_link_module.h"
 #include "standin_cloud/bridges/bridges_module.h"
+#include "standin_cloud/online_booking/online_booking_module.h"
 #include "standin_cloud/roster/roster_module.h"
 #include "standin_cloud/sync/sync_module.h"
 
@@ -12,6 +13,7 @@ std::vector<std::unique_ptr<StandinModule>> standinModules() {
     std::vector<std::unique_ptr<StandinModule>> modules;
     modules.push_back(std::make_unique<BridgesModule>());
     modules.push_back(std::make_unique<SyncModule>());
+    modules.push_back(std::make_unique<OnlineBookingModule>());
     modules.push_back(std::make_unique<AccountsModule>());
     modules.push_back(std::make_unique<RosterModule>());
     modules.push_back(std::make_unique<BookingLinkModule>());

@@ -160,8 +160,8 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient", "EgiftService",
-        "ImportPollWorker", "MerchantRequestLogPruner", "BookingOutboxWorker",
+        "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient", "EgiftService",
+        "ImportPollWorker", "MerchantRequestLogPruner",
         "MerchantRequestWorker", "PushService", "EgiftWorker", "BundleUploader", "CommandExecutor",
         "LeaseDemotionService",
     };

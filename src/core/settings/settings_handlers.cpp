@@ -187,8 +187,10 @@ constexpr std::array<std::string_view, 5> kOwnFlowKeys{"cloud_sync_endpoint", "c
                                                        "onboarding_complete", "booking_outbox_cursor"};
 constexpr std::array<std::string_view, 1> kOwnFlowPrefixes{"cloud_restore_cursor:"};
 // The cloud sync's own records: the refusal counts per row and the log of rows taken out of the
-// outbox after their third refusal (the only trace of them once they are gone).
-constexpr std::array<std::string_view, 2> kSyncRecordKeys{"sync_reject_counts", "sync_quarantine"};
+// outbox after their third refusal (the only trace of them once they are gone), and the log of the
+// online booking intents set aside (the only trace of those bookings).
+constexpr std::array<std::string_view, 3> kSyncRecordKeys{"sync_reject_counts", "sync_quarantine",
+                                                          "booking_quarantine"};
 
 std::string appSettingText(const nlohmann::json& value) {
     if (value.is_null())

@@ -47,6 +47,8 @@ public:
         // Builds what the start-up order puts between the local server and its bells (the cloud
         // push); empty: nothing.
         std::function<void()> afterServer;
+        // A pass of the booking outbox pull for the pull route, from the store thread; empty: none.
+        std::function<QCoro::Task<network::BookingPullOutcome>()> bookingOutboxPull;
     };
     struct ExitInputs {
         HostBridge* bridge = nullptr;

@@ -33,6 +33,8 @@ struct ApiServerOptions {
     std::optional<ObsIntakeDeps> obsIntake;
     // Adds the demonstration data set (the administration route); empty: it is not available.
     std::function<void(db::AppDatabase&)> seedDemoData;
+    // A pass of the booking outbox pull (POST /api/booking-outbox/pull); empty: the route answers failed.
+    std::function<QCoro::Task<BookingPullOutcome>()> bookingOutboxPull;
     ExtraRoutes extraRoutes;       // tests and benchmarks only
 };
 

@@ -27,6 +27,7 @@
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/request_values.h"
+#include "core/online_booking/booking_outbox_pull_handler.h"
 #include "core/packages/package_definition_routes.h"
 #include "core/packages/service_package_handler.h"
 #include "core/reports/report_handler.h"
@@ -216,6 +217,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<SessionHandler>(routes, *sessions, outside);
         router.mount<ReportHandler>(routes, outside);
     }
+    router.mount<online_booking::BookingOutboxPullHandler>(deps.bookingOutboxPull);
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
 }

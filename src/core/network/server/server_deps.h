@@ -9,6 +9,8 @@
 #include "core/network/server/health_handler.h"
 #include "core/network/server/route_deps.h"
 
+#include <QCoro/QCoroTask>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +50,8 @@ struct ServerDeps {
     std::optional<ObsIntakeDeps> obsIntake;        // none: the event intake routes are not served
     // Adds the demonstration data set in one transaction; empty: the data set is not available.
     std::function<void(db::AppDatabase&)> seedDemoData;
+    // A pass of the booking outbox pull, called on the store thread; empty: the pull answers failed.
+    std::function<QCoro::Task<BookingPullOutcome>()> bookingOutboxPull;
 
     // The part every area's routes are built from (tests build single routes from a whole fixture).
     RouteDeps routes() const { return {database, actionTokens, clock, syncNow, obsLogger, deviceId}; }

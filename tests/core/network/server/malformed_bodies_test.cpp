@@ -46,6 +46,11 @@ struct WriteRoute {
     std::map<std::string, std::string> headers = {}; // besides the LAN session and the action token
 };
 
+// A booking outbox pull that found nothing new.
+QCoro::Task<network::BookingPullOutcome> pulledNothing() {
+    co_return network::BookingPullOutcome::ok;
+}
+
 // The parts of a server that only some stores have: a cloud link (here without an endpoint, so no
 // call leaves the process), the event intake of the secondaries and the demonstration data set.
 struct OptionalServerParts {
@@ -70,6 +75,7 @@ struct OptionalServerParts {
         intake.captureEnabled = [] { return false; };
         deps.obsIntake = intake;
         deps.seedDemoData = [](db::AppDatabase&) {}; // a data set of nothing
+        deps.bookingOutboxPull = [] { return pulledNothing(); };
     }
 };
 
@@ -441,6 +447,7 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"DELETE", "/api/store-settings/media?kind=logo", kNoBody, 200},
         {"POST", "/api/menu-scan", kNoBody, 409},
         {"POST", "/api/reports/web-launch", {{"reportView", "sales"}, {"locale", "en"}}, 409},
+        {"POST", "/api/booking-outbox/pull", kNoBody, 200},
         {"POST", "/api/obs/events", {{"events", json::array()}}, 200},
         {"POST", "/api/obs/log-upload?commandId=c-1", kNoBody, 404},
         // the LAN pairing routes
