@@ -4,6 +4,8 @@
 #include "standin_cloud/booking_link/booking_link_module.h"
 #include "standin_cloud/bridges/bridges_module.h"
 #include "standin_cloud/online_booking/online_booking_module.h"
+#include "standin_cloud/restore/restore_module.h"
+#include "standin_cloud/egift/egift_module.h"
 #include "standin_cloud/roster/roster_module.h"
 #include "standin_cloud/sync/sync_module.h"
 
@@ -14,6 +16,8 @@ std::vector<std::unique_ptr<StandinModule>> standinModules() {
     modules.push_back(std::make_unique<BridgesModule>());
     modules.push_back(std::make_unique<SyncModule>());
     modules.push_back(std::make_unique<OnlineBookingModule>());
+    modules.push_back(std::make_unique<RestoreModule>());
+    modules.push_back(std::make_unique<EgiftModule>());
     modules.push_back(std::make_unique<AccountsModule>());
     modules.push_back(std::make_unique<RosterModule>());
     modules.push_back(std::make_unique<BookingLinkModule>());

@@ -160,9 +160,9 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient", "EgiftService",
+        "BookingRejectQueue", "BookingDepositsClient",
         "ImportPollWorker", "MerchantRequestLogPruner",
-        "MerchantRequestWorker", "PushService", "EgiftWorker", "BundleUploader", "CommandExecutor",
+        "MerchantRequestWorker", "PushService", "BundleUploader", "CommandExecutor",
         "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();
@@ -193,8 +193,8 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider",
         // Built over the LAN trust and the cloud configuration, so published with the cloud tick.
         "heartbeatSchedulerProvider", "rosterServiceProvider", "cloudSyncRunOnceProvider",
-        "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "tourPrefsProvider", "importServiceProvider",
-        "importPollNowProvider",
+        "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "cloudRestoreServiceProvider", "tourPrefsProvider",
+        "importServiceProvider", "importPollNowProvider",
     };
     const QStringList overridesLacking = {
         "pushServiceProvider", "importServiceProvider", "importPollNowProvider",

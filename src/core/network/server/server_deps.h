@@ -17,6 +17,11 @@
 #include <optional>
 #include <string>
 
+namespace glimmerpad::egift {
+class EgiftCloud;
+class EgiftService;
+}
+
 namespace glimmerpad::network {
 
 class LanAuthService;
@@ -48,6 +53,10 @@ struct ServerDeps {
     PinAttemptLimiter* pinAttempts = nullptr;
     std::optional<CloudBridgeDeps> cloudBridges;   // none: the cloud bridge routes are not served
     std::optional<ObsIntakeDeps> obsIntake;        // none: the event intake routes are not served
+    // The e-gift ledger and its cloud client, made before the server; none: no /api/egift routes,
+    // and reversals refuse to give e-gift money back.
+    egift::EgiftService* egiftService = nullptr;
+    egift::EgiftCloud* egiftCloud = nullptr;
     // Adds the demonstration data set in one transaction; empty: the data set is not available.
     std::function<void(db::AppDatabase&)> seedDemoData;
     // A pass of the booking outbox pull, called on the store thread; empty: the pull answers failed.
