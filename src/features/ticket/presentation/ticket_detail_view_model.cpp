@@ -1388,8 +1388,10 @@ QCoro::Task<> TicketDetailViewModel::runCheckout() {
         if (isOpenPriced(s))
             gate.emplace_back(s.id, s.serviceName);
     if (!gate.empty()) {
-        if (!ports_.openPrice)
+        if (!ports_.openPrice) {
+            emit notice(QStringLiteral("error"), notAvailable());
             co_return;
+        }
         std::vector<std::pair<std::int64_t, Money>> prices;
         for (const auto& [lineId, serviceName] : gate) {
             const auto price = co_await ports_.openPrice(serviceName);
