@@ -124,6 +124,11 @@ TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::share
         else
             notify();
     });
+    // A change of the shown ticket elsewhere (another device's edit, a card reversal hold taken or
+    // cleared) is read again, as the lists of tickets are.
+    if (data::DomainBus* bus = services_.bus.data())
+        bus->subscribe(QStringLiteral("ticketDetail@") + QString::number(quintptr(this), 16),
+                       data::DataDomainSet{models::DataDomain::tickets}, this, [this] { reload(); });
 }
 
 void TicketDetailViewModel::notify() {
