@@ -160,9 +160,9 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingOutboxClient", "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient", "EgiftService",
-        "CloudConfigWorker", "ImportPollWorker", "MerchantRequestLogPruner", "BookingOutboxWorker",
-        "MerchantRequestWorker", "PushService", "EgiftWorker", "BundleUploader", "RosterService", "CommandExecutor",
+        "BookingRejectQueue", "BookingDepositsClient",
+        "CloudConfigWorker", "ImportPollWorker", "MerchantRequestLogPruner",
+        "MerchantRequestWorker", "PushService", "BundleUploader", "RosterService", "CommandExecutor",
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();
@@ -191,8 +191,8 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "obsCaptureSwitchProvider", "obsPrimaryCapabilityProvider", "obsMetricsProvider", "errorEventUploaderProvider",
         "stopServingProvider", "exitProgramServiceProvider", "startServingProvider", "tourSandboxDepsProvider",
         "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "cloudSyncRunOnceProvider",
-        "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "tourPrefsProvider", "importServiceProvider",
-        "importPollNowProvider",
+        "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "cloudRestoreServiceProvider", "tourPrefsProvider",
+        "importServiceProvider", "importPollNowProvider",
     };
     const QStringList overridesLacking = {
         "pushServiceProvider", "heartbeatSchedulerProvider", "rosterServiceProvider", "importServiceProvider",

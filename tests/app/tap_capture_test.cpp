@@ -134,7 +134,8 @@ TEST_F(TapCaptureTest, OverBudgetTapsAreCountedAndTwoFingersGiveNothing) {
     EXPECT_EQ(texts(), (std::vector<std::string>{"Skipped 1 tap (capture over budget)", "Selected \"Cash\" on Checkout"}));
     EXPECT_EQ(log.crumbs("obs").back()["data"].dump(), R"({"note":"capture_over_budget","count":1})");
 
-    QPointingDevice* touch = QTest::createTouchDevice();
+    // Registered with the window system for the rest of the run, as Qt expects of a test device.
+    static QPointingDevice* const touch = QTest::createTouchDevice();
     const QPoint a = centre(item("save"));
     const QPoint b = centre(item("chip"));
     QTest::touchEvent(&harness.view(), touch).press(0, a);

@@ -8,6 +8,7 @@
 #include "app/boot/modules/observability_module.h"
 #include "app/boot/modules/printing_module.h"
 #include "app/boot/modules/router_module.h"
+#include "app/boot/modules/online_booking_module.h"
 #include "app/boot/modules/server_module.h"
 #include "app/boot/modules/shell_module.h"
 #include "app/boot/modules/sign_in_module.h"
@@ -221,8 +222,17 @@ QCoro::Task<bool> CompositionRoot::start() {
     obs_->publish(context_);
     mark("observability");
 
+    // The online booking intake runs on a primary: its cloud client before the server, its worker
+    // after the cloud push.
+    OnlineBookingModule* booking = nullptr;
+    if (roleStart_ == RoleStart::primary) {
+        booking = &add<OnlineBookingModule>();
+        booking->buildClients(context_);
+    }
     server_ = &add<ServerModule>();
     ServerModule::Inputs si;
+    if (booking)
+        si.bookingOutboxPull = booking->serverPull();
     si.settings = env_.server;
     // Handlers call it on the store thread; the sync worker lives on this one.
     si.syncNow = [this, guard = QPointer<CompositionRoot>(this)] {
@@ -237,7 +247,11 @@ QCoro::Task<bool> CompositionRoot::start() {
     si.cloudAddress = env_.cloudAddress;
     // The cloud push stands between the local server and its bells in the start-up order.
     sync_ = &add<SyncModule>();
-    si.afterServer = [this] { sync_->buildPush(context_); };
+    si.afterServer = [this, booking] {
+        sync_->buildPush(context_);
+        if (booking)
+            booking->buildWorker(context_);
+    };
     server_->build(context_, si);
     ServerModule::ExitInputs exit;
     exit.bridge = env_.bridge;
@@ -274,6 +288,8 @@ QCoro::Task<bool> CompositionRoot::start() {
 
     sync_->build(context_, env_.server.port, device_->cloudSyncIntervalSetting());
     sync_->publish(context_);
+    if (booking)
+        booking->joinCloudTick(context_);
     // Saves of the menu and the appointment settings are followed to the cloud on the screens' toast.
     sync_->buildSaveFeedback(context_, env_.toast, env_.cloudSaveNotices);
     // The local server's nudge after a write starts a forced pass from here on.

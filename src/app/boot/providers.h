@@ -14,11 +14,15 @@
 #include <string>
 
 namespace glimmerpad::cloudsync {
+class CloudRestoreService;
 class CloudSyncScheduler;
 class CloudSyncStatusNotifier;
 class CloudSyncWorker;
 class RestoreInProgress;
 struct CloudTickSteps;
+}
+namespace glimmerpad::egift {
+class EgiftService;
 }
 namespace glimmerpad::network {
 class ActionTokenService;
@@ -99,4 +103,13 @@ inline constexpr Provider<std::function<std::int64_t()>> cloudSyncPendingRows{"c
 inline constexpr Provider<std::shared_ptr<cloudsync::CloudTickSteps>> cloudTickSteps{"cloudTickStepsProvider"};
 inline constexpr Provider<std::shared_ptr<cloudsync::RestoreInProgress>> restoreInProgress{"restoreInProgressProvider"};
 inline constexpr Provider<LateSlot<void()>> cloudSyncLeaseLost{"cloudSyncLeaseLostProvider"};
+// The cloud restore with a former primary's unsent rows and the wipe of an unfinished restore copy,
+// for the flows that take over or bind a store.
+inline constexpr Provider<std::shared_ptr<cloudsync::CloudRestoreService>> cloudRestoreService{
+    "cloudRestoreServiceProvider"};
+// The e-gift ledger the server routes to (built before it; none without a secure store), and whether a
+// cloud restore runs, which the ledger asks before every send: the sync module, built after the
+// server, fills it with its restore flag.
+inline constexpr Provider<egift::EgiftService*> egiftService{"egiftServiceProvider"};
+inline constexpr Provider<LateSlot<bool()>> egiftRestoreRunning{"egiftRestoreRunningProvider"};
 } // namespace glimmerpad::boot::providers

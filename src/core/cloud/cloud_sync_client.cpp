@@ -63,8 +63,19 @@ QByteArray CloudSyncClient::batchBody(const std::string& storeId, const std::str
     body["schemaVersion"] = kSchemaVersion;
     if (reason)
         body["reason"] = *reason;
-    body["rows"] = rows;
-    return QByteArray::fromStdString(body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    // The rows are written after the head as they stand: copying them into the body first cost as much as
+    // writing them.
+    constexpr auto replace = nlohmann::ordered_json::error_handler_t::replace;
+    std::string text = body.dump(-1, ' ', false, replace);
+    text.pop_back();
+    text += ",\"rows\":[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += rows[i].dump(-1, ' ', false, replace);
+    }
+    text += "]}";
+    return QByteArray::fromStdString(text);
 }
 
 QCoro::Task<CloudSyncBatchResult> CloudSyncClient::postBatch(std::string deviceId, std::string endpoint,

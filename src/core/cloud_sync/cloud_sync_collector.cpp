@@ -125,8 +125,8 @@ CloudSyncBatch CloudSyncCollector::collectBatch(int limit, std::optional<std::in
             batch.rows.push_back(buildDeleteEnvelopeRow(changedAt, table, pk, seq));
             continue;
         }
-        if (const auto row = readRow(*spec, pk)) {
-            batch.rows.push_back(buildUpsertEnvelopeRow(changedAt, *row, pk, seq, *spec));
+        if (auto row = readRow(*spec, pk)) {
+            batch.rows.push_back(buildUpsertEnvelopeRow(changedAt, std::move(*row), pk, seq, *spec));
         } else if (isRebookingEvidence(table)) {
             evidenceMissing = true;
         } else {
@@ -164,7 +164,7 @@ std::int64_t CloudSyncCollector::outboxCount() {
     return value ? integerOf(*value) : 0;
 }
 
-nlohmann::ordered_json CloudSyncCollector::buildUpsertEnvelopeRow(std::int64_t changedAt, const StoredRow& row,
+nlohmann::ordered_json CloudSyncCollector::buildUpsertEnvelopeRow(std::int64_t changedAt, StoredRow row,
                                                                   const std::string& pk, std::int64_t seq,
                                                                   const db::TableInfo& spec) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
@@ -185,9 +185,9 @@ nlohmann::ordered_json CloudSyncCollector::buildUpsertEnvelopeRow(std::int64_t c
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();
     auto& members = payload.get_ref<nlohmann::ordered_json::object_t&>();
     members.reserve(row.size());
-    for (const auto& [name, value] : row)
+    for (auto& [name, value] : row)
         if (!omits || !isOmitted(spec, name))
-            members.Container::emplace_back(name, value);
+            members.Container::emplace_back(std::move(name), std::move(value));
     out["payload"] = std::move(payload);
     return out;
 }

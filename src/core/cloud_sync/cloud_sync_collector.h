@@ -49,7 +49,7 @@ public:
 
     // {"seq", "op": "upsert", "table", "pk", "version" (only when the row has that column),
     // "changedAt", "payload": every column but the table's excluded ones, in column order}.
-    static nlohmann::ordered_json buildUpsertEnvelopeRow(std::int64_t changedAt, const StoredRow& row,
+    static nlohmann::ordered_json buildUpsertEnvelopeRow(std::int64_t changedAt, StoredRow row,
                                                          const std::string& pk, std::int64_t seq,
                                                          const db::TableInfo& spec);
     // {"seq", "op": "delete", "table", "pk", "changedAt"}.

@@ -1,6 +1,7 @@
 #include "core/reports/outside_figures.h"
 
 #include "core/database/app_database.h"
+#include "core/sales/egift_reads.h"
 
 #include <variant>
 
@@ -32,6 +33,13 @@ public:
     UnbookedCardTotals openTotals(db::AppDatabase&) const override { return {}; }
 };
 
+class StoreEgiftFigures final : public EgiftFigures {
+public:
+    EgiftReportSummary summary(db::AppDatabase& db, const ReportWindow& window) const override {
+        return network::loadEgiftReportSummary(db, window.from, window.toExclusive);
+    }
+};
+
 class StoreUnbookedCardFigures final : public UnbookedCardFigures {
 public:
     UnbookedCardTotals openTotals(db::AppDatabase& db) const override {
@@ -60,6 +68,11 @@ const CertificateFigures& noCertificateFigures() {
 const EgiftFigures& noEgiftFigures() {
     static const NoEgiftFigures none;
     return none;
+}
+
+const EgiftFigures& storeEgiftFigures() {
+    static const StoreEgiftFigures store;
+    return store;
 }
 
 const UnbookedCardFigures& noUnbookedCardFigures() {

@@ -59,6 +59,9 @@ const CertificateFigures& noCertificateFigures();
 const EgiftFigures& noEgiftFigures();
 const UnbookedCardFigures& noUnbookedCardFigures();
 
+// The e-gift ledger's figures of the range, from the store's deductions' payments and returns.
+const EgiftFigures& storeEgiftFigures();
+
 // The open unbooked card charges of the store's owner queue, whatever their date or session.
 const UnbookedCardFigures& storeUnbookedCardFigures();
 

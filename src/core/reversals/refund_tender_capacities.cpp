@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/database/tables/gift_card_transactions_table.h"
 #include "core/database/tables/payments_table.h"
+#include "core/sales/egift_reads.h"
 
 #include <algorithm>
 #include <map>
@@ -119,13 +120,6 @@ std::vector<TenderCapacity> reversalCashLikeCapacitiesFor(db::AppDatabase& db, s
     if (storeCredit)
         out.push_back(*storeCredit);
     return out;
-}
-
-std::int64_t egiftNonReleaseReturnedCents(db::AppDatabase& db, std::int64_t deductionId) {
-    const auto v = db.selectValue(
-        "SELECT COALESCE(SUM(amount_cents), 0) FROM egift_returns WHERE deduction_id = ? AND source <> 'release'",
-        {deductionId});
-    return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : 0;
 }
 
 std::vector<TenderCapacity> storedValueCapacitiesFor(db::AppDatabase& db, std::int64_t ticketId) {

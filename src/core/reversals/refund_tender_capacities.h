@@ -36,7 +36,4 @@ TicketReversalPlan planTicketReversal(db::AppDatabase& db, std::int64_t ticketId
                                       const std::optional<std::vector<TenderCapacity>>& cashLikeTenders = std::nullopt,
                                       const std::optional<std::vector<TenderCapacity>>& storedValueTenders = std::nullopt);
 
-// The returns already recorded against an e-gift deduction, releases aside, in cents.
-std::int64_t egiftNonReleaseReturnedCents(db::AppDatabase& db, std::int64_t deductionId);
-
 } // namespace glimmerpad::network

@@ -1,4 +1,5 @@
 #include "core/sales/ticket_hydration.h"
+#include "core/sales/egift_reads.h"
 
 
 #include <nlohmann/json.hpp>
@@ -654,14 +655,13 @@ std::map<std::int64_t, std::vector<TicketEgiftLeg>> loadTicketEgifts(db::AppData
     std::unordered_map<std::int64_t, std::vector<TicketEgiftReturn>> returnsOf;
     std::unordered_set<std::int64_t> withRelease;
     for (const auto& r : returns) {
-        const bool cashPayable = r.status == "failed" && (r.source != "release" || releasing.count(r.deductionId));
+        const bool cashPayable = egiftReturnCashPayable(releasing.count(r.deductionId) > 0, r.source, r.status);
         returnsOf[r.deductionId].push_back({r.amountCents, cashPayable, r.errorCode, r.id, r.source, r.status});
         if (r.source == "release")
             withRelease.insert(r.deductionId);
     }
     for (const auto& d : deductions) {
-        const bool canResend = (d.status == "pending" || (d.status == "releasing" && d.attempts >= 1)) &&
-                               d.cardNumber.has_value() && !d.cloudOperationId.has_value();
+        const bool canResend = egiftDeductionCanResend(d);
         const bool releasePending = d.status == "releasing" && d.cloudOperationId && !withRelease.count(d.id);
         TicketEgiftLeg leg;
         leg.amountCents = d.amountCents;

@@ -185,10 +185,16 @@ constexpr std::array<std::string_view, 5> kServerRecordPrefixes{"card_reversal_h
                                                                 "rebooking_mutation_epoch:"};
 constexpr std::array<std::string_view, 5> kOwnFlowKeys{"cloud_sync_endpoint", "cloud_sync_token", "store_id",
                                                        "onboarding_complete", "booking_outbox_cursor"};
-constexpr std::array<std::string_view, 1> kOwnFlowPrefixes{"cloud_restore_cursor:"};
+constexpr std::array<std::string_view, 2> kOwnFlowPrefixes{"cloud_restore_cursor:", "cloud_restore_run:"};
+// The restore's own records: the marker of an unfinished restore copy (which blocks the cloud writes
+// of a store being set up) and the marker of a former primary's unsent rows (which refuses restores).
+constexpr std::array<std::string_view, 2> kRestoreRecordKeys{"cloud_restore_partial_store",
+                                                             "unsynced_primary_max_seq"};
 // The cloud sync's own records: the refusal counts per row and the log of rows taken out of the
-// outbox after their third refusal (the only trace of them once they are gone).
-constexpr std::array<std::string_view, 2> kSyncRecordKeys{"sync_reject_counts", "sync_quarantine"};
+// outbox after their third refusal (the only trace of them once they are gone), and the log of the
+// online booking intents set aside (the only trace of those bookings).
+constexpr std::array<std::string_view, 3> kSyncRecordKeys{"sync_reject_counts", "sync_quarantine",
+                                                          "booking_quarantine"};
 
 std::string appSettingText(const nlohmann::json& value) {
     if (value.is_null())
@@ -388,6 +394,9 @@ bool isReservedAppSetting(const std::string& key) {
         if (key.starts_with(prefix))
             return true;
     for (auto own : kSyncRecordKeys)
+        if (key == own)
+            return true;
+    for (auto own : kRestoreRecordKeys)
         if (key == own)
             return true;
     return false;

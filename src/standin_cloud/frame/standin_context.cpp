@@ -169,6 +169,21 @@ std::string StandinContext::requireDevice(const HttpRequest& request, const std:
     return textOf((*row)[0]);
 }
 
+std::string StandinContext::requireDeviceTokenStore(const HttpRequest& request) {
+    const std::string token = request.header("Device-Token");
+    if (token.empty())
+        throw HttpError(401, "unauthorized");
+    const auto row = db_.queryOne(
+        "SELECT s.id, s.active FROM tokens t JOIN devices d ON d.id = t.owner JOIN stores s ON s.id = d.store_id "
+        "WHERE t.digest = ? AND t.kind = ? AND (t.expires_at IS NULL OR t.expires_at > ?)",
+        {digestOf(token), std::string(kDeviceToken), nowSeconds()});
+    if (!row)
+        throw HttpError(401, "unauthorized");
+    if (intOf((*row)[1]) == 0)
+        throw HttpError(403, "store_inactive");
+    return textOf((*row)[0]);
+}
+
 std::string StandinContext::requireAccount(const HttpRequest& request) {
     const auto token = bearerOf(request);
     if (!token)

@@ -69,6 +69,9 @@ public:
     // The device whose live token the request carries and which belongs to the store; otherwise
     // throws 401 {"error": "unauthorized"}. A store switched off answers 403 {"error": "store_inactive"}.
     std::string requireDevice(const network::HttpRequest& request, const std::string& storeId);
+    // The store of the device whose live token the request carries in the "Device-Token" header (calls
+    // that name no store); otherwise 401 {"error": "unauthorized"}, and 403 for a store switched off.
+    std::string requireDeviceTokenStore(const network::HttpRequest& request);
     // The account whose live token the request carries; otherwise 401.
     std::string requireAccount(const network::HttpRequest& request);
     // The store a request names: in its path (/v1/stores/<id>/...), else its JSON body's "storeId",
@@ -108,6 +111,10 @@ private:
     std::optional<std::chrono::system_clock::time_point> fixed_;
     std::vector<std::pair<std::string, std::size_t>> bodyLimits_;
 };
+
+// A reply that a module marks so: the request is left without an answer (its writes still count), as
+// a cloud whose answer is lost on the way.
+inline constexpr const char* kSilenceHeader = "X-Standin-Silence";
 
 // Whether a path matches a route pattern written as the router writes it ("/v1/stores/<id>/media").
 bool pathMatches(const std::string& pattern, const std::string& path);

@@ -220,6 +220,8 @@ ListenerReply StandinServer::dispatch(HttpRequest& request) {
         record.scripted = true;
     } else {
         reply.response = answer(request);
+        if (reply.response.headers.has(kSilenceHeader))
+            reply.kind = ListenerReply::Kind::silence;
     }
     record.status = reply.kind == ListenerReply::Kind::answer ? reply.response.status : 0;
     const std::string outcome = reply.kind == ListenerReply::Kind::silence ? "no answer"

@@ -100,6 +100,25 @@ void SyncModule::setLeaseHolder(StandinContext& c, const std::string& storeId, c
                    {storeId, deviceId});
 }
 
+std::vector<SyncModule::KeptRow> SyncModule::keptRows(StandinContext& c, const std::string& storeId,
+                                                      std::int64_t after, std::size_t limit) {
+    std::vector<KeptRow> out;
+    for (const auto& row : c.db().query("SELECT rowid, table_name, pk, payload FROM sync_rows WHERE store_id = ? "
+                                        "AND rowid > ? ORDER BY rowid LIMIT ?",
+                                        {storeId, after, static_cast<std::int64_t>(limit)}))
+        out.push_back({intOf(row[0]), textOf(row[1]), textOf(row[2]), textOf(row[3])});
+    return out;
+}
+
+void SyncModule::keepRow(StandinContext& c, const std::string& storeId, const std::string& table,
+                         const std::string& pk, const std::string& payload) {
+    c.db().execute(
+        "INSERT INTO sync_rows (store_id, table_name, pk, seq, version, changed_at, payload, device_id, received_at) "
+        "VALUES (?, ?, ?, 0, NULL, NULL, ?, 'standin-loaded', ?) ON CONFLICT(store_id, table_name, pk) DO UPDATE SET "
+        "payload = excluded.payload, received_at = excluded.received_at",
+        {storeId, table, pk, payload, c.nowSeconds()});
+}
+
 void SyncModule::createTables(StateDb& db) {
     db.exec(R"sql(
 CREATE TABLE IF NOT EXISTS sync_rows (

@@ -73,5 +73,26 @@ TEST(AppointmentsOnTheDemoStore, TodaysBookReadsBackAndACheckInReachesTheTicketL
     EXPECT_EQ(store.call("GET", "/api/appointments/" + std::to_string(*scheduled)).body["status"], "checked_in");
 }
 
+// The room or station a customer booked is theirs while they are here: a check-in keeps it on the
+// booking, as the book and the detail sheet read it.
+TEST(AppointmentsOnTheDemoStore, ACheckInKeepsTheBookedResource) {
+    DemoApptServer store;
+    const auto held = store.db().select(
+        "SELECT a.id, r.resource_id FROM appointments a JOIN appointment_resources r ON r.appointment_id = a.id "
+        "WHERE a.status = 'scheduled' ORDER BY a.scheduled_at, a.id LIMIT 1");
+    ASSERT_EQ(held.size(), 1u) << "the demonstration book holds a booked resource";
+    const std::int64_t id = std::get<std::int64_t>(held[0][0]);
+    const std::int64_t resource = std::get<std::int64_t>(held[0][1]);
+    const std::string path = "/api/appointments/" + std::to_string(id);
+    ASSERT_EQ(store.call("GET", path).body["resourceIds"], json::array({resource}));
+
+    const Reply in = store.call("PATCH", path, {{"status", "checked_in"}});
+    ASSERT_EQ(in.status, 200) << in.raw;
+    const Reply after = store.call("GET", path);
+    EXPECT_EQ(after.body["status"], "checked_in");
+    EXPECT_EQ(after.body["resourceIds"], json::array({resource}));
+    EXPECT_EQ(store.db().select("SELECT 1 FROM appointment_resources WHERE appointment_id = ?", {id}).size(), 1u);
+}
+
 } // namespace
 } // namespace glimmerpad::test

@@ -357,7 +357,11 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
                             "cloud_restore_cursor:s1",
                             "rebooking_mutation_epoch:s1",
                             "sync_reject_counts",
-                            "sync_quarantine"};
+                            "sync_quarantine",
+                            "booking_quarantine",
+                            "unsynced_primary_max_seq",
+                            "cloud_restore_partial_store",
+                            "cloud_restore_run:s1"};
     for (const char* key : hidden)
         s.db->execute("INSERT INTO app_settings (key, value) VALUES (?, 'secret')", {std::string(key)});
     s.db->execute("INSERT INTO app_settings (key, value) VALUES ('locale_code', 'zh-Hant')");
@@ -371,7 +375,9 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
     const char* refused[] = {"replay_approval%3Ax",     "card_reversal_hold:9",  "deposit%5Ftab%5Frefund%3Ab2",
                              "cloud%5Fsync%5Fendpoint", "cloud_sync_token",      "store%5fid",
                              "onboarding_complete",     "booking_outbox_cursor", "cloud_restore_cursor%3As2",
-                             "rebooking_mutation_epoch%3Alocal", "sync_reject_counts", "sync%5Fquarantine"};
+                             "rebooking_mutation_epoch%3Alocal", "sync_reject_counts", "sync%5Fquarantine",
+                             "booking%5Fquarantine", "unsynced_primary_max_seq", "cloud%5Frestore%5Fpartial%5Fstore",
+                             "cloud_restore_run%3As2"};
     for (const char* key : refused) {
         SCOPED_TRACE(key);
         const Reply r = s.call("PUT", std::string("/api/settings/") + key, R"({"value":"https://evil.example"})");

@@ -9,6 +9,8 @@
 #include "core/cloud/owner_cloud_check.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
 #include "core/data/domain_bus.h"
+#include "core/device/device_role.h"
+#include "core/egift/egift_service.h"
 #include "core/database/app_database.h"
 #include "core/database/demo/demo_random.h"
 #include "core/database/demo/demo_store.h"
@@ -72,6 +74,7 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     options.settings = in.settings;
     options.obsLogger = logger;
     options.syncNow = in.syncNow;
+    options.bookingOutboxPull = in.bookingOutboxPull;
     // The cloud bridges carry the store's credentials to its cloud; the report dashboard's address is
     // a deployment setting, so web reports stay off until it is given.
     const std::shared_ptr<network::CloudSyncConfig> cloudConfig = c.read(providers::cloudSyncConfig);
@@ -99,6 +102,24 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
         db::DemoRandom random = db::DemoRandom::unseeded();
         db::seedDemoStore(store, random, QDateTime::currentDateTime(), firstRun, network::seedDemoSalesIfMissing);
     };
+    // The e-gift ledger and its cloud client, before the server that routes to them. Card numbers are
+    // sealed under a key of this device's secure store, and only the primary sends.
+    if (secrets) {
+        egiftSeal_ = objects_.keep(std::make_unique<egift::EgiftCardSeal>(*secrets));
+        egiftCloud_ = objects_.keep(std::make_unique<egift::EgiftCloudClient>(
+            cloudConfig, [secrets] { return secrets->read("device_token"); }, c.read(providers::cloudTrust)));
+        egift::EgiftServiceDeps ledger;
+        ledger.database = &database;
+        ledger.cloud = egiftCloud_;
+        ledger.seal = egiftSeal_;
+        ledger.logger = logger;
+        device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
+        ledger.isPrimary = [preferences] { return device::bootRole(*preferences) == device::DeviceRole::primary; };
+        ledger.restoreRunning = egiftRestoreRunning_.reader();
+        egiftService_ = objects_.keep(std::make_unique<egift::EgiftService>(std::move(ledger)));
+        options.egiftService = egiftService_;
+        options.egiftCloud = egiftCloud_;
+    }
     host_ = objects_.keep(std::make_unique<network::ApiServerHost>(database, std::move(who), options));
     objects_.list(host_->server());
     if (in.afterServer)
@@ -197,6 +218,8 @@ void ServerModule::buildReviver(const AppContext& c) {
 void ServerModule::publish(AppContext& c) {
     network::ApiServerHost* host = host_;
     c.override(providers::serverHost, host_);
+    c.override(providers::egiftService, egiftService_);
+    c.override(providers::egiftRestoreRunning, egiftRestoreRunning_);
     c.override(providers::stopServing, std::function<void()>([host] { host->server().stop(); }));
     c.override(providers::exitProgramService, exit_);
     platform::ExitProgramService* exit = exit_;

@@ -3,6 +3,7 @@
 #include "core/cloud/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
+#include "shared/boot/late_slot.h"
 #include "shared/boot/root_module.h"
 #include "shared/boot/root_objects.h"
 
@@ -22,6 +23,11 @@ class DomainBus;
 }
 namespace glimmerpad::notifications {
 class BellChanges;
+}
+namespace glimmerpad::egift {
+class EgiftCardSeal;
+class EgiftCloudClient;
+class EgiftService;
 }
 namespace glimmerpad::network {
 class ApiServerHost;
@@ -47,6 +53,8 @@ public:
         // Builds what the start-up order puts between the local server and its bells (the cloud
         // push); empty: nothing.
         std::function<void()> afterServer;
+        // A pass of the booking outbox pull for the pull route, from the store thread; empty: none.
+        std::function<QCoro::Task<network::BookingPullOutcome>()> bookingOutboxPull;
     };
     struct ExitInputs {
         HostBridge* bridge = nullptr;
@@ -55,7 +63,8 @@ public:
         // The exit step "stop-background".
         std::function<QCoro::Task<>()> stopBackground;
     };
-    explicit ServerModule(RootObjects& objects) : objects_(objects) {}
+    explicit ServerModule(RootObjects& objects)
+        : objects_(objects), egiftRestoreRunning_("egiftRestoreRunning", [] { return false; }) {}
     ~ServerModule() override;
 
     // Over what the device, identity and observability modules published.
@@ -83,6 +92,10 @@ private:
     platform::ExitProgramService* exit_ = nullptr;
     network::LocalServerReviver* reviver_ = nullptr;
     std::shared_ptr<network::DemoCloudLinker> demoLink_;
+    egift::EgiftCardSeal* egiftSeal_ = nullptr;
+    egift::EgiftCloudClient* egiftCloud_ = nullptr;
+    egift::EgiftService* egiftService_ = nullptr;
+    LateSlot<bool()> egiftRestoreRunning_;
     QMetaObject::Connection lifecycle_;
     QMetaObject::Connection stopRequest_;
 };

@@ -8,11 +8,16 @@
 #include "core/cloud_sync/cloud_sync_worker.h"
 #include "core/cloud_sync/cloud_tick.h"
 #include "core/cloud_sync/idempotency_key_pruner.h"
+#include "core/cloud_sync/restore/cloud_restore_service.h"
+#include "core/cloud_sync/restore/restore_residue.h"
 #include "core/cloud_sync/restore_in_progress.h"
+#include "core/database/ops/rebooking_capture.h"
 #include "core/device/device_preferences.h"
 #include "core/observability/obs_metrics.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/device/device_role.h"
+#include "core/egift/egift_worker.h"
+#include "core/database/app_database_run.h"
 #include "core/network/lan/device_identity.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
@@ -108,6 +113,21 @@ void SyncModule::buildPush(const AppContext& c) {
     device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
     w.isPrimary = [preferences] { return isPrimaryRole(preferences); };
     w.restoreInProgress = restoreInProgress_;
+    // The rebooking evidence: a checkpoint when one is due, and the capture's stream and triggers.
+    w.rebookingCheckpoint = [](db::AppDatabase& db, std::int64_t now) { db::RebookingCapture(db).checkpoint(now); };
+    w.bootstrapRebookingCapture = [](db::AppDatabase& db, std::int64_t now, const std::string& storeId) {
+        db::RebookingCapture(db).bootstrapIfNeeded(now, storeId);
+    };
+    w.cloudStoreWritesBlocked = [](db::AppDatabase& db) { return cloudsync::cloudStoreWritesBlocked(db); };
+    cloudsync::CloudRestoreInputs r;
+    r.database = database;
+    r.config = config;
+    r.client = w.client;
+    r.logger = logger;
+    r.deviceId = w.deviceId;
+    r.tokenSource = w.tokenSource;
+    r.restoreInProgress = restoreInProgress_;
+    restore_ = objects_.keep(std::make_shared<cloudsync::CloudRestoreService>(std::move(r)));
     worker_ = objects_.keep(std::make_unique<cloudsync::CloudSyncWorker>(std::move(w)));
 }
 
@@ -122,6 +142,30 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     tick_->idempotencyPrune = [pruner] { return pruner->runPeriodic(); };
     cloudsync::CloudSyncSchedulerInputs s;
     s.tick = [steps = tick_] { return cloudsync::runCloudTick(steps); };
+    // The e-gift worker runs beside the cloud tick, on the store thread where its ledger works.
+    c.read(providers::egiftRestoreRunning).fill([flag = restoreInProgress_] { return flag->isSet(); });
+    if (egift::EgiftService* ledger = c.read(providers::egiftService)) {
+        device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
+        egiftWorker_ = objects_.keep(std::make_unique<egift::EgiftWorker>(
+            *ledger, [preferences] { return isPrimaryRole(preferences); }, logger, restoreInProgress_.get()));
+        db::AppDatabase* database = c.read(providers::database);
+        egift::EgiftWorker* egiftWorker = egiftWorker_;
+        const std::shared_ptr<bool> alive = alive_;
+        s.onStart = [database, egiftWorker, alive] {
+            utils::detach(database->run([egiftWorker, alive](db::AppDatabase&) {
+                if (*alive)
+                    egiftWorker->start();
+            }),
+                          {});
+        };
+        s.onStop = [database, egiftWorker, alive] {
+            utils::detach(database->run([egiftWorker, alive](db::AppDatabase&) {
+                if (*alive)
+                    egiftWorker->stop();
+            }),
+                          {});
+        };
+    }
     // Built on the UI thread, so the period is the one the start-up read of the settings found.
     s.interval = std::chrono::seconds(cloudSyncIntervalSeconds(intervalSetting));
     s.logger = logger;
@@ -279,6 +323,7 @@ void SyncModule::publish(AppContext& c) {
                std::function<std::int64_t()>([status] { return status->state().pendingCount; }));
     c.override(providers::cloudTickSteps, tick_);
     c.override(providers::restoreInProgress, restoreInProgress_);
+    c.override(providers::cloudRestoreService, restore_);
     c.override(providers::cloudSyncLeaseLost, leaseLost_);
     c.override(providers::unbookedCardReporter, unbookedReporter_);
     c.override(providers::pendingSaleStore, pendingSales_);

@@ -27,6 +27,7 @@ class CloudSyncConfig;
 class PrimaryLocator;
 }
 namespace glimmerpad::cloudsync {
+class CloudRestoreService;
 class CloudSyncScheduler;
 class CloudSyncStatusNotifier;
 class CloudSyncWorker;
@@ -45,6 +46,10 @@ class UnbookedCardReporter;
 }
 namespace glimmerpad::terminal {
 class PendingSaleStore;
+}
+
+namespace glimmerpad::egift {
+class EgiftWorker;
 }
 
 namespace glimmerpad::boot {
@@ -97,8 +102,10 @@ private:
     cloudsync::IdempotencyKeyPruner* pruner_ = nullptr;
     cloudsync::CloudSyncWorker* worker_ = nullptr;
     cloudsync::CloudSyncScheduler* scheduler_ = nullptr;
+    egift::EgiftWorker* egiftWorker_ = nullptr;
     std::shared_ptr<cloudsync::CloudTickSteps> tick_;
     std::shared_ptr<cloudsync::RestoreInProgress> restoreInProgress_;
+    std::shared_ptr<cloudsync::CloudRestoreService> restore_;
     // The device roles' demotion, told when the cloud refuses this primary's lease; filled once the
     // demotion service exists (empty: nothing).
     LateSlot<void()> leaseLost_{"cloudSyncLeaseLost", [] {}};

@@ -47,6 +47,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoHistoryIfEmpty(db, now, random, gapStart);
     const auto appointments = seedDemoAppointmentsIfEmpty(db, now, random, gapStart);
     seedDemoAppointmentResourcesIfEmpty(db, appointments, random);
+    seedDemoVisitTicketsIfMissing(db, now);
     seedDemoBusinessSessionsIfEmpty(db, now, random, gapStart);
     seedDemoTimeClockIfEmpty(db, now, random, gapStart);
     seedDemoCashMovementsIfEmpty(db, now, random, gapStart);
@@ -68,6 +69,7 @@ void runDemoSeeds(AppDatabase& db, const QDateTime& now, DemoRandom& random, con
     seedDemoDepositLedgerIfEmpty(db, now);
     seedDemoOnlineBookingsIfMissing(db, now);
     seedDemoOpenTicketsIfEmpty(db, now);
+    seedDemoCheckedInTicketsIfMissing(db, now);
     seedDemoBellsIfEmpty(db, now);
 }
 

@@ -80,6 +80,11 @@ std::vector<std::int64_t> seedDemoAppointmentsIfEmpty(AppDatabase& db, const QDa
 // held by another appointment at an overlapping time.
 void seedDemoAppointmentResourcesIfEmpty(AppDatabase& db, const std::vector<std::int64_t>& appointmentIds,
                                          DemoRandom& random);
+// A paid ticket for every completed appointment that has none: its lines for their guests and staff,
+// paid in cash when the visit ended; the customers' visit totals count it.
+void seedDemoVisitTicketsIfMissing(AppDatabase& db, const QDateTime& now);
+// A waiting ticket in the open session for every checked-in appointment that has none.
+void seedDemoCheckedInTicketsIfMissing(AppDatabase& db, const QDateTime& now);
 // A closed cash session for every past day with sales, today's open session, the links of tickets
 // and payments to them, and the close-out figures.
 void seedDemoBusinessSessionsIfEmpty(AppDatabase& db, const QDateTime& now, DemoRandom& random,

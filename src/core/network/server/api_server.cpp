@@ -55,6 +55,9 @@ void ApiServerHost::build(const ApiServerOptions& options) {
     deps.cloudBridges = options.cloudBridges;
     deps.obsIntake = options.obsIntake;
     deps.seedDemoData = options.seedDemoData;
+    deps.bookingOutboxPull = options.bookingOutboxPull;
+    deps.egiftService = options.egiftService;
+    deps.egiftCloud = options.egiftCloud;
     deps.port = options.settings.port;
     deps.obsLogger = options.obsLogger;
     server_ = std::make_unique<LocalServer>(std::move(deps), options.settings, storeContext_, options.extraRoutes);

@@ -33,6 +33,11 @@ struct ApiServerOptions {
     std::optional<ObsIntakeDeps> obsIntake;
     // Adds the demonstration data set (the administration route); empty: it is not available.
     std::function<void(db::AppDatabase&)> seedDemoData;
+    // A pass of the booking outbox pull (POST /api/booking-outbox/pull); empty: the route answers failed.
+    std::function<QCoro::Task<BookingPullOutcome>()> bookingOutboxPull;
+    // The e-gift ledger and its cloud client; none: no e-gift routes.
+    egift::EgiftService* egiftService = nullptr;
+    egift::EgiftCloud* egiftCloud = nullptr;
     ExtraRoutes extraRoutes;       // tests and benchmarks only
 };
 

@@ -23,14 +23,17 @@
 #include "core/customers/customer_notes_handler.h"
 #include "core/customers/loyalty_handler.h"
 #include "core/customers/membership_handler.h"
+#include "core/egift/egift_handler.h"
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/request_values.h"
+#include "core/online_booking/booking_outbox_pull_handler.h"
 #include "core/packages/package_definition_routes.h"
 #include "core/packages/service_package_handler.h"
 #include "core/reports/report_handler.h"
 #include "core/reversals/card_reversal_hold_routes.h"
+#include "core/reversals/card_reversal_holds.h"
 #include "core/reversals/card_transaction_routes.h"
 #include "core/reversals/ticket_exchange_routes.h"
 #include "core/reversals/ticket_reversal_routes.h"
@@ -116,6 +119,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     reports::OutsideFigures outside;
     outside.certificates = &stored_value::storedCertificateFigures();
     outside.unbookedCards = &reports::storeUnbookedCardFigures();
+    outside.egift = &reports::storeEgiftFigures();
     // Every money write books into the business session the one session service gives it.
     till::SessionService* sessions =
         deps.database ? &router.keep(std::make_shared<till::SessionService>(*deps.database, outside)) : nullptr;
@@ -181,7 +185,25 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         };
         router.mount<TipRoutes>(routes, std::move(tips));
         router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues, vouchers);
-        router.mount<CheckoutTransactionRoute>(routes, vouchers, sessionSource);
+        CheckoutTransactionRoute& checkout = router.mount<CheckoutTransactionRoute>(routes, vouchers, sessionSource);
+        if (deps.egiftService && deps.egiftCloud) {
+            egift::EgiftHandlerDeps egiftDeps;
+            egiftDeps.database = deps.database;
+            egiftDeps.tokens = deps.actionTokens;
+            egiftDeps.service = deps.egiftService;
+            egiftDeps.cloud = deps.egiftCloud;
+            egiftDeps.session = sessionSource;
+            egiftDeps.checkoutPreflight = [&checkout](const HttpRequest& request, std::int64_t ticketId,
+                                                      const nlohmann::json& body) {
+                return checkout.checkoutPreflight(request, ticketId, body);
+            };
+            egiftDeps.requireNoCardReversalHold = [](db::AppDatabase& db, std::int64_t ticketId) {
+                if (auto hold = CardReversalHolds::read(db, ticketId))
+                    throw CardReversalInProgressException(*hold, QDateTime::currentDateTimeUtc());
+            };
+            egiftDeps.clock = deps.clock ? deps.clock : systemClock();
+            router.mount<egift::EgiftHandler>(std::move(egiftDeps));
+        }
     }
     if (deps.database && deps.actionTokens) {
         mountCatalogueAndSettings(router, deps);
@@ -193,11 +215,28 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
                                        [store](std::int64_t ticketId) { return ticketJsonById(*store, ticketId); });
         TicketReversalServices reversals;
         reversals.ensureOpenSession = sessionSource;
+        if (egift::EgiftService* ledger = deps.egiftService) {
+            reversals.egiftReturn = [](db::AppDatabase& db, std::int64_t cents, std::int64_t deductionId,
+                                       const db::DateTime& time, const std::string& reason,
+                                       std::optional<std::int64_t> refundId, const std::string& source) {
+                egift::queueEgiftReturnForTicket(db, cents, deductionId, time, reason, refundId, source);
+            };
+            reversals.egiftDrain = [ledger] { ledger->drainSoon(); };
+        }
         reversals.vouchers = vouchers;
         router.mount<TicketExchangeRoutes>(routes, reversals);
         router.mount<TicketReversalRoutes>(routes, std::move(reversals));
         TicketVoidServices voids;
         voids.ensureOpenSession = sessionSource;
+        if (egift::EgiftService* ledger = deps.egiftService) {
+            voids.queueEgiftReturn = [](db::AppDatabase& db, std::int64_t cents, std::int64_t deductionId,
+                                        const QDateTime& now, const std::string& reason,
+                                        std::optional<std::int64_t> refundId, const std::string& source) {
+                egift::queueEgiftReturnForTicket(db, cents, deductionId, db::DateTime::fromQDateTime(now), reason,
+                                                 refundId, source);
+            };
+            voids.egiftDrain = [ledger] { ledger->drainSoon(); };
+        }
         voids.restoreVoucherLine = [vouchers](db::AppDatabase& db, std::optional<std::int64_t> actor,
                                               const QDateTime& now, std::int64_t sessionId, std::int64_t ticketId,
                                               std::int64_t lineId) {
@@ -216,6 +255,7 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<SessionHandler>(routes, *sessions, outside);
         router.mount<ReportHandler>(routes, outside);
     }
+    router.mount<online_booking::BookingOutboxPullHandler>(deps.bookingOutboxPull);
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
 }

@@ -27,6 +27,9 @@ class ActionTokenService;
 class StoreMediaUploader;
 class MenuRecognizer;
 
+// How a pull of the cloud's booking outbox ended: intents brought in, no network, or anything else.
+enum class BookingPullOutcome { ok, offline, failed };
+
 // What most routes need. Each object outlives the routes built over it.
 struct RouteDeps {
     db::AppDatabase* database = nullptr;        // the store; requests run on its thread

@@ -9,11 +9,18 @@
 #include "core/network/server/health_handler.h"
 #include "core/network/server/route_deps.h"
 
+#include <QCoro/QCoroTask>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace glimmerpad::egift {
+class EgiftCloud;
+class EgiftService;
+}
 
 namespace glimmerpad::network {
 
@@ -46,8 +53,14 @@ struct ServerDeps {
     PinAttemptLimiter* pinAttempts = nullptr;
     std::optional<CloudBridgeDeps> cloudBridges;   // none: the cloud bridge routes are not served
     std::optional<ObsIntakeDeps> obsIntake;        // none: the event intake routes are not served
+    // The e-gift ledger and its cloud client, made before the server; none: no /api/egift routes,
+    // and reversals refuse to give e-gift money back.
+    egift::EgiftService* egiftService = nullptr;
+    egift::EgiftCloud* egiftCloud = nullptr;
     // Adds the demonstration data set in one transaction; empty: the data set is not available.
     std::function<void(db::AppDatabase&)> seedDemoData;
+    // A pass of the booking outbox pull, called on the store thread; empty: the pull answers failed.
+    std::function<QCoro::Task<BookingPullOutcome>()> bookingOutboxPull;
 
     // The part every area's routes are built from (tests build single routes from a whole fixture).
     RouteDeps routes() const { return {database, actionTokens, clock, syncNow, obsLogger, deviceId}; }

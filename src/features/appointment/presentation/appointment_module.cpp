@@ -22,6 +22,7 @@
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customers_module.h"
 #include "shared/boot/root_objects.h"
+#include "shared/boot/shell_navigation.h"
 
 namespace glimmerpad::appointment {
 
@@ -140,6 +141,10 @@ ApptDetailWiring apptDetailWiring(const boot::AppContext& c, std::shared_ptr<App
     const QPointer<staff::StaffSessionService> session = c.read(providers::staffSessionService);
     router::PrivilegePrompt* prompt = c.read(providers::privilegePrompt);
     w.holds = [session](Permission p) { return session && session->can(p); };
+    if (boot::ShellNavigation* navigation = c.readOr(providers::shellNavigation, static_cast<boot::ShellNavigation*>(nullptr)))
+        w.openTicket = [navigation](std::int64_t ticketId) {
+            navigation->go(QStringLiteral("/tickets"), QVariant::fromValue(static_cast<qlonglong>(ticketId)));
+        };
     w.elevate = [session, prompt](Permission p) { return approveWithPrivilege(session, prompt, p); };
     return w;
 }

@@ -147,6 +147,8 @@ struct ApptDetailPorts {
     // ---- the surroundings ----
     std::function<void(ApptToastKind, QString, std::optional<int> durationMs)> toast;
     std::function<void(obs::ObsEventDraft)> report;
+    // Shows a ticket on the ticket screen; a sheet without it offers no ticket to open.
+    std::function<void(std::int64_t ticketId)> openTicket;
     // A user action: code, English sentence, ids.
     std::function<void(std::string, QString, nlohmann::ordered_json)> recordAction;
     std::function<QDateTime()> clock; // the system's local time when empty

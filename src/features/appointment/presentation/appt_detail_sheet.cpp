@@ -122,6 +122,7 @@ ApptDetailPorts apptDetailPorts(const ApptDetailWiring& w) {
     p.series = w.series;
     p.refundKeptDeposit = w.refundKeptDeposit;
     p.checkDepositRefund = w.checkDepositRefund;
+    p.openTicket = w.openTicket;
     p.storeHours = w.storeHours;
     p.holds = w.holds;
     p.elevate = w.elevate;

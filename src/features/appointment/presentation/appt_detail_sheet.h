@@ -41,6 +41,7 @@ struct ApptDetailWiring {
     std::function<bool(Permission)> holds;
     std::function<QCoro::Task<bool>(Permission)> elevate;
     std::function<QCoro::Task<bool>(QString cloudBookingId)> checkDepositRefund;
+    std::function<void(std::int64_t ticketId)> openTicket;
     // Stays empty until the device has the online deposits client.
     std::function<QCoro::Task<>(QString cloudBookingId, std::int64_t refundCents)> refundKeptDeposit;
     // What later features add: the deposit questions and check, the check-in's prices and package

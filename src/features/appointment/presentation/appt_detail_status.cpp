@@ -54,6 +54,19 @@ utils::DetachedFailure flowFailure(QPointer<ApptDetailViewModel> self, std::stri
     };
 }
 
+// A status flow that failed: filed unless the primary refused as expected, and told on the sheet
+// while it is still shown.
+void statusFlowFailed(const QPointer<ApptDetailViewModel>& self, const char* reason, const std::exception_ptr& failure) {
+    if (!self)
+        return;
+    if (!isExpectedStatusRefusal(failure))
+        self->reportError(reason, failure);
+    if (!self->isOpen())
+        return;
+    self->setBusy(false);
+    self->toast(ApptToastKind::error, appointmentErrorMessage(failure, self->language(), self->use24h()));
+}
+
 QCoro::Task<> actFlow(QPointer<ApptDetailViewModel> self, QString status, std::optional<QString> reason,
                       std::optional<std::int64_t> refund) {
     if (!self || self->busy())
@@ -116,14 +129,7 @@ QCoro::Task<> actFlow(QPointer<ApptDetailViewModel> self, QString status, std::o
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    if (!isExpectedStatusRefusal(failure))
-        self->reportError("status_change", failure);
-    if (!self->isOpen())
-        co_return;
-    self->setBusy(false);
-    self->toast(ApptToastKind::error, appointmentErrorMessage(failure, self->language(), self->use24h()));
+    statusFlowFailed(self, "status_change", failure);
 }
 
 // None: stop. An inner none: no decision is needed.
@@ -167,6 +173,30 @@ QString statusSummaryLine(const ApptDetailViewModel& sheet) {
                              .arg(a.date.day())
                              .arg(formatApptTime(a.startMinuteOfDay(), sheet.use24h()));
     return customer + QStringLiteral("  \u00b7  ") + a.serviceName + QStringLiteral("  \u00b7  ") + when;
+}
+
+// A checked-in visit's ticket: the check-in answers the live one (writing nothing) or gives the visit
+// a new one when its ticket was voided; an open-priced line is priced on the ticket.
+QCoro::Task<> openTicketFlow(QPointer<ApptDetailViewModel> self) {
+    const ApptDetailPorts ports = self->ports();
+    const ApptItemPtr item = self->itemPtr();
+    if (!ports.appointments || !ports.openTicket)
+        co_return;
+    self->setBusy(true);
+    std::exception_ptr failure;
+    try {
+        const CheckInOutcome outcome = co_await ports.appointments->checkIn(item->appointmentId, {});
+        if (!outcome.ticketId)
+            throw std::runtime_error("the check-in answered no ticket");
+        if (!self || !self->isOpen())
+            co_return;
+        self->requestClose();
+        ports.openTicket(*outcome.ticketId);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    statusFlowFailed(self, "open_ticket", failure);
 }
 
 QCoro::Task<> noShowFlow(QPointer<ApptDetailViewModel> self) {
@@ -374,6 +404,11 @@ void ApptDetailViewModel::complete() {
         utils::detach(actFlow(self(), QStringLiteral("completed"), std::nullopt, std::nullopt), flowFailure(self(), "status_change"));
 }
 
+void ApptDetailViewModel::openTicket() {
+    if (!busy_ && item_->status == ApptStatus::checkedIn && ports_.openTicket)
+        utils::detach(openTicketFlow(self()), flowFailure(self(), "open_ticket"));
+}
+
 void ApptDetailViewModel::restore() {
     if (!busy_ && (item_->status == ApptStatus::cancelled || item_->status == ApptStatus::noShow))
         utils::detach(actFlow(self(), QStringLiteral("scheduled"), std::nullopt, std::nullopt), flowFailure(self(), "status_change"));
@@ -420,6 +455,8 @@ void ApptDetailViewModel::rebuildFooter() {
     case ApptStatus::checkedIn:
         kind = QStringLiteral("checkedIn");
         f.insert(QStringLiteral("completeLabel"), tr3("Mark Complete", "標記完成", "标记完成"));
+        if (ports_.openTicket)
+            f.insert(QStringLiteral("openTicketLabel"), tr3("Open Ticket", "開啟工單", "打开工单"));
         break;
     case ApptStatus::completed:
         kind = QStringLiteral("completed");

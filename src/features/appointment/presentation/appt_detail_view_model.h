@@ -115,6 +115,7 @@ public:
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void noShow();
     Q_INVOKABLE void complete();
+    Q_INVOKABLE void openTicket(); // a checked-in visit's ticket, on the ticket screen
     Q_INVOKABLE void restore();   // back to scheduled, at the same date and time
     Q_INVOKABLE void refundDeposit();
     Q_INVOKABLE void checkDepositRefund();

@@ -4,6 +4,7 @@
 #include "features/booking/presentation/booking_form_view_model.h"
 
 #include "core/utils/detach.h"
+#include "core/utils/phone.h"
 #include "features/appointment/data/appt_item.h"
 #include "features/customers/presentation/customer_packages.h"
 #include "shared/l10n/app_localizations.h"
@@ -198,7 +199,7 @@ QVariantMap BookingFormViewModel::booker() const {
     if (customer_) {
         m["id"] = QVariant::fromValue(customer_->id);
         m["name"] = customer_->name;
-        m["phone"] = customer_->phone.value_or(QString());
+        m["phone"] = utils::formatPhone(customer_->phone.value_or(QString()));
         m["allergy"] = !customer_->allergyNotes.isEmpty();
     }
     return m;
@@ -212,7 +213,7 @@ QVariantMap BookingFormViewModel::companion() const {
     m["guestIndex"] = QVariant::fromValue(draft->guestIndex);
     m["hasCustomer"] = bool(draft->customer);
     m["customerName"] = draft->customer ? draft->customer->name : QString();
-    m["customerPhone"] = draft->customer ? draft->customer->phone.value_or(QString()) : QString();
+    m["customerPhone"] = draft->customer ? utils::formatPhone(draft->customer->phone.value_or(QString())) : QString();
     m["name"] = draft->name;
     m["phone"] = draft->phone;
     m["heading"] = draft->name.trimmed().isEmpty() ? tr3("Guest %1", "客人 %1", "客人 %1").arg(draft->guestIndex + 1) : QString();

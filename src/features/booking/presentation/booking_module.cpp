@@ -178,6 +178,7 @@ QCoro::Task<std::vector<models::CustomerDto>> customerList(Wiring w) {
 QCoro::Task<bool> customerAlerts(Wiring w, models::CustomerDto customer) {
     if (!w.customerDialogs)
         co_return true;
+    w.customerDialogs->remember(customer);
     co_return co_await glimmerpad::runCustomerAlertChain(customer.id, w.customerDialogs->alertPorts());
 }
 

@@ -3,6 +3,7 @@
 #include "core/observability/obs_event.h"
 #include "core/utils/money_format.h"
 #include "core/utils/name_utils.h"
+#include "core/utils/phone.h"
 #include "features/check_in/data/checkin_package_staging.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/customers/presentation/customer_dialogs.h"
@@ -101,7 +102,7 @@ QVariantList WalkInCheckInViewModel::customers() const {
         out.push_back(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(c.id)},
                                   {QStringLiteral("name"), c.name},
                                   {QStringLiteral("initials"), utils::initialsOf(c.name)},
-                                  {QStringLiteral("phone"), c.phone.value_or(QString())},
+                                  {QStringLiteral("phone"), utils::formatPhone(c.phone.value_or(QString()))},
                                   {QStringLiteral("selected"), selected_ == c.id},
                                   {QStringLiteral("allergy"), !c.allergyNotes.isEmpty()},
                                   {QStringLiteral("blacklisted"), c.isBlacklisted}});

@@ -1,7 +1,6 @@
 #pragma once
 
-// Gift card lookups and e-gift deductions. No area of the primary serves these routes yet, so the
-// program wires the refusing ports below; tests give their own.
+// Gift card lookups and e-gift deductions, with refusing ports for a checkout made without them.
 
 #include "core/utils/money.h"
 

@@ -6,6 +6,7 @@
 #include "core/printing/auto_print.h"
 #include "core/printing/receipt_service.h"
 #include "features/checkout/data/checkout_benefits.h"
+#include "features/checkout/data/egift_repository.h"
 #include "features/checkout/data/gift_card_repository.h"
 #include "features/card_transactions/presentation/card_reversal_refusals.h"
 #include "features/card_transactions/presentation/unbooked_charges_queue.h"
@@ -87,8 +88,7 @@ void CheckoutModule::build(const boot::AppContext& c) {
     auto repository = std::make_shared<CheckoutRepository>(client);
     auto storeReads = std::make_shared<CheckoutStoreReads>(client);
     auto giftCards = std::make_shared<GiftCardRepository>(client);
-    // No area of the primary serves e-gift deductions yet.
-    auto egift = std::make_shared<UnavailableEgift>();
+    auto egift = std::make_shared<EgiftRepository>(client);
     network::MoneyFailureNotifier* failures = c.read(providers::moneyFailures);
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
     printing::ReceiptServiceProvider* receipts = c.read(providers::receiptService);

@@ -46,9 +46,11 @@ public:
     // program started; the first ask records them as shown.
     bool notesShownBefore(std::int64_t customerId);
 
+    // A customer seen on this device, so that the alerts name them.
+    void remember(const models::CustomerDto& customer);
+
 private:
     std::shared_ptr<network::ApiClient> client() const;
-    void remember(const models::CustomerDto& customer);
 
     ClientGetter client_;
     std::map<std::int64_t, models::CustomerDto> seen_;

@@ -33,6 +33,10 @@ void setUpSamePhoneDialog(SamePhoneDialogModel& vm, std::vector<SamePhoneCustome
 
 } // namespace
 
+void CustomerDialogPorts::remember(const models::CustomerDto& customer) {
+    source_.remember(customer);
+}
+
 CustomerAlertPorts CustomerDialogPorts::alertPorts() {
     CustomerDialogSource* source = &source_;
     return CustomerDialogs(dialogs_).customerAlerts(

@@ -33,6 +33,8 @@ public:
 
     // The blacklist warning, the allergies and the notes not shown before, for a customer by id.
     CustomerAlertPorts alertPorts();
+    // A customer a screen picked from its own list: the alerts name them.
+    void remember(const models::CustomerDto& customer);
 
     // Before a customer is saved with a phone: the other customers on that phone to pick from or
     // to set aside. Without a match, or when the look-up fails, the save goes on (a different

@@ -263,6 +263,15 @@ Rectangle {
                                     width: parent.width - x - lineControls.width - Ui.w(14) - Ui.w(12)
                                     spacing: Ui.h(4)
                                     Text { width: parent.width; text: serviceLine.modelData.name; textFormat: Text.PlainText; elide: Text.ElideRight; color: Theme.text; font: Theme.font("rowAction", Ui.sx) }
+                                    KitText {
+                                        objectName: "lineOwner-" + serviceLine.line.id
+                                        visible: (serviceLine.line.owner || "").length > 0
+                                        width: parent.width
+                                        text: serviceLine.line.owner || ""
+                                        elide: Text.ElideRight
+                                        color: Theme.mutedText
+                                        textStyle: "chip"
+                                    }
                                     Flow {
                                         objectName: "ticketServiceMarks-" + serviceLine.line.id
                                         width: parent.width

@@ -1,4 +1,6 @@
 #include "features/ticket/presentation/ticket_detail_view_model.h"
+
+#include "core/models/ticket_queries.h"
 #include "core/utils/date_time_text.h"
 
 #include "core/utils/detach.h"
@@ -470,9 +472,16 @@ QVariantList TicketDetailViewModel::services() const {
         QVariantList staff;
         for (const auto& a : s.assignments)
             staff << QVariantMap{{"id", QVariant::fromValue<qlonglong>(a.staffId)}, {"name", a.staffName}};
+        // On a party's ticket each line says whose service it is.
+        QString owner;
+        if (ticket_->showLineOwners)
+            if (const auto name = models::ticketLineOwnerName(
+                    s, [](std::int64_t n) { return tr3("Guest ", "客人 ", "客人 ") + QString::number(n); }))
+                owner = tr3("For: ", "對象：", "对象：") + *name;
         out << QVariantMap{
             {"id", QVariant::fromValue<qlonglong>(s.id)},
             {"name", s.serviceName},
+            {"owner", owner},
             // Line rows drop the cents of whole dollars; an open ticket's unpriced open-priced line says so.
             {"price", s.isRedeemed() && s.packageName ? *s.packageName
                       : open && isOpenPriced(s)       ? tr3("Open Price", "開放定價", "开放定价")

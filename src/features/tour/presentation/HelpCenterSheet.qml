@@ -33,9 +33,11 @@ Popup {
     y: parent ? parent.height - height : 0
     padding: 0
     Overlay.modal: Rectangle { color: Theme.scrim }
+    // Opaque: the screen under the sheet must not show through its text.
     background: Rectangle {
+        objectName: "helpCenterSheetFill"
         radius: Ui.r(16)
-        color: Theme.sheetFill
+        color: Theme.withAlpha(Theme.sheetFill, 1)
         border.width: 1
         border.color: Theme.sheetOutline
         Rectangle {
@@ -45,7 +47,7 @@ Popup {
             anchors.leftMargin: 1
             anchors.rightMargin: 1
             height: parent.radius
-            color: Theme.sheetFill
+            color: Theme.withAlpha(Theme.sheetFill, 1)
         }
     }
     onClosed: if (!answered) { answered = true; result(undefined) }

@@ -336,7 +336,9 @@ TEST_F(DemoData, ARunThreeDaysLaterExtendsTheHistoryByExactlyThoseDays) {
     EXPECT_TRUE(oldTickets == db().select("SELECT * FROM tickets WHERE id <= ? ORDER BY id", {lastOld}))
         << "tickets of earlier days stay as they were";
     std::map<QDate, int> completedByDay;
-    for (const auto& r : db().select("SELECT created_at, status FROM tickets WHERE id > ? ORDER BY id", {lastOld})) {
+    // The history's own sales; the visits that the three days finished were rung up on their own days.
+    for (const auto& r : db().select(
+             "SELECT created_at, status FROM tickets WHERE id > ? AND appointment_id IS NULL ORDER BY id", {lastOld})) {
         const QDate day = instantOf(r[0]).date();
         if (textOf(r[1]) == "completed")
             ++completedByDay[day];

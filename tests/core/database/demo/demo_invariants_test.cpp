@@ -4,6 +4,7 @@
 
 #include "core/database/demo/demo_seeds.h"
 #include "core/models/extra_times.h"
+#include "core/database/tables/appointment_guests_table.h"
 #include "core/database/tables/appointment_resources_table.h"
 #include "core/database/tables/appointment_services_table.h"
 #include "core/database/tables/appointments_table.h"
@@ -522,6 +523,46 @@ TEST_F(DemoInvariants, AppointmentsKeepTheirLengthAndNeverShareAResource) {
                         "HAVING COUNT(*) > 1)")),
               0)
         << "an appointment holds at most one resource";
+}
+
+// A visit the desk has seen has the ticket it works on: a checked-in customer's ticket waits to be
+// paid, a completed visit's ticket was paid, and each line is for the guest who had the service.
+TEST_F(DemoInvariants, EveryVisitOfTheBookHasItsTicket) {
+    const auto visits = db().appointments().select(Where("status IN ('checked_in', 'completed')"), "ORDER BY id");
+    int checkedIn = 0;
+    for (const auto& a : visits) {
+        SCOPED_TRACE("appointment " + std::to_string(a.id) + " " + a.status);
+        const auto tickets =
+            db().tickets().select(Where("appointment_id = ? AND status NOT IN ('voided', 'merged')", {a.id}), "ORDER BY id");
+        ASSERT_EQ(tickets.size(), 1u);
+        const auto& t = tickets.front();
+        if (a.status == "checked_in") {
+            ++checkedIn;
+            EXPECT_TRUE(t.status == "waiting" || t.status == "in_service") << t.status;
+            EXPECT_TRUE(t.orderNumber.has_value());
+            EXPECT_TRUE(a.checkedInAt.has_value());
+        } else {
+            EXPECT_TRUE(t.status == "completed" || t.status == "ready") << t.status;
+        }
+        const auto customers = db().ticketCustomers().select(Where("ticket_id = ?", {t.id}));
+        ASSERT_EQ(customers.size(), 1u);
+        EXPECT_EQ(customers.front().customerId, a.customerId);
+
+        std::map<std::int64_t, std::int64_t> guestCustomer{{0, a.customerId}};
+        for (const auto& g : db().appointmentGuests().select(Where("appointment_id = ? AND removed_at IS NULL", {a.id})))
+            guestCustomer[g.guestIndex] = g.customerId;
+        const auto booked = db().appointmentServices().select(Where("appointment_id = ?", {a.id}), "ORDER BY sort_order, id");
+        const auto lines = db().ticketServices().select(Where("ticket_id = ?", {t.id}), "ORDER BY id");
+        ASSERT_EQ(lines.size(), booked.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].serviceId, booked[i].serviceId);
+            EXPECT_EQ(lines[i].customerId, guestCustomer[booked[i].guestIndex]);
+            const auto staff = db().staffAssignments().select(Where("ticket_service_id = ?", {lines[i].id}));
+            ASSERT_EQ(staff.size(), 1u);
+            EXPECT_EQ(staff.front().staffId, booked[i].staffId);
+        }
+    }
+    EXPECT_GE(checkedIn, 1);
 }
 
 TEST_F(DemoInvariants, GiftCardBalancesFollowTheirLedger) {

@@ -213,8 +213,12 @@ TEST(DemoToday, TheFloorHasTwoTicketsInServiceOneOfThemOverdueAndOneWaiting) {
         const auto count = [&](const std::string& sql, const std::vector<glimmerpad::db::SqlValue>& binds = {}) {
             return std::get<std::int64_t>(*store.db().selectValue(sql, binds));
         };
+        // The walk-ins on the floor; the checked-in visit's ticket waits beside them.
         EXPECT_EQ(count("SELECT COUNT(*) FROM tickets WHERE status = 'in_service'"), 2);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM tickets WHERE status = 'waiting'"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tickets WHERE status = 'waiting' AND appointment_id IS NULL"), 1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM tickets t JOIN appointments a ON a.id = t.appointment_id "
+                        "WHERE t.status = 'waiting' AND a.status = 'checked_in'"),
+                  1);
         EXPECT_EQ(count("SELECT COUNT(*) FROM ticket_services s JOIN tickets t ON t.id = s.ticket_id "
                         "WHERE t.status = 'in_service' AND s.status = 'in_service' AND s.started_at <= ?",
                         {now.toSecsSinceEpoch()}),
@@ -228,8 +232,8 @@ TEST(DemoToday, TheFloorHasTwoTicketsInServiceOneOfThemOverdueAndOneWaiting) {
         EXPECT_EQ(count("SELECT COUNT(*) FROM tickets t JOIN business_sessions b ON b.id = t.session_id "
                         "WHERE t.status IN ('in_service', 'waiting') AND b.status = 'open' AND t.created_at <= ?",
                         {now.toSecsSinceEpoch()}),
-                  3)
-            << "all three belong to today's open session";
+                  4)
+            << "all four belong to today's open session";
     }
 }
 

@@ -13,6 +13,9 @@
 
 #include "core/appointments/appointment_body.h"
 #include "core/data/changed_domains.h"
+#include "core/egift/egift_service.h"
+#include "core/egift/egift_test_cloud.h"
+#include "core/storage/secure_credential_store.h"
 #include "core/network/server/local_server.h"
 #include "core/observability/pending_event_queue.h"
 #include "core/observability/remote_log_request_store.h"
@@ -46,6 +49,11 @@ struct WriteRoute {
     std::map<std::string, std::string> headers = {}; // besides the LAN session and the action token
 };
 
+// A booking outbox pull that found nothing new.
+QCoro::Task<network::BookingPullOutcome> pulledNothing() {
+    co_return network::BookingPullOutcome::ok;
+}
+
 // The parts of a server that only some stores have: a cloud link (here without an endpoint, so no
 // call leaves the process), the event intake of the secondaries and the demonstration data set.
 struct OptionalServerParts {
@@ -54,6 +62,11 @@ struct OptionalServerParts {
     std::shared_ptr<obs::PendingEventQueue> queue = std::make_shared<obs::PendingEventQueue>(
         dir.path() + "/pending.jsonl", "dev-primary", 500, 2097152, [] { return std::int64_t{1'741'186'800'000}; });
     obs::RemoteLogRequestStore logs{prefs, dir.path() + "/remote_logs", [] { return std::int64_t{1'741'186'800'000}; }};
+    // The e-gift ledger over a scripted cloud that knows one card.
+    ScriptedEgiftCloud egiftCloud;
+    storage::InMemorySecureStore egiftSecrets;
+    egift::EgiftCardSeal egiftSeal{egiftSecrets};
+    std::unique_ptr<egift::EgiftService> egiftService;
 
     void addTo(network::ServerDeps& deps) {
         network::CloudBridgeDeps link;
@@ -70,6 +83,17 @@ struct OptionalServerParts {
         intake.captureEnabled = [] { return false; };
         deps.obsIntake = intake;
         deps.seedDemoData = [](db::AppDatabase&) {}; // a data set of nothing
+        deps.bookingOutboxPull = [] { return pulledNothing(); };
+        if (!egiftService) {
+            egiftCloud.cards.push_back({"6000100000000100", {"****0100", 10000, "active"}});
+            egift::EgiftServiceDeps ledger;
+            ledger.database = deps.database;
+            ledger.cloud = &egiftCloud;
+            ledger.seal = &egiftSeal;
+            egiftService = std::make_unique<egift::EgiftService>(std::move(ledger));
+        }
+        deps.egiftService = egiftService.get();
+        deps.egiftCloud = &egiftCloud;
     }
 };
 
@@ -412,6 +436,17 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
          {{"X-Card-Reversal-Hold", "hold-1"}}},
         {"POST", "/api/tickets/" + id(s.paidTicket) + "/card-reversal-hold/clear",
          {{"attestation", "terminal_shows_no_reversal"}, {"reason", "terminal restarted"}}, 200},
+        // e-gift: a lookup the cloud answers, a create of a lookup the primary does not hold, and the
+        // writes of a deduction and a return that do not exist
+        {"POST", "/api/egift/lookup", {{"cardNumber", "6000 1000 0000 0100"}}, 200},
+        {"POST", "/api/egift/deductions",
+         {{"ticketId", s.ticket}, {"lookupId", "gone"}, {"amountCents", 500},
+          {"checkout", {{"payments", {{{"method", "egift_card"}, {"amount", 5}}}}}}},
+         409},
+        {"POST", "/api/egift/deductions/999999/retry", kNoBody, 404},
+        {"POST", "/api/egift/deductions/999999/card-started", {{"started", true}}, 404},
+        {"POST", "/api/egift/deductions/999999/release", kNoBody, 404},
+        {"POST", "/api/egift/returns/999999/resolve-cash", {{"note", "paid at the desk"}}, 404},
         // gift certificates (no certificate has this id)
         {"POST", "/api/vouchers/999999/refund-preview", kNoBody, 404},
         {"POST", "/api/vouchers/999999/refund", {{"reason", "changed mind"}, {"bookOnly", true}}, 404},
@@ -441,6 +476,7 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"DELETE", "/api/store-settings/media?kind=logo", kNoBody, 200},
         {"POST", "/api/menu-scan", kNoBody, 409},
         {"POST", "/api/reports/web-launch", {{"reportView", "sales"}, {"locale", "en"}}, 409},
+        {"POST", "/api/booking-outbox/pull", kNoBody, 200},
         {"POST", "/api/obs/events", {{"events", json::array()}}, 200},
         {"POST", "/api/obs/log-upload?commandId=c-1", kNoBody, 404},
         // the LAN pairing routes

@@ -12,6 +12,7 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
@@ -268,8 +269,18 @@ TEST_F(ApptDetailScreen, ShowsTheHeaderTheNotesAndTheResourcesAndClosesFromItsBu
     for (const char* expected : {"Appointment Details", "Chloe Tran", "Dec 29, 2026", "9:05 AM \u2013 10:05 AM", "60 min",
                                  "Prefers the window seat", "Room A", "Scheduled"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
-    harness.click(find("summaryDateTime"));
+    // The tip shows while the pointer rests on the date and time, and not over the pickers a tap opens.
+    QQuickItem* when = find("summaryDateTime");
+    const auto tipShown = [when] { return when->property("tipShown").toBool(); };
+    // The sheet may still be settling into place: the pointer follows the block until it rests on it.
+    QTest::mouseMove(&harness.view(), QPoint(1, 1));
+    EXPECT_TRUE(test::waitUntil([&] {
+        QTest::mouseMove(&harness.view(), when->mapToScene(QPointF(when->width() / 2, when->height() / 2)).toPoint());
+        return tipShown();
+    }));
+    harness.click(when);
     EXPECT_EQ(rig.reschedules, 1);
+    EXPECT_FALSE(tipShown());
     harness.shotEveryScript("appt_detail_scheduled_group");
     harness.click(find("apptDetailClose"));
     test::waitFor(std::move(shown));

@@ -311,6 +311,52 @@ TEST(ApptDetailStatus, NoShowCheckInAndCompleteOverThePrimary) {
     EXPECT_EQ(scripted.record->lastToast(), "Checked in \u00b7 Ticket #12 created");
 }
 
+// A checked-in customer is paid for on the ticket: the sheet opens the visit's live ticket, and gives
+// the visit a new one when its ticket was voided.
+TEST(ApptDetailStatus, ACheckedInVisitOpensItsTicket) {
+    StatusRig rig;
+    const std::int64_t id = rig.book();
+    auto checkIn = rig.sheet(rig.dtoOf(id));
+    checkIn->checkIn();
+    settle(*checkIn);
+    const auto ticketOf = [&] {
+        return std::get<std::int64_t>(*rig.client.store.db->selectValue(
+            "SELECT id FROM tickets WHERE appointment_id = ? AND status NOT IN ('voided', 'merged')", {id}));
+    };
+    const std::int64_t ticket = ticketOf();
+
+    std::vector<std::int64_t> opened;
+    auto vm = rig.sheet(rig.dtoOf(id));
+    EXPECT_TRUE(vm->footer().value(QStringLiteral("openTicketLabel")).toString().isEmpty())
+        << "a sheet that cannot show a ticket offers none";
+
+    ApptDetailPorts withTicket = vm->ports();
+    withTicket.openTicket = [&](std::int64_t t) { opened.push_back(t); };
+    ApptDetailWiring w;
+    w.appointments = rig.repository;
+    auto open = std::make_unique<ApptDetailViewModel>(ApptItem::fromDto(rig.dtoOf(id)), ApptDetailSetup{}, withTicket,
+                                                      apptDetailCallbacks(w, id, false));
+    open->start();
+    EXPECT_EQ(open->footer().value(QStringLiteral("openTicketLabel")).toString(), QStringLiteral("Open Ticket"));
+    EXPECT_EQ(open->footer().value(QStringLiteral("completeLabel")).toString(), QStringLiteral("Mark Complete"));
+    open->openTicket();
+    settle(*open);
+    EXPECT_FALSE(open->isOpen());
+    EXPECT_EQ(opened, std::vector<std::int64_t>{ticket});
+    EXPECT_EQ(ticketOf(), ticket) << "opening the ticket makes no second one";
+    EXPECT_EQ(rig.statusOf(id), "checked_in");
+
+    rig.client.store.db->execute("UPDATE tickets SET status = 'voided' WHERE id = ?", {ticket});
+    auto again = std::make_unique<ApptDetailViewModel>(ApptItem::fromDto(rig.dtoOf(id)), ApptDetailSetup{}, withTicket,
+                                                       apptDetailCallbacks(w, id, false));
+    again->start();
+    again->openTicket();
+    settle(*again);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened.back(), ticket);
+    EXPECT_EQ(opened.back(), ticketOf()) << "the visit's new ticket";
+}
+
 TEST(ApptDetailStatus, ARefusalIsShownAndAFailureFiledTheSheetStaysOpen) {
     struct Case {
         int status;

@@ -8,11 +8,16 @@
 #include "features/booking/presentation/booking_module.h"
 #include "features/cart/data/check_in_repository.h"
 #include "features/cart/data/front_desk_repository.h"
+#include "features/customers/data/customer_dialog_source.h"
+#include "features/customers/data/customer_notes_repository.h"
 #include "features/customers/data/customer_repository.h"
+#include "features/customers/presentation/customer_dialog_ports.h"
 #include "features/front_desk/presentation/front_desk_view_model.h"
 #include "features/staff/data/staff_availability.h"
 #include "features/staff/data/staff_schedule_cache.h"
+#include "qml_harness.h"
 #include "screen_rig.h"
+#include "shared/ui/kit_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +161,10 @@ TEST(BookingFormOnTheDemoStore, AnEmptyCellsBookingIsStoredAtItsTimeWithAStaffMe
     EXPECT_EQ(vm.dateLabel(), QLocale(QLocale::English).toString(at.date(), "ddd, MMM d, yyyy"));
     EXPECT_EQ(vm.timeLabel(), "10:00 AM");
     test::waitFor(vm.pickCustomerRun());
+    // The booker's phone reads as the desk writes it, not as its stored digits.
+    const QString digits = customer.phone.value_or(QString());
+    ASSERT_EQ(digits.size(), 10);
+    EXPECT_EQ(vm.booker().value("phone").toString(), "(" + digits.left(3) + ") " + digits.mid(3, 3) + "-" + digits.mid(6));
     test::waitFor(vm.addServiceRun());
     ASSERT_EQ(vm.lines().size(), 1u);
     EXPECT_FALSE(vm.lines()[0]->staff) << "an empty cell pre-assigns nobody";
@@ -271,3 +280,31 @@ TEST(BookingFormOnTheDemoStore, ACheckInAsAWalkInOpensOneTicketForTheCustomer) {
 }
 
 } // namespace
+
+// A customer the form's picker gave who is on the blacklist: the warning names them.
+TEST(BookingFormOnTheDemoStore, TheBlacklistWarningNamesTheCustomerThePickerGave) {
+    DemoBooking booking;
+    const models::CustomerDto customer = booking.demoCustomer();
+    customers::CustomerNotesRepository notes(booking.rig.client);
+    test::waitFor(notes.create(customer.id, QStringLiteral("Unpaid balance"), QStringLiteral("blacklist"), false,
+                               network::newIdempotencyKey()));
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.loadBlank());
+    KitDialogs dialogs([&harness] { return harness.view().contentItem(); }, harness.view().engine());
+    customers::CustomerDialogSource source([c = booking.rig.client] { return c; });
+    customers::CustomerDialogPorts customerDialogs(dialogs, source);
+    BookingWiring w;
+    w.services = booking.services;
+    w.customerDialogs = &customerDialogs;
+    auto alerts = bookingFormPorts(w).customerAlerts(customer);
+
+    QQuickItem* body = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        return (body = test::findVisibleItem(harness.view().contentItem(), QStringLiteral("customerAlertBody"))) != nullptr;
+    }));
+    EXPECT_EQ(body->property("text").toString(),
+              customer.name + " is on the blacklist. Are you sure you want to proceed with check-in?");
+    harness.click(test::findVisibleItem(harness.view().contentItem(), QStringLiteral("customerAlertCancel")));
+    EXPECT_FALSE(test::waitFor(std::move(alerts)));
+}

@@ -181,10 +181,10 @@ TEST(FrontDeskScreen, ShowsTheQueueStripsAndCatalogueAndAddsToTheCart) {
         return vm->layoutKnown() && vm->inServiceState() == FrontDeskViewModel::Cards && vm->staffState() != FrontDeskViewModel::Loading &&
                catalogue->contentState() == CataloguePanelViewModel::Cards;
     }));
-    // Beside the two in service, the demonstration store's floor (two in service, one waiting) and its
-    // ticket whose services are done, which waits to be paid.
+    // Beside the two in service, the demonstration store's floor (two in service, one waiting), its
+    // checked-in visit and its ticket whose services are done, which waits to be paid.
     EXPECT_EQ(vm->inServiceCount(), 5);
-    EXPECT_EQ(vm->waitingCount(), 4);
+    EXPECT_EQ(vm->waitingCount(), 5);
     // The resource strip lists the primary's active resources, read through the resource client.
     QStringList stored;
     for (const auto& row : store.primary.db->select("SELECT name FROM resources WHERE is_active = 1 ORDER BY sort_order, name, id"))
@@ -285,7 +285,18 @@ TEST(FrontDeskScreen, StartServiceDialogStartsTheChosenLine) {
     test::QmlHarness harness;
     ASSERT_TRUE(harness.loadBlank());
     store.overlay = harness.root();
-    const qint64 ticketId = vm->waitingCards()->get(1).value("ticketId").toLongLong();
+    // A waiting walk-in whose first line has no staff member yet.
+    qint64 ticketId = 0;
+    for (int i = 0; i < vm->waitingCards()->count() && !ticketId; ++i) {
+        const qint64 id = vm->waitingCards()->get(i).value("ticketId").toLongLong();
+        if (store.primary.db->select("SELECT 1 FROM ticket_services s WHERE s.ticket_id = ? AND s.id = (SELECT MIN(id) "
+                                     "FROM ticket_services WHERE ticket_id = ?) AND NOT EXISTS (SELECT 1 FROM "
+                                     "staff_assignments a WHERE a.ticket_service_id = s.id)",
+                                     {id, id})
+                .size() == 1)
+            ticketId = id;
+    }
+    ASSERT_GT(ticketId, 0);
     vm->tapWaiting(ticketId);
     QQuickItem* window = harness.view().contentItem();
     ASSERT_NE(waitForItem(window, QStringLiteral("startServiceStart")), nullptr);
@@ -482,6 +493,14 @@ TEST(CheckinScreen, PutsAWalkInOnTheWaitingListInCatalogueOrder) {
                              {{"vm", QVariant::fromValue(vm.get())}}));
     store.overlay = harness.root();
     QQuickItem* root = harness.view().contentItem();
+    // The customer list reads each phone as the desk writes it: (415) 555-0101, not 4155550101.
+    const QVariantMap listed = vm->customers().at(0).toMap();
+    const auto stored = store.primary.db->selectValue("SELECT phone FROM customers WHERE id = ?", {listed.value("id").toLongLong()});
+    ASSERT_TRUE(stored && std::holds_alternative<std::string>(*stored));
+    const QString digits = QString::fromStdString(std::get<std::string>(*stored));
+    ASSERT_EQ(digits.size(), 10);
+    EXPECT_EQ(listed.value("phone").toString(),
+              "(" + digits.left(3) + ") " + digits.mid(3, 3) + "-" + digits.mid(6));
     const auto services = vm->services();
     const qint64 first = services.at(0).toMap().value("id").toLongLong();
     const qint64 second = services.at(1).toMap().value("id").toLongLong();

@@ -2209,3 +2209,57 @@ TEST(TicketPanel, AServiceLineGetsAnotherStaffMemberFromItsPill) {
                                            .arg(id)
                                            .toStdString());
 }
+
+// A party checked in on one ticket: each line says whose service it is, in the active language.
+TEST(TicketPanel, APartysTicketNamesWhoseServiceEachLineIs) {
+    TicketStore store;
+    const std::int64_t party = store.count(
+        "SELECT a.id FROM appointments a WHERE a.status = 'scheduled' AND EXISTS (SELECT 1 FROM appointment_guests g "
+        "WHERE g.appointment_id = a.id AND g.removed_at IS NULL) AND NOT EXISTS (SELECT 1 FROM appointment_guests g "
+        "JOIN customers c ON c.id = g.customer_id WHERE g.appointment_id = a.id AND g.removed_at IS NULL AND c.is_guest = 1) "
+        "ORDER BY a.id LIMIT 1");
+    ASSERT_GT(party, 0);
+    const auto reply = test::waitFor(store.client->send(network::ApiClient::make(
+        "PATCH", "/api/appointments/" + std::to_string(party), nlohmann::ordered_json{{"status", "checked_in"}})));
+    const std::int64_t ticket = nlohmann::json::parse(reply.body)["ticketId"].get<std::int64_t>();
+    ASSERT_TRUE(store.settle());
+
+    // Whose each line is, as the store holds it: the booker, or the guest the line was booked for.
+    std::map<std::int64_t, QString> expected;
+    for (const auto& row : store.primary.db->select(
+             "SELECT s.id, c.name FROM ticket_services s JOIN customers c ON c.id = s.customer_id WHERE s.ticket_id = ?",
+             {ticket}))
+        expected[std::get<std::int64_t>(row[0])] = QString::fromStdString(std::get<std::string>(row[1]));
+    ASSERT_GE(expected.size(), 2u);
+    std::set<QString> people;
+    for (const auto& [line, name] : expected)
+        people.insert(name);
+    ASSERT_GE(people.size(), 2u) << "the party's lines are for more than one person";
+
+    auto vm = store.screen(TicketScreenViewModel::Inputs{std::nullopt, std::nullopt, std::nullopt, true});
+    auto* detail = vm->detail();
+    vm->openTicket(ticket);
+    ASSERT_TRUE(test::waitUntil([&] { return detail->state() == "ready" && detail->ticketId() == ticket; }));
+    const auto owners = [&] {
+        std::map<std::int64_t, QString> out;
+        for (const auto& row : detail->services())
+            out[row.toMap().value("id").toLongLong()] = row.toMap().value("owner").toString();
+        return out;
+    };
+    std::map<std::int64_t, QString> english;
+    for (const auto& [line, name] : expected)
+        english[line] = "For: " + name;
+    EXPECT_EQ(owners(), english);
+
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    const auto [firstLine, firstName] = *expected.begin();
+    auto* shown = test::findVisibleItem(harness.root(), "lineOwner-" + QString::number(firstLine));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->property("text").toString(), "For: " + firstName);
+    harness.shotEveryScript("ticket_party_owners");
+
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_EQ(owners().at(firstLine), QString::fromUtf8("對象：") + firstName);
+    setActiveLanguage(AppLanguage::English);
+}

@@ -121,6 +121,9 @@ TEST(HelpCenter, TheSheetListsTheToursWithTheirMarksAndTheQuestionsAndAnswersWha
     vm.open();
     ASSERT_TRUE(test::waitUntil([&] { return shown(window, QStringLiteral("helpCenterAccount")); }));
     EXPECT_EQ(textOf(window, QStringLiteral("helpCenterTitle")), QStringLiteral("Help Center"));
+    QQuickItem* fill = shown(window, QStringLiteral("helpCenterSheetFill"));
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->property("color").value<QColor>().alpha(), 255) << "the screen under the sheet does not show through";
     EXPECT_EQ(textOf(window, QStringLiteral("helpCenterAccountText")),
               QStringLiteral("Your account isn't active yet. Verify your email to unlock cloud backup, online booking, "
                              "and other cloud features."));

@@ -99,15 +99,33 @@ Item {
                 MouseArea { anchors.fill: parent; onClicked: footer.vm.checkIn() }
             }
         }
-        ApptActionButton {
-            objectName: "apptCompleteButton"
+        // A checked-in visit: its ticket, where it is paid, beside marking it complete.
+        Row {
+            id: checkedInRow
             anchors.fill: parent
             visible: !footer.busy && footer.kind === "checkedIn"
-            label: footer.model.completeLabel || ""
-            icon: "check"
-            color: Theme.success
-            isPrimary: true
-            onTap: footer.vm.complete()
+            spacing: Ui.w(10)
+            readonly property bool ticketOffered: (footer.model.openTicketLabel || "").length > 0
+            ApptActionButton {
+                objectName: "apptOpenTicketButton"
+                visible: checkedInRow.ticketOffered
+                width: (checkedInRow.width - checkedInRow.spacing) / 2; height: checkedInRow.height
+                label: footer.model.openTicketLabel || ""
+                icon: "ticket"
+                color: Theme.accent
+                isPrimary: false
+                onTap: footer.vm.openTicket()
+            }
+            ApptActionButton {
+                objectName: "apptCompleteButton"
+                width: checkedInRow.ticketOffered ? (checkedInRow.width - checkedInRow.spacing) / 2 : checkedInRow.width
+                height: checkedInRow.height
+                label: footer.model.completeLabel || ""
+                icon: "check"
+                color: Theme.success
+                isPrimary: true
+                onTap: footer.vm.complete()
+            }
         }
         // Where the reopen footer of a completed appointment goes.
         Item {

@@ -28,7 +28,10 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: when.header.date + " " + when.header.range
             Accessible.description: when.header.timeTip || ""
-            ToolTip.visible: hover.containsMouse && (when.header.timeTip || "").length > 0
+            // A tap opens the pickers over the block: its tip waits until the pointer leaves and comes back.
+            property bool tipSpent: false
+            readonly property bool tipShown: hover.containsMouse && !dateTime.tipSpent && (when.header.timeTip || "").length > 0
+            ToolTip.visible: dateTime.tipShown
             ToolTip.text: when.header.timeTip || ""
             Row {
                 id: dateRow
@@ -65,7 +68,12 @@ Item {
                 hoverEnabled: true
                 enabled: when.mode !== "plain"
                 cursorShape: when.mode === "tap" ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: if (when.mode === "tap") when.vm.reschedule()
+                onExited: dateTime.tipSpent = false
+                onClicked: {
+                    dateTime.tipSpent = true
+                    if (when.mode === "tap")
+                        when.vm.reschedule()
+                }
             }
         }
         Rectangle {

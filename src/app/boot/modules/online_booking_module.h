@@ -1,0 +1,62 @@
+#pragma once
+
+// The primary's online booking intake: the cloud outbox client (before the local server), the pull
+// worker (after the cloud push), the local server's pull route reaching the worker, and the cloud
+// tick's first step. Built on a primary only.
+
+#include "core/network/server/route_deps.h"
+#include "shared/boot/late_slot.h"
+#include "shared/boot/root_module.h"
+#include "shared/boot/root_objects.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace glimmerpad::online_booking {
+class BookingOutboxClient;
+class BookingOutboxWorker;
+}
+namespace glimmerpad::cloudsync {
+class RestoreInProgress;
+}
+
+namespace glimmerpad::boot {
+
+class OnlineBookingModule final : public RootModule {
+public:
+    using Pull = std::function<QCoro::Task<network::BookingPullOutcome>()>;
+
+    explicit OnlineBookingModule(RootObjects& objects) : objects_(objects) {}
+    ~OnlineBookingModule() override;
+
+    // The clients, before the local server.
+    void buildClients(const AppContext& context);
+    // The local server's pull: callable on the store thread, it runs the worker's pass on this thread
+    // (answering failed until the worker exists).
+    Pull serverPull();
+    // The worker, after the cloud push.
+    void buildWorker(const AppContext& context);
+    // The cloud tick's step 1 and the restore flag, once the cloud sync has published them.
+    void joinCloudTick(const AppContext& context);
+    void publish(AppContext& context) override;
+    void stop() override;
+
+    online_booking::BookingOutboxWorker* worker() const { return worker_; }
+
+private:
+    RootObjects& objects_;
+    std::shared_ptr<online_booking::BookingOutboxClient> client_;
+    online_booking::BookingOutboxWorker* worker_ = nullptr;
+    // Where the server's pull runs its pass: this (the UI) thread.
+    std::unique_ptr<QObject> uiContext_ = std::make_unique<QObject>();
+    LateSlot<QCoro::Task<network::BookingPullOutcome>()> pull_{
+        "bookingOutboxPull", []() -> QCoro::Task<network::BookingPullOutcome> { co_return network::BookingPullOutcome::failed; }};
+    std::shared_ptr<std::shared_ptr<cloudsync::RestoreInProgress>> restore_ =
+        std::make_shared<std::shared_ptr<cloudsync::RestoreInProgress>>();
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace glimmerpad::boot

@@ -1,0 +1,87 @@
+#pragma once
+
+// Turns one booking intent of the cloud's outbox into rows of the store: a new booking becomes an
+// appointment booked at once (with its lines, party guests, resource holds and bell) or a booking
+// request staff accept or decline. Store thread; each intent by itself (the confirmation in one
+// transaction). What the intent itself gets wrong throws BookingPayloadError or
+// models::JsonDecodeError (the caller sets it aside); a failing store throws its own errors.
+
+#include "core/booking/booking_items.h"
+#include "core/database/table_layer.h"
+#include "core/online_booking/booking_outbox_client.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace glimmerpad::db {
+class AppDatabase;
+}
+namespace glimmerpad::obs {
+class ObsLogger;
+}
+
+namespace glimmerpad::online_booking {
+
+// The intent cannot be applied as it stands (a time without a zone, no lines, ...).
+class BookingPayloadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An intent of a kind this store cannot apply yet: it stays in the outbox, unacknowledged, until it
+// can.
+class BookingIntentNotHandled : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One confirmed booking's rows.
+struct ConfirmedBooking {
+    std::string bookingId;
+    std::int64_t customerId = 0;
+    std::optional<booking::BookingDeposit> deposit;
+    db::DateTime start;
+    db::DateTime end;
+    std::map<std::int64_t, std::int64_t> guestCustomers;
+    std::vector<std::int64_t> resourceIds;
+    db::DateTime resourceStart;
+    db::DateTime resourceEnd;
+    std::vector<booking::BookingServiceItem> lines;
+    std::optional<std::string> typedName;
+};
+
+class BookingIntentApplier {
+public:
+    // `now`: the store's clock (the system's when empty).
+    BookingIntentApplier(std::string deviceId, std::shared_ptr<obs::ObsLogger> logger = nullptr,
+                         std::function<db::DateTime()> now = {});
+
+    void apply(db::AppDatabase& db, const BookingOutboxItem& item) const;
+
+    // The new appointment with its lines, guest rows and resource holds; its id. Inside the caller's
+    // transaction.
+    std::int64_t insertConfirmedAppointment(db::AppDatabase& db, const ConfirmedBooking& booking) const;
+
+    // The instant of an ISO-8601 text with a zone designator; throws BookingPayloadError otherwise.
+    static db::DateTime parseUtc(const std::string& text, const std::string& bookingId);
+
+private:
+    void onCreated(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload,
+                   bool group) const;
+    struct PendingRequest;
+    void insertPendingRequest(db::AppDatabase& db, const PendingRequest& request) const;
+    void report(std::string type, std::string message, nlohmann::ordered_json context) const;
+    db::DateTime now() const;
+
+    std::string deviceId_;
+    std::shared_ptr<obs::ObsLogger> logger_;
+    std::function<db::DateTime()> now_;
+};
+
+} // namespace glimmerpad::online_booking
