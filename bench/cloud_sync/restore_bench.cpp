@@ -1,8 +1,8 @@
 // A cloud restore of 50,000 ticket rows in 100 pages of 500 from the in-process stand-in, beside its
-// floor: the same 50,000 rows inserted with one prepared statement in 100 transactions. Reported: the
-// run, the time spent waiting for pages (the stand-in's work and the loopback, which are not the
-// restore's own), the restore's own time (the run without the waits), the floor, and the ratio of
-// the restore's own time to the floor.
+// floor: the same 50,000 rows inserted with one prepared statement in 100 transactions. The pages are
+// fetched from the stand-in before the run is timed, so that its work and the loopback stay out of
+// the restore's own time. Reported: the fetch of the pages, the restore's own time, the floor, and
+// the ratio of the restore's own time to the floor.
 
 #include "support/smoke.h"
 
@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 
 namespace {
@@ -55,13 +56,8 @@ void awaitRestoreStep(QCoro::Task<> task) {
     }(std::move(task)));
 }
 
-// The page fetch, timing its waits.
-QCoro::Task<network::RestoreRowsPage> timedPage(std::shared_ptr<network::CloudSyncClient> client, std::string url,
-                                                std::string storeId, std::string token, std::shared_ptr<double> waited,
-                                                std::optional<std::string> cursor) {
-    const auto start = Steady::now();
-    network::RestoreRowsPage page = co_await client->getRestoreRows(std::move(cursor), url, storeId, token);
-    *waited += std::chrono::duration<double>(Steady::now() - start).count();
+// A page already fetched, handed over as the client hands it.
+QCoro::Task<network::RestoreRowsPage> fetchedPage(network::RestoreRowsPage page) {
     co_return page;
 }
 
@@ -127,27 +123,35 @@ void BM_RestoreOfFiftyThousandRowsBesideItsFloor(benchmark::State& state) {
 
         state.PauseTiming();
         awaitRestoreStep(db->run(empty));
-        auto waited = std::make_shared<double>(0);
+        // The stand-in's pages, fetched ahead: its work and the loopback are not the restore's.
+        const auto fetchStart = Steady::now();
+        auto pages = std::make_shared<std::map<std::string, network::RestoreRowsPage>>();
+        std::optional<std::string> cursor;
+        while (true) {
+            network::RestoreRowsPage page = awaitRestoreTask(client->getRestoreRows(cursor, url, storeId, token));
+            const std::optional<std::string> next = page.nextCursor;
+            (*pages)[cursor.value_or("")] = std::move(page);
+            if (!next)
+                break;
+            cursor = next;
+        }
+        waitSeconds += std::chrono::duration<double>(Steady::now() - fetchStart).count();
         cloudsync::RestoreApplier applier(*db, nullptr, storeId);
         state.ResumeTiming();
 
         const auto runStart = Steady::now();
         const cloudsync::RestoreResult result =
-            awaitRestoreTask(applier.run([client, url, storeId, token, waited](std::optional<std::string> cursor) {
-                return timedPage(client, url, storeId, token, waited, std::move(cursor));
-            }));
+            awaitRestoreTask(applier.run([pages](std::optional<std::string> at) { return fetchedPage(std::move(pages->at(at.value_or("")))); }));
         const auto runEnd = Steady::now();
-        if (!result.ok || result.rowsApplied != rows) {
+        if (!result.ok || result.rowsApplied != rows || pages->size() != static_cast<std::size_t>((rows + kPage - 1) / kPage)) {
             state.SkipWithError("the restore did not complete");
             break;
         }
         runSeconds += std::chrono::duration<double>(runEnd - runStart).count();
-        waitSeconds += *waited;
         floorSeconds += std::chrono::duration<double>(floorEnd - floorStart).count();
     }
     const double runs = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
-    const double own = runSeconds - waitSeconds;
-    state.counters["run_ms"] = runSeconds / runs * 1000;
+    const double own = runSeconds;
     state.counters["cloud_ms"] = waitSeconds / runs * 1000;
     state.counters["own_ms"] = own / runs * 1000;
     state.counters["floor_ms"] = floorSeconds / runs * 1000;

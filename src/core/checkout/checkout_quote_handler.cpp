@@ -49,8 +49,10 @@ bool quoteSellsPrepaid(const pricing::CheckoutQuote& q) {
 } // namespace
 
 CheckoutQuoteHandler::CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues,
-                                           std::shared_ptr<TicketVoucherService> vouchers)
-    : certificateIssues_(std::move(certificateIssues)), vouchers_(std::move(vouchers)), db_(*deps.database),
+                                           std::shared_ptr<TicketVoucherService> vouchers,
+                                           EgiftLookupBalance egiftLookups)
+    : certificateIssues_(std::move(certificateIssues)), vouchers_(std::move(vouchers)),
+      egiftLookups_(std::move(egiftLookups)), db_(*deps.database),
       tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {
     if (!vouchers_)
         throw std::logic_error("the checkout quote needs the certificate service");
@@ -288,6 +290,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
         std::optional<std::int64_t> valueCardId;
         std::optional<std::int64_t> egiftDeductionId;
         std::optional<std::int64_t> egiftTicketId;
+        std::optional<std::string> egiftLookupId;
         bool storeCredit = false;
     };
     std::vector<PreviewLeg> legs;
@@ -302,6 +305,7 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
             in.valueCardId = leg.optionalInt("valueCardId");
             in.egiftDeductionId = leg.optionalInt("egiftDeductionId");
             in.egiftTicketId = leg.optionalInt("egiftTicketId");
+            in.egiftLookupId = leg.optionalText("egiftLookupId");
             in.storeCredit = leg.optionalBool("storeCredit").value_or(false);
             legs.push_back(std::move(in));
         }
@@ -352,6 +356,10 @@ HttpResponse CheckoutQuoteHandler::tenderPreview(HttpRequest& request) {
                     if (row && row->ticketId == *owner && (row->status == "pending" || row->status == "succeeded"))
                         card.balance = Money::fromCents(row->amountCents);
                 }
+            } else if (leg.egiftLookupId && egiftLookups_) {
+                // A card looked up for a new deduction: what the cloud said it holds.
+                if (const auto cents = egiftLookups_(*leg.egiftLookupId))
+                    card.balance = Money::fromCents(*cents);
             }
             in.card = card;
         } else if (leg.giftCardId) {

@@ -27,8 +27,11 @@ public:
     // Adds to the quote of a saved ticket what its checkout would refuse of its certificates.
     using CertificateQuoteIssues =
         std::function<void(db::AppDatabase&, std::int64_t ticketId, nlohmann::ordered_json& reply)>;
+    // The available cents of an active looked-up e-gift card, by its lookup id; none otherwise.
+    using EgiftLookupBalance = std::function<std::optional<std::int64_t>(const std::string& lookupId)>;
+
     CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues,
-                         std::shared_ptr<TicketVoucherService> vouchers);
+                         std::shared_ptr<TicketVoucherService> vouchers, EgiftLookupBalance egiftLookups = {});
     void mount(Router& router);
 
     struct Source {
@@ -61,6 +64,7 @@ private:
 
     CertificateQuoteIssues certificateIssues_;
     std::shared_ptr<TicketVoucherService> vouchers_;
+    EgiftLookupBalance egiftLookups_;
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
     std::function<std::chrono::system_clock::time_point()> clock_;

@@ -165,7 +165,8 @@ HttpResponse egiftFailureReply(const HttpRequest& request, std::exception_ptr fa
 // ---- the handler ----
 
 EgiftHandler::EgiftHandler(EgiftHandlerDeps deps)
-    : deps_(std::move(deps)), db_(*deps_.database), cache_(deps_.clock) {}
+    : deps_(std::move(deps)), db_(*deps_.database),
+      cache_(deps_.cache ? deps_.cache : std::make_shared<EgiftLookupCache>(deps_.clock)) {}
 
 std::int64_t EgiftHandler::tokenStaff(const HttpRequest& request) {
     const std::string token = request.header("X-Action-Token");
@@ -214,7 +215,7 @@ QCoro::Task<HttpResponse> EgiftHandler::lookup(HttpRequest& request) {
             const std::string code = found.errorCode.value_or("unavailable");
             reply = HttpResponse::error(lookupStatusOf(code), code);
         } else {
-            const std::string lookupId = cache_.put(*found.card, number);
+            const std::string lookupId = cache_->put(*found.card, number);
             reply = jsonReply(ordered_json{{"lookupId", lookupId},
                                            {"maskedRef", found.card->maskedCardReference},
                                            {"availableCents", found.card->availableMinor},
@@ -254,7 +255,7 @@ EgiftHandler::CreatePlan EgiftHandler::planCreate(const HttpRequest& request, bo
         throw HttpError(400, "egift_amount_mismatch");
     if (!onboarded)
         throw HttpError(503, "not_onboarded");
-    const auto found = cache_.get(plan.lookupId);
+    const auto found = cache_->get(plan.lookupId);
     if (!found)
         throw HttpError(409, "lookup_expired");
     if (found->cardStatus != "active")
@@ -291,7 +292,7 @@ QCoro::Task<HttpResponse> EgiftHandler::create(HttpRequest& request) {
         if (refused) {
             reply = std::move(*refused);
         } else {
-            cache_.remove(plan.lookupId);
+            cache_->remove(plan.lookupId);
             const db::EgiftDeduction sent = co_await deps_.service->send(deductionId);
             reply = jsonReply(egiftDeductionJson(sent));
         }

@@ -58,6 +58,8 @@ nlohmann::ordered_json egiftDeductionJson(const db::EgiftDeduction& row);
 
 struct EgiftHandlerDeps {
     db::AppDatabase* database = nullptr;
+    // The primary's one lookup cache, which the tender preview reads too; none: the handler's own.
+    std::shared_ptr<EgiftLookupCache> cache;
     network::ActionTokenService* tokens = nullptr;
     EgiftService* service = nullptr;
     EgiftCloud* cloud = nullptr;
@@ -77,7 +79,7 @@ public:
     explicit EgiftHandler(EgiftHandlerDeps deps);
     void mount(network::Router& router);
 
-    EgiftLookupCache& cache() { return cache_; }
+    EgiftLookupCache& cache() { return *cache_; }
 
 private:
     QCoro::Task<network::HttpResponse> lookup(network::HttpRequest& request);
@@ -105,7 +107,7 @@ private:
 
     EgiftHandlerDeps deps_;
     db::AppDatabase& db_;
-    EgiftLookupCache cache_;
+    std::shared_ptr<EgiftLookupCache> cache_;
 };
 
 // What a failure inside an e-gift route answers.

@@ -99,6 +99,14 @@ TEST(EgiftEndToEnd, ACardPaysPartOfATicketAndARefundGoesBackOnIt) {
     EXPECT_EQ(card.maskedRef, "****0100");
     EXPECT_EQ(card.available, Money::fromCents(10000));
 
+    // The tender preview lets the looked-up card take what it holds, up to what is due.
+    const Reply preview = s.post("/api/checkout/tender-preview",
+                                 {{"ticketId", ticket},
+                                  {"legs", {{{"method", "egift_card"}, {"amount", 35}, {"egiftLookupId", card.lookupId.toStdString()}}}}},
+                                 s.allToken);
+    ASSERT_EQ(preview.status, 200) << preview.raw;
+    EXPECT_EQ(preview.body["legs"][0]["recorded"], 35.0) << preview.raw;
+
     // The primary takes 20.00 off the card, but its answer is lost: the client reads the ticket's
     // open deduction back.
     checkout::EgiftCreateRequest create;
@@ -166,6 +174,69 @@ TEST(EgiftEndToEnd, TheRoutesRefuseWhatTheyCannotTake) {
     EXPECT_EQ(s.errorOf(s.post("/api/egift/returns/1/resolve-cash", {{"note", 5}}, s.allToken)), "invalid_body");
     EXPECT_EQ(s.post("/api/egift/returns/1/resolve-cash", json::object(), s.cashierToken).status, 403);
     EXPECT_EQ(s.call("POST", "/api/egift/lookup", R"({"cardNumber": "1"})", std::string()).status, 401);
+}
+
+} // namespace
+} // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+TEST(EgiftEndToEnd, AReleaseAfterTheCardPaymentStartedNeedsTheRefundPermissionAndIsAudited) {
+    EgiftStore s;
+    network::CloudHttpClient http;
+    network::CloudCall addCard;
+    addCard.method = "POST";
+    addCard.url = s.cloud.url() + "/standin/egift/" + s.cloudStore.storeId + "/cards";
+    addCard.headers.set("Content-Type", "application/json");
+    addCard.body = R"({"number": "6000100000000100", "balanceMinor": 10000})";
+    ASSERT_EQ(test::waitFor(http.send(std::move(addCard))).status, 200);
+    const auto take = [&](std::int64_t ticket) {
+        const Reply card = s.post("/api/egift/lookup", {{"cardNumber", "6000100000000100"}}, s.allToken);
+        const Reply made = s.post("/api/egift/deductions",
+                                  {{"ticketId", ticket},
+                                   {"lookupId", card.body.value("lookupId", std::string())},
+                                   {"amountCents", 1000},
+                                   {"checkout",
+                                    {{"payments", {{{"method", "egift_card"}, {"amount", 10}}, {{"method", "cash"}, {"amount", 30}}}},
+                                     {"quotedTotal", 40}}}},
+                                  s.allToken);
+        EXPECT_EQ(made.body.value("status", std::string()), "succeeded") << made.raw;
+        return made.body.value("deductionId", std::int64_t{0});
+    };
+    const auto audits = [&] { return s.integer("SELECT COUNT(*) FROM audit_log WHERE action = 'egift_release_manual'"); };
+
+    // Held, no card payment started: the cashier's own token releases it.
+    const std::int64_t plain = take(s.createTicket({{"services", {{{"serviceId", s.cutId}, {"staffId", s.anna}}}}}));
+    const Reply released = s.post("/api/egift/deductions/" + std::to_string(plain) + "/release", json::object(),
+                                  s.cashierToken);
+    EXPECT_EQ(released.status, 200) << released.raw;
+    EXPECT_EQ(released.body["status"], "releasing");
+    EXPECT_EQ(audits(), 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return s.integer("SELECT COUNT(*) FROM egift_deductions WHERE id = " + std::to_string(plain) +
+                         " AND status = 'released'") == 1;
+    })) << "the release return is sent after the reply";
+
+    // Once the card payment of the rest started, only someone who may refund releases it.
+    const std::int64_t held = take(s.createTicket({{"services", {{{"serviceId", s.cutId}, {"staffId", s.anna}}}}}));
+    EXPECT_EQ(s.post("/api/egift/deductions/" + std::to_string(held) + "/card-started", {{"started", true}},
+                     s.cashierToken)
+                  .body["cardStarted"],
+              true);
+    const Reply refused = s.post("/api/egift/deductions/" + std::to_string(held) + "/release", json::object(),
+                                 s.cashierToken);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.headers.value("x-required-permission"), "refundOrder");
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM egift_deductions WHERE id = " + std::to_string(held) +
+                        " AND status = 'succeeded'"),
+              1);
+    const Reply manual = s.post("/api/egift/deductions/" + std::to_string(held) + "/release", json::object(),
+                                s.allToken);
+    EXPECT_EQ(manual.status, 200) << manual.raw;
+    EXPECT_EQ(audits(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return s.standin()["cards"][0]["balanceMinor"] == 10000; }))
+        << "both holds went back on the card";
 }
 
 } // namespace

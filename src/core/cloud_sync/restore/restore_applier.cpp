@@ -345,10 +345,11 @@ QCoro::Task<RestoreResult> RestoreApplier::pagePhase(RestorePageFetch fetch) {
                 }
             }
             const std::optional<std::string> next = page.nextCursor;
-            const auto apply = [this, rows = std::move(page.rows), next](db::AppDatabase&) {
+            // Moved, not copied, to the store thread: a page holds up to 500 rows.
+            auto apply = [this, rows = std::move(page.rows), next](db::AppDatabase&) {
                 return applyAndStore(rows, next);
             };
-            const PageOutcome outcome = co_await db_.run(apply);
+            const PageOutcome outcome = co_await db_.run(std::move(apply));
             partial.skippedRows.insert(outcome.skipped.begin(), outcome.skipped.end());
             partial.staffRestored = partial.staffRestored || outcome.staffRestored;
             partial.rowsApplied += outcome.applied;
@@ -468,46 +469,46 @@ const std::unordered_set<std::string>& RestoreApplier::columnsOf(const std::stri
     return columns_.emplace(table, std::move(names)).first->second;
 }
 
-// The row's columns and values with the names in ascending order, each value written with its kind
-// (text with its length), so that two rows print alike exactly when their contents are alike.
+// A digest of the row's columns and values, the names in ascending order and each value with its
+// kind (text with its length), so that two rows digest alike exactly when their contents are alike
+// (but for a 64-bit collision, which would only leave one repeated key unreported).
 void RestoreApplier::recordFingerprint(const std::string& key, const Values& row) {
     std::vector<const std::pair<std::string, db::SqlValue>*> sorted;
     sorted.reserve(row.size());
     for (const auto& entry : row)
         sorted.push_back(&entry);
     std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    std::string print;
-    print.reserve(32 * row.size());
-    for (const auto* entry : sorted) {
-        print += entry->first;
-        print += '=';
-        const db::SqlValue& value = entry->second;
-        if (const auto* i = std::get_if<std::int64_t>(&value)) {
-            print += 'i';
-            print += std::to_string(*i);
-        } else if (const auto* d = std::get_if<double>(&value)) {
-            char text[32];
-            const auto written = std::to_chars(text, text + sizeof text, *d);
-            print += 'r';
-            print.append(text, written.ptr);
-        } else if (const auto* t = std::get_if<std::string>(&value)) {
-            print += 's';
-            print += std::to_string(t->size());
-            print += ':';
-            print += *t;
-        } else {
-            print += 'n';
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto mix = [&digest](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            digest ^= bytes[i];
+            digest *= 1099511628211ull;
         }
-        print += ';';
+    };
+    for (const auto* entry : sorted) {
+        const std::size_t nameSize = entry->first.size();
+        mix(&nameSize, sizeof nameSize);
+        mix(entry->first.data(), nameSize);
+        const db::SqlValue& value = entry->second;
+        const char kind = static_cast<char>('0' + value.index());
+        mix(&kind, 1);
+        if (const auto* i = std::get_if<std::int64_t>(&value))
+            mix(i, sizeof *i);
+        else if (const auto* d = std::get_if<double>(&value))
+            mix(d, sizeof *d);
+        else if (const auto* t = std::get_if<std::string>(&value)) {
+            const std::size_t size = t->size();
+            mix(&size, sizeof size);
+            mix(t->data(), size);
+        }
     }
-    const auto it = fingerprints_.find(key);
-    if (it == fingerprints_.end()) {
-        fingerprints_.emplace(key, std::move(print));
+    const auto [it, inserted] = fingerprints_.try_emplace(key, digest);
+    if (inserted)
         return;
-    }
-    if (it->second != print)
+    if (it->second != digest)
         pkCollisions_.insert(key);
-    it->second = std::move(print);
+    it->second = digest;
 }
 
 std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>& rows) {
@@ -590,11 +591,12 @@ std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>&
             std::string names;
             std::vector<db::SqlValue> binds;
             binds.reserve(values.size());
-            for (const auto& [name, value] : values) {
+            // The values move into the statement's arguments; the names stay for a collision's lookup.
+            for (auto& [name, value] : values) {
                 if (!names.empty())
                     names += ", ";
                 names += name;
-                binds.push_back(value);
+                binds.push_back(std::move(value));
             }
             std::string& sql = upserts_[tableName + "(" + names];
             if (sql.empty()) {
@@ -623,7 +625,8 @@ std::set<std::string> RestoreApplier::applyPage(const std::vector<ordered_json>&
                 for (const std::string& column : *unique) {
                     where += (where.empty() ? "" : " AND ") + column + " = ?";
                     const auto it = find(values, column);
-                    whereBinds.push_back(it == values.end() ? db::SqlValue(nullptr) : it->second);
+                    whereBinds.push_back(it == values.end() ? db::SqlValue(nullptr)
+                                                            : binds[static_cast<std::size_t>(it - values.begin())]);
                 }
                 if (db_.select("SELECT " + key + " FROM " + tableName + " WHERE " + where, whereBinds).empty())
                     throw;

@@ -118,7 +118,7 @@ private:
     std::map<std::string, std::unordered_set<std::string>> columns_;
     // The upsert of each table and column list met in this run.
     std::unordered_map<std::string, std::string> upserts_;
-    std::map<std::string, std::string> fingerprints_;
+    std::unordered_map<std::string, std::uint64_t> fingerprints_;
     std::set<std::string> pkCollisions_;
     std::vector<std::string> attemptOrder_;
     std::map<std::string, int> attempts_;

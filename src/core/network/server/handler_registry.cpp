@@ -184,11 +184,25 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
             return sessionSource(db, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime));
         };
         router.mount<TipRoutes>(routes, std::move(tips));
-        router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues, vouchers);
+        // The e-gift lookups, which the tender preview reads the looked-up balance of.
+        std::shared_ptr<egift::EgiftLookupCache> egiftLookups;
+        CheckoutQuoteHandler::EgiftLookupBalance egiftBalance;
+        if (deps.egiftService && deps.egiftCloud) {
+            egiftLookups = std::make_shared<egift::EgiftLookupCache>(deps.clock ? deps.clock : systemClock());
+            router.keep(egiftLookups);
+            egiftBalance = [cache = egiftLookups.get()](const std::string& lookupId) -> std::optional<std::int64_t> {
+                const auto found = cache->get(lookupId);
+                if (!found || found->cardStatus != "active")
+                    return std::nullopt;
+                return found->availableCents;
+            };
+        }
+        router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues, vouchers, egiftBalance);
         CheckoutTransactionRoute& checkout = router.mount<CheckoutTransactionRoute>(routes, vouchers, sessionSource);
         if (deps.egiftService && deps.egiftCloud) {
             egift::EgiftHandlerDeps egiftDeps;
             egiftDeps.database = deps.database;
+            egiftDeps.cache = egiftLookups;
             egiftDeps.tokens = deps.actionTokens;
             egiftDeps.service = deps.egiftService;
             egiftDeps.cloud = deps.egiftCloud;

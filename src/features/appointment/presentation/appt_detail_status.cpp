@@ -185,7 +185,8 @@ QCoro::Task<> openTicketFlow(QPointer<ApptDetailViewModel> self) {
     self->setBusy(true);
     std::exception_ptr failure;
     try {
-        const CheckInOutcome outcome = co_await ports.appointments->checkIn(item->appointmentId, {});
+        std::map<std::int64_t, Money> samePrices;
+        const CheckInOutcome outcome = co_await ports.appointments->checkIn(item->appointmentId, std::move(samePrices));
         if (!outcome.ticketId)
             throw std::runtime_error("the check-in answered no ticket");
         if (!self || !self->isOpen())

@@ -56,6 +56,28 @@ bool isHttpFailure(const std::exception_ptr& failure) {
 
 } // namespace
 
+namespace {
+
+// Read in plain functions: the document a reply is read from lives until its values are copied out.
+EgiftDeductionDto deductionOfReply(const network::ApiReply& reply) {
+    const models::JsonDocument doc(reply.body, "e-gift deduction");
+    return egiftDeductionFromJson(doc.root());
+}
+
+EgiftLookupResult lookupOfReply(const network::ApiReply& reply) {
+    const models::JsonDocument doc(reply.body, "e-gift lookup");
+    return egiftLookupFromJson(doc.root());
+}
+
+std::optional<EgiftDeductionDto> openOfReply(const network::ApiReply& reply) {
+    const models::JsonDocument doc(reply.body, "e-gift deduction");
+    if (!doc.root().isObject())
+        return std::nullopt;
+    return egiftDeductionFromJson(doc.root());
+}
+
+} // namespace
+
 EgiftDeductionDto egiftDeductionFromJson(models::JsonView o) {
     json::requireObject(o, "e-gift deduction");
     EgiftDeductionDto d;
@@ -85,10 +107,8 @@ QCoro::Task<std::optional<EgiftDeductionDto>> EgiftRepository::openDeduction(std
     network::ApiRequest request = egiftRequest("GET", "/api/egift/deductions", std::nullopt, false);
     request.queryParameters["ticketId"] = std::to_string(ticketId);
     const network::ApiReply reply = co_await client_()->send(std::move(request));
-    const models::JsonDocument doc(reply.body, "e-gift deduction");
-    if (!doc.root().isObject())
-        co_return std::nullopt;
-    co_return egiftDeductionFromJson(doc.root());
+    const std::optional<EgiftDeductionDto> open = openOfReply(reply);
+    co_return open;
 }
 
 QCoro::Task<std::optional<EgiftDeductionDto>> EgiftRepository::openOrNone(std::int64_t ticketId) {
@@ -114,7 +134,8 @@ QCoro::Task<EgiftLookupResult> EgiftRepository::lookup(QString cardNumber) {
     }
     if (failure)
         throw EgiftLookupException(egiftLookupFailureOf(failure).value_or(EgiftLookupFailure::unavailable));
-    co_return egiftLookupFromJson(models::JsonDocument(reply->body, "e-gift lookup").root());
+    const EgiftLookupResult found = lookupOfReply(*reply);
+    co_return found;
 }
 
 QCoro::Task<EgiftCreated> EgiftRepository::create(EgiftCreateRequest r) {
@@ -136,7 +157,7 @@ QCoro::Task<EgiftCreated> EgiftRepository::create(EgiftCreateRequest r) {
     }
     if (!failure) {
         EgiftCreated made;
-        made.deduction = egiftDeductionFromJson(models::JsonDocument(reply->body, "e-gift deduction").root());
+        made.deduction = deductionOfReply(*reply);
         co_return made;
     }
     if (!isHttpFailure(failure))
@@ -161,27 +182,32 @@ QCoro::Task<EgiftDeductionDto> EgiftRepository::retry(std::int64_t deductionId, 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure)
-        co_return egiftDeductionFromJson(models::JsonDocument(reply->body, "e-gift deduction").root());
+    if (!failure) {
+        const EgiftDeductionDto done = deductionOfReply(*reply);
+        co_return done;
+    }
     if (!isHttpFailure(failure) || !egiftLostAnswer(failure))
         std::rethrow_exception(failure);
     const std::optional<EgiftDeductionDto> open = co_await openOrNone(ticketId);
     if (!open || open->deductionId != deductionId)
         std::rethrow_exception(failure);
-    co_return *open;
+    const EgiftDeductionDto recovered = *open;
+    co_return recovered;
 }
 
 QCoro::Task<EgiftDeductionDto> EgiftRepository::cardStarted(std::int64_t deductionId, bool started) {
     network::ApiRequest request =
         egiftRequest("POST", deductionPath(deductionId, "/card-started"), startedBody(started), false);
     const network::ApiReply reply = co_await client_()->send(std::move(request));
-    co_return egiftDeductionFromJson(models::JsonDocument(reply.body, "e-gift deduction").root());
+    const EgiftDeductionDto marked = deductionOfReply(reply);
+    co_return marked;
 }
 
 QCoro::Task<EgiftDeductionDto> EgiftRepository::release(std::int64_t deductionId) {
     network::ApiRequest request = egiftRequest("POST", deductionPath(deductionId, "/release"), std::nullopt, false);
     const network::ApiReply reply = co_await client_()->send(std::move(request));
-    co_return egiftDeductionFromJson(models::JsonDocument(reply.body, "e-gift deduction").root());
+    const EgiftDeductionDto released = deductionOfReply(reply);
+    co_return released;
 }
 
 QCoro::Task<> EgiftRepository::resolveWithCash(std::int64_t returnId) {
