@@ -1,6 +1,7 @@
 #include "standin_cloud/standin_modules.h"
 
 #include "standin_cloud/bridges/bridges_module.h"
+#include "standin_cloud/deposits/deposits_module.h"
 #include "standin_cloud/online_booking/online_booking_module.h"
 #include "standin_cloud/restore/restore_module.h"
 #include "standin_cloud/egift/egift_module.h"
@@ -13,6 +14,7 @@ std::vector<std::unique_ptr<StandinModule>> standinModules() {
     modules.push_back(std::make_unique<BridgesModule>());
     modules.push_back(std::make_unique<SyncModule>());
     modules.push_back(std::make_unique<OnlineBookingModule>());
+    modules.push_back(std::make_unique<DepositsModule>());
     modules.push_back(std::make_unique<RestoreModule>());
     modules.push_back(std::make_unique<EgiftModule>());
     return modules;

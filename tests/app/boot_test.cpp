@@ -153,14 +153,14 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "LanAuthService", "ActionTokenService", "ObsLogLevelStore", "ObsCaptureSwitch", "ObsPrimaryCapability",
         "ObsMetrics", "RingBufferStore", "PendingEventQueue", "ObsSeq", "ObsLogger", "ObsClient", "CloudEventSink",
         "PrimaryForwardSink", "RoleAwareSink", "ErrorEventUploader", "RemoteLogRequestStore", "BookingOutboxClient",
-        "BookingRejectQueue", "BookingDepositsClient", "EgiftCloudClient", "EgiftService", "LocalServer",
+        "BookingRejectQueue", "EgiftCloudClient", "EgiftService", "LocalServer",
         "CloudSyncStatusNotifier", "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker", "IdempotencyKeyPruner",
         "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker", "BellChanges",
         "PushService", "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService", "CommandExecutor",
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingRejectQueue", "BookingDepositsClient",
+        "BookingRejectQueue",
         "CloudConfigWorker", "ImportPollWorker", "MerchantRequestLogPruner",
         "MerchantRequestWorker", "PushService", "BundleUploader", "RosterService", "CommandExecutor",
         "HeartbeatScheduler", "LeaseDemotionService",

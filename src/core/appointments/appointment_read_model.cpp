@@ -70,6 +70,10 @@ std::set<std::int64_t> appointmentsEverCreditedAtCheckout(db::AppDatabase& db, c
     return out;
 }
 
+bool depositEverCreditedAtCheckout(db::AppDatabase& db, std::int64_t appointmentId) {
+    return !appointmentsEverCreditedAtCheckout(db, {appointmentId}).empty();
+}
+
 std::map<std::int64_t, DepositAdvice> loadAppointmentDepositAdvice(db::AppDatabase& db,
                                                                    const std::vector<db::Appointment>& rows,
                                                                    const AppointmentServices& services) {

@@ -93,5 +93,6 @@ nlohmann::ordered_json appointmentJsonById(db::AppDatabase& db, std::int64_t app
 
 // The appointments whose ticket took a positive "online_deposit" payment.
 std::set<std::int64_t> appointmentsEverCreditedAtCheckout(db::AppDatabase& db, const std::vector<std::int64_t>& ids);
+bool depositEverCreditedAtCheckout(db::AppDatabase& db, std::int64_t appointmentId);
 
 } // namespace glimmerpad::network

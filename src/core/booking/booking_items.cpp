@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 namespace glimmerpad::booking {
 
 namespace {
@@ -118,9 +120,15 @@ std::optional<BookingDeposit> BookingDeposit::fromPayload(JsonView value) {
         return std::nullopt;
     const auto integerOf = [&value](const char* key) -> std::optional<std::int64_t> {
         const auto member = value.find(key);
-        if (!member || !member->isInteger() || member->isUnsigned())
+        if (!member || !member->isNumber() || member->isUnsigned())
             return std::nullopt;
-        return member->asInt64();
+        if (member->isInteger())
+            return member->asInt64();
+        // A whole number written with a fraction (2500.0) is still whole cents.
+        const double d = member->asDouble();
+        if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9.0e15)
+            return std::nullopt;
+        return static_cast<std::int64_t>(d);
     };
     return fromColumns(integerOf("amountCents"), textMember(value, "status"), integerOf("totalCents"));
 }

@@ -52,8 +52,9 @@ struct BookingDeposit {
     static std::optional<BookingDeposit> fromColumns(std::optional<std::int64_t> amountCents,
                                                      const std::optional<std::string>& status,
                                                      std::optional<std::int64_t> totalCents);
-    // The deposit block of a booking intent: none unless it is an object with integer "amountCents"
-    // and "totalCents" and a text "status" that make a deposit.
+    // The deposit block of a booking intent: none unless it is an object with whole-number
+    // "amountCents" and "totalCents" (2500.0 counts, 2500.5 does not) and a text "status" that make a
+    // deposit.
     static std::optional<BookingDeposit> fromPayload(models::JsonView value);
     bool operator==(const BookingDeposit&) const = default;
 };

@@ -32,7 +32,7 @@ using models::JsonView;
 // The kinds whose handling comes with the booking changes: they wait in the outbox meanwhile.
 bool isLaterKind(const std::string& intent) {
     return intent == "rescheduled" || intent == "group_rescheduled" || intent == "cancelled" || intent == "expired" ||
-           intent == "reschedule_expired" || intent == "deposit_updated";
+           intent == "reschedule_expired";
 }
 
 std::string trimmedText(const std::optional<std::string>& text) {
@@ -96,12 +96,15 @@ db::DateTime BookingIntentApplier::now() const {
     return now_ ? now_() : db::DateTime::now();
 }
 
-void BookingIntentApplier::report(std::string type, std::string message, nlohmann::ordered_json context) const {
+void BookingIntentApplier::report(std::string type, std::string message, nlohmann::ordered_json context,
+                                  bool moneyRisk) const {
     if (!logger_)
         return;
     obs::ObsEventDraft draft;
     draft.type = std::move(type);
-    draft.severity = obs::ObsSeverity::warning;
+    draft.severity = moneyRisk ? obs::ObsSeverity::error : obs::ObsSeverity::warning;
+    if (moneyRisk)
+        context["moneyRisk"] = true;
     draft.message = std::move(message);
     draft.context = std::move(context);
     logger_->reportError(std::move(draft));
@@ -123,6 +126,10 @@ db::DateTime BookingIntentApplier::parseUtc(const std::string& text, const std::
 void BookingIntentApplier::apply(db::AppDatabase& db, const BookingOutboxItem& item) const {
     if (item.intent == "created" || item.intent == "group_created") {
         onCreated(db, item.bookingId, item.payload, item.intent == "group_created");
+        return;
+    }
+    if (item.intent == "deposit_updated") {
+        onDepositUpdated(db, item.bookingId, item.payload);
         return;
     }
     if (isLaterKind(item.intent))

@@ -68,15 +68,22 @@ public:
     // transaction.
     std::int64_t insertConfirmedAppointment(db::AppDatabase& db, const ConfirmedBooking& booking) const;
 
+    // Writes the deposit status the cloud reports for a booking (and its refund total in cents, when
+    // given) to each of its appointments and requests, settles the booking's refund intent and books
+    // what the store keeps or gives back; one transaction. `status` is one of the deposit statuses.
+    void applyDepositStatus(db::AppDatabase& db, const std::string& bookingId, const std::string& status,
+                            std::optional<std::int64_t> refundCents) const;
+
     // The instant of an ISO-8601 text with a zone designator; throws BookingPayloadError otherwise.
     static db::DateTime parseUtc(const std::string& text, const std::string& bookingId);
 
 private:
     void onCreated(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload,
                    bool group) const;
+    void onDepositUpdated(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload) const;
     struct PendingRequest;
     void insertPendingRequest(db::AppDatabase& db, const PendingRequest& request) const;
-    void report(std::string type, std::string message, nlohmann::ordered_json context) const;
+    void report(std::string type, std::string message, nlohmann::ordered_json context, bool moneyRisk = false) const;
     db::DateTime now() const;
 
     std::string deviceId_;

@@ -1,5 +1,6 @@
 #include "core/online_booking/booking_outbox_pull_handler.h"
 
+#include "core/data/changed_domains.h"
 #include "core/network/http/async_route.h"
 #include "core/utils/detach.h"
 
@@ -66,7 +67,10 @@ QCoro::Task<network::HttpResponse> BookingOutboxPullHandler::handle() {
     QTimer::singleShot(limit_, [race] { race->settle(BookingPullOutcome::offline); });
     utils::detach(runPull(pull_, race), [](std::exception_ptr) {});
     const int outcome = co_await settled;
-    co_return replyOf(static_cast<BookingPullOutcome>(outcome));
+    // The pass wrote on its own, perhaps before this request came: the device refreshes everything.
+    network::HttpResponse reply = replyOf(static_cast<BookingPullOutcome>(outcome));
+    reply.headers.set(data::kChangedDomainsHeader, data::kEveryDomain);
+    co_return reply;
 }
 
 } // namespace glimmerpad::online_booking

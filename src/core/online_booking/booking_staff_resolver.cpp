@@ -73,7 +73,8 @@ std::int64_t appointmentsOnDay(db::AppDatabase& db, const db::DateTime& start, s
     const QDateTime dayStart = day.startOfDay();
     const QDateTime dayEnd = day.addDays(1).startOfDay();
     const auto count = db.selectValue(
-        "SELECT COUNT(DISTINCT a.id) AS c FROM appointments a JOIN appointment_services aps ON aps.appointment_id = a.id "
+        // The day's appointments first (by their start), then their lines: a stylist's lines span the whole book.
+        "SELECT COUNT(DISTINCT a.id) AS c FROM appointments a CROSS JOIN appointment_services aps ON aps.appointment_id = a.id "
         "WHERE aps.staff_id = ? AND a.status IN ('scheduled', 'checked_in') AND a.scheduled_at >= ? AND "
         "a.scheduled_at < ?",
         {staffId, dayStart.toSecsSinceEpoch(), dayEnd.toSecsSinceEpoch()});

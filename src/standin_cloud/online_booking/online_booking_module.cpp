@@ -4,6 +4,9 @@
 #include "standin_cloud/frame/standin_context.h"
 #include "standin_cloud/frame/state_db.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 namespace glimmerpad::standin {
 
 using network::HttpError;
@@ -71,6 +74,74 @@ std::int64_t OnlineBookingModule::queueIntent(StandinContext& c, const std::stri
 std::int64_t OnlineBookingModule::acknowledged(StandinContext& c, const std::string& storeId) {
     const auto row = c.db().queryOne("SELECT cursor FROM online_booking_cursors WHERE store_id = ?", {storeId});
     return row ? intOf((*row)[0]) : 0;
+}
+
+std::string OnlineBookingModule::demonstrationDay(StandinContext& c) {
+    return QDateTime::fromSecsSinceEpoch(c.nowSeconds()).date().toString(Qt::ISODate).toStdString();
+}
+
+std::string OnlineBookingModule::demonstrationBookingId(const std::string& day, int n) {
+    std::string compact;
+    for (const char ch : day)
+        if (ch != '-')
+            compact += ch;
+    return "demo-web-" + compact + "-" + std::to_string(n);
+}
+
+namespace {
+
+// Tomorrow at that local hour, as the booking page sends it (UTC).
+std::string demoInstant(StandinContext& c, int hour, int minute) {
+    const QDate tomorrow = QDateTime::fromSecsSinceEpoch(c.nowSeconds()).date().addDays(1);
+    return QDateTime(tomorrow, QTime(hour, minute)).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+}
+
+ordered_json demoLine(std::int64_t serviceId, std::int64_t staffId, std::int64_t guestIndex, std::int64_t sortOrder,
+                      bool requested) {
+    ordered_json line{{"serviceId", serviceId}, {"staffId", staffId}, {"sortOrder", sortOrder}};
+    if (guestIndex)
+        line["guestIndex"] = guestIndex;
+    if (requested)
+        line["staffRequested"] = true;
+    return line;
+}
+
+} // namespace
+
+// The demonstration store's menu and team: the haircut (1) and the blowout (2); Leo Marchetti (3), one
+// of its six who serve. Staff 0 is whoever is free.
+void OnlineBookingModule::startDemonstration(const StoreRow& demo, StandinContext& c) {
+    const std::string day = demonstrationDay(c);
+    if (c.db().queryOne("SELECT 1 FROM online_booking_demo_days WHERE store_id = ? AND day = ?", {demo.id, day}))
+        return;
+    c.db().execute("INSERT INTO online_booking_demo_days (store_id, day) VALUES (?, ?)", {demo.id, day});
+    queueIntent(c, demo.id, "created", demonstrationBookingId(day, 1),
+                {{"requestedStart", demoInstant(c, 11, 0)},
+                 {"requestedEnd", demoInstant(c, 11, 30)},
+                 {"timezone", QTimeZone::systemTimeZoneId().toStdString()},
+                 {"services", ordered_json::array({demoLine(1, 0, 0, 0, false)})},
+                 {"consumer", {{"name", "Nadia Fontaine"}, {"phone", "4155550161"}, {"phoneVerified", true}}},
+                 {"deposit", {{"amountCents", 1500}, {"totalCents", 4500}, {"status", "held"}}}});
+    queueIntent(c, demo.id, "created", demonstrationBookingId(day, 2),
+                {{"requestedStart", demoInstant(c, 14, 0)},
+                 {"requestedEnd", demoInstant(c, 14, 30)},
+                 {"timezone", QTimeZone::systemTimeZoneId().toStdString()},
+                 {"services", ordered_json::array({demoLine(2, 0, 0, 0, false)})},
+                 {"consumer", {{"name", "A. Hartwell"}, {"phone", "(415) 555-0101"}, {"phoneVerified", true}}}});
+    // A party of seven haircuts at once, Leo asked for: more than the whole team can serve together.
+    ordered_json partyLines = ordered_json::array({demoLine(1, 3, 0, 0, true)});
+    ordered_json partyGuests = ordered_json::array();
+    for (int guest = 1; guest <= 6; ++guest) {
+        partyLines.push_back(demoLine(1, 0, guest, guest, false));
+        partyGuests.push_back({{"guestIndex", guest}, {"name", "Fontaine guest " + std::to_string(guest)}});
+    }
+    queueIntent(c, demo.id, "group_created", demonstrationBookingId(day, 3),
+                {{"requestedStart", demoInstant(c, 17, 30)},
+                 {"requestedEnd", demoInstant(c, 18, 0)},
+                 {"timezone", QTimeZone::systemTimeZoneId().toStdString()},
+                 {"services", partyLines},
+                 {"guests", partyGuests},
+                 {"consumer", {{"name", "Mila Fontaine"}, {"phone", "4155550162"}, {"phoneVerified", true}}}});
 }
 
 void OnlineBookingModule::createTables(StateDb& db) {

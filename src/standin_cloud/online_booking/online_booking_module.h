@@ -24,6 +24,14 @@ public:
     void createTables(StateDb& db) override;
     void mount(network::Router& router, StandinContext& context) override;
     void mountInspection(network::Router& router, StandinContext& context) override;
+    // The demonstration day's online bookings, queued once a day for tomorrow: one that confirms
+    // itself with a held deposit, one from a verified phone (waiting when the store holds it twice), and a
+    // party of seven that no team of the store can serve at once.
+    void startDemonstration(const StoreRow& demo, StandinContext& context) override;
+
+    // The day the demonstration's script runs for ("yyyy-MM-dd", local), and the id of its n-th booking.
+    static std::string demonstrationDay(StandinContext& context);
+    static std::string demonstrationBookingId(const std::string& day, int n);
 
     // Queues one intent for the store; its seq (one above the store's highest).
     static std::int64_t queueIntent(StandinContext& context, const std::string& storeId, const std::string& intent,

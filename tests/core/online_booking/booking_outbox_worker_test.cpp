@@ -3,9 +3,12 @@
 
 #include "core/appointments/appointment_fixture.h"
 #include "core/cloud/cloud_sync_config.h"
+#include "core/data/changed_domains.h"
+#include "core/network/server/local_server.h"
 #include "core/online_booking/booking_intent_applier.h"
 #include "core/online_booking/booking_outbox_pull_handler.h"
 #include "core/online_booking/booking_outbox_worker.h"
+#include "core/utils/detach.h"
 #include "fakes/standin_cloud.h"
 #include "standin_cloud/standin_test_support.h"
 #include "support/scoped_time_zone.h"
@@ -21,6 +24,14 @@ using online_booking::BookingPullOutcome;
 
 QCoro::Task<BookingPullOutcome> answered(BookingPullOutcome outcome) {
     co_return outcome;
+}
+
+// Sends one request through the pipeline and notes its name when the reply is there.
+QCoro::Task<> sendNoting(std::shared_ptr<network::Pipeline> pipeline, network::HttpRequest request, std::string name,
+                         std::vector<std::string>* order, std::map<std::string, network::HttpResponse>* replies) {
+    network::HttpResponse reply = co_await pipeline->handle(request);
+    order->push_back(name);
+    (*replies)[name] = std::move(reply);
 }
 
 
@@ -169,6 +180,46 @@ TEST_F(Pull, AFailingStoreOrALaterKindLeavesTheIntentInTheOutbox) {
     EXPECT_EQ(acks(), (std::vector<std::string>{"1", "2"})) << "the cancellation waits, unacknowledged";
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM appointments WHERE cloud_booking_id = 'bk-3'"), 0);
     EXPECT_EQ(ordered_json::parse(cloudCall("GET", cloud.url() + "/standin/online-booking/" + store.storeId).body)["cursor"], 2);
+}
+
+// While the cloud is slow to answer, the store answers other requests; a second pull waits for the
+// pass under way instead of starting one, and both replies name every domain.
+TEST_F(Pull, TwoPullsAtOnceMakeOnePassWhileOtherRequestsAnswer) {
+    queue("created", "bk-1", created(10, s.anna));
+    standin::ScriptedAnswer slow;
+    slow.method = "GET";
+    slow.path = "/v1/booking/outbox";
+    slow.body = ordered_json{{"items", ordered_json::array({{{"seq", 1}, {"intent", "created"}, {"bookingId", "bk-1"},
+                                                              {"payload", created(10, s.anna)}}})},
+                             {"nextCursor", nullptr}}
+                    .dump();
+    slow.delay = std::chrono::milliseconds(400);
+    cloud.script(slow);
+    network::ServerDeps deps = s.fx.deps();
+    deps.bookingOutboxPull = [w = worker.get()] { return w->pullAndSettle(); };
+    const auto pipeline = network::buildPipeline(deps, s.fx.routes());
+
+    std::vector<std::string> order;
+    std::map<std::string, network::HttpResponse> replies;
+    const auto start = [&](const char* method, const char* target, std::string name) {
+        utils::detach(sendNoting(pipeline, lanRequest(method, target, "", s.lanToken, s.deskToken), std::move(name), &order,
+                                 &replies),
+                      [](std::exception_ptr) {});
+    };
+    start("POST", "/api/booking-outbox/pull", "pull 1");
+    start("POST", "/api/booking-outbox/pull", "pull 2");
+    start("GET", "/api/appointments", "list");
+    ASSERT_TRUE(test::waitUntil([&] { return order.size() == 3; }, 20000));
+    EXPECT_EQ(order.front(), "list") << "the list did not wait for the cloud";
+    EXPECT_EQ(replies["list"].status, 200);
+    for (const char* pull : {"pull 1", "pull 2"}) {
+        SCOPED_TRACE(pull);
+        EXPECT_EQ(replies[pull].status, 200);
+        EXPECT_EQ(ordered_json::parse(replies[pull].body), (ordered_json{{"ok", true}}));
+        EXPECT_EQ(replies[pull].headers.value(data::kChangedDomainsHeader), "*");
+    }
+    EXPECT_EQ(cloud.requestsTo("GET", "/v1/booking/outbox").size(), 1u) << "one pass";
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM appointments WHERE cloud_booking_id = 'bk-1'"), 1);
 }
 
 TEST_F(Pull, TheRouteAnswersTheOutcome) {

@@ -6,6 +6,7 @@
 #include "core/cloud_sync/restore_in_progress.h"
 #include "core/observability/obs_event.h"
 #include "core/observability/obs_logger.h"
+#include "core/online_booking/booking_deposits_client.h"
 #include "core/online_booking/booking_intent_applier.h"
 #include "core/online_booking/booking_outbox_client.h"
 #include "core/online_booking/booking_outbox_worker.h"
@@ -87,6 +88,8 @@ OnlineBookingModule::~OnlineBookingModule() {
 
 void OnlineBookingModule::buildClients(const AppContext& c) {
     client_ = objects_.keep(std::make_shared<online_booking::BookingOutboxClient>(c.read(providers::cloudTrust)));
+    deposits_ = objects_.keep(std::make_shared<online_booking::BookingDepositsClient>(
+        std::make_shared<network::CloudHttpClient>(c.read(providers::cloudTrust))));
 }
 
 OnlineBookingModule::Pull OnlineBookingModule::serverPull() {

@@ -16,6 +16,7 @@
 #include <memory>
 
 namespace glimmerpad::online_booking {
+class BookingDepositsClient;
 class BookingOutboxClient;
 class BookingOutboxWorker;
 }
@@ -45,10 +46,13 @@ public:
     void stop() override;
 
     online_booking::BookingOutboxWorker* worker() const { return worker_; }
+    // The cloud's online deposits, for the server's deposit routes.
+    std::shared_ptr<online_booking::BookingDepositsClient> depositsClient() const { return deposits_; }
 
 private:
     RootObjects& objects_;
     std::shared_ptr<online_booking::BookingOutboxClient> client_;
+    std::shared_ptr<online_booking::BookingDepositsClient> deposits_;
     online_booking::BookingOutboxWorker* worker_ = nullptr;
     // Where the server's pull runs its pass: this (the UI) thread.
     std::unique_ptr<QObject> uiContext_ = std::make_unique<QObject>();

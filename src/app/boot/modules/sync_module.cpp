@@ -146,24 +146,24 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     c.read(providers::egiftRestoreRunning).fill([flag = restoreInProgress_] { return flag->isSet(); });
     if (egift::EgiftService* ledger = c.read(providers::egiftService)) {
         device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
-        egiftWorker_ = objects_.keep(std::make_unique<egift::EgiftWorker>(
+        const std::shared_ptr<egift::EgiftWorker> egiftWorker = objects_.keep(std::make_shared<egift::EgiftWorker>(
             *ledger, [preferences] { return isPrimaryRole(preferences); }, logger, restoreInProgress_.get()));
+        egiftWorker_ = egiftWorker.get();
         db::AppDatabase* database = c.read(providers::database);
-        egift::EgiftWorker* egiftWorker = egiftWorker_;
         const std::shared_ptr<bool> alive = alive_;
-        s.onStart = [database, egiftWorker, alive] {
-            utils::detach(database->run([egiftWorker, alive](db::AppDatabase&) {
-                if (*alive)
-                    egiftWorker->start();
+        const std::weak_ptr<egift::EgiftWorker> started = egiftWorker;
+        s.onStart = [database, started, alive] {
+            utils::detach(database->run([started, alive](db::AppDatabase&) {
+                if (const auto worker = started.lock(); worker && *alive)
+                    worker->start();
             }),
                           {});
         };
-        s.onStop = [database, egiftWorker, alive] {
-            utils::detach(database->run([egiftWorker, alive](db::AppDatabase&) {
-                if (*alive)
-                    egiftWorker->stop();
-            }),
-                          {});
+        // The worker's timer lives on the store thread, so it is stopped there, also when the module
+        // is going away (its stop clears the flag first): the share held here keeps the worker until
+        // then.
+        s.onStop = [database, egiftWorker] {
+            utils::detach(database->run([egiftWorker](db::AppDatabase&) { egiftWorker->stop(); }), {});
         };
     }
     // Built on the UI thread, so the period is the one the start-up read of the settings found.

@@ -27,6 +27,9 @@ QCoro::Task<HttpResponse> nameChangedDomains(db::AppDatabase* store, HttpRequest
         co_return co_await next(request);
     OpenCapture capture(*store);
     HttpResponse response = co_await next(request);
+    // A route whose work ran outside this request's capture names every domain itself.
+    if (response.headers.value(data::kChangedDomainsHeader) == data::kEveryDomain)
+        co_return response;
     const db::AppDatabase::ChangeCapture& changed = *capture;
     if (changed.unknown) {
         response.headers.set(data::kChangedDomainsHeader, data::kEveryDomain);

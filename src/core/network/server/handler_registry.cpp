@@ -29,6 +29,7 @@
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/request_values.h"
 #include "core/online_booking/booking_outbox_pull_handler.h"
+#include "core/online_booking/deposit_refund_intents.h"
 #include "core/packages/package_definition_routes.h"
 #include "core/packages/service_package_handler.h"
 #include "core/reports/report_handler.h"
@@ -144,6 +145,10 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         appointments.closePendingRescheduleOnStatus = [](db::AppDatabase& db, const std::vector<std::int64_t>& ids,
                                                          const std::string& status, const QDateTime&) {
             booking::closePendingRescheduleOnStatus(db, ids, status);
+        };
+        // A deposit refund recorded before the cloud answers holds back another refund of the booking.
+        appointments.depositRefundsUnderWay = [](db::AppDatabase& db, const std::vector<std::int64_t>& ids) {
+            return online_booking::DepositRefundIntents::appointmentsWithIntent(db, ids);
         };
         // A cancelled or missed visit offers each freed slot to the waiting customer it suits best.
         appointments.findWaitlistMatches = [clock = routes.clock, logger = routes.obsLogger](

@@ -830,7 +830,8 @@ std::string namesOf(const data::DataDomainSet& domains) { return data::changedDo
 
 // Every write route's sample, sent for real one after another (so later ones meet what earlier ones
 // left): the reply names every domain whose rows the request changed, never "*" (nothing here runs
-// beside another request or replays a receipt), and a reply that changed no row names nothing.
+// beside another request or replays a receipt), and a reply that changed no row names nothing. The
+// booking outbox pull is the one route whose work runs beside its request: it always names "*".
 TEST(MalformedBodies, EveryWriteRouteNamesTheDomainsOfTheRowsItChanged) {
     MalformedStore s;
     std::size_t named = 0;
@@ -845,6 +846,10 @@ TEST(MalformedBodies, EveryWriteRouteNamesTheDomainsOfTheRowsItChanged) {
             if (before.count(table) == 0 || before.at(table) != rows)
                 changed.insert(table);
         const std::optional<std::string> header = r.headers.get(data::kChangedDomainsHeader);
+        if (route.path == "/api/booking-outbox/pull") {
+            EXPECT_EQ(header, std::optional<std::string>(data::kEveryDomain));
+            continue;
+        }
         EXPECT_NE(header, std::optional<std::string>(data::kEveryDomain)) << r.status;
         const data::DataDomainSet told = data::parseChangedDomains(header.value_or(std::string()));
         const data::DataDomainSet expected = data::domainsOfTables(changed);
