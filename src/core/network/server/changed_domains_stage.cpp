@@ -42,9 +42,6 @@ QCoro::Task<HttpResponse> nameChangedDomains(db::AppDatabase* store, HttpRequest
                 domains.insert(d);
         if (const std::string named = data::changedDomainsText(domains); !named.empty())
             response.headers.set(data::kChangedDomainsHeader, named);
-    } else {
-        // A route's own domains go with its writes: a request that wrote nothing names nothing.
-        response.headers.remove(data::kChangedDomainsHeader);
     }
     co_return response;
 }
