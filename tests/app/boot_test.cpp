@@ -160,8 +160,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "HeartbeatScheduler", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingRejectQueue",
-        "ImportPollWorker", "MerchantRequestLogPruner",
+        "BookingRejectQueue", "MerchantRequestLogPruner",
         "MerchantRequestWorker", "PushService", "BundleUploader", "CommandExecutor",
         "LeaseDemotionService",
     };
@@ -197,7 +196,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "importServiceProvider", "importPollNowProvider",
     };
     const QStringList overridesLacking = {
-        "pushServiceProvider", "importServiceProvider", "importPollNowProvider",
+        "pushServiceProvider",
     };
     QStringList filled, missing;
     for (const QString& name : overrides)

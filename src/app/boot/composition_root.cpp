@@ -356,6 +356,8 @@ QCoro::Task<bool> CompositionRoot::start() {
 
     // The relay client exists now: a secondary's events reach its primary through it.
     obs_->buildRelay(context_);
+    // The data import's jobs reach the dashboard from here on; a primary polls for them once.
+    sync_->startImports(context_, roleStart_);
     context_.override(providers::appEnv, std::string("uat"));
     context_.override(providers::isProdBuild, false);
     context_.override(providers::appVersionLabel, "v" + QCoreApplication::applicationVersion().toStdString());
