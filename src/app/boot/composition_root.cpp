@@ -35,6 +35,7 @@
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/dashboard/presentation/dashboard_module.h"
+#include "features/data_import/presentation/data_import_module.h"
 #include "features/front_desk/presentation/front_desk_module.h"
 #include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/vouchers/presentation/voucher_screens_module.h"
@@ -338,6 +339,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<checkin::SalesModule>();
     addFeature<checkin::CheckInModule>();
     addFeature<checkin::FrontDeskModule>();
+    addFeature<dataimport::DataImportModule>();
     addFeature<dashboard::DashboardModule>();
     addFeature<booking::BookingModule>();
     addFeature<card_transactions::CardTransactionsScreenModule>();
