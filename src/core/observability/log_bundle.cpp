@@ -91,6 +91,17 @@ std::string scalarDetails(const Json* details) {
     return out;
 }
 
+// A breadcrumb with a text shows none of its data, but the request body that the verbose level
+// adds to a LAN request's breadcrumb (already masked) is what that level is asked for.
+std::string requestBody(const Json* data) {
+    if (!data || !data->is_object())
+        return {};
+    const auto it = data->find("body");
+    if (it == data->end() || !it->is_string())
+        return {};
+    return " | body=" + collapse(it->get<std::string>());
+}
+
 std::string eventLevel(const Json* severity) {
     const std::string s = severity && severity->is_string() ? severity->get<std::string>() : std::string();
     if (s == "fatal")
@@ -134,6 +145,8 @@ std::optional<std::string> readableLine(std::string_view raw) {
         details = scalarDetails(member(j, "context"));
     else if (text.empty())
         details = scalarDetails(member(j, "data"));
+    else
+        details = requestBody(member(j, "data"));
 
     std::string level;
     if (event) {
