@@ -126,6 +126,12 @@ void BM_BundleOfAFullRingUploadedBesideGzipAlone(benchmark::State& state) {
     const auto formatStart = Clock::now();
     const std::string readable = obs::formatReadableLog(ringBytes);
     const auto formatEnd = Clock::now();
+    benchmark::DoNotOptimize(ring->readAll(start - 1).size());
+    const auto readEnd = Clock::now();
+    benchmark::DoNotOptimize(obs::gzipCompress(readable, 6, obs::kMaxLogBundleBytes)->size());
+    const auto zipEnd = Clock::now();
+    state.counters["read_ms"] = std::chrono::duration<double, std::milli>(readEnd - formatEnd).count();
+    state.counters["gzip_readable_ms"] = std::chrono::duration<double, std::milli>(zipEnd - readEnd).count();
     benchmark::DoNotOptimize(built->gzipBytes.size());
     state.counters["build_ms"] = std::chrono::duration<double, std::milli>(formatStart - buildStart).count();
     state.counters["readable_ms"] = std::chrono::duration<double, std::milli>(formatEnd - formatStart).count();

@@ -7,6 +7,10 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace glimmerpad::standin {
 
 using network::HttpError;
@@ -66,6 +70,20 @@ std::string knownStore(StandinContext& c, const std::string& storeId) {
     return storeId;
 }
 
+std::filesystem::path bundleDirectory(StandinContext& c) {
+    return std::filesystem::path(c.dataDirectory()) / "diagnostics";
+}
+
+// A kept bundle's readable text (empty when its file is gone).
+std::string bundleText(StandinContext& c, const std::string& name) {
+    std::ifstream in(bundleDirectory(c) / name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (!DiagnosticsModule::gunzip(bytes, kBundleTextLimit, &text))
+        return {};
+    return text;
+}
+
 ordered_json commandsOf(StandinContext& c, const std::string& storeId) {
     ordered_json list = ordered_json::array();
     for (const auto& row : c.db().query("SELECT command_id, type, params, created_at, status, error, settled_at, polls "
@@ -111,8 +129,8 @@ ordered_json eventsOf(StandinContext& c, const std::string& storeId) {
 
 ordered_json bundlesOf(StandinContext& c, const std::string& storeId) {
     ordered_json list = ordered_json::array();
-    for (const auto& row : c.db().query("SELECT bundle_id, command_id, device_id, from_ts, to_ts, gzip_bytes, text, "
-                                        "received_at FROM diagnostics_bundles WHERE store_id = ? ORDER BY rowid",
+    for (const auto& row : c.db().query("SELECT bundle_id, command_id, device_id, from_ts, to_ts, gzip_bytes, file, "
+                                        "received_at FROM diagnostics_bundle_files WHERE store_id = ? ORDER BY rowid",
                                         {storeId}))
         list.push_back({{"bundleId", textOf(row[0])},
                         {"commandId", textOf(row[1])},
@@ -120,20 +138,20 @@ ordered_json bundlesOf(StandinContext& c, const std::string& storeId) {
                         {"fromTs", jsonOrNull(row[3])},
                         {"toTs", jsonOrNull(row[4])},
                         {"gzipBytes", intOf(row[5])},
-                        {"text", textOf(row[6])},
+                        {"text", bundleText(c, textOf(row[6]))},
                         {"receivedAt", intOf(row[7])}});
     return list;
 }
 
 } // namespace
 
-std::optional<std::string> DiagnosticsModule::gunzip(const std::string& bytes, std::size_t limit) {
+bool DiagnosticsModule::gunzip(const std::string& bytes, std::size_t limit, std::string* out) {
     z_stream zs{};
     if (inflateInit2(&zs, 15 + 16) != Z_OK)
-        return std::nullopt;
+        return false;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     zs.avail_in = static_cast<uInt>(bytes.size());
-    std::string out;
+    std::size_t size = 0;
     char chunk[65536];
     int rc = Z_OK;
     while (rc == Z_OK) {
@@ -142,8 +160,10 @@ std::optional<std::string> DiagnosticsModule::gunzip(const std::string& bytes, s
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END)
             break;
-        out.append(chunk, sizeof chunk - zs.avail_out);
-        if (out.size() > limit) {
+        size += sizeof chunk - zs.avail_out;
+        if (out)
+            out->append(chunk, sizeof chunk - zs.avail_out);
+        if (size > limit) {
             rc = Z_MEM_ERROR;
             break;
         }
@@ -153,9 +173,7 @@ std::optional<std::string> DiagnosticsModule::gunzip(const std::string& bytes, s
         }
     }
     inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        return std::nullopt;
-    return out;
+    return rc == Z_STREAM_END;
 }
 
 void DiagnosticsModule::createTables(StateDb& db) {
@@ -163,9 +181,9 @@ void DiagnosticsModule::createTables(StateDb& db) {
 CREATE TABLE IF NOT EXISTS diagnostics_events (
   store_id TEXT NOT NULL, device_id TEXT NOT NULL, batch_id TEXT NOT NULL, event_id TEXT, type TEXT,
   severity TEXT, message TEXT, occurred_at INTEGER, body TEXT NOT NULL, received_at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS diagnostics_bundles (
+CREATE TABLE IF NOT EXISTS diagnostics_bundle_files (
   command_id TEXT PRIMARY KEY, bundle_id TEXT NOT NULL, store_id TEXT NOT NULL, device_id TEXT NOT NULL,
-  from_ts INTEGER, to_ts INTEGER, gzip_bytes INTEGER NOT NULL, text TEXT NOT NULL, received_at INTEGER NOT NULL);
+  from_ts INTEGER, to_ts INTEGER, gzip_bytes INTEGER NOT NULL, file TEXT NOT NULL, received_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS diagnostics_commands (
   command_id TEXT PRIMARY KEY, store_id TEXT NOT NULL, type TEXT NOT NULL, params TEXT NOT NULL,
   created_at INTEGER NOT NULL, status TEXT, error TEXT, settled_at INTEGER, polls INTEGER NOT NULL DEFAULT 0);
@@ -230,17 +248,26 @@ void DiagnosticsModule::mount(network::Router& r, StandinContext& context) {
             throw HttpError(400, "invalid_body", ordered_json{{"field", "commandId"}});
         if (!file)
             throw HttpError(400, "invalid_body", ordered_json{{"field", "file"}});
-        if (c->db().queryOne("SELECT 1 FROM diagnostics_bundles WHERE command_id = ?", {*commandId}))
+        if (c->db().queryOne("SELECT 1 FROM diagnostics_bundle_files WHERE command_id = ?", {*commandId}))
             throw HttpError(409, "bundle_exists");
-        const std::optional<std::string> text = DiagnosticsModule::gunzip(*file, kBundleTextLimit);
-        if (!text)
+        if (!DiagnosticsModule::gunzip(*file, kBundleTextLimit, nullptr))
             throw HttpError(400, "invalid_bundle");
+        // Kept as it came, and read out at inspection.
         const std::string bundleId = c->newId("bundle");
-        c->db().execute("INSERT INTO diagnostics_bundles (command_id, bundle_id, store_id, device_id, from_ts, to_ts, "
-                        "gzip_bytes, text, received_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        const std::string name = bundleId + ".gz";
+        namespace fs = std::filesystem;
+        fs::create_directories(bundleDirectory(*c));
+        {
+            std::ofstream out(bundleDirectory(*c) / name, std::ios::binary | std::ios::trunc);
+            out.write(file->data(), static_cast<std::streamsize>(file->size()));
+            if (!out)
+                throw std::runtime_error("the bundle cannot be kept");
+        }
+        c->db().execute("INSERT INTO diagnostics_bundle_files (command_id, bundle_id, store_id, device_id, from_ts, to_ts, "
+                        "gzip_bytes, file, received_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                         {*commandId, bundleId, storeId, textMember(*meta, "deviceId").value_or(caller),
                          orNull(intMember(*meta, "fromTs")), orNull(intMember(*meta, "toTs")),
-                         static_cast<std::int64_t>(file->size()), *text, c->nowSeconds()});
+                         static_cast<std::int64_t>(file->size()), name, c->nowSeconds()});
         // The bundle settles the command that asked for it.
         c->db().execute("UPDATE diagnostics_commands SET status = 'uploaded', settled_at = ? "
                         "WHERE command_id = ? AND store_id = ? AND status IS NULL",
@@ -308,7 +335,7 @@ void DiagnosticsModule::mountInspection(network::Router& r, StandinContext& cont
             };
             stores.push_back({{"storeId", store.id},
                               {"events", count("diagnostics_events")},
-                              {"bundles", count("diagnostics_bundles")},
+                              {"bundles", count("diagnostics_bundle_files")},
                               {"commands", count("diagnostics_commands")}});
         }
         return HttpResponse::json(200, ordered_json{{"stores", stores}});
@@ -325,12 +352,11 @@ void DiagnosticsModule::mountInspection(network::Router& r, StandinContext& cont
     // One command's bundle as the readable log it holds.
     r.get("/standin/diagnostics/<storeId>/bundles/<commandId>", [c](HttpRequest& q) {
         const std::string storeId = knownStore(*c, q.params[0]);
-        const auto row = c->db().queryOne("SELECT text FROM diagnostics_bundles WHERE store_id = ? AND command_id = ?",
+        const auto row = c->db().queryOne("SELECT file FROM diagnostics_bundle_files WHERE store_id = ? AND command_id = ?",
                                           {storeId, q.params[1]});
         if (!row)
             throw HttpError(404, "unknown_bundle");
-        HttpResponse reply = HttpResponse::text(200, textOf((*row)[0]));
-        return reply;
+        return HttpResponse::text(200, bundleText(*c, textOf((*row)[0])));
     });
     // {"type", "params"?, "commandId"?}: a command the store's primary finds at its next poll.
     r.post("/standin/diagnostics/<storeId>/commands", [c](HttpRequest& q) {
