@@ -107,6 +107,13 @@ void ImportDialogController::run() {
 
 void ImportDialogController::dispose() { state_->disposed = true; }
 
+void ImportDialogController::retranslate() {
+    emit titleChanged();
+    emit jobsChanged();
+    emit runningLineChanged();
+    emit doneTextChanged();
+}
+
 void ImportDialogController::toggleFailedRows(const QString& jobId) {
     if (!shown_.remove(jobId))
         shown_.insert(jobId);

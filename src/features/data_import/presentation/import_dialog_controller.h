@@ -41,8 +41,8 @@ class ImportDialogController : public QObject {
     // One card per job: jobId, kind, busy, phaseText, phaseIsError, summary, toggleText (empty:
     // no toggle), failedLines (shown rows only).
     Q_PROPERTY(QVariantList jobs READ jobs NOTIFY jobsChanged)
-    Q_PROPERTY(QString runningLine READ runningLine CONSTANT)
-    Q_PROPERTY(QString doneText READ doneText CONSTANT)
+    Q_PROPERTY(QString runningLine READ runningLine NOTIFY runningLineChanged)
+    Q_PROPERTY(QString doneText READ doneText NOTIFY doneTextChanged)
 
 public:
     ImportDialogController(std::vector<ImportPendingJob> jobs, ImportJobRunner runner, QObject* parent = nullptr);
@@ -58,6 +58,8 @@ public:
     // Starts the jobs once, not awaited; the run goes on after dispose() without telling anyone.
     void run();
     void dispose();
+    // The texts again, in the language now active.
+    void retranslate();
     // Shows or hides one job's failed rows.
     Q_INVOKABLE void toggleFailedRows(const QString& jobId);
 
@@ -73,6 +75,8 @@ signals:
     void finishedChanged();
     void titleChanged();
     void jobsChanged();
+    void runningLineChanged();
+    void doneTextChanged();
 
 private:
     std::shared_ptr<State> state_;

@@ -70,6 +70,8 @@ void ImportDialogHostModel::maybeShow() {
     // The controller outlives the dialog while its last job finishes.
     std::shared_ptr<ImportDialogController> controller(new ImportDialogController(*jobs, ports_.runner),
                                                        [](ImportDialogController* c) { c->deleteLater(); });
+    ImportDialogController* words = controller.get();
+    ports_.screen->onLanguageChange(words, [words] { words->retranslate(); });
     const QPointer<ImportDialogHostModel> self(this);
     const std::shared_ptr<const ScreenServices> screen = ports_.screen;
     utils::detach(

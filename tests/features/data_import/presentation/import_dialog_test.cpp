@@ -123,6 +123,7 @@ TEST(ImportDialogController, ARunnerThatThrowsFailsItsJobAndDisposalSilencesTheR
 
 struct HostBench {
     test::QmlHarness harness{QSize(1280, 800)};
+    AppLocalizations catalogue{nullptr};
     std::unique_ptr<KitDialogs> dialogs;
     data::DomainBus bus;
     PendingImportJobs pending;
@@ -137,6 +138,7 @@ struct HostBench {
         dialogs = std::make_unique<KitDialogs>([this] { return harness.root(); });
         screen->dialogs = dialogs.get();
         screen->bus = &bus;
+        screen->localizations = &catalogue;
         ImportDialogHostPorts ports;
         ports.pending = &pending;
         ports.screen = screen;
@@ -189,6 +191,11 @@ TEST(ImportDialogHost, OpensForWaitingJobsShowsFailedRowsPerJobAndClosesOnlyOnDo
     EXPECT_TRUE(test::visibleText(b.harness.view().contentItem()).contains("Row 5: row_error"));
     EXPECT_FALSE(test::visibleText(b.harness.view().contentItem()).contains("Row 1: invalid_birthday"));
     b.harness.shotEveryScript(QStringLiteral("import_dialog_finished"));
+    b.harness.look(QStringLiteral("import_dialog_finished_hans"), AppLanguage::SimplifiedChinese, false);
+    const QString hans = test::visibleText(b.harness.view().contentItem());
+    EXPECT_TRUE(hans.contains(QString::fromUtf8("第 3 列：invalid_price"))) << hans.toStdString();
+    EXPECT_TRUE(hans.contains(QString::fromUtf8("汇入完成")));
+    b.harness.look(QStringLiteral("import_dialog_finished_en"), AppLanguage::English, false);
 
     // The back action and Escape leave it open.
     QTest::keyClick(&b.harness.view(), Qt::Key_Escape);
