@@ -5,9 +5,12 @@
 #include "app/boot/providers.h"
 #include "app/platform/exit_program_service.h"
 #include "boot_fixture.h"
+#include "core/data_import/pending_import_jobs.h"
 #include "core/sync/cloud_roster_workers.h"
 #include "fakes/standin_cloud.h"
 #include "manual_timers.h"
+#include "shared/boot/poll_imports_now.h"
+#include "standin_cloud/standin_test_support.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -52,5 +55,33 @@ TEST(CloudDevicesBoot, APrimaryBeatsAndPullsAtStartAndItsBackgroundStopEndsBoth)
             test::waitFor(step.run(), 20000);
     EXPECT_FALSE(heartbeat->scheduled());
     EXPECT_FALSE(roster->scheduled());
+    test::retire(std::move(root));
+}
+
+// The data import: a primary polls once at start and hands the waiting jobs to the dashboard's
+// state; the flows that make a device primary poll again through pollImportsNow.
+TEST(CloudDevicesBoot, APrimaryPollsForImportJobsOnceAtStartAndWhenAskedAgain) {
+    test::StandinCloud cloud;
+    const test::StandinCloud::Store link = cloud.createStore();
+    const nlohmann::json job{{"kind", "customers"}, {"jobId", "job-1"}, {"rows", nlohmann::json::array()}};
+    ASSERT_EQ(test::cloudCall("POST", cloud.url() + "/standin/imports/" + link.storeId, job.dump()).status, 201);
+    test::ManualTimers timers;
+    test::BootEnvironment env;
+    env.timers = timers.factory();
+    env.appSettings["cloud_sync_endpoint"] = cloud.url();
+    env.appSettings["store_id"] = link.storeId;
+    env.appSettings["cloud_sync_token"] = link.deviceToken;
+    auto root = std::make_unique<CompositionRoot>(env.environment());
+    ASSERT_TRUE(test::waitFor(root->start(), 30000));
+
+    dataimport::PendingImportJobs* pending = root->context().read(providers::pendingImportJobs);
+    ASSERT_TRUE(test::waitUntil([&] { return pending->jobs().has_value(); }, 20000));
+    EXPECT_EQ(*pending->jobs(), (std::vector<dataimport::ImportPendingJob>{{"job-1", "customers"}}));
+    EXPECT_EQ(cloud.requestsTo("GET", "/v1/stores/<storeId>/imports/pending").size(), 1u) << "once, with no timer";
+    EXPECT_TRUE(root->context().read(providers::importServiceObject));
+
+    pollImportsNow(root->context());
+    EXPECT_TRUE(test::waitUntil([&] { return cloud.requestsTo("GET", "/v1/stores/<storeId>/imports/pending").size() == 2; },
+                                20000));
     test::retire(std::move(root));
 }
