@@ -3,6 +3,7 @@
 // Reported: the upload (reading the ring, the readable text, compression, the request and the
 // stand-in keeping it), the floor, and their ratio.
 
+#include "support/await_task.h"
 #include "support/smoke.h"
 
 #include "core/observability/log_bundle.h"
@@ -13,9 +14,7 @@
 #include "standin_cloud/frame/standin_server.h"
 #include "standin_cloud/standin_modules.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -29,26 +28,7 @@ namespace {
 
 using namespace glimmerpad;
 using Clock = std::chrono::steady_clock;
-
-template <class T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e, bool& d) -> QCoro::Task<> {
-        try {
-            v = co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    }(std::move(task), value, error, done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
+using bench::await;
 
 // Ring lines as the logger writes them: an event now and then among breadcrumbs.
 std::string ringLine(std::int64_t i, std::int64_t stamp) {
