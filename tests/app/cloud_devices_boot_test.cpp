@@ -79,7 +79,7 @@ TEST(CloudDevicesBoot, TheCloudTicksLastStepRunsTheCloudsCommands) {
     ASSERT_TRUE(test::waitFor(root->start(), 30000));
 
     const std::string commands = cloud.url() + "/standin/diagnostics/" + link.storeId + "/commands";
-    const auto queued = test::cloudCall("POST", commands, R"({"type": "upload_logs", "commandId": "cmd-log"})");
+    const auto queued = test::cloudCall("POST", commands, R"({"type": "upload_logs", "commandId": "cmd-log", "params": {"fromTs": 1}})");
     ASSERT_EQ(queued.status, 201) << queued.body;
     ASSERT_EQ(test::cloudCall("POST", commands, R"({"type": "set_log_level", "commandId": "cmd-level",
                                                      "params": {"level": "normal"}})")

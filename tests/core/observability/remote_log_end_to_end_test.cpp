@@ -58,7 +58,9 @@ struct SecondaryLog : ::testing::Test, CommandRig {
 TEST_F(SecondaryLog, TravelsThroughThePrimaryToTheCloud) {
     side->breadcrumb("nav", Json::object(), std::string("Opened the checkout"));
     side->flush();
-    const std::string id = queue("upload_logs", Json{{"deviceId", "dev-secondary"}});
+    // From the first moment on: a ring segment counts from its file's time, which a test clock moved
+    // ahead of the file system's would pass by.
+    const std::string id = queue("upload_logs", Json{{"deviceId", "dev-secondary"}, {"fromTs", 1}});
     pollOnce();
     const std::optional<obs::RemoteLogRequest> asked = remoteLogs.find(id);
     ASSERT_TRUE(asked);
@@ -132,7 +134,7 @@ TEST_F(SecondaryLog, AVerboseLogShowsRequestBodiesWithThePinMasked) {
         // Refused here: the breadcrumb is what counts.
     }
     logger->flush();
-    const std::string id = queue("upload_logs");
+    const std::string id = queue("upload_logs", Json{{"fromTs", 1}});
     pollOnce();
     const std::string text = bundleOf(id)["text"].get<std::string>();
     EXPECT_NE(text.find(R"(POST /api/staff/auth)"), std::string::npos) << text;
