@@ -120,6 +120,30 @@ TEST_F(SecondaryLog, ADeviceInNoRosterIsRefusedAfterTheRosterIsAskedAgain) {
     EXPECT_TRUE(crumbed("remote_log_rejected"));
 }
 
+// Without a stored roster the device is looked for in the cloud's; a pull that outlasts its limit
+// leaves the command for a later poll.
+TEST_F(SecondaryLog, ARosterPullThatOutlastsItsLimitLeavesTheCommandForLater) {
+    prefs.remove("device_roster_cache");
+    ASSERT_FALSE(roster.load());
+    standin::ScriptedAnswer slow;
+    slow.method = "GET";
+    slow.path = "/v1/stores/<storeId>/devices";
+    slow.status = 503;
+    slow.delay = std::chrono::milliseconds(1500);
+    cloud.script(slow);
+    const std::unique_ptr<obs::CommandExecutor> hurried = makeExecutor(std::chrono::milliseconds(1));
+    const std::string id = queue("upload_logs", Json{{"deviceId", "dev-secondary"}});
+    const obs::ObsCommand asked{id, "upload_logs", Json{{"deviceId", "dev-secondary"}}};
+    test::waitFor(hurried->dispatch({asked}), 30000);
+    EXPECT_TRUE(crumbed("roster_refresh_timeout"));
+    EXPECT_FALSE(remoteLogs.find(id)) << "no roster to find the device in";
+    EXPECT_EQ(command(id)["status"], "pending");
+    EXPECT_FALSE(executed.contains(id));
+    // The pull ends (refused) before the test does.
+    ASSERT_TRUE(test::waitUntil([&] { return rosterReports == 1; }, 10000));
+    test::drainEvents();
+}
+
 // While verbose, the primary's own LAN requests carry their bodies into its log, secrets masked.
 TEST_F(SecondaryLog, AVerboseLogShowsRequestBodiesWithThePinMasked) {
     const std::int64_t hourAhead = obs::systemNowMs() + 3600 * 1000;
