@@ -8,6 +8,7 @@
 #include "standin_cloud/online_booking/online_booking_module.h"
 #include "standin_cloud/restore/restore_module.h"
 #include "standin_cloud/egift/egift_module.h"
+#include "standin_cloud/imports/imports_module.h"
 #include "standin_cloud/roster/roster_module.h"
 #include "standin_cloud/sync/sync_module.h"
 
@@ -25,6 +26,7 @@ std::vector<std::unique_ptr<StandinModule>> standinModules() {
     modules.push_back(std::make_unique<RosterModule>());
     modules.push_back(std::make_unique<BookingLinkModule>());
     modules.push_back(std::make_unique<DiagnosticsModule>());
+    modules.push_back(std::make_unique<ImportsModule>());
     return modules;
 }
 
