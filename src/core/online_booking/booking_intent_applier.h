@@ -54,6 +54,8 @@ struct ConfirmedBooking {
     db::DateTime resourceEnd;
     std::vector<booking::BookingServiceItem> lines;
     std::optional<std::string> typedName;
+    // The appointment to book again in place (a reschedule); none: the booking's own, or a new one.
+    std::optional<std::int64_t> appointmentId;
 };
 
 class BookingIntentApplier {
@@ -64,8 +66,10 @@ public:
 
     void apply(db::AppDatabase& db, const BookingOutboxItem& item) const;
 
-    // The new appointment with its lines, guest rows and resource holds; its id. Inside the caller's
-    // transaction.
+    // The booking's appointment with its lines, guest rows and resource holds; its id. An appointment
+    // that exists (the one named, else the booking's own) is booked again in place: its lines and
+    // holds are written anew, each line keeping its package where its key is unchanged. Inside the
+    // caller's transaction.
     std::int64_t insertConfirmedAppointment(db::AppDatabase& db, const ConfirmedBooking& booking) const;
 
     // Writes the deposit status the cloud reports for a booking (and its refund total in cents, when
@@ -81,6 +85,7 @@ private:
     void onCreated(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload,
                    bool group) const;
     void onDepositUpdated(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload) const;
+
     struct PendingRequest;
     void insertPendingRequest(db::AppDatabase& db, const PendingRequest& request) const;
     void report(std::string type, std::string message, nlohmann::ordered_json context, bool moneyRisk = false) const;

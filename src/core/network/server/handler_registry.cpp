@@ -29,6 +29,7 @@
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/request_values.h"
 #include "core/online_booking/booking_outbox_pull_handler.h"
+#include "core/online_booking/booking_requests_handler.h"
 #include "core/online_booking/deposit_refund_intents.h"
 #include "core/packages/package_definition_routes.h"
 #include "core/packages/service_package_handler.h"
@@ -274,6 +275,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<SessionHandler>(routes, *sessions, outside);
         router.mount<ReportHandler>(routes, outside);
     }
+    if (deps.database && deps.actionTokens)
+        router.mount<online_booking::BookingRequestsHandler>(routes, deps.onRejectBooking);
     router.mount<online_booking::BookingOutboxPullHandler>(deps.bookingOutboxPull);
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;
