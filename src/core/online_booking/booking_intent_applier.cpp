@@ -32,12 +32,6 @@ using booking::BookingServiceItem;
 using models::JsonDocument;
 using models::JsonView;
 
-// The kinds whose handling comes with the booking changes: they wait in the outbox meanwhile.
-bool isLaterKind(const std::string& intent) {
-    return intent == "rescheduled" || intent == "group_rescheduled" || intent == "cancelled" || intent == "expired" ||
-           intent == "reschedule_expired";
-}
-
 std::string trimmedText(const std::optional<std::string>& text) {
     return text ? QString::fromStdString(*text).trimmed().toStdString() : std::string();
 }
@@ -122,6 +116,10 @@ BookingIntentApplier::BookingIntentApplier(std::string deviceId, std::shared_ptr
                                            std::function<db::DateTime()> now)
     : deviceId_(std::move(deviceId)), logger_(std::move(logger)), now_(std::move(now)) {}
 
+std::function<db::DateTime()> BookingIntentApplier::clock() const {
+    return now_ ? now_ : std::function<db::DateTime()>(db::DateTime::now);
+}
+
 db::DateTime BookingIntentApplier::now() const {
     return now_ ? now_() : db::DateTime::now();
 }
@@ -162,9 +160,23 @@ void BookingIntentApplier::apply(db::AppDatabase& db, const BookingOutboxItem& i
         onDepositUpdated(db, item.bookingId, item.payload);
         return;
     }
-    if (isLaterKind(item.intent))
-        throw BookingIntentNotHandled("booking intent " + item.intent + " seq=" + std::to_string(item.seq) + " for " +
-                                      item.bookingId + " cannot be applied yet");
+    if (item.intent == "rescheduled" || item.intent == "group_rescheduled") {
+        if (isRedelivery(db, item) || holdAlreadyExpired(item))
+            return;
+        if (item.intent == "rescheduled")
+            onRescheduled(db, item.bookingId, item.payload, item.seq);
+        else
+            onGroupRescheduled(db, item.bookingId, item.payload, item.seq);
+        return;
+    }
+    if (item.intent == "cancelled" || item.intent == "expired") {
+        onCancelByStatus(db, item.bookingId, item.intent);
+        return;
+    }
+    if (item.intent == "reschedule_expired") {
+        onRescheduleExpired(db, item.bookingId, item.payload);
+        return;
+    }
     // Any other text: nothing to do.
 }
 

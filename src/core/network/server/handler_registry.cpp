@@ -139,7 +139,14 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
             const auto open = sessions->currentOpenSession();
             return open ? std::optional<std::int64_t>(open->id) : std::nullopt;
         };
-        // Customers' online reschedule requests wait on time changes and close with the appointment.
+        // Customers' online reschedule requests: shown with each appointment, waited on by time changes,
+        // closed with the appointment.
+        appointments.rescheduleRequestsOf = [](db::AppDatabase& db, const std::vector<db::Appointment>& rows) {
+            std::map<std::int64_t, RescheduleRequestPair> out;
+            for (auto& [id, found] : booking::rescheduleRequestsOf(db, rows))
+                out[id] = RescheduleRequestPair{std::move(found.last), std::move(found.pending)};
+            return out;
+        };
         appointments.reschedulePending = [](db::AppDatabase& db, std::int64_t appointmentId) {
             return booking::pendingRescheduleFor(db, appointmentId).has_value();
         };
