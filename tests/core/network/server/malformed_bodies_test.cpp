@@ -477,6 +477,10 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/menu-scan", kNoBody, 409},
         {"POST", "/api/reports/web-launch", {{"reportView", "sales"}, {"locale", "en"}}, 409},
         {"POST", "/api/booking-outbox/pull", kNoBody, 200},
+        // the booking request inbox (no request has this id)
+        {"POST", "/api/booking-requests/999999/accept", {{"force", false}, {"expectedStart", "2025-03-14T18:00:00.000Z"}},
+         404},
+        {"POST", "/api/booking-requests/999999/reject", kNoBody, 404},
         {"POST", "/api/obs/events", {{"events", json::array()}}, 200},
         {"POST", "/api/obs/log-upload?commandId=c-1", kNoBody, 404},
         // the LAN pairing routes
