@@ -23,6 +23,7 @@
 #include "core/customers/customer_notes_handler.h"
 #include "core/customers/loyalty_handler.h"
 #include "core/customers/membership_handler.h"
+#include "core/deposits/online_deposits_handler.h"
 #include "core/egift/egift_handler.h"
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
@@ -227,6 +228,23 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     if (deps.database && deps.actionTokens) {
         mountCatalogueAndSettings(router, deps);
         db::AppDatabase* store = deps.database;
+        // The online deposit routes, and the cloud refund a void of a deposit's ticket asks for.
+        [[maybe_unused]] deposits::OnlineDepositsHandler* onlineDeposits = nullptr;
+        if (deps.bookingDeposits) {
+            deposits::OnlineDepositsGatewayDeps gateway;
+            gateway.database = deps.database;
+            gateway.client = deps.bookingDeposits;
+            gateway.tokens = deps.actionTokens;
+            gateway.deviceId = deps.deviceId;
+            gateway.logger = deps.obsLogger;
+            gateway.clock = deps.clock ? deps.clock : systemClock();
+            if (deps.cloudBridges) {
+                gateway.endpoint = deps.cloudBridges->endpoint;
+                gateway.storeId = deps.cloudBridges->storeId;
+                gateway.deviceToken = deps.cloudBridges->deviceToken;
+            }
+            onlineDeposits = &router.mount<deposits::OnlineDepositsHandler>(std::move(gateway));
+        }
         TicketEditServices edits;
         edits.ensureOpenSession = sessionSource;
         edits.vouchers = vouchers;
