@@ -2,7 +2,9 @@
 // intent), listed beside the cloud's deposits, and discarded when they can no longer be read.
 
 #include "core/deposits/deposit_fixture.h"
+#include "core/deposits/deposit_enricher.h"
 #include "core/deposits/deposit_refund_proofs.h"
+#include "statement_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,33 @@ TEST_F(Records, DiscardTouchesOnlyAnUnreadableRecordAndLeavesItsTrail) {
     EXPECT_NE(std::find(events.begin(), events.end(), "online_deposit_refund_record_discarded"), events.end());
     const Reply gone = s.send("POST", "/api/online-deposits/by-booking/bk-1/discard");
     EXPECT_EQ(gone.body, ordered_json({{"error", "intent_not_found"}}));
+}
+
+TEST_F(Records, EnrichingAnyNumberOfDepositsCostsTheSameStatements) {
+    const auto count = [&](int deposits) {
+        std::vector<OnlineDeposit> list;
+        for (int i = 0; i < deposits; ++i) {
+            const std::string booking = "bk-n" + std::to_string(i);
+            const auto appt = s.booking(booking, "completed", "captured");
+            if (i % 2)
+                s.credit(appt, 25.0);
+            list.push_back(cloudDeposit("dep-n" + std::to_string(i), booking, i % 3 ? "captured" : "refund_failed"));
+        }
+        list.push_back(cloudDeposit("dep-request", "bk-request", "held"));
+        s.db->execute("INSERT INTO booking_requests (cloud_booking_id, requested_start, requested_end, services_json, "
+                      "customer_name, created_at) VALUES ('bk-request', 0, 1800, ?, 'Dana', 0) ON CONFLICT DO NOTHING",
+                      {std::string(R"([{"serviceId":)" + std::to_string(s.cut) + R"(,"staffId":)" + std::to_string(s.anna) + "}]")});
+        rawSetting("deposit_tab_refund:bk-n0", "{}");
+        deposits::DepositEnricher enricher(s.handler->gateway());
+        StatementTrace trace(*s.db);
+        const auto enriched = enricher.enrich(list);
+        EXPECT_EQ(enriched.size(), list.size());
+        EXPECT_EQ(enriched.back()["customerName"], "Dana") << "a booking without an appointment shows its request";
+        s.db->execute("DELETE FROM app_settings WHERE key LIKE 'deposit_tab_refund:%'");
+        return trace.statements().size();
+    };
+    const std::size_t few = count(2);
+    EXPECT_EQ(count(100), few);
 }
 
 } // namespace
