@@ -2,6 +2,7 @@
 
 #include "core/appointments/appointment_read_model.h"
 #include "core/appointments/appointment_text.h"
+#include "core/network/server/local_time_text.h"
 #include "core/booking/booking_items.h"
 #include "core/database/app_database.h"
 #include "core/deposits/deposit_action_rules.h"
@@ -63,7 +64,7 @@ ordered_json localTimeOrNull(const db::SqlValue& v) {
     const auto secs = enrichInt(v);
     if (!secs)
         return nullptr;
-    return network::apptLocalIso(db::DateTime::fromSecsSinceEpoch(*secs));
+    return network::isoLocalText(db::DateTime::fromSecsSinceEpoch(*secs));
 }
 
 bool blank(const std::optional<std::string>& v) {
@@ -205,6 +206,89 @@ std::map<std::string, ordered_json> requestFacts(db::AppDatabase& db, const std:
         out[*booking] = std::move(facts);
     }
     return out;
+}
+
+// The store's facts of one deposit, before they are written out.
+struct EnrichedFacts {
+    ordered_json appointmentId = nullptr, customerName = nullptr, customerPhone = nullptr, serviceNames = nullptr,
+                 serviceLines = nullptr, scheduledAt = nullptr, scheduledEndAt = nullptr, guestCount = nullptr,
+                 isGroup = nullptr, appointmentStatus = nullptr;
+    const ordered_json* request = nullptr; // the booking request's facts, for a booking without an appointment
+    bool bookingLive = false, creditedAtCheckout = false, returnedByBill = false, surplusBooked = false;
+    ordered_json creditedTicketId = nullptr, creditedTicketNumber = nullptr;
+    bool refundCheckPending = false;
+    ordered_json pendingProofTicketId = nullptr;
+    std::optional<std::int64_t> corruptProofTicketId;
+    bool corruptIntent = false, handledExternally = false;
+};
+
+// Appends members in order without looking for them again: the object is written once, in order.
+struct MemberAppender {
+    ordered_json::object_t& members;
+    void operator()(const char* key, ordered_json value) { members.emplace_back(key, std::move(value)); }
+};
+
+ordered_json optionalCents(const std::optional<std::int64_t>& v) {
+    return v ? ordered_json(*v) : ordered_json(nullptr);
+}
+
+ordered_json objectOf(const OnlineDeposit& d, const EnrichedFacts& f) {
+    ordered_json o = ordered_json::object();
+    auto& members = *o.get_ptr<ordered_json::object_t*>();
+    members.reserve(42);
+    MemberAppender put{members};
+    ordered_json own = d.toJson();
+    for (auto& member : *own.get_ptr<ordered_json::object_t*>())
+        members.emplace_back(member.first, std::move(member.second));
+    const auto requestValue = [&f](const char* key, const ordered_json& fallback) {
+        if (f.request)
+            if (const auto it = f.request->find(key); it != f.request->end())
+                return *it;
+        return fallback;
+    };
+    put("appointmentId", f.appointmentId);
+    put("customerName", requestValue("customerName", f.customerName));
+    put("customerPhone", requestValue("customerPhone", f.customerPhone));
+    put("serviceNames", requestValue("serviceNames", f.serviceNames));
+    put("serviceLines", requestValue("serviceLines", f.serviceLines));
+    put("scheduledAt", requestValue("scheduledAt", f.scheduledAt));
+    put("scheduledEndAt", requestValue("scheduledEndAt", f.scheduledEndAt));
+    put("guestCount", requestValue("guestCount", f.guestCount));
+    put("isGroup", requestValue("isGroup", f.isGroup));
+    put("appointmentStatus", f.appointmentStatus);
+    put("bookingLive", f.bookingLive);
+    put("creditedAtCheckout", f.creditedAtCheckout);
+    put("creditedTicketId", f.creditedTicketId);
+    put("creditedTicketNumber", f.creditedTicketNumber);
+    put("returnedByBill", f.returnedByBill);
+    put("surplusBooked", f.surplusBooked);
+    put("refundCheckPending", f.refundCheckPending);
+    put("pendingProofTicketId", f.pendingProofTicketId);
+    put("corruptProofTicketId", optionalCents(f.corruptProofTicketId));
+    put("corruptIntent", f.corruptIntent);
+    put("handledExternally", f.handledExternally);
+    DepositActionFacts facts;
+    facts.hasBookingId = d.bookingId.has_value();
+    facts.pendingRefundItem = d.kind == "pending_refund";
+    facts.creditedAtCheckout = f.creditedAtCheckout;
+    facts.returnedByBill = f.returnedByBill;
+    facts.surplusBooked = f.surplusBooked;
+    facts.handled = f.handledExternally;
+    facts.refundPending = f.refundCheckPending;
+    put("allowedActions", allowedDepositActions(facts, d.capturedAmountCents.value_or(0), d.refundableCents, d.status));
+    if (d.status == "refund_failed") {
+        const std::int64_t base = d.refundCents ? *d.refundCents : d.capturedAmountCents ? *d.capturedAmountCents : d.amountCents;
+        if (!d.refundedCents || *d.refundedCents <= 0) {
+            put("failedRefundCents", base);
+        } else {
+            std::int64_t failed = base - *d.refundedCents;
+            if (d.capturedAmountCents)
+                failed = std::min(failed, *d.capturedAmountCents - *d.refundedCents);
+            if (failed >= 1)
+                put("failedRefundCents", failed);
+        }
+    }
+    return o;
 }
 
 } // namespace
@@ -352,109 +436,74 @@ std::vector<ordered_json> DepositEnricher::enrich(const std::vector<OnlineDeposi
     }
     const auto requests = requestFacts(db, withoutAppointment);
 
-    // 10-11. One object per deposit.
+    // 10-11. One object per deposit, its members written in their order once.
     std::vector<ordered_json> out;
     out.reserve(deposits.size());
     for (const auto& d : deposits) {
-        ordered_json o = d.toJson();
-        const ordered_json defaults = enrichmentDefaults();
-        for (const auto& [key, value] : defaults.items())
-            o[key] = value;
+        EnrichedFacts f;
         const auto pick = d.bookingId ? chosen.find(*d.bookingId) : chosen.end();
-        std::optional<std::int64_t> corruptProof;
         for (const auto& [booking, ticket] : corruptProofs)
             if ((d.bookingId && booking == d.bookingId) || (!d.bookingId && d.id == orphanProofItemId(ticket))) {
-                corruptProof = ticket;
+                f.corruptProofTicketId = ticket;
                 break;
             }
         const bool intent = d.bookingId && withIntent.count(*d.bookingId);
         if (pick != chosen.end()) {
             const AppointmentFacts& a = *pick->second;
             const auto& all = byBooking[*d.bookingId];
-            o["appointmentId"] = a.id;
+            f.appointmentId = a.id;
             const auto customer = a.customerId ? customers.find(*a.customerId) : customers.end();
             if (a.bookedName)
-                o["customerName"] = *a.bookedName;
+                f.customerName = *a.bookedName;
             else if (customer != customers.end())
-                o["customerName"] = textOrNull(customer->second.first);
+                f.customerName = textOrNull(customer->second.first);
             if (customer != customers.end())
-                o["customerPhone"] = textOrNull(customer->second.second);
+                f.customerPhone = textOrNull(customer->second.second);
             const auto l = lines.find(a.id);
-            const ordered_json serviceLines = l == lines.end() ? ordered_json::array() : l->second;
-            o["serviceNames"] = namesOf(serviceLines);
-            o["serviceLines"] = serviceLines;
-            o["scheduledAt"] = localTimeOrNull(a.scheduledAt);
-            o["scheduledEndAt"] = localTimeOrNull(a.endAt);
+            f.serviceLines = l == lines.end() ? ordered_json::array() : l->second;
+            f.serviceNames = namesOf(f.serviceLines);
+            f.scheduledAt = localTimeOrNull(a.scheduledAt);
+            f.scheduledEndAt = localTimeOrNull(a.endAt);
             std::set<std::int64_t> indexes{0};
             if (const auto g = guests.find(a.id); g != guests.end())
                 indexes.insert(g->second.begin(), g->second.end());
-            const ordered_json p = party(indexes);
-            o["guestCount"] = p["guestCount"];
-            o["isGroup"] = p["isGroup"];
-            o["appointmentStatus"] = textOrNull(a.status);
-            o["bookingLive"] = a.status == "scheduled" || a.status == "checked_in";
-            bool anyCredited = false, anyReturned = false;
-            std::optional<std::int64_t> proofTicket;
+            f.guestCount = indexes.size();
+            f.isGroup = indexes.size() > 1;
+            f.appointmentStatus = textOrNull(a.status);
+            f.bookingLive = a.status == "scheduled" || a.status == "checked_in";
             for (const auto& each : all) {
-                anyCredited = anyCredited || credited.count(each.id);
-                anyReturned = anyReturned || returned.count(each.id);
-                if (!proofTicket)
+                f.creditedAtCheckout = f.creditedAtCheckout || credited.count(each.id);
+                f.returnedByBill = f.returnedByBill || returned.count(each.id);
+                if (f.pendingProofTicketId.is_null())
                     if (const auto pt = proofTickets.find(each.id); pt != proofTickets.end())
-                        proofTicket = pt->second;
+                        f.pendingProofTicketId = pt->second;
             }
             for (const auto& each : all)
                 if (const auto ct = creditTickets.find(each.id); ct != creditTickets.end()) {
-                    o["creditedTicketId"] = ct->second.first;
-                    o["creditedTicketNumber"] = ct->second.second;
+                    f.creditedTicketId = ct->second.first;
+                    f.creditedTicketNumber = ct->second.second;
                     break;
                 }
-            o["creditedAtCheckout"] = anyCredited;
-            o["returnedByBill"] = anyReturned;
-            o["surplusBooked"] = surplus.count(*d.bookingId) > 0;
-            o["pendingProofTicketId"] = proofTicket ? ordered_json(*proofTicket) : ordered_json(nullptr);
-            o["refundCheckPending"] = intent || proofTicket.has_value();
+            f.surplusBooked = surplus.count(*d.bookingId) > 0;
+            f.refundCheckPending = intent || !f.pendingProofTicketId.is_null();
         } else {
             if (d.bookingId)
                 if (const auto r = requests.find(*d.bookingId); r != requests.end())
-                    for (const auto& [key, value] : r->second.items())
-                        o[key] = value;
+                    f.request = &r->second;
             if (!d.bookingId) {
                 for (const auto& [booking, ticket] : corruptProofs)
                     if (!booking && d.id == orphanProofItemId(ticket)) {
-                        o["pendingProofTicketId"] = ticket;
+                        f.pendingProofTicketId = ticket;
                         break;
                     }
-                o["refundCheckPending"] = !o["pendingProofTicketId"].is_null();
+                f.refundCheckPending = !f.pendingProofTicketId.is_null();
             } else {
-                o["refundCheckPending"] = intent;
+                f.refundCheckPending = intent;
             }
         }
-        o["corruptProofTicketId"] = corruptProof ? ordered_json(*corruptProof) : ordered_json(nullptr);
-        o["corruptIntent"] = d.bookingId && corruptIntents.count(*d.bookingId) > 0;
-        o["handledExternally"] = handled.count(d.id) > 0;
-        // The actions on offer.
-        DepositActionFacts facts;
-        facts.hasBookingId = d.bookingId.has_value();
-        facts.pendingRefundItem = d.kind == "pending_refund";
-        facts.creditedAtCheckout = o["creditedAtCheckout"].get<bool>();
-        facts.returnedByBill = o["returnedByBill"].get<bool>();
-        facts.surplusBooked = o["surplusBooked"].get<bool>();
-        facts.handled = o["handledExternally"].get<bool>();
-        facts.refundPending = o["refundCheckPending"].get<bool>();
-        o["allowedActions"] = allowedDepositActions(facts, d.capturedAmountCents.value_or(0), d.refundableCents, d.status);
-        if (d.status == "refund_failed") {
-            const std::int64_t base = d.refundCents ? *d.refundCents : d.capturedAmountCents ? *d.capturedAmountCents : d.amountCents;
-            if (!d.refundedCents || *d.refundedCents <= 0) {
-                o["failedRefundCents"] = base;
-            } else {
-                std::int64_t failed = base - *d.refundedCents;
-                if (d.capturedAmountCents)
-                    failed = std::min(failed, *d.capturedAmountCents - *d.refundedCents);
-                if (failed >= 1)
-                    o["failedRefundCents"] = failed;
-            }
-        }
-        out.push_back(std::move(o));
+        f.corruptIntent = d.bookingId && corruptIntents.count(*d.bookingId) > 0;
+        f.handledExternally = handled.count(d.id) > 0;
+        out.push_back(objectOf(d, f));
     }
     return out;
 }
