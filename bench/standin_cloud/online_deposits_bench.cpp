@@ -14,6 +14,7 @@
 #include "core/network/http/router.h"
 #include "core/network/server/action_tokens.h"
 #include "core/online_booking/booking_deposits_client.h"
+#include "core/utils/json_sink.h"
 #include "standin_cloud/deposits/deposits_module.h"
 #include "standin_cloud/frame/standin_context.h"
 #include "standin_cloud/frame/standin_server.h"
@@ -159,7 +160,9 @@ void BM_EnrichHundredDepositsBesideItsStatements(benchmark::State& state) {
     double enrichSeconds = 0, floorSeconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        benchmark::DoNotOptimize(enricher.enrich(list));
+        utils::JsonTextSink w;
+        enricher.enrichInto(w, list);
+        benchmark::DoNotOptimize(w.take());
         const auto middle = Clock::now();
         std::size_t rows = 0;
         for (const auto& sql : statements)
@@ -214,7 +217,9 @@ void BM_ListHundredDepositsOverTheStandinBesideItsFloor(benchmark::State& state)
         online_booking::DepositListQuery query;
         query.limit = 200;
         const online_booking::DepositListResult listed = awaitDeposit(client->list(cloud.baseUrl(), storeId, token, query));
-        benchmark::DoNotOptimize(enricher.enrich(listed.items));
+        utils::JsonTextSink w;
+        enricher.enrichInto(w, listed.items);
+        benchmark::DoNotOptimize(w.take());
         const auto end = Clock::now();
         if (reply.status != 200 || listed.failure)
             state.SkipWithError("the list failed");

@@ -3,6 +3,7 @@
 #include "core/appointments/appointment_read_model.h"
 #include "core/appointments/appointment_text.h"
 #include "core/network/server/local_time_text.h"
+#include "core/utils/json_sink.h"
 #include "core/booking/booking_items.h"
 #include "core/database/app_database.h"
 #include "core/deposits/deposit_action_rules.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace glimmerpad::deposits {
@@ -222,51 +224,83 @@ struct EnrichedFacts {
     bool corruptIntent = false, handledExternally = false;
 };
 
-// Appends members in order without looking for them again: the object is written once, in order.
-struct MemberAppender {
-    ordered_json::object_t& members;
-    void operator()(const char* key, ordered_json value) { members.emplace_back(key, std::move(value)); }
-};
-
-ordered_json optionalCents(const std::optional<std::int64_t>& v) {
-    return v ? ordered_json(*v) : ordered_json(nullptr);
+// The instant as UTC text with milliseconds and a trailing Z, as the deposit's own JSON writes it.
+std::string utcIsoText(const QDateTime& at) {
+    if (!at.isValid())
+        return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString() + "Z";
+    const std::int64_t ms = at.toMSecsSinceEpoch();
+    std::int64_t days = ms / 86400000, rest = ms % 86400000;
+    if (rest < 0) {
+        rest += 86400000;
+        --days;
+    }
+    // Days since 1970-01-01 to the civil date (the proleptic Gregorian calendar).
+    const std::int64_t z = days + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    if (year < 1000 || year > 9999)
+        return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString() + "Z";
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", int(year), int(month), int(day),
+                  int(rest / 3600000), int(rest / 60000 % 60), int(rest / 1000 % 60), int(rest % 1000));
+    return text;
 }
 
-ordered_json objectOf(const OnlineDeposit& d, const EnrichedFacts& f) {
-    ordered_json o = ordered_json::object();
-    auto& members = *o.get_ptr<ordered_json::object_t*>();
-    members.reserve(42);
-    MemberAppender put{members};
-    ordered_json own = d.toJson();
-    for (auto& member : *own.get_ptr<ordered_json::object_t*>())
-        members.emplace_back(member.first, std::move(member.second));
-    const auto requestValue = [&f](const char* key, const ordered_json& fallback) {
+// One enriched deposit: its own members, the store's facts, the actions on offer and a failed
+// refund's amount, into either end of the JSON writer.
+template <class Sink>
+void writeEnriched(Sink& w, const OnlineDeposit& d, const EnrichedFacts& f) {
+    w.beginObject(42);
+    w.member("id", d.id);
+    w.member("kind", d.kind);
+    w.member("bookingId", d.bookingId);
+    w.member("status", d.status);
+    w.member("amountCents", d.amountCents);
+    w.member("remainingCents", d.remainingCents);
+    w.member("capturedAmountCents", d.capturedAmountCents);
+    w.member("refundCents", d.refundCents);
+    w.member("refundedCents", d.refundedCents);
+    w.member("refundableCents", d.refundableCents);
+    w.member("currency", d.currency);
+    w.member("cardBrand", d.cardBrand);
+    w.member("cardLast4", d.cardLast4);
+    w.member("createdAt", utcIsoText(d.createdAt));
+    w.member("updatedAt", utcIsoText(d.updatedAt));
+    w.member("voidReason", d.voidReason);
+    w.member("voidedAt", d.voidedAt ? std::optional<std::string>(utcIsoText(*d.voidedAt)) : std::nullopt);
+    const auto fromRequest = [&f](const char* key, const ordered_json& fallback) -> const ordered_json& {
         if (f.request)
             if (const auto it = f.request->find(key); it != f.request->end())
                 return *it;
         return fallback;
     };
-    put("appointmentId", f.appointmentId);
-    put("customerName", requestValue("customerName", f.customerName));
-    put("customerPhone", requestValue("customerPhone", f.customerPhone));
-    put("serviceNames", requestValue("serviceNames", f.serviceNames));
-    put("serviceLines", requestValue("serviceLines", f.serviceLines));
-    put("scheduledAt", requestValue("scheduledAt", f.scheduledAt));
-    put("scheduledEndAt", requestValue("scheduledEndAt", f.scheduledEndAt));
-    put("guestCount", requestValue("guestCount", f.guestCount));
-    put("isGroup", requestValue("isGroup", f.isGroup));
-    put("appointmentStatus", f.appointmentStatus);
-    put("bookingLive", f.bookingLive);
-    put("creditedAtCheckout", f.creditedAtCheckout);
-    put("creditedTicketId", f.creditedTicketId);
-    put("creditedTicketNumber", f.creditedTicketNumber);
-    put("returnedByBill", f.returnedByBill);
-    put("surplusBooked", f.surplusBooked);
-    put("refundCheckPending", f.refundCheckPending);
-    put("pendingProofTicketId", f.pendingProofTicketId);
-    put("corruptProofTicketId", optionalCents(f.corruptProofTicketId));
-    put("corruptIntent", f.corruptIntent);
-    put("handledExternally", f.handledExternally);
+    w.member("appointmentId", f.appointmentId);
+    w.member("customerName", fromRequest("customerName", f.customerName));
+    w.member("customerPhone", fromRequest("customerPhone", f.customerPhone));
+    w.member("serviceNames", fromRequest("serviceNames", f.serviceNames));
+    w.member("serviceLines", fromRequest("serviceLines", f.serviceLines));
+    w.member("scheduledAt", fromRequest("scheduledAt", f.scheduledAt));
+    w.member("scheduledEndAt", fromRequest("scheduledEndAt", f.scheduledEndAt));
+    w.member("guestCount", fromRequest("guestCount", f.guestCount));
+    w.member("isGroup", fromRequest("isGroup", f.isGroup));
+    w.member("appointmentStatus", f.appointmentStatus);
+    w.member("bookingLive", f.bookingLive);
+    w.member("creditedAtCheckout", f.creditedAtCheckout);
+    w.member("creditedTicketId", f.creditedTicketId);
+    w.member("creditedTicketNumber", f.creditedTicketNumber);
+    w.member("returnedByBill", f.returnedByBill);
+    w.member("surplusBooked", f.surplusBooked);
+    w.member("refundCheckPending", f.refundCheckPending);
+    w.member("pendingProofTicketId", f.pendingProofTicketId);
+    w.member("corruptProofTicketId", f.corruptProofTicketId);
+    w.member("corruptIntent", f.corruptIntent);
+    w.member("handledExternally", f.handledExternally);
     DepositActionFacts facts;
     facts.hasBookingId = d.bookingId.has_value();
     facts.pendingRefundItem = d.kind == "pending_refund";
@@ -275,20 +309,20 @@ ordered_json objectOf(const OnlineDeposit& d, const EnrichedFacts& f) {
     facts.surplusBooked = f.surplusBooked;
     facts.handled = f.handledExternally;
     facts.refundPending = f.refundCheckPending;
-    put("allowedActions", allowedDepositActions(facts, d.capturedAmountCents.value_or(0), d.refundableCents, d.status));
+    w.member("allowedActions", allowedDepositActions(facts, d.capturedAmountCents.value_or(0), d.refundableCents, d.status));
     if (d.status == "refund_failed") {
         const std::int64_t base = d.refundCents ? *d.refundCents : d.capturedAmountCents ? *d.capturedAmountCents : d.amountCents;
         if (!d.refundedCents || *d.refundedCents <= 0) {
-            put("failedRefundCents", base);
+            w.member("failedRefundCents", base);
         } else {
             std::int64_t failed = base - *d.refundedCents;
             if (d.capturedAmountCents)
                 failed = std::min(failed, *d.capturedAmountCents - *d.refundedCents);
             if (failed >= 1)
-                put("failedRefundCents", failed);
+                w.member("failedRefundCents", failed);
         }
     }
-    return o;
+    w.endObject();
 }
 
 } // namespace
@@ -297,8 +331,9 @@ std::string orphanProofItemId(std::int64_t ticketId) {
     return "pending:ticket:" + std::to_string(ticketId);
 }
 
-std::vector<ordered_json> DepositEnricher::enrich(const std::vector<OnlineDeposit>& deposits,
-                                                  const std::optional<std::set<std::string>>& given) {
+template <class Emit>
+void DepositEnricher::forEachEnriched(const std::vector<OnlineDeposit>& deposits,
+                                      const std::optional<std::set<std::string>>& given, Emit&& visit) {
     db::AppDatabase& db = gateway_.database();
     // 1-2. The bookings and their appointments, each booking's chosen one.
     std::vector<std::string> bookingIds;
@@ -437,8 +472,6 @@ std::vector<ordered_json> DepositEnricher::enrich(const std::vector<OnlineDeposi
     const auto requests = requestFacts(db, withoutAppointment);
 
     // 10-11. One object per deposit, its members written in their order once.
-    std::vector<ordered_json> out;
-    out.reserve(deposits.size());
     for (const auto& d : deposits) {
         EnrichedFacts f;
         const auto pick = d.bookingId ? chosen.find(*d.bookingId) : chosen.end();
@@ -503,9 +536,27 @@ std::vector<ordered_json> DepositEnricher::enrich(const std::vector<OnlineDeposi
         }
         f.corruptIntent = d.bookingId && corruptIntents.count(*d.bookingId) > 0;
         f.handledExternally = handled.count(d.id) > 0;
-        out.push_back(objectOf(d, f));
+        visit(d, f);
     }
+}
+
+std::vector<ordered_json> DepositEnricher::enrich(const std::vector<OnlineDeposit>& deposits,
+                                                  const std::optional<std::set<std::string>>& handled) {
+    std::vector<ordered_json> out;
+    out.reserve(deposits.size());
+    forEachEnriched(deposits, handled, [&out](const OnlineDeposit& d, const EnrichedFacts& f) {
+        utils::JsonDomSink w;
+        writeEnriched(w, d, f);
+        out.push_back(w.take());
+    });
     return out;
+}
+
+void DepositEnricher::enrichInto(utils::JsonTextSink& w, const std::vector<OnlineDeposit>& deposits,
+                                 const std::optional<std::set<std::string>>& handled) {
+    w.beginArray();
+    forEachEnriched(deposits, handled, [&w](const OnlineDeposit& d, const EnrichedFacts& f) { writeEnriched(w, d, f); });
+    w.endArray();
 }
 
 ordered_json DepositEnricher::enrichOneSafely(const OnlineDeposit& deposit, const std::optional<std::set<std::string>>& handled) {

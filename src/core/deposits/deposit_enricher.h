@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace glimmerpad::utils {
+class JsonTextSink;
+}
+
 namespace glimmerpad::deposits {
 
 class OnlineDepositsGateway;
@@ -35,8 +39,16 @@ public:
     // deposit's members, the defaults and no actions.
     nlohmann::ordered_json enrichOneSafely(const online_booking::OnlineDeposit& deposit,
                                            const std::optional<std::set<std::string>>& handled);
+    // enrich() written as a list straight into a reply's text.
+    void enrichInto(utils::JsonTextSink& writer, const std::vector<online_booking::OnlineDeposit>& deposits,
+                    const std::optional<std::set<std::string>>& handled = std::nullopt);
 
 private:
+    // Gathers the store's facts of every deposit at once, then hands each deposit with its facts to `visit`.
+    template <class Emit>
+    void forEachEnriched(const std::vector<online_booking::OnlineDeposit>& deposits,
+                         const std::optional<std::set<std::string>>& handled, Emit&& visit);
+
     OnlineDepositsGateway& gateway_;
     std::set<std::string> warnedDoubleRefunds_;
 };

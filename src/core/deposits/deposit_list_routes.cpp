@@ -6,6 +6,7 @@
 #include "core/deposits/online_deposits_gateway.h"
 #include "core/network/server/request_values.h"
 #include "core/online_booking/deposit_refund_intents.h"
+#include "core/utils/json_sink.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -53,13 +54,6 @@ OnlineDeposit pendingItem(std::string id, std::optional<std::string> bookingId, 
     d.createdAt = at;
     d.updatedAt = at;
     return d;
-}
-
-ordered_json itemsJson(const std::vector<ordered_json>& items) {
-    ordered_json out = ordered_json::array();
-    for (const auto& item : items)
-        out.push_back(item);
-    return out;
 }
 
 // Newest first; the same instant by id, descending.
@@ -160,7 +154,7 @@ std::vector<OnlineDeposit> DepositListRoutes::pendingRefundItems() {
     return items;
 }
 
-ordered_json DepositListRoutes::listReply(const std::vector<OnlineDeposit>& pending, const std::vector<OnlineDeposit>& deposits,
+HttpResponse DepositListRoutes::listReply(const std::vector<OnlineDeposit>& pending, const std::vector<OnlineDeposit>& deposits,
                                           const std::optional<std::string>& nextBefore, int skipped, bool attention,
                                           bool truncated) {
     std::set<std::string> shown;
@@ -173,28 +167,34 @@ ordered_json DepositListRoutes::listReply(const std::vector<OnlineDeposit>& pend
             items.push_back(p);
     const std::size_t kept = items.size();
     items.insert(items.end(), deposits.begin(), deposits.end());
-    ordered_json out = ordered_json::object();
-    out["items"] = itemsJson(enricher_.enrich(items));
-    out["nextBefore"] = nextBefore && !attention ? ordered_json(*nextBefore) : ordered_json(nullptr);
-    out["skipped"] = skipped;
+    utils::JsonTextSink w(items.size() * 1536 + 128);
+    w.beginObject();
+    w.key("items");
+    enricher_.enrichInto(w, items);
+    w.member("nextBefore", attention ? std::nullopt : nextBefore);
+    w.member("skipped", skipped);
     if (attention)
-        out["truncated"] = truncated;
+        w.member("truncated", truncated);
     if (kept > 0)
-        out["pendingCount"] = kept;
-    return out;
+        w.member("pendingCount", kept);
+    w.endObject();
+    return HttpResponse::jsonText(200, w.take());
 }
 
-ordered_json DepositListRoutes::cloudUnavailableReply(const std::vector<OnlineDeposit>& pending, bool attention,
+HttpResponse DepositListRoutes::cloudUnavailableReply(const std::vector<OnlineDeposit>& pending, bool attention,
                                                       const HttpResponse& failure) {
-    ordered_json out = ordered_json::object();
-    out["items"] = itemsJson(enricher_.enrich(pending));
-    out["nextBefore"] = nullptr;
-    out["skipped"] = 0;
+    utils::JsonTextSink w(pending.size() * 1536 + 256);
+    w.beginObject();
+    w.key("items");
+    enricher_.enrichInto(w, pending);
+    w.member("nextBefore", nullptr);
+    w.member("skipped", 0);
     if (attention)
-        out["truncated"] = false;
-    out["pendingCount"] = pending.size();
-    out["cloudUnavailable"] = ordered_json{{"status", failure.status}, {"body", ordered_json::parse(failure.body)}};
-    return out;
+        w.member("truncated", false);
+    w.member("pendingCount", pending.size());
+    w.member("cloudUnavailable", ordered_json{{"status", failure.status}, {"body", ordered_json::parse(failure.body)}});
+    w.endObject();
+    return HttpResponse::jsonText(200, w.take());
 }
 
 QCoro::Task<HttpResponse> DepositListRoutes::list(HttpRequest& q) {
@@ -269,10 +269,10 @@ QCoro::Task<HttpResponse> DepositListRoutes::list(HttpRequest& q) {
         const HttpResponse failure = depositFailureResponse(*failed->failure, failed->error);
         if (pending.empty())
             co_return failure;
-        co_return HttpResponse::json(200, cloudUnavailableReply(pending, attention, failure));
+        co_return cloudUnavailableReply(pending, attention, failure);
     }
     gateway_.remember(deposits);
-    co_return HttpResponse::json(200, listReply(pending, deposits, nextBefore, skipped, attention, truncated));
+    co_return listReply(pending, deposits, nextBefore, skipped, attention, truncated);
 }
 
 } // namespace glimmerpad::deposits

@@ -30,12 +30,12 @@ public:
 private:
     QCoro::Task<network::HttpResponse> list(network::HttpRequest& request);
     // The reply: the pending items the cloud's page does not show, then the cloud's deposits, enriched.
-    nlohmann::ordered_json listReply(const std::vector<online_booking::OnlineDeposit>& pending,
+    network::HttpResponse listReply(const std::vector<online_booking::OnlineDeposit>& pending,
                                      const std::vector<online_booking::OnlineDeposit>& deposits,
                                      const std::optional<std::string>& nextBefore, int skipped, bool attention,
                                      bool truncated);
     // The pending items alone, with the cloud's failure beside them.
-    nlohmann::ordered_json cloudUnavailableReply(const std::vector<online_booking::OnlineDeposit>& pending,
+    network::HttpResponse cloudUnavailableReply(const std::vector<online_booking::OnlineDeposit>& pending,
                                                  bool attention, const network::HttpResponse& failure);
 
     OnlineDepositsGateway& gateway_;
