@@ -232,8 +232,10 @@ QCoro::Task<bool> CompositionRoot::start() {
     }
     server_ = &add<ServerModule>();
     ServerModule::Inputs si;
-    if (booking)
+    if (booking) {
         si.bookingOutboxPull = booking->serverPull();
+        si.bookingDeposits = booking->depositsClient();
+    }
     si.settings = env_.server;
     // Handlers call it on the store thread; the sync worker lives on this one.
     si.syncNow = [this, guard = QPointer<CompositionRoot>(this)] {
