@@ -17,6 +17,7 @@
 #include "core/checkout/checkout_transaction.h"
 #include "core/checkout/tip_routes.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
+#include "core/cloud_link/cloud_link_routes.h"
 #include "core/customers/coupon_handler.h"
 #include "core/customers/customer_activity_handler.h"
 #include "core/customers/customer_handler.h"
@@ -100,6 +101,7 @@ void mountCatalogueAndSettings(Router& router, const ServerDeps& deps) {
     router.mount<HolidayHandler>(routes);
     router.mount<NotificationsHandler>(routes);
     router.mount<CloudConfigHandler>(routes);
+    router.mount<CloudLinkHandler>(routes);
     router.mount<AdminHandler>(routes, deps.seedDemoData);
     if (deps.cloudBridges) {
         router.mount<StoreMediaHandler>(routes, *deps.cloudBridges);
