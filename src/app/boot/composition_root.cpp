@@ -53,6 +53,7 @@
 #include "shared/platform/platform_registry.h"
 #include "shared/platform/share_sheet.h"
 #include "features/notifications/presentation/notifications_module.h"
+#include "features/onboarding/presentation/onboarding_module.h"
 #include "features/waitlist/presentation/waitlist_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
@@ -232,8 +233,10 @@ QCoro::Task<bool> CompositionRoot::start() {
     }
     server_ = &add<ServerModule>();
     ServerModule::Inputs si;
-    if (booking)
+    if (booking) {
         si.bookingOutboxPull = booking->serverPull();
+        si.bookingDeposits = booking->depositsClient();
+    }
     si.settings = env_.server;
     // Handlers call it on the store thread; the sync worker lives on this one.
     si.syncNow = [this, guard = QPointer<CompositionRoot>(this)] {
@@ -325,6 +328,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<vouchers::VouchersModule>();
     addFeature<customers::CustomersModule>();
     addFeature<staff::StaffModule>();
+    addFeature<onboarding::OnboardingModule>();
     addFeature<session::SessionModule>();
     addFeature<terminal::TerminalModule>();
     addFeature<checkout::CheckoutModule>();

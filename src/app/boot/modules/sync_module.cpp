@@ -1,5 +1,7 @@
 #include "app/boot/modules/sync_module.h"
 
+#include "core/sync/primary_claim.h"
+
 #include "app/boot/providers.h"
 #include "core/cloud/cloud_sync_client.h"
 #include "core/cloud/cloud_sync_config.h"
@@ -133,6 +135,13 @@ QCoro::Task<std::vector<std::string>> liveDevicesOf(network::LanAuthService* lan
 }
 
 QCoro::Task<> pullRosterFor(sync::RosterService* service) { co_await service->pullOnce(); }
+
+// One claim of this device's certificate as the store's primary certificate.
+QCoro::Task<bool> claimPrimary(sync::PrimaryClaim::Inputs inputs) {
+    sync::PrimaryClaim claim(std::move(inputs));
+    const bool taken = co_await claim.publish();
+    co_return taken;
+}
 
 // The tick's push step: one pass of the worker, its outcome left to the worker's status.
 QCoro::Task<> syncPassOf(cloudsync::CloudSyncWorker* worker) {
@@ -316,6 +325,18 @@ void SyncModule::buildCloudDevices(const AppContext& c) {
     h.onFailure = [bridge] { bridge->onCloudFailure(); };
     h.report = report;
     heartbeat_ = objects_.keep(std::make_unique<sync::HeartbeatScheduler>(std::move(h)));
+
+    sync::PrimaryClaim::Inputs claim;
+    claim.accounts = accounts;
+    claim.certificates = c.read(providers::deviceCerts);
+    claim.secrets = secrets;
+    claim.endpoint = [config] { return cloudEndpoint(config); };
+    claim.storeId = [config] { return cloudStoreId(config); };
+    claim.report = [logger](obs::ObsEventDraft draft) {
+        if (logger)
+            logger->reportError(std::move(draft));
+    };
+    primaryClaim_ = [claim] { return claimPrimary(claim); };
 }
 
 void SyncModule::stopCloudDevices() {
@@ -480,6 +501,7 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::cloudEndpoint,
                network::cloudEndpointProvider(config_, [preferences] { return isPrimaryRole(preferences); }));
     c.override(providers::onlineCheck, network::onlineCheckProvider());
+    c.override(providers::publishPrimaryClaim, primaryClaim_);
     c.override(providers::heartbeatSchedulerObject, heartbeat_);
     c.override(providers::rosterServiceObject, rosterService_);
     c.override(providers::cloudSyncRunOnce, std::function<void()>([this] { syncNow(); }));

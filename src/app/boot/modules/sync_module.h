@@ -148,6 +148,7 @@ private:
     std::shared_ptr<terminal::PendingSaleStore> pendingSales_;
     std::shared_ptr<sync::UnbookedCardReporter> unbookedReporter_;
     std::function<std::shared_ptr<network::PrimaryLocator>()> locatorFactory_;
+    std::function<QCoro::Task<bool>()> primaryClaim_;
     device::PrimaryAddressProvider* primaryAddress_ = nullptr;
     device::DevicePreferences* preferences_ = nullptr;
     // Ends the role's start-up sequence when the module stops first.
