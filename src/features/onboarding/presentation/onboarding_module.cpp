@@ -7,6 +7,7 @@
 #include "features/settings/presentation/settings_module.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
+#include "shared/boot/poll_imports_now.h"
 #include "shared/boot/root_objects.h"
 #include "shared/ui/screen_services.h"
 
@@ -79,8 +80,8 @@ void OnboardingModule::build(const boot::AppContext& c) {
         return std::make_unique<CloudStoreRegistrar>(std::move(in));
     };
     s.publishPrimaryClaim = c.read(p::publishPrimaryClaim);
-    // The data import's poll starts here once that worker publishes it; until then none runs.
-    s.pollImportsNow = {};
+    // One data-import poll once the new store is made (the container's, read when it is called).
+    s.pollImportsNow = [context] { boot::pollImportsNow(*context); };
     s.timezone = timezone;
     s.report = report;
     controller_ = objects_.keep(std::make_unique<OnboardingController>(std::move(s)));
