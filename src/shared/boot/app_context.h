@@ -27,6 +27,10 @@ class DomainBus;
 namespace glimmerpad::db {
 class AppDatabase;
 }
+namespace glimmerpad::dataimport {
+class ImportService;
+class PendingImportJobs;
+}
 namespace glimmerpad::device {
 class DevicePreferences;
 class DeviceRoleNotifier;
@@ -167,6 +171,11 @@ inline constexpr const char* rosterService = "rosterServiceProvider";
 inline constexpr const char* tourPrefs = "tourPrefsProvider";
 inline constexpr const char* importService = "importServiceProvider";
 inline constexpr const char* importPollNow = "importPollNowProvider";
+// The data import: the one service that runs a job, one poll of the cloud for waiting jobs (start-up's
+// worker; read through pollImportsNow), and the jobs the last poll found.
+inline constexpr Provider<std::shared_ptr<dataimport::ImportService>> importServiceObject{importService};
+inline constexpr Provider<std::function<QCoro::Task<>()>> importPollNowFunction{importPollNow};
+inline constexpr Provider<dataimport::PendingImportJobs*> pendingImportJobs{"pendingImportJobsProvider"};
 
 // The container's own providers.
 inline constexpr Provider<device::DeviceRoleNotifier*> deviceRole{"deviceRoleProvider"};

@@ -43,7 +43,8 @@ StoreRegistrationProfile StoreRegistrationProfile::of(const std::string& name, c
 
 QCoro::Task<std::optional<std::string>> CloudStoreRegistrar::registerStore(StoreRegistrationProfile profile) {
     const Inputs in = in_;
-    if (!co_await in.online())
+    const bool online = co_await in.online();
+    if (!online)
         co_return std::string("offline");
     const std::string nonce = co_await in.storeInfo->ensureOnboardNonce();
     const std::string endpoint = co_await in.endpoint();
@@ -89,7 +90,8 @@ QCoro::Task<> ensureStoreTimezone(std::shared_ptr<settings::SettingsRepository> 
     const std::string current = co_await settings->getTimezone();
     if (!trimmedText(current).empty())
         co_return;
-    co_await settings->setTimezone(timezone ? timezone() : std::string("UTC"));
+    const std::string zone = timezone ? timezone() : std::string("UTC");
+    co_await settings->setTimezone(zone);
 }
 
 } // namespace glimmerpad::onboarding

@@ -18,6 +18,7 @@
 #include "core/storage/secure_credential_store.h"
 #include "core/network/server/local_server.h"
 #include "core/observability/pending_event_queue.h"
+#include "core/online_booking/booking_deposits_client.h"
 #include "core/observability/remote_log_request_store.h"
 #include "core/tickets/ticket_edit_fixture.h"
 #include "temp_dir.h"
@@ -67,6 +68,9 @@ struct OptionalServerParts {
     storage::InMemorySecureStore egiftSecrets;
     egift::EgiftCardSeal egiftSeal{egiftSecrets};
     std::unique_ptr<egift::EgiftService> egiftService;
+    // The cloud's online deposits; with no cloud endpoint every deposit action stops at "not_onboarded".
+    std::shared_ptr<online_booking::BookingDepositsClient> deposits =
+        std::make_shared<online_booking::BookingDepositsClient>(std::make_shared<network::CloudHttpClient>());
 
     void addTo(network::ServerDeps& deps) {
         network::CloudBridgeDeps link;
@@ -94,6 +98,7 @@ struct OptionalServerParts {
         }
         deps.egiftService = egiftService.get();
         deps.egiftCloud = &egiftCloud;
+        deps.bookingDeposits = deposits;
     }
 };
 
@@ -455,6 +460,15 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/egift/deductions/999999/card-started", {{"started", true}}, 404},
         {"POST", "/api/egift/deductions/999999/release", kNoBody, 404},
         {"POST", "/api/egift/returns/999999/resolve-cash", {{"note", "paid at the desk"}}, 404},
+        // online deposits: the store has no cloud endpoint
+        {"POST", "/api/online-deposits/dep-1/refund", {{"bookingId", "bk-1"}, {"refundCents", 500}}, 409},
+        {"POST", "/api/online-deposits/by-booking/bk-1/refund", {{"refundCents", 500}}, 409},
+        {"POST", "/api/online-deposits/dep-1/retry-refund", {{"bookingId", "bk-1"}}, 409},
+        {"POST", "/api/online-deposits/dep-1/mark-handled", {{"bookingId", "bk-1"}}, 409},
+        {"POST", "/api/online-deposits/by-booking/bk-1/resolve", kNoBody, 404},
+        {"POST", "/api/online-deposits/ticket-refund/999999/resolve", kNoBody, 404},
+        {"POST", "/api/online-deposits/by-booking/bk-1/discard", kNoBody, 404},
+        {"POST", "/api/online-deposits/ticket-refund/999999/discard", kNoBody, 404},
         // gift certificates (no certificate has this id)
         {"POST", "/api/vouchers/999999/refund-preview", kNoBody, 404},
         {"POST", "/api/vouchers/999999/refund", {{"reason", "changed mind"}, {"bookOnly", true}}, 404},
@@ -485,6 +499,10 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/menu-scan", kNoBody, 409},
         {"POST", "/api/reports/web-launch", {{"reportView", "sales"}, {"locale", "en"}}, 409},
         {"POST", "/api/booking-outbox/pull", kNoBody, 200},
+        // the booking request inbox (no request has this id)
+        {"POST", "/api/booking-requests/999999/accept", {{"force", false}, {"expectedStart", "2025-03-14T18:00:00.000Z"}},
+         404},
+        {"POST", "/api/booking-requests/999999/reject", kNoBody, 404},
         {"POST", "/api/obs/events", {{"events", json::array()}}, 200},
         {"POST", "/api/obs/log-upload?commandId=c-1", kNoBody, 404},
         // the LAN pairing routes
