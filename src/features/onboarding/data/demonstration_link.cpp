@@ -8,7 +8,8 @@ namespace glimmerpad::onboarding {
 QCoro::Task<std::optional<std::string>> registerDemonstrationStore(std::shared_ptr<settings::StoreInfoRepository> storeInfo,
                                                                     std::unique_ptr<CloudStoreRegistrar> registrar,
                                                                     std::function<QCoro::Task<bool>()> claim) {
-    if (!co_await storeInfo->getOnboardNonce())
+    const std::optional<std::string> stored = co_await storeInfo->getOnboardNonce();
+    if (!stored)
         co_await storeInfo->setOnboardNonce(utils::kDemoOnboardNonce);
     const settings::StoreInfo profile = co_await storeInfo->get();
     const std::optional<std::string> failure = co_await registrar->registerStore(
