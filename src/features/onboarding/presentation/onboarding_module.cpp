@@ -2,6 +2,7 @@
 
 #include "core/observability/obs_logger.h"
 #include "core/utils/timezone_util.h"
+#include "features/onboarding/data/demonstration_link.h"
 #include "features/onboarding/data/onboarding_controller.h"
 #include "features/settings/data/store_info.h"
 #include "features/settings/presentation/settings_module.h"
@@ -80,6 +81,17 @@ void OnboardingModule::build(const boot::AppContext& c) {
         return std::make_unique<CloudStoreRegistrar>(std::move(in));
     };
     s.publishPrimaryClaim = c.read(p::publishPrimaryClaim);
+    // The demonstration store keeps the time zone it was seeded with, and reaches the stand-in cloud
+    // on this machine over loopback whatever the device's network.
+    const auto claim = s.publishPrimaryClaim;
+    demonstration_ = [registration, storeInfo, claim] {
+        CloudStoreRegistrar::Inputs in = registration;
+        in.storeInfo = storeInfo();
+        in.writeLocalTimezone = [](std::string) -> QCoro::Task<> { co_return; };
+        in.online = []() -> QCoro::Task<bool> { co_return true; };
+        const std::shared_ptr<settings::StoreInfoRepository> repository = in.storeInfo;
+        return registerDemonstrationStore(repository, std::make_unique<CloudStoreRegistrar>(std::move(in)), claim);
+    };
     // One data-import poll once the new store is made (the container's, read when it is called).
     s.pollImportsNow = [context] { boot::pollImportsNow(*context); };
     s.timezone = timezone;
@@ -91,6 +103,7 @@ void OnboardingModule::build(const boot::AppContext& c) {
 void OnboardingModule::publish(boot::AppContext& c) {
     c.override(boot::providers::onboardingController, controller_);
     c.override(boot::providers::onboardingDraftStore, drafts_);
+    c.override(boot::providers::registerDemonstrationStore, demonstration_);
 }
 
 } // namespace glimmerpad::onboarding
