@@ -1,5 +1,6 @@
 #include "core/models/json_read.h"
 
+#include "core/utils/local_times.h"
 #include "core/utils/local_wall_time.h"
 
 #include <QTimeZone>
@@ -148,7 +149,10 @@ std::optional<QDateTime> parseIsoDateTime(std::string_view text) {
         return std::nullopt;
     }
     if (!f->offsetSeconds) {
-        return QDateTime(f->date, f->time, Qt::LocalTime);
+        // A wall time here, held at the offset that instant has (never Qt::UTC; its date() and time()
+        // the local ones): the zone's rules are read once, not once per value as a Qt::LocalTime value
+        // would have them read. A time built from its fields for another day is built as Qt::LocalTime.
+        return utils::LocalTimes::recent().wallTime(f->date, f->time);
     }
     // The instant given with a designator, held in UTC.
     return QDateTime(f->date, f->time, Qt::UTC).addSecs(-*f->offsetSeconds);
