@@ -1,10 +1,13 @@
 #include "standin_cloud/standin_modules.h"
 
+#include "standin_cloud/accounts/accounts_module.h"
+#include "standin_cloud/booking_link/booking_link_module.h"
 #include "standin_cloud/bridges/bridges_module.h"
 #include "standin_cloud/deposits/deposits_module.h"
 #include "standin_cloud/online_booking/online_booking_module.h"
 #include "standin_cloud/restore/restore_module.h"
 #include "standin_cloud/egift/egift_module.h"
+#include "standin_cloud/roster/roster_module.h"
 #include "standin_cloud/sync/sync_module.h"
 
 namespace glimmerpad::standin {
@@ -17,6 +20,9 @@ std::vector<std::unique_ptr<StandinModule>> standinModules() {
     modules.push_back(std::make_unique<DepositsModule>());
     modules.push_back(std::make_unique<RestoreModule>());
     modules.push_back(std::make_unique<EgiftModule>());
+    modules.push_back(std::make_unique<AccountsModule>());
+    modules.push_back(std::make_unique<RosterModule>());
+    modules.push_back(std::make_unique<BookingLinkModule>());
     return modules;
 }
 

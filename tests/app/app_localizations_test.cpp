@@ -7,6 +7,9 @@
 #include <QEvent>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
@@ -28,15 +31,25 @@ struct WordingListener : QObject {
 
 } // namespace
 
+// The catalogue is installed once a process, at its first read: whatever ran before in this process
+// may have read a text already, so the first install is tried in a process of its own.
 TEST(AppLocalizations, AListenerThatReadsATextWhileTheFirstCatalogueIsInstalledFindsIt) {
-    WordingListener listener;
-    QCoreApplication::instance()->installEventFilter(&listener);
-    // The first read installs the catalogue; its change reaches the listener, which reads again.
-    const QString first = tr3("Cash", "現金", "现金");
-    QCoreApplication::instance()->removeEventFilter(&listener);
-    EXPECT_FALSE(first.isEmpty());
-    EXPECT_EQ(listener.changes, 1) << "one catalogue installed, one change";
-    EXPECT_EQ(listener.last, first);
+    const auto firstInstall = [] {
+        WordingListener listener;
+        QCoreApplication::instance()->installEventFilter(&listener);
+        // The first read installs the catalogue; its change reaches the listener, which reads again.
+        const QString first = tr3("Cash", "現金", "现金");
+        QCoreApplication::instance()->removeEventFilter(&listener);
+        std::fprintf(stderr, "changes %d, read \"%s\", listener read \"%s\"\n", listener.changes,
+                     first.toUtf8().constData(), listener.last.toUtf8().constData());
+        std::fflush(stderr);
+        std::_Exit(!first.isEmpty() && listener.changes == 1 && listener.last == first ? 0 : 1);
+    };
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(firstInstall(), ::testing::ExitedWithCode(0), "changes 1,")
+        << "one catalogue installed, one change, and the listener's read found it";
+    GTEST_FLAG_SET(death_test_style, style);
 
     setActiveLanguage(AppLanguage::TraditionalChinese);
     EXPECT_EQ(tr3("Cash", "現金", "现金"), QString::fromUtf8("現金"));

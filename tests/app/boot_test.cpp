@@ -161,9 +161,9 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
     };
     const QStringList stillLacking = {
         "BookingRejectQueue",
-        "CloudConfigWorker", "ImportPollWorker", "MerchantRequestLogPruner",
-        "MerchantRequestWorker", "PushService", "BundleUploader", "RosterService", "CommandExecutor",
-        "HeartbeatScheduler", "LeaseDemotionService",
+        "ImportPollWorker", "MerchantRequestLogPruner",
+        "MerchantRequestWorker", "PushService", "BundleUploader", "CommandExecutor",
+        "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();
     // The screens' side, each module's objects under their own names.
@@ -187,16 +187,17 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
     const QStringList overrides = {
         "sharedPreferencesProvider", "databaseProvider", "onboardingCompleteProvider", "deviceIdSyncProvider",
         "deviceModelSyncProvider", "primaryOwnCertFingerprintProvider", "pushServiceProvider",
-        "heartbeatSchedulerProvider", "rosterServiceProvider", "lanAuthServiceProvider", "obsLoggerProvider",
+        "lanAuthServiceProvider", "obsLoggerProvider",
         "obsCaptureSwitchProvider", "obsPrimaryCapabilityProvider", "obsMetricsProvider", "errorEventUploaderProvider",
         "stopServingProvider", "exitProgramServiceProvider", "startServingProvider", "tourSandboxDepsProvider",
-        "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider", "cloudSyncRunOnceProvider",
+        "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider",
+        // Built over the LAN trust and the cloud configuration, so published with the cloud tick.
+        "heartbeatSchedulerProvider", "rosterServiceProvider", "cloudSyncRunOnceProvider",
         "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "cloudRestoreServiceProvider", "tourPrefsProvider",
         "importServiceProvider", "importPollNowProvider",
     };
     const QStringList overridesLacking = {
-        "pushServiceProvider", "heartbeatSchedulerProvider", "rosterServiceProvider", "importServiceProvider",
-        "importPollNowProvider",
+        "pushServiceProvider", "importServiceProvider", "importPollNowProvider",
     };
     QStringList filled, missing;
     for (const QString& name : overrides)

@@ -128,16 +128,34 @@ TEST(ExitFallback, WithoutAHostTheProcessEndsAtOnceOtherwiseAfterTheHostClosed) 
         ++closes;
         return method == u"close" ? HostBridge::Reply::Success : HostBridge::Reply::NotImplemented;
     });
-    bool done = false;
-    auto run = [](HostBridge& b, test::ManualTimers& t, std::function<void(int)> e, bool& d) -> QCoro::Task<> {
-        co_await platform::exitProgramWithFallback(b, t.factory(), std::move(e));
-        d = true;
-    }(bridge, timers, end, done);
+    // The exit flow ends once the host was asked; what waits for the host is the owner's timer.
+    QObject owner;
+    test::waitFor(platform::exitProgramWithFallback(bridge, timers.factory(), end, &owner));
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(ended.empty()) << "the host closes its window meanwhile";
-    timers.advance(2000ms);
-    EXPECT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(timers.pending(), 1);
+    timers.advance(1999ms);
+    EXPECT_TRUE(ended.empty());
+    timers.advance(1ms);
     EXPECT_EQ(ended, std::vector<int>{0});
+}
+
+// The host's close ends the event loop before the 2 s are up: the timer goes with its owner, and
+// nothing of the exit flow is left behind to fire.
+TEST(ExitFallback, TheWaitForTheHostGoesWithItsOwner) {
+    test::ManualTimers timers;
+    HostBridge bridge;
+    bridge.setMethodCallHandler(QString::fromLatin1(HostBridge::windowChannel),
+                                [](const QString&, const QVariant&) { return HostBridge::Reply::Success; });
+    std::vector<int> ended;
+    auto owner = std::make_unique<QObject>();
+    test::waitFor(platform::exitProgramWithFallback(bridge, timers.factory(), [&](int code) { ended.push_back(code); },
+                                                    owner.get()));
+    ASSERT_EQ(timers.pending(), 1);
+    owner.reset();
+    EXPECT_EQ(timers.pending(), 0) << "the timer went with its owner";
+    timers.advance(5000ms);
+    EXPECT_TRUE(ended.empty());
 }
 
 namespace {

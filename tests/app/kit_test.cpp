@@ -536,3 +536,24 @@ Item {
     dialog->setProperty("keyboardInset", 700);
     EXPECT_NEAR(dialog->property("y").toReal(), 8.0, 1.0);
 }
+
+// A tier pill shrinks to the width its holder gives it, and keeps its own where the holder's width
+// follows the pill (a row of marks): never down to its star alone.
+TEST_F(Kit, ATierPillKeepsItsWidthInAHolderThatFollowsIt) {
+    Snippet s(R"(Item {
+    width: 400; height: 200
+    Row { objectName: "marks"; MembershipTierPill { objectName: "inRow"; tierName: "Gold Member" } }
+    Row { y: 40; spacing: 4; MembershipTierPill { objectName: "beside"; tierName: "Gold Member" } VipBadge {} }
+    Item { y: 80; width: 30; height: 20; MembershipTierPill { objectName: "narrow"; tierName: "Gold Member" } }
+})");
+    ASSERT_TRUE(s.loaded);
+    ASSERT_TRUE(s.harness.waitForFrame());
+    for (const char* name : {"inRow", "beside"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* pill = s.item(name);
+        ASSERT_TRUE(pill);
+        EXPECT_GT(pill->implicitWidth(), 30);
+        EXPECT_DOUBLE_EQ(pill->width(), pill->implicitWidth()) << "the whole name shows";
+    }
+    EXPECT_DOUBLE_EQ(s.item("narrow")->width(), 30) << "a holder of its own width bounds it";
+}

@@ -154,7 +154,8 @@ TEST_F(MenuFormKit, FormLabelsChipsAndSwitchRows) {
     SelectableChip { objectName: "chip"; label: "Hair"; onTapped: parent.picks++ }
     FormSwitchRow { switchName: "lockedSwitch"; title: "Deposit"; subtitle: "Online bookings"; value: true; canChange: false
                     onToggled: v => parent.flips = parent.flips.concat([v]) }
-    FormSwitchRow { switchName: "depositSwitch"; title: "Deposit"; subtitle: "Online bookings"
+    FormSwitchRow { switchName: "depositSwitch"; title: "Deposit"
+                    subtitle: "Online bookings of this service\ncollect a deposit\nwhen the store rule covers it.\nThe store's amount applies\nunless the service has its own."
                     onToggled: v => parent.flips = parent.flips.concat([v]) }
 })", QSize(700, 900));
     ASSERT_TRUE(s.loaded);
@@ -187,4 +188,8 @@ TEST_F(MenuFormKit, FormLabelsChipsAndSwitchRows) {
     s.harness.click(s.item("depositSwitch"));
     EXPECT_EQ(s.rootValue("flips").toList(), (QVariantList{true})) << "only the row with an action reports";
     EXPECT_FALSE(s.item("lockedSwitch")->isEnabled());
+    // The switch sits level with its title, above the subtitle's lines, not centred beside them.
+    QQuickItem* toggle = s.item("depositSwitch");
+    ASSERT_GT(toggle->parentItem()->height(), toggle->height());
+    EXPECT_EQ(toggle->y(), 0);
 }

@@ -129,3 +129,36 @@ TEST(ReportsRail, TheDashboardWaitsWhileADialogIsOpenOverTheReports) {
     EXPECT_EQ(entry->mode(), QStringLiteral("cloud"));
     EXPECT_FALSE(reports->isVisible()) << "the native reports give way";
 }
+
+// A store that sells a package and has sold none of it (nor any certificate still unused) lists
+// Package Liability all the same: the catalogue's live package is enough.
+TEST(ReportsRail, PackageLiabilityIsListedForALivePackageThatNobodyBoughtYet) {
+    setActiveLanguage(AppLanguage::English);
+    test::BootEnvironment env;
+    test::DemoProgram program(env);
+    std::int64_t livePackages = 0;
+    ASSERT_TRUE(program.start([&](db::AppDatabase& store) {
+        store.execute("UPDATE customer_packages SET status = 'voided'");
+        store.execute("UPDATE vouchers SET status = 'voided'");
+        store.execute("UPDATE service_packages SET is_active = 0 WHERE is_certificate = 1");
+        livePackages = std::get<std::int64_t>(
+            *store.selectValue("SELECT COUNT(*) FROM service_packages WHERE is_active = 1 AND is_certificate = 0"));
+    }));
+    ASSERT_GT(livePackages, 0) << "the demonstration catalogue sells a package";
+    ASSERT_TRUE(program.signIn("2468"));
+    ASSERT_TRUE(program.at("/dashboard"));
+    program.harness.click(program.item(QStringLiteral("navItem:/reports")));
+    ASSERT_TRUE(program.at("/reports"));
+    QQuickItem* screen = program.item(QStringLiteral("reportsScreen"));
+    ASSERT_TRUE(screen);
+    auto* vm = screen->property("vm").value<reporting::ReportsScreenViewModel*>();
+    ASSERT_TRUE(vm);
+    const auto listed = [&] {
+        for (const QVariant& s : vm->sections())
+            if (s.toMap().value(QStringLiteral("id")) == QStringLiteral("packageLiability"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil(listed, 15000));
+    EXPECT_TRUE(test::waitUntil([&] { return test::visibleText(program.harness.root()).contains("Package Liability"); }, 10000));
+}

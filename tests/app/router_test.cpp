@@ -71,6 +71,7 @@ TEST(RoutePermissions, TheLongestPrefixDecides) {
         {"/settings/staff-hub", "/settings", {P::accessSettings}},
         {"/settings/staff", "/settings/staff", {P::manageStaff}},
         {"/settings/time-clock", "/settings/time-clock", {P::manageStaff}},
+        {"/settings/time-off-types", "/settings/time-off-types", {P::manageStaff}},
         {"/settings/menu/7/items", "/settings", {P::accessSettings}},
         {"/settings/gift-cards/12", "/settings/gift-cards", {P::manageGiftCards}},
         {"/settings/gift-certificates", "/settings/gift-certificates", {P::managePackages}},

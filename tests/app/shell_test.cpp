@@ -228,7 +228,7 @@ test::CannedReply pinwireCloudAnswer(const test::RecordedRequest& r) {
     if (r.path == "/v1/auth/login")
         return {200, "{}"};
     if (r.path == "/v1/auth/verify-otp")
-        return nlohmann::json::parse(r.body).value("code", "") == "135790" ? test::CannedReply{200, R"({"access":"owner-token"})"}
+        return nlohmann::json::parse(r.body).value("code", "") == "135790" ? test::CannedReply{200, R"({"access":"owner-token","refresh":"owner-refresh"})"}
                                                                           : test::CannedReply{401, "{}"};
     if (r.path == "/v1/me" && r.header("authorization") == "Bearer owner-token")
         return {200, R"({"userId":"u1","stores":[{"storeId":"store-1","storeCode":"S1","role":"Owner"}]})"};

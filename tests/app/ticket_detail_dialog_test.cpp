@@ -237,3 +237,124 @@ TEST_F(TicketDetailDialog, FromTheTurnSheetTheCheckoutStandsOverTheSheetAndTheDi
     EXPECT_TRUE(test::visibleText(panel).contains(QString::fromUtf8("前往付款")));
     program.harness.look(QStringLiteral("turn-sheet-after-checkout_en_light"), AppLanguage::English, false);
 }
+
+namespace {
+
+// An in-service ticket of the demonstration day whose one service line is its only line.
+std::optional<DayTicket> singleServiceTicket(db::AppDatabase& store) {
+    const auto row = store.select(
+        "SELECT t.id, c.name, s.service_name FROM tickets t JOIN ticket_customers tc ON tc.ticket_id = t.id "
+        "JOIN customers c ON c.id = tc.customer_id JOIN ticket_services s ON s.ticket_id = t.id "
+        "WHERE t.status = 'in_service' AND (SELECT COUNT(*) FROM ticket_services x WHERE x.ticket_id = t.id) = 1 "
+        "AND NOT EXISTS (SELECT 1 FROM ticket_products p WHERE p.ticket_id = t.id) "
+        "AND NOT EXISTS (SELECT 1 FROM payments p WHERE p.ticket_id = t.id) ORDER BY t.id LIMIT 1");
+    if (row.size() != 1u)
+        return std::nullopt;
+    return DayTicket{std::get<std::int64_t>(row[0].at(0)), std::get<std::string>(row[0].at(1)),
+                     std::get<std::string>(row[0].at(2))};
+}
+
+} // namespace
+
+// The demonstration store with one in-service ticket changed before the program starts.
+class TicketPanelGoToPayments : public ::testing::Test {
+protected:
+    bool startWith(const std::function<void(db::AppDatabase&, const DayTicket&)>& change) {
+        setActiveLanguage(AppLanguage::English);
+        const bool started = program.start([&](db::AppDatabase& store) {
+            ticket = singleServiceTicket(store);
+            if (ticket)
+                change(store, *ticket);
+        });
+        return started && ticket && program.signIn("2468") && program.at("/dashboard");
+    }
+    std::string status() const {
+        const auto row = program.openStore()->select("SELECT status FROM tickets WHERE id = ?", {ticket->id});
+        return row.size() == 1u ? std::get<std::string>(row[0].at(0)) : std::string();
+    }
+
+    test::BootEnvironment env;
+    test::DemoProgram program{env};
+    std::optional<DayTicket> ticket;
+};
+
+TEST_F(TicketPanelGoToPayments, AnOpenPricedLineStillAtZeroIsPricedFirstAndCancellingOpensNoCheckout) {
+    ASSERT_TRUE(startWith([](db::AppDatabase& store, const DayTicket& t) {
+        store.execute("UPDATE services SET price_type = 'open' WHERE id = (SELECT service_id FROM ticket_services "
+                      "WHERE ticket_id = ?)", {t.id});
+        store.execute("UPDATE ticket_services SET price = 0 WHERE ticket_id = ?", {t.id});
+    })) << "the demonstration day has an in-service ticket of one service";
+    auto closed = std::make_shared<bool>(false);
+    openDialog(program, ticket->id, closed);
+    const OnScreen screen{program};
+    QQuickItem* panel = screen.shown(QStringLiteral("ticketDetailPanel"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(test::waitUntil([&] { return test::visibleText(panel).contains("Open Price"); }, 10000))
+        << test::visibleText(panel).toStdString();
+
+    // Cancelled: no checkout, the line stays at $0.
+    ASSERT_TRUE(screen.tap(QStringLiteral("ticketAction_checkout")));
+    ASSERT_TRUE(screen.shown(QStringLiteral("openPriceEnter-0"))) << test::visibleText(screen.window).toStdString();
+    const QString gate = test::visibleText(screen.window);
+    EXPECT_TRUE(gate.contains("Open-price items still at $0") && gate.contains(QString::fromStdString(ticket->service)))
+        << gate.toStdString();
+    program.harness.shotEveryLook(QStringLiteral("ticket-open-price-gate"));
+    ASSERT_TRUE(screen.tap(QStringLiteral("openPriceGateCancel")));
+    ASSERT_TRUE(screen.gone(QStringLiteral("openPriceEnter-0")));
+    EXPECT_FALSE(test::findVisibleItem(screen.window, QStringLiteral("checkoutDialog")));
+
+    // Priced: the price is written to the line and the checkout opens with it.
+    ASSERT_TRUE(screen.tap(QStringLiteral("ticketAction_checkout")));
+    ASSERT_TRUE(screen.tap(QStringLiteral("openPriceEnter-0"))) << program.screenText().toStdString();
+    for (const char* key : {"numpadKey_4", "numpadKey_0", "numpadKey_0", "numpadKey_0"})
+        ASSERT_TRUE(screen.tap(QString::fromLatin1(key))) << program.screenText().toStdString();
+    ASSERT_TRUE(screen.tap(QStringLiteral("amountNumpadOk")));
+    ASSERT_TRUE(screen.tap(QStringLiteral("openPriceGateContinue"))) << program.screenText().toStdString();
+    ASSERT_TRUE(screen.shown(QStringLiteral("checkoutPayCash"))) << program.screenText().toStdString();
+    const auto price = program.openStore()->select("SELECT price FROM ticket_services WHERE ticket_id = ?", {ticket->id});
+    ASSERT_EQ(price.size(), 1u);
+    EXPECT_DOUBLE_EQ(std::get<double>(price[0].at(0)), 40.0);
+}
+
+TEST_F(TicketPanelGoToPayments, ATicketItsPackageCoversIsCompletedAfterConfirmingWithoutTheCheckout) {
+    ASSERT_TRUE(startWith([](db::AppDatabase& store, const DayTicket& t) {
+        const auto card = store.selectValue("SELECT MIN(id) FROM customer_packages");
+        ASSERT_TRUE(card);
+        store.execute("UPDATE customer_packages SET customer_id = (SELECT customer_id FROM ticket_customers WHERE "
+                      "ticket_id = ? LIMIT 1), service_id = (SELECT service_id FROM ticket_services WHERE ticket_id = ?), "
+                      "category_ids = NULL, type = 'sessions', total_sessions = 5, remaining_sessions = 5, "
+                      "status = 'active', expires_at = NULL WHERE id = ?", {t.id, t.id, *card});
+        store.execute("UPDATE ticket_services SET customer_package_id = ?, pre_redeem_price = price, price = 0 "
+                      "WHERE ticket_id = ?", {*card, t.id});
+    })) << "the demonstration day has an in-service ticket of one service";
+    auto closed = std::make_shared<bool>(false);
+    openDialog(program, ticket->id, closed);
+    const OnScreen screen{program};
+    QQuickItem* panel = screen.shown(QStringLiteral("ticketDetailPanel"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(test::waitUntil([&] { return test::visibleText(panel).contains("Go To Payments"); }, 10000));
+
+    // Not confirmed: the ticket stays open.
+    ASSERT_TRUE(screen.tap(QStringLiteral("ticketAction_checkout")));
+    ASSERT_TRUE(screen.shown(QStringLiteral("settingsConfirmConfirm"))) << test::visibleText(screen.window).toStdString();
+    const QString text = test::visibleText(screen.window);
+    EXPECT_TRUE(text.contains("Complete Ticket") && text.contains("Redeem & Complete") &&
+                text.contains(QString::fromStdString(ticket->service)))
+        << text.toStdString();
+    program.harness.shotEveryLook(QStringLiteral("ticket-zero-due-confirm"));
+    ASSERT_TRUE(screen.tap(QStringLiteral("settingsConfirmCancel")));
+    ASSERT_TRUE(screen.gone(QStringLiteral("settingsConfirmConfirm")));
+    EXPECT_FALSE(test::findVisibleItem(screen.window, QStringLiteral("checkoutDialog")));
+    EXPECT_EQ(status(), "in_service");
+
+    // Confirmed: completed with nothing paid, and the dialog closes.
+    ASSERT_TRUE(screen.tap(QStringLiteral("ticketAction_checkout")));
+    ASSERT_TRUE(screen.tap(QStringLiteral("settingsConfirmConfirm"))) << program.screenText().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return *closed; }, 10000)) << program.screenText().toStdString();
+    EXPECT_EQ(status(), "completed");
+    const auto left = program.openStore()->select(
+        "SELECT remaining_sessions FROM customer_packages WHERE id = (SELECT customer_package_id FROM ticket_services "
+        "WHERE ticket_id = ?)", {ticket->id});
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::get<std::int64_t>(left[0].at(0)), 4);
+}

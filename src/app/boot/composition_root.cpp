@@ -393,10 +393,12 @@ SyncNowOutcome CompositionRoot::syncNow() {
 }
 
 QCoro::Task<> CompositionRoot::stopPrimaryBackground() {
-    // The cloud tick, and the ticks under way, first. The push service, the heartbeat and the cloud
-    // roster service stop here too once they exist.
-    if (sync_)
+    // The cloud tick, and the ticks under way, first; then the heartbeat and the cloud roster
+    // service. The push service stops here too once it exists.
+    if (sync_) {
         co_await sync_->stopCloudTick();
+        sync_->stopCloudDevices();
+    }
 }
 
 void CompositionRoot::onPendingSaleRecoveryPrompt(std::function<QCoro::Task<>()> prompt) {

@@ -31,6 +31,10 @@ class ApiServerHost;
 class DeviceCertService;
 class DeviceKeypair;
 }
+namespace glimmerpad::sync {
+class HeartbeatScheduler;
+class RosterService;
+}
 namespace glimmerpad::obs {
 class ObsScreenContext;
 class ObsServices;
@@ -98,6 +102,9 @@ inline constexpr Provider<std::shared_ptr<network::CloudSyncConfig>> cloudSyncCo
 inline constexpr Provider<cloudsync::CloudSyncStatusNotifier*> cloudSyncStatusNotifier{cloudSyncStatus};
 inline constexpr Provider<cloudsync::CloudSyncWorker*> cloudSyncWorkerObject{cloudSyncWorker};
 inline constexpr Provider<cloudsync::CloudSyncScheduler*> cloudSyncSchedulerObject{cloudSyncScheduler};
+// The primary's heartbeat and cloud roster service, which a role switch starts and stops.
+inline constexpr Provider<sync::HeartbeatScheduler*> heartbeatSchedulerObject{heartbeatScheduler};
+inline constexpr Provider<sync::RosterService*> rosterServiceObject{rosterService};
 // The outbox rows the last count found waiting.
 inline constexpr Provider<std::function<std::int64_t()>> cloudSyncPendingRows{"cloudSyncBacklogProvider"};
 inline constexpr Provider<std::shared_ptr<cloudsync::CloudTickSteps>> cloudTickSteps{"cloudTickStepsProvider"};

@@ -13,15 +13,12 @@ namespace glimmerpad::platform {
 
 namespace {
 
-// Completes after the delay on a timer of the factory.
-QCoro::Task<> sleepOn(utils::TimerFactory timers, std::chrono::milliseconds delay) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> done = promise->future();
-    std::unique_ptr<utils::Timer> timer = timers();
-    timer->start(delay, [promise] { promise->finish(); });
-    co_await done;
-}
+// The exit's last wait, held by the application: it goes with it when the host's close ends the
+// event loop first, and with itself once it fired.
+struct FallbackTimer : QObject {
+    using QObject::QObject;
+    std::unique_ptr<utils::Timer> timer;
+};
 
 // One step's race against its limit; settles once, whichever comes first.
 struct StepRace {
@@ -105,10 +102,13 @@ void requestProgramExit(HostBridge& bridge) {
     throw std::runtime_error("PlatformException: the host refused glimmerpad/window close");
 }
 
-QCoro::Task<> exitProgramWithFallback(HostBridge& bridge, utils::TimerFactory timers, std::function<void(int)> endProcess) {
+QCoro::Task<> exitProgramWithFallback(HostBridge& bridge, utils::TimerFactory timers, std::function<void(int)> endProcess,
+                                      QObject* owner) {
     timers = utils::orEventLoopTimers(std::move(timers));
     if (!endProcess)
         endProcess = [](int code) { QCoreApplication::exit(code); };
+    if (!owner)
+        owner = QCoreApplication::instance();
     bool answered = false;
     try {
         // The host answers at once or not at all: its reply is synchronous.
@@ -117,9 +117,16 @@ QCoro::Task<> exitProgramWithFallback(HostBridge& bridge, utils::TimerFactory ti
     } catch (const std::exception& e) {
         qCWarning(lcExit).noquote() << "[exitProgramWithFallback] the host did not close the window:" << e.what();
     }
-    if (answered)
-        co_await sleepOn(timers, std::chrono::milliseconds(2000));
-    endProcess(0);
+    if (!answered || !owner) {
+        endProcess(0);
+        co_return;
+    }
+    auto* fallback = new FallbackTimer(owner);
+    fallback->timer = timers();
+    fallback->timer->start(std::chrono::milliseconds(2000), [fallback, endProcess] {
+        fallback->deleteLater();
+        endProcess(0);
+    });
 }
 
 } // namespace glimmerpad::platform

@@ -3,6 +3,7 @@
 #include "core/utils/timer.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 #include <chrono>
 #include <exception>
@@ -61,8 +62,10 @@ void requestProgramExit(HostBridge& bridge);
 
 // Asks the host to close (at most 2 s), then ends the process with exit code 0: at once when the
 // host did not answer, otherwise 2 s later while the host closes its window. `endProcess` ends it;
-// the event loop's exit when empty.
+// the event loop's exit when empty. The task ends once the host was asked: the 2 s wait is a timer
+// that `owner` (the application when none is given) holds, so nothing of it outlives the owner when
+// the host's close ends the event loop first.
 QCoro::Task<> exitProgramWithFallback(HostBridge& bridge, utils::TimerFactory timers = {},
-                                      std::function<void(int code)> endProcess = {});
+                                      std::function<void(int code)> endProcess = {}, QObject* owner = nullptr);
 
 } // namespace glimmerpad::platform

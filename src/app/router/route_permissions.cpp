@@ -14,6 +14,8 @@ const std::vector<RoutePermissionRow>& routePermissionTable() {
         {QStringLiteral("/settings/certificate-records"), {Permission::manageGiftCards}},
         {QStringLiteral("/settings/staff"), {Permission::manageStaff}},
         {QStringLiteral("/settings/time-clock"), {Permission::manageStaff}},
+        // Its writes need manageStaff: the page opens with the right they need, not with one PIN a change.
+        {QStringLiteral("/settings/time-off-types"), {Permission::manageStaff}},
         {QStringLiteral("/settings"), {Permission::accessSettings}},
         {QStringLiteral("/reports"), {Permission::accessReports, Permission::viewOwnReports}},
         {QStringLiteral("/card-transactions"), {Permission::accessCCtransaction}},

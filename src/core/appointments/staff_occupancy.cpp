@@ -250,11 +250,14 @@ ordered_json StaffOccupancy::conflictsForWindows(bool strict, std::int64_t staff
     for (const auto& w : windows)
         spanEnd = std::max(spanEnd, w.end);
 
+    // Driven by the bookings still running at the window's start (the end index), not by every line the
+    // technician ever had: the "+" keeps the planner off the staff and start indexes, which reach the
+    // whole history.
     std::string sql = "SELECT DISTINCT a.id, a.customer_id, a.scheduled_at, a.end_at, a.override_minutes FROM "
-                      "appointments a JOIN appointment_services aps ON aps.appointment_id = a.id WHERE aps.staff_id = ? "
+                      "appointments a JOIN appointment_services aps ON aps.appointment_id = a.id WHERE +aps.staff_id = ? "
                       "AND " +
                       bookedLineIsLiveSql("aps") +
-                      "   AND a.status IN ('scheduled', 'checked_in')   AND a.end_at IS NOT NULL   AND a.scheduled_at < ?"
+                      "   AND a.status IN ('scheduled', 'checked_in')   AND a.end_at IS NOT NULL   AND +a.scheduled_at < ?"
                       "   AND a.end_at > ?";
     std::vector<db::SqlValue> binds{staffId, spanEnd * 60, spanStart * 60};
     if (excludeApptId) {

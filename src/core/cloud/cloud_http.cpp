@@ -1,5 +1,7 @@
 #include "core/cloud/cloud_http.h"
 
+#include "core/network/client/api_client.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QHostAddress>
@@ -10,6 +12,8 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+
+#include <atomic>
 
 namespace glimmerpad::network {
 
@@ -69,7 +73,8 @@ bool isAcceptedCloudEndpoint(const std::string& address) {
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
-CloudHttpClient::CloudHttpClient(CloudTlsTrust trust) : trust_(std::move(trust)), manager_(nullptr, deleteManagerLater) {}
+CloudHttpClient::CloudHttpClient(CloudTlsTrust trust, std::shared_ptr<Interceptor> interceptor)
+    : trust_(std::move(trust)), interceptor_(std::move(interceptor)), manager_(nullptr, deleteManagerLater) {}
 CloudHttpClient::~CloudHttpClient() = default;
 
 QCoro::Task<CloudAnswer> CloudHttpClient::send(CloudCall call) {
@@ -128,27 +133,51 @@ QCoro::Task<CloudAnswer> CloudHttpClient::send(CloudCall call) {
     co_return answer;
 }
 
-QCoro::Task<ApiReply> CloudHttpClient::exchange(CloudCall call, ApiRequest described) {
-    const CloudAnswer answer = co_await send(std::move(call));
+namespace {
+
+// Names each watched exchange across every client, so that calls under way at once stay apart.
+std::atomic<std::uint64_t> watchedSerials{0};
+
+// The failure of a call without an answer, as the callers of exchange meet it.
+ApiError cloudFailure(const CloudAnswer& answer, const ApiRequest& described) {
     switch (answer.failure) {
+    case CloudAnswer::Failure::refusedAddress:
+        return ApiError(ApiErrorKind::unknown, described, std::nullopt,
+                        "the cloud address is neither https nor this machine's own");
+    case CloudAnswer::Failure::connectTimeout:
+        return ApiError(ApiErrorKind::connectionTimeout, described, std::nullopt, "connect time-out");
+    case CloudAnswer::Failure::timeout:
+        return ApiError(ApiErrorKind::receiveTimeout, described, std::nullopt, "time-out");
+    case CloudAnswer::Failure::badCertificate:
+        return ApiError(ApiErrorKind::badCertificate, described, std::nullopt, "TLS handshake failed");
+    case CloudAnswer::Failure::transport:
     case CloudAnswer::Failure::none:
         break;
-    case CloudAnswer::Failure::refusedAddress:
-        throw ApiError(ApiErrorKind::unknown, described, std::nullopt,
-                       "the cloud address is neither https nor this machine's own");
-    case CloudAnswer::Failure::connectTimeout:
-        throw ApiError(ApiErrorKind::connectionTimeout, described, std::nullopt, "connect time-out");
-    case CloudAnswer::Failure::timeout:
-        throw ApiError(ApiErrorKind::receiveTimeout, described, std::nullopt, "time-out");
-    case CloudAnswer::Failure::badCertificate:
-        throw ApiError(ApiErrorKind::badCertificate, described, std::nullopt, "TLS handshake failed");
-    case CloudAnswer::Failure::transport:
-        throw ApiError(ApiErrorKind::connectionError, described, std::nullopt, "connection error: " + answer.failureText);
+    }
+    return ApiError(ApiErrorKind::connectionError, described, std::nullopt, "connection error: " + answer.failureText);
+}
+
+} // namespace
+
+QCoro::Task<ApiReply> CloudHttpClient::exchange(CloudCall call, ApiRequest described) {
+    std::shared_ptr<Interceptor> watcher = interceptor_;
+    if (watcher) {
+        described.serial = ++watchedSerials;
+        co_await watcher->onRequest(described);
+    }
+    const CloudAnswer answer = co_await send(std::move(call));
+    if (answer.failure != CloudAnswer::Failure::none) {
+        ApiError failure = cloudFailure(answer, described);
+        if (watcher)
+            co_await watcher->onError(failure);
+        throw failure;
     }
     ApiReply reply;
     reply.status = answer.status;
     reply.headers = answer.headers;
     reply.body = answer.body;
+    if (watcher)
+        co_await watcher->onResponse(described, reply);
     co_return reply;
 }
 

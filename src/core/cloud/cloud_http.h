@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,8 @@
 class QNetworkAccessManager;
 
 namespace glimmerpad::network {
+
+class Interceptor;
 
 // An https address with a host, or an http address whose host is a loopback address (127.0.0.0/8,
 // ::1, "localhost").
@@ -57,10 +60,12 @@ struct CloudAnswer {
     bool answered() const { return failure == Failure::none; }
 };
 
-// Calls run on the thread that makes the first call; one connection pool per client.
+// Calls run on the thread that makes the first call; one connection pool per client. An interceptor
+// (the diagnostics of cloud traffic) sees every exchange: the request before it goes, then its answer
+// or its failure; it never changes either.
 class CloudHttpClient {
 public:
-    explicit CloudHttpClient(CloudTlsTrust trust = {});
+    explicit CloudHttpClient(CloudTlsTrust trust = {}, std::shared_ptr<Interceptor> interceptor = nullptr);
     ~CloudHttpClient();
     CloudHttpClient(const CloudHttpClient&) = delete;
     CloudHttpClient& operator=(const CloudHttpClient&) = delete;
@@ -73,8 +78,12 @@ public:
     // `connectionError`.
     QCoro::Task<ApiReply> exchange(CloudCall call, ApiRequest described);
 
+    const CloudTlsTrust& trust() const { return trust_; }
+    const std::shared_ptr<Interceptor>& interceptor() const { return interceptor_; }
+
 private:
     CloudTlsTrust trust_;
+    std::shared_ptr<Interceptor> interceptor_;
     std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> manager_;
 };
 

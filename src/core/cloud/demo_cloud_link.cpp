@@ -20,7 +20,7 @@ namespace {
 
 std::optional<std::string> storedDeviceToken(storage::SecureCredentialStore& secrets) {
     try {
-        auto token = secrets.read("device_token");
+        auto token = secrets.deviceToken();
         if (token && !token->empty())
             return token;
     } catch (const std::exception&) {
@@ -83,7 +83,7 @@ QCoro::Task<DemoCloudLinkOutcome> DemoCloudLinker::link() {
         co_return DemoCloudLinkOutcome::refused;
     }
     try {
-        secrets_.write("device_token", token->get<std::string>());
+        secrets_.setDeviceToken(token->get<std::string>());
     } catch (const std::exception& e) {
         qCWarning(lcDemoCloudLink).noquote() << "[DemoCloud] the device token cannot be kept:" << e.what();
         co_return DemoCloudLinkOutcome::refused;

@@ -5,19 +5,12 @@
 #include "core/database/app_database.h"
 #include "core/database/ops/app_settings_store.h"
 
-#include <QUrl>
-
 #include <algorithm>
 #include <cctype>
 
 namespace glimmerpad::network {
 
 namespace {
-
-bool isHttpsAddress(const std::string& endpoint) {
-    const QUrl url(QString::fromStdString(endpoint));
-    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
-}
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -40,7 +33,7 @@ OwnerCloudCheck cloudOwnerCheck(std::shared_ptr<AccountsClient> accounts, CloudL
             } catch (const std::exception&) {
                 co_return OwnerCloudResult::unreachable;
             }
-            if (!base || base->empty() || !store || store->empty() || !isHttpsAddress(*base))
+            if (!base || base->empty() || !store || store->empty() || !isAcceptedCloudEndpoint(*base))
                 co_return OwnerCloudResult::unreachable;
             try {
                 const MeResult me = co_await accounts->me(std::move(token), *base);

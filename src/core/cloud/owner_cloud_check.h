@@ -33,8 +33,8 @@ using CloudLinkSetting = std::function<std::optional<std::string>()>;
 
 // Asks the account service whether the token's account owns the store: the store's entry must carry
 // the role "owner" (any letter case). The cloud is reached only through the configured endpoint, and
-// only over https; without an endpoint or a store id, or with a plain-http endpoint, the answer is
-// unreachable and nothing is sent.
+// only over https (or plain http to this machine's loopback, the stand-in cloud); without an endpoint
+// or a store id, or with any other address, the answer is unreachable and nothing is sent.
 OwnerCloudCheck cloudOwnerCheck(std::shared_ptr<AccountsClient> accounts, CloudLinkSetting endpoint,
                                 CloudLinkSetting storeId);
 

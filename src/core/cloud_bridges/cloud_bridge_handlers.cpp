@@ -151,7 +151,7 @@ CloudBridgeDeps cloudLinkFromConfig(std::shared_ptr<const CloudSyncConfig> confi
     deps.deviceToken = [config, secrets]() -> std::optional<std::string> {
         if (secrets) {
             try {
-                if (auto token = secrets->read("device_token"); token && !token->empty())
+                if (auto token = secrets->deviceToken(); token && !token->empty())
                     return token;
             } catch (const std::exception&) {
                 // An unreadable keyring falls back to the store's own token.

@@ -145,13 +145,16 @@ const char* const kTicketLookupIndexes[19] = {
     "CREATE INDEX IF NOT EXISTS idx_tickets_appointment_id ON tickets(appointment_id)",
 };
 
-// The appointment book reads lines by appointment and by technician (occupancy checks), resource holds
-// by appointment and appointments by start: a store keeps years of them.
-const char* const kAppointmentLookupIndexes[4] = {
+// The appointment book reads lines by appointment and by technician, resource holds by appointment,
+// appointments by start, by end (occupancy checks reach only the bookings still running at a time) and by
+// their online booking: a store keeps years of them.
+const char* const kAppointmentLookupIndexes[6] = {
     "CREATE INDEX IF NOT EXISTS idx_appointment_services_appointment_id ON appointment_services(appointment_id)",
     "CREATE INDEX IF NOT EXISTS idx_appointment_services_staff_id ON appointment_services(staff_id)",
     "CREATE INDEX IF NOT EXISTS idx_appointment_resources_appointment_id ON appointment_resources(appointment_id)",
     "CREATE INDEX IF NOT EXISTS idx_appointments_scheduled_at ON appointments(scheduled_at)",
+    "CREATE INDEX IF NOT EXISTS idx_appointments_end_at ON appointments(end_at)",
+    "CREATE INDEX IF NOT EXISTS idx_appointments_cloud_booking_id ON appointments(cloud_booking_id)",
 };
 
 // Reports and the cash session read rows by when or in which session they were recorded: without

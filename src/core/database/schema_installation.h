@@ -39,7 +39,7 @@ void installUnbookedChargeBooking(const std::function<void(const std::string&)>&
 
 extern const char* const kRepairRemindersFlag;
 extern const char* const kTicketLookupIndexes[19];
-extern const char* const kAppointmentLookupIndexes[4];
+extern const char* const kAppointmentLookupIndexes[6];
 extern const char* const kReportIndexes[21];
 extern const char* const kAuditLogActionIndex;
 extern const char* const kPackageLedgerIndex;

@@ -1,5 +1,6 @@
 #include "core/reversals/card_reversal_hold_routes.h"
 
+#include "core/data/changed_domains.h"
 #include "core/database/app_database.h"
 #include "core/database/tables/audit_log_table.h"
 #include "core/network/http/json_body.h"
@@ -102,6 +103,15 @@ std::optional<HttpResponse> certificateRefundRefusal(db::AppDatabase& db, const 
     return check(db, *id, body.optionalMoney("amount"));
 }
 
+// A hold is kept among the store's settings, which name no domain: a reply that may have taken,
+// given up or cleared one names the tickets, whose panels show the hold.
+HttpResponse namingHeldTickets(HttpResponse reply) {
+    if (reply.status >= 200 && reply.status < 300)
+        reply.headers.set(data::kChangedDomainsHeader,
+                          data::changedDomainsText(data::DataDomainSet{models::DataDomain::tickets}));
+    return reply;
+}
+
 void holdRouteEvent(obs::ObsLogger* logger, obs::ObsSeverity severity, std::string message, ojson context) {
     if (!logger)
         return;
@@ -124,11 +134,11 @@ CardReversalHoldHandler::CardReversalHoldHandler(const RouteDeps& deps, Certific
 
 void CardReversalHoldHandler::mount(Router& router) {
     router.post("/api/tickets/<id>/card-reversal-hold",
-                [this](HttpRequest& q) { return guarded(q, [&] { return acquire(q); }); });
+                [this](HttpRequest& q) { return guarded(q, [&] { return namingHeldTickets(acquire(q)); }); });
     router.del("/api/tickets/<id>/card-reversal-hold",
-               [this](HttpRequest& q) { return guarded(q, [&] { return release(q); }); });
+               [this](HttpRequest& q) { return guarded(q, [&] { return namingHeldTickets(release(q)); }); });
     router.post("/api/tickets/<id>/card-reversal-hold/clear",
-                [this](HttpRequest& q) { return guarded(q, [&] { return clear(q); }); });
+                [this](HttpRequest& q) { return guarded(q, [&] { return namingHeldTickets(clear(q)); }); });
     router.get("/api/card-reversal-holds", [this](HttpRequest& q) { return guarded(q, [&] { return list(q); }); });
 }
 

@@ -33,6 +33,16 @@ public:
     void setLanPublicKey(const std::string& v) { write("lan_public_key", v); }
     void setTlsCertPem(const std::string& v) { write("tls_cert_pem", v); }
     void setTlsKeyPem(const std::string& v) { write("tls_key_pem", v); }
+
+    // The cloud's credentials: the device's bearer token of its store, and the signed-in account's
+    // access and refresh tokens. Read again at every call, so a token written by a sign-in holds at
+    // the very next cloud call everywhere.
+    std::optional<std::string> deviceToken() { return read("device_token"); }
+    std::optional<std::string> accessToken() { return read("cloud_access_token"); }
+    std::optional<std::string> refreshToken() { return read("cloud_refresh_token"); }
+    void setDeviceToken(const std::string& v) { write("device_token", v); }
+    void setAccessToken(const std::string& v) { write("cloud_access_token", v); }
+    void setRefreshToken(const std::string& v) { write("cloud_refresh_token", v); }
 };
 
 // For tests and the guided tour's sandbox.

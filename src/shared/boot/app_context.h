@@ -39,6 +39,7 @@ class LanAuthService;
 class MoneyFailureNotifier;
 class NetworkProviders;
 class PrimaryConnectionMonitor;
+class AccountsClient;
 class PrimaryLocator;
 class RosterStore;
 class SessionSafety;
@@ -198,6 +199,12 @@ inline constexpr Provider<router::PrivilegePrompt*> privilegePrompt{"privilegePr
 // system's (a test's fake cloud).
 inline constexpr Provider<QString> dataDirectory{"dataDirectoryProvider"};
 inline constexpr Provider<network::CloudTlsTrust> cloudTrust{"cloudTrustProvider"};
+// The one client of the cloud's account API, its traffic seen by the diagnostics.
+inline constexpr Provider<std::shared_ptr<network::AccountsClient>> accountsClient{"accountsClientProvider"};
+// The cloud address the account flows call (the store's on the primary, the built-in one elsewhere),
+// and whether the device is on a network at all.
+inline constexpr Provider<std::function<QCoro::Task<std::string>()>> cloudEndpoint{"cloudEndpointProvider"};
+inline constexpr Provider<std::function<QCoro::Task<bool>()>> onlineCheck{"onlineCheckProvider"};
 // The device's secrets, its card sale records (shared by the checkout and the card terminal), the
 // notifier of money writes whose outcome is unknown, and the finder of this store's primary.
 inline constexpr Provider<storage::SecureCredentialStore*> secureStore{"secureStoreProvider"};

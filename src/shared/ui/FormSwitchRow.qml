@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Glimmerpad
 
 // A form row: the title in semi-bold, the subtitle below in small muted letters, and a switch at
-// the end showing `value`; a flip is reported through `toggled(value)`. Without `canChange` the
-// switch is disabled. `switchName` names the switch (for tests and the guided tour).
+// the end, level with the title, showing `value`; a flip is reported through `toggled(value)`.
+// Without `canChange` the switch is disabled. `switchName` names the switch (for tests and the guided tour).
 RowLayout {
     id: row
     property string switchName
@@ -37,7 +37,9 @@ RowLayout {
             font: Theme.font("caption", Ui.sx)
         }
     }
+    // Level with the title, however far the subtitle wraps below it.
     KitSwitch {
+        Layout.alignment: Qt.AlignTop | Qt.AlignRight
         objectName: row.switchName.length > 0 ? row.switchName : "formSwitch"
         checked: row.value
         enabled: row.canChange

@@ -2,7 +2,7 @@ import QtQuick
 import Glimmerpad
 
 // A customer's membership tier: a star and the tier name in the tier's colours. It shrinks to
-// the space it is given and never grows.
+// the space its holder is given and never grows.
 Rectangle {
     id: pill
     objectName: "membershipTierPill"
@@ -17,7 +17,9 @@ Rectangle {
     readonly property real padPx: Ui.w(horizontalPadding)
     implicitWidth: 2 * padPx + iconPx + Ui.w(4) + nameMetrics.advanceWidth
     implicitHeight: Ui.h(12) + 2 * Ui.h(verticalPadding)
-    width: parent ? Math.min(implicitWidth, parent.width) : implicitWidth
+    // A holder whose width follows the pill (a row of marks) has none of its own until the pill
+    // has its width: only a width the holder was given bounds the pill.
+    width: parent && parent.width > 0 ? Math.min(implicitWidth, parent.width) : implicitWidth
     radius: height / 2
     color: colors.background
     border.width: 1

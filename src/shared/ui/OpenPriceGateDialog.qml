@@ -30,7 +30,7 @@ KitDialog {
         delegate: Column {
             id: rowItem
             required property var modelData
-            width: parent.width
+            width: parent ? parent.width : 0
             spacing: Ui.h(Theme.space2xs)
             RowLayout {
                 width: parent.width

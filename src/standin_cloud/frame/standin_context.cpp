@@ -197,6 +197,57 @@ std::string StandinContext::requireAccount(const HttpRequest& request) {
     return textOf((*row)[0]);
 }
 
+std::optional<std::pair<std::string, std::string>> StandinContext::deviceOf(const HttpRequest& request) {
+    const auto token = bearerOf(request);
+    if (!token)
+        return std::nullopt;
+    const auto row = db_.queryOne(
+        "SELECT d.id, d.store_id FROM tokens t JOIN devices d ON d.id = t.owner "
+        "WHERE t.digest = ? AND t.kind = ? AND (t.expires_at IS NULL OR t.expires_at > ?)",
+        {digestOf(*token), std::string(kDeviceToken), nowSeconds()});
+    if (!row)
+        return std::nullopt;
+    return std::make_pair(textOf((*row)[0]), textOf((*row)[1]));
+}
+
+std::optional<std::string> StandinContext::tokenOwner(const std::string& kind, const std::string& token) {
+    const auto row = db_.queryOne(
+        "SELECT owner FROM tokens WHERE digest = ? AND kind = ? AND (expires_at IS NULL OR expires_at > ?)",
+        {digestOf(token), kind, nowSeconds()});
+    if (!row)
+        return std::nullopt;
+    return textOf((*row)[0]);
+}
+
+std::optional<std::string> StandinContext::accountByEmail(const std::string& email) {
+    const auto row = db_.queryOne("SELECT id FROM accounts WHERE lower(email) = lower(?) ORDER BY created_at LIMIT 1",
+                                  {email});
+    if (!row)
+        return std::nullopt;
+    return textOf((*row)[0]);
+}
+
+std::string StandinContext::createAccount(std::optional<std::string> email, std::optional<std::string> name) {
+    const std::string id = newId("account");
+    createAccount(id, std::move(email), std::move(name));
+    return id;
+}
+
+bool StandinContext::accountExists(const std::string& id) {
+    return db_.queryOne("SELECT 1 FROM accounts WHERE id = ?", {id}).has_value();
+}
+
+void StandinContext::createAccount(const std::string& id, std::optional<std::string> email,
+                                   std::optional<std::string> name) {
+    db_.execute("INSERT INTO accounts (id, email, name, created_at) VALUES (?, ?, ?, ?)",
+                {id, email ? DbValue(*email) : DbValue(nullptr), name ? DbValue(*name) : DbValue(nullptr),
+                 nowSeconds()});
+}
+
+void StandinContext::setAccountEmail(const std::string& accountId, const std::string& email) {
+    db_.execute("UPDATE accounts SET email = ? WHERE id = ?", {email, accountId});
+}
+
 std::string StandinContext::storeIdOf(const HttpRequest& request) const {
     static constexpr std::string_view prefix = "/v1/stores/";
     if (request.path.compare(0, prefix.size(), prefix) == 0) {
@@ -234,6 +285,10 @@ StoreRow StandinContext::createStore(const std::string& name, std::optional<std:
     db_.execute("INSERT INTO stores (id, code, name, active, demo, created_at) VALUES (?, ?, ?, 1, ?, ?)",
                 {row.id, row.code, row.name, std::int64_t{demo ? 1 : 0}, nowSeconds()});
     return row;
+}
+
+void StandinContext::moveDevice(const std::string& deviceId, const std::string& storeId) {
+    db_.execute("UPDATE devices SET store_id = ? WHERE id = ?", {storeId, deviceId});
 }
 
 void StandinContext::setStoreActive(const std::string& id, bool active) {

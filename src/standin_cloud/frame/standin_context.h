@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace glimmerpad::standin {
@@ -74,6 +75,17 @@ public:
     std::string requireDeviceTokenStore(const network::HttpRequest& request);
     // The account whose live token the request carries; otherwise 401.
     std::string requireAccount(const network::HttpRequest& request);
+    // The device whose live token the request carries, whatever its store's state: {device, store}.
+    std::optional<std::pair<std::string, std::string>> deviceOf(const network::HttpRequest& request);
+    // Who a live token of that kind was issued to.
+    std::optional<std::string> tokenOwner(const std::string& kind, const std::string& token);
+    // The account of an e-mail address (none: no account has it), and a new account.
+    std::optional<std::string> accountByEmail(const std::string& email);
+    std::string createAccount(std::optional<std::string> email, std::optional<std::string> name);
+    // An account of a given id (the demonstration owner's).
+    void createAccount(const std::string& id, std::optional<std::string> email, std::optional<std::string> name);
+    bool accountExists(const std::string& id);
+    void setAccountEmail(const std::string& accountId, const std::string& email);
     // The store a request names: in its path (/v1/stores/<id>/...), else its JSON body's "storeId",
     // else its query's "storeId"; empty when none.
     std::string storeIdOf(const network::HttpRequest& request) const;
@@ -87,6 +99,8 @@ public:
     // A device of the store with a fresh token that holds until the device is given another (its
     // earlier tokens stop holding).
     NewDevice addDevice(const std::string& storeId, std::optional<std::string> deviceId);
+    // The device belongs to that store from now on; its token stays.
+    void moveDevice(const std::string& deviceId, const std::string& storeId);
 
     // A line on the stand-in's console.
     void console(const std::string& line) const;

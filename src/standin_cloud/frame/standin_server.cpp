@@ -37,7 +37,7 @@ CREATE INDEX IF NOT EXISTS tokens_owner ON tokens (kind, owner);
 )sql";
 
 constexpr const char* kDemoStoreName = "Demonstration Salon";
-constexpr const char* kDemoOwnerId = "account_demo_owner";
+constexpr const char* kDemoOwnerId = utils::kDemoOwnerAccountId;
 constexpr std::size_t kInspectionBodyLimit = 64 * 1024;
 
 void makePrivateDirectory(const std::string& dir) {

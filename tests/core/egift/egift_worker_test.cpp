@@ -64,10 +64,11 @@ TEST(EgiftWorker, RunsOnePassAtATimeAndOnlyOnThePrimary) {
     EXPECT_FALSE(worker.running());
 }
 
-// Suspends for ever: the program ended while the cloud's answer was on its way in.
-struct Never {
+// Suspends until the test lets it go on: the program ended while the cloud's answer was on its way in.
+struct Held {
+    std::coroutine_handle<>* slot = nullptr;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_suspend(std::coroutine_handle<> h) const noexcept { *slot = h; }
     void await_resume() const noexcept {}
 };
 
@@ -80,8 +81,9 @@ public:
         EgiftCloud& inner = inner_;
         const EgiftResult answered = co_await inner.deduct(a, n, r, k);
         sent = true;
-        Never never;
-        co_await never;
+        Held hold;
+        hold.slot = &held;
+        co_await hold;
         co_return answered;
     }
     QCoro::Task<EgiftResult> reverse(std::int64_t a, std::string o, bool r, std::string k, std::string why) override {
@@ -89,6 +91,7 @@ public:
     }
     QCoro::Task<bool> isOnboarded() override { return inner_.isOnboarded(); }
     bool sent = false;
+    std::coroutine_handle<> held;
 
 private:
     EgiftCloud& inner_;
@@ -178,8 +181,11 @@ TEST(EgiftWorker, AfterARestartBetweenTheAnswerAndItsApplyTheDeductionIsReplayed
     const auto seen = nlohmann::json::parse(test::waitFor(http.send(std::move(call))).body);
     EXPECT_EQ(seen["operations"].size(), 1u);
     EXPECT_EQ(seen["cards"][0]["balanceMinor"], 8000);
-    firstLedger.release();   // its send never resumes; the store it wrote stays open with it
-    before.release();
+    // The first run's answer arrives after all, so that nothing of it stays suspended: its ledger
+    // writes what it was told over the row the second run settled.
+    ASSERT_TRUE(dropping.held);
+    dropping.held.resume();
+    test::waitFor(std::move(lost));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The card reversal hold routes over the whole pipeline: who may take, keep, drop and clear a ticket's
 // hold, what every device reads of it, and a refund booked under it giving it up in its own commit.
 
+#include "core/data/changed_domains.h"
 #include "core/reversals/refund_fixture.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,29 @@ TEST(CardReversalHoldRoutes, AManagerClearsOnlyAStaleHoldAndLeavesATrail) {
                                                    s.staffId, std::string("device broke"), std::string("dev-secondary"),
                                                    std::string(R"({"attestation":"terminal_shows_no_reversal"})")}));
     EXPECT_EQ(s.clear(attested).body, (ojson{{"cleared", false}})) << "nothing left to clear";
+}
+
+// A hold is shown on the ticket's panel on every device: a reply that took, gave up or cleared one
+// names the tickets, a refused one names nothing.
+TEST(CardReversalHoldRoutes, RepliesThatMovedAHoldNameTheTickets) {
+    HoldStore s;
+    const auto names = [](const test::Reply& r) {
+        const auto header = r.headers.get(data::kChangedDomainsHeader);
+        return header ? std::optional<bool>(data::parseChangedDomains(*header).contains(models::DataDomain::tickets))
+                      : std::nullopt;
+    };
+    const test::Reply taken = s.acquire("key-A", kRefundHold);
+    ASSERT_EQ(taken.status, 200) << taken.raw;
+    EXPECT_EQ(names(taken), std::optional<bool>(true)) << "taken";
+    const test::Reply refused = s.acquire("key-B", kRefundHold);
+    ASSERT_EQ(refused.status, 409);
+    EXPECT_EQ(names(refused), std::nullopt) << "another device's key changes nothing";
+    EXPECT_EQ(names(s.release("key-A")), std::optional<bool>(true)) << "given up";
+    ASSERT_EQ(s.acquire("key-A", kRefundHold).status, 200);
+    s.fx.clock.advance(600s);
+    const test::Reply cleared = s.clear(ojson{{"attestation", "terminal_shows_no_reversal"}});
+    ASSERT_EQ(cleared.body, (ojson{{"cleared", true}}));
+    EXPECT_EQ(names(cleared), std::optional<bool>(true)) << "cleared";
 }
 
 TEST(CardReversalHoldRoutes, AnUnreadableHoldIsListedStaleBlocksEveryKeyAndCanBeCleared) {

@@ -130,15 +130,21 @@ TEST(OwnerPinReset, RefusalsLeaveThePinTheAuditAndTheSessionsAlone) {
     EXPECT_EQ(s.store->syncs, 0);
 }
 
-TEST(OwnerPinReset, TrustsTheCloudOnlyThroughAConfiguredHttpsLink) {
+TEST(OwnerPinReset, TrustsTheCloudOnlyThroughAConfiguredHttpsOrLoopbackLink) {
     CloudStore s;
     test::FakeHttpServer plain;
     plain.handler = accountFor;
-    s.setLink(plain.base(), "store-1");
+    const std::string port = plain.base().substr(plain.base().rfind(':'));
+    s.setLink("http://192.0.2.7" + port, "store-1");
     const auto overHttp = s.reset(s.mia, "1357", "owner-token");
     EXPECT_EQ(overHttp.status, 503);
     EXPECT_EQ(overHttp.body, R"({"error":"cloud_unreachable"})");
     EXPECT_TRUE(plain.requests.empty()) << "the token never went out in the clear";
+
+    // Plain http to this machine's own loopback (the stand-in cloud) is the one plain link taken.
+    s.setLink(plain.base(), "store-1");
+    EXPECT_EQ(s.reset(s.mia, "1357", "owner-token").status, 200);
+    EXPECT_EQ(plain.requests.size(), 1u);
 
     s.setLink(s.cloud.base(), "");
     EXPECT_EQ(s.reset(s.mia, "1357", "owner-token").status, 503) << "a store without a store id is not linked";

@@ -6,6 +6,7 @@
 #include "core/network/providers/obs_wiring.h"
 #include "app/capture/tap_capture.h"
 #include "core/observability/capture/screen_names.h"
+#include "core/observability/cloud_http_clients.h"
 #include "core/observability/remote_log_request_store.h"
 #include "core/observability/secondary_log_relay.h"
 #include "app/boot/providers.h"
@@ -37,6 +38,8 @@ void ObservabilityModule::build(const AppContext& c, std::uint16_t apiPort) {
     // What the user taps and types, on the screen the router names, within 8 ms a tap.
     screens_ = objects_.keep(std::make_unique<obs::ObsScreenContext>());
     taps_ = objects_.keep(std::make_unique<capture::ObsTapCapture>(obs_->logger(), &obs_->captureSwitch(), *screens_));
+    // The one accounts client: sign-in, enrolment, the roster, the heartbeat and the owner's PIN reset.
+    accounts_ = obs::loggedAccountsClient(obs_->logger(), c.read(providers::cloudTrust));
 }
 
 void ObservabilityModule::buildRelay(const AppContext& c) {
@@ -55,6 +58,7 @@ void ObservabilityModule::publish(AppContext& c) {
     c.override(providers::errorEventUploader, &obs_->uploader());
     c.override(providers::obsServices, obs_);
     c.override(providers::remoteLogRequests, remoteLogs_);
+    c.override(providers::accountsClient, accounts_);
     // The relay is built after the network clients; the sync module starts it once the role is known.
     c.override(providers::startLogRelay, std::function<void()>([this] {
                    if (relay_)

@@ -24,6 +24,7 @@ class PrimaryAddressProvider;
 }
 namespace glimmerpad::network {
 class NetworkProviders;
+class AccountsClient;
 class RosterStore;
 }
 namespace glimmerpad::storage {
@@ -63,6 +64,7 @@ public:
 
 private:
     RootObjects& objects_;
+    std::shared_ptr<network::AccountsClient> accounts_;
     obs::ObsServices* obs_ = nullptr;
     obs::RemoteLogRequestStore* remoteLogs_ = nullptr;
     obs::SecondaryLogRelayKeeper* relay_ = nullptr;

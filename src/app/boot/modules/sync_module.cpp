@@ -22,7 +22,14 @@
 #include "core/network/lan/roster_store.h"
 #include "core/network/providers/api_client_provider.h"
 #include "core/network/providers/obs_wiring.h"
+#include "core/sync/cloud_roster_workers.h"
+#include "core/sync/config/cloud_config_worker.h"
+#include "core/cloud/cloud_providers.h"
+#include "core/observability/cloud_http_clients.h"
 #include "core/sync/primary_locator_provider.h"
+#include "core/network/lan/lan_auth.h"
+#include "core/database/app_database_run.h"
+#include "core/observability/obs_logger.h"
 #include "core/sync/roster_workers.h"
 #include "core/sync/sync_buffer_wiring.h"
 #include "core/observability/obs_event.h"
@@ -68,7 +75,7 @@ QCoro::Task<std::optional<std::string>> deviceTokenTask(storage::SecureCredentia
     std::optional<std::string> token;
     if (secrets) {
         try {
-            token = secrets->read("device_token");
+            token = secrets->deviceToken();
         } catch (const std::exception&) {
             // An unreadable keyring falls back to the store's own token.
         }
@@ -77,6 +84,49 @@ QCoro::Task<std::optional<std::string>> deviceTokenTask(storage::SecureCredentia
         token.reset();
     co_return token;
 }
+
+// The device's token, else the store's fallback token: what device-level cloud calls carry.
+QCoro::Task<std::optional<std::string>> deviceCallToken(storage::SecureCredentialStore* secrets,
+                                                        std::shared_ptr<network::CloudSyncConfig> config) {
+    std::optional<std::string> token = co_await deviceTokenTask(secrets);
+    if (!token)
+        token = co_await config->token();
+    co_return token;
+}
+
+QCoro::Task<std::optional<std::string>> cloudStoreId(std::shared_ptr<network::CloudSyncConfig> config) {
+    std::optional<std::string> id = co_await config->storeId();
+    co_return id;
+}
+
+QCoro::Task<std::optional<std::string>> cloudEndpoint(std::shared_ptr<network::CloudSyncConfig> config) {
+    std::optional<std::string> address = co_await config->endpoint();
+    co_return address;
+}
+
+std::int64_t outboxRows(db::AppDatabase& database) {
+    const auto value = database.selectValue("SELECT COUNT(seq) FROM sync_outbox");
+    const std::int64_t* rows = value ? std::get_if<std::int64_t>(&*value) : nullptr;
+    return rows ? *rows : 0;
+}
+
+// The heartbeat's metrics: the outbox counted on the store thread, then the counters' snapshot.
+QCoro::Task<std::optional<nlohmann::ordered_json>> heartbeatMetricsOf(db::AppDatabase* database,
+                                                                       obs::HeartbeatMetricsSource* source,
+                                                                       std::shared_ptr<std::atomic<std::int64_t>> backlog) {
+    std::int64_t (*count)(db::AppDatabase&) = outboxRows;
+    const std::int64_t rows = co_await database->run(count);
+    backlog->store(rows);
+    std::optional<nlohmann::ordered_json> metrics = source->build();
+    co_return metrics;
+}
+
+QCoro::Task<std::vector<std::string>> liveDevicesOf(network::LanAuthService* lan, std::string ownId) {
+    std::vector<std::string> ids = lan->liveDeviceIds(ownId);
+    co_return ids;
+}
+
+QCoro::Task<> pullRosterFor(sync::RosterService* service) { co_await service->pullOnce(); }
 
 // The tick's push step: one pass of the worker, its outcome left to the worker's status.
 QCoro::Task<> syncPassOf(cloudsync::CloudSyncWorker* worker) {
@@ -96,8 +146,18 @@ void SyncModule::buildPush(const AppContext& c) {
     // The metrics belong to the observability services, which outlive the bridge.
     const std::shared_ptr<obs::ObsMetrics> metrics(std::shared_ptr<void>(), &obs->metrics());
     bridge_ = objects_.keep(std::make_shared<obs::SyncObsBridge>(logger, metrics, 5, 500));
-    pruner_ = objects_.keep(std::make_unique<cloudsync::IdempotencyKeyPruner>(*database));
+    config_ = config;
     restoreInProgress_ = std::make_shared<cloudsync::RestoreInProgress>();
+    // The store's booking link, from the cloud at most every 15 minutes.
+    sync::CloudConfigWorker::Inputs links;
+    links.database = database;
+    links.config = config;
+    links.deviceToken = [secrets] { return deviceTokenTask(secrets); };
+    links.client = std::make_shared<sync::BookingSlugClient>(obs::cloudHttpClient(logger, c.read(providers::cloudTrust)));
+    links.restoreInProgress = restoreInProgress_;
+    links.report = [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
+    configWorker_ = objects_.keep(std::make_unique<sync::CloudConfigWorker>(std::move(links)));
+    pruner_ = objects_.keep(std::make_unique<cloudsync::IdempotencyKeyPruner>(*database));
 
     cloudsync::CloudSyncWorkerInputs w;
     w.database = database;
@@ -140,6 +200,8 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     tick_->syncPass = [worker] { return syncPassOf(worker); };
     cloudsync::IdempotencyKeyPruner* pruner = pruner_;
     tick_->idempotencyPrune = [pruner] { return pruner->runPeriodic(); };
+    sync::CloudConfigWorker* links = configWorker_;
+    tick_->configRefresh = [links] { return links->runPeriodic(); };
     cloudsync::CloudSyncSchedulerInputs s;
     s.tick = [steps = tick_] { return cloudsync::runCloudTick(steps); };
     // The e-gift worker runs beside the cloud tick, on the store thread where its ledger works.
@@ -170,6 +232,55 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     s.interval = std::chrono::seconds(cloudSyncIntervalSeconds(intervalSetting));
     s.logger = logger;
     scheduler_ = objects_.keep(std::make_unique<cloudsync::CloudSyncScheduler>(std::move(s)));
+}
+
+void SyncModule::buildCloudDevices(const AppContext& c) {
+    const std::shared_ptr<network::CloudSyncConfig> config = c.read(providers::cloudSyncConfig);
+    storage::SecureCredentialStore* secrets = c.read(providers::secureStore);
+    const std::shared_ptr<network::AccountsClient> accounts = c.read(providers::accountsClient);
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    const std::function<void(const network::ClientEvent&)> report = obs::clientEventReporter(logger);
+    network::LanAuthService* lan = c.read(providers::lanAuthService);
+    db::AppDatabase* database = c.read(providers::database);
+
+    sync::RosterService::Inputs r;
+    r.accounts = accounts;
+    r.roster = c.read(providers::rosterStore);
+    r.storeId = [config] { return cloudStoreId(config); };
+    r.deviceToken = [secrets, config] { return deviceCallToken(secrets, config); };
+    r.endpoint = [config] { return cloudEndpoint(config); };
+    r.report = report;
+    rosterService_ = objects_.keep(std::make_unique<sync::RosterService>(std::move(r)));
+    // A device enrolled in the cloud since the last pull is learnt at its first handshake.
+    sync::RosterService* service = rosterService_;
+    lan->setRosterPull([service] { return pullRosterFor(service); });
+
+    obs::ObsServices* obs = c.read(providers::obsServices);
+    const std::shared_ptr<obs::ObsMetrics> metrics(std::shared_ptr<void>(), &obs->metrics());
+    auto backlog = std::make_shared<std::atomic<std::int64_t>>(0);
+    heartbeatMetrics_ = objects_.keep(std::make_unique<obs::HeartbeatMetricsSource>(
+        metrics, [backlog] { return backlog->load(); }, [logger] { return logger->level(); }));
+    sync::HeartbeatScheduler::Inputs h;
+    h.accounts = accounts;
+    h.storeId = [config] { return cloudStoreId(config); };
+    h.deviceToken = [secrets, config] { return deviceCallToken(secrets, config); };
+    h.endpoint = [config] { return cloudEndpoint(config); };
+    obs::HeartbeatMetricsSource* source = heartbeatMetrics_;
+    h.buildMetrics = [database, source, backlog] { return heartbeatMetricsOf(database, source, backlog); };
+    h.commitMetrics = [source] { source->commit(); };
+    const std::string ownId = c.read(providers::deviceIdSync);
+    h.liveDeviceIds = [lan, ownId] { return liveDevicesOf(lan, ownId); };
+    const std::shared_ptr<obs::SyncObsBridge> bridge = bridge_;
+    h.onFailure = [bridge] { bridge->onCloudFailure(); };
+    h.report = report;
+    heartbeat_ = objects_.keep(std::make_unique<sync::HeartbeatScheduler>(std::move(h)));
+}
+
+void SyncModule::stopCloudDevices() {
+    if (heartbeat_)
+        heartbeat_->stop();
+    if (rosterService_)
+        rosterService_->stop();
 }
 
 void SyncModule::buildSaveFeedback(const AppContext& c, QPointer<AppToast> toast, QPointer<CloudSaveNotices> notices) {
@@ -210,6 +321,7 @@ void SyncModule::build(const AppContext& c, std::uint16_t apiPort, const std::op
     primaryAddress_ = c.read(providers::primaryDeviceIp);
     buildScheduler(c, intervalSetting);
 
+    buildCloudDevices(c);
     rosterRefresher_ = objects_.keep(std::make_unique<sync::SecondaryRosterRefresher>(client, *roster, report));
     presencePinger_ = objects_.keep(std::make_unique<sync::SecondaryPresencePinger>(client));
 
@@ -261,8 +373,13 @@ void SyncModule::build(const AppContext& c, std::uint16_t apiPort, const std::op
 void SyncModule::startRole(RoleStart role) {
     switch (role) {
     case RoleStart::primary:
-        // The cloud tick: its first tick one interval from now.
+        // The cloud tick: its first tick one interval from now; the heartbeat and the cloud roster
+        // pull at once.
         scheduler_->start();
+        heartbeat_->start();
+        rosterService_->start();
+        // One booking link refresh now, not awaited.
+        utils::detach(configWorker_->runOnce(), {});
         // Writes this device buffered while it was not the primary go into its own server.
         buffer_->replayIntoSelf();
         break;
@@ -317,6 +434,12 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::cloudSyncStatusNotifier, status_);
     c.override(providers::cloudSyncWorkerObject, worker_);
     c.override(providers::cloudSyncSchedulerObject, scheduler_);
+    device::DevicePreferences* preferences = preferences_;
+    c.override(providers::cloudEndpoint,
+               network::cloudEndpointProvider(config_, [preferences] { return isPrimaryRole(preferences); }));
+    c.override(providers::onlineCheck, network::onlineCheckProvider());
+    c.override(providers::heartbeatSchedulerObject, heartbeat_);
+    c.override(providers::rosterServiceObject, rosterService_);
     c.override(providers::cloudSyncRunOnce, std::function<void()>([this] { syncNow(); }));
     c.override(providers::cloudSyncIsRunning, std::function<bool()>([worker] { return worker->isRunning(); }));
     c.override(providers::cloudSyncPendingRows,
@@ -352,6 +475,7 @@ void SyncModule::stop() {
     *alive_ = false;
     if (scheduler_)
         scheduler_->stop();
+    stopCloudDevices();
     if (rosterRefresher_)
         rosterRefresher_->stop();
     if (presencePinger_)

@@ -38,7 +38,13 @@ struct CloudTickSteps;
 namespace glimmerpad::obs {
 class SyncObsBridge;
 }
+namespace glimmerpad::obs {
+class HeartbeatMetricsSource;
+}
 namespace glimmerpad::sync {
+class CloudConfigWorker;
+class HeartbeatScheduler;
+class RosterService;
 class SecondaryPresencePinger;
 class SecondaryRosterRefresher;
 class SyncBufferService;
@@ -88,6 +94,8 @@ public:
     void syncNow();
     // Stops the cloud tick and waits for the ticks under way.
     QCoro::Task<> stopCloudTick();
+    // Stops the primary's heartbeat and cloud roster pulls (a pass under way finishes).
+    void stopCloudDevices();
     cloudsync::CloudSyncWorker* worker() const { return worker_; }
     cloudsync::CloudSyncScheduler* scheduler() const { return scheduler_; }
 
@@ -95,10 +103,14 @@ public:
 private:
 
     void buildScheduler(const AppContext& context, const std::optional<std::string>& intervalSetting);
+    // The roster service (which the LAN trust asks when an unknown device knocks) and the heartbeat.
+    void buildCloudDevices(const AppContext& context);
 
     RootObjects& objects_;
     cloudsync::CloudSyncStatusNotifier* status_ = nullptr;
     std::shared_ptr<obs::SyncObsBridge> bridge_;
+    std::shared_ptr<network::CloudSyncConfig> config_;
+    sync::CloudConfigWorker* configWorker_ = nullptr;
     cloudsync::IdempotencyKeyPruner* pruner_ = nullptr;
     cloudsync::CloudSyncWorker* worker_ = nullptr;
     cloudsync::CloudSyncScheduler* scheduler_ = nullptr;
@@ -109,6 +121,9 @@ private:
     // The device roles' demotion, told when the cloud refuses this primary's lease; filled once the
     // demotion service exists (empty: nothing).
     LateSlot<void()> leaseLost_{"cloudSyncLeaseLost", [] {}};
+    sync::RosterService* rosterService_ = nullptr;
+    obs::HeartbeatMetricsSource* heartbeatMetrics_ = nullptr;
+    sync::HeartbeatScheduler* heartbeat_ = nullptr;
     sync::SecondaryRosterRefresher* rosterRefresher_ = nullptr;
     sync::SecondaryPresencePinger* presencePinger_ = nullptr;
     std::shared_ptr<sync::SyncBufferService> buffer_;

@@ -1,4 +1,5 @@
 #include "core/database/app_database.h"
+#include "core/utils/demo_cloud_link.h"
 #include "core/database/demo/demo_seeds.h"
 #include "core/database/demo/demo_support.h"
 #include "core/database/ops/app_settings_store.h"
@@ -21,7 +22,7 @@ void seedDemoAppointmentSettingsIfMissing(AppDatabase& db, const QDateTime& nowI
     if (settings.get(TextSetting{"booking_slug"}).value_or(std::string()).empty())
         db.execute("INSERT INTO app_settings (key, value) VALUES ('booking_slug', ?) "
                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                   {std::string("glimmer-grace-salon")});
+                   {std::string(utils::kDemoBookingSlug)});
     // The store's deposit rule covers selected services: two are marked.
     if (db.selectValue("SELECT 1 FROM store_settings WHERE id = 1 AND booking_deposit_services_scope = 'selected'") &&
         !db.selectValue("SELECT 1 FROM services WHERE booking_deposit_required = 1 LIMIT 1"))

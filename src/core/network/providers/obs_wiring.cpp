@@ -119,7 +119,7 @@ QCoro::Task<std::optional<std::string>> deviceToken(std::shared_ptr<const networ
                                                     storage::SecureCredentialStore* secrets) {
     if (secrets) {
         try {
-            if (auto token = secrets->read("device_token"); token && !token->empty())
+            if (auto token = secrets->deviceToken(); token && !token->empty())
                 co_return token;
         } catch (const std::exception&) {
             // An unreadable keyring falls back to the store's own token.

@@ -31,11 +31,18 @@ QCoro::Task<HttpResponse> nameChangedDomains(db::AppDatabase* store, HttpRequest
     if (response.headers.value(data::kChangedDomainsHeader) == data::kEveryDomain)
         co_return response;
     const db::AppDatabase::ChangeCapture& changed = *capture;
-    if (changed.unknown)
+    if (changed.unknown) {
         response.headers.set(data::kChangedDomainsHeader, data::kEveryDomain);
-    else if (!changed.tables.empty())
-        if (const std::string named = data::changedDomainsText(data::domainsOfTables(changed.tables)); !named.empty())
+    } else if (!changed.tables.empty()) {
+        // A route may name domains of its own (a write to a bookkeeping table that a screen shows):
+        // they stay beside those of its tables.
+        data::DataDomainSet domains = data::domainsOfTables(changed.tables);
+        if (const auto own = response.headers.get(data::kChangedDomainsHeader))
+            for (const data::DataDomain d : data::parseChangedDomains(*own))
+                domains.insert(d);
+        if (const std::string named = data::changedDomainsText(domains); !named.empty())
             response.headers.set(data::kChangedDomainsHeader, named);
+    }
     co_return response;
 }
 

@@ -31,7 +31,7 @@ FormCard {
         color: Theme.mutedText
         font: Theme.font("caption", Ui.sx)
     }
-    DepositSwitchRow {
+    FormSwitchRow {
         switchName: "depositRequiredSwitch"
         title: Loc.tr3("Requires a deposit", "需要定金", "需要定金")
         subtitle: card.priceType !== "fixed"
@@ -50,7 +50,7 @@ FormCard {
         canChange: card.priceType === "fixed" || card.draft.required
         onToggled: value => card.draft.required = value
     }
-    DepositSwitchRow {
+    FormSwitchRow {
         switchName: "depositOverrideSwitch"
         title: Loc.tr3("Use a different amount for this service", "此服務使用不同金額", "此服务使用不同金额")
         subtitle: Loc.tr3("Otherwise the store's deposit amount applies.", "否則套用本店的定金金額。", "否则套用本店的定金金额。")

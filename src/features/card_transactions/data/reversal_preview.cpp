@@ -58,8 +58,6 @@ ReversalPreviewResult ReversalPreviewResult::fromJson(models::JsonView value) {
     r.refundAmount = json::optMoney(value, "refundAmount");
     r.refundableRemaining = json::optMoney(value, "refundableRemaining");
     r.maxCardRefund = json::optMoney(value, "maxCardRefund");
-    if (r.maxCardRefund)
-        r.maxCardRefundDollars = json::optDecimal(value, "maxCardRefund");
     if (const auto sale = json::member(value, "cardReversalSale"))
         r.cardReversalSale = models::ReversalCardSale::fromJson(*sale);
     if (const auto left = json::member(value, "cardSalesLeft"); left && left->isList()) {

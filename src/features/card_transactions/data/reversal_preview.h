@@ -54,8 +54,6 @@ struct ReversalPreviewResult {
     std::optional<Money> refundAmount;
     std::optional<Money> refundableRemaining;
     std::optional<Money> maxCardRefund;
-    // The same figure as the primary wrote it, before it is rounded to cents.
-    std::optional<double> maxCardRefundDollars;
     std::optional<models::ReversalCardSale> cardReversalSale;
     std::optional<std::vector<models::ReversalCardSale>> cardSalesLeft;
     std::optional<models::RefundPayoutPreview> payout;

@@ -200,7 +200,7 @@ QCoro::Task<> CardReversalPanel::refund(CardTransactionDto sale) {
     CardReversalDeps deps = ports_.deps([alive] { return *alive; });
     const std::string key = cardReversalAttemptKey(deps, sale, ReversalType::refund);
     setFetching(true);
-    std::optional<double> cap;
+    std::optional<Money> cap;
     try {
         cap = co_await fetchCardRefundCap(deps, key, sale);
     } catch (...) {
@@ -213,7 +213,7 @@ QCoro::Task<> CardReversalPanel::refund(CardTransactionDto sale) {
     setFetching(false);
     if (!cap || !stillShows(sale.id))
         co_return;
-    if (*cap <= 0.005) {
+    if (!cap->isPositive()) {
         // "Nothing left" only where something was refunded; a sale with nothing refundable to the
         // card (a gift card sold, say) says so instead.
         if (ports_.errorToast)
@@ -224,7 +224,7 @@ QCoro::Task<> CardReversalPanel::refund(CardTransactionDto sale) {
                                         "這筆交易沒有可退回信用卡的金額", "这笔交易没有可退回信用卡的金额"));
         co_return;
     }
-    const Money capMoney = Money::fromDollars(*cap).value_or(Money());
+    const Money capMoney = *cap;
     std::optional<Money> amount;
     if (ports_.askAmount)
         amount = co_await ports_.askAmount(tr3("Refund amount", "退款金額", "退款金额"), capMoney);

@@ -536,8 +536,8 @@ std::optional<QString> cardPreviewRefusalText(const std::exception_ptr& error, b
     return refusals.preview ? refusals.preview(error, deviceName) : std::nullopt;
 }
 
-QCoro::Task<std::optional<double>> fetchCardRefundCap(CardReversalDeps deps, std::string holdKey,
-                                                      CardTransactionDto sale) {
+QCoro::Task<std::optional<Money>> fetchCardRefundCap(CardReversalDeps deps, std::string holdKey,
+                                                     CardTransactionDto sale) {
     if (!sale.ticketId)
         co_return std::nullopt;
     card_transactions::ReversalPreviewResult preview;
@@ -548,8 +548,8 @@ QCoro::Task<std::optional<double>> fetchCardRefundCap(CardReversalDeps deps, std
         reportPreviewFailure(deps, std::current_exception(), sale, ReversalType::refund, true);
         co_return std::nullopt;
     }
-    if (preview.maxCardRefundDollars)
-        co_return preview.maxCardRefundDollars;
+    if (preview.maxCardRefund)
+        co_return preview.maxCardRefund;
     reportCardActionFailure(deps.report, failureOf(sale, ReversalType::refund, "refund_cap_missing",
                                                    obs::ObsSeverity::warning));
     toast(deps, refundCapMissingText());

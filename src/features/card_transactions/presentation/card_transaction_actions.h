@@ -117,7 +117,7 @@ std::optional<QString> cardPreviewRefusalText(const std::exception_ptr& error, b
                                               const DeviceNameLookup& deviceName = {});
 
 // The most that may go back to this card, in dollars as the primary gave it; none after it showed why not.
-QCoro::Task<std::optional<double>> fetchCardRefundCap(CardReversalDeps deps, std::string holdKey,
+QCoro::Task<std::optional<Money>> fetchCardRefundCap(CardReversalDeps deps, std::string holdKey,
                                                       CardTransactionDto sale);
 // The previewed outcome, or none after it showed why not. A void ignores `requested`.
 QCoro::Task<std::optional<CardReversalOutcome>> previewCardReversal(CardReversalDeps deps, std::string holdKey,

@@ -97,4 +97,22 @@ QCoro::Task<bool> CartZeroDueCompleter::appendTargetNeedsCheckoutDialog(std::int
     co_return true;
 }
 
+QCoro::Task<std::optional<Money>> CartZeroDueCompleter::dueWithoutDialog(std::int64_t ticketId) {
+    nlohmann::ordered_json body = zeroDueQuoteBody(ticketId);
+    auto q = network::ApiClient::make("POST", "/api/checkout/quote", std::move(body));
+    q.setFlag("noEmergencyBuffer");
+    const auto reply = co_await client_()->send(std::move(q));
+    const CartQuote quote = models::json::readBody<CartQuote>(reply.body);
+    if (!quote.voucherIssues.empty() || !quote.voucherSaleIssues.empty() || quote.depositRefundInProgress)
+        co_return std::nullopt;
+    const auto document = models::JsonDocument::tryParse(reply.body);
+    if (document && document->root().isObject())
+        if (const auto credit = models::json::member(document->root(), "depositCredit"); credit && credit->isObject()) {
+            const auto kind = credit->find("kind");
+            if (kind && kind->isText() && kind->asText() != "none")
+                co_return std::nullopt;
+        }
+    co_return quote.amountDue;
+}
+
 } // namespace glimmerpad::checkin

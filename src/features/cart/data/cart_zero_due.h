@@ -35,6 +35,17 @@ public:
     // refunded or credited: the dialog settles that. Any failure answers true.
     QCoro::Task<bool> appendTargetNeedsCheckoutDialog(std::int64_t ticketId);
 
+    // The amount a ticket still owes, as the primary quotes it alone, when it may be completed
+    // without the checkout dialog; none when the dialog must settle it (a certificate issue, a
+    // deposit being refunded or credited). Fails with the quote's failure.
+    QCoro::Task<std::optional<Money>> dueWithoutDialog(std::int64_t ticketId);
+
+    // The key of the completion of the ticket whose answer was lost: a new attempt sends it again.
+    std::optional<std::string> unansweredKey(std::int64_t ticketId) const {
+        return unanswered_ && unanswered_->ticketId == ticketId ? std::optional<std::string>(unanswered_->key)
+                                                                : std::nullopt;
+    }
+
 private:
     struct Sent {
         std::int64_t ticketId = 0;

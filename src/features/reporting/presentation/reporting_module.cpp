@@ -1,6 +1,8 @@
 #include "features/reporting/presentation/reporting_module.h"
 
 #include "core/network/providers/api_client_provider.h"
+#include "core/utils/detach.h"
+#include "features/cart/data/front_desk_repository.h"
 #include "features/reporting/data/report_repository.h"
 #include "features/reporting/data/report_store.h"
 #include "features/reporting/presentation/report_pdf_preview.h"
@@ -29,6 +31,44 @@
 namespace glimmerpad::reporting {
 
 namespace {
+
+// Whether the catalogue lists a live package and a live certificate, read once for the screen when
+// it first asks: none until the read answers (or when it failed). The screen's sections are decided
+// again when the answer arrives.
+struct CatalogueOffer {
+    std::function<std::shared_ptr<network::ApiClient>()> client;
+    std::optional<bool> packages;
+    std::optional<bool> certificates;
+    bool asked = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> listeners;
+
+    static void listen(const std::shared_ptr<CatalogueOffer>& offer, QObject* receiver, std::function<void()> changed) {
+        offer->listeners.emplace_back(receiver, std::move(changed));
+        if (offer->asked)
+            return;
+        offer->asked = true;
+        utils::detach(read(offer), {});
+    }
+    static QCoro::Task<> read(std::shared_ptr<CatalogueOffer> offer) {
+        checkin::FrontDeskRepository catalogue(offer->client);
+        try {
+            auto reading = catalogue.servicePackages();
+            const std::vector<checkin::CataloguePackage> packages = co_await std::move(reading);
+            offer->packages = !packages.empty();
+        } catch (...) {
+        }
+        try {
+            auto reading = catalogue.hasSellableCertificates();
+            const bool certificates = co_await std::move(reading);
+            offer->certificates = certificates;
+        } catch (...) {
+        }
+        const auto calls = offer->listeners;
+        for (const auto& [receiver, changed] : calls)
+            if (receiver)
+                changed();
+    }
+};
 
 struct ReportsScreenNeeds {
     ReportsScreenPorts ports;
@@ -62,9 +102,14 @@ ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
     };
     p.giftCardSaleEnabled = [settings, known] { return known(settings->giftCardSaleEnabled); };
     p.loyaltyEnabled = [settings, known] { return known(settings->loyaltyEnabled); };
-    p.settingsChanged = [settings](QObject* receiver, std::function<void()> changed) {
+    auto offer = std::make_shared<CatalogueOffer>();
+    offer->client = [api] { return api->client(); };
+    p.catalogueHasActivePackages = [offer] { return offer->packages; };
+    p.catalogueHasActiveCertificates = [offer] { return offer->certificates; };
+    p.settingsChanged = [settings, offer](QObject* receiver, std::function<void()> changed) {
         QObject::connect(&settings->giftCardSaleEnabled, &settings::StoreSettingWatch::changed, receiver, changed);
         QObject::connect(&settings->loyaltyEnabled, &settings::StoreSettingWatch::changed, receiver, changed);
+        CatalogueOffer::listen(offer, receiver, std::move(changed));
     };
     boot::ShellNavigation* navigation = s.context.read(providers::shellNavigation);
     p.push = [navigation](const QString& location, const QVariant& value) { navigation->push(location, value); };

@@ -313,8 +313,8 @@ std::vector<ReportSectionId> ReportsScreenViewModel::sectionIds() const {
     const auto read = [](const std::function<std::optional<bool>()>& f) { return f ? f() : std::nullopt; };
     in.giftCardSaleEnabled = read(ports_.giftCardSaleEnabled);
     in.loyaltyEnabled = read(ports_.loyaltyEnabled);
-    in.catalogueHasActivePackages = read(ports_.catalogueHasActivePackages.function());
-    in.catalogueHasActiveCertificates = read(ports_.catalogueHasActiveCertificates.function());
+    in.catalogueHasActivePackages = read(ports_.catalogueHasActivePackages);
+    in.catalogueHasActiveCertificates = read(ports_.catalogueHasActiveCertificates);
     if (store_) {
         in.giftCards = store_->giftCardSummary().value(range_.key());
         in.loyalty = store_->loyaltySummary().value(range_.key());

@@ -91,9 +91,8 @@ struct ReportsScreenPorts {
     // whenever one of them changes, for as long as the receiver lives.
     std::function<std::optional<bool>()> giftCardSaleEnabled;
     std::function<std::optional<bool>()> loyaltyEnabled;
-    boot::OptionalPort<std::optional<bool>()> catalogueHasActivePackages{"the catalogue's live packages are not read here yet"};
-    boot::OptionalPort<std::optional<bool>()> catalogueHasActiveCertificates{
-        "the catalogue's live certificates are not read here yet"};
+    std::function<std::optional<bool>()> catalogueHasActivePackages;
+    std::function<std::optional<bool>()> catalogueHasActiveCertificates;
     std::function<void(QObject* receiver, std::function<void()> changed)> settingsChanged;
     // Lays a location over the reports (a session's close-out from the history).
     std::function<void(const QString& location, const QVariant& value)> push;

@@ -180,7 +180,7 @@ Json serviceCreateBody(const ServiceCreate& in) {
 Json serviceUpdateBody(const ServiceUpdate& in) {
     Json body = Json::object();
     body["name"] = in.name.toStdString();
-    putGiven(body, "nameAlt", wireText(in.nameAlt));
+    putNullable(body, "nameAlt", wireText(in.nameAlt));
     body["price"] = in.price;
     body["categoryId"] = in.categoryId;
     body["estimatedMinutes"] = in.estimatedMinutes;

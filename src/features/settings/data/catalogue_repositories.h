@@ -85,12 +85,12 @@ struct ServiceCreate {
     bool addOnAutoPrompt = false;
 };
 
-// The alternate name is never cleared by an update (sent only when given); the flat commission and
-// the deposit mode and value may be.
+// The alternate name, the flat commission and the deposit mode and value may be cleared (sent as
+// null); an alternate name left out stays as it is.
 struct ServiceUpdate {
     std::int64_t id = 0;
     QString name;
-    std::optional<QString> nameAlt;
+    FieldUpdate<QString> nameAlt;
     Money price;
     std::int64_t categoryId = 0;
     std::int64_t estimatedMinutes = 45;

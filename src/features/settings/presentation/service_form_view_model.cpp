@@ -645,6 +645,7 @@ std::optional<ServiceFormValues> ServiceFormViewModel::values() {
     v.name = name;
     if (const QString alt = nameAlt_.trimmed(); !alt.isEmpty())
         v.nameAlt = alt;
+    v.nameAltShown = showNameAlt();
     v.price = Money::fromDollars(*price).value_or(Money());
     v.categoryId = categoryId_;
     v.estimatedMinutes = *minutes;
@@ -745,7 +746,9 @@ QCoro::Task<> ServiceSaveFlow::run(std::shared_ptr<ServiceSaveFlow> flow, Servic
         ServiceUpdate in;
         in.id = *flow->serviceId_;
         in.name = v.name;
-        in.nameAlt = v.nameAlt;
+        in.nameAlt = v.nameAlt        ? FieldUpdate<QString>::to(*v.nameAlt)
+                     : v.nameAltShown ? FieldUpdate<QString>::null()
+                                      : FieldUpdate<QString>::leftOut();
         in.price = v.price;
         in.categoryId = v.categoryId;
         in.estimatedMinutes = v.estimatedMinutes;

@@ -34,6 +34,8 @@ class CatalogueQueries;
 struct ServiceFormValues {
     QString name;
     std::optional<QString> nameAlt;
+    // The form shows the second-language name: an empty one clears it, where a hidden one stays.
+    bool nameAltShown = false;
     Money price;
     std::int64_t categoryId = 0;
     std::int64_t estimatedMinutes = 45;

@@ -24,7 +24,7 @@ QCoro::Task<std::optional<QString>> OwnerPinResetService::verifyCode(QString ema
     const auto token = co_await accounts_->verifyOtp(email.trimmed().toStdString(), code.toStdString(), base);
     if (!token)
         co_return std::nullopt;
-    co_return QString::fromStdString(*token);
+    co_return QString::fromStdString(token->access);
 }
 
 QCoro::Task<std::vector<StaffDto>> OwnerPinResetService::owners() {

@@ -93,7 +93,8 @@ void StaffModule::build(const boot::AppContext& c) {
     report_ = screens->report;
     dialogs_ = c.read(providers::kitDialogs);
     settings_ = c.read(providers::appSetting);
-    cloudTrust_ = c.read(providers::cloudTrust);
+    accounts_ = c.read(providers::accountsClient);
+    cloudEndpoint_ = c.read(providers::cloudEndpoint);
 
     StaffScheduleCache::Deps cacheDeps;
     cacheDeps.client = client_;
@@ -204,17 +205,8 @@ void StaffModule::fillPinScreenHooks(const boot::AppContext& c) {
 }
 
 std::shared_ptr<OwnerPinResetService> StaffModule::ownerPinResetService() const {
-    if (!accounts_)
-        accounts_ = std::make_shared<network::AccountsClient>(cloudTrust_);
-    // The cloud address is read from the store at each call; the primary's client is the current one.
-    const boot::AppSettingReader settings = settings_;
-    auto endpoint = [settings]() {
-        return [](std::decay_t<decltype(settings)> settings) -> QCoro::Task<std::string> {
-            const std::optional<std::string> address = co_await settings("cloud_sync_endpoint");
-            co_return address.value_or(std::string());
-        }(settings);
-    };
-    return std::make_shared<OwnerPinResetService>(accounts_, std::move(endpoint), client_(), report_);
+    // The cloud address is read at each call; the primary's client is the current one.
+    return std::make_shared<OwnerPinResetService>(accounts_, cloudEndpoint_, client_(), report_);
 }
 
 void StaffModule::publish(boot::AppContext& c) {

@@ -63,9 +63,9 @@ private:
     std::function<std::shared_ptr<network::ApiClient>()> client_;
     std::function<void(obs::ObsEventDraft)> report_;
     boot::AppSettingReader settings_;
-    network::CloudTlsTrust cloudTrust_;
     KitDialogs* dialogs_ = nullptr;
-    mutable std::shared_ptr<network::AccountsClient> accounts_;
+    std::shared_ptr<network::AccountsClient> accounts_;
+    std::function<QCoro::Task<std::string>()> cloudEndpoint_;
     StaffScheduleCache* scheduleCache_ = nullptr;
     PrivilegeDialogViewModel* privilegeDialog_ = nullptr;
     StaffSessionModel* model_ = nullptr;

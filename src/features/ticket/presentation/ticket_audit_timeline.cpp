@@ -1,6 +1,7 @@
 #include "features/ticket/presentation/ticket_audit_timeline.h"
 #include "core/utils/date_time_text.h"
 
+#include "core/models/json_read.h"
 #include "core/models/payment_method_label.h"
 #include "core/utils/app_language.h"
 #include "shared/l10n/app_localizations.h"
@@ -13,13 +14,20 @@ namespace {
 
 const QString separator = QStringLiteral("  ·  ");
 
-QString dollars(double value) {
-    return value < 0 ? QStringLiteral("$-") + QString::number(-value, 'f', 2) : QStringLiteral("$") + QString::number(value, 'f', 2);
+QString dollars(Money value) {
+    const std::int64_t cents = value.cents() < 0 ? -value.cents() : value.cents();
+    return (value.isNegative() ? QStringLiteral("$-") : QStringLiteral("$")) + QString::number(cents / 100) +
+           QStringLiteral(".") + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
-double number(const models::Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it != object.end() && it->is_number() ? it->get<double>() : 0.0;
+// An amount of the record read as money is read everywhere: whole cents, halves away from zero; a
+// member that is missing or holds no readable figure counts as nothing.
+Money amountOf(const models::Json& object, const char* key) {
+    try {
+        return models::json::optMoney(object, key).value_or(Money());
+    } catch (const std::exception&) {
+        return Money();
+    }
 }
 
 QString refundWhere(const models::AuditEntryDto& row, const std::optional<QString>& target) {
@@ -29,8 +37,8 @@ QString refundWhere(const models::AuditEntryDto& row, const std::optional<QStrin
         for (const auto& a : *list) {
             if (!a.is_object())
                 continue;
-            const double amount = number(a, "amount");
-            if (!(amount > 0.001))
+            const Money amount = amountOf(a, "amount");
+            if (!amount.isPositive())
                 continue;
             const auto method = a.find("method");
             const QString name = method != a.end() && method->is_string()
@@ -65,9 +73,9 @@ QString ticketAuditDescriptor(const models::AuditEntryDto& row) {
         return tr3("Refund: ", "退款：", "退款：") + QStringLiteral("$") + change.before.value_or(QStringLiteral("0.00")) +
                QStringLiteral(" → ") + refundWhere(row, change.after);
     if (kind == QLatin1String("exchange")) {
-        const QString returned = dollars(number(row.afterJson, "returnedValue"));
-        const QString added = dollars(number(row.afterJson, "addedValue"));
-        const QString net = dollars(number(row.afterJson, "netAmount"));
+        const QString returned = dollars(amountOf(row.afterJson, "returnedValue"));
+        const QString added = dollars(amountOf(row.afterJson, "addedValue"));
+        const QString net = dollars(amountOf(row.afterJson, "netAmount"));
         return tr3(QStringLiteral("Exchange: returned %1, added %2 (net %3)"), QStringLiteral("交換：退回 %1，換入 %2（淨 %3）"),
                    QStringLiteral("交换：退回 %1，换入 %2（净 %3）"))
             .arg(returned, added, net);

@@ -126,6 +126,11 @@ TicketDetailViewModel::TicketDetailViewModel(ScreenServices services, std::share
         else
             notify();
     });
+    // A change of the shown ticket elsewhere (another device's edit, a card reversal hold taken or
+    // cleared) is read again, as the lists of tickets are.
+    if (data::DomainBus* bus = services_.bus.data())
+        bus->subscribe(QStringLiteral("ticketDetail@") + QString::number(quintptr(this), 16),
+                       data::DataDomainSet{models::DataDomain::tickets}, this, [this] { reload(); });
 }
 
 void TicketDetailViewModel::notify() {
@@ -1397,8 +1402,10 @@ QCoro::Task<> TicketDetailViewModel::runCheckout() {
         if (isOpenPriced(s))
             gate.emplace_back(s.id, s.serviceName);
     if (!gate.empty()) {
-        if (!ports_.openPrice)
+        if (!ports_.openPrice) {
+            emit notice(QStringLiteral("error"), notAvailable());
             co_return;
+        }
         std::vector<std::pair<std::int64_t, Money>> prices;
         for (const auto& [lineId, serviceName] : gate) {
             const auto price = co_await ports_.openPrice(serviceName);

@@ -61,17 +61,15 @@ struct TicketDetailPorts {
     // Whether the signed-in staff holds the permission without asking.
     std::function<bool(Permission)> can;
     // The open-price gate: the price confirmed for an open-priced service, none when cancelled.
-    boot::OptionalPort<QCoro::Task<std::optional<Money>>(QString serviceName)> openPrice{
-        "the panel has no open-price gate yet: an open-priced service still at $0 is priced with Edit Price first"};
+    std::function<QCoro::Task<std::optional<Money>>(QString serviceName)> openPrice;
     // Advisory lookup before a service starts (e.g. the customer's alerts): a failure only warns.
     boot::OptionalPort<QCoro::Task<>(std::int64_t ticketId, std::int64_t lineId)> beforeStart{
         "nothing is looked up before a service starts on the panel: it starts at once"};
-    // The amount still due when packages or certificates cover the ticket; none when unknown.
-    boot::OptionalPort<QCoro::Task<std::optional<Money>>(std::int64_t ticketId)> zeroDueQuote{
-        "a ticket the packages cover is completed by the checkout dialog, which the panel opens"};
-    // Confirms and completes a ticket with nothing due: true when completed.
-    boot::OptionalPort<QCoro::Task<bool>(std::int64_t ticketId)> completeZeroDue{
-        "a ticket the packages cover is completed by the checkout dialog, which the panel opens"};
+    // The amount still due when packages or certificates cover the ticket; none when unknown or
+    // when the checkout dialog must settle it.
+    std::function<QCoro::Task<std::optional<Money>>(std::int64_t ticketId)> zeroDueQuote;
+    // Confirms and completes a ticket with nothing due: true when completed, false when not confirmed.
+    std::function<QCoro::Task<bool>(std::int64_t ticketId)> completeZeroDue;
     // The staff picker: none when dismissed; otherwise the pick, whose staff id is none for "Any".
     std::function<QCoro::Task<std::optional<std::optional<std::int64_t>>>(StaffPickRequest)> pickStaff;
     // The amount pad: the amount entered, none when cancelled.

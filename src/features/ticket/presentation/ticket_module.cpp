@@ -14,6 +14,7 @@
 #include "features/card_transactions/presentation/card_reversal_hold_dialogs.h"
 #include "features/card_transactions/presentation/card_reversal_hold_note.h"
 #include "features/cart/data/cart_notifier.h"
+#include "features/cart/data/cart_zero_due.h"
 #include "features/gift_cards/data/gift_card_refund_records.h"
 #include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/cart/presentation/cart_module.h"
@@ -44,6 +45,8 @@
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
 #include "shared/ui/kit_dialogs.h"
+#include "shared/ui/open_price_gate.h"
+#include "core/utils/voucher_messages.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -238,6 +241,107 @@ QCoro::Task<staff::StaffWorkingSets> ticketStaffWorkingNow(QPointer<staff::Staff
         QString::fromStdString(staff::TimeClockRepository::instantText(clock.now())));
 }
 
+QCoro::Task<bool> keepGatePrice(std::shared_ptr<std::optional<Money>> decided, Money amount) {
+    *decided = amount;
+    co_return true;
+}
+
+// The open-price gate over one line of the ticket: the amount staff entered, or $0 they kept; none
+// when they cancelled. The panel writes the price itself, with the approval it needs.
+QCoro::Task<std::optional<Money>> askTicketOpenPrice(KitDialogs* dialogs,
+                                                     std::function<QCoro::Task<std::optional<Money>>(QString)> prompt,
+                                                     QString serviceName) {
+    if (!dialogs)
+        co_return std::nullopt;
+    auto decided = std::make_shared<std::optional<Money>>();
+    std::vector<OpenPriceGateLine> lines(1);
+    lines.front().label = std::move(serviceName);
+    OpenPriceGateViewModel::Write keep = [decided](OpenPriceGateLine, Money amount, std::shared_ptr<OpenPriceWriteRun>) {
+        return keepGatePrice(decided, amount);
+    };
+    auto asking = dialogs->confirmOpenPriceLines(std::move(lines), std::move(keep), std::move(prompt));
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed)
+        co_return std::nullopt;
+    co_return *decided;
+}
+
+// The zero-due completion of a stored ticket: the covered lines are confirmed, then the ticket is
+// completed with no payment. False when staff did not confirm.
+struct TicketZeroDue {
+    std::shared_ptr<checkin::CartZeroDueCompleter> completer;
+    ScreenServices services;
+    KitDialogs* dialogs = nullptr;
+    std::function<std::optional<std::int64_t>()> actor;
+    std::shared_ptr<obs::ObsLogger> logger;
+    printing::ReceiptServiceProvider* receipts = nullptr;
+};
+
+QCoro::Task<std::optional<Money>> ticketDueWithoutDialog(std::shared_ptr<checkin::CartZeroDueCompleter> completer,
+                                                          std::int64_t ticketId) {
+    co_return co_await completer->dueWithoutDialog(ticketId);
+}
+
+QString zeroDueConfirmMessage(const models::TicketWithDetails& ticket) {
+    QStringList lines;
+    for (const auto& s : ticket.services)
+        if (s.isRedeemed())
+            lines << s.serviceName + QStringLiteral(" — ") +
+                         utils::redeemedViaLabel(activeLanguage(), s.packageName, s.voucherId.has_value(), s.voucherCode,
+                                                 s.voucherName);
+    if (lines.isEmpty())
+        return tr3("No payment is needed to complete this ticket.", "此訂單無需付款即可完成。", "此订单无需付款即可完成。");
+    return tr3("This ticket is fully covered by package or Gift Certificate redemption — no payment is needed:",
+               "此單據已由套卡或服務券完全折抵，無需付款：", "此单据已由套卡或服务券完全折抵，无需付款：") +
+           QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+QCoro::Task<bool> completeTicketZeroDue(TicketZeroDue deps, std::int64_t ticketId) {
+    TicketRepository tickets([services = deps.services] { return services.requireClient(); });
+    auto reading = tickets.fetchTicket(ticketId);
+    const models::TicketWithDetails ticket = co_await std::move(reading);
+    const bool anyRedeemed = std::any_of(ticket.services.begin(), ticket.services.end(),
+                                         [](const auto& s) { return s.isRedeemed(); });
+    if (!deps.dialogs)
+        co_return false;
+    // Named first: GCC mishandles temporaries of a conditional inside a co_await expression.
+    const QString title = tr3("Complete Ticket", "完成結帳", "完成结账");
+    const QString message = zeroDueConfirmMessage(ticket);
+    const QString confirmLabel = anyRedeemed ? tr3("Redeem & Complete", "套卡折抵並完成", "套卡折抵并完成")
+                                             : tr3("No Payment Needed", "無需付款", "无需付款");
+    auto asking = deps.dialogs->confirmSettings(title, message, confirmLabel, QString(), false,
+                                                QStringLiteral("check-circle"));
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed)
+        co_return false;
+    // A sale that sells or redeems a certificate is never held back for later.
+    const bool neverBuffer = ticket.hasCertificateSale() ||
+                             std::any_of(ticket.services.begin(), ticket.services.end(),
+                                         [](const auto& s) { return s.voucherId.has_value(); });
+    const std::string key = deps.completer->unansweredKey(ticketId).value_or(network::newIdempotencyKey());
+    const std::optional<std::int64_t> actor = deps.actor ? deps.actor() : std::nullopt;
+    auto completing = deps.completer->complete(ticketId, key, actor, neverBuffer);
+    co_await std::move(completing);
+    QString sentence = QStringLiteral("Completed ticket #") + QString::number(ticketId);
+    if (!ticket.customers.empty())
+        sentence += QStringLiteral(" for customer ") + ticket.customers.front().name;
+    sentence += QStringLiteral(" with $0.00 due");
+    obs::OperationRefs refs;
+    refs.amountCents = 0;
+    try {
+        obs::ObsUserAction(deps.logger).operation("zero_due_completed", "ticket_detail", sentence.toStdString(), refs);
+    } catch (...) {
+    }
+    if (deps.receipts)
+        printing::autoPrintCompletedTicket(*deps.receipts, false, false, ticketId, [toast = deps.services.toast] {
+            if (toast)
+                toast->error(tr3(QString::fromUtf8(printing::AutoPrintFailedToast::english),
+                                 QString::fromUtf8(printing::AutoPrintFailedToast::traditionalChinese),
+                                 QString::fromUtf8(printing::AutoPrintFailedToast::simplifiedChinese)));
+        });
+    co_return true;
+}
+
 // The user-action breadcrumb of a panel's operation: action, sentence and, when it moved money, cents.
 void ticketPanelBreadcrumb(const std::shared_ptr<obs::ObsLogger>& logger, const std::string& action,
                            const QString& sentence, std::optional<std::int64_t> amountCents) {
@@ -349,6 +453,25 @@ TicketScreenNeeds ticketScreenNeeds(const boot::ScreenScope& s,
     ports.addItems = c.read(providers::cartAddItems);
     ports.redeemVoucher = c.read(providers::voucherRedeemDialog);
     ports.certificateRefundPending = c.read(providers::certificateRefundPendingForTicket);
+    // Go To Payments asks the price of an open-priced line still at $0 first, and completes a ticket
+    // the redemptions pay in full without the checkout dialog.
+    ports.openPrice = [dialogs, ask = ports.askAmount](QString serviceName) {
+        auto prompt = [ask](QString subtitle) {
+            return ask(tr3("Enter amount", "輸入金額", "输入金额"), std::move(subtitle), Money());
+        };
+        return askTicketOpenPrice(dialogs, std::move(prompt), std::move(serviceName));
+    };
+    TicketZeroDue zeroDue;
+    zeroDue.completer = std::make_shared<checkin::CartZeroDueCompleter>([screen] { return screen.requireClient(); });
+    zeroDue.services = screen;
+    zeroDue.dialogs = dialogs;
+    zeroDue.actor = ports.actor;
+    zeroDue.logger = logger;
+    zeroDue.receipts = receipts;
+    ports.zeroDueQuote = [completer = zeroDue.completer](std::int64_t ticketId) {
+        return ticketDueWithoutDialog(completer, ticketId);
+    };
+    ports.completeZeroDue = [zeroDue](std::int64_t ticketId) { return completeTicketZeroDue(zeroDue, ticketId); };
 
     TicketReversalDeps& reversal = n.reversal;
     reversal.services = screen;

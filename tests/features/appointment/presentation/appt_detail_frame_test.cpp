@@ -33,6 +33,7 @@ struct FrameRig {
         ApptDetailPorts p = test::recordingPorts(record);
         p.resources = ports.resources;
         p.watchResources = ports.watchResources;
+        p.openTicket = ports.openTicket;
         ApptDetailSetup setup;
         setup.use24h = use24h;
         auto vm = std::make_unique<ApptDetailViewModel>(apptItem(dto), setup, std::move(p), test::recordingCallbacks(record));
@@ -323,9 +324,15 @@ TEST_F(ApptDetailScreen, EachStatusShowsItsFooter) {
         dto.depositStatus = QStringLiteral("retained");
         dto.cloudBookingId = QStringLiteral("bk_2");
         FrameRig rig;
-        auto vm = rig.sheet(dto);
+        // A sheet that can show a ticket offers a checked-in visit's ticket beside "Mark Complete".
+        ApptDetailPorts ports;
+        ports.openTicket = [](std::int64_t) {};
+        auto vm = rig.sheet(dto, false, ports);
         auto shown = open(vm.get());
         ASSERT_TRUE(find(c.button));
+        if (std::string(c.status) == "checked_in") {
+            EXPECT_TRUE(find("apptOpenTicketButton"));
+        }
         if (std::string(c.status) == "cancelled") {
             EXPECT_TRUE(find("apptDetailCancelReasonText"));
         }

@@ -44,6 +44,8 @@ TEST(CardReversalHoldForTicket, ShowsTheTicketsHoldOnceATicketWriteIsAnnounced) 
     // Another attempt takes the ticket's hold; the next ticket write makes the read show it.
     const std::string key = newCardReversalHoldKey();
     test::waitFor(holds->acquire(key, ticket, QStringLiteral("card_tx_refund"), Money::fromCents(1001), std::string("M-1")));
+    // The hold's own reply names the tickets too: its read settles before the count starts.
+    ASSERT_TRUE(test::waitUntil([&] { return settled(hold); }));
     int reads = 0;
     QObject::connect(hold, &Query::settled, &owner, [&] { ++reads; });
     rig.bus.invalidateDomains({models::DataDomain::tickets});
@@ -59,8 +61,9 @@ TEST(CardReversalHoldForTicket, ShowsTheTicketsHoldOnceATicketWriteIsAnnounced) 
     EXPECT_FALSE(hold->value()->has_value()) << "the hold belongs to the first ticket only";
 
     test::waitFor(holds->release(key, ticket));
+    ASSERT_TRUE(test::waitUntil([&] { return reads == 3; })) << "the release names the tickets: the read follows it";
     hold->setTicket(ticket);
-    ASSERT_TRUE(test::waitUntil([&] { return reads == 3; }));
+    ASSERT_TRUE(test::waitUntil([&] { return reads == 4; }));
     EXPECT_FALSE(hold->value()->has_value()) << "released";
 }
 

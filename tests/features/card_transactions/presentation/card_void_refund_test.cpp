@@ -401,7 +401,7 @@ TEST(CardRefund, PreviewRefusalsStopBeforeTheTerminal) {
     }
 }
 
-TEST(CardRefund, ACapOfHalfACentOpensNoKeypadAndSaysWhetherAnythingWasRefunded) {
+TEST(CardRefund, ACapUnderHalfACentOpensNoKeypadAndSaysWhetherAnythingWasRefunded) {
     struct Case {
         const char* name;
         std::int64_t refundedCents;
@@ -412,7 +412,7 @@ TEST(CardRefund, ACapOfHalfACentOpensNoKeypadAndSaysWhetherAnythingWasRefunded) 
                                "Nothing on this transaction can be refunded to the card"}}) {
         SCOPED_TRACE(c.name);
         ReversalRig r(true);
-        r.transport->previewReply = cannedReply(200, R"({"maxCardRefund":0.005,"creditCardAmount":0})");
+        r.transport->previewReply = cannedReply(200, R"({"maxCardRefund":0.004,"creditCardAmount":0})");
         CardReversalPanelPorts ports;
         ports.deps = [&r](std::function<bool()>) { return r.deps(); };
         ports.holds = [](Permission) { return true; };
@@ -431,6 +431,37 @@ TEST(CardRefund, ACapOfHalfACentOpensNoKeypadAndSaysWhetherAnythingWasRefunded) 
         test::waitFor(panel.pressNow());
         EXPECT_EQ(r.amountAsks, 0);
         EXPECT_EQ(r.errors, std::vector<QString>{c.text});
+        EXPECT_FALSE(panel.busy());
+    }
+}
+
+// The cap is read as money is read everywhere: whole cents, halves away from zero. Half a cent is a
+// cent the keypad offers.
+TEST(CardRefund, TheKeypadOffersTheCapInWholeCents) {
+    struct Case {
+        const char* cap;
+        std::int64_t capCents;
+    };
+    for (const Case c : {Case{"0.005", 1}, Case{"12.345", 1235}, Case{"12.344", 1234}}) {
+        SCOPED_TRACE(c.cap);
+        ReversalRig r(true);
+        r.transport->previewReply =
+            cannedReply(200, std::string(R"({"maxCardRefund":)") + c.cap + R"(,"creditCardAmount":0})");
+        std::optional<Money> offered;
+        CardReversalPanelPorts ports;
+        ports.deps = [&r](std::function<bool()>) { return r.deps(); };
+        ports.holds = [](Permission) { return true; };
+        ports.askAmount = [&offered](QString, Money cap) {
+            offered = cap;
+            return test::ready(std::optional<Money>());
+        };
+        ports.errorToast = [&r](QString m) { r.errors.push_back(m); };
+        CardReversalPanel panel(ports);
+        panel.show(r.sale());
+        test::waitFor(panel.pressNow());
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(offered->cents(), c.capCents);
+        EXPECT_TRUE(r.errors.empty());
         EXPECT_FALSE(panel.busy());
     }
 }

@@ -184,7 +184,9 @@ TEST(CartCustomerPicker, ACancelledWarningKeepsThePickerOpenAndATapOutsideChoose
     ASSERT_TRUE(s.load());
     ASSERT_TRUE(test::waitFor(s.store.cart.addService(s.store.cut())));
     s.passAlerts = false;
-    s.harness.click(s.item("cartGuestRow"));
+    QQuickItem* guest = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (guest = s.item("cartGuestRow")) != nullptr; }));
+    s.harness.click(guest);
     ASSERT_TRUE(waitUntil([&] { return s.item("cartCustomerPickerSearch") != nullptr; }));
     s.typeInPicker("Chl");
     ASSERT_TRUE(waitUntil([&] { return s.item("cartCustomerResult-0") != nullptr; }));
@@ -230,13 +232,13 @@ TEST(CartRowStaff, TheStaffPillAssignsThePickedMemberAndAnyClearsIt) {
     EXPECT_TRUE(s.text().contains("Staff for Cut"));
     // A language switch while the picker is open words its title and "Any" again.
     setActiveLanguage(AppLanguage::TraditionalChinese);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(s.text().contains("Cut 的員工")) << s.text().toStdString();
-    EXPECT_EQ(s.item("staffPickerAny")->property("anyText").toString(), "任意");
+    EXPECT_TRUE(waitUntil([&] { return s.text().contains("Cut 的員工"); })) << s.text().toStdString();
+    QQuickItem* any = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (any = s.item("staffPickerAny")) != nullptr; }));
+    EXPECT_EQ(any->property("anyText").toString(), "任意");
     EXPECT_FALSE(s.text().contains("Staff for Cut"));
     setActiveLanguage(AppLanguage::English);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(s.text().contains("Staff for Cut"));
+    EXPECT_TRUE(waitUntil([&] { return s.text().contains("Staff for Cut"); }));
     s.harness.shotEveryScript("cart_row_staff_picker");
     s.harness.click(s.item(QString("staffPickerRow-%1").arg(s.store.ben)));
     ASSERT_TRUE(waitUntil([&] {
@@ -245,13 +247,19 @@ TEST(CartRowStaff, TheStaffPillAssignsThePickedMemberAndAnyClearsIt) {
                items[1].staffId() == s.store.ben;
     })) << "the member serves every line of the row";
     ASSERT_TRUE(waitUntil([&] { return s.item("staffPickerDialog") == nullptr; }));
-    EXPECT_EQ(s.item("cartRowStaff-0")->findChild<QQuickItem*>("staffPickerFieldText")->property("text").toString(), "Ben");
+    QQuickItem* staffText = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem* row = s.item("cartRowStaff-0");
+        staffText = row ? row->findChild<QQuickItem*>("staffPickerFieldText") : nullptr;
+        return staffText && staffText->property("text").toString() == "Ben";
+    })) << "the row names the member";
     EXPECT_EQ(s.store.transport->count("/api/tickets"), 0) << "lines not on a ticket change in the cart only";
     s.harness.shotEveryScript("cart_row_staff");
 
-    s.harness.click(s.item("cartRowStaff-0"));
-    ASSERT_TRUE(waitUntil([&] { return s.item("staffPickerAny") != nullptr; }));
-    s.harness.click(s.item("staffPickerAny"));
+    ASSERT_TRUE(waitUntil([&] { return (pill = s.item("cartRowStaff-0")) != nullptr; }));
+    s.harness.click(pill);
+    ASSERT_TRUE(waitUntil([&] { return (any = s.item("staffPickerAny")) != nullptr; }));
+    s.harness.click(any);
     ASSERT_TRUE(waitUntil([&] {
         return !s.store.cart.busy() && !s.store.cart.state()->items[0].staffId() && s.item("staffPickerDialog") == nullptr;
     }));
@@ -269,7 +277,10 @@ TEST(CartRowStaff, AWrittenServiceRowIsReStaffedOnItsTicket) {
     };
     ASSERT_EQ(staffOnTicket(), s.store.anna);
 
-    s.harness.click(s.item("cartRowStaff-0"));
+    // The row shows once the cart's change has reached the card, later in a busy process.
+    QQuickItem* pill = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pill = s.item("cartRowStaff-0")) != nullptr; })) << "the row shows";
+    s.harness.click(pill);
     ASSERT_TRUE(waitUntil([&] { return s.item(QString("staffPickerRow-%1").arg(s.store.ben)) != nullptr; }));
     s.harness.click(s.item(QString("staffPickerRow-%1").arg(s.store.ben)));
     ASSERT_TRUE(waitUntil([&] { return !s.vm->busy() && s.store.cart.state()->items.front().staffId() == s.store.ben; }));

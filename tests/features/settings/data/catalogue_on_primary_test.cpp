@@ -72,7 +72,12 @@ TEST(CatalogueOnPrimary, WritesAreStoredAsSentAndClearedOnlyWhenSentAsNull) {
     const auto listed = test::waitFor(services.getAll());
     const ServiceDto* stored = serviceNamed(listed, "Cut & Style");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->nameAlt, QStringLiteral("剪髮")) << "an update never clears the alternate name";
+    EXPECT_EQ(stored->nameAlt, QStringLiteral("剪髮")) << "an update that leaves it out keeps the alternate name";
+    edit.nameAlt = FieldUpdate<QString>::null();
+    test::waitFor(services.update(edit));
+    const auto cleared = test::waitFor(services.getAll());
+    ASSERT_TRUE(serviceNamed(cleared, "Cut & Style"));
+    EXPECT_FALSE(serviceNamed(cleared, "Cut & Style")->nameAlt) << "one sent as null clears it";
     EXPECT_FALSE(stored->commissionFlat) << "sent as null: cleared";
     EXPECT_TRUE(stored->extraTimes.empty()) << "an empty list removes every segment";
     EXPECT_EQ(stored->categoryName, QStringLiteral("Hair"));

@@ -74,7 +74,8 @@ struct ScriptedForm {
         primary->answer("PATCH /api/services/50", 200, "{}");
         primary->answer("PATCH /api/services/8", 200, "{}");
     }
-    void open(std::optional<models::ServiceDto> service, const std::string& commissionMode = "service_rate") {
+    void open(std::optional<models::ServiceDto> service, const std::string& commissionMode = "service_rate",
+              std::optional<std::string> altLocale = std::nullopt) {
         auto client = primary->client();
         queries = std::make_unique<settings::CatalogueQueries>(
             settings::CatalogueQueries::Deps{[client] { return client; }, &bus, {}});
@@ -85,6 +86,7 @@ struct ScriptedForm {
         deps.services.report = [this](obs::ObsEventDraft d) { filed.push_back(std::move(d)); };
         deps.queries = queries.get();
         deps.commissionMode = [commissionMode] { return commissionMode; };
+        deps.altLocale = altLocale;
         std::optional<std::int64_t> id;
         if (service)
             id = service->id;
@@ -209,6 +211,29 @@ TEST(ServiceForm, AnEditedServiceCountsAsUnchangedOnceItsOwnReadsFilledIt) {
     EXPECT_FALSE(f.vm->unsaved()) << "typed back as it was";
     f.vm->removeAddOn(0);
     EXPECT_TRUE(f.vm->unsaved());
+}
+
+// A second-language name emptied on the form is cleared; where the form does not show it, it stays.
+TEST(ServiceForm, AnEmptiedSecondLanguageNameIsClearedAndAHiddenOneKept) {
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        ScriptedForm f;
+        models::ServiceDto service = gel();
+        service.nameAlt = QStringLiteral("凝膠");
+        f.open(service, "service_rate", shown ? std::optional<std::string>("zh") : std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] { return f.vm->addOnIds() == std::vector<std::int64_t>{7}; }));
+        f.vm->setNameAlt(QString());
+        ASSERT_TRUE(f.save());
+        ASSERT_FALSE(f.primary->seen.empty());
+        ASSERT_TRUE(f.primary->seen.front().body);
+        const auto& body = *f.primary->seen.front().body;
+        if (shown) {
+            ASSERT_TRUE(body.contains("nameAlt"));
+            EXPECT_TRUE(body["nameAlt"].is_null());
+        } else {
+            EXPECT_FALSE(body.contains("nameAlt"));
+        }
+    }
 }
 
 TEST(ServiceForm, AnEditedServiceWhoseAddOnsNeverLoadedLeavesThemAlone) {

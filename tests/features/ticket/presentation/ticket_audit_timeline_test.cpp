@@ -52,6 +52,16 @@ TEST(TicketAuditTimeline, DescribesEachKindOfRow) {
         {"refund without amount", auditRow("refund", noMembers, noMembers), "Refund: $0.00 → Original method"},
         {"exchange", auditRow("exchange", noMembers, {{"returnedValue", 40}, {"addedValue", 25}, {"netAmount", -15}}),
          "Exchange: returned $40.00, added $25.00 (net $-15.00)"},
+        // Figures read as money is read: whole cents, halves away from zero.
+        {"refund tenders of half cents",
+         auditRow("refund", noMembers,
+             {{"amount", 10.1}, {"target", "original"},
+              {"allocations", {{{"method", "credit_card"}, {"amount", 10.125}}, {{"method", "cash"}, {"amount", 0.375}}}}}),
+         "Refund: $10.10 → Card $10.13, Cash $0.38"},
+        {"exchange of half cents", auditRow("exchange", noMembers, {{"returnedValue", 0.045}, {"addedValue", 0.175}, {"netAmount", -0.105}}),
+         "Exchange: returned $0.05, added $0.18 (net $-0.11)"},
+        {"exchange figures that are not numbers", auditRow("exchange", noMembers, {{"returnedValue", "4"}, {"netAmount", nullptr}}),
+         "Exchange: returned $0.00, added $0.00 (net $0.00)"},
         {"discarded record", auditRow("deposit_refund_record_discarded", noMembers, noMembers), "Damaged deposit refund record discarded"},
         {"other action", auditRow("reopen", noMembers, noMembers), "reopen"},
     };

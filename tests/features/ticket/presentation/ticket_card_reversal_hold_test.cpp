@@ -88,6 +88,7 @@ struct HoldPanel {
     std::shared_ptr<test::CountedTransport> counted = std::make_shared<test::CountedTransport>(transport);
     std::shared_ptr<network::ApiClient> client = std::make_shared<network::ApiClient>(counted);
     AppLocalizations catalogue{nullptr};
+    data::DomainBus bus;
     std::unique_ptr<TicketDetailViewModel> vm;
     std::vector<std::int64_t> cleared;
 
@@ -96,6 +97,7 @@ struct HoldPanel {
         ScreenServices s;
         s.client = [c = client] { return c; };
         s.localizations = &catalogue;
+        s.bus = &bus;
         vm = std::make_unique<TicketDetailViewModel>(s, std::make_shared<TicketRepository>(client));
         TicketDetailPorts ports;
         ports.can = [](Permission) { return true; };
@@ -190,6 +192,35 @@ TEST(TicketCardReversalHold, AHoldOnTheCardSaleHidesRefundExchangeAndVoidAndShow
     EXPECT_TRUE(p.actionKeys().contains("exchange"));
     test::waitUntil([&] { return test::findVisibleItem(harness.root(), "ticketHoldNoteBand") == nullptr; });
     EXPECT_FALSE(test::findVisibleItem(harness.root(), "ticketHoldNoteBand")) << "no hold, no note";
+}
+
+// Another device takes a hold of the sale shown and edits the ticket: the reply that names the
+// tickets has the panel read both again, with no write of its own.
+TEST(TicketCardReversalHold, ThePanelReadsItsTicketAndHoldAgainWhenTheTicketsChangeElsewhere) {
+    HoldPanel p;
+    p.transport->tickets[8] = holdTicketJson(8, "completed", "credit_card");
+    ASSERT_TRUE(p.show(8));
+    ASSERT_TRUE(p.settled());
+    ASSERT_TRUE(test::waitUntil([&] { return p.actionKeys().contains("refund"); }));
+    const int reads = p.transport->holdReads;
+
+    p.transport->holds = nlohmann::json::array({holdJson(8, false)});
+    p.transport->tickets[8]["customers"][0]["name"] = "Mei Lin Chan";
+    p.bus.invalidateDomains(data::DataDomainSet{models::DataDomain::tickets});
+    EXPECT_TRUE(test::waitUntil([&] { return !p.actionKeys().contains("refund") && !p.actionKeys().contains("void"); }))
+        << "the hold shows";
+    EXPECT_GT(p.transport->holdReads, reads);
+    const auto headerNames = [&](const QString& name) {
+        const QVariantMap header = p.vm->header();
+        return std::any_of(header.begin(), header.end(), [&](const QVariant& v) { return v.toString() == name; });
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return headerNames(QStringLiteral("Mei Lin Chan")); }));
+
+    // Another domain is not the panel's.
+    const int before = p.transport->holdReads;
+    p.bus.invalidateDomains(data::DataDomainSet{models::DataDomain::catalogue});
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_EQ(p.transport->holdReads, before);
 }
 
 TEST(TicketCardReversalHold, AStaleHoldIsClearedByAManagerFromTheNote) {

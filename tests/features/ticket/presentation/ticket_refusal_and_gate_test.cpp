@@ -98,6 +98,10 @@ TEST_F(TicketRefusalMessages, VoidMergeAndExchangeRefusals) {
     EXPECT_EQ(exchangeRefusalMessage(refused(409, R"({"error":"over_refund"})")),
               QString("This is more than is left to refund on this order. Nothing was refunded."));
     EXPECT_FALSE(refundPreviewRefusalMessage(refused(409, R"({"error":"whatever"})")));
+    // A refund preview of a certificate sale says why, not that the ticket is closed.
+    const auto locked = refundPreviewRefusalMessage(refused(409, R"({"error":"voucher_sale_locked"})"));
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(locked->startsWith("Not allowed on a ticket with a Gift Certificate")) << locked->toStdString();
     EXPECT_FALSE(refundPreviewRefusalMessage(refused(400, R"({"error":"over_refund"})")));
     EXPECT_TRUE(cardReversalRecordRefusal(refused(409, R"({"error":"card_ref_mismatch"})")));
     EXPECT_FALSE(cardReversalRecordRefusal(refused(400, R"({"error":"card_ref_mismatch"})")));
