@@ -106,9 +106,14 @@ std::optional<HttpResponse> certificateRefundRefusal(db::AppDatabase& db, const 
 // A hold is kept among the store's settings, which name no domain: a reply that may have taken,
 // given up or cleared one names the tickets, whose panels show the hold.
 HttpResponse namingHeldTickets(HttpResponse reply) {
-    if (reply.status >= 200 && reply.status < 300)
-        reply.headers.set(data::kChangedDomainsHeader,
-                          data::changedDomainsText(data::DataDomainSet{models::DataDomain::tickets}));
+    if (reply.status < 200 || reply.status >= 300)
+        return reply;
+    // A release or a clear that found no hold changed nothing.
+    const ojson answered = ojson::parse(reply.body, nullptr, false);
+    if (answered.is_object() && (answered.value("released", true) == false || answered.value("cleared", true) == false))
+        return reply;
+    reply.headers.set(data::kChangedDomainsHeader,
+                      data::changedDomainsText(data::DataDomainSet{models::DataDomain::tickets}));
     return reply;
 }
 
