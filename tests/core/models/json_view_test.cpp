@@ -1,4 +1,5 @@
 #include "core/models/json_read.h"
+#include "core/models/reply_date_time.h"
 #include "scoped_time_zone.h"
 
 #include <gtest/gtest.h>
@@ -334,8 +335,9 @@ TEST(JsonReadingRules, ADocumentMayOutliveItsThreadsParsers) {
 namespace glimmerpad::models {
 namespace {
 
-// A wall time without a designator is read in this device's zone: the instant, date and time a
-// QDateTime in local time gives it, around each zone's changes of offset too, and never taken as UTC.
+// A wall time without a designator in a reply is read in this device's zone: the instant, date and
+// time a QDateTime in local time gives it, around each zone's changes of offset too, never taken as
+// UTC, and written back as it was read.
 TEST(JsonReadingRules, ALocalTimeIsTheInstantAndWallTimeOfTheZone) {
     for (const char* zone : {"UTC", "America/New_York", "Europe/London", "Australia/Lord_Howe", "Asia/Taipei"}) {
         test::ScopedTimeZone inZone(zone);
@@ -345,9 +347,10 @@ TEST(JsonReadingRules, ALocalTimeIsTheInstantAndWallTimeOfTheZone) {
                 const QTime time(minute / 60, minute % 60, 7, 250);
                 const QString text = QDateTime(day, time, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
                 SCOPED_TRACE(std::string(zone) + " " + text.toStdString());
-                const auto read = parseIsoDateTime(text.toStdString());
+                const auto read = parseReplyDateTime(text.toStdString());
                 ASSERT_TRUE(read);
                 const QDateTime qt(day, time, Qt::LocalTime);
+                EXPECT_EQ(parseIsoDateTime(text.toStdString()), qt) << "a local time, as the primary reads it";
                 EXPECT_NE(read->timeSpec(), Qt::UTC);
                 EXPECT_EQ(read->toMSecsSinceEpoch(), qt.toMSecsSinceEpoch());
                 if (QDateTime::fromMSecsSinceEpoch(qt.toMSecsSinceEpoch(), Qt::LocalTime).time() == time) {
@@ -360,7 +363,7 @@ TEST(JsonReadingRules, ALocalTimeIsTheInstantAndWallTimeOfTheZone) {
             }
         }
         // A value read after the zone changed is read in the new zone.
-        const auto noon = parseIsoDateTime("2026-07-01T12:00:00");
+        const auto noon = parseReplyDateTime("2026-07-01T12:00:00");
         ASSERT_TRUE(noon);
         EXPECT_EQ(noon->toMSecsSinceEpoch(), QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch());
     }

@@ -34,6 +34,7 @@
 
 #include "scoped_time_zone.h"
 #include "core/models/json_read.h"
+#include "core/models/reply_date_time.h"
 
 #include <gtest/gtest.h>
 
@@ -1028,7 +1029,7 @@ TEST(StaffTimeOffForm, TheWarningListsFiveAppointmentsAndCountsTheRest) {
     // picked, at the offset of the picked day; an entry given in UTC stays in UTC.
     {
         test::ScopedTimeZone zone("America/New_York");
-        const auto read = models::parseIsoDateTime("2031-03-01T09:00:00");
+        const auto read = models::parseReplyDateTime("2031-03-01T09:00:00");
         ASSERT_TRUE(read);
         const QDateTime picked = settings::timeOffPickedAt(*read, QDate(2031, 3, 20), QTime(10, 30));
         EXPECT_EQ(picked.date(), QDate(2031, 3, 20));
