@@ -156,13 +156,14 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "BookingRejectQueue", "EgiftCloudClient", "EgiftService", "LocalServer",
         "CloudSyncStatusNotifier", "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker", "IdempotencyKeyPruner",
         "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker", "BellChanges",
-        "PushService", "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService", "CommandExecutor",
-        "HeartbeatScheduler", "LeaseDemotionService",
+        "PushService", "EgiftWorker", "CloudSyncScheduler", "RosterService", "HeartbeatScheduler",
+        // The command executor is built over the cloud roster service, after the sync module.
+        "BundleUploader", "CommandExecutor", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
         "BookingRejectQueue",
         "ImportPollWorker", "MerchantRequestLogPruner",
-        "MerchantRequestWorker", "PushService", "BundleUploader", "CommandExecutor",
+        "MerchantRequestWorker", "PushService",
         "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();

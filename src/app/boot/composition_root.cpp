@@ -288,6 +288,7 @@ QCoro::Task<bool> CompositionRoot::start() {
 
     sync_->build(context_, env_.server.port, device_->cloudSyncIntervalSetting());
     sync_->publish(context_);
+    obs_->buildCommands(context_);
     if (booking)
         booking->joinCloudTick(context_);
     // Saves of the menu and the appointment settings are followed to the cloud on the screens' toast.

@@ -185,7 +185,10 @@ constexpr std::array<std::string_view, 5> kServerRecordPrefixes{"card_reversal_h
                                                                 "rebooking_mutation_epoch:"};
 constexpr std::array<std::string_view, 5> kOwnFlowKeys{"cloud_sync_endpoint", "cloud_sync_token", "store_id",
                                                        "onboarding_complete", "booking_outbox_cursor"};
-constexpr std::array<std::string_view, 2> kOwnFlowPrefixes{"cloud_restore_cursor:", "cloud_restore_run:"};
+// The data import's results waiting for the cloud: written in the transaction of the rows they
+// describe, they are all that keeps a job from landing twice.
+constexpr std::array<std::string_view, 3> kOwnFlowPrefixes{"cloud_restore_cursor:", "cloud_restore_run:",
+                                                           "import_job_result:"};
 // The restore's own records: the marker of an unfinished restore copy (which blocks the cloud writes
 // of a store being set up) and the marker of a former primary's unsent rows (which refuses restores).
 constexpr std::array<std::string_view, 2> kRestoreRecordKeys{"cloud_restore_partial_store",

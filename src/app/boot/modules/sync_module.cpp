@@ -202,6 +202,7 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     tick_->idempotencyPrune = [pruner] { return pruner->runPeriodic(); };
     sync::CloudConfigWorker* links = configWorker_;
     tick_->configRefresh = [links] { return links->runPeriodic(); };
+    tick_->commandPoll = c.read(providers::commandPoll).reader();
     cloudsync::CloudSyncSchedulerInputs s;
     s.tick = [steps = tick_] { return cloudsync::runCloudTick(steps); };
     // The e-gift worker runs beside the cloud tick, on the store thread where its ledger works.
