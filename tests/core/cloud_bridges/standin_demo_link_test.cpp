@@ -29,6 +29,12 @@ using ojson = nlohmann::ordered_json;
 
 namespace {
 
+// The primary claim as the program publishes it: one claim made per use.
+QCoro::Task<bool> publishClaim(sync::PrimaryClaim::Inputs claim) {
+    sync::PrimaryClaim publish(std::move(claim));
+    co_return co_await publish.publish();
+}
+
 constexpr const char* kLinkDevice = "dev-primary-demo";
 
 // A primary over a demonstration store whose built-in cloud address is the stand-in's.
@@ -75,10 +81,7 @@ struct DemoPrimaryOnStandin {
         claim.storeId = [this] { return test::ready(std::optional<std::string>("demo-store")); };
         return onboarding::registerDemonstrationStore(
             storeInfo, std::make_unique<onboarding::CloudStoreRegistrar>(std::move(in)),
-            [claim]() -> QCoro::Task<bool> {
-                sync::PrimaryClaim publish(claim);
-                co_return co_await publish.publish();
-            });
+            [claim] { return publishClaim(claim); });
     }
 };
 

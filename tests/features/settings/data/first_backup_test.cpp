@@ -30,7 +30,8 @@ struct TimerWait {
 };
 
 QCoro::Task<> sleepOn(utils::Timer* timer, std::chrono::milliseconds delay) {
-    co_await TimerWait{timer, delay};
+    TimerWait wait{timer, delay};
+    co_await wait;
 }
 
 // An outbox that each pass empties by the next scripted number of rows (0 once the script ends).
