@@ -19,6 +19,8 @@ namespace {
 constexpr double kDayPpm = kCalendarPixelsPerMinute;
 // The shortest block (34 px) in minutes, rounded up.
 constexpr int kDayShortestBlockMinutes = 25;
+// How far down the day view's card its words reach: the time, the name and a service line.
+constexpr double kDayCardWordsDepth = 72;
 
 const QList<QByteArray>& dayColumnRoles() {
     static const QList<QByteArray> roles = {"staffId", "name", "initials", "first", "countText", "orphaned",
@@ -30,7 +32,7 @@ const QList<QByteArray>& dayBlockRoles() {
     static const QList<QByteArray> roles = {
         "appointmentId", "top", "blockHeight", "leftFraction", "widthFraction", "people", "services",
         "timeText",      "status",   "conflict",  "processingFraction", "series",   "multiStaff",    "partySize",
-        "hasAlert",      "vip",      "depositStatus", "pendingReschedule", "highlighted"};
+        "hasAlert",      "vip",      "depositStatus", "pendingReschedule", "highlighted", "wordRoom"};
     return roles;
 }
 
@@ -279,10 +281,7 @@ void ApptDayViewModel::relayout() {
         const std::vector<ApptItemPtr> mine = itemsOfStaff(in.items, col.id);
         layouts_.push_back(layoutDayColumn(mine, first_, col.id));
         const DayColumnLayout& layout = layouts_.back();
-        std::vector<QVariantMap> blocks;
-        for (const ApptBlockGeometry& b : layout.blocks)
-            blocks.push_back(blockRow(b));
-        blockModels_[c]->replace(std::move(blocks));
+        blockModels_[c]->replace(blockRows(layout));
         QVariantList overflow;
         for (const OverflowMarker& m : layout.overflowMarkers)
             overflow.push_back(QVariantMap{{QStringLiteral("top"), m.top}, {QStringLiteral("count"), m.count}});
@@ -313,6 +312,18 @@ void ApptDayViewModel::relayout() {
     }
     columns_->replace(std::move(columnRows));
     emit layoutChanged();
+}
+
+std::vector<QVariantMap> ApptDayViewModel::blockRows(const DayColumnLayout& layout) const {
+    const std::vector<double> room = blockWordRoom(layout, kDayCardWordsDepth);
+    std::vector<QVariantMap> rows;
+    rows.reserve(layout.blocks.size());
+    for (std::size_t i = 0; i < layout.blocks.size(); ++i) {
+        QVariantMap row = blockRow(layout.blocks[i]);
+        row.insert(QStringLiteral("wordRoom"), room[i]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 QVariantMap ApptDayViewModel::blockRow(const ApptBlockGeometry& b) const {
@@ -429,12 +440,8 @@ void ApptDayViewModel::takeFocus(const std::shared_ptr<const ApptFocusRequest>& 
 }
 
 void ApptDayViewModel::refreshHighlight() {
-    for (std::size_t c = 0; c < layouts_.size() && c < blockModels_.size(); ++c) {
-        std::vector<QVariantMap> blocks;
-        for (const ApptBlockGeometry& b : layouts_[c].blocks)
-            blocks.push_back(blockRow(b));
-        blockModels_[c]->replace(std::move(blocks));
-    }
+    for (std::size_t c = 0; c < layouts_.size() && c < blockModels_.size(); ++c)
+        blockModels_[c]->replace(blockRows(layouts_[c]));
 }
 
 } // namespace glimmerpad::appointment

@@ -172,6 +172,7 @@ private:
     void takeFocus(const std::shared_ptr<const ApptFocusRequest>& request);
     void refreshHighlight();
     QVariantMap blockRow(const ApptBlockGeometry& block) const;
+    std::vector<QVariantMap> blockRows(const DayColumnLayout& layout) const;
 
     utils::TimerFactory timers_;
     ApptDayInputs inputs_;
