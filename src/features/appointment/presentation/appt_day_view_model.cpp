@@ -103,9 +103,15 @@ std::optional<int> apptEmptyCellMinute(double y, double height, int firstMinute,
     return std::clamp(snapped, firstMinute, std::max(firstMinute, lastMinute - slot));
 }
 
-QVariantList apptStaffShading(const staff::StaffScheduleBundle& schedule, const QDate& day, int firstMinute, int lastMinute) {
+QVariantList apptStaffShading(const staff::StaffScheduleBundle* schedule, const booking::StoreHours& hours, const QDate& day,
+                              int firstMinute, int lastMinute) {
     QVariantList bands;
-    const std::vector<staff::WeeklyShift> shifts = staff::shiftsForDate(QDateTime(day, QTime(12, 0)), schedule.shifts);
+    const std::vector<staff::WeeklyShift> shifts =
+        schedule ? staff::shiftsForDate(QDateTime(day, QTime(12, 0)), schedule->shifts) : std::vector<staff::WeeklyShift>();
+    // Hours not yet read (or never set) close nothing.
+    const std::optional<booking::DayHours> open = hours.forDate(day);
+    const bool openAllDay = hours.unconfigured();
+    const auto storeOpen = [&](int m) { return openAllDay || (open && open->open != open->close && open->open <= m && m < open->close); };
     int runStart = -1;
     const auto close = [&](int end) {
         if (runStart < 0)
@@ -116,15 +122,19 @@ QVariantList apptStaffShading(const staff::StaffScheduleBundle& schedule, const 
         runStart = -1;
     };
     for (int m = firstMinute; m < lastMinute; ++m) {
-        const bool on = std::any_of(shifts.begin(), shifts.end(),
-                                    [m](const staff::WeeklyShift& s) { return s.startMinute <= m && m < s.endMinute; });
+        const bool onShift = !schedule || std::any_of(shifts.begin(), shifts.end(), [m](const staff::WeeklyShift& s) {
+            return s.startMinute <= m && m < s.endMinute;
+        });
+        const bool on = onShift && storeOpen(m);
         if (on)
             close(m);
         else if (runStart < 0)
             runStart = m;
     }
     close(lastMinute);
-    for (const staff::TimeOff& off : schedule.timeOffs) {
+    if (!schedule)
+        return bands;
+    for (const staff::TimeOff& off : schedule->timeOffs) {
         if (!off.blocks())
             continue;
         const QDateTime from = off.startAt.toLocalTime();
@@ -304,8 +314,8 @@ void ApptDayViewModel::relayout() {
             {QStringLiteral("first"), firstWordOf(col.name)},
             {QStringLiteral("countText"), apptCountText(int(mine.size()))},
             {QStringLiteral("orphaned"), in.orphaned.count(col.id) != 0},
-            {QStringLiteral("shading"), schedule == in.schedules.end() ? QVariantList()
-                                                                        : apptStaffShading(schedule->second, in.day, first_, last_)},
+            {QStringLiteral("shading"), apptStaffShading(schedule == in.schedules.end() ? nullptr : &schedule->second,
+                                                         in.storeHours, in.day, first_, last_)},
             {QStringLiteral("blocks"), QVariant::fromValue(static_cast<QObject*>(blockModels_[c]))},
             {QStringLiteral("overflow"), overflow},
             {QStringLiteral("hidden"), hidden}});

@@ -137,3 +137,56 @@ TEST(ApptStaffDayView, TheSixthColumnIsReachedThroughTheColumnsBar) {
     EXPECT_TRUE(inView()) << "the heads follow the grid to its last column";
     page.harness.look(QStringLiteral("appt_day_sixth_column_en_light"), AppLanguage::English, false);
 }
+
+TEST(ApptStaffDayView, StaffColumnsShadeTheHoursAndDaysTheStoreIsClosed) {
+    // A Thursday on a grid from 08:00 to 22:00.
+    const int first = 480;
+    const int last = 1320;
+    const auto hoursOf = [](std::map<int, booking::DayHours> weekly) { return booking::StoreHours(std::move(weekly)); };
+    staff::StaffScheduleBundle working;
+    working.staffId = 1;
+    for (int weekday = 1; weekday <= 7; ++weekday)
+        working.shifts.push_back({std::nullopt, weekday, 9 * 60, 20 * 60, std::nullopt});
+    staff::StaffScheduleBundle dayShift = working;
+    for (auto& shift : dayShift.shifts)
+        shift.endMinute = 17 * 60;
+    struct Case {
+        const char* what;
+        const staff::StaffScheduleBundle* schedule;
+        booking::StoreHours hours;
+        std::vector<std::pair<int, int>> bands; // minutes
+    };
+    const Case cases[] = {
+        {"open ten to seven, on shift nine to eight", &working, hoursOf({{4, {600, 1140}}}), {{480, 600}, {1140, 1320}}},
+        {"closed that weekday, on shift all the same", &working, hoursOf({{1, {600, 1140}}}), {{480, 1320}}},
+        {"closed, no schedule read", nullptr, hoursOf({{1, {600, 1140}}}), {{480, 1320}}},
+        {"open, no schedule read", nullptr, hoursOf({{4, {540, 1260}}}), {{480, 540}, {1260, 1320}}},
+        {"hours not read yet: only the shift", &dayShift, booking::StoreHours(), {{480, 540}, {1020, 1320}}},
+        {"nothing read yet", nullptr, booking::StoreHours(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariantList bands = apptStaffShading(c.schedule, c.hours, kBusyDay, first, last);
+        ASSERT_EQ(bands.size(), qsizetype(c.bands.size()));
+        for (qsizetype i = 0; i < bands.size(); ++i) {
+            const QVariantMap band = bands[i].toMap();
+            EXPECT_NEAR(band.value(QStringLiteral("top")).toDouble(), (c.bands[std::size_t(i)].first - first) * 1.4, 1e-9);
+            EXPECT_NEAR(band.value(QStringLiteral("height")).toDouble(),
+                        (c.bands[std::size_t(i)].second - c.bands[std::size_t(i)].first) * 1.4, 1e-9);
+            EXPECT_FALSE(band.value(QStringLiteral("timeOff")).toBool());
+        }
+    }
+
+    // Drawn: every staff column of a closed day is shaded over its whole height.
+    ApptDayInputs closed = busyDayInputs();
+    closed.storeHours = hoursOf({{1, {540, 1200}}});
+    BusyDayPage page(std::move(closed));
+    ASSERT_TRUE(page.loaded);
+    for (int c = 0; c < page.vm.columns()->rowCount(); ++c) {
+        const QVariantList shading = page.vm.columns()->row(c).value(QStringLiteral("shading")).toList();
+        ASSERT_EQ(shading.size(), 1) << "column " << c;
+        EXPECT_NEAR(shading[0].toMap().value(QStringLiteral("height")).toDouble(), page.vm.gridHeight(), 1e-9);
+    }
+    page.harness.look(QStringLiteral("appt_day_closed_en_light"), AppLanguage::English, false);
+    page.harness.look(QStringLiteral("appt_day_closed_zh_Hant_light"), AppLanguage::TraditionalChinese, false);
+}
