@@ -195,7 +195,8 @@ Item {
                 text: card.services
                 textFormat: Text.PlainText
                 maximumLineCount: card.serviceLines
-                wrapMode: card.serviceLines > 1 ? Text.Wrap : Text.NoWrap
+                // Whole words to a line: a narrow lane breaks between services, not inside a name.
+                wrapMode: card.serviceLines > 1 ? Text.WordWrap : Text.NoWrap
                 elide: card.serviceLines > 1 ? Text.ElideRight : Text.ElideNone
                 clip: card.serviceLines === 1
                 lineHeight: 1.15
