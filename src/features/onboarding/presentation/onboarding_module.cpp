@@ -1,6 +1,5 @@
 #include "features/onboarding/presentation/onboarding_module.h"
 
-#include "core/data/domain_bus.h"
 #include "core/observability/obs_logger.h"
 #include "core/utils/timezone_util.h"
 #include "features/onboarding/data/onboarding_controller.h"
@@ -8,6 +7,7 @@
 #include "features/settings/presentation/settings_module.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
+#include "shared/boot/poll_imports_now.h"
 #include "shared/boot/root_objects.h"
 #include "shared/ui/screen_services.h"
 
@@ -67,8 +67,7 @@ void OnboardingModule::build(const boot::AppContext& c) {
     s.settings = c.read(p::settingsRepository);
     settings::StoreInfoProvider* profile = c.read(p::storeInfo);
     s.storeInfoChanged = [profile] { profile->invalidate(); };
-    data::DomainBus* bus = c.read(p::domainBus);
-    s.staffChanged = [bus] { bus->invalidateDomains({models::DataDomain::staff}); };
+    // The owner's staff write names its domain on the primary's reply, which tells the staff lists.
     s.seedFirstRunDefaults = c.read(p::firstRunSeeds);
     staff::StaffSessionService* session = c.read(p::staffSessionService);
     s.signIn = [session](QString pin) { return session->login(std::move(pin)); };
@@ -81,8 +80,8 @@ void OnboardingModule::build(const boot::AppContext& c) {
         return std::make_unique<CloudStoreRegistrar>(std::move(in));
     };
     s.publishPrimaryClaim = c.read(p::publishPrimaryClaim);
-    // The data import's poll starts here once that worker publishes it; until then none runs.
-    s.pollImportsNow = {};
+    // One data-import poll once the new store is made (the container's, read when it is called).
+    s.pollImportsNow = [context] { boot::pollImportsNow(*context); };
     s.timezone = timezone;
     s.report = report;
     controller_ = objects_.keep(std::make_unique<OnboardingController>(std::move(s)));
