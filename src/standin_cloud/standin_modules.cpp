@@ -4,9 +4,11 @@
 #include "standin_cloud/booking_link/booking_link_module.h"
 #include "standin_cloud/bridges/bridges_module.h"
 #include "standin_cloud/deposits/deposits_module.h"
+#include "standin_cloud/diagnostics/diagnostics_module.h"
 #include "standin_cloud/online_booking/online_booking_module.h"
 #include "standin_cloud/restore/restore_module.h"
 #include "standin_cloud/egift/egift_module.h"
+#include "standin_cloud/imports/imports_module.h"
 #include "standin_cloud/roster/roster_module.h"
 #include "standin_cloud/sync/sync_module.h"
 
@@ -23,6 +25,8 @@ std::vector<std::unique_ptr<StandinModule>> standinModules() {
     modules.push_back(std::make_unique<AccountsModule>());
     modules.push_back(std::make_unique<RosterModule>());
     modules.push_back(std::make_unique<BookingLinkModule>());
+    modules.push_back(std::make_unique<DiagnosticsModule>());
+    modules.push_back(std::make_unique<ImportsModule>());
     return modules;
 }
 

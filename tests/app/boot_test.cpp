@@ -156,13 +156,13 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "BookingRejectQueue", "EgiftCloudClient", "EgiftService", "LocalServer",
         "CloudSyncStatusNotifier", "SyncObsBridge", "CloudConfigWorker", "ImportPollWorker", "IdempotencyKeyPruner",
         "MerchantRequestLogPruner", "CloudSyncWorker", "BookingOutboxWorker", "MerchantRequestWorker", "BellChanges",
-        "PushService", "EgiftWorker", "CloudSyncScheduler", "BundleUploader", "RosterService", "CommandExecutor",
-        "HeartbeatScheduler", "LeaseDemotionService",
+        "PushService", "EgiftWorker", "CloudSyncScheduler", "RosterService", "HeartbeatScheduler",
+        // The command executor is built over the cloud roster service, after the sync module.
+        "BundleUploader", "CommandExecutor", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingRejectQueue",
-        "ImportPollWorker", "MerchantRequestLogPruner",
-        "MerchantRequestWorker", "PushService", "BundleUploader", "CommandExecutor",
+        "BookingRejectQueue", "MerchantRequestLogPruner",
+        "MerchantRequestWorker", "PushService",
         "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();
@@ -197,7 +197,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "importServiceProvider", "importPollNowProvider",
     };
     const QStringList overridesLacking = {
-        "pushServiceProvider", "importServiceProvider", "importPollNowProvider",
+        "pushServiceProvider",
     };
     QStringList filled, missing;
     for (const QString& name : overrides)

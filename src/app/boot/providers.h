@@ -86,6 +86,10 @@ inline constexpr Provider<capture::ObsTapCapture*> tapCapture{"tapCaptureProvide
 // Starts a secondary's relay of its events to its primary; the relay is built once the network
 // clients exist, and nothing is relayed before.
 inline constexpr Provider<std::function<void()>> startLogRelay{"startLogRelayProvider"};
+// One poll of the cloud's diagnostic commands, not awaited: the cloud tick's last step, and at once
+// after the primary stored a secondary's log. Filled once the command executor exists; until then
+// it does nothing.
+inline constexpr Provider<LateSlot<void()>> commandPoll{"commandPollProvider"};
 inline constexpr Provider<network::ApiServerHost*> serverHost{"serverHostProvider"};
 // What a guided tour's second server shares with the primary's own (its LAN trust, key pair,
 // certificate, roster, device id and token service), and the one tour sandbox.

@@ -5,6 +5,7 @@
 // is "scheduled" or "checked_in" and its resource is active.
 
 #include "core/booking/resource_capacity.h"
+#include "core/booking/resource_holds.h"
 #include "core/database/table_layer.h"
 
 #include <cstdint>
@@ -18,19 +19,13 @@ class AppDatabase;
 
 namespace glimmerpad::network {
 
-// Live holds overlapping [start, end) (touching does not overlap), without those of `excludeApptId`.
-std::vector<booking::ResourceBooking> liveResourceBookingsOverlapping(db::AppDatabase& db, const db::DateTime& start,
-                                                                      const db::DateTime& end,
-                                                                      std::optional<std::int64_t> excludeApptId = std::nullopt);
-
-// The active resources the services need, each once, in the order of their links; no read without ids.
-std::vector<std::int64_t> resourcesRequiredByServices(db::AppDatabase& db, const std::vector<std::int64_t>& serviceIds);
+// The reads shared with the data import.
+using booking::liveResourceBookingsOverlapping;
+using booking::resourceCapacities;
+using booking::resourcesRequiredByServices;
 
 // Deletes the appointments' holds; nothing for no ids.
 void releaseResourceBookings(db::AppDatabase& db, const std::vector<std::int64_t>& appointmentIds);
-
-// Each resource's capacity; 1 for a resource without a row.
-std::map<std::int64_t, std::int64_t> resourceCapacities(db::AppDatabase& db, const std::vector<std::int64_t>& resourceIds);
 
 // The distinct resources an appointment holds, in the order its rows come back.
 std::vector<std::int64_t> heldResourceIds(db::AppDatabase& db, std::int64_t appointmentId);

@@ -1,5 +1,6 @@
 #include "core/observability/log_bundle.h"
 
+#include "core/models/json_view.h"
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_client.h"
 #include "core/observability/ring_buffer_store.h"
@@ -18,6 +19,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
+#include <map>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -38,61 +42,97 @@ std::string_view trimView(std::string_view s) {
     return s;
 }
 
-// Trimmed, with every run of white space (Unicode included) folded into one space.
+// Trimmed, with every run of white space (Unicode included) folded into one space. Plain ASCII,
+// nearly every text of a log, is folded here; anything else by Qt's reading of white space.
 std::string collapse(const std::string& s) {
-    return QString::fromStdString(s).simplified().toStdString();
-}
-
-std::string readableText(const Json* value) {
-    if (!value || !value->is_string())
-        return {};
-    return collapse(value->get<std::string>());
-}
-
-const Json* member(const Json& obj, const char* key) {
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-}
-
-std::optional<std::int64_t> integerMember(const Json& obj, const char* key) {
-    const Json* v = member(obj, key);
-    if (!v)
-        return std::nullopt;
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX))
-            return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (v->is_number_integer())
-        return v->get<std::int64_t>();
-    return std::nullopt;
-}
-
-std::string scalarDetails(const Json* details) {
-    if (!details || !details->is_object())
-        return {};
-    std::vector<std::string> keys;
-    for (auto it = details->begin(); it != details->end(); ++it)
-        keys.push_back(it.key());
-    std::sort(keys.begin(), keys.end());
+    const auto ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii)
+        return QString::fromStdString(s).simplified().toStdString();
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     std::string out;
-    for (const auto& key : keys) {
-        const Json& v = (*details)[key];
-        std::string text;
-        if (v.is_string())
-            text = v.get<std::string>();
-        else if (v.is_number() || v.is_boolean())
-            text = v.dump();
-        else
+    out.reserve(s.size());
+    bool pending = false;
+    for (const char c : s) {
+        if (space(c)) {
+            pending = !out.empty();
             continue;
-        out += " | " + key + "=" + collapse(text);
+        }
+        if (pending)
+            out.push_back(' ');
+        pending = false;
+        out.push_back(c);
     }
     return out;
 }
 
-std::string eventLevel(const Json* severity) {
-    const std::string s = severity && severity->is_string() ? severity->get<std::string>() : std::string();
+using View = std::optional<models::JsonView>;
+
+std::string readableText(const View& value) {
+    if (!value || !value->isText())
+        return {};
+    return collapse(std::string(value->asText()));
+}
+
+View member(const models::JsonView& obj, std::string_view key) { return obj.find(key); }
+
+std::optional<std::int64_t> integerMember(const models::JsonView& obj, std::string_view key) {
+    const View v = member(obj, key);
+    if (!v || !v->isInteger() || v->isUnsigned())
+        return std::nullopt;
+    return v->asInt64();
+}
+
+// A scalar as the log writes it: a text as it is, a number or a boolean in its JSON form.
+std::optional<std::string> scalarText(const models::JsonView& v) {
+    using Kind = models::JsonView::Kind;
+    switch (v.kind()) {
+    case Kind::text:
+        return std::string(v.asText());
+    case Kind::boolean:
+        return std::string(v.asBool() ? "true" : "false");
+    case Kind::integer:
+        return std::to_string(v.asInt64());
+    case Kind::unsignedInteger:
+        return std::to_string(v.asUint64());
+    case Kind::decimal:
+        return Json(v.asDouble()).dump();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::string scalarDetails(const View& details) {
+    if (!details || !details->isObject())
+        return {};
+    // Sorted by key; of a key written twice the last value counts.
+    std::map<std::string_view, models::JsonView> sorted;
+    for (const auto& m : details->members())
+        sorted.insert_or_assign(m.key, m.value);
+    std::string out;
+    for (const auto& [key, value] : sorted) {
+        const std::optional<std::string> text = scalarText(value);
+        if (!text)
+            continue;
+        out += " | ";
+        out += key;
+        out += "=" + collapse(*text);
+    }
+    return out;
+}
+
+// A breadcrumb with a text shows none of its data, but the request body that the verbose level
+// adds to a LAN request's breadcrumb (already masked) is what that level is asked for.
+std::string requestBody(const View& data) {
+    if (!data || !data->isObject())
+        return {};
+    const View body = data->find("body");
+    if (!body || !body->isText())
+        return {};
+    return " | body=" + collapse(std::string(body->asText()));
+}
+
+std::string eventLevel(const View& severity) {
+    const std::string s = severity && severity->isText() ? std::string(severity->asText()) : std::string();
     if (s == "fatal")
         return "FATAL";
     if (s == "error")
@@ -102,19 +142,39 @@ std::string eventLevel(const Json* severity) {
     return "INFO";
 }
 
-std::string formatTimestamp(std::int64_t ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toStdString();
-}
+// The local time of a stamp. Lines come many to a second, and the local time of a second is the
+// same for each of its milliseconds: the zone is asked once per second.
+class TimestampText {
+public:
+    std::string operator()(std::int64_t ms) {
+        const std::int64_t second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+        if (!second_ || *second_ != second) {
+            second_ = second;
+            prefix_ = QDateTime::fromMSecsSinceEpoch(second * 1000)
+                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                          .toStdString();
+        }
+        const int millis = static_cast<int>(ms - second * 1000);
+        char tail[5] = {'.', static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
+                        static_cast<char>('0' + millis % 10), 0};
+        return prefix_ + tail;
+    }
+
+private:
+    std::optional<std::int64_t> second_;
+    std::string prefix_;
+};
 
 std::optional<std::int64_t> lineTime(std::string_view line) { return RingBufferStore::lineTimestamp(trimView(line)); }
 
-std::optional<std::string> readableLine(std::string_view raw) {
+std::optional<std::string> readableLine(std::string_view raw, TimestampText& formatTimestamp) {
     const std::string_view line = trimView(raw);
     if (line.empty())
         return std::nullopt;
-    const Json j = Json::parse(line, nullptr, false);
-    if (!j.is_object())
+    const std::optional<models::JsonDocument> document = models::JsonDocument::tryParse(line);
+    if (!document || !document->root().isObject())
         return std::nullopt;
+    const models::JsonView j = document->root();
     std::optional<std::int64_t> stamp = integerMember(j, "occurredAt");
     const bool event = stamp.has_value();
     if (!event)
@@ -134,13 +194,15 @@ std::optional<std::string> readableLine(std::string_view raw) {
         details = scalarDetails(member(j, "context"));
     else if (text.empty())
         details = scalarDetails(member(j, "data"));
+    else
+        details = requestBody(member(j, "data"));
 
     std::string level;
     if (event) {
         level = eventLevel(member(j, "severity"));
     } else {
-        const Json* kind = member(j, "kind");
-        level = kind && kind->is_string() && kind->get<std::string>() == "debug" ? "DEBUG" : "INFO";
+        const View kind = member(j, "kind");
+        level = kind && kind->isText() && kind->asText() == "debug" ? "DEBUG" : "INFO";
     }
     return formatTimestamp(*stamp) + " [" + level + "] " + words + details + "\n";
 }
@@ -212,12 +274,48 @@ LogBundleWindow logBundleWindow(std::string_view text, std::int64_t fromTs) {
     return {lineTime(first).value_or(fromTs), lineTime(last)};
 }
 
-std::string formatReadableLog(std::string_view text) {
+namespace {
+
+std::string formatPart(std::string_view text) {
     std::string out;
+    out.reserve(text.size() / 2);
+    TimestampText times;
     forEachLine(text, [&](std::string_view line) {
-        if (auto readable = readableLine(line))
+        if (auto readable = readableLine(line, times))
             out += *readable;
     });
+    return out;
+}
+
+// Below this a log is formatted in one go; above it in parts side by side, each of whole lines.
+constexpr std::size_t kPartBytes = 1024 * 1024;
+constexpr unsigned kMostParts = 4;
+
+} // namespace
+
+std::string formatReadableLog(std::string_view text) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned parts = static_cast<unsigned>(
+        std::min<std::size_t>({std::size_t(kMostParts), std::size_t(cores), text.size() / kPartBytes + 1}));
+    if (parts <= 1)
+        return formatPart(text);
+    // Cut after a line end, so that no line (nor a "\r\n" pair) is split.
+    std::vector<std::string_view> pieces;
+    std::size_t begin = 0;
+    for (unsigned i = 1; i < parts && begin < text.size(); ++i) {
+        std::size_t cut = text.find('\n', std::max(begin, text.size() * i / parts));
+        if (cut == std::string_view::npos)
+            break;
+        pieces.push_back(text.substr(begin, cut + 1 - begin));
+        begin = cut + 1;
+    }
+    pieces.push_back(text.substr(begin));
+    std::vector<std::future<std::string>> formatted;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        formatted.push_back(std::async(std::launch::async, formatPart, pieces[i]));
+    std::string out = formatPart(pieces.front());
+    for (auto& part : formatted)
+        out += part.get();
     return out;
 }
 

@@ -77,6 +77,7 @@ std::optional<RemoteLogRequest> RemoteLogRequest::fromJson(const nlohmann::json&
 }
 
 std::vector<RemoteLogRequest> RemoteLogRequestStore::all() const {
+    const std::lock_guard lock(mutex_);
     std::vector<RemoteLogRequest> out;
     const auto stored = preferences_.get(kPreferenceKey);
     if (!stored)
@@ -101,6 +102,7 @@ void RemoteLogRequestStore::write(const std::vector<RemoteLogRequest>& requests)
 }
 
 std::optional<RemoteLogRequest> RemoteLogRequestStore::find(const std::string& commandId) const {
+    const std::lock_guard lock(mutex_);
     for (auto& r : all())
         if (r.commandId == commandId)
             return r;
@@ -112,6 +114,7 @@ bool RemoteLogRequestStore::isExpired(const RemoteLogRequest& request) const {
 }
 
 std::vector<RemoteLogRequest> RemoteLogRequestStore::pendingFor(const std::string& deviceId) const {
+    const std::lock_guard lock(mutex_);
     std::vector<RemoteLogRequest> out;
     for (auto& r : all())
         if (r.deviceId == deviceId && !r.received && !isExpired(r))
@@ -129,6 +132,7 @@ QString RemoteLogRequestStore::filePathFor(const std::string& commandId) const {
 RemoteLogRequest RemoteLogRequestStore::registerRequest(const std::string& commandId, const std::string& deviceId,
                                                         std::optional<std::int64_t> fromTs,
                                                         std::optional<std::int64_t> toTs) {
+    const std::lock_guard lock(mutex_);
     const std::int64_t now = clock_();
     std::vector<RemoteLogRequest> kept, dropped;
     for (auto& r : all()) {
@@ -160,6 +164,7 @@ RemoteLogRequest RemoteLogRequestStore::registerRequest(const std::string& comma
 bool RemoteLogRequestStore::storeBytes(const std::string& commandId, const std::string& deviceId,
                                        const QByteArray& bytes, std::optional<std::int64_t> actualFromTs,
                                        std::optional<std::int64_t> actualToTs) {
+    const std::lock_guard lock(mutex_);
     const auto request = find(commandId);
     if (!request || request->deviceId != deviceId || request->received)
         return false;
@@ -185,6 +190,7 @@ bool RemoteLogRequestStore::storeBytes(const std::string& commandId, const std::
 }
 
 void RemoteLogRequestStore::pruneExpired() {
+    const std::lock_guard lock(mutex_);
     const std::int64_t now = clock_();
     std::vector<RemoteLogRequest> kept, expired;
     for (auto& r : all()) {
@@ -208,6 +214,40 @@ void RemoteLogRequestStore::pruneExpired() {
     for (const QString& name : dir.entryList({QStringLiteral("*.gz")}, QDir::Files))
         if (!named.count(name))
             removeQuietly(dir.filePath(name));
+}
+
+std::optional<QByteArray> RemoteLogRequestStore::readBytes(const std::string& commandId) const {
+    const std::lock_guard lock(mutex_);
+    QFile file(filePathFor(commandId));
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("the remote log file cannot be read");
+    return file.readAll();
+}
+
+void RemoteLogRequestStore::reopen(const std::string& commandId) {
+    const std::lock_guard lock(mutex_);
+    auto requests = all();
+    for (auto& r : requests) {
+        if (r.commandId != commandId)
+            continue;
+        r.received = false;
+        r.actualFromTs.reset();
+        r.actualToTs.reset();
+        write(requests);
+        return;
+    }
+}
+
+void RemoteLogRequestStore::remove(const std::string& commandId) {
+    const std::lock_guard lock(mutex_);
+    std::vector<RemoteLogRequest> kept;
+    for (auto& r : all())
+        if (r.commandId != commandId)
+            kept.push_back(std::move(r));
+    write(kept);
+    removeQuietly(filePathFor(commandId));
 }
 
 } // namespace glimmerpad::obs

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ public:
                     std::optional<std::int64_t> actualFromTs, std::optional<std::int64_t> actualToTs);
     // Drops expired requests with their files, then every ".gz" file that no request names.
     void pruneExpired();
+    // The stored bundle of the request; none when its file (or the directory) is missing.
+    std::optional<QByteArray> readBytes(const std::string& commandId) const;
+    // The request waits again for its device (not received, no actual times).
+    void reopen(const std::string& commandId);
+    // The request and its file are gone.
+    void remove(const std::string& commandId);
 
     // The bundle file of a command id (characters outside A-Z, a-z, 0-9, "_" and "-" become "_").
     QString filePathFor(const std::string& commandId) const;
@@ -69,6 +76,9 @@ private:
     device::DevicePreferences& preferences_;
     QString directory_;
     ObsClock clock_;
+    // The primary's routes (on the store thread) and the command runs (on the event loop) both
+    // read and rewrite the list.
+    mutable std::recursive_mutex mutex_;
 };
 
 } // namespace glimmerpad::obs

@@ -36,6 +36,10 @@ TEST(ReadableLog, OneLinePerReadableRecord) {
         {"breadcrumb with text shows only its text",
          line({{"t", kStamp}, {"kind", "tap"}, {"text", "Tapped \"Save\""}, {"data", {{"screen", "Checkout"}}}}),
          kTime + " [INFO] Tapped \"Save\"\n"},
+        {"a verbose LAN breadcrumb shows its masked request body after its text",
+         line({{"t", kStamp}, {"kind", "api"}, {"text", "POST /api/staff/auth \u2192 200"},
+               {"data", {{"m", "POST"}, {"status", 200}, {"body", "{\"pin\":\"***\",  \"staffId\":3}"}}}}),
+         kTime + " [INFO] POST /api/staff/auth \u2192 200 | body={\"pin\":\"***\", \"staffId\":3}\n"},
         {"breadcrumb without text shows its kind and scalar data",
          line({{"t", kStamp}, {"kind", "api"}, {"data", {{"status", 200}, {"method", "GET"}, {"ok", true}, {"ms", 1.5},
                                                          {"list", {1, 2}}, {"none", nullptr}}}}),
@@ -58,6 +62,20 @@ TEST(ReadableLog, OneLinePerReadableRecord) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(formatReadableLog(c.input), c.expected);
     }
+}
+
+// A log of megabytes is formatted in parts side by side; the parts meet at line ends, so the text
+// is the same as line by line.
+TEST(ReadableLog, ALargeLogReadsTheSameAsLineByLine) {
+    std::string text;
+    std::string expected;
+    for (int i = 0; text.size() < 3u * 1024 * 1024; ++i) {
+        const std::string one = line({{"t", kStamp + i * 7}, {"kind", "nav"}, {"text", "step " + std::to_string(i)}});
+        const char* end = i % 3 == 0 ? "\r\n" : (i % 3 == 1 ? "\n" : "\r");
+        text += one + end;
+        expected += formatReadableLog(one);
+    }
+    EXPECT_EQ(formatReadableLog(text), expected);
 }
 
 TEST(ReadableLog, TimesAreZeroFilledLocalTime) {

@@ -352,6 +352,7 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
                             "cloud_sync_endpoint",
                             "cloud_sync_token",
                             "store_id",
+                            "store_code",
                             "onboarding_complete",
                             "booking_outbox_cursor",
                             "cloud_restore_cursor:s1",
@@ -361,7 +362,8 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
                             "booking_quarantine",
                             "unsynced_primary_max_seq",
                             "cloud_restore_partial_store",
-                            "cloud_restore_run:s1"};
+                            "cloud_restore_run:s1",
+                            "import_job_result:j1"};
     for (const char* key : hidden)
         s.db->execute("INSERT INTO app_settings (key, value) VALUES (?, 'secret')", {std::string(key)});
     s.db->execute("INSERT INTO app_settings (key, value) VALUES ('locale_code', 'zh-Hant')");
@@ -373,11 +375,11 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
     EXPECT_EQ(all.body["locale_code"], "zh-Hant");
 
     const char* refused[] = {"replay_approval%3Ax",     "card_reversal_hold:9",  "deposit%5Ftab%5Frefund%3Ab2",
-                             "cloud%5Fsync%5Fendpoint", "cloud_sync_token",      "store%5fid",
+                             "cloud%5Fsync%5Fendpoint", "cloud_sync_token",      "store%5fid", "store_code",
                              "onboarding_complete",     "booking_outbox_cursor", "cloud_restore_cursor%3As2",
                              "rebooking_mutation_epoch%3Alocal", "sync_reject_counts", "sync%5Fquarantine",
                              "booking%5Fquarantine", "unsynced_primary_max_seq", "cloud%5Frestore%5Fpartial%5Fstore",
-                             "cloud_restore_run%3As2"};
+                             "cloud_restore_run%3As2", "import%5Fjob%5Fresult%3Aj2"};
     for (const char* key : refused) {
         SCOPED_TRACE(key);
         const Reply r = s.call("PUT", std::string("/api/settings/") + key, R"({"value":"https://evil.example"})");

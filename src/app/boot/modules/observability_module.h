@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/observability/obs_event.h"
+#include "shared/boot/late_slot.h"
 #include "shared/boot/root_module.h"
 #include "shared/boot/root_objects.h"
 
@@ -36,6 +37,10 @@ class ObsServices;
 class RemoteLogRequestStore;
 class SecondaryLogRelayKeeper;
 class ObsScreenContext;
+class BundleUploader;
+class ExecutedCommandStore;
+class CommandExecutor;
+class CommandPoll;
 }
 namespace glimmerpad::capture {
 class ObsTapCapture;
@@ -56,6 +61,10 @@ public:
     // Once the network clients exist (the network module published them): a secondary's events
     // reach its primary through them.
     void buildRelay(const AppContext& context);
+    // Once the cloud roster service exists (the sync module published it): the cloud's diagnostic
+    // commands, their executor with the log bundles it uploads, and the poll that feeds it, which
+    // fills the command poll slot.
+    void buildCommands(const AppContext& context);
     void publish(AppContext& context) override;
     void stop() override;
 
@@ -70,6 +79,8 @@ private:
     obs::SecondaryLogRelayKeeper* relay_ = nullptr;
     obs::ObsScreenContext* screens_ = nullptr;
     capture::ObsTapCapture* taps_ = nullptr;
+    LateSlot<void()> commandPoll_{"command poll", [] {}};
+    obs::CommandPoll* poll_ = nullptr;
 };
 
 } // namespace glimmerpad::boot

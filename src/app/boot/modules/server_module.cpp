@@ -75,6 +75,7 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     options.obsLogger = logger;
     options.syncNow = in.syncNow;
     options.bookingOutboxPull = in.bookingOutboxPull;
+    options.bookingDeposits = in.bookingDeposits;
     // The cloud bridges carry the store's credentials to its cloud; the report dashboard's address is
     // a deployment setting, so web reports stay off until it is given.
     const std::shared_ptr<network::CloudSyncConfig> cloudConfig = c.read(providers::cloudSyncConfig);
@@ -96,6 +97,10 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     intake.remoteLogs = c.read(providers::remoteLogRequests);
     intake.poke = [uploader = &obs->uploader()] { uploader->poke(); };
     intake.captureEnabled = [capture = &obs->captureSwitch()] { return capture->enabled(); };
+    // The route runs on the store thread; the poll runs on this one.
+    intake.afterUpload = [poll = c.read(providers::commandPoll).reader()] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), poll, Qt::QueuedConnection);
+    };
     options.obsIntake = std::move(intake);
     options.ownerCloudCheck = network::cloudOwnerCheckFromConfig(cloudConfig, c.read(providers::cloudTrust));
     options.seedDemoData = [firstRun = QDir(dataDirectory).filePath(QStringLiteral("first_run.json"))](db::AppDatabase& store) {

@@ -37,6 +37,10 @@ namespace glimmerpad::platform {
 class ExitProgramService;
 }
 
+namespace glimmerpad::online_booking {
+class BookingDepositsClient;
+}
+
 namespace glimmerpad::boot {
 
 // The local API server (built on every device, serving only on a primary), the change stream of
@@ -55,6 +59,8 @@ public:
         std::function<void()> afterServer;
         // A pass of the booking outbox pull for the pull route, from the store thread; empty: none.
         std::function<QCoro::Task<network::BookingPullOutcome>()> bookingOutboxPull;
+        // The cloud's online deposits for the deposit routes; none: not served.
+        std::shared_ptr<online_booking::BookingDepositsClient> bookingDeposits;
     };
     struct ExitInputs {
         HostBridge* bridge = nullptr;

@@ -62,6 +62,8 @@ public:
     ErrorEventUploader& uploader() { return *uploader_; }
     ObsPrimaryCapability& primaryCapability() { return *capability_; }
     ObsCaptureSwitch& captureSwitch() { return *capture_; }
+    // The cloud client of the event uploads, which the log bundles and the commands share.
+    const std::shared_ptr<ObsClient>& client() const { return client_; }
 
     // The client a secondary forwards its events through; read at each forward. Set once the
     // network clients exist.

@@ -115,7 +115,10 @@ QCoro::Task<bool> openStoredTicketCheckout(StoredTicketCheckout deps, std::int64
             co_return ticketId;
         }(ticketId);
     };
-    in.existingTicketId = ticketId;
+    // The quote counts what the ticket itself already holds: its payments, its points and the online
+    // deposit of its appointment.
+    in.collectedFromTicketId = ticketId;
+    in.hasAppointment = stored.ticket.appointmentId.has_value();
     const QString guest = tr3(QStringLiteral("Guest"), QStringLiteral("訪客"), QStringLiteral("访客"));
     in.customerName = stored.customers.empty() ? guest : stored.customers.front().name;
     in.initials = utils::initialsOf(in.customerName);

@@ -140,3 +140,56 @@ TEST(StoredTicketCheckout, TheCheckoutShowsTheCustomersInitialsWithAnEmojiKeptWh
 }
 
 } // namespace
+
+// A checked-in booking's ticket whose online deposit the cloud captured: its checkout credits the
+// deposit, as the quote of the ticket does, and the cash taken is only the rest.
+TEST(StoredTicketCheckout, ATicketsCapturedDepositIsCreditedAndOnlyTheRestIsTaken) {
+    setActiveLanguage(AppLanguage::English);
+    StoredTicketDesk desk;
+    ASSERT_GT(desk.ticketId, 0);
+    auto& db = *desk.rig.demo().db;
+    const auto booking = db.select("SELECT a.id FROM appointments a WHERE a.status = 'scheduled' AND NOT EXISTS "
+                                   "(SELECT 1 FROM tickets t WHERE t.appointment_id = a.id) ORDER BY a.id LIMIT 1");
+    ASSERT_EQ(booking.size(), 1u);
+    const std::int64_t appointmentId = std::get<std::int64_t>(booking[0][0]);
+    db.execute("UPDATE appointments SET deposit_amount_cents = 2000, deposit_total_cents = 2000, deposit_status = "
+               "'captured' WHERE id = ?",
+               {appointmentId});
+    db.execute("UPDATE tickets SET appointment_id = ? WHERE id = ?", {appointmentId, desk.ticketId});
+
+    QObject page;
+    TicketScreenViewModel* vm = desk.openPage(&page);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->detail()->state() == "ready" && vm->detail()->ticketId() == desk.ticketId; }));
+    vm->detail()->act(QStringLiteral("checkout"));
+    ASSERT_TRUE(test::waitUntil([&] { return desk.launcher.current() && desk.launcher.current()->quoteController().quote(); }));
+    checkout::CheckoutDialogViewModel& dialog = *desk.launcher.current();
+    const auto quote = dialog.quoteController().quote();
+    ASSERT_EQ(quote->depositKind, checkout::CheckoutDepositKind::credit);
+    EXPECT_EQ(quote->depositAmount, Money::fromCents(2000));
+    QVariantMap depositRow;
+    for (const QVariant& row : dialog.summaryRows())
+        if (row.toMap().value("objectName") == QStringLiteral("checkoutDepositRow"))
+            depositRow = row.toMap();
+    EXPECT_EQ(depositRow.value("label").toString(), QStringLiteral("Online deposit"));
+    EXPECT_EQ(depositRow.value("value").toString(), QString::fromUtf8("−$20.00"));
+    const Money due = *dialog.due();
+    EXPECT_EQ(due, quote->amountDue - Money::fromCents(2000)) << "what is still to collect";
+
+    dialog.payByMethod("cash");
+    ASSERT_TRUE(test::waitUntil([&] { return dialog.prompt() == "cash"; }));
+    dialog.answerPrompt(static_cast<qlonglong>(due.cents()));
+    ASSERT_TRUE(test::waitUntil([&] { return dialog.prompt() == "complete"; }));
+    dialog.answerPrompt(true);
+    ASSERT_TRUE(test::waitUntil([&] { return desk.launcher.current() == nullptr; }));
+
+    const auto status = db.select("SELECT status FROM tickets WHERE id = ?", {desk.ticketId});
+    EXPECT_EQ(std::get<std::string>(status[0][0]), "completed");
+    const auto paid = db.select("SELECT method, CAST(ROUND(amount * 100) AS INTEGER) FROM payments WHERE ticket_id = ? "
+                                "ORDER BY method",
+                                {desk.ticketId});
+    ASSERT_EQ(paid.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(paid[0][0]), "cash");
+    EXPECT_EQ(std::get<std::int64_t>(paid[0][1]), due.cents());
+    EXPECT_EQ(std::get<std::string>(paid[1][0]), "online_deposit");
+    EXPECT_EQ(std::get<std::int64_t>(paid[1][1]), 2000);
+}
