@@ -2,11 +2,19 @@
 
 #include "core/checkout/checkout_transaction.h"
 #include "core/database/app_database.h"
+#include "core/database/ops/row_operations.h"
+#include "core/database/tables/app_notifications_table.h"
 #include "core/database/tables/business_sessions_table.h"
+#include "core/database/tables/egift_deductions_table.h"
+#include "core/database/tables/egift_returns_table.h"
 #include "core/database/tables/gift_cards_table.h"
+#include "core/database/tables/services_table.h"
+#include "core/database/tables/staff_assignments_table.h"
 #include "core/database/tables/ticket_customers_table.h"
 #include "core/database/tables/ticket_gift_cards_table.h"
+#include "core/database/tables/ticket_services_table.h"
 #include "core/database/tables/tickets_table.h"
+#include "core/egift/egift_ledger.h"
 #include "core/models/permission.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
@@ -14,7 +22,10 @@
 #include "core/network/server/route_deps.h"
 #include "core/reversals/ticket_exchange_routes.h"
 #include "core/reversals/ticket_reversal_routes.h"
+#include "core/pricing/checkout_pricing.h"
+#include "core/sales/checkout_pricing_sources.h"
 #include "core/stored_value/voucher_redeem.h"
+#include "core/utils/demo_egift.h"
 #include "core/utils/money.h"
 
 #include <nlohmann/json.hpp>
@@ -54,7 +65,8 @@ class DemoTill {
 public:
     DemoTill(db::AppDatabase& db, std::int64_t owner)
         : db_(db), tokens_([this] { return at_; }), deps_{&db, &tokens_, [this] { return at_; }, {}, nullptr, {}},
-          checkout_(deps_, stored_value::storedVoucherService()), exchanges_(deps_) {
+          checkout_(deps_, stored_value::storedVoucherService()), exchanges_(deps_),
+          refunds_(deps_, refundServices()) {
         token_ = tokens_.mint(PermissionSet::all(), false, owner, std::chrono::hours(12)).token;
     }
 
@@ -70,8 +82,24 @@ public:
         HttpRequest request = requestFor(ticketId, body);
         return guardedReversal(request, [&] { return exchanges_.exchangeCommand(request, ticketId); });
     }
+    HttpResponse refund(std::int64_t ticketId, const ojson& body) {
+        HttpRequest request = requestFor(ticketId, body);
+        return guardedReversal(request, [&] { return refunds_.refundCommand(request, ticketId); });
+    }
 
 private:
+    // A refund's e-gift share is queued as the store's ledger queues it; nothing is sent from here.
+    static TicketReversalServices refundServices() {
+        TicketReversalServices services;
+        services.egiftReturn = [](db::AppDatabase& db, std::int64_t cents, std::int64_t deductionId,
+                                  const db::DateTime& time, const std::string& reason,
+                                  std::optional<std::int64_t> refundId, const std::string& source) {
+            egift::queueEgiftReturnForTicket(db, cents, deductionId, time, reason, refundId, source);
+        };
+        services.vouchers = stored_value::storedVoucherService();
+        return services;
+    }
+
     HttpRequest requestFor(std::int64_t ticketId, const ojson& body) const {
         HttpRequest request;
         request.method = "POST";
@@ -88,6 +116,7 @@ private:
     RouteDeps deps_;
     CheckoutTransactionRoute checkout_;
     TicketExchangeRoutes exchanges_;
+    TicketReversalRoutes refunds_;
     std::string token_;
 };
 
@@ -163,6 +192,140 @@ void sellDemoGiftCard(db::AppDatabase& db, DemoTill& till, const DemoGiftCardSal
         return till.checkout(ticketId,
                              ojson{{"payments", ojson::array({leg})}, {"quotedTotal", amount.dollars()},
                                    {"checkoutStaffId", owner}});
+    });
+}
+
+// The store's e-gift payment (core/utils/demo_egift.h): a haircut paid partly with the $100 e-gift card
+// and the rest in cash, and later part of it refunded to the card, a return the cloud refused. The
+// ticket then offers the cash pay-out and the gift card report shows e-gift figures. The deduction is
+// the one the stand-in cloud's demonstration store holds: taken, answered and spent at the checkout.
+struct DemoEgiftSale {
+    std::int64_t sessionId = 0;
+    std::optional<std::int64_t> customerId;
+    std::int64_t owner = 0;
+    QDateTime soldAt;
+    QDateTime refundedAt;
+    QDateTime now;
+};
+
+constexpr std::int64_t kDemoEgiftRefundCents = 1000;
+// What the cloud answered the reversal of the refund.
+constexpr const char* kDemoEgiftRefusal = "invalid_reversal";
+
+// The stylist who cuts: the first member with that role, else the owner.
+std::int64_t demoEgiftStylist(db::AppDatabase& db, std::int64_t owner) {
+    return demoInteger(db, "SELECT s.id FROM staff s JOIN roles r ON r.id = s.role_id WHERE r.name = 'Stylist' "
+                           "ORDER BY s.id LIMIT 1")
+        .value_or(owner);
+}
+
+// The ticket's total as its checkout figures it, with no choice of the cashier's.
+Money demoTicketTotal(db::AppDatabase& db, std::int64_t ticketId) {
+    const pricing::CheckoutQuote quote = pricing::priceCheckout(
+        pricingInputFrom(bucketsFromTicket(db, ticketId), db::readStoreSettings(db), CheckoutCashierChoices{},
+                         alreadyCollected(db, ticketId), Money(), std::nullopt, false));
+    return quote.total;
+}
+
+// The bell of the demonstration data about a failed e-gift return points at this ticket, under the key
+// the ledger files that notice with, so the ledger's own notice finds it and adds no second bell.
+void pointDemoEgiftBell(db::AppDatabase& db, std::int64_t ticketId, std::int64_t returnId) {
+    db::AppNotificationsCompanion change;
+    change.relatedId = ticketId;
+    change.dedupKey = "return:" + std::to_string(returnId);
+    db.appNotifications().update(change, db::Where("type = 'egift_attention' AND dedup_key GLOB 'demo:*'"));
+}
+
+void sellDemoEgiftTicket(db::AppDatabase& db, DemoTill& till, const DemoEgiftSale& sale) {
+    if (db.egiftDeductions().countWhere(db::Where("operation_key = ?", {std::string(utils::kDemoEgiftDeductionKey)})) > 0)
+        return;
+    const auto haircut = db.services().selectOne(db::Where("name = 'Haircut' AND is_active = 1"), "ORDER BY id LIMIT 1");
+    if (!haircut)
+        return;
+    // Made after the session's newest ticket, paid after the cut and refunded later, never after now.
+    QDateTime at = sale.soldAt;
+    if (const auto newest = db.tickets().selectOne(db::Where("session_id = ?", {sale.sessionId}),
+                                                   "ORDER BY created_at DESC, id DESC LIMIT 1")) {
+        const QDateTime next = newest->createdAt.toLocalTime().addSecs(60);
+        if (next > at)
+            at = next;
+    }
+    const auto notAfterNow = [&](const QDateTime& t) { return t > sale.now ? sale.now : t; };
+    at = notAfterNow(at);
+    const QDateTime paidAt = notAfterNow(at.addSecs(35 * 60));
+    const QDateTime refundAt = notAfterNow(sale.refundedAt > paidAt.addSecs(60) ? sale.refundedAt : paidAt.addSecs(60));
+    demoBooking(db, "the e-gift payment", [&] {
+        till.moveTo(at);
+        auto ticket = db::TicketsCompanion::insert(std::string("ready"));
+        ticket.sessionId = sale.sessionId;
+        ticket.orderNumber =
+            demoInteger(db, "SELECT COALESCE(MAX(order_number), 0) + 1 FROM tickets WHERE session_id = ?",
+                        {sale.sessionId})
+                .value_or(1);
+        ticket.createdAt = toDbTime(at);
+        ticket.updatedAt = toDbTime(paidAt);
+        const std::int64_t ticketId = db.tickets().insert(ticket);
+        if (sale.customerId) {
+            auto link = db::TicketCustomersCompanion::insert(ticketId);
+            link.customerId = *sale.customerId;
+            db.ticketCustomers().insert(link);
+        }
+        auto line = db::TicketServicesCompanion::insert(ticketId, haircut->id, haircut->name,
+                                                        Money::fromDollarsChecked(haircut->price), "completed");
+        line.customerId = sale.customerId;
+        line.startedAt = toDbTime(at);
+        line.completedAt = toDbTime(paidAt);
+        const std::int64_t lineId = db.ticketServices().insert(line);
+        db.staffAssignments().insert(db::StaffAssignmentsCompanion::insert(lineId, demoEgiftStylist(db, sale.owner), 1.0));
+
+        // The cloud took the card's share before the checkout: its deduction, answered and no longer
+        // holding the card number.
+        const Money total = demoTicketTotal(db, ticketId);
+        const Money byCard = Money::fromCents(utils::kDemoEgiftDeductionCents);
+        if (total <= byCard)
+            throw DemoSaleRefused("the haircut costs no more than the e-gift share");
+        auto deduction = db::EgiftDeductionsCompanion::insert(
+            ticketId, utils::kDemoEgiftDeductionKey, utils::kDemoEgiftCardMaskedRef, byCard.cents(),
+            std::string("succeeded"), toDbTime(paidAt), toDbTime(paidAt));
+        deduction.createdHere = true;
+        deduction.attempts = 1;
+        deduction.cloudOperationId = std::string(utils::kDemoEgiftOperationId);
+        deduction.balanceAfterCents = utils::kDemoEgiftCardStartCents - byCard.cents();
+        deduction.staffId = sale.owner;
+        const std::int64_t deductionId = db.egiftDeductions().insert(deduction);
+
+        const Money inCash = total - byCard;
+        till.moveTo(paidAt);
+        const HttpResponse paid = till.checkout(
+            ticketId, ojson{{"payments", ojson::array({ojson{{"method", "egift_card"},
+                                                             {"amount", byCard.dollars()},
+                                                             {"egiftDeductionId", deductionId}},
+                                                       ojson{{"method", "cash"},
+                                                             {"amount", inCash.dollars()},
+                                                             {"tendered", inCash.dollars()}}})},
+                            {"quotedTotal", total.dollars()},
+                            {"checkoutStaffId", sale.owner}});
+        if (paid.status != 200)
+            return paid;
+
+        till.moveTo(refundAt);
+        const HttpResponse refunded =
+            till.refund(ticketId, ojson{{"kind", "amount"},
+                                        {"amount", Money::fromCents(kDemoEgiftRefundCents).dollars()},
+                                        {"reason", "Fringe cut shorter than asked"}});
+        if (refunded.status != 200)
+            return refunded;
+        // The refund's return went to the cloud once and was refused for good.
+        const auto giveBack = db.egiftReturns().selectOne(db::Where("deduction_id = ?", {deductionId}), "ORDER BY id");
+        if (!giveBack)
+            throw DemoSaleRefused("the refund queued no e-gift return");
+        db::EgiftReturnsCompanion refused;
+        refused.status = std::string("failed");
+        refused.attempts = 1;
+        refused.errorCode = std::string(kDemoEgiftRefusal);
+        egift::updateEgiftReturn(db, *giveBack, refused, toDbTime(refundAt));
+        pointDemoEgiftBell(db, ticketId, giveBack->id);
+        return refunded;
     });
 }
 
@@ -269,6 +432,15 @@ void seedDemoSalesIfMissing(db::AppDatabase& db, const QDateTime& nowIn) {
     const DemoGiftCardSale sales[] = {{kDemoCashGiftCardCode, 5000, false, 150}, {kDemoCardGiftCardCode, 8000, true, 120}};
     for (std::size_t i = 0; i < std::size(sales); ++i)
         sellDemoGiftCard(db, till, sales[i], session->id, customer(i), *owner, minutesBefore(sales[i].minutesAgo), now);
+
+    DemoEgiftSale egiftSale;
+    egiftSale.sessionId = session->id;
+    egiftSale.customerId = demoInteger(db, "SELECT id FROM customers ORDER BY id LIMIT 1 OFFSET 2");
+    egiftSale.owner = *owner;
+    egiftSale.soldAt = minutesBefore(110);
+    egiftSale.refundedAt = minutesBefore(30);
+    egiftSale.now = now;
+    sellDemoEgiftTicket(db, till, egiftSale);
 
     if (db.select("SELECT 1 FROM exchanges LIMIT 1").empty()) {
         exchangeDemoProduct(db, till, monthStart, minutesBefore(90), true, "Wanted the larger size");

@@ -12,6 +12,7 @@
 #include "core/sales/reversal_figures.h"
 #include "core/reversals/reversal_steps.h"
 #include "core/network/server/idempotency_guard.h"
+#include "core/network/server/local_time_text.h"
 #include "core/pricing/refund_cap.h"
 #include "core/sales/catalog_line_lookup.h"
 #include "core/network/server/route_deps.h"
@@ -66,7 +67,8 @@ double revRoutesReal(const db::SqlValue& value) {
 } // namespace
 
 TicketReversalRoutes::TicketReversalRoutes(const RouteDeps& deps, TicketReversalServices services)
-    : db_(*deps.database), tokens_(*deps.actionTokens), logger_(deps.obsLogger), services_(std::move(services)),
+    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
+      logger_(deps.obsLogger), services_(std::move(services)),
       planner_(*deps.database) {
     if (!services_.ensureOpenSession)
         services_.ensureOpenSession = currentOpenSession;
@@ -245,7 +247,7 @@ HttpResponse TicketReversalRoutes::refundCommand(HttpRequest& request, std::int6
     const bool terminalPayout = payoutCarriesTerminalResult(refundPayoutMember(asked.body.json()));
     const bool fullyRefunded =
         cap.isPositive() && (refundedBefore + amount >= cap || figure.coversAllLines);
-    const QDateTime nowLocal = QDateTime::currentDateTime();
+    const QDateTime nowLocal = toLocalDateTime(clock_());
     const db::DateTime now = db::DateTime::fromQDateTime(nowLocal);
     bool egiftQueued = false;
 

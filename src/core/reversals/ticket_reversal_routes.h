@@ -3,6 +3,7 @@
 // The reversal family of the ticket routes: the read-only preview of a void, reopen or refund, and the
 // refund of lines or an amount of a completed ticket.
 
+#include "core/network/http/clock.h"
 #include "core/network/http/router.h"
 #include "core/reversals/reversal_plan.h"
 #include "core/reversals/reversal_services.h"
@@ -33,13 +34,18 @@ public:
     TicketReversalRoutes(const RouteDeps& deps, TicketReversalServices services = {});
     void mount(Router& router);
 
+    // The refund itself at the routes' clock, without the replay record of the route: the request
+    // carries the staff member's action token and the body a device sends. The demonstration data
+    // book their refund through it.
+    HttpResponse refundCommand(HttpRequest& request, std::int64_t ticketId);
+
 private:
     HttpResponse reversalPreview(HttpRequest& request);
     HttpResponse refund(HttpRequest& request);
-    HttpResponse refundCommand(HttpRequest& request, std::int64_t ticketId);
 
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
+    Clock clock_;
     std::shared_ptr<obs::ObsLogger> logger_;
     TicketReversalServices services_;
     ReversalPlanner planner_;

@@ -1,6 +1,7 @@
 #include "standin_cloud/egift/egift_module.h"
 
 #include "core/network/http/server_errors.h"
+#include "core/utils/demo_egift.h"
 #include "standin_cloud/frame/standin_context.h"
 #include "standin_cloud/frame/state_db.h"
 
@@ -283,6 +284,23 @@ void EgiftModule::startDemonstration(const StoreRow& demo, StandinContext& conte
     addCard(db, demo.id, digitsOf(kDemoEgiftCard25), 2500, "active", false);
     addCard(db, demo.id, digitsOf(kDemoEgiftCardMerged), 5000, "merged", false);
     addCard(db, demo.id, digitsOf(kDemoEgiftCardSilent), 5000, "active", true);
+
+    // The demonstration store's e-gift payment: its deduction was taken from the $100 card once, so a
+    // later start finds it and moves nothing.
+    const std::string key = utils::kDemoEgiftDeductionKey;
+    if (db.queryOne("SELECT 1 FROM egift_operations WHERE store_id = ? AND operation_key = ?", {demo.id, key}))
+        return;
+    const std::string number = utils::kDemoEgiftCardNumber;
+    const auto card = cardOf(db, demo.id, number);
+    if (!card || card->balance < utils::kDemoEgiftDeductionCents)
+        return;
+    const std::int64_t balance = card->balance - utils::kDemoEgiftDeductionCents;
+    const std::string id = utils::kDemoEgiftOperationId;
+    db.execute("UPDATE egift_cards SET balance_minor = ? WHERE store_id = ? AND number = ?", {balance, demo.id, number});
+    db.execute("INSERT INTO egift_operations (id, store_id, kind, operation_key, subject, card_number, amount_minor, "
+               "reply, created_at) VALUES (?, ?, 'deduction', ?, ?, ?, ?, ?, ?)",
+               {id, demo.id, key, number, number, utils::kDemoEgiftDeductionCents, succeeded(id, balance).dump(),
+                context.nowSeconds()});
 }
 
 } // namespace glimmerpad::standin

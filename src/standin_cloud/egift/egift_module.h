@@ -16,7 +16,8 @@ public:
     void mount(network::Router& router, StandinContext& context) override;
     void mountInspection(network::Router& router, StandinContext& context) override;
     // The demonstration store's cards: $100, $25, one linked to a customer account ("merged") and
-    // one whose first deduction is taken but never answered.
+    // one whose first deduction is taken but never answered; and the deduction of the demonstration
+    // store's e-gift payment (core/utils/demo_egift.h), taken from the $100 card.
     void startDemonstration(const StoreRow& demo, StandinContext& context) override;
 };
 

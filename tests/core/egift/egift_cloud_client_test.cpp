@@ -216,7 +216,8 @@ TEST(EgiftCloudClient, TheDemonstrationCardsAreKnownAndOthersAreNot) {
     std::map<std::string, std::pair<std::int64_t, std::string>> cards;
     for (const auto& c : seen["cards"])
         cards[c["number"]] = {c["balanceMinor"], c["status"]};
-    EXPECT_EQ(cards.at("6000100000000100"), std::make_pair(std::int64_t(10000), std::string("active")));
+    EXPECT_EQ(cards.at("6000100000000100"), std::make_pair(std::int64_t(8000), std::string("active")))
+        << "the demonstration store's payment took 20.00 from it";
     EXPECT_EQ(cards.at("6000100000000025"), std::make_pair(std::int64_t(2500), std::string("active")));
     EXPECT_EQ(cards.at("6000100000000404").second, "merged");
     EXPECT_EQ(cards.size(), 4u);

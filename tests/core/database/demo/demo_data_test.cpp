@@ -248,16 +248,20 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
     EXPECT_EQ(statuses["offered"], 1);
     EXPECT_EQ(statuses["waiting"], 2);
     EXPECT_EQ(statuses["offered"] + statuses["waiting"] + statuses["cancelled"], static_cast<int>(waiting.size()));
-    // The unread bells point at records that exist.
-    const auto bells = db().select("SELECT type, related_id FROM app_notifications WHERE dedup_key GLOB 'demo:*' "
-                                   "AND is_read = 0 ORDER BY id");
+    // The unread bells point at records that exist; the e-gift one, filed under the ledger's own key,
+    // at the ticket whose e-gift return failed.
+    const auto bells = db().select("SELECT type, related_id FROM app_notifications WHERE (dedup_key GLOB 'demo:*' "
+                                   "OR type = 'egift_attention') AND is_read = 0 ORDER BY id");
     ASSERT_EQ(bells.size(), 3u);
     EXPECT_EQ(textOf(bells[0][0]), "booking_cancelled");
     EXPECT_EQ(integer("SELECT COUNT(*) FROM appointments WHERE id = ? AND status = 'cancelled'", {intOf(bells[0][1])}), 1);
     EXPECT_EQ(textOf(bells[1][0]), "merchant_appointment_created");
     EXPECT_EQ(integer("SELECT COUNT(*) FROM appointments WHERE id = ?", {intOf(bells[1][1])}), 1);
     EXPECT_EQ(textOf(bells[2][0]), "egift_attention");
-    EXPECT_EQ(integer("SELECT COUNT(*) FROM tickets WHERE id = ?", {intOf(bells[2][1])}), 1);
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM egift_returns WHERE ticket_id = ? AND status = 'failed'", {intOf(bells[2][1])}),
+              1);
+    EXPECT_EQ(text("SELECT dedup_key FROM app_notifications WHERE type = 'egift_attention'"),
+              "return:" + std::to_string(integer("SELECT id FROM egift_returns WHERE status = 'failed'")));
 
     // Change capture recorded every row the data set wrote.
     for (const char* table : {"customers", "customer_notes", "coupons", "service_packages", "resources",
@@ -477,12 +481,13 @@ TEST_F(DemoData, TodayStaysInThePastAndTheFutureWhateverTheHour) {
     store.seed(early);
     const QDateTime midnight(early.date(), QTime(0, 0), Qt::LocalTime);
     const auto todays = store.db().select("SELECT created_at FROM tickets WHERE created_at >= ? AND status = 'completed' "
-                                          "AND id NOT IN (SELECT ticket_id FROM ticket_gift_cards)",
+                                          "AND id NOT IN (SELECT ticket_id FROM ticket_gift_cards) "
+                                          "AND id NOT IN (SELECT ticket_id FROM egift_deductions)",
                                           {secsOf(midnight)});
     EXPECT_TRUE(todays.size() >= 4 && todays.size() <= 7) << todays.size();
     for (const auto& r : todays)
         EXPECT_LE(intOf(r[0]), secsOf(early.addSecs(-15 * 60)));
-    // The gift cards the desk sold came after them, and before now.
+    // The gift cards and the e-gift payment the desk took came after them, and before now.
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM tickets WHERE created_at > ?", {secsOf(early)}), 0);
     EXPECT_EQ(store.integer("SELECT COUNT(*) FROM waitlist WHERE created_at < ? OR created_at > ?",
                             {secsOf(midnight), secsOf(early)}),

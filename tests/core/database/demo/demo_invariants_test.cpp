@@ -12,6 +12,7 @@
 #include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/cash_movements_table.h"
 #include "core/database/tables/customers_table.h"
+#include "core/database/tables/egift_deductions_table.h"
 #include "core/database/tables/exchange_lines_table.h"
 #include "core/database/tables/exchanges_table.h"
 #include "core/database/tables/gift_card_transactions_table.h"
@@ -73,6 +74,14 @@ TicketExchanges exchangesOf(AppDatabase& db, std::int64_t ticketId) {
             out.addedLineCents += cents(l.price) * l.quantity;
     }
     return out;
+}
+
+// What the ticket's refunds gave back.
+std::int64_t refundedCents(AppDatabase& db, std::int64_t ticketId) {
+    std::int64_t total = 0;
+    for (const auto& r : db.refunds().select(Where("order_id = ?", {ticketId})))
+        total += cents(r.amount);
+    return total;
 }
 
 // The face value of the gift cards a ticket sold.
@@ -359,7 +368,8 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
         EXPECT_GE(sales, 1);
         EXPECT_EQ(tenders.size(), static_cast<std::size_t>(sales - giftCardLegs)) << "one sale payment per tender";
         if (tenders.size() > 1) {
-            EXPECT_TRUE(t.packageSubtotal.has_value()) << "only the package sale was paid by two tenders";
+            EXPECT_TRUE(t.packageSubtotal.has_value() || tenders.count("egift_card"))
+                << "only the package sale and the e-gift payment were paid by two tenders";
         }
         EXPECT_EQ(paid, cents(t.total));
         EXPECT_EQ(exchangePaid, exchanged.netCents) << "an exchange's payments are its difference";
@@ -374,9 +384,16 @@ TEST_F(DemoInvariants, TicketFiguresAndPaymentsAgreeToTheCent) {
                 EXPECT_EQ(r.sessionId, t.sessionId);
                 continue;
             }
-            ASSERT_EQ(refundLines.size(), 1u);
-            EXPECT_LE(cents(refundLines[0].amount), cents(t.total)) << "a refund never exceeds the ticket";
-            EXPECT_GT(cents(refundLines[0].amount), 0);
+            if (r.kind == "amount") {
+                // Part of the bill given back (the e-gift payment's refund): no line.
+                EXPECT_TRUE(refundLines.empty());
+                EXPECT_GT(cents(r.amount), 0);
+                EXPECT_LE(cents(r.amount), cents(t.total)) << "a refund never exceeds the ticket";
+            } else {
+                ASSERT_EQ(refundLines.size(), 1u);
+                EXPECT_LE(cents(refundLines[0].amount), cents(t.total)) << "a refund never exceeds the ticket";
+                EXPECT_GT(cents(refundLines[0].amount), 0);
+            }
             EXPECT_LE(r.createdAt.toLocalTime(), laterNow()) << "a refund is never dated after now";
             // Paid in a session that was open when it was made: that day's, or the ticket's own.
             ASSERT_TRUE(r.sessionId);
@@ -401,6 +418,14 @@ TEST_F(DemoInvariants, CustomersVisitTotalsMatchTheirTickets) {
         std::int64_t spend = 0;
         std::optional<DateTime> last;
         for (const auto& t : tickets) {
+            // The e-gift sale went through the checkout and its refund, which count the spend before tax
+            // and take back the refund's share of it.
+            if (db().egiftDeductions().countWhere(Where("ticket_id = ?", {t.id})) > 0) {
+                const std::int64_t net = cents(t.subtotal);
+                spend += net - mulDivCents(refundedCents(db(), t.id), net, cents(t.total));
+                last = last ? std::max(*last, t.createdAt) : t.createdAt;
+                continue;
+            }
             // Stored value sold is no spend; an exchange adds what its goods changed.
             spend += cents(t.total) - giftCardsSoldCents(db(), t.id) + exchangesOf(db(), t.id).spendCents;
             last = last ? std::max(*last, t.createdAt) : t.createdAt;

@@ -134,7 +134,7 @@ TEST(GoldenRepliesRead, TheRevenueSummaryKeepsEveryMember) {
     const models::JsonDocument document(text);
     const reports::RevenueSummary read = reports::readRevenueSummary(document.root());
     EXPECT_EQ(unordered(reports::toJson(read)), unordered(nlohmann::ordered_json::parse(text)));
-    EXPECT_EQ(read.ticketCount, 208);
+    EXPECT_EQ(read.ticketCount, 209);
     EXPECT_EQ(read.discounts, Money::fromCents(31591));
 }
 
