@@ -145,6 +145,24 @@ TEST(LogBundle, OversizedBundleIsNotBuilt) {
     EXPECT_TRUE(test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt, size)));
 }
 
+// A log of megabytes is formatted and compressed in parts side by side: still one gzip stream
+// (its checksum and length over the whole text) holding the same text, and refused past the limit.
+TEST(LogBundle, ALargeLogIsOneGzipStreamOfItsReadableText) {
+    std::string text;
+    int lines = 0;
+    for (; text.size() < 5u * 1024 * 1024; ++lines)
+        text += line({{"t", kStamp + lines}, {"kind", "api"}, {"text", "GET /api/tickets " + std::to_string(lines * 7919)}}) +
+                (lines % 2 ? "\n" : "\r\n");
+    auto bundle = test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(gunzip(bundle->gzipBytes.toStdString()), formatReadableLog(text));
+    EXPECT_EQ(bundle->fromTs, kStamp);
+    EXPECT_EQ(bundle->toTs, kStamp + lines - 1);
+    const auto size = static_cast<std::size_t>(bundle->gzipBytes.size());
+    EXPECT_EQ(test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt, size - 1)), std::nullopt);
+    EXPECT_TRUE(test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt, size)));
+}
+
 TEST(Gzip, RoundTripsLargeInput) {
     std::string data;
     for (int i = 0; i < 200000; ++i)
