@@ -42,25 +42,53 @@ std::string_view trimView(std::string_view s) {
     return s;
 }
 
-// Trimmed, with every run of white space (Unicode included) folded into one space. Plain ASCII,
-// nearly every text of a log, is folded here; anything else by Qt's reading of white space.
+// The code point of the well-formed UTF-8 sequence at s[i] and its length; none for a byte that
+// starts no such sequence (overlong, a surrogate, beyond U+10FFFF, cut short).
+std::optional<std::pair<char32_t, std::size_t>> utf8At(const std::string& s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80)
+        return std::pair<char32_t, std::size_t>(c, 1);
+    const std::size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+    if (n == 0 || c > 0xf4 || i + n > s.size())
+        return std::nullopt;
+    char32_t cp = c & (0xff >> (n + 1));
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xc0) != 0x80)
+            return std::nullopt;
+        cp = (cp << 6) | (b(i + k) & 0x3f);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+        return std::nullopt;
+    return std::pair<char32_t, std::size_t>(cp, n);
+}
+
+// White space as Qt reads it: ASCII's, next line, and the Unicode space and line separators.
+bool isSpace(char32_t cp) {
+    return cp == ' ' || (cp >= '\t' && cp <= '\r') || cp == 0x85 || cp == 0xa0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200a) || cp == 0x2028 || cp == 0x2029 || cp == 0x202f || cp == 0x205f ||
+           cp == 0x3000;
+}
+
+// Trimmed, with every run of white space (Unicode included) folded into one space. Text that is
+// not well-formed UTF-8 is left to Qt, which also mends its broken sequences.
 std::string collapse(const std::string& s) {
-    const auto ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii)
-        return QString::fromStdString(s).simplified().toStdString();
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     std::string out;
     out.reserve(s.size());
     bool pending = false;
-    for (const char c : s) {
-        if (space(c)) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto unit = utf8At(s, i);
+        if (!unit)
+            return QString::fromStdString(s).simplified().toStdString();
+        if (isSpace(unit->first)) {
             pending = !out.empty();
-            continue;
+        } else {
+            if (pending)
+                out.push_back(' ');
+            pending = false;
+            out.append(s, i, unit->second);
         }
-        if (pending)
-            out.push_back(' ');
-        pending = false;
-        out.push_back(c);
+        i += unit->second;
     }
     return out;
 }
