@@ -231,8 +231,10 @@ QCoro::Task<bool> CompositionRoot::start() {
     }
     server_ = &add<ServerModule>();
     ServerModule::Inputs si;
-    if (booking)
+    if (booking) {
         si.bookingOutboxPull = booking->serverPull();
+        si.onRejectBooking = booking->serverRejectKick();
+    }
     si.settings = env_.server;
     // Handlers call it on the store thread; the sync worker lives on this one.
     si.syncNow = [this, guard = QPointer<CompositionRoot>(this)] {
@@ -271,6 +273,8 @@ QCoro::Task<bool> CompositionRoot::start() {
                                     << server_->host().server().boundPort().value_or(0);
         mark("server");
         server_->linkDemonstrationCloud();
+        if (booking)
+            booking->afterServing();
     }
 
     signIn_ = &add<SignInModule>();

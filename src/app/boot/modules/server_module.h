@@ -55,6 +55,8 @@ public:
         std::function<void()> afterServer;
         // A pass of the booking outbox pull for the pull route, from the store thread; empty: none.
         std::function<QCoro::Task<network::BookingPullOutcome>()> bookingOutboxPull;
+        // A booking request rejected at the desk, from the store thread; empty: none.
+        std::function<void(const std::string& cloudBookingId)> onRejectBooking;
     };
     struct ExitInputs {
         HostBridge* bridge = nullptr;
