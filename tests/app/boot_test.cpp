@@ -161,7 +161,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "BundleUploader", "CommandExecutor", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "ImportPollWorker", "MerchantRequestLogPruner",
+        "MerchantRequestLogPruner",
         "MerchantRequestWorker", "PushService",
         "LeaseDemotionService",
     };
@@ -197,7 +197,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "importServiceProvider", "importPollNowProvider",
     };
     const QStringList overridesLacking = {
-        "pushServiceProvider", "importServiceProvider", "importPollNowProvider",
+        "pushServiceProvider",
     };
     QStringList filled, missing;
     for (const QString& name : overrides)

@@ -58,10 +58,15 @@ TEST(OnlineBookingDemonstration, TheDaysScriptIsQueuedOnce) {
 
     const ordered_json deposits =
         ordered_json::parse(cloudCall("GET", again.url() + "/standin/deposits/demo-store").body)["deposits"];
-    ASSERT_EQ(deposits.size(), 2u);
+    ASSERT_EQ(deposits.size(), 4u);
     EXPECT_EQ(deposits[0]["bookingId"], outbox[0]["bookingId"]);
     EXPECT_EQ(deposits[0]["status"], "held");
     EXPECT_EQ(deposits[1]["status"], "captured");
+    // The deposit kept after a no-show, which staff may still refund, and one whose refund failed.
+    EXPECT_EQ(deposits[2]["bookingId"], "demo-bk-3f9a61c2");
+    EXPECT_EQ(deposits[2]["status"], "retained");
+    EXPECT_EQ(deposits[3]["bookingId"], "demo-bk-e7c2054d");
+    EXPECT_EQ(deposits[3]["status"], "refund_failed");
 }
 
 } // namespace

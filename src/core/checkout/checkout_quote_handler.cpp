@@ -50,9 +50,9 @@ bool quoteSellsPrepaid(const pricing::CheckoutQuote& q) {
 
 CheckoutQuoteHandler::CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues,
                                            std::shared_ptr<TicketVoucherService> vouchers,
-                                           EgiftLookupBalance egiftLookups)
+                                           EgiftLookupBalance egiftLookups, DepositRefundUnderWay depositRefundUnderWay)
     : certificateIssues_(std::move(certificateIssues)), vouchers_(std::move(vouchers)),
-      egiftLookups_(std::move(egiftLookups)), db_(*deps.database),
+      egiftLookups_(std::move(egiftLookups)), depositRefundUnderWay_(std::move(depositRefundUnderWay)), db_(*deps.database),
       tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {
     if (!vouchers_)
         throw std::logic_error("the checkout quote needs the certificate service");
@@ -203,6 +203,8 @@ HttpResponse CheckoutQuoteHandler::quote(HttpRequest& request) {
     const OJson depositFields = depositQuoteFields(deposit.credit, q.amountDue);
     for (auto it = depositFields.begin(); it != depositFields.end(); ++it)
         reply[it.key()] = it.value();
+    if (depositCreditBlockedByRefund(db_, deposit, depositRefundUnderWay_))
+        reply["depositRefundInProgress"] = true;
     const Money due = Money::fromDollarsChecked(depositFields["amountDueAfterDeposit"].get<double>());
     const auto choice = pricing::storeAdjustmentChoice(settings.pricingAdjustmentMode, settings.surchargeRate,
                                                        settings.cashDiscountRate);

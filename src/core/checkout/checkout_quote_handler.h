@@ -3,6 +3,7 @@
 #include "core/network/http/json_body.h"
 #include "core/network/http/router.h"
 #include "core/sales/cart_pricing.h"
+#include "core/sales/checkout_pricing_sources.h"
 #include "core/sales/ticket_vouchers.h"
 
 #include <functional>
@@ -30,8 +31,10 @@ public:
     // The available cents of an active looked-up e-gift card, by its lookup id; none otherwise.
     using EgiftLookupBalance = std::function<std::optional<std::int64_t>(const std::string& lookupId)>;
 
+    // `depositRefundUnderWay`: a quote whose deposit credit waits on a refund of it says so.
     CheckoutQuoteHandler(const RouteDeps& deps, CertificateQuoteIssues certificateIssues,
-                         std::shared_ptr<TicketVoucherService> vouchers, EgiftLookupBalance egiftLookups = {});
+                         std::shared_ptr<TicketVoucherService> vouchers, EgiftLookupBalance egiftLookups = {},
+                         DepositRefundUnderWay depositRefundUnderWay = {});
     void mount(Router& router);
 
     struct Source {
@@ -65,6 +68,7 @@ private:
     CertificateQuoteIssues certificateIssues_;
     std::shared_ptr<TicketVoucherService> vouchers_;
     EgiftLookupBalance egiftLookups_;
+    DepositRefundUnderWay depositRefundUnderWay_;
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
     std::function<std::chrono::system_clock::time_point()> clock_;

@@ -3,6 +3,7 @@
 #include "core/checkout/checkout_request.h"
 #include "core/checkout/checkout_rules.h"
 #include "core/checkout/checkout_steps.h"
+#include "core/checkout/tip_routes.h"
 #include "core/database/app_database.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/customers_table.h"
@@ -63,9 +64,10 @@ std::int64_t checkoutCount(db::AppDatabase& db, const std::string& sql, const st
 
 CheckoutTransactionRoute::CheckoutTransactionRoute(const RouteDeps& deps,
                                                    std::shared_ptr<TicketVoucherService> vouchers,
-                                                   SessionSource sessions)
+                                                   SessionSource sessions, DepositRefundUnderWay depositRefundUnderWay)
     : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
-      logger_(deps.obsLogger), syncNow_(deps.syncNow), vouchers_(std::move(vouchers)), sessions_(std::move(sessions)) {
+      logger_(deps.obsLogger), syncNow_(deps.syncNow), vouchers_(std::move(vouchers)), sessions_(std::move(sessions)),
+      depositRefundUnderWay_(std::move(depositRefundUnderWay)) {
     if (!vouchers_)
         throw std::logic_error("the checkout needs the certificate service");
 }
@@ -198,6 +200,9 @@ HttpResponse CheckoutTransactionRoute::checkout(HttpRequest& request, bool prefl
                 checkoutRefuse(409, "price_changed", breakdown);
             }
             checkoutRefuse(depositLegRefusal(deposit.credit, asked.legs));
+            if (depositCreditBlockedByRefund(db_, deposit, depositRefundUnderWay_))
+                checkoutRefuse(409, "deposit_refund_in_progress",
+                               nlohmann::ordered_json{{"message", kDepositRefundInProgressMessage}});
             // Terminal sales of this ticket that never reached its bill, named by the legs that take them
             // as their card payments.
             std::vector<std::int64_t> unbookedIds;

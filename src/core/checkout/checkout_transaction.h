@@ -4,6 +4,7 @@
 // customer's visit, spend and points are written together or not at all; a repeat under the same
 // idempotency key is answered from its receipt by the command wrapper.
 #include "core/network/http/router.h"
+#include "core/sales/checkout_pricing_sources.h"
 #include "core/sales/sale_session.h"
 #include "core/sales/ticket_vouchers.h"
 
@@ -30,8 +31,9 @@ struct RouteDeps;
 class CheckoutTransactionRoute {
 public:
     // `vouchers` issues the certificates a sale sells and draws those its lines redeem.
+    // `depositRefundUnderWay`: a checkout that would credit a deposit whose refund is under way is refused.
     CheckoutTransactionRoute(const RouteDeps& deps, std::shared_ptr<TicketVoucherService> vouchers,
-                             SessionSource sessions = currentOpenSession);
+                             SessionSource sessions = currentOpenSession, DepositRefundUnderWay depositRefundUnderWay = {});
     void mount(Router& router);
 
     // The settlement itself. A dry run (preflight) takes the same path and keeps nothing.
@@ -52,6 +54,7 @@ private:
     std::function<void()> syncNow_;
     std::shared_ptr<TicketVoucherService> vouchers_;
     SessionSource sessions_;
+    DepositRefundUnderWay depositRefundUnderWay_;
 };
 
 } // namespace glimmerpad::network

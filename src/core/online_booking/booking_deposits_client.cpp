@@ -197,6 +197,7 @@ QCoro::Task<DepositListResult> BookingDepositsClient::list(std::string endpoint,
         CloudCall call;
         call.url = std::move(url);
         call.bearer = std::move(token);
+        call.overallLimit = query.timeLimit;
         const std::shared_ptr<network::CloudHttpClient> http = http_;
         // Made in a statement of its own: GCC 12 destroys the temporaries of a co_await expression twice.
         QCoro::Task<CloudAnswer> sent = http->send(std::move(call));

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,6 +70,8 @@ struct DepositListQuery {
     std::optional<std::string> bookingId;
     std::optional<int> limit;
     std::optional<std::string> before;
+    // The longest the whole call may take; none: only the client's pauses limit it.
+    std::optional<std::chrono::milliseconds> timeLimit;
 };
 
 // "pos-" and the SHA-256 of the parts joined by "|", in lowercase hex: the same parts, the same key.

@@ -78,6 +78,7 @@ Money signedAmount(const db::CardTransaction& row) {
 struct JournalTicket {
     std::optional<std::int64_t> orderNumber;
     Money tip;
+    bool depositRefundUnderWay = false; // of the ticket's appointment
 };
 
 // An integer column as the typed rows read it: a real cut toward zero; NULL (or a text) none.
@@ -94,7 +95,8 @@ struct JournalFacts {
     std::map<std::string, pricing::CardReversal> reversals;
     std::map<std::int64_t, bool> otherPaidLeg;   // by sale row id
 
-    static JournalFacts of(db::AppDatabase& db, const std::vector<db::CardTransaction>& rows) {
+    static JournalFacts of(db::AppDatabase& db, const std::vector<db::CardTransaction>& rows,
+                           const CardJournalServices::RefundsUnderWay& underWay = {}) {
         JournalFacts facts;
         std::set<std::int64_t> ticketIds;
         std::vector<std::string> saleOrders;
@@ -111,10 +113,24 @@ struct JournalFacts {
         // rows of them cost more than the rest of its reads.
         const std::vector<std::int64_t> ids(ticketIds.begin(), ticketIds.end());
         const db::Where ofTickets = inIds("id", ids);
-        for (const auto& row : db.select("SELECT id, order_number, tip FROM tickets" + ofTickets.clause(),
+        std::map<std::int64_t, std::int64_t> appointmentOf;
+        for (const auto& row : db.select("SELECT id, order_number, tip, appointment_id FROM tickets" + ofTickets.clause(),
                                          ofTickets.binds()))
-            if (const auto id = journalInteger(row.at(0)))
+            if (const auto id = journalInteger(row.at(0))) {
                 facts.tickets.emplace(*id, JournalTicket{journalInteger(row.at(1)), db::moneyOf(row.at(2)).value_or(Money())});
+                if (const auto appointment = journalInteger(row.at(3)))
+                    appointmentOf[*id] = *appointment;
+            }
+        // One read for the whole page: the appointments whose deposit refund is under way.
+        if (underWay && !appointmentOf.empty()) {
+            std::vector<std::int64_t> appointments;
+            for (const auto& [ticket, appointment] : appointmentOf)
+                appointments.push_back(appointment);
+            const std::set<std::int64_t> blocked = underWay(db, appointments);
+            for (const auto& [ticket, appointment] : appointmentOf)
+                if (blocked.count(appointment))
+                    facts.tickets[ticket].depositRefundUnderWay = true;
+        }
         std::map<std::int64_t, std::vector<pricing::PaymentLeg>> legs;
         const db::Where ofPayments = inIds("ticket_id", ids);
         for (const auto& row : db.select("SELECT ticket_id, amount, id FROM payments" + ofPayments.clause(),
@@ -215,8 +231,11 @@ void writeJournalRow(utils::JsonTextSink& w, const db::CardTransaction& row, con
     w.member("fullyReversed", facts.fullyReversed(row));
     w.member("origSaleCreatedAt", origSaleCreatedAt);
     w.member("tipAdjustable", sale && (row.tipAmount || !facts.hasOtherPaidLeg(row)));
-    // No online deposit refund is under way on this primary: nothing blocks a tip for one.
-    w.member("tipBlockedByDepositRefund", false);
+    bool tipBlocked = false;
+    if (sale && row.ticketId)
+        if (const auto ticket = facts.tickets.find(*row.ticketId); ticket != facts.tickets.end())
+            tipBlocked = ticket->second.depositRefundUnderWay;
+    w.member("tipBlockedByDepositRefund", tipBlocked);
     w.endObject();
 }
 
@@ -230,8 +249,9 @@ db::Where openBatch(const std::optional<std::string>& terminalIp) {
 
 } // namespace
 
-CardTransactionHandler::CardTransactionHandler(const RouteDeps& deps)
-    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()) {}
+CardTransactionHandler::CardTransactionHandler(const RouteDeps& deps, CardJournalServices services)
+    : db_(*deps.database), tokens_(*deps.actionTokens), clock_(deps.clock ? deps.clock : systemClock()),
+      services_(std::move(services)) {}
 
 void CardTransactionHandler::mount(Router& router) {
     router.get("/api/card-transactions", [this](HttpRequest& q) { return guarded(q, [&] { return list(q); }); });
@@ -292,7 +312,7 @@ HttpResponse CardTransactionHandler::list(HttpRequest& request) {
         });
     }
 
-    const JournalFacts facts = JournalFacts::of(db_, rows);
+    const JournalFacts facts = JournalFacts::of(db_, rows, services_.depositRefundsUnderWay);
     std::map<std::string, db::DateTime> saleTimes;
     for (const auto& row : rows)
         if (row.transType == "sale")

@@ -8,6 +8,11 @@
 #include "core/network/http/clock.h"
 #include "core/network/http/router.h"
 
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <vector>
+
 namespace glimmerpad::db {
 class AppDatabase;
 }
@@ -17,9 +22,17 @@ namespace glimmerpad::network {
 class ActionTokenService;
 struct RouteDeps;
 
+// What the journal asks of the deposit rules.
+struct CardJournalServices {
+    using RefundsUnderWay = std::function<std::set<std::int64_t>(db::AppDatabase&, const std::vector<std::int64_t>&)>;
+    // The appointments whose online deposit refund is under way: their tickets' card sales take no
+    // tip change. Empty: none can be.
+    RefundsUnderWay depositRefundsUnderWay;
+};
+
 class CardTransactionHandler {
 public:
-    explicit CardTransactionHandler(const RouteDeps& deps);
+    explicit CardTransactionHandler(const RouteDeps& deps, CardJournalServices services = {});
     void mount(Router& router);
 
 private:
@@ -32,6 +45,7 @@ private:
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
     Clock clock_;
+    CardJournalServices services_;
 };
 
 } // namespace glimmerpad::network

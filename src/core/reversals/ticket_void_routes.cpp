@@ -2,6 +2,7 @@
 #include "core/reversals/reversal_steps.h"
 
 #include "core/database/app_database.h"
+#include "core/network/http/async_route.h"
 #include "core/network/http/server_errors.h"
 #include "core/network/server/action_tokens.h"
 #include "core/reversals/card_reversal_holds.h"
@@ -18,11 +19,13 @@
 #include "core/sales/sale_session.h"
 #include "core/sales/tip_rows.h"
 #include "core/network/server/idempotency_guard.h"
+#include "core/models/json_view.h"
 #include "core/observability/obs_logger.h"
 
 #include <QString>
 
 #include <cmath>
+#include <utility>
 #include <map>
 
 namespace glimmerpad::network {
@@ -36,6 +39,28 @@ ojson voidRouteOutcomeJson(const VoidDepositRefundOutcome& o) {
     if (o.code)
         j["code"] = *o.code;
     return j;
+}
+
+void reportVoidRefundThrew(obs::ObsLogger* logger, const std::string& bookingId, std::int64_t cents,
+                           std::exception_ptr error) {
+    if (!logger)
+        return;
+    obs::ObsEventDraft event;
+    event.type = "error";
+    event.severity = obs::ObsSeverity::error;
+    event.message = "void deposit refund threw after the void was committed";
+    event.context = ojson{{"bookingId", bookingId}, {"cents", cents}, {"moneyRisk", true}};
+    event.error = std::move(error);
+    logger->reportError(std::move(event));
+}
+
+HttpResponse withDepositRefund(const HttpResponse& committed, const VoidDepositRefundOutcome& outcome) {
+    const auto doc = models::JsonDocument::tryParse(committed.body);
+    ojson reply = doc && doc->root().isObject() ? doc->root().toJson() : ojson{{"ok", true}};
+    reply["depositRefund"] = voidRouteOutcomeJson(outcome);
+    HttpResponse out = committed;
+    out.body = reply.dump(-1, ' ', false, ojson::error_handler_t::replace);
+    return out;
 }
 
 } // namespace
@@ -75,29 +100,41 @@ void TicketVoidRoutes::mount(Router& router) {
                 options);
         });
     };
-    router.patch("/api/tickets/<id>/void",
-                 [route](HttpRequest& q) { return route(q, HoldCommitRoute::ticketVoid, &TicketVoidRoutes::voidTicket); });
+    // The void commits at once; a deposit refund it decided then goes to the cloud before the reply.
+    patchAsync(router, "/api/tickets/<id>/void", [this, route](HttpRequest& q) {
+        decidedRefund_.reset();
+        HttpResponse committed = route(q, HoldCommitRoute::ticketVoid, &TicketVoidRoutes::voidTicket);
+        return refundDepositAfterVoid(std::move(committed), std::exchange(decidedRefund_, std::nullopt));
+    });
     router.patch("/api/tickets/<id>/reopen",
                  [route](HttpRequest& q) { return route(q, HoldCommitRoute::ticketReopen, &TicketVoidRoutes::reopen); });
 }
 
-VoidDepositRefundOutcome TicketVoidRoutes::refundDepositAfterVoid(const std::string& bookingId, std::int64_t cents) {
+QCoro::Task<HttpResponse> TicketVoidRoutes::refundDepositAfterVoid(
+    HttpResponse committed, std::optional<std::pair<std::string, std::int64_t>> decided) {
+    if (!decided || committed.status != 200)
+        co_return committed;
+    const std::string bookingId = decided->first;
+    const std::int64_t cents = decided->second;
+    const VoidDepositRefundOutcome outcome = co_await depositRefundOutcome(bookingId, cents);
+    co_return withDepositRefund(committed, outcome);
+}
+
+QCoro::Task<VoidDepositRefundOutcome> TicketVoidRoutes::depositRefundOutcome(std::string bookingId, std::int64_t cents) {
+    VoidDepositRefundOutcome outcome;
+    outcome.state = "failed";
+    outcome.code = "server_error";
     try {
         if (!services_.depositRefund)
             throw std::runtime_error("cloud deposit refunds are unavailable");
-        return services_.depositRefund(bookingId, cents);
+        QCoro::Task<VoidDepositRefundOutcome> refund = services_.depositRefund(bookingId, cents);
+        outcome = co_await std::move(refund);
     } catch (...) {
-        if (logger_) {
-            obs::ObsEventDraft event;
-            event.type = "error";
-            event.severity = obs::ObsSeverity::error;
-            event.message = "void deposit refund threw after the void was committed";
-            event.context = ojson{{"bookingId", bookingId}, {"cents", cents}, {"moneyRisk", true}};
-            event.error = std::current_exception();
-            logger_->reportError(std::move(event));
-        }
-        return {"failed", std::string("server_error")};
+        reportVoidRefundThrew(logger_.get(), bookingId, cents, std::current_exception());
+        outcome.state = "failed";
+        outcome.code = "server_error";
     }
+    co_return outcome;
 }
 
 HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
@@ -229,11 +266,9 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
         event.context = *appointment.surplusWarning;
         logger_->reportError(std::move(event));
     }
-    ojson reply{{"ok", true}};
-    if (appointment.depositRefund)
-        reply["depositRefund"] =
-            voidRouteOutcomeJson(refundDepositAfterVoid(appointment.depositRefund->first, appointment.depositRefund->second));
-    return HttpResponse::json(200, reply);
+    // The refund itself waits for the cloud after this reply's commit (refundDepositAfterVoid).
+    decidedRefund_ = appointment.depositRefund;
+    return HttpResponse::json(200, ojson{{"ok", true}});
 }
 
 HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
@@ -250,6 +285,9 @@ HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {
         const ReopenGuards guards = planner_.reopenGuards(ticketId, *ticket);
         if (guards.refusal)
             return refundConflictResponse(*guards.refusal);
+        if (ticket->appointmentId && services_.depositRefundUnderWay &&
+            services_.depositRefundUnderWay(db_, *ticket->appointmentId))
+            return refundConflictResponse("deposit_refund_in_progress");
         const std::optional<std::string> named = asked.cardReversal ? asked.cardReversal->namedSale() : std::nullopt;
         const ReopenCardTarget target = planner_.reopenCardTarget(ticketId, guards.capacity, guards.tender, named);
         if (target.refusal)

@@ -5,6 +5,8 @@
 // takes back a completed ticket's card payment and returns it to "ready" for correction.
 
 #include "core/network/http/router.h"
+
+#include <QCoro/QCoroTask>
 #include "core/reversals/reversal_plan.h"
 #include "core/reversals/void_money_reversal.h"
 #include "core/reversals/void_rules.h"
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace glimmerpad::obs {
 class ObsLogger;
@@ -40,8 +43,12 @@ struct TicketVoidServices {
     EgiftReturnQueue queueEgiftReturn;
     // Started after a commit that queued an e-gift return; must not wait. Empty: nothing.
     std::function<void()> egiftDrain;
-    // Refunds a booking's online deposit through the cloud. Empty: cloud refunds are unavailable.
-    std::function<VoidDepositRefundOutcome(const std::string& bookingId, std::int64_t cents)> depositRefund;
+    // Refunds a booking's online deposit through the cloud, after the void committed. Empty: cloud
+    // refunds are unavailable.
+    std::function<QCoro::Task<VoidDepositRefundOutcome>(std::string bookingId, std::int64_t cents)> depositRefund;
+    // Whether a refund of the appointment's online deposit is under way (its booking's refund intent or
+    // a ticket's refund proof); a reopen is refused while one is. Empty: only the ticket's own proof counts.
+    std::function<bool(db::AppDatabase&, std::int64_t appointmentId)> depositRefundUnderWay;
     // Give back a package session or a gift certificate drawn by a service line. Empty: a void of a
     // ticket with such a line is refused "stored_value_restore_unavailable".
     PackageSessionRestore restorePackageSession;
@@ -56,13 +63,19 @@ public:
 private:
     HttpResponse voidTicket(HttpRequest& request);
     HttpResponse reopen(HttpRequest& request);
-    VoidDepositRefundOutcome refundDepositAfterVoid(const std::string& bookingId, std::int64_t cents);
+    // The committed void's reply with the outcome of the deposit refund it decided, made now.
+    QCoro::Task<HttpResponse> refundDepositAfterVoid(HttpResponse committed,
+                                                     std::optional<std::pair<std::string, std::int64_t>> decided);
+    QCoro::Task<VoidDepositRefundOutcome> depositRefundOutcome(std::string bookingId, std::int64_t cents);
 
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
     std::shared_ptr<obs::ObsLogger> logger_;
     TicketVoidServices services_;
     ReversalPlanner planner_;
+    // The deposit refund (booking, cents) the void running now decided, taken as soon as it commits:
+    // requests run one at a time on the store thread, and nothing waits in between.
+    std::optional<std::pair<std::string, std::int64_t>> decidedRefund_;
 };
 
 } // namespace glimmerpad::network

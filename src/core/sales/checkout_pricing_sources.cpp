@@ -135,6 +135,12 @@ DepositCredit depositCredit(std::int64_t creditedCents, std::int64_t amountDueCe
     return c;
 }
 
+bool depositCreditBlockedByRefund(db::AppDatabase& db, const DepositCreditRead& deposit,
+                                  const DepositRefundUnderWay& underWay) {
+    return underWay && deposit.appointmentId && deposit.credit.kind == DepositCreditKind::credit &&
+           deposit.credit.creditedCents > 0 && underWay(db, *deposit.appointmentId);
+}
+
 DepositCreditRead readDepositCredit(db::AppDatabase& db, std::optional<std::int64_t> ticketId, Money amountDue) {
     DepositCreditRead out;
     if (!ticketId)

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,11 +94,19 @@ struct DepositCredit {
     bool heldElsewhere = false;
 };
 
+// Whether a refund of the appointment's online deposit is under way; a checkout may then not credit
+// the deposit. Empty: no refund can be under way.
+using DepositRefundUnderWay = std::function<bool(db::AppDatabase&, std::int64_t appointmentId)>;
+
 struct DepositCreditRead {
     std::optional<std::int64_t> appointmentId;
     std::optional<std::string> cloudBookingId;
     DepositCredit credit;
 };
+
+// Whether the deposit credit this checkout would take waits on a refund of that deposit under way.
+bool depositCreditBlockedByRefund(db::AppDatabase& db, const DepositCreditRead& deposit,
+                                  const DepositRefundUnderWay& underWay);
 
 // How much of an appointment's online deposit this checkout may credit.
 DepositCredit depositCredit(std::int64_t creditedCents, std::int64_t amountDueCents, std::int64_t depositCents,

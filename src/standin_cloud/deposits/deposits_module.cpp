@@ -6,6 +6,8 @@
 #include "standin_cloud/online_booking/online_booking_module.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -31,7 +33,36 @@ ordered_json depositTextOrNull(const DbValue& v) {
 }
 
 bool depositRefundable(const std::string& status) {
-    return status == "held" || status == "captured" || status == "retained" || status == "refunded";
+    return status == "held" || status == "captured" || status == "retained" || status == "refunded" ||
+           status == "decision_pending";
+}
+
+// The eleven statuses a deposit takes.
+bool depositStatusKnown(const std::string& status) {
+    for (const char* known : {"held", "captured", "capture_failed", "voided", "decision_pending", "refunding",
+                              "refund_failed", "refunded", "retained", "credited", "refunded_externally"})
+        if (status == known)
+            return true;
+    return false;
+}
+
+// How the next refunds of a deposit end, as the inspection route set it: "refunded" (of the cents
+// asked, or of `cents` when given: a smaller amount), "refund_failed", or "none" (it stays
+// "refunding"); none set: refunded as asked.
+struct RefundOutcome {
+    std::string outcome = "refunded";
+    std::optional<std::int64_t> cents;
+};
+
+RefundOutcome refundOutcomeOf(StandinContext& c, const std::string& storeId, const std::string& id) {
+    RefundOutcome out;
+    if (const auto row = c.db().queryOne("SELECT outcome, cents FROM deposits_refund_outcomes WHERE store_id = ? AND id = ?",
+                                         {storeId, id})) {
+        out.outcome = textOf((*row)[0]);
+        if (!isNull((*row)[1]))
+            out.cents = intOf((*row)[1]);
+    }
+    return out;
 }
 
 ordered_json depositJson(const DbRow& r) {
@@ -115,6 +146,8 @@ CREATE TABLE IF NOT EXISTS deposits_items (
   currency TEXT NOT NULL, card_brand TEXT, card_last4 TEXT, created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL,
   UNIQUE (store_id, id));
 CREATE TABLE IF NOT EXISTS deposits_demo_days (store_id TEXT NOT NULL, day TEXT NOT NULL, PRIMARY KEY (store_id, day));
+CREATE TABLE IF NOT EXISTS deposits_refund_outcomes (
+  store_id TEXT NOT NULL, id TEXT NOT NULL, outcome TEXT NOT NULL, cents INTEGER, PRIMARY KEY (store_id, id));
 CREATE TABLE IF NOT EXISTS deposits_refund_keys (
   store_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, status INTEGER NOT NULL, reply TEXT NOT NULL,
   PRIMARY KEY (store_id, idempotency_key));
@@ -135,6 +168,8 @@ ordered_json DepositsModule::upsert(StandinContext& c, const std::string& storeI
             throw HttpError(400, "invalid_body", {{"field", key}});
         return v->get<std::string>();
     };
+    if (const auto status = text("status"); status && !depositStatusKnown(*status))
+        throw HttpError(400, "invalid_body", {{"field", "status"}});
     const auto cents = [&](const char* key) -> std::optional<std::int64_t> {
         const json* v = member(key);
         if (!v)
@@ -178,6 +213,15 @@ void DepositsModule::startDemonstration(const StoreRow& demo, StandinContext& c)
                {{"bookingId", "demo-online-1001"}, {"amountCents", 2000}, {"status", "held"}, {"cardBrand", "mastercard"},
                 {"cardLast4", "5100"}});
     upsert(c, demo.id, "dep-demo-online-1001", {{"status", "captured"}});
+    // The deposit the store kept after a no-show, and one whose refund failed here.
+    if (!depositRow(c, demo.id, "dep-demo-bk-3f9a61c2"))
+        upsert(c, demo.id, "dep-demo-bk-3f9a61c2",
+               {{"bookingId", "demo-bk-3f9a61c2"}, {"amountCents", 2500}, {"status", "retained"}, {"cardBrand", "visa"},
+                {"cardLast4", "1881"}});
+    if (!depositRow(c, demo.id, "dep-demo-bk-e7c2054d"))
+        upsert(c, demo.id, "dep-demo-bk-e7c2054d",
+               {{"bookingId", "demo-bk-e7c2054d"}, {"amountCents", 3000}, {"status", "refund_failed"},
+                {"cardBrand", "amex"}, {"cardLast4", "0005"}});
 }
 
 void DepositsModule::mount(network::Router& r, StandinContext& context) {
@@ -254,7 +298,13 @@ void DepositsModule::mount(network::Router& r, StandinContext& context) {
         if (cents == body.end() || !cents->is_number_integer() || cents->get<std::int64_t>() < 1 ||
             cents->get<std::int64_t>() > left)
             return answer(409, {{"error", "invalid_amount"}});
-        return answer(200, moveDeposit(*c, storeId, *row, "refunded", intOf((*row)[5]) + cents->get<std::int64_t>()));
+        const RefundOutcome outcome = refundOutcomeOf(*c, storeId, textOf((*row)[0]));
+        if (outcome.outcome == "refund_failed")
+            return answer(200, moveDeposit(*c, storeId, *row, "refund_failed", intOf((*row)[5])));
+        if (outcome.outcome == "none")
+            return answer(200, moveDeposit(*c, storeId, *row, "refunding", intOf((*row)[5])));
+        const std::int64_t moved = std::min(outcome.cents.value_or(cents->get<std::int64_t>()), cents->get<std::int64_t>());
+        return answer(200, moveDeposit(*c, storeId, *row, "refunded", intOf((*row)[5]) + moved));
     });
     r.post("/v1/booking/deposits/<id>/retry-refund", [c](HttpRequest& q) {
         const json body = StandinContext::jsonBody(q);
@@ -289,7 +339,30 @@ void DepositsModule::mountInspection(network::Router& r, StandinContext& context
         if (!body.is_object())
             throw HttpError(400, "invalid_body");
         const std::string id = QUrl::fromPercentEncoding(QByteArray::fromStdString(q.params[1])).toStdString();
-        return HttpResponse::json(200, upsert(*c, storeId, id, body));
+        // How the deposit's next refunds end: "refunded" (with "refundOutcomeCents", a smaller amount),
+        // "refund_failed", or "none" (it stays "refunding").
+        std::optional<std::pair<std::string, std::optional<std::int64_t>>> outcome;
+        if (const auto it = body.find("refundOutcome"); it != body.end()) {
+            if (!it->is_string() || (*it != "refunded" && *it != "refund_failed" && *it != "none"))
+                throw HttpError(400, "invalid_body", {{"field", "refundOutcome"}});
+            std::optional<std::int64_t> cents;
+            if (const auto c2 = body.find("refundOutcomeCents"); c2 != body.end() && !c2->is_null()) {
+                if (!c2->is_number_integer() || c2->get<std::int64_t>() < 1)
+                    throw HttpError(400, "invalid_body", {{"field", "refundOutcomeCents"}});
+                cents = c2->get<std::int64_t>();
+            }
+            outcome.emplace(it->get<std::string>(), cents);
+        }
+        json changes = body;
+        changes.erase("refundOutcome");
+        changes.erase("refundOutcomeCents");
+        ordered_json deposit = upsert(*c, storeId, id, changes);
+        if (outcome)
+            c->db().execute("INSERT INTO deposits_refund_outcomes (store_id, id, outcome, cents) VALUES (?, ?, ?, ?) "
+                            "ON CONFLICT (store_id, id) DO UPDATE SET outcome = excluded.outcome, cents = excluded.cents",
+                            {storeId, id, outcome->first,
+                             outcome->second ? DbValue(*outcome->second) : DbValue(nullptr)});
+        return HttpResponse::json(200, deposit);
     });
 }
 

@@ -52,10 +52,10 @@ TEST_F(DepositsCloud, RefundsOncePerKeyAndTellsTheStore) {
     ASSERT_EQ(all.items.size(), 2u);
     EXPECT_EQ(all.items[0].id, "dep-2") << "newest first";
     EXPECT_EQ(all.items[1].bookingId, "bk-1");
-    const DepositListResult page = list({std::nullopt, std::nullopt, 1, std::nullopt});
+    const DepositListResult page = list({std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt});
     ASSERT_EQ(page.items.size(), 1u);
     ASSERT_TRUE(page.nextBefore);
-    EXPECT_EQ(list({std::nullopt, std::nullopt, 1, page.nextBefore}).items.at(0).id, "dep-1");
+    EXPECT_EQ(list({std::nullopt, std::nullopt, 1, page.nextBefore, std::nullopt}).items.at(0).id, "dep-1");
     EXPECT_EQ(cloud.requestsTo("GET", "/v1/booking/deposits").back().query,
               "storeId=" + store.storeId + "&limit=1&before=" + *page.nextBefore);
 
@@ -69,7 +69,7 @@ TEST_F(DepositsCloud, RefundsOncePerKeyAndTellsTheStore) {
     const DepositActionResult again = refund("dep-1", 2000, key);
     ASSERT_TRUE(again.deposit);
     EXPECT_EQ(again.deposit->toJson(), first.deposit->toJson()) << "the first reply again";
-    EXPECT_EQ(list({std::nullopt, "bk-1", std::nullopt, std::nullopt}).items.at(0).remainingCents, 3000) << "moved once";
+    EXPECT_EQ(list({std::nullopt, "bk-1", std::nullopt, std::nullopt, std::nullopt}).items.at(0).remainingCents, 3000) << "moved once";
     const ordered_json queued = outbox();
     ASSERT_EQ(queued.size(), 1u) << "one change, one intent; the deposit of no booking tells nobody";
     EXPECT_EQ(queued[0]["intent"], "deposit_updated");

@@ -10,6 +10,10 @@ using DepositJson = nlohmann::ordered_json;
 
 namespace {
 
+QCoro::Task<network::VoidDepositRefundOutcome> readyOutcome(network::VoidDepositRefundOutcome outcome) {
+    co_return outcome;
+}
+
 // An open ticket checked in from a booking that took a 20.00 online deposit.
 struct DepositBooking {
     VoidStore& s;
@@ -96,7 +100,7 @@ TEST(TicketVoidDeposit, ALocalRefundRunsAfterTheCommitAndReportsItsFailureInTheR
         std::vector<std::pair<std::string, std::int64_t>> calls;
         s.services.depositRefund = [&calls, &c](const std::string& booking, std::int64_t cents) {
             calls.emplace_back(booking, cents);
-            return c.refund(booking, cents);
+            return readyOutcome(c.refund(booking, cents));
         };
         DepositBooking b(s, "completed", "captured");
         const Reply r =
@@ -125,7 +129,7 @@ TEST(TicketVoidDeposit, DecisionsThatNoLongerFitAreRefusedBeforeAnythingIsWritte
         {"credited to another ticket", "completed", "captured", {{"action", "refund"}, {"refundCents", 500}},
          [](VoidStore& s, DepositBooking& b) {
              s.services.depositRefund = [](const std::string&, std::int64_t) {
-                 return network::VoidDepositRefundOutcome{"refunded", {}};
+                 return readyOutcome(network::VoidDepositRefundOutcome{"refunded", {}});
              };
              const auto other = b.guest("completed");
              s.payment(other, "online_deposit", 5, 1000, b.open);

@@ -37,6 +37,10 @@ namespace glimmerpad::platform {
 class ExitProgramService;
 }
 
+namespace glimmerpad::online_booking {
+class BookingDepositsClient;
+}
+
 namespace glimmerpad::boot {
 
 // The local API server (built on every device, serving only on a primary), the change stream of
@@ -57,6 +61,8 @@ public:
         std::function<QCoro::Task<network::BookingPullOutcome>()> bookingOutboxPull;
         // A booking request rejected at the desk, from the store thread; empty: none.
         std::function<void(const std::string& cloudBookingId)> onRejectBooking;
+        // The cloud's online deposits for the deposit routes; none: not served.
+        std::shared_ptr<online_booking::BookingDepositsClient> bookingDeposits;
     };
     struct ExitInputs {
         HostBridge* bridge = nullptr;

@@ -31,6 +31,22 @@ void seedDepositForfeits(AppDatabase& db, const QDateTime& now, const QDateTime&
         {"demo-bk-8d21e7b0", "surplus", 850, 8, false},
         {"demo-bk-5c04ab93", "reversal", -1000, 2, false},
     };
+    // The kept deposit belongs to the no-show's online booking: the appointment shows its deposit, and
+    // the stand-in cloud lists it as retained, so staff can still refund it.
+    if (noShow && !noShow->cloudBookingId) {
+        db.execute("UPDATE appointments SET cloud_booking_id = ?, deposit_amount_cents = 2500, deposit_total_cents = 2500, "
+                   "deposit_status = 'retained' WHERE id = ?",
+                   {std::string("demo-bk-3f9a61c2"), noShow->id});
+        // An earlier cancelled visit of another online booking, whose cloud refund failed.
+        if (const auto failed = db.appointments().selectOne(
+                Where("status = 'cancelled' AND cloud_booking_id IS NULL AND id <> ? AND scheduled_at >= ? AND "
+                      "scheduled_at <= ?",
+                      {noShow->id, sqlTime(monthStart), sqlTime(now)}),
+                "ORDER BY scheduled_at DESC, id DESC LIMIT 1"))
+            db.execute("UPDATE appointments SET cloud_booking_id = ?, deposit_amount_cents = 3000, deposit_total_cents = "
+                       "3000, deposit_status = 'refund_failed', deposit_refund_cents = 3000 WHERE id = ?",
+                       {std::string("demo-bk-e7c2054d"), failed->id});
+    }
     for (const Entry& e : entries) {
         const QDateTime at = laterOf(monthStart, now.addSecs(-3600LL * e.hoursAgo));
         auto row = DepositForfeitsCompanion::insert(e.booking, e.kind, e.cents, stored(at));

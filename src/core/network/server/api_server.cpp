@@ -59,6 +59,7 @@ void ApiServerHost::build(const ApiServerOptions& options) {
     deps.onRejectBooking = options.onRejectBooking;
     deps.egiftService = options.egiftService;
     deps.egiftCloud = options.egiftCloud;
+    deps.bookingDeposits = options.bookingDeposits;
     deps.port = options.settings.port;
     deps.obsLogger = options.obsLogger;
     server_ = std::make_unique<LocalServer>(std::move(deps), options.settings, storeContext_, options.extraRoutes);

@@ -41,6 +41,8 @@ struct ApiServerOptions {
     // The e-gift ledger and its cloud client; none: no e-gift routes.
     egift::EgiftService* egiftService = nullptr;
     egift::EgiftCloud* egiftCloud = nullptr;
+    // The cloud's online deposits; none: no online deposit routes.
+    std::shared_ptr<online_booking::BookingDepositsClient> bookingDeposits;
     ExtraRoutes extraRoutes;       // tests and benchmarks only
 };
 

@@ -17,12 +17,16 @@
 #include "core/checkout/checkout_transaction.h"
 #include "core/checkout/tip_routes.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
+#include "core/cloud_link/cloud_link_routes.h"
 #include "core/customers/coupon_handler.h"
 #include "core/customers/customer_activity_handler.h"
 #include "core/customers/customer_handler.h"
 #include "core/customers/customer_notes_handler.h"
 #include "core/customers/loyalty_handler.h"
 #include "core/customers/membership_handler.h"
+#include "core/deposits/deposit_action_rules.h"
+#include "core/deposits/deposit_refund_proofs.h"
+#include "core/deposits/online_deposits_handler.h"
 #include "core/egift/egift_handler.h"
 #include "core/network/lan/lan_auth.h"
 #include "core/network/lan/roster_store.h"
@@ -97,6 +101,7 @@ void mountCatalogueAndSettings(Router& router, const ServerDeps& deps) {
     router.mount<HolidayHandler>(routes);
     router.mount<NotificationsHandler>(routes);
     router.mount<CloudConfigHandler>(routes);
+    router.mount<CloudLinkHandler>(routes);
     router.mount<AdminHandler>(routes, deps.seedDemoData);
     if (deps.cloudBridges) {
         router.mount<StoreMediaHandler>(routes, *deps.cloudBridges);
@@ -105,6 +110,16 @@ void mountCatalogueAndSettings(Router& router, const ServerDeps& deps) {
     }
     if (deps.obsIntake)
         router.mount<ObsHandler>(routes, *deps.obsIntake, rosterSecondary(deps.roster));
+}
+
+// The cloud refund a committed void decided, in the void's terms.
+QCoro::Task<VoidDepositRefundOutcome> voidRefundOutcome(deposits::OnlineDepositsHandler& handler, std::string bookingId,
+                                                        std::int64_t cents) {
+    const deposits::DepositVoidRefund refund = co_await handler.refundForVoid(std::move(bookingId), cents);
+    VoidDepositRefundOutcome outcome;
+    outcome.state = refund.state;
+    outcome.code = refund.code;
+    co_return outcome;
 }
 
 } // namespace
@@ -154,9 +169,10 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
                                                          const std::string& status, const QDateTime&) {
             booking::closePendingRescheduleOnStatus(db, ids, status);
         };
-        // A deposit refund recorded before the cloud answers holds back another refund of the booking.
+        // A deposit refund recorded before the cloud answers (the booking's intent, or a ticket's proof
+        // from an older release) holds back another refund of the booking.
         appointments.depositRefundsUnderWay = [](db::AppDatabase& db, const std::vector<std::int64_t>& ids) {
-            return online_booking::DepositRefundIntents::appointmentsWithIntent(db, ids);
+            return deposits::depositRefundsUnderWay(db, ids);
         };
         // A cancelled or missed visit offers each freed slot to the waiting customer it suits best.
         appointments.findWaitlistMatches = [clock = routes.clock, logger = routes.obsLogger](
@@ -192,7 +208,11 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<PackageDefinitionHandler>(routes);
         router.mount<ServicePackageHandler>(routes, sessionSource);
         router.mount<CheckoutApprovalHandler>(routes);
+        const auto refundUnderWay = [](db::AppDatabase& db, std::int64_t appointmentId) {
+            return deposits::depositRefundUnderWay(db, appointmentId);
+        };
         TipRouteServices tips;
+        tips.depositRefundUnderWay = refundUnderWay;
         tips.openSession = [sessionSource](db::AppDatabase& db, std::int64_t nowMs) {
             return sessionSource(db, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime));
         };
@@ -210,8 +230,10 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
                 return found->availableCents;
             };
         }
-        router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues, vouchers, egiftBalance);
-        CheckoutTransactionRoute& checkout = router.mount<CheckoutTransactionRoute>(routes, vouchers, sessionSource);
+        router.mount<CheckoutQuoteHandler>(routes, stored_value::addCertificateQuoteIssues, vouchers, egiftBalance,
+                                           refundUnderWay);
+        CheckoutTransactionRoute& checkout =
+            router.mount<CheckoutTransactionRoute>(routes, vouchers, sessionSource, refundUnderWay);
         if (deps.egiftService && deps.egiftCloud) {
             egift::EgiftHandlerDeps egiftDeps;
             egiftDeps.database = deps.database;
@@ -235,9 +257,30 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     if (deps.database && deps.actionTokens) {
         mountCatalogueAndSettings(router, deps);
         db::AppDatabase* store = deps.database;
+        // The online deposit routes, and the cloud refund a void of a deposit's ticket asks for.
+        deposits::OnlineDepositsHandler* onlineDeposits = nullptr;
+        if (deps.bookingDeposits) {
+            deposits::OnlineDepositsGatewayDeps gateway;
+            gateway.database = deps.database;
+            gateway.client = deps.bookingDeposits;
+            gateway.tokens = deps.actionTokens;
+            gateway.deviceId = deps.deviceId;
+            gateway.logger = deps.obsLogger;
+            gateway.clock = deps.clock ? deps.clock : systemClock();
+            if (deps.cloudBridges) {
+                gateway.endpoint = deps.cloudBridges->endpoint;
+                gateway.storeId = deps.cloudBridges->storeId;
+                gateway.deviceToken = deps.cloudBridges->deviceToken;
+            }
+            onlineDeposits = &router.mount<deposits::OnlineDepositsHandler>(std::move(gateway));
+        }
         TicketEditServices edits;
         edits.ensureOpenSession = sessionSource;
         edits.vouchers = vouchers;
+        // A merge across appointments keeps each deposit with the lines it may be credited against.
+        edits.hasCreditableDeposit = [](db::AppDatabase& db, std::int64_t appointmentId) {
+            return deposits::appointmentHasCreditableDeposit(db, appointmentId);
+        };
         router.mount<TicketEditRoutes>(routes, std::move(edits),
                                        [store](std::int64_t ticketId) { return ticketJsonById(*store, ticketId); });
         TicketReversalServices reversals;
@@ -269,12 +312,23 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
                                               std::int64_t lineId) {
             vouchers->restoreRedeemedLine(db, actor, now, sessionId, ticketId, lineId);
         };
+        if (onlineDeposits)
+            voids.depositRefund = [onlineDeposits](std::string bookingId, std::int64_t cents) {
+                return voidRefundOutcome(*onlineDeposits, std::move(bookingId), cents);
+            };
+        voids.depositRefundUnderWay = [](db::AppDatabase& db, std::int64_t appointmentId) {
+            return deposits::depositRefundUnderWay(db, appointmentId);
+        };
         router.mount<TicketVoidRoutes>(routes, std::move(voids));
         router.mount<CardReversalHoldHandler>(
             routes, [canWriteSession](db::AppDatabase& db, std::int64_t voucherId, std::optional<Money> amount) {
                 return stored_value::certificateRefundHoldRefusal(db, canWriteSession, voucherId, amount);
             });
-        router.mount<CardTransactionHandler>(routes);
+        CardJournalServices journal;
+        journal.depositRefundsUnderWay = [](db::AppDatabase& db, const std::vector<std::int64_t>& ids) {
+            return deposits::depositRefundsUnderWay(db, ids);
+        };
+        router.mount<CardTransactionHandler>(routes, std::move(journal));
         router.mount<stored_value::VoucherHandler>(routes, sessionSource, canWriteSession);
         router.mount<UnbookedCardChargeHandler>(routes);
         router.mount<GiftCardHandler>(routes, sessionSource, canWriteSession);

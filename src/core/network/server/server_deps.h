@@ -17,6 +17,9 @@
 #include <optional>
 #include <string>
 
+namespace glimmerpad::online_booking {
+class BookingDepositsClient;
+}
 namespace glimmerpad::egift {
 class EgiftCloud;
 class EgiftService;
@@ -57,6 +60,9 @@ struct ServerDeps {
     // and reversals refuse to give e-gift money back.
     egift::EgiftService* egiftService = nullptr;
     egift::EgiftCloud* egiftCloud = nullptr;
+    // The cloud's online deposits, reached with the cloud link of `cloudBridges`; none: no
+    // /api/online-deposits routes, and a void cannot refund a deposit through the cloud.
+    std::shared_ptr<online_booking::BookingDepositsClient> bookingDeposits;
     // Adds the demonstration data set in one transaction; empty: the data set is not available.
     std::function<void(db::AppDatabase&)> seedDemoData;
     // A pass of the booking outbox pull, called on the store thread; empty: the pull answers failed.

@@ -18,6 +18,7 @@
 #include "core/storage/secure_credential_store.h"
 #include "core/network/server/local_server.h"
 #include "core/observability/pending_event_queue.h"
+#include "core/online_booking/booking_deposits_client.h"
 #include "core/observability/remote_log_request_store.h"
 #include "core/tickets/ticket_edit_fixture.h"
 #include "temp_dir.h"
@@ -46,7 +47,7 @@ struct WriteRoute {
     std::string path;
     json sample;       // kNoBody, an object or a list
     int sampleStatus;  // what the route answers to the sample
-    std::map<std::string, std::string> headers = {}; // besides the LAN session and the action token
+    std::map<std::string, std::string> headers = {}; // besides the action token; may replace the LAN session
 };
 
 // A booking outbox pull that found nothing new.
@@ -67,6 +68,9 @@ struct OptionalServerParts {
     storage::InMemorySecureStore egiftSecrets;
     egift::EgiftCardSeal egiftSeal{egiftSecrets};
     std::unique_ptr<egift::EgiftService> egiftService;
+    // The cloud's online deposits; with no cloud endpoint every deposit action stops at "not_onboarded".
+    std::shared_ptr<online_booking::BookingDepositsClient> deposits =
+        std::make_shared<online_booking::BookingDepositsClient>(std::make_shared<network::CloudHttpClient>());
 
     void addTo(network::ServerDeps& deps) {
         network::CloudBridgeDeps link;
@@ -94,6 +98,7 @@ struct OptionalServerParts {
         }
         deps.egiftService = egiftService.get();
         deps.egiftCloud = &egiftCloud;
+        deps.bookingDeposits = deposits;
     }
 };
 
@@ -112,8 +117,13 @@ struct MalformedStore : OptionalServerParts, TicketEditStore {
     double ticketTotal = 0;
     std::int64_t appointment = 0, appointmentLine = 0, room = 0, bookableWindow = 0, waitlistEntry = 0;
     std::int64_t cashMovement = 0;
+    std::string ownLan; // the primary's own device
+
+    // The headers of a request of the primary's own client.
+    std::map<std::string, std::string> ownDevice() const { return {{"Authorization", "Bearer " + ownLan}}; }
 
     MalformedStore() {
+        ownLan = fx.sessionFor(fx.primary.id).token;
         pipeline = network::buildPipeline(deps(), fx.routes());
         allToken = fx.tokens.mint(PermissionSet::all(), true, anna, 43200s).token;
         packageDefinition = insert("INSERT INTO service_packages (name, type, price, service_id, total_sessions) "
@@ -362,6 +372,9 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         // settings, bells, administration
         {"PATCH", "/api/store-settings", {{"storeName", "Glow"}, {"taxRate", 0.05}, {"loyaltyEnabled", true}}, 200},
         {"PUT", "/api/settings/locale_code", {{"value", "en"}}, 200},
+        // the cloud identity and the onboarding flag, sent as the primary's own client sends them
+        {"PUT", "/api/cloud/identity", {{"storeId", "st-1"}, {"storeCode", "GLOW1"}}, 200, s.ownDevice()},
+        {"POST", "/api/onboarding/complete", kNoBody, 200, s.ownDevice()},
         {"POST", "/api/holidays/batch", {{"startDate", "2031-01-01"}, {"endDate", "2031-01-03"}}, 200},
         {"POST", "/api/notifications/" + id(s.notification) + "/read", kNoBody, 200},
         {"POST", "/api/notifications/read-all", kNoBody, 200},
@@ -447,6 +460,15 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/egift/deductions/999999/card-started", {{"started", true}}, 404},
         {"POST", "/api/egift/deductions/999999/release", kNoBody, 404},
         {"POST", "/api/egift/returns/999999/resolve-cash", {{"note", "paid at the desk"}}, 404},
+        // online deposits: the store has no cloud endpoint
+        {"POST", "/api/online-deposits/dep-1/refund", {{"bookingId", "bk-1"}, {"refundCents", 500}}, 409},
+        {"POST", "/api/online-deposits/by-booking/bk-1/refund", {{"refundCents", 500}}, 409},
+        {"POST", "/api/online-deposits/dep-1/retry-refund", {{"bookingId", "bk-1"}}, 409},
+        {"POST", "/api/online-deposits/dep-1/mark-handled", {{"bookingId", "bk-1"}}, 409},
+        {"POST", "/api/online-deposits/by-booking/bk-1/resolve", kNoBody, 404},
+        {"POST", "/api/online-deposits/ticket-refund/999999/resolve", kNoBody, 404},
+        {"POST", "/api/online-deposits/by-booking/bk-1/discard", kNoBody, 404},
+        {"POST", "/api/online-deposits/ticket-refund/999999/discard", kNoBody, 404},
         // gift certificates (no certificate has this id)
         {"POST", "/api/vouchers/999999/refund-preview", kNoBody, 404},
         {"POST", "/api/vouchers/999999/refund", {{"reason", "changed mind"}, {"bookOnly", true}}, 404},
