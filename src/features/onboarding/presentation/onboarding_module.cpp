@@ -1,6 +1,5 @@
 #include "features/onboarding/presentation/onboarding_module.h"
 
-#include "core/data/domain_bus.h"
 #include "core/observability/obs_logger.h"
 #include "core/utils/timezone_util.h"
 #include "features/onboarding/data/onboarding_controller.h"
@@ -67,8 +66,7 @@ void OnboardingModule::build(const boot::AppContext& c) {
     s.settings = c.read(p::settingsRepository);
     settings::StoreInfoProvider* profile = c.read(p::storeInfo);
     s.storeInfoChanged = [profile] { profile->invalidate(); };
-    data::DomainBus* bus = c.read(p::domainBus);
-    s.staffChanged = [bus] { bus->invalidateDomains({models::DataDomain::staff}); };
+    // The owner's staff write names its domain on the primary's reply, which tells the staff lists.
     s.seedFirstRunDefaults = c.read(p::firstRunSeeds);
     staff::StaffSessionService* session = c.read(p::staffSessionService);
     s.signIn = [session](QString pin) { return session->login(std::move(pin)); };
