@@ -35,10 +35,8 @@ struct BookingDecisionPorts {
     // Runs the action at once when the signed-in member may decide requests, else inside the grant
     // of a member who lends it by PIN; false when nobody did (the action did not run).
     std::function<QCoro::Task<bool>(std::function<QCoro::Task<>()> action)> withPrivilege;
-    // The same-phone question: the chosen customer, a new one, or none when dismissed.
-    std::function<QCoro::Task<std::optional<SamePhoneChoice>>(QString title, QString message, QString newCustomerLabel,
-                                                             std::vector<SamePhoneCustomer> candidates)>
-        chooseCustomer;
+    // The same-phone question ("Who is booking?"): the chosen customer, a new one, or none when dismissed.
+    std::function<QCoro::Task<std::optional<SamePhoneChoice>>(std::vector<SamePhoneCustomer> candidates)> chooseCustomer;
     // The override question: true only for its confirm button.
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirmOverride;
     // Reads the request lists and the calendar's windows again.
@@ -48,6 +46,17 @@ struct BookingDecisionPorts {
     // The user-action breadcrumb (action, sentence); dropped when empty.
     std::function<void(const std::string& action, const QString& text)> userAction;
 };
+
+// The words of a question an accept may ask, in the active language: its title, its sentence and
+// its confirming choice ("None of them — new customer", "Assign anyway").
+struct RequestQuestionTexts {
+    QString title;
+    QString message;
+    QString confirm;
+};
+RequestQuestionTexts whoIsBookingTexts();
+// For "no_staff" or "resource_conflict".
+RequestQuestionTexts requestOverrideTexts(const std::string& code);
 
 class BookingRequestDecisions : public QObject {
     Q_OBJECT

@@ -98,14 +98,18 @@ QCoro::Task<bool> askRequestOverride(std::shared_ptr<const ScreenServices> servi
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<std::optional<SamePhoneChoice>> askWhoIsBooking(std::shared_ptr<const ScreenServices> services, QString title,
-                                                            QString message, QString newCustomerLabel,
+QCoro::Task<std::optional<SamePhoneChoice>> askWhoIsBooking(std::shared_ptr<const ScreenServices> services,
                                                             std::vector<SamePhoneCustomer> candidates) {
     if (!services->dialogs)
         co_return std::nullopt;
     auto* vm = new SamePhoneDialogModel();
     QPointer<SamePhoneDialogModel> guard(vm);
-    vm->setUp(std::move(title), std::move(message), std::move(candidates), std::move(newCustomerLabel), true);
+    vm->setUp(
+        [] {
+            RequestQuestionTexts words = whoIsBookingTexts();
+            return SamePhoneDialogModel::Words{std::move(words.title), std::move(words.message), std::move(words.confirm)};
+        },
+        std::move(candidates), true);
     QVariantMap properties;
     properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
     const QVariant answer = co_await services->dialogs->showAt(

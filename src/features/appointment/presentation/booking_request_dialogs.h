@@ -46,9 +46,8 @@ void openCalendarAt(const BookingInboxDeps& deps, std::optional<std::int64_t> ap
 // The override question on the dialog host: true only for its confirm button.
 QCoro::Task<bool> askRequestOverride(std::shared_ptr<const ScreenServices> services, QString title, QString message,
                                      QString confirmLabel);
-// The same-phone question with the inbox's words.
-QCoro::Task<std::optional<SamePhoneChoice>> askWhoIsBooking(std::shared_ptr<const ScreenServices> services, QString title,
-                                                            QString message, QString newCustomerLabel,
+// The same-phone question with the inbox's words ("Who is booking?"), in the language of the moment.
+QCoro::Task<std::optional<SamePhoneChoice>> askWhoIsBooking(std::shared_ptr<const ScreenServices> services,
                                                             std::vector<SamePhoneCustomer> candidates);
 
 } // namespace glimmerpad::appointment
