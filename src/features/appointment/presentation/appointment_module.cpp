@@ -70,8 +70,8 @@ BookingDecisionPorts decisionPorts(const boot::AppContext& c, std::shared_ptr<Bo
     p.chooseCustomer = [services](std::vector<SamePhoneCustomer> candidates) {
         return askWhoIsBooking(services, std::move(candidates));
     };
-    p.confirmOverride = [services](QString title, QString message, QString confirm) {
-        return askRequestOverride(services, std::move(title), std::move(message), std::move(confirm));
+    p.confirmOverride = [services](std::function<RequestQuestionTexts()> words) {
+        return askRequestOverride(services, std::move(words));
     };
     p.reread = [appointments, requestQueries] {
         requestQueries->lists().reloadLive();

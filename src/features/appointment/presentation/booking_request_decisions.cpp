@@ -172,8 +172,9 @@ QCoro::Task<> runAcceptAttempts(QPointer<BookingRequestDecisions> self, BookingR
             self->setBusy(control, false);
             if (!ports.confirmOverride)
                 co_return;
-            const RequestQuestionTexts words = requestOverrideTexts(code);
-            const bool yes = co_await ports.confirmOverride(words.title, words.message, words.confirm);
+            // Named first: a capturing temporary inside the awaited expression is not safe with GCC.
+            std::function<RequestQuestionTexts()> words = [code] { return requestOverrideTexts(code); };
+            const bool yes = co_await ports.confirmOverride(std::move(words));
             if (!yes || !stillShown(self, row))
                 co_return;
             options = AcceptOptions();
@@ -261,13 +262,10 @@ QCoro::Task<> runRescheduleDecision(QPointer<BookingRequestDecisions> self, Cust
             if (!stillShown(self, row))
                 co_return;
             self->setInFlight(reschedule.requestId, QString());
-            const QString title = tr3("New time has a conflict", "新時段有衝突", "新时段有冲突");
-            const QString message = tr3("The new time conflicts with the schedule. Accept it anyway?",
-                                        "新時段與目前排程衝突，仍要接受嗎？", "新时段与目前排班冲突，仍要接受吗？");
-            const QString confirm = tr3("Accept anyway", "仍要接受", "仍要接受");
             bool yes = false;
+            std::function<RequestQuestionTexts()> words = rescheduleConflictTexts;
             if (ports.confirmOverride)
-                yes = co_await ports.confirmOverride(title, message, confirm);
+                yes = co_await ports.confirmOverride(std::move(words));
             if (!yes) {
                 if (stillShown(self, row) && ports.reread)
                     ports.reread();
@@ -355,6 +353,13 @@ RequestQuestionTexts whoIsBookingTexts() {
             tr3("Several customers use this phone number. Choose who made this booking.",
                 "有多位客戶使用這支電話，請選擇是哪一位預約的。", "有多位客户使用这支电话，请选择是哪一位预约的。"),
             tr3("None of them — new customer", "都不是，建立新客戶", "都不是，创建新客户")};
+}
+
+RequestQuestionTexts rescheduleConflictTexts() {
+    return {tr3("New time has a conflict", "新時段有衝突", "新时段有冲突"),
+            tr3("The new time conflicts with the schedule. Accept it anyway?", "新時段與目前排程衝突，仍要接受嗎？",
+                "新时段与目前排班冲突，仍要接受吗？"),
+            tr3("Accept anyway", "仍要接受", "仍要接受")};
 }
 
 RequestQuestionTexts requestOverrideTexts(const std::string& code) {

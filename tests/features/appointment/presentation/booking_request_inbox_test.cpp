@@ -147,8 +147,8 @@ struct InboxRig {
             }
             return test::ready(answer);
         };
-        p.confirmOverride = [this](QString title, QString, QString) {
-            overrideTitles.push_back(title);
+        p.confirmOverride = [this](std::function<RequestQuestionTexts()> words) {
+            overrideTitles.push_back(words().title);
             bool yes = false;
             if (!overrideAnswers.empty()) {
                 yes = overrideAnswers.front();
@@ -548,8 +548,7 @@ TEST_F(BookingRequestScreens, TheDetailAndTheAcceptQuestionsAsStaffSeeThem) {
     ASSERT_TRUE(std::holds_alternative<UseExistingCustomer>(*choice));
     EXPECT_EQ(std::get<UseExistingCustomer>(*choice).customerId, 12);
 
-    const RequestQuestionTexts assignWords = requestOverrideTexts("no_staff");
-    auto assign = askRequestOverride(rig.services, assignWords.title, assignWords.message, assignWords.confirm);
+    auto assign = askRequestOverride(rig.services, [] { return requestOverrideTexts("no_staff"); });
     ASSERT_TRUE(find("requestOverrideConfirm"));
     harness.shotEveryScript("booking_request_assign_anyway");
     harness.click(find("requestOverrideConfirm"));
@@ -590,9 +589,12 @@ TEST_F(BookingRequestScreens, TheAcceptQuestionsReadInChinese) {
         harness.click(find("samePhoneCancel"));
         EXPECT_FALSE(test::waitFor(std::move(who), 5000));
 
-        const RequestQuestionTexts assignWords = requestOverrideTexts("no_staff");
-        auto assign = askRequestOverride(rig.services, assignWords.title, assignWords.message, assignWords.confirm);
+        setActiveLanguage(AppLanguage::English);
+        auto assign = askRequestOverride(rig.services, [] { return requestOverrideTexts("no_staff"); });
         ASSERT_TRUE(find("requestOverrideConfirm"));
+        ASSERT_TRUE(shown().contains("No technician available"));
+        setActiveLanguage(c.language);
+        EXPECT_TRUE(test::waitUntil([&] { return shown().contains(c.assign[0]); })) << shown().toStdString();
         for (const QString& text : c.assign)
             EXPECT_TRUE(shown().contains(text)) << text.toStdString() << "\n" << shown().toStdString();
         EXPECT_FALSE(shown().contains(latin)) << shown().toStdString();
