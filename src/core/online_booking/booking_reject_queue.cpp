@@ -121,7 +121,8 @@ QCoro::Task<int> BookingRejectQueue::drain() {
         rerun_ = false;
         try {
             auto passing = pass();
-            total += co_await std::move(passing);
+            const int sent = co_await std::move(passing);
+            total += sent;
         } catch (...) {
             if (!*alive)
                 co_return total;
@@ -175,8 +176,12 @@ QCoro::Task<int> BookingRejectQueue::pass() {
         if (co_await std::move(testing))
             co_return 0;
     }
-    if (in_.isOnline && !(co_await in_.isOnline()))
-        co_return 0;
+    if (in_.isOnline) {
+        auto asking = in_.isOnline();
+        const bool online = co_await std::move(asking);
+        if (!online)
+            co_return 0;
+    }
     if (!*alive)
         co_return 0;
     const db::DateTime now = in_.clock();
