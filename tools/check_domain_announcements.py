@@ -3,7 +3,9 @@
 reads what each reply of the primary names (src/core/data). A call of `announce(` or
 `invalidateDomains(` anywhere else in src/ is a hand-written list of what a write changed, which the
 primary already names; it fails the check. `invalidateAllDomains()` (the server's revive, not a
-write) is left alone. Reads C++ and QML text only and builds nothing.
+write) is left alone. What a data import wrote on the primary, which no reply names, reaches the bus
+through `refreshImportedDomains(` only, called by the import dialog's host (src/features/data_import)
+and nowhere else. Reads C++ and QML text only and builds nothing.
 
 Usage: check_domain_announcements.py [--src DIR]
 Exit status 1 and one line per call outside src/core/data."""
@@ -14,6 +16,8 @@ import sys
 
 CALL = re.compile(r"\b(announce|invalidateDomains)\s*\(")
 ALLOWED = ("core/data/",)
+IMPORTED = re.compile(r"\brefreshImportedDomains\s*\(")
+IMPORTED_ALLOWED = ("core/data/", "features/data_import/")
 EXTENSIONS = (".h", ".hpp", ".cpp", ".qml", ".js")
 
 
@@ -33,11 +37,15 @@ def faults(src):
                 continue
             full = os.path.join(root, name)
             rel = os.path.relpath(full, src).replace(os.sep, "/")
-            if rel.startswith(ALLOWED):
-                continue
             with open(full, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):
-                    m = CALL.search(code_of(line))
+                    code = code_of(line)
+                    if IMPORTED.search(code) and not rel.startswith(IMPORTED_ALLOWED):
+                        out.append(f"{rel}:{number}: refreshImportedDomains( outside the import dialog's host: what "
+                                   "an import wrote is told once, when its dialog closes")
+                    if rel.startswith(ALLOWED):
+                        continue
+                    m = CALL.search(code)
                     if m:
                         out.append(f"{rel}:{number}: {m.group(1)}( outside core/data: the primary names a write's "
                                    "domains on its reply, and the client's interceptor tells the bus")

@@ -22,6 +22,10 @@ PLANTS = [
     ("a mention in a comment", "features/customers/presentation/f.cpp", "x(); // no announce(...) here", False),
     ("the bus itself", "core/data/domain_bus.cpp", "void DomainBus::invalidateDomains(const DataDomainSet& d) {", False),
     ("the interceptor", "core/data/changed_domains_interceptor.cpp", "bus_->invalidateDomains(domains);", False),
+    ("the import dialog's host", "features/data_import/presentation/g.cpp",
+     "data::refreshImportedDomains(bus, tables, false);", False),
+    ("an import's tables told from another screen", "features/customers/presentation/h.cpp",
+     "data::refreshImportedDomains(bus, tables, false);", True),
 ]
 
 

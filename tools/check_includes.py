@@ -32,7 +32,7 @@ FORBIDDEN = {
 # routes. An area stands on the transport (core/network/http, core/network/server) and on the lower
 # modules of core, never on the device side, and the transport reaches an area only through the one
 # handler registry. Lower modules (pricing, utils, cloud, database, ...) include no area.
-AREAS = ["admin", "appointments", "bells", "catalogue", "checkout", "cloud_bridges", "customers", "deposits", "egift", "online_booking", "packages",
+AREAS = ["admin", "appointments", "bells", "catalogue", "checkout", "cloud_bridges", "cloud_link", "customers", "deposits", "egift", "online_booking", "packages",
          "reports", "reversals", "sales", "settings", "staff", "stored_value", "tickets", "till"]
 AREA_PREFIXES = [f"core/{a}/" for a in AREAS]
 # The lower area: ticket rows, totals, the ticket JSON, the open session... that every other area stands

@@ -1,8 +1,11 @@
 // A log bundle of a full ring (16 segments of 512 KiB of events and breadcrumbs) built and uploaded
 // to the in-process stand-in cloud, beside its floor: gzip at level 6 of the same ring bytes alone.
 // Reported: the upload (reading the ring, the readable text, compression, the request and the
-// stand-in keeping it), the floor, and their ratio.
+// stand-in keeping it), the floor, their ratio; the parts of the upload (the ring read, the readable
+// text, its compression, one send of a built bundle), and the upload's own time without that send
+// with its ratio to the floor.
 
+#include "support/await_task.h"
 #include "support/smoke.h"
 
 #include "core/observability/log_bundle.h"
@@ -13,9 +16,7 @@
 #include "standin_cloud/frame/standin_server.h"
 #include "standin_cloud/standin_modules.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -29,26 +30,7 @@ namespace {
 
 using namespace glimmerpad;
 using Clock = std::chrono::steady_clock;
-
-template <class T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e, bool& d) -> QCoro::Task<> {
-        try {
-            v = co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    }(std::move(task), value, error, done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
+using bench::await;
 
 // Ring lines as the logger writes them: an event now and then among breadcrumbs.
 std::string ringLine(std::int64_t i, std::int64_t stamp) {
@@ -133,6 +115,10 @@ void BM_BundleOfAFullRingUploadedBesideGzipAlone(benchmark::State& state) {
     state.counters["read_ms"] = std::chrono::duration<double, std::milli>(readEnd - formatEnd).count();
     state.counters["gzip_readable_ms"] = std::chrono::duration<double, std::milli>(zipEnd - readEnd).count();
     benchmark::DoNotOptimize(built->gzipBytes.size());
+    const auto sendStart = Clock::now();
+    benchmark::DoNotOptimize(await(uploader.uploadPrebuilt("cmd-prebuilt", "bench-primary", start, built->gzipBytes, std::nullopt)));
+    const double sendMs = std::chrono::duration<double, std::milli>(Clock::now() - sendStart).count();
+    state.counters["send_ms"] = sendMs;
     state.counters["build_ms"] = std::chrono::duration<double, std::milli>(formatStart - buildStart).count();
     state.counters["readable_ms"] = std::chrono::duration<double, std::milli>(formatEnd - formatStart).count();
     state.counters["bundle_bytes"] = static_cast<double>(built->gzipBytes.size());
@@ -141,6 +127,10 @@ void BM_BundleOfAFullRingUploadedBesideGzipAlone(benchmark::State& state) {
     state.counters["upload_ms"] = uploadSeconds / runs * 1000;
     state.counters["gzip6_floor_ms"] = floorSeconds / runs * 1000;
     state.counters["ratio"] = floorSeconds > 0 ? uploadSeconds / floorSeconds : 0;
+    // The upload without its round trip to the stand-in (which keeps the bundle on its disk).
+    const double ownMs = uploadSeconds / runs * 1000 - sendMs;
+    state.counters["own_ms"] = ownMs;
+    state.counters["own_ratio"] = floorSeconds > 0 ? ownMs / (floorSeconds / runs * 1000) : 0;
     cloud.stop();
 }
 BENCHMARK(BM_BundleOfAFullRingUploadedBesideGzipAlone)->Unit(benchmark::kMillisecond)->Iterations(bench::runs(5));

@@ -193,11 +193,11 @@ void BM_ListHundredDepositsOverTheStandinBesideItsFloor(benchmark::State& state)
         request.query = "limit=200";
         request.headers.set("X-Action-Token", s.token);
         const auto start = Clock::now();
-        const network::HttpResponse reply = bench::awaitTask(router.handle(request));
+        const network::HttpResponse reply = bench::await(router.handle(request));
         const auto middle = Clock::now();
         online_booking::DepositListQuery query;
         query.limit = 200;
-        const online_booking::DepositListResult listed = bench::awaitTask(client->list(cloud.baseUrl(), storeId, token, query));
+        const online_booking::DepositListResult listed = bench::await(client->list(cloud.baseUrl(), storeId, token, query));
         utils::JsonTextSink w;
         enricher.enrichInto(w, listed.items);
         benchmark::DoNotOptimize(w.take());

@@ -1,20 +1,20 @@
 #pragma once
 
-// A coroutine's result in a benchmark: the event loop runs until the task is done; its exception is
-// rethrown here.
+// A benchmark's wait for a coroutine: the event loop runs until the task is done, and what it threw
+// is thrown here.
 
 #include <QCoreApplication>
 #include <QEventLoop>
-
 #include <QCoro/QCoroTask>
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace glimmerpad::bench {
 
 template <class T>
-T awaitTask(QCoro::Task<T> task) {
+T await(QCoro::Task<T> task) {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;

@@ -161,8 +161,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "BundleUploader", "CommandExecutor", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingRejectQueue",
-        "ImportPollWorker", "MerchantRequestLogPruner",
+        "BookingRejectQueue", "MerchantRequestLogPruner",
         "MerchantRequestWorker", "PushService",
         "LeaseDemotionService",
     };
@@ -198,7 +197,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "importServiceProvider", "importPollNowProvider",
     };
     const QStringList overridesLacking = {
-        "pushServiceProvider", "importServiceProvider", "importPollNowProvider",
+        "pushServiceProvider",
     };
     QStringList filled, missing;
     for (const QString& name : overrides)

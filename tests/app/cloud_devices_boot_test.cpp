@@ -1,13 +1,17 @@
 // A primary linked to the stand-in cloud: at start-up it sends one heartbeat, pulls the device roster
 // and refreshes the booking link at once, and its background stop ends the heartbeat and the roster
-// pulls.
+// pulls; it polls once for data-import jobs; its cloud tick runs the cloud's diagnostic commands.
 #include "app/boot/composition_root.h"
 #include "app/boot/providers.h"
 #include "app/platform/exit_program_service.h"
 #include "boot_fixture.h"
+#include "core/cloud_sync/cloud_tick.h"
+#include "core/data_import/pending_import_jobs.h"
 #include "core/sync/cloud_roster_workers.h"
 #include "fakes/standin_cloud.h"
 #include "manual_timers.h"
+#include "shared/boot/poll_imports_now.h"
+#include "standin_cloud/standin_test_support.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +19,11 @@
 using namespace glimmerpad;
 using namespace glimmerpad::boot;
 
-TEST(CloudDevicesBoot, APrimaryBeatsAndPullsAtStartAndItsBackgroundStopEndsBoth) {
-    test::StandinCloud cloud;
-    const test::StandinCloud::Store link = cloud.createStore();
-    test::ManualTimers timers;
-    test::BootEnvironment env;
+namespace {
+
+// A primary whose store is linked to the stand-in's store, with its device token.
+void linkTo(test::BootEnvironment& env, const test::StandinCloud& cloud, const test::StandinCloud::Store& link,
+            test::ManualTimers& timers) {
     env.timers = timers.factory();
     env.appSettings["cloud_sync_endpoint"] = cloud.url();
     env.appSettings["store_id"] = link.storeId;
@@ -31,6 +35,16 @@ TEST(CloudDevicesBoot, APrimaryBeatsAndPullsAtStartAndItsBackgroundStopEndsBoth)
         store->setDeviceToken(token);
         return std::unique_ptr<storage::SecureCredentialStore>(std::move(store));
     };
+}
+
+} // namespace
+
+TEST(CloudDevicesBoot, APrimaryBeatsAndPullsAtStartAndItsBackgroundStopEndsBoth) {
+    test::StandinCloud cloud;
+    const test::StandinCloud::Store link = cloud.createStore();
+    test::ManualTimers timers;
+    test::BootEnvironment env;
+    linkTo(env, cloud, link, timers);
     auto root = std::make_unique<CompositionRoot>(env.environment());
     ASSERT_TRUE(test::waitFor(root->start(), 30000));
 
@@ -52,5 +66,67 @@ TEST(CloudDevicesBoot, APrimaryBeatsAndPullsAtStartAndItsBackgroundStopEndsBoth)
             test::waitFor(step.run(), 20000);
     EXPECT_FALSE(heartbeat->scheduled());
     EXPECT_FALSE(roster->scheduled());
+    test::retire(std::move(root));
+}
+
+// The data import: a primary polls once at start and hands the waiting jobs to the dashboard's
+// state; the flows that make a device primary poll again through pollImportsNow.
+TEST(CloudDevicesBoot, APrimaryPollsForImportJobsOnceAtStartAndWhenAskedAgain) {
+    test::StandinCloud cloud;
+    const test::StandinCloud::Store link = cloud.createStore();
+    const nlohmann::json job{{"kind", "customers"}, {"jobId", "job-1"}, {"rows", nlohmann::json::array()}};
+    ASSERT_EQ(test::cloudCall("POST", cloud.url() + "/standin/imports/" + link.storeId, job.dump()).status, 201);
+    test::ManualTimers timers;
+    test::BootEnvironment env;
+    env.timers = timers.factory();
+    env.appSettings["cloud_sync_endpoint"] = cloud.url();
+    env.appSettings["store_id"] = link.storeId;
+    env.appSettings["cloud_sync_token"] = link.deviceToken;
+    auto root = std::make_unique<CompositionRoot>(env.environment());
+    ASSERT_TRUE(test::waitFor(root->start(), 30000));
+
+    dataimport::PendingImportJobs* pending = root->context().read(providers::pendingImportJobs);
+    ASSERT_TRUE(test::waitUntil([&] { return pending->jobs().has_value(); }, 20000));
+    EXPECT_EQ(*pending->jobs(), (std::vector<dataimport::ImportPendingJob>{{"job-1", "customers"}}));
+    EXPECT_EQ(cloud.requestsTo("GET", "/v1/stores/<storeId>/imports/pending").size(), 1u) << "once, with no timer";
+    EXPECT_TRUE(root->context().read(providers::importServiceObject));
+
+    pollImportsNow(root->context());
+    EXPECT_TRUE(test::waitUntil([&] { return cloud.requestsTo("GET", "/v1/stores/<storeId>/imports/pending").size() == 2; },
+                                20000));
+    test::retire(std::move(root));
+}
+
+// The cloud's diagnostic commands run from the last step of the cloud tick: a log asked of the
+// primary reaches the cloud, and a level change is acknowledged.
+TEST(CloudDevicesBoot, TheCloudTicksLastStepRunsTheCloudsCommands) {
+    test::StandinCloud cloud;
+    const test::StandinCloud::Store link = cloud.createStore();
+    test::ManualTimers timers;
+    test::BootEnvironment env;
+    linkTo(env, cloud, link, timers);
+    auto root = std::make_unique<CompositionRoot>(env.environment());
+    ASSERT_TRUE(test::waitFor(root->start(), 30000));
+
+    const std::string commands = cloud.url() + "/standin/diagnostics/" + link.storeId + "/commands";
+    const auto queued = test::cloudCall("POST", commands, R"({"type": "upload_logs", "commandId": "cmd-log", "params": {"fromTs": 1}})");
+    ASSERT_EQ(queued.status, 201) << queued.body;
+    ASSERT_EQ(test::cloudCall("POST", commands, R"({"type": "set_log_level", "commandId": "cmd-level",
+                                                     "params": {"level": "normal"}})")
+                  .status,
+              201);
+    const auto steps = root->context().read(providers::cloudTickSteps);
+    ASSERT_TRUE(steps->commandPoll) << "the tick's last step is filled";
+    steps->commandPoll();
+    const auto state = [&] {
+        return nlohmann::ordered_json::parse(test::cloudCall("GET", cloud.url() + "/standin/diagnostics/" + link.storeId).body);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return state()["commands"][1]["status"] == "acked"; }, 30000));
+    const nlohmann::ordered_json seen = state();
+    EXPECT_EQ(seen["commands"][0]["status"], "uploaded");
+    ASSERT_EQ(seen["bundles"].size(), 1u);
+    EXPECT_EQ(seen["bundles"][0]["commandId"], "cmd-log");
+    EXPECT_EQ(seen["bundles"][0]["deviceId"], root->serverHost()->deviceId());
+    EXPECT_FALSE(seen["bundles"][0]["text"].get<std::string>().empty()) << "the primary's own start-up is in its log";
     test::retire(std::move(root));
 }

@@ -1,13 +1,18 @@
 #pragma once
 
-// The booking request and customer reschedule routes the online booking intake will serve, scripted
-// for the device's tests and mounted beside the in-process primary's own routes (the primary does
-// not serve them yet). A test fills the lists with the primary's JSON objects and reads what the
-// device decided. Path ids are decoded as the primary's later routes decode them.
+// The booking request and customer reschedule routes, scripted for the device's tests that need
+// answers a store would not give on its own (refusals in a chosen order, odd shapes). A test fills the
+// lists with the primary's JSON objects and reads what the device decided. The booking request half
+// answers in front of the in-process primary (`FakeBookingRequestFront`, a transport: the primary
+// serves these routes itself); the customer reschedule half is still mounted beside the primary's
+// routes, which do not serve it yet. Path ids are decoded as the primary's routes decode them.
 
+#include "core/network/client/api_client.h"
 #include "core/network/http/http_types.h"
 #include "core/network/http/router.h"
 #include "core/network/server/request_values.h"
+
+#include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
@@ -48,7 +53,8 @@ class FakeBookingRequestRoutes {
 public:
     explicit FakeBookingRequestRoutes(std::shared_ptr<FakeBookingRequestState> state) : state_(std::move(state)) {}
 
-    void mount(network::Router& r) {
+    // The booking request routes (on the router of FakeBookingRequestFront).
+    void mountBookingRequests(network::Router& r) {
         const auto state = state_;
         r.get("/api/booking-requests", [state](network::HttpRequest& q) {
             state->requests.push_back("GET " + q.path);
@@ -95,6 +101,13 @@ public:
                     }
                 return network::HttpResponse::error(409, "not_pending");
             });
+        }
+    }
+
+    // The customer reschedule routes, mounted beside the primary's own.
+    void mount(network::Router& r) {
+        const auto state = state_;
+        for (const char* what : {"accept", "reject"}) {
             r.post(std::string("/api/customer-reschedules/<requestId>/") + what, [state, what](network::HttpRequest& q) {
                 state->requests.push_back("POST " + q.path);
                 const std::string id = network::percentDecoded(q.params.at(0));
@@ -131,6 +144,54 @@ private:
     }
 
     std::shared_ptr<FakeBookingRequestState> state_;
+};
+
+// A transport in front of the primary's that answers the booking request routes from the scripted
+// state and sends everything else on.
+class FakeBookingRequestFront : public network::HttpTransport {
+public:
+    FakeBookingRequestFront(std::shared_ptr<FakeBookingRequestState> state, std::shared_ptr<network::HttpTransport> inner)
+        : inner_(std::move(inner)) {
+        FakeBookingRequestRoutes(std::move(state)).mountBookingRequests(*router_);
+    }
+
+    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
+        if (request.path.rfind("/api/booking-requests", 0) != 0) {
+            const auto inner = inner_;
+            co_return co_await inner->send(request);
+        }
+        network::HttpRequest q;
+        q.method = request.method;
+        const std::size_t mark = request.path.find('?');
+        q.path = request.path.substr(0, mark);
+        if (mark != std::string::npos)
+            q.query = request.path.substr(mark + 1);
+        if (request.queryParameters.is_object() && !request.queryParameters.empty()) {
+            QUrlQuery query(QString::fromStdString(q.query));
+            for (auto it = request.queryParameters.begin(); it != request.queryParameters.end(); ++it)
+                query.addQueryItem(QString::fromStdString(it.key()),
+                                   QString::fromStdString(it.value().is_string() ? it.value().get<std::string>()
+                                                                                 : it.value().dump()));
+            q.query = query.toString(QUrl::FullyEncoded).toStdString();
+        }
+        q.headers = request.headers;
+        if (request.rawBody)
+            q.body = *request.rawBody;
+        else if (request.body)
+            q.body = request.body->dump();
+        const auto router = router_;
+        const network::HttpResponse r = co_await router->handle(q);
+        network::ApiReply reply;
+        reply.status = r.status;
+        reply.headers = r.headers;
+        reply.body = r.body;
+        co_return reply;
+    }
+    void close() override { inner_->close(); }
+
+private:
+    std::shared_ptr<network::Router> router_ = std::make_shared<network::Router>();
+    std::shared_ptr<network::HttpTransport> inner_;
 };
 
 } // namespace glimmerpad::test

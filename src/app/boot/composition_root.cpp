@@ -35,6 +35,7 @@
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/presentation/customers_module.h"
 #include "features/dashboard/presentation/dashboard_module.h"
+#include "features/data_import/presentation/data_import_module.h"
 #include "features/front_desk/presentation/front_desk_module.h"
 #include "features/gift_cards/presentation/gift_cards_module.h"
 #include "features/vouchers/presentation/voucher_screens_module.h"
@@ -52,6 +53,7 @@
 #include "shared/platform/platform_registry.h"
 #include "shared/platform/share_sheet.h"
 #include "features/notifications/presentation/notifications_module.h"
+#include "features/onboarding/presentation/onboarding_module.h"
 #include "features/waitlist/presentation/waitlist_module.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
@@ -326,6 +328,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<vouchers::VouchersModule>();
     addFeature<customers::CustomersModule>();
     addFeature<staff::StaffModule>();
+    addFeature<onboarding::OnboardingModule>();
     addFeature<session::SessionModule>();
     addFeature<terminal::TerminalModule>();
     addFeature<checkout::CheckoutModule>();
@@ -341,6 +344,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     addFeature<checkin::SalesModule>();
     addFeature<checkin::CheckInModule>();
     addFeature<checkin::FrontDeskModule>();
+    addFeature<dataimport::DataImportModule>();
     addFeature<dashboard::DashboardModule>();
     addFeature<booking::BookingModule>();
     addFeature<card_transactions::CardTransactionsScreenModule>();
@@ -359,6 +363,8 @@ QCoro::Task<bool> CompositionRoot::start() {
 
     // The relay client exists now: a secondary's events reach its primary through it.
     obs_->buildRelay(context_);
+    // The data import's jobs reach the dashboard from here on; a primary polls for them once.
+    sync_->startImports(context_, roleStart_);
     context_.override(providers::appEnv, std::string("uat"));
     context_.override(providers::isProdBuild, false);
     context_.override(providers::appVersionLabel, "v" + QCoreApplication::applicationVersion().toStdString());

@@ -21,6 +21,57 @@ std::optional<db::BookingRequest> pendingRescheduleFor(db::AppDatabase& db, std:
         "ORDER BY id");
 }
 
+std::map<std::int64_t, RescheduleRequests> rescheduleRequestsOf(db::AppDatabase& db,
+                                                                const std::vector<db::Appointment>& appointments) {
+    std::map<std::int64_t, RescheduleRequests> out;
+    if (appointments.empty())
+        return out;
+    std::vector<db::SqlValue> ids;
+    std::vector<db::SqlValue> cloudIds;
+    for (const auto& appointment : appointments) {
+        ids.emplace_back(appointment.id);
+        if (appointment.cloudBookingId && !appointment.cloudBookingId->empty())
+            cloudIds.emplace_back(*appointment.cloudBookingId);
+    }
+    const auto marks = [](std::size_t n) {
+        std::string text = "(";
+        for (std::size_t i = 0; i < n; ++i)
+            text += i ? ", ?" : "?";
+        return text + ")";
+    };
+    std::string condition = "reschedule_of_appointment_id IN " + marks(ids.size());
+    std::vector<db::SqlValue> binds = ids;
+    if (!cloudIds.empty()) {
+        condition += " OR (cloud_booking_id IN " + marks(cloudIds.size()) +
+                     " AND reschedule_of_appointment_id IS NULL AND status = 'pending')";
+        binds.insert(binds.end(), cloudIds.begin(), cloudIds.end());
+    }
+    const auto rows = db.bookingRequests().select(db::Where(condition, binds), "ORDER BY id");
+    for (const auto& appointment : appointments) {
+        RescheduleRequests found;
+        for (const auto& row : rows) {
+            if (row.rescheduleOfAppointmentId == appointment.id) {
+                if (!found.pending && row.status == "pending")
+                    found.pending = row;
+                if (!found.last || row.id > found.last->id)
+                    found.last = row;
+            }
+        }
+        if (!found.pending && appointment.cloudBookingId && !appointment.cloudBookingId->empty())
+            for (const auto& row : rows)
+                if (!row.rescheduleOfAppointmentId && row.status == "pending" && row.cloudBookingId == *appointment.cloudBookingId) {
+                    found.pending = row;
+                    break;
+                }
+        if (!found.pending && !found.last)
+            continue;
+        if (found.pending)
+            found.last = found.pending;
+        out[appointment.id] = found;
+    }
+    return out;
+}
+
 void closePendingRescheduleOnStatus(db::AppDatabase& db, const std::vector<std::int64_t>& appointmentIds,
                                     const std::string& newStatus) {
     const bool arrived = newStatus == "checked_in" || newStatus == "completed";

@@ -1,5 +1,6 @@
 #include "core/data/notice_domains.h"
 
+#include "core/data/changed_domains.h"
 #include "core/data/domain_bus.h"
 
 namespace glimmerpad::data {
@@ -36,6 +37,15 @@ models::DataDomainSet notificationDomainsFor(const std::vector<QString>& types) 
 void refreshNoticedDomains(DomainBus* bus, const models::DataDomainSet& domains) {
     if (bus && domains.size() > 0)
         bus->invalidateDomains(domains);
+}
+
+void refreshImportedDomains(DomainBus* bus, const std::set<std::string, std::less<>>& tables, bool tablesUnknown) {
+    if (!bus)
+        return;
+    if (tablesUnknown)
+        bus->invalidateAllDomains();
+    else if (!tables.empty())
+        refreshNoticedDomains(bus, domainsOfTables(tables));
 }
 
 } // namespace glimmerpad::data

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace glimmerpad::data {
@@ -22,5 +24,10 @@ models::DataDomainSet notificationDomainsFor(const std::vector<QString>& types);
 
 // Tells the bus that the domains changed on the primary; nothing without a bus or domains.
 void refreshNoticedDomains(DomainBus* bus, const models::DataDomainSet& domains);
+
+// Tells the bus what a data import wrote on this primary, which no reply names: the domains of the
+// tables it committed, every domain when they could not be told apart; nothing without a bus or
+// without a write.
+void refreshImportedDomains(DomainBus* bus, const std::set<std::string, std::less<>>& tables, bool tablesUnknown);
 
 } // namespace glimmerpad::data

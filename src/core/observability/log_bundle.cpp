@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -272,13 +274,48 @@ LogBundleWindow logBundleWindow(std::string_view text, std::int64_t fromTs) {
     return {lineTime(first).value_or(fromTs), lineTime(last)};
 }
 
-std::string formatReadableLog(std::string_view text) {
+namespace {
+
+std::string formatPart(std::string_view text) {
     std::string out;
+    out.reserve(text.size() / 2);
     TimestampText times;
     forEachLine(text, [&](std::string_view line) {
         if (auto readable = readableLine(line, times))
             out += *readable;
     });
+    return out;
+}
+
+// Below this a log is formatted in one go; above it in parts side by side, each of whole lines.
+constexpr std::size_t kPartBytes = 1024 * 1024;
+constexpr unsigned kMostParts = 4;
+
+} // namespace
+
+std::string formatReadableLog(std::string_view text) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned parts = static_cast<unsigned>(
+        std::min<std::size_t>({std::size_t(kMostParts), std::size_t(cores), text.size() / kPartBytes + 1}));
+    if (parts <= 1)
+        return formatPart(text);
+    // Cut after a line end, so that no line (nor a "\r\n" pair) is split.
+    std::vector<std::string_view> pieces;
+    std::size_t begin = 0;
+    for (unsigned i = 1; i < parts && begin < text.size(); ++i) {
+        std::size_t cut = text.find('\n', std::max(begin, text.size() * i / parts));
+        if (cut == std::string_view::npos)
+            break;
+        pieces.push_back(text.substr(begin, cut + 1 - begin));
+        begin = cut + 1;
+    }
+    pieces.push_back(text.substr(begin));
+    std::vector<std::future<std::string>> formatted;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        formatted.push_back(std::async(std::launch::async, formatPart, pieces[i]));
+    std::string out = formatPart(pieces.front());
+    for (auto& part : formatted)
+        out += part.get();
     return out;
 }
 

@@ -160,4 +160,48 @@ bool isOverLimit(const db::DateTime& start, const db::DateTime& end, const std::
     return hasGuestOutOfRange(lines, storeGuests);
 }
 
+std::set<std::int64_t> activeGuestIndexes(db::AppDatabase& db, std::int64_t appointmentId) {
+    std::set<std::int64_t> out;
+    for (const auto& row : db.select("SELECT guest_index FROM appointment_guests WHERE appointment_id = ? AND removed_at IS NULL",
+                                     {appointmentId}))
+        out.insert(network::apptInt(row[0]));
+    return out;
+}
+
+bool partyEditedLocally(const std::set<std::int64_t>& bookedGuests, const std::set<BookingLineKey>& bookedKeys,
+                        const std::set<std::int64_t>& activeGuests, bool timed, const std::set<BookingLineKey>& storedKeys) {
+    if (timed)
+        return true;
+    if (bookedKeys.size() != storedKeys.size())
+        return true;
+    for (const auto& key : storedKeys)
+        if (!bookedKeys.count(key))
+            return true;
+    std::set<std::int64_t> booked = bookedGuests;
+    booked.insert(0);
+    std::set<std::int64_t> active = activeGuests;
+    active.insert(0);
+    return booked != active;
+}
+
+bool partyEditedSince(db::AppDatabase& db, std::int64_t appointmentId, const std::vector<booking::BookingServiceItem>& lines) {
+    std::set<BookingLineKey> storedKeys;
+    bool timed = false;
+    for (const auto& row : db.select("SELECT guest_index, service_id, sort_order, start_offset_min, duration_override_min "
+                                     "FROM appointment_services WHERE appointment_id = ?",
+                                     {appointmentId})) {
+        if (!storedKeys.insert({network::apptInt(row[0]), network::apptInt(row[1]), network::apptInt(row[2])}).second)
+            return true;
+        timed = timed || !std::holds_alternative<std::nullptr_t>(row[3]) || !std::holds_alternative<std::nullptr_t>(row[4]);
+    }
+    std::set<BookingLineKey> bookedKeys;
+    std::set<std::int64_t> bookedGuests;
+    for (const auto& line : lines) {
+        if (!bookedKeys.insert(lineKeyOf(line)).second)
+            return true;
+        bookedGuests.insert(line.guestIndex);
+    }
+    return partyEditedLocally(bookedGuests, bookedKeys, activeGuestIndexes(db, appointmentId), timed, storedKeys);
+}
+
 } // namespace glimmerpad::online_booking

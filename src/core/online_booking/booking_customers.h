@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace glimmerpad::db {
@@ -81,5 +82,20 @@ bool isOverLimit(const db::DateTime& start, const db::DateTime& end, const std::
                  const std::set<std::int64_t>& storeGuests = {});
 // A guest index below 0 or above 1000, or more than 10 distinct guest indexes not in the set.
 bool hasGuestOutOfRange(const std::vector<booking::BookingServiceItem>& lines, const std::set<std::int64_t>& storeGuests);
+
+// A line's key: (guest index, service id, sort order), which pairs a booked line with a stored one.
+using BookingLineKey = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+inline BookingLineKey lineKeyOf(const booking::BookingServiceItem& line) {
+    return {line.guestIndex, line.serviceId, line.sortOrder};
+}
+
+// The store changed the booked party since the booking: a line with its own timing, lines or guests
+// that are not the booked ones.
+bool partyEditedLocally(const std::set<std::int64_t>& bookedGuests, const std::set<BookingLineKey>& bookedKeys,
+                        const std::set<std::int64_t>& activeGuests, bool timed, const std::set<BookingLineKey>& storedKeys);
+// The same for a stored appointment (two stored or booked lines with one key count as edited).
+bool partyEditedSince(db::AppDatabase& db, std::int64_t appointmentId, const std::vector<booking::BookingServiceItem>& lines);
+// The guest indexes of the appointment's guest rows that were not removed.
+std::set<std::int64_t> activeGuestIndexes(db::AppDatabase& db, std::int64_t appointmentId);
 
 } // namespace glimmerpad::online_booking

@@ -3,7 +3,10 @@
 #include "core/appointments/appointment_text.h"
 #include "core/appointments/resource_bookings.h"
 #include "core/database/app_database.h"
+#include "core/database/ops/party_placeholders.h"
 #include "core/database/ops/row_operations.h"
+#include "core/database/tables/appointment_guests_table.h"
+#include "core/database/tables/appointments_table.h"
 #include "core/models/json_read.h"
 #include "core/notifications/notification_service.h"
 #include "core/notifications/notification_text.h"
@@ -28,12 +31,6 @@ using booking::BookingGuestItem;
 using booking::BookingServiceItem;
 using models::JsonDocument;
 using models::JsonView;
-
-// The kinds whose handling comes with the booking changes: they wait in the outbox meanwhile.
-bool isLaterKind(const std::string& intent) {
-    return intent == "rescheduled" || intent == "group_rescheduled" || intent == "cancelled" || intent == "expired" ||
-           intent == "reschedule_expired";
-}
 
 std::string trimmedText(const std::optional<std::string>& text) {
     return text ? QString::fromStdString(*text).trimmed().toStdString() : std::string();
@@ -69,6 +66,33 @@ std::optional<std::int64_t> firstId(db::AppDatabase& db, const std::string& sql,
     return network::apptInt(*value);
 }
 
+// The appointment's guest rows follow the booked party: each booked guest's row names its customer
+// and is live; a live row of a guest no line books any more is marked removed.
+void syncGuestRows(db::AppDatabase& db, std::int64_t appointmentId, const std::vector<BookingServiceItem>& lines,
+                   const std::map<std::int64_t, std::int64_t>& guestCustomers, const db::DateTime& now) {
+    std::map<std::int64_t, db::AppointmentGuest> rows;
+    for (auto& row : db.appointmentGuests().select(db::Where("appointment_id = ?", {appointmentId})))
+        rows[row.guestIndex] = row;
+    for (const auto& [guestIndex, customerId] : guestCustomers) {
+        if (guestIndex <= 0)
+            continue;
+        const auto it = rows.find(guestIndex);
+        if (it == rows.end()) {
+            db.execute("INSERT INTO appointment_guests (appointment_id, guest_index, customer_id) VALUES (?, ?, ?)",
+                       {appointmentId, guestIndex, customerId});
+        } else if (it->second.customerId != customerId || it->second.removedAt) {
+            db.execute("UPDATE appointment_guests SET customer_id = ?, removed_at = NULL WHERE id = ?",
+                       {customerId, it->second.id});
+        }
+    }
+    std::set<std::int64_t> booked;
+    for (const auto& line : lines)
+        booked.insert(line.guestIndex);
+    for (const auto& [guestIndex, row] : rows)
+        if (!row.removedAt && !booked.count(guestIndex))
+            db.execute("UPDATE appointment_guests SET removed_at = ? WHERE id = ?", {now.storedSeconds(), row.id});
+}
+
 } // namespace
 
 struct BookingIntentApplier::PendingRequest {
@@ -91,6 +115,10 @@ struct BookingIntentApplier::PendingRequest {
 BookingIntentApplier::BookingIntentApplier(std::string deviceId, std::shared_ptr<obs::ObsLogger> logger,
                                            std::function<db::DateTime()> now)
     : deviceId_(std::move(deviceId)), logger_(std::move(logger)), now_(std::move(now)) {}
+
+std::function<db::DateTime()> BookingIntentApplier::clock() const {
+    return now_ ? now_ : std::function<db::DateTime()>(db::DateTime::now);
+}
 
 db::DateTime BookingIntentApplier::now() const {
     return now_ ? now_() : db::DateTime::now();
@@ -132,9 +160,23 @@ void BookingIntentApplier::apply(db::AppDatabase& db, const BookingOutboxItem& i
         onDepositUpdated(db, item.bookingId, item.payload);
         return;
     }
-    if (isLaterKind(item.intent))
-        throw BookingIntentNotHandled("booking intent " + item.intent + " seq=" + std::to_string(item.seq) + " for " +
-                                      item.bookingId + " cannot be applied yet");
+    if (item.intent == "rescheduled" || item.intent == "group_rescheduled") {
+        if (isRedelivery(db, item) || holdAlreadyExpired(item))
+            return;
+        if (item.intent == "rescheduled")
+            onRescheduled(db, item.bookingId, item.payload, item.seq);
+        else
+            onGroupRescheduled(db, item.bookingId, item.payload, item.seq);
+        return;
+    }
+    if (item.intent == "cancelled" || item.intent == "expired") {
+        onCancelByStatus(db, item.bookingId, item.intent);
+        return;
+    }
+    if (item.intent == "reschedule_expired") {
+        onRescheduleExpired(db, item.bookingId, item.payload);
+        return;
+    }
     // Any other text: nothing to do.
 }
 
@@ -320,22 +362,56 @@ std::int64_t BookingIntentApplier::insertConfirmedAppointment(db::AppDatabase& d
         if (rows.empty() || typed != own)
             bookedName = typed;
     }
-    db.execute("INSERT INTO appointments (customer_id, scheduled_at, status, device_id, end_at, cloud_booking_id, "
-               "booked_name, deposit_amount_cents, deposit_total_cents, deposit_status) VALUES (?, ?, 'scheduled', ?, ?, "
-               "?, ?, ?, ?, ?)",
-               {b.customerId, b.start.storedSeconds(), deviceId_, b.end.storedSeconds(), b.bookingId, orNull(bookedName),
-                b.deposit ? db::SqlValue(b.deposit->amountCents) : db::SqlValue(nullptr),
-                b.deposit ? db::SqlValue(b.deposit->totalCents) : db::SqlValue(nullptr),
-                b.deposit ? db::SqlValue(b.deposit->status) : db::SqlValue(nullptr)});
-    const std::int64_t id = network::apptInt(*db.selectValue("SELECT last_insert_rowid()"));
-    for (const auto& line : b.lines)
-        db.execute("INSERT INTO appointment_services (appointment_id, service_id, staff_id, sort_order, guest_index) "
-                   "VALUES (?, ?, ?, ?, ?)",
-                   {id, line.serviceId, line.staffId, line.sortOrder, line.guestIndex});
-    for (const auto& [guestIndex, customerId] : b.guestCustomers)
-        if (guestIndex > 0)
-            db.execute("INSERT INTO appointment_guests (appointment_id, guest_index, customer_id) VALUES (?, ?, ?)",
-                       {id, guestIndex, customerId});
+    std::optional<std::int64_t> existing = b.appointmentId;
+    if (!existing && !b.bookingId.empty())
+        existing = firstId(db, "SELECT id FROM appointments WHERE cloud_booking_id = ? ORDER BY id LIMIT 1", b.bookingId);
+    else if (!db.selectValue("SELECT id FROM appointments WHERE id = ?", {*existing}))
+        existing.reset();
+    std::int64_t id = 0;
+    std::map<BookingLineKey, std::int64_t> packages;
+    if (!existing) {
+        db.execute("INSERT INTO appointments (customer_id, scheduled_at, status, device_id, end_at, cloud_booking_id, "
+                   "booked_name, deposit_amount_cents, deposit_total_cents, deposit_status) VALUES (?, ?, 'scheduled', ?, ?, "
+                   "?, ?, ?, ?, ?)",
+                   {b.customerId, b.start.storedSeconds(), deviceId_, b.end.storedSeconds(), b.bookingId, orNull(bookedName),
+                    b.deposit ? db::SqlValue(b.deposit->amountCents) : db::SqlValue(nullptr),
+                    b.deposit ? db::SqlValue(b.deposit->totalCents) : db::SqlValue(nullptr),
+                    b.deposit ? db::SqlValue(b.deposit->status) : db::SqlValue(nullptr)});
+        id = network::apptInt(*db.selectValue("SELECT last_insert_rowid()"));
+    } else {
+        id = *existing;
+        db::AppointmentsCompanion change;
+        change.customerId = b.customerId;
+        change.scheduledAt = b.start;
+        change.status = std::string("scheduled");
+        change.endAt = b.end;
+        change.checkedInAt = db::Value<db::DateTime>::null();
+        if (!trimmedText(b.typedName).empty())
+            change.bookedName = bookedName ? db::Value<std::string>(*bookedName) : db::Value<std::string>::null();
+        if (b.deposit) {
+            change.depositAmountCents = b.deposit->amountCents;
+            change.depositTotalCents = b.deposit->totalCents;
+            change.depositStatus = b.deposit->status;
+        }
+        db::writeBumpingVersion(db.appointments(), change, db::Where("id = ?", {id}));
+        for (const auto& row : db.select("SELECT guest_index, service_id, sort_order, customer_package_id FROM "
+                                         "appointment_services WHERE appointment_id = ? AND customer_package_id IS NOT NULL",
+                                         {id}))
+            packages[{network::apptInt(row[0]), network::apptInt(row[1]), network::apptInt(row[2])}] = network::apptInt(row[3]);
+        db.execute("DELETE FROM appointment_services WHERE appointment_id = ?", {id});
+        network::releaseResourceBookings(db, {id});
+    }
+    for (const auto& line : b.lines) {
+        const auto package = packages.find(lineKeyOf(line));
+        db.execute("INSERT INTO appointment_services (appointment_id, service_id, staff_id, customer_package_id, sort_order, "
+                   "guest_index) VALUES (?, ?, ?, ?, ?, ?)",
+                   {id, line.serviceId, line.staffId,
+                    package == packages.end() ? db::SqlValue(nullptr) : db::SqlValue(package->second), line.sortOrder,
+                    line.guestIndex});
+    }
+    syncGuestRows(db, id, b.lines, b.guestCustomers, now());
+    if (existing)
+        db::restorePartyPlaceholders(db, id);
     for (const std::int64_t resourceId : b.resourceIds)
         db.execute("INSERT INTO appointment_resources (device_id, appointment_id, resource_id, start_at, end_at) VALUES "
                    "(?, ?, ?, ?, ?)",

@@ -54,6 +54,8 @@ struct ConfirmedBooking {
     db::DateTime resourceEnd;
     std::vector<booking::BookingServiceItem> lines;
     std::optional<std::string> typedName;
+    // The appointment to book again in place (a reschedule); none: the booking's own, or a new one.
+    std::optional<std::int64_t> appointmentId;
 };
 
 class BookingIntentApplier {
@@ -64,8 +66,10 @@ public:
 
     void apply(db::AppDatabase& db, const BookingOutboxItem& item) const;
 
-    // The new appointment with its lines, guest rows and resource holds; its id. Inside the caller's
-    // transaction.
+    // The booking's appointment with its lines, guest rows and resource holds; its id. An appointment
+    // that exists (the one named, else the booking's own) is booked again in place: its lines and
+    // holds are written anew, each line keeping its package where its key is unchanged. Inside the
+    // caller's transaction.
     std::int64_t insertConfirmedAppointment(db::AppDatabase& db, const ConfirmedBooking& booking) const;
 
     // Writes the deposit status the cloud reports for a booking (and its refund total in cents, when
@@ -77,13 +81,48 @@ public:
     // The instant of an ISO-8601 text with a zone designator; throws BookingPayloadError otherwise.
     static db::DateTime parseUtc(const std::string& text, const std::string& bookingId);
 
+    // How a customer's reschedule was settled: waiting for the desk, declined by the store itself, or
+    // moved.
+    enum class RescheduleOutcome { pending, declined, applied };
+
 private:
     void onCreated(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload,
                    bool group) const;
     void onDepositUpdated(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload) const;
+
+    // Reschedules, cancellations and expiries of bookings already here.
+    bool isRedelivery(db::AppDatabase& db, const BookingOutboxItem& item) const;
+    bool holdAlreadyExpired(const BookingOutboxItem& item) const;
+    void onRescheduled(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload,
+                       std::int64_t seq) const;
+    void onGroupRescheduled(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload,
+                            std::int64_t seq) const;
+    void onCancelByStatus(db::AppDatabase& db, const std::string& bookingId, const std::string& status) const;
+    void onRescheduleExpired(db::AppDatabase& db, const std::string& bookingId, const nlohmann::ordered_json& payload) const;
+    void recordRescheduleRequest(db::AppDatabase& db, std::int64_t appointmentId, const std::string& bookingId,
+                                 const db::DateTime& start, const db::DateTime& end, bool hasConflict,
+                                 RescheduleOutcome outcome, std::int64_t seq,
+                                 const std::vector<booking::BookingServiceItem>& lines,
+                                 const std::optional<std::string>& timezone,
+                                 const std::optional<std::vector<booking::BookingGuestItem>>& guests = std::nullopt) const;
+    void notifyReschedule(db::AppDatabase& db, const std::string& bookingId, bool applied, std::int64_t relatedId,
+                          const db::DateTime& start) const;
+    void settleUnmoved(db::AppDatabase& db, const std::string& bookingId, std::int64_t seq) const;
+    void closePendingRequest(db::AppDatabase& db, const std::string& bookingId, const std::string& status) const;
+    void notifyAfterAccept(db::AppDatabase& db, std::int64_t appointmentId, const std::string& bookingId,
+                           const std::string& kind, const std::string& title, const std::string& type) const;
+    // The rooms an appointment needs over a window (its services' and those it holds now), and
+    // whether they are full without it.
+    std::pair<bool, std::vector<std::int64_t>> inPlaceRooms(db::AppDatabase& db, std::int64_t appointmentId,
+                                                            const db::DateTime& start, const db::DateTime& end,
+                                                            const std::vector<std::int64_t>& serviceIds) const;
+    void moveRoomsInPlace(db::AppDatabase& db, std::int64_t appointmentId, const db::DateTime& start,
+                          const db::DateTime& end, const std::vector<std::int64_t>& serviceIds) const;
+    void reportNotScheduled(const std::string& intent, const std::string& bookingId, std::int64_t seq) const;
     struct PendingRequest;
     void insertPendingRequest(db::AppDatabase& db, const PendingRequest& request) const;
     void report(std::string type, std::string message, nlohmann::ordered_json context, bool moneyRisk = false) const;
+    std::function<db::DateTime()> clock() const;
     db::DateTime now() const;
 
     std::string deviceId_;

@@ -1,6 +1,7 @@
 #include "core/settings/settings_handlers.h"
 
 #include "core/database/app_database.h"
+#include "core/database/ops/app_settings_store.h"
 #include "core/database/ops/row_operations.h"
 #include "core/database/tables/app_settings_table.h"
 #include "core/models/store_holiday.h"
@@ -183,8 +184,9 @@ bool storeHoursReadable(const std::string& text) {
 constexpr std::array<std::string_view, 5> kServerRecordPrefixes{"card_reversal_hold:",     "replay_approval:",
                                                                 "deposit_ticket_refund:",  "deposit_tab_refund:",
                                                                 "rebooking_mutation_epoch:"};
-constexpr std::array<std::string_view, 5> kOwnFlowKeys{"cloud_sync_endpoint", "cloud_sync_token", "store_id",
-                                                       "onboarding_complete", "booking_outbox_cursor"};
+constexpr std::array<std::string_view, 6> kOwnFlowKeys{"cloud_sync_endpoint", "cloud_sync_token", "store_id",
+                                                       "store_code",          "onboarding_complete",
+                                                       "booking_outbox_cursor"};
 // The data import's results waiting for the cloud: written in the transaction of the rows they
 // describe, they are all that keeps a job from landing twice.
 constexpr std::array<std::string_view, 3> kOwnFlowPrefixes{"cloud_restore_cursor:", "cloud_restore_run:",
@@ -244,7 +246,14 @@ std::optional<std::string> malformedStoreSetting(const db::StoreSettingsCompanio
 
 StoreSettingsHandler::StoreSettingsHandler(const RouteDeps& deps)
     : db_(*deps.database), tokens_(*deps.actionTokens), syncNow_(deps.syncNow),
-      now_([clock = deps.clock] { return instantOf(clock); }) {}
+      now_([clock = deps.clock] { return instantOf(clock); }), deviceId_(deps.deviceId) {}
+
+bool StoreSettingsHandler::ownSetupWrite(const HttpRequest& q) {
+    const std::string* device = q.contextValue<std::string>("lanDeviceId");
+    if (deviceId_.empty() || !device || *device != deviceId_)
+        return false;
+    return db::AppSettingsStore(db_).get(db::TextSetting{"onboarding_complete"}) != std::optional<std::string>("true");
+}
 
 void StoreSettingsHandler::mount(Router& r) {
     r.get("/api/store-settings", [this](HttpRequest& q) { return guarded(q, [&] { return get(q); }); });
@@ -348,15 +357,18 @@ void StoreSettingsHandler::requireKeyPermissions(HttpRequest& q, const nlohmann:
 
 HttpResponse StoreSettingsHandler::patch(HttpRequest& q) {
     // A body that cannot be read is answered as an attempt at the whole row.
+    const bool setup = ownSetupWrite(q);
     std::optional<JsonBody> parsed;
     try {
         parsed.emplace(JsonBody::parseObject(q.body));
     } catch (...) {
-        requirePermission(q, Permission::accessSettings, tokens_);
+        if (!setup)
+            requirePermission(q, Permission::accessSettings, tokens_);
         throw;
     }
     const JsonBody& body = *parsed;
-    requireKeyPermissions(q, body.json());
+    if (!setup)
+        requireKeyPermissions(q, body.json());
     checkStoreDepositTypes(body.json());
     Patch change;
     for (const auto& m : members())

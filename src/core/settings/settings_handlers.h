@@ -39,11 +39,16 @@ private:
     // 403 (401 without a token) unless the request may change each member the body names.
     void requireKeyPermissions(HttpRequest& request, const nlohmann::json& body);
     HttpResponse reply(const db::StoreSetting& row);
+    // Before onboarding completes no staff member can sign in, so the new-store wizard of the
+    // server's own device writes the profile, time zone and service flow without a token. Any
+    // other device, and this one once the store is onboarded, needs the permissions.
+    bool ownSetupWrite(const HttpRequest& request);
 
     db::AppDatabase& db_;
     ActionTokenService& tokens_;
     std::function<void()> syncNow_;
     std::function<db::DateTime()> now_;
+    std::string deviceId_;
 };
 
 // Whether an If-None-Match header names the tag: any comma-separated entry, trimmed and without
@@ -57,8 +62,9 @@ std::optional<std::string> malformedStoreSetting(const db::StoreSettingsCompanio
 
 // The app_settings keys that devices may read and write one by one. Hidden, and refused on write:
 // the server's own records (card reversal holds, replay approvals, deposit refund proofs and
-// intents, the store's mutation epoch), the store's cloud link (endpoint, token, store id), the
-// onboarding flag and the sync cursors, which only their own flows write. The route needs no staff
+// intents, the store's mutation epoch), the store's cloud link (endpoint, token, store id and code),
+// the onboarding flag and the sync cursors, which only their own flows write (the cloud identity and
+// the onboarding flag through the cloud link routes, from this device alone). The route needs no staff
 // token (onboarding writes through it before any staff exists), so this list is all that keeps a
 // paired device away from those records.
 bool isReservedAppSetting(const std::string& key);

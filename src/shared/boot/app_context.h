@@ -27,6 +27,10 @@ class DomainBus;
 namespace glimmerpad::db {
 class AppDatabase;
 }
+namespace glimmerpad::dataimport {
+class ImportService;
+class PendingImportJobs;
+}
 namespace glimmerpad::device {
 class DevicePreferences;
 class DeviceRoleNotifier;
@@ -167,6 +171,11 @@ inline constexpr const char* rosterService = "rosterServiceProvider";
 inline constexpr const char* tourPrefs = "tourPrefsProvider";
 inline constexpr const char* importService = "importServiceProvider";
 inline constexpr const char* importPollNow = "importPollNowProvider";
+// The data import: the one service that runs a job, one poll of the cloud for waiting jobs (start-up's
+// worker; read through pollImportsNow), and the jobs the last poll found.
+inline constexpr Provider<std::shared_ptr<dataimport::ImportService>> importServiceObject{importService};
+inline constexpr Provider<std::function<QCoro::Task<>()>> importPollNowFunction{importPollNow};
+inline constexpr Provider<dataimport::PendingImportJobs*> pendingImportJobs{"pendingImportJobsProvider"};
 
 // The container's own providers.
 inline constexpr Provider<device::DeviceRoleNotifier*> deviceRole{"deviceRoleProvider"};
@@ -215,6 +224,23 @@ inline constexpr Provider<network::MoneyFailureNotifier*> moneyFailures{"moneyFa
 inline constexpr Provider<network::PrimaryConnectionMonitor*> primaryLink{"primaryLinkProvider"};
 inline constexpr Provider<std::function<std::shared_ptr<network::PrimaryLocator>()>> primaryLocator{"primaryLocatorProvider"};
 inline constexpr Provider<AppSettingReader> appSetting{"appSettingProvider"};
+// The first-run reference rows of a new store (system roles, time-off types, void reasons,
+// membership tiers), each written only into an empty table; on the store thread.
+inline constexpr Provider<std::function<QCoro::Task<>()>> firstRunSeeds{"firstRunSeedsProvider"};
+// Wipes what an aborted cloud restore left in this device's store; the wiped copy's store id, or
+// none. Reports with the logger it is given (may be empty).
+inline constexpr Provider<std::function<QCoro::Task<std::optional<std::string>>(std::shared_ptr<obs::ObsLogger>)>>
+    restoreResidueCleaner{"restoreResidueCleanerProvider"};
+// Publishes this device's certificate to the cloud as the store's primary certificate; true when
+// the cloud took it (false without a store id, device token or cloud address).
+inline constexpr Provider<std::function<QCoro::Task<bool>()>> publishPrimaryClaim{"publishPrimaryClaimProvider"};
+// This device's public key (Base64 Ed25519), made on first use.
+inline constexpr Provider<std::function<std::string()>> devicePublicKey{"devicePublicKeyProvider"};
+// Marks this device's store onboarded for the router (the store's own flag is written by its route).
+inline constexpr Provider<std::function<void()>> markOnboarded{"markOnboardedProvider"};
+// Writes the time zone into this device's own store settings row.
+inline constexpr Provider<std::function<QCoro::Task<>(std::string timezone)>> localStoreTimezone{
+    "localStoreTimezoneProvider"};
 // What the shell shows of the features above every screen and in its frame, as the plain objects
 // the shell's QML binds: the staff session (the idle warning, the takeover notice, the privilege
 // dialog), the top bar's shift badge and the cloud upload notice.

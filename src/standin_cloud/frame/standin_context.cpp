@@ -154,7 +154,7 @@ void StandinContext::revokeTokens(const std::string& kind, const std::string& ow
     db_.execute("DELETE FROM tokens WHERE kind = ? AND owner = ?", {kind, owner});
 }
 
-std::string StandinContext::requireDevice(const HttpRequest& request, const std::string& storeId) {
+std::string StandinContext::requireDevice(const HttpRequest& request, const std::string& storeId, bool inactiveToo) {
     const auto token = bearerOf(request);
     if (!token || storeId.empty())
         throw HttpError(401, "unauthorized");
@@ -164,7 +164,7 @@ std::string StandinContext::requireDevice(const HttpRequest& request, const std:
         {digestOf(*token), std::string(kDeviceToken), nowSeconds(), storeId});
     if (!row)
         throw HttpError(401, "unauthorized");
-    if (intOf((*row)[1]) == 0)
+    if (intOf((*row)[1]) == 0 && !inactiveToo)
         throw HttpError(403, "store_inactive");
     return textOf((*row)[0]);
 }

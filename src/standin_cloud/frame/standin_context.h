@@ -68,8 +68,9 @@ public:
     static std::string digestOf(const std::string& token);
 
     // The device whose live token the request carries and which belongs to the store; otherwise
-    // throws 401 {"error": "unauthorized"}. A store switched off answers 403 {"error": "store_inactive"}.
-    std::string requireDevice(const network::HttpRequest& request, const std::string& storeId);
+    // throws 401 {"error": "unauthorized"}. A store switched off answers 403 {"error": "store_inactive"},
+    // unless `inactiveToo` (what a store made without an account may do before its owner registers).
+    std::string requireDevice(const network::HttpRequest& request, const std::string& storeId, bool inactiveToo = false);
     // The store of the device whose live token the request carries in the "Device-Token" header (calls
     // that name no store); otherwise 401 {"error": "unauthorized"}, and 403 for a store switched off.
     std::string requireDeviceTokenStore(const network::HttpRequest& request);

@@ -65,6 +65,33 @@ std::string requireStore(StandinContext& c, const std::string& storeId) {
 
 } // namespace
 
+ordered_json ImportsModule::queueOne(StandinContext& c, const std::string& storeId, const json& job) {
+    if (!job.is_object())
+        throw HttpError(400, "invalid_body");
+    std::string kind;
+    for (const char* key : {"kind", "dataType"})
+        if (const auto it = job.find(key); kind.empty() && it != job.end() && it->is_string())
+            kind = it->get<std::string>();
+    if (kind.empty())
+        throw HttpError(400, "invalid_body", {{"field", "kind"}});
+    const auto rows = job.find("rows");
+    if (rows == job.end())
+        throw HttpError(400, "invalid_body", {{"field", "rows"}});
+    std::optional<std::string> jobId;
+    if (const auto it = job.find("jobId"); it != job.end()) {
+        if (!it->is_string())
+            throw HttpError(400, "invalid_body", {{"field", "jobId"}});
+        jobId = it->get<std::string>();
+    }
+    std::int64_t version = 1;
+    if (const auto it = job.find("schemaVersion"); it != job.end()) {
+        if (!it->is_number_integer())
+            throw HttpError(400, "invalid_body", {{"field", "schemaVersion"}});
+        version = it->get<std::int64_t>();
+    }
+    return queue(c, storeId, kind, *rows, jobId, version);
+}
+
 void ImportsModule::createTables(StateDb& db) {
     db.exec(R"sql(
 CREATE TABLE IF NOT EXISTS imports_jobs (
@@ -159,32 +186,20 @@ void ImportsModule::mountInspection(network::Router& r, StandinContext& context)
         }
         return HttpResponse::json(200, ordered_json{{"storeId", storeId}, {"jobs", jobs}});
     });
-    // Queues a job: {"kind" (or "dataType"), "rows", "jobId"?, "schemaVersion"?}.
+    // Queues a job, {"kind" (or "dataType"), "rows", "jobId"?, "schemaVersion"?}, or several at once,
+    // {"jobs": [such jobs]}.
     r.post(base, [c](HttpRequest& q) {
         const std::string storeId = requireStore(*c, segmentOf(q.params[0]));
         const json body = StandinContext::jsonBody(q);
-        std::string kind;
-        for (const char* key : {"kind", "dataType"})
-            if (const auto it = body.find(key); kind.empty() && it != body.end() && it->is_string())
-                kind = it->get<std::string>();
-        if (kind.empty())
-            throw HttpError(400, "invalid_body", {{"field", "kind"}});
-        const auto rows = body.find("rows");
-        if (rows == body.end())
-            throw HttpError(400, "invalid_body", {{"field", "rows"}});
-        std::optional<std::string> jobId;
-        if (const auto it = body.find("jobId"); it != body.end()) {
-            if (!it->is_string())
-                throw HttpError(400, "invalid_body", {{"field", "jobId"}});
-            jobId = it->get<std::string>();
+        if (const auto many = body.find("jobs"); many != body.end()) {
+            if (!many->is_array())
+                throw HttpError(400, "invalid_body", {{"field", "jobs"}});
+            ordered_json queued = ordered_json::array();
+            for (const json& job : *many)
+                queued.push_back(queueOne(*c, storeId, job));
+            return HttpResponse::json(201, ordered_json{{"jobs", queued}});
         }
-        std::int64_t version = 1;
-        if (const auto it = body.find("schemaVersion"); it != body.end()) {
-            if (!it->is_number_integer())
-                throw HttpError(400, "invalid_body", {{"field", "schemaVersion"}});
-            version = it->get<std::int64_t>();
-        }
-        return HttpResponse::json(201, queue(*c, storeId, kind, *rows, jobId, version));
+        return HttpResponse::json(201, queueOne(*c, storeId, body));
     });
 }
 

@@ -26,6 +26,8 @@ public:
     static nlohmann::ordered_json queue(StandinContext& context, const std::string& storeId, const std::string& dataType,
                                         const nlohmann::json& rows, std::optional<std::string> jobId,
                                         std::int64_t schemaVersion = 1);
+    // The same from a request's job: {"kind" (or "dataType"), "rows", "jobId"?, "schemaVersion"?}.
+    static nlohmann::ordered_json queueOne(StandinContext& context, const std::string& storeId, const nlohmann::json& job);
 };
 
 } // namespace glimmerpad::standin

@@ -113,9 +113,10 @@ void RosterModule::mount(network::Router& r, StandinContext& context) {
         return HttpResponse::json(200, rosterOf(*c, storeId));
     });
     // The claim of the store's primary certificate: the claiming device is the store's primary from now.
+    // A store made without an account claims it at once, before its owner registers.
     r.post("/v1/stores/<storeId>/primary-cert", [c](HttpRequest& q) {
         const std::string storeId = q.params[0];
-        const std::string deviceId = c->requireDevice(q, storeId);
+        const std::string deviceId = c->requireDevice(q, storeId, true);
         const network::JsonBody body = network::JsonBody::parseObject(q.body, "invalid_body", "invalid_body");
         const std::string fingerprint = nonEmptyText(body, "certFingerprint");
         c->db().execute("INSERT INTO roster_claims (store_id, device_id, cert_fingerprint, claimed_at) "

@@ -30,7 +30,9 @@ TEST_F(CommandExecution, EachCommandTypeEndsAsTheCloudAndTheDeviceShow) {
         std::function<void()> check;
     };
     const std::vector<Case> cases = {
-        {"own log", "upload_logs", Json::object(), "uploaded", nullptr,
+        // From the first moment on: a ring segment counts from its file's time, which a test clock
+        // moved ahead of the file system's would pass by.
+        {"own log", "upload_logs", Json{{"fromTs", 1}}, "uploaded", nullptr,
          [&] {
              EXPECT_TRUE(command(executed.ids().back())["acks"].empty()) << "the bundle settles it, no acknowledgement";
          }},
@@ -85,6 +87,27 @@ TEST_F(CommandExecution, AnAcknowledgementTheCloudDidNotConfirmRunsAgainAtTheNex
     EXPECT_TRUE(executed.contains(id));
     pollOnce();
     EXPECT_EQ(cloud.requestsTo("POST", "/v1/commands/ack").size(), 2u) << "a finished command is not run again";
+}
+
+// A command twice in one batch runs again only when its first run left it unfinished.
+TEST_F(CommandExecution, ACommandTwiceInABatchRunsAgainOnlyWhenItIsNotFinished) {
+    const std::string id = queue("reboot_everything");
+    const obs::ObsCommand twice{id, "reboot_everything", Json::object()};
+    test::waitFor(executor->dispatch({twice, twice}), 30000);
+    EXPECT_EQ(cloud.requestsTo("POST", "/v1/commands/ack").size(), 1u) << "finished at its first run";
+
+    const std::string other = queue("reboot_everything");
+    standin::ScriptedAnswer busy;
+    busy.method = "POST";
+    busy.path = "/v1/commands/ack";
+    busy.status = 503;
+    busy.times = 2;
+    cloud.script(busy);
+    const obs::ObsCommand unconfirmed{other, "reboot_everything", Json::object()};
+    test::waitFor(executor->dispatch({unconfirmed, unconfirmed}), 30000);
+    EXPECT_EQ(cloud.requestsTo("POST", "/v1/commands/ack").size(), 3u) << "unfinished, so run again";
+    EXPECT_FALSE(executed.contains(other));
+    EXPECT_EQ(command(other)["status"], "pending");
 }
 
 TEST_F(CommandExecution, TheTwoHundredAndFirstFinishedIdPushesOutTheOldest) {

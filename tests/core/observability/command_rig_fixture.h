@@ -48,6 +48,7 @@ struct CommandRig {
     network::LanAuthService lan{keypair, roster, ""};
     std::shared_ptr<obs::ObsClient> client = std::make_shared<obs::ObsClient>();
     obs::ObsCloudSettings settings = cloudSettings();
+    int rosterReports = 0;   // the roster service's failures
     std::unique_ptr<sync::RosterService> rosters = makeRosters();
     std::unique_ptr<obs::BundleUploader> uploader = makeUploader();
     std::unique_ptr<obs::CommandExecutor> executor = makeExecutor();
@@ -72,7 +73,7 @@ struct CommandRig {
         in.storeId = fixed(store.storeId);
         in.deviceToken = fixed(store.deviceToken);
         in.endpoint = fixed(cloud.url());
-        in.report = [](const network::ClientEvent&) {};
+        in.report = [this](const network::ClientEvent&) { ++rosterReports; };
         return std::make_unique<sync::RosterService>(std::move(in));
     }
     std::unique_ptr<obs::BundleUploader> makeUploader() {
@@ -83,8 +84,9 @@ struct CommandRig {
         in.deviceId = store.deviceId;
         return std::make_unique<obs::BundleUploader>(std::move(in));
     }
-    std::unique_ptr<obs::CommandExecutor> makeExecutor() {
+    std::unique_ptr<obs::CommandExecutor> makeExecutor(std::chrono::milliseconds rosterLimit = std::chrono::seconds(15)) {
         obs::CommandExecutor::Inputs in;
+        in.rosterRefreshLimit = rosterLimit;
         in.acknowledge = [c = client, s = settings, l = logger](std::string id, std::string status,
                                                                 std::optional<std::string> error) {
             return obs::acknowledgeCommand(c, s, l, std::move(id), std::move(status), std::move(error));

@@ -64,6 +64,20 @@ TEST(ReadableLog, OneLinePerReadableRecord) {
     }
 }
 
+// A log of megabytes is formatted in parts side by side; the parts meet at line ends, so the text
+// is the same as line by line.
+TEST(ReadableLog, ALargeLogReadsTheSameAsLineByLine) {
+    std::string text;
+    std::string expected;
+    for (int i = 0; text.size() < 3u * 1024 * 1024; ++i) {
+        const std::string one = line({{"t", kStamp + i * 7}, {"kind", "nav"}, {"text", "step " + std::to_string(i)}});
+        const char* end = i % 3 == 0 ? "\r\n" : (i % 3 == 1 ? "\n" : "\r");
+        text += one + end;
+        expected += formatReadableLog(one);
+    }
+    EXPECT_EQ(formatReadableLog(text), expected);
+}
+
 TEST(ReadableLog, TimesAreZeroFilledLocalTime) {
     const std::int64_t early = QDateTime(QDate(987, 1, 2), QTime(0, 0, 0, 7)).toMSecsSinceEpoch();
     EXPECT_EQ(formatReadableLog(line({{"t", early}, {"kind", "k"}})), "0987-01-02 00:00:00.007 [INFO] k\n");

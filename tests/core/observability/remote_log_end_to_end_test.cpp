@@ -58,7 +58,9 @@ struct SecondaryLog : ::testing::Test, CommandRig {
 TEST_F(SecondaryLog, TravelsThroughThePrimaryToTheCloud) {
     side->breadcrumb("nav", Json::object(), std::string("Opened the checkout"));
     side->flush();
-    const std::string id = queue("upload_logs", Json{{"deviceId", "dev-secondary"}});
+    // From the first moment on: a ring segment counts from its file's time, which a test clock moved
+    // ahead of the file system's would pass by.
+    const std::string id = queue("upload_logs", Json{{"deviceId", "dev-secondary"}, {"fromTs", 1}});
     pollOnce();
     const std::optional<obs::RemoteLogRequest> asked = remoteLogs.find(id);
     ASSERT_TRUE(asked);
@@ -118,6 +120,30 @@ TEST_F(SecondaryLog, ADeviceInNoRosterIsRefusedAfterTheRosterIsAskedAgain) {
     EXPECT_TRUE(crumbed("remote_log_rejected"));
 }
 
+// Without a stored roster the device is looked for in the cloud's; a pull that outlasts its limit
+// leaves the command for a later poll.
+TEST_F(SecondaryLog, ARosterPullThatOutlastsItsLimitLeavesTheCommandForLater) {
+    prefs.remove("device_roster_cache");
+    ASSERT_FALSE(roster.load());
+    standin::ScriptedAnswer slow;
+    slow.method = "GET";
+    slow.path = "/v1/stores/<storeId>/devices";
+    slow.status = 503;
+    slow.delay = std::chrono::milliseconds(1500);
+    cloud.script(slow);
+    const std::unique_ptr<obs::CommandExecutor> hurried = makeExecutor(std::chrono::milliseconds(1));
+    const std::string id = queue("upload_logs", Json{{"deviceId", "dev-secondary"}});
+    const obs::ObsCommand asked{id, "upload_logs", Json{{"deviceId", "dev-secondary"}}};
+    test::waitFor(hurried->dispatch({asked}), 30000);
+    EXPECT_TRUE(crumbed("roster_refresh_timeout"));
+    EXPECT_FALSE(remoteLogs.find(id)) << "no roster to find the device in";
+    EXPECT_EQ(command(id)["status"], "pending");
+    EXPECT_FALSE(executed.contains(id));
+    // The pull ends (refused) before the test does.
+    ASSERT_TRUE(test::waitUntil([&] { return rosterReports == 1; }, 10000));
+    test::drainEvents();
+}
+
 // While verbose, the primary's own LAN requests carry their bodies into its log, secrets masked.
 TEST_F(SecondaryLog, AVerboseLogShowsRequestBodiesWithThePinMasked) {
     const std::int64_t hourAhead = obs::systemNowMs() + 3600 * 1000;
@@ -132,7 +158,7 @@ TEST_F(SecondaryLog, AVerboseLogShowsRequestBodiesWithThePinMasked) {
         // Refused here: the breadcrumb is what counts.
     }
     logger->flush();
-    const std::string id = queue("upload_logs");
+    const std::string id = queue("upload_logs", Json{{"fromTs", 1}});
     pollOnce();
     const std::string text = bundleOf(id)["text"].get<std::string>();
     EXPECT_NE(text.find(R"(POST /api/staff/auth)"), std::string::npos) << text;

@@ -214,8 +214,10 @@ TEST_F(Intake, UnreadableIntentsThrowAndLaterKindsWait) {
     ordered_json noList = booking(utc(10), utc(11), {});
     noList["services"] = "x";
     EXPECT_THROW(apply("created", "bk-x", noList), models::JsonDecodeError);
-    for (const char* later : {"cancelled", "rescheduled", "group_rescheduled", "expired", "reschedule_expired"})
-        EXPECT_THROW(apply(later, "bk-x", ordered_json::object()), online_booking::BookingIntentNotHandled) << later;
+    for (const char* change : {"cancelled", "expired", "reschedule_expired"})
+        apply(change, "bk-x", ordered_json::object()); // a booking this store never had: nothing to change
+    for (const char* move : {"rescheduled", "group_rescheduled"})
+        EXPECT_THROW(apply(move, "bk-x", ordered_json::object()), online_booking::BookingPayloadError) << move;
     apply("Created", "bk-x", booking(utc(10), utc(11), {line(s.cut, 0)}));
     apply("something_new", "bk-x", ordered_json::object());
     EXPECT_EQ(s.footprint(), before);

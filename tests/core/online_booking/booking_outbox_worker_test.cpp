@@ -159,7 +159,7 @@ TEST_F(Pull, AFailedAcknowledgementRefetchesAndBooksOnce) {
     EXPECT_EQ(cursor(), "1");
 }
 
-TEST_F(Pull, AFailingStoreOrALaterKindLeavesTheIntentInTheOutbox) {
+TEST_F(Pull, AFailingStoreLeavesTheIntentInTheOutboxUntilItWritesAgain) {
     queue("created", "bk-1", created(10, s.anna));
     queue("created", "bk-2", created(11, s.ben));
     queue("cancelled", "bk-1", ordered_json::object());
@@ -177,9 +177,10 @@ TEST_F(Pull, AFailingStoreOrALaterKindLeavesTheIntentInTheOutbox) {
     EXPECT_TRUE(run());
     EXPECT_EQ(worker->lastOutcome(), BookingPullOutcome::ok);
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM appointments WHERE cloud_booking_id = 'bk-2'"), 1);
-    EXPECT_EQ(acks(), (std::vector<std::string>{"1", "2"})) << "the cancellation waits, unacknowledged";
-    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM appointments WHERE cloud_booking_id = 'bk-3'"), 0);
-    EXPECT_EQ(ordered_json::parse(cloudCall("GET", cloud.url() + "/standin/online-booking/" + store.storeId).body)["cursor"], 2);
+    EXPECT_EQ(acks(), (std::vector<std::string>{"1", "4"})) << "the rest of the page, the cancellation with it";
+    EXPECT_EQ(s.text("SELECT status FROM appointments WHERE cloud_booking_id = 'bk-1'"), "cancelled");
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM appointments WHERE cloud_booking_id = 'bk-3'"), 1);
+    EXPECT_EQ(ordered_json::parse(cloudCall("GET", cloud.url() + "/standin/online-booking/" + store.storeId).body)["cursor"], 4);
 }
 
 // While the cloud is slow to answer, the store answers other requests; a second pull waits for the

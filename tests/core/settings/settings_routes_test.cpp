@@ -352,6 +352,7 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
                             "cloud_sync_endpoint",
                             "cloud_sync_token",
                             "store_id",
+                            "store_code",
                             "onboarding_complete",
                             "booking_outbox_cursor",
                             "cloud_restore_cursor:s1",
@@ -374,7 +375,7 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
     EXPECT_EQ(all.body["locale_code"], "zh-Hant");
 
     const char* refused[] = {"replay_approval%3Ax",     "card_reversal_hold:9",  "deposit%5Ftab%5Frefund%3Ab2",
-                             "cloud%5Fsync%5Fendpoint", "cloud_sync_token",      "store%5fid",
+                             "cloud%5Fsync%5Fendpoint", "cloud_sync_token",      "store%5fid", "store_code",
                              "onboarding_complete",     "booking_outbox_cursor", "cloud_restore_cursor%3As2",
                              "rebooking_mutation_epoch%3Alocal", "sync_reject_counts", "sync%5Fquarantine",
                              "booking%5Fquarantine", "unsynced_primary_max_seq", "cloud%5Frestore%5Fpartial%5Fstore",

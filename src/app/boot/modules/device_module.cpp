@@ -6,6 +6,9 @@
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
 #include "core/database/ops/app_settings_store.h"
+#include "core/database/ops/first_run_defaults.h"
+#include "core/cloud_sync/restore/restore_residue.h"
+#include "core/settings/store_settings_repository.h"
 #include "core/device/device_preferences.h"
 #include "core/device/device_role.h"
 #include "core/device/notification_sound_service.h"
@@ -19,6 +22,35 @@ namespace {
 QCoro::Task<std::optional<std::string>> readStoreSetting(db::AppDatabase* database, std::string key) {
     return database->run(
         [key = std::move(key)](db::AppDatabase& d) { return db::AppSettingsStore(d).get(db::TextSetting{key}); });
+}
+
+// The four reference seeds of a new store, in one transaction; each writes only into an empty table.
+void seedFirstRunRows(db::AppDatabase& d) {
+    d.transaction([&] {
+        db::seedDefaultRolesIfEmpty(d);
+        db::seedDefaultTimeOffTypesIfEmpty(d);
+        db::seedVoidReasonTypesIfEmpty(d);
+        db::seedDefaultMembershipTiersIfEmpty(d);
+    });
+}
+
+QCoro::Task<> runFirstRunSeeds(db::AppDatabase* database) {
+    return database->run(seedFirstRunRows);
+}
+
+QCoro::Task<std::optional<std::string>> clearResidue(db::AppDatabase* database, std::shared_ptr<obs::ObsLogger> logger) {
+    return database->run([logger = std::move(logger)](db::AppDatabase& d) {
+        return cloudsync::clearRestoreResidueIfAny(d, logger);
+    });
+}
+
+// Not coroutines themselves, for the same reason as readStoreSetting.
+QCoro::Task<> writeTimezone(db::AppDatabase* database, std::string timezone) {
+    return database->run([timezone = std::move(timezone)](db::AppDatabase& d) {
+        db::StoreSettingsCompanion patch;
+        patch.timezone = timezone;
+        network::StoreSettingsRepository(d).update(patch);
+    });
 }
 
 } // namespace
@@ -79,6 +111,8 @@ void DeviceModule::publish(AppContext& c) {
                objects_.keep(std::make_unique<device::NotificationSoundService>(*prefs_)));
     c.override(providers::database, database_);
     c.override(providers::onboardingComplete, onboarding_);
+    router::OnboardingState* onboarding = onboarding_;
+    c.override(providers::markOnboarded, std::function<void()>([onboarding] { onboarding->setComplete(true); }));
     c.override(providers::deviceIdSync, deviceId_);
     c.override(providers::deviceModelSync, deviceModel_);
     c.override(providers::deviceRole, roles_);
@@ -87,6 +121,13 @@ void DeviceModule::publish(AppContext& c) {
     db::AppDatabase* database = database_;
     c.override(providers::appSetting, AppSettingReader([database](std::string key) {
                    return readStoreSetting(database, std::move(key));
+               }));
+    c.override(providers::firstRunSeeds, std::function<QCoro::Task<>()>([database] { return runFirstRunSeeds(database); }));
+    c.override(providers::restoreResidueCleaner,
+               std::function<QCoro::Task<std::optional<std::string>>(std::shared_ptr<obs::ObsLogger>)>(
+                   [database](std::shared_ptr<obs::ObsLogger> logger) { return clearResidue(database, std::move(logger)); }));
+    c.override(providers::localStoreTimezone, std::function<QCoro::Task<>(std::string)>([database](std::string timezone) {
+                   return writeTimezone(database, std::move(timezone));
                }));
 }
 

@@ -28,6 +28,9 @@ void IdentityModule::publish(AppContext& c) {
     c.override(providers::rosterStore, roster_);
     c.override(providers::secureStore, secrets_);
     c.override(providers::deviceKeypair, keypair_);
+    network::DeviceKeypair* keypair = keypair_;
+    c.override(providers::devicePublicKey,
+               std::function<std::string()>([keypair] { return keypair->loadOrCreate().publicKeyBase64; }));
     c.override(providers::deviceCerts, certs_);
     c.override(providers::actionTokens, actionTokens_);
 }

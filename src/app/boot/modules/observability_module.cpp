@@ -110,9 +110,13 @@ void ObservabilityModule::buildCommands(const AppContext& c) {
     p.cloud = cloud;
     p.executor = executor;
     p.logger = logger;
-    poll_ = objects_.keep(std::make_unique<obs::CommandPoll>(std::move(p)));
-    obs::CommandPoll* poll = poll_;
-    commandPoll_.fill([poll] { poll->start(); });
+    const std::shared_ptr<obs::CommandPoll> poll = objects_.keep(std::make_shared<obs::CommandPoll>(std::move(p)));
+    poll_ = poll.get();
+    // A weak hold: a poll asked for from the store thread may arrive after the objects are gone.
+    commandPoll_.fill([weak = std::weak_ptr<obs::CommandPoll>(poll)] {
+        if (const auto alive = weak.lock())
+            alive->start();
+    });
 }
 
 void ObservabilityModule::publish(AppContext& c) {

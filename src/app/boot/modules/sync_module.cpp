@@ -1,5 +1,7 @@
 #include "app/boot/modules/sync_module.h"
 
+#include "core/sync/primary_claim.h"
+
 #include "app/boot/providers.h"
 #include "core/cloud/cloud_sync_client.h"
 #include "core/cloud/cloud_sync_config.h"
@@ -11,6 +13,12 @@
 #include "core/cloud_sync/restore/cloud_restore_service.h"
 #include "core/cloud_sync/restore/restore_residue.h"
 #include "core/cloud_sync/restore_in_progress.h"
+#include "core/data_import/import_applier.h"
+#include "core/data_import/import_client.h"
+#include "core/data_import/import_poll_worker.h"
+#include "core/data_import/import_result_store.h"
+#include "core/data_import/import_service.h"
+#include "core/data_import/pending_import_jobs.h"
 #include "core/database/ops/rebooking_capture.h"
 #include "core/device/device_preferences.h"
 #include "core/observability/obs_metrics.h"
@@ -128,6 +136,13 @@ QCoro::Task<std::vector<std::string>> liveDevicesOf(network::LanAuthService* lan
 
 QCoro::Task<> pullRosterFor(sync::RosterService* service) { co_await service->pullOnce(); }
 
+// One claim of this device's certificate as the store's primary certificate.
+QCoro::Task<bool> claimPrimary(sync::PrimaryClaim::Inputs inputs) {
+    sync::PrimaryClaim claim(std::move(inputs));
+    const bool taken = co_await claim.publish();
+    co_return taken;
+}
+
 // The tick's push step: one pass of the worker, its outcome left to the worker's status.
 QCoro::Task<> syncPassOf(cloudsync::CloudSyncWorker* worker) {
     co_await worker->runOnce(false);
@@ -157,6 +172,7 @@ void SyncModule::buildPush(const AppContext& c) {
     links.restoreInProgress = restoreInProgress_;
     links.report = [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
     configWorker_ = objects_.keep(std::make_unique<sync::CloudConfigWorker>(std::move(links)));
+    buildImports(c);
     pruner_ = objects_.keep(std::make_unique<cloudsync::IdempotencyKeyPruner>(*database));
 
     cloudsync::CloudSyncWorkerInputs w;
@@ -189,6 +205,40 @@ void SyncModule::buildPush(const AppContext& c) {
     r.restoreInProgress = restoreInProgress_;
     restore_ = objects_.keep(std::make_shared<cloudsync::CloudRestoreService>(std::move(r)));
     worker_ = objects_.keep(std::make_unique<cloudsync::CloudSyncWorker>(std::move(w)));
+}
+
+void SyncModule::buildImports(const AppContext& c) {
+    db::AppDatabase* database = c.read(providers::database);
+    const std::shared_ptr<network::CloudSyncConfig> config = c.read(providers::cloudSyncConfig);
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    storage::SecureCredentialStore* secrets = c.read(providers::secureStore);
+    pendingImports_ = objects_.keep(std::make_unique<dataimport::PendingImportJobs>());
+    const auto results = objects_.keep(std::make_shared<dataimport::ImportResultStore>(*database));
+    dataimport::ImportServiceInputs in;
+    in.logger = logger;
+    in.client = objects_.keep(
+        std::make_shared<dataimport::ImportClient>(obs::cloudHttpClient(logger, c.read(providers::cloudTrust))));
+    in.applier = objects_.keep(std::make_shared<dataimport::ImportApplier>(*database, *results));
+    in.results = results;
+    in.database = database;
+    in.config = config;
+    in.deviceToken = [secrets] { return deviceTokenTask(secrets); };
+    importService_ = objects_.keep(std::make_shared<dataimport::ImportService>(std::move(in)));
+    // The jobs a poll finds reach the dashboard's dialog once the container exists; dropped before.
+    importPoll_ = objects_.keep(std::make_shared<dataimport::ImportPollWorker>(
+        logger, importService_, importJobs_.reader(), restoreInProgress_));
+}
+
+void SyncModule::startImports(AppContext& c, RoleStart role) {
+    dataimport::PendingImportJobs* pending = pendingImports_;
+    importJobs_.fill([pending](std::vector<dataimport::ImportPendingJob> jobs) { pending->set(std::move(jobs)); });
+    const std::shared_ptr<dataimport::ImportPollWorker> poll = importPoll_;
+    c.override(providers::importServiceObject, importService_);
+    c.override(providers::importPollNowFunction, std::function<QCoro::Task<>()>([poll] { return poll->runOnce(); }));
+    // One poll at start on a primary (a device that never chose a role is one); later polls come from
+    // the flows that make this device a primary.
+    if (role == RoleStart::primary)
+        utils::detach(poll->runOnce(), {});
 }
 
 void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::string>& intervalSetting) {
@@ -275,6 +325,18 @@ void SyncModule::buildCloudDevices(const AppContext& c) {
     h.onFailure = [bridge] { bridge->onCloudFailure(); };
     h.report = report;
     heartbeat_ = objects_.keep(std::make_unique<sync::HeartbeatScheduler>(std::move(h)));
+
+    sync::PrimaryClaim::Inputs claim;
+    claim.accounts = accounts;
+    claim.certificates = c.read(providers::deviceCerts);
+    claim.secrets = secrets;
+    claim.endpoint = [config] { return cloudEndpoint(config); };
+    claim.storeId = [config] { return cloudStoreId(config); };
+    claim.report = [logger](obs::ObsEventDraft draft) {
+        if (logger)
+            logger->reportError(std::move(draft));
+    };
+    primaryClaim_ = [claim] { return claimPrimary(claim); };
 }
 
 void SyncModule::stopCloudDevices() {
@@ -439,6 +501,7 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::cloudEndpoint,
                network::cloudEndpointProvider(config_, [preferences] { return isPrimaryRole(preferences); }));
     c.override(providers::onlineCheck, network::onlineCheckProvider());
+    c.override(providers::publishPrimaryClaim, primaryClaim_);
     c.override(providers::heartbeatSchedulerObject, heartbeat_);
     c.override(providers::rosterServiceObject, rosterService_);
     c.override(providers::cloudSyncRunOnce, std::function<void()>([this] { syncNow(); }));
@@ -447,6 +510,7 @@ void SyncModule::publish(AppContext& c) {
                std::function<std::int64_t()>([status] { return status->state().pendingCount; }));
     c.override(providers::cloudTickSteps, tick_);
     c.override(providers::restoreInProgress, restoreInProgress_);
+    c.override(providers::pendingImportJobs, pendingImports_);
     c.override(providers::cloudRestoreService, restore_);
     c.override(providers::cloudSyncLeaseLost, leaseLost_);
     c.override(providers::unbookedCardReporter, unbookedReporter_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/boot/boot_role.h"
+#include "core/data_import/import_types.h"
 #include "core/sync/unrecorded_card_ops_changes.h"
 #include "shared/boot/late_slot.h"
 #include "shared/boot/root_module.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glimmerpad {
 class AppToast;
@@ -57,6 +59,11 @@ class PendingSaleStore;
 namespace glimmerpad::egift {
 class EgiftWorker;
 }
+namespace glimmerpad::dataimport {
+class ImportPollWorker;
+class ImportService;
+class PendingImportJobs;
+}
 
 namespace glimmerpad::boot {
 
@@ -92,6 +99,9 @@ public:
     void buildSaveFeedback(const AppContext& context, QPointer<AppToast> toast, QPointer<CloudSaveNotices> notices);
     // A forced pass of the sync worker, not awaited (the local server's nudge after a write).
     void syncNow();
+    // Once the container exists: the jobs a poll finds go to the dashboard's dialog from now on, the
+    // import service and the poll are published, and a primary polls once.
+    void startImports(AppContext& context, RoleStart role);
     // Stops the cloud tick and waits for the ticks under way.
     QCoro::Task<> stopCloudTick();
     // Stops the primary's heartbeat and cloud roster pulls (a pass under way finishes).
@@ -103,6 +113,8 @@ public:
 private:
 
     void buildScheduler(const AppContext& context, const std::optional<std::string>& intervalSetting);
+    // The data import's result store, client, applier, service and poll worker.
+    void buildImports(const AppContext& context);
     // The roster service (which the LAN trust asks when an unknown device knocks) and the heartbeat.
     void buildCloudDevices(const AppContext& context);
 
@@ -121,6 +133,11 @@ private:
     // The device roles' demotion, told when the cloud refuses this primary's lease; filled once the
     // demotion service exists (empty: nothing).
     LateSlot<void()> leaseLost_{"cloudSyncLeaseLost", [] {}};
+    std::shared_ptr<dataimport::ImportService> importService_;
+    std::shared_ptr<dataimport::ImportPollWorker> importPoll_;
+    dataimport::PendingImportJobs* pendingImports_ = nullptr;
+    LateSlot<void(std::vector<dataimport::ImportPendingJob>)> importJobs_{"importJobs",
+                                                                          [](std::vector<dataimport::ImportPendingJob>) {}};
     sync::RosterService* rosterService_ = nullptr;
     obs::HeartbeatMetricsSource* heartbeatMetrics_ = nullptr;
     sync::HeartbeatScheduler* heartbeat_ = nullptr;
@@ -131,6 +148,7 @@ private:
     std::shared_ptr<terminal::PendingSaleStore> pendingSales_;
     std::shared_ptr<sync::UnbookedCardReporter> unbookedReporter_;
     std::function<std::shared_ptr<network::PrimaryLocator>()> locatorFactory_;
+    std::function<QCoro::Task<bool>()> primaryClaim_;
     device::PrimaryAddressProvider* primaryAddress_ = nullptr;
     device::DevicePreferences* preferences_ = nullptr;
     // Ends the role's start-up sequence when the module stops first.

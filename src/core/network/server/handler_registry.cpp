@@ -17,6 +17,7 @@
 #include "core/checkout/checkout_transaction.h"
 #include "core/checkout/tip_routes.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
+#include "core/cloud_link/cloud_link_routes.h"
 #include "core/customers/coupon_handler.h"
 #include "core/customers/customer_activity_handler.h"
 #include "core/customers/customer_handler.h"
@@ -32,6 +33,7 @@
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/request_values.h"
 #include "core/online_booking/booking_outbox_pull_handler.h"
+#include "core/online_booking/booking_requests_handler.h"
 #include "core/online_booking/deposit_refund_intents.h"
 #include "core/packages/package_definition_routes.h"
 #include "core/packages/service_package_handler.h"
@@ -99,6 +101,7 @@ void mountCatalogueAndSettings(Router& router, const ServerDeps& deps) {
     router.mount<HolidayHandler>(routes);
     router.mount<NotificationsHandler>(routes);
     router.mount<CloudConfigHandler>(routes);
+    router.mount<CloudLinkHandler>(routes);
     router.mount<AdminHandler>(routes, deps.seedDemoData);
     if (deps.cloudBridges) {
         router.mount<StoreMediaHandler>(routes, *deps.cloudBridges);
@@ -151,7 +154,14 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
             const auto open = sessions->currentOpenSession();
             return open ? std::optional<std::int64_t>(open->id) : std::nullopt;
         };
-        // Customers' online reschedule requests wait on time changes and close with the appointment.
+        // Customers' online reschedule requests: shown with each appointment, waited on by time changes,
+        // closed with the appointment.
+        appointments.rescheduleRequestsOf = [](db::AppDatabase& db, const std::vector<db::Appointment>& rows) {
+            std::map<std::int64_t, RescheduleRequestPair> out;
+            for (auto& [id, found] : booking::rescheduleRequestsOf(db, rows))
+                out[id] = RescheduleRequestPair{std::move(found.last), std::move(found.pending)};
+            return out;
+        };
         appointments.reschedulePending = [](db::AppDatabase& db, std::int64_t appointmentId) {
             return booking::pendingRescheduleFor(db, appointmentId).has_value();
         };
@@ -326,6 +336,8 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
         router.mount<SessionHandler>(routes, *sessions, outside);
         router.mount<ReportHandler>(routes, outside);
     }
+    if (deps.database && deps.actionTokens)
+        router.mount<online_booking::BookingRequestsHandler>(routes, deps.onRejectBooking);
     router.mount<online_booking::BookingOutboxPullHandler>(deps.bookingOutboxPull);
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;

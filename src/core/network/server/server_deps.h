@@ -67,6 +67,9 @@ struct ServerDeps {
     std::function<void(db::AppDatabase&)> seedDemoData;
     // A pass of the booking outbox pull, called on the store thread; empty: the pull answers failed.
     std::function<QCoro::Task<BookingPullOutcome>()> bookingOutboxPull;
+    // Told, on the store thread, the cloud booking id of a booking request the desk rejected: starts a
+    // drain of the booking reject queue without waiting for it. Empty: the reject waits for the next.
+    std::function<void(const std::string& cloudBookingId)> onRejectBooking;
 
     // The part every area's routes are built from (tests build single routes from a whole fixture).
     RouteDeps routes() const { return {database, actionTokens, clock, syncNow, obsLogger, deviceId}; }

@@ -15,6 +15,9 @@ Item {
 
     AmbientBackground { anchors.fill: parent }
 
+    // Opens the data import's dialog over the dashboard when import jobs wait.
+    ImportDialogHost { host: screen.vm.importHost }
+
     Flickable {
         id: scroller
         anchors.fill: parent

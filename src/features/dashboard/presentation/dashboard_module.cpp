@@ -23,6 +23,7 @@
 #include "shared/boot/privilege_prompt.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
+#include "features/data_import/presentation/data_import_module.h"
 #include "shared/boot/shell_navigation.h"
 #include "shared/boot/staff_session_gate.h"
 
@@ -141,6 +142,7 @@ DashboardScreenNeeds dashboardScreenNeeds(const boot::AppContext& c, std::shared
     const auto ticketDialog = c.read(providers::ticketDetailDialog);
     const boot::AppContext* context = &c;
     t.openTicket = [ticketDialog, context](std::int64_t id) { return ticketDialog(context, id); };
+    p.makeImportHost = c.read(providers::makeImportDialogHost);
     return {std::move(p)};
 }
 

@@ -128,6 +128,8 @@ DashboardOverviewViewModel::DashboardOverviewViewModel(DashboardOverviewPorts po
       superseded_(std::make_shared<bool>(false)) {
     const std::shared_ptr<const ScreenServices> screen = ports_.screen;
     live_ = new LiveServiceViewModel(screen, ports_.live, ports_.appointmentsEnabled, this);
+    if (ports_.makeImportHost)
+        importHost_ = qobject_cast<dataimport::ImportDialogHostModel*>(ports_.makeImportHost(this));
     connect(live_, &LiveServiceViewModel::navigate, this, [this](const QString& route, const QVariant& argument) {
         if (ports_.go)
             ports_.go(route, argument);

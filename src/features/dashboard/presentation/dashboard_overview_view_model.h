@@ -5,6 +5,7 @@
 // when a write names one of their sources (the skeleton shows meanwhile) or when staff ask (the
 // figures stay meanwhile); the "last updated" text moves on every minute by itself.
 
+#include "features/data_import/presentation/import_dialog_host_model.h"
 #include "core/device/change_listeners.h"
 #include "core/models/permission.h"
 #include "features/appointment/presentation/appointment_module.h"
@@ -54,6 +55,8 @@ struct DashboardOverviewPorts {
     LiveServicePorts live;
     // The turn sheet's and the staff day dialog's reads, writes and openers.
     TurnSheetPorts turnSheet;
+    // Makes the host that opens the data import's dialog over the screen.
+    std::function<QObject*(QObject* parent)> makeImportHost;
 };
 
 class DashboardOverviewViewModel : public QObject {
@@ -68,6 +71,8 @@ class DashboardOverviewViewModel : public QObject {
     Q_PROPERTY(int staffState READ staffState NOTIFY staffChanged)
     Q_PROPERTY(QVariantList staffPills READ staffPills NOTIFY staffChanged)
     Q_PROPERTY(glimmerpad::dashboard::LiveServiceViewModel* liveService READ liveService CONSTANT)
+    // The data import's dialog host (none without one).
+    Q_PROPERTY(glimmerpad::dataimport::ImportDialogHostModel* importHost READ importHost CONSTANT)
 
 public:
     // What the pulse section shows.
@@ -87,6 +92,7 @@ public:
     int staffState() const;
     QVariantList staffPills() const;
     LiveServiceViewModel* liveService() const { return live_; }
+    dataimport::ImportDialogHostModel* importHost() const { return importHost_; }
 
     // The refresh and retry controls: the figures on screen stay until the new ones come.
     Q_INVOKABLE void refresh();
@@ -121,6 +127,7 @@ private:
     QueryOf<DashboardKpiSnapshot>* kpis_;
     QueryOf<std::vector<checkin::StaffStatusEntry>>* staff_;
     LiveServiceViewModel* live_ = nullptr;
+    dataimport::ImportDialogHostModel* importHost_ = nullptr;
     QPointer<TurnSheetViewModel> lastSheet_;
     // The load under way ends when a newer one starts or the screen goes.
     std::shared_ptr<bool> superseded_;

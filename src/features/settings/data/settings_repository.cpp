@@ -182,6 +182,11 @@ QCoro::Task<> SettingsRepository::set(std::string key, std::string value) {
     co_await client->send(std::move(request));
 }
 
+QCoro::Task<> SettingsRepository::setOnboardingComplete() {
+    const std::shared_ptr<network::ApiClient> client = client_;
+    co_await client->send(network::ApiClient::make("POST", "/api/onboarding/complete", std::nullopt));
+}
+
 QCoro::Task<bool> SettingsRepository::appFlag(std::string key) {
     const std::map<std::string, std::string> all = co_await getAll();
     const auto it = all.find(key);

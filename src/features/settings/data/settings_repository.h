@@ -228,7 +228,9 @@ public:
     QCoro::Task<> setCloudUploadBannerDismissed() { return set("cloud_upload_banner_dismissed", "true"); }
     QCoro::Task<bool> getFirstBackupDone() { return appFlag("first_backup_done"); }
     QCoro::Task<> setFirstBackupDone() { return set("first_backup_done", "true"); }
-    QCoro::Task<> setOnboardingComplete() { return set("onboarding_complete", "true"); }
+    // POST /api/onboarding/complete: the flag has a route of its own, which this device's server
+    // takes from this device alone.
+    QCoro::Task<> setOnboardingComplete();
 
 private:
     template <class T>

@@ -114,6 +114,8 @@ QCoro::Task<StoreInfoRepository::EditableRead> StoreInfoRepository::read(bool le
     const Json store = objectOf(storeReply, "store settings");
     const network::ApiReply appReply = co_await client->get("/api/settings");
     const Json app = objectOf(appReply, "settings");
+    const network::ApiReply identityReply = co_await client->get("/api/cloud/identity");
+    const Json identity = objectOf(identityReply, "cloud identity");
 
     EditableRead out;
     StoreInfo& info = out.info;
@@ -135,8 +137,8 @@ QCoro::Task<StoreInfoRepository::EditableRead> StoreInfoRepository::read(bool le
         out.hoursUnreadable = true;
     }
     info.holidays = booking::StoreHoliday::parseList(textFormOf(store, "holidaysJson"));
-    info.storeId = presentText(app, "store_id");
-    info.storeCode = presentText(app, "store_code");
+    info.storeId = presentText(identity, "storeId");
+    info.storeCode = presentText(identity, "storeCode");
     co_return out;
 }
 
@@ -183,8 +185,11 @@ QCoro::Task<> StoreInfoRepository::saveChanges(StoreInfo before, StoreInfo after
 
 QCoro::Task<> StoreInfoRepository::setCloudIdentity(std::string storeCode, std::string storeId) {
     const StoreIdChanged told = storeIdChanged_;
-    co_await put("store_id", storeId);
-    co_await put("store_code", storeCode);
+    const std::shared_ptr<network::ApiClient> client = client_;
+    Json body = Json::object();
+    body["storeId"] = storeId;
+    body["storeCode"] = storeCode;
+    co_await client->send(network::ApiClient::make("PUT", "/api/cloud/identity", body));
     if (told)
         co_await told(storeId);
 }

@@ -60,8 +60,8 @@ public:
 
     const std::shared_ptr<network::ApiClient>& client() const { return client_; }
 
-    // GET /api/store-settings, then GET /api/settings (not the store's cache). Weekly hours that
-    // cannot be read fail it.
+    // GET /api/store-settings, GET /api/settings (not the store's cache), then GET
+    // /api/cloud/identity for the store id and code. Weekly hours that cannot be read fail it.
     QCoro::Task<StoreInfo> get();
     // The same for the store info page, which still opens when only the weekly hours cannot be
     // read (a file of an older version): they read as none, and `hoursUnreadable` says so.
@@ -83,6 +83,8 @@ public:
     QCoro::Task<std::optional<std::string>> getUserStatus() { return readKey("cloud_user_status"); }
     QCoro::Task<> setUserStatus(std::string status) { return put("cloud_user_status", std::move(status)); }
     QCoro::Task<> setUserId(std::string userId) { return put("user_id", std::move(userId)); }
+    // PUT /api/cloud/identity (this device's own server takes it from this device alone), then
+    // tells the store id on.
     QCoro::Task<> setCloudIdentity(std::string storeCode, std::string storeId);
     QCoro::Task<std::optional<std::string>> getOnboardNonce() { return readKey("cloud_onboard_nonce"); }
     QCoro::Task<> setOnboardNonce(std::string nonce) { return put("cloud_onboard_nonce", std::move(nonce)); }

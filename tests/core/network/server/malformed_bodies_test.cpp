@@ -47,7 +47,7 @@ struct WriteRoute {
     std::string path;
     json sample;       // kNoBody, an object or a list
     int sampleStatus;  // what the route answers to the sample
-    std::map<std::string, std::string> headers = {}; // besides the LAN session and the action token
+    std::map<std::string, std::string> headers = {}; // besides the action token; may replace the LAN session
 };
 
 // A booking outbox pull that found nothing new.
@@ -117,8 +117,13 @@ struct MalformedStore : OptionalServerParts, TicketEditStore {
     double ticketTotal = 0;
     std::int64_t appointment = 0, appointmentLine = 0, room = 0, bookableWindow = 0, waitlistEntry = 0;
     std::int64_t cashMovement = 0;
+    std::string ownLan; // the primary's own device
+
+    // The headers of a request of the primary's own client.
+    std::map<std::string, std::string> ownDevice() const { return {{"Authorization", "Bearer " + ownLan}}; }
 
     MalformedStore() {
+        ownLan = fx.sessionFor(fx.primary.id).token;
         pipeline = network::buildPipeline(deps(), fx.routes());
         allToken = fx.tokens.mint(PermissionSet::all(), true, anna, 43200s).token;
         packageDefinition = insert("INSERT INTO service_packages (name, type, price, service_id, total_sessions) "
@@ -367,6 +372,9 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         // settings, bells, administration
         {"PATCH", "/api/store-settings", {{"storeName", "Glow"}, {"taxRate", 0.05}, {"loyaltyEnabled", true}}, 200},
         {"PUT", "/api/settings/locale_code", {{"value", "en"}}, 200},
+        // the cloud identity and the onboarding flag, sent as the primary's own client sends them
+        {"PUT", "/api/cloud/identity", {{"storeId", "st-1"}, {"storeCode", "GLOW1"}}, 200, s.ownDevice()},
+        {"POST", "/api/onboarding/complete", kNoBody, 200, s.ownDevice()},
         {"POST", "/api/holidays/batch", {{"startDate", "2031-01-01"}, {"endDate", "2031-01-03"}}, 200},
         {"POST", "/api/notifications/" + id(s.notification) + "/read", kNoBody, 200},
         {"POST", "/api/notifications/read-all", kNoBody, 200},
@@ -491,6 +499,10 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/menu-scan", kNoBody, 409},
         {"POST", "/api/reports/web-launch", {{"reportView", "sales"}, {"locale", "en"}}, 409},
         {"POST", "/api/booking-outbox/pull", kNoBody, 200},
+        // the booking request inbox (no request has this id)
+        {"POST", "/api/booking-requests/999999/accept", {{"force", false}, {"expectedStart", "2025-03-14T18:00:00.000Z"}},
+         404},
+        {"POST", "/api/booking-requests/999999/reject", kNoBody, 404},
         {"POST", "/api/obs/events", {{"events", json::array()}}, 200},
         {"POST", "/api/obs/log-upload?commandId=c-1", kNoBody, 404},
         // the LAN pairing routes

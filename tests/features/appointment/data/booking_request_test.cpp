@@ -1,5 +1,6 @@
 // The booking request and customer reschedule clients and the reads the inbox shares, against the
-// scripted routes mounted beside the in-process primary's own.
+// in-process primary's booking request routes (on a small store and on the demonstration store) and
+// customer reschedule routes scripted beside them.
 
 #include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
@@ -8,6 +9,13 @@
 #include "features/appointment/data/booking_request_queries.h"
 #include "features/appointment/data/booking_request_repository.h"
 #include "json_view_of.h"
+#include "core/admin/demo_sales.h"
+#include "core/database/demo/demo_data.h"
+#include "core/database/demo/demo_random.h"
+#include "core/network/store_fixture.h"
+#include "temp_dir.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +45,8 @@ nlohmann::ordered_json rescheduleJson(const std::string& requestId) {
     return j;
 }
 
-// The primary in process with the request routes scripted beside its own (or without them).
+// The primary in process with its booking request routes and the customer reschedule routes scripted
+// beside them; or a primary of an older release, which serves neither (its router's 404).
 struct RequestRig {
     test::ApptStore store;
     std::shared_ptr<test::FakeBookingRequestState> fake = std::make_shared<test::FakeBookingRequestState>();
@@ -49,26 +58,49 @@ struct RequestRig {
     std::unique_ptr<BookingRequestQueries> queries;
 
     explicit RequestRig(bool served = true) {
-        if (served) {
-            auto state = fake;
-            store.fx.extraMounts.push_back([state](network::Router& r) { test::FakeBookingRequestRoutes(state).mount(r); });
-            store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
-        }
+        auto state = fake;
+        store.fx.extraMounts.push_back([state](network::Router& r) { test::FakeBookingRequestRoutes(state).mount(r); });
+        store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
+        // Everyone works 09:00 to 18:00 every day.
+        for (const std::int64_t staff : {store.anna, store.ben, store.cara})
+            for (int day = 1; day <= 7; ++day)
+                store.db->execute("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) "
+                                  "VALUES (?, ?, 540, 1080, 0)",
+                                  {staff, std::int64_t(day)});
         front = std::make_shared<test::ApptScriptedFront>(
             std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint));
+        if (!served)
+            front->script = [](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
+                if (r.path.rfind("/api/booking-requests", 0) == 0 || r.path.rfind("/api/customer-reschedules", 0) == 0)
+                    return test::apptReply(404, "Route not found");
+                return std::nullopt;
+            };
+        const std::string token = store.fx.tokens
+                                      .mint({network::Permission::manageBookingRequests, network::Permission::editOrderItems},
+                                            true, 8, std::chrono::seconds(43200))
+                                      .token;
         network::Headers headers;
         headers.set("Authorization", "Bearer " + store.lanToken);
-        headers.set("X-Action-Token", store.deskToken);
+        headers.set("X-Action-Token", token);
         client = std::make_shared<network::ApiClient>(front, headers);
         client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         requests = std::make_shared<appointment::BookingRequestRepository>([c = client] { return c; });
         reschedules = std::make_shared<appointment::CustomerRescheduleRepository>([c = client] { return c; });
         queries = std::make_unique<BookingRequestQueries>(requests, reschedules, &bus);
     }
+    // A pending request of a half-hour cut with Anna.
+    std::int64_t request(const std::string& cloudId, std::int64_t start) {
+        return store.insert("INSERT INTO booking_requests (cloud_booking_id, requested_start, requested_end, services_json, "
+                            "customer_name, status, created_at) VALUES (?, ?, ?, ?, 'Ada Lane', 'pending', ?)",
+                            {cloudId, start, start + 1800,
+                             R"([{"serviceId":)" + std::to_string(store.cut) + R"(,"staffId":)" +
+                                 std::to_string(store.anna) + R"(,"sortOrder":0}])",
+                             test::apptSecs(12, 7)});
+    }
     int reads(const std::string& what) const {
         int n = 0;
-        for (const auto& r : fake->requests)
-            n += r == what ? 1 : 0;
+        for (const auto& r : front->sent)
+            n += r.method + " " + r.path == what ? 1 : 0;
         return n;
     }
 };
@@ -136,29 +168,46 @@ TEST(BookingRequestRepository, AnIdFromTheCloudReachesTheRouteAsOneSegment) {
 
 TEST(BookingRequestRepository, SendsWhatTheCallerSawAndKnowsAnUnknownRequest) {
     RequestRig rig;
-    rig.fake->pending.push_back(requestJson(7));
-    auto reschedule = requestJson(8, R"(,"isReschedule":true,"appointmentId":5)");
-    rig.fake->pending.push_back(reschedule);
-    const auto seven = test::waitFor(rig.requests->fetchById(7));
-    ASSERT_TRUE(seven);
-    EXPECT_EQ(seven->cloudBookingId, "bk_7");
+    auto& s = rig.store;
+    const std::int64_t seven = rig.request("bk_7", test::apptSecs(14, 10));
+    const std::int64_t booked = s.book(s.chloe, test::apptAt(13, 10), s.line(s.cut, s.ben));
+    s.db->execute("UPDATE appointments SET cloud_booking_id = 'bk_8' WHERE id = ?", {booked});
+    const std::int64_t eight = rig.request("bk_8", test::apptSecs(14, 12));
+    s.db->execute("UPDATE booking_requests SET reschedule_of_appointment_id = ? WHERE id = ?", {booked, eight});
+
+    const auto shown = test::waitFor(rig.requests->fetchById(seven));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->cloudBookingId, "bk_7");
     EXPECT_FALSE(test::waitFor(rig.requests->fetchById(99))) << "the primary does not know it";
 
-    test::waitFor(rig.requests->accept(7, false, seven->requestedStart));
-    EXPECT_EQ(rig.fake->bookingDecisions.at(0).body, R"({"force":false,"expectedStart":"2025-03-14T02:00:00.000Z"})");
-    const auto eight = BookingRequestDto::fromJson(glimmerpad::test::jsonView(reschedule));
-    test::waitFor(rig.requests->acceptReschedule(eight, true, 12, true));
-    EXPECT_EQ(rig.fake->bookingDecisions.at(1).body,
-              R"({"force":true,"customerId":12,"createNewCustomer":true,"expectedStart":"2025-03-14T02:00:00.000Z"})")
-        << "no original start: none expected";
+    const auto made = test::waitFor(rig.requests->accept(seven, false, shown->requestedStart));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(rig.front->sent.back().body->dump(),
+              R"({"force":false,"expectedStart":")" + appointment::requestInstantText(shown->requestedStart) + R"("})");
+    EXPECT_EQ(s.text("SELECT cloud_booking_id FROM appointments WHERE id = ?", {*made}), "bk_7");
+    EXPECT_EQ(s.text("SELECT status FROM booking_requests WHERE id = ?", {seven}), "accepted");
+
+    const auto reschedule = test::waitFor(rig.requests->fetchById(eight));
+    ASSERT_TRUE(reschedule && reschedule->originalStart);
+    const auto moved = test::waitFor(rig.requests->acceptReschedule(*reschedule, true, 12, true));
+    EXPECT_EQ(moved, std::optional<std::int64_t>(booked));
+    EXPECT_EQ(rig.front->sent.back().body->dump(),
+              R"({"force":true,"customerId":12,"createNewCustomer":true,"expectedStart":")" +
+                  appointment::requestInstantText(reschedule->requestedStart) + R"(","expectedOriginalStart":")" +
+                  appointment::requestInstantText(*reschedule->originalStart) + R"("})");
+    EXPECT_EQ(s.integer("SELECT scheduled_at FROM appointments WHERE id = ?", {booked}), test::apptSecs(14, 12));
+    EXPECT_EQ(s.integer("SELECT customer_id FROM appointments WHERE id = ?", {booked}), s.chloe)
+        << "a reschedule keeps its customer";
+
     network::ApiError refused(network::ApiErrorKind::unknown, {}, std::nullopt, "");
-    EXPECT_TRUE(test::apptAs(test::apptFailureOf(rig.requests->reject(7)), refused));
+    EXPECT_TRUE(test::apptAs(test::apptFailureOf(rig.requests->reject(seven)), refused));
     EXPECT_EQ(refused.errorCode(), "not_pending");
 }
 
 TEST(BookingRequestQueries, CountsWhatWaitsAndReadsAgainOnAnAppointmentWrite) {
     RequestRig rig;
-    rig.fake->pending = {requestJson(1), requestJson(2)};
+    rig.request("bk_1", test::apptSecs(14, 10));
+    rig.request("bk_2", test::apptSecs(14, 11));
     rig.fake->reschedules = {rescheduleJson("r1")};
     {
         appointment::PendingRequestCount count(*rig.queries);
@@ -175,7 +224,7 @@ TEST(BookingRequestQueries, CountsWhatWaitsAndReadsAgainOnAnAppointmentWrite) {
     // An appointment write: the primary names the appointments domain, and the request lists read again.
     auto closed = rig.queries->lists().watch(BookingRequestQueries::closedKey());
     ASSERT_TRUE(test::waitUntil([&] { return rig.queries->lists().value(BookingRequestQueries::closedKey()).has_value(); }));
-    rig.fake->pending.push_back(requestJson(3));
+    rig.request("bk_3", test::apptSecs(14, 12));
     const int pendingReads = rig.reads("GET /api/booking-requests");
     auto& s = rig.store;
     s.book(s.chloe, test::apptAt(12, 10), s.line(s.cut, s.anna)); // not through the client: nothing told
@@ -185,6 +234,7 @@ TEST(BookingRequestQueries, CountsWhatWaitsAndReadsAgainOnAnAppointmentWrite) {
     ASSERT_TRUE(test::waitUntil([&] { return count.count() == 4; })) << count.count();
     ASSERT_TRUE(test::settle([&] { return !rig.queries->lists().loading(BookingRequestQueries::closedKey()); }));
     EXPECT_EQ(rig.reads("GET /api/booking-requests"), pendingReads + 2) << "the pending and the closed list, once each";
+    EXPECT_EQ(count.count(), 4) << "the primary's three and the scripted reschedule";
 }
 
 TEST(BookingRequestQueries, APrimaryWithoutTheRoutesHasNoRequests) {
@@ -202,6 +252,67 @@ TEST(BookingRequestQueries, APrimaryWithoutTheRoutesHasNoRequests) {
     network::ApiError failed(network::ApiErrorKind::unknown, {}, std::nullopt, "");
     EXPECT_TRUE(test::apptAs(test::apptFailureOf(rig.requests->fetchById(7)), failed));
     EXPECT_EQ(failed.reply->status, 404);
+}
+
+// The demonstration store waits with four requests (a reschedule, a party of two, one in conflict)
+// and has two closed ones; the inbox reads them from the primary itself and decides them there.
+TEST(BookingRequestQueries, TheDemonstrationStoreWaitsWithFourRequests) {
+    test::TempDir dir;
+    test::StoreFixture primary;
+    {
+        QFile config(dir.file(QStringLiteral("first_run.json")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
+    }
+    db::DemoRandom random(7);
+    db::seedAllDemoData(*primary.db, true,
+                        db::DemoSeedInputs{QDateTime::currentDateTime().addSecs(-1), &random,
+                                           dir.file(QStringLiteral("first_run.json")), network::seedDemoSalesIfMissing});
+    const std::string token =
+        primary.fx.tokens.mint({network::Permission::manageBookingRequests}, true, 7, std::chrono::seconds(43200)).token;
+    network::Headers headers;
+    headers.set("Authorization", "Bearer " + primary.lanToken);
+    headers.set("X-Action-Token", token);
+    auto client = std::make_shared<network::ApiClient>(
+        std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
+    data::DomainBus bus;
+    client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+    auto requests = std::make_shared<appointment::BookingRequestRepository>([client] { return client; });
+    auto reschedules = std::make_shared<appointment::CustomerRescheduleRepository>([client] { return client; });
+    BookingRequestQueries queries(requests, reschedules, &bus);
+    appointment::PendingRequestCount count(queries);
+    ASSERT_TRUE(test::waitUntil([&] { return count.count() == 4; })) << count.count();
+
+    std::map<std::string, BookingRequestDto> pending;
+    for (const auto& r : test::waitFor(requests->fetchPending()))
+        pending.emplace(r.cloudBookingId.toStdString(), r);
+    ASSERT_EQ(pending.size(), 4u);
+    for (const char* id : {"demo-online-1002", "demo-online-1003", "demo-online-1004", "demo-online-1005"})
+        EXPECT_TRUE(pending.count(id)) << id;
+    EXPECT_TRUE(pending.at("demo-online-1002").isReschedule);
+    EXPECT_TRUE(pending.at("demo-online-1002").originalStart.has_value());
+    EXPECT_EQ(pending.at("demo-online-1004").partySize(), 2);
+    EXPECT_TRUE(pending.at("demo-online-1005").hasConflict) << "its stylist serves the party then";
+    EXPECT_FALSE(pending.at("demo-online-1003").hasConflict);
+    std::set<std::string> closed;
+    for (const auto& r : test::waitFor(requests->fetchClosed()))
+        closed.insert(r.cloudBookingId.toStdString());
+    EXPECT_EQ(closed, (std::set<std::string>{"demo-online-1001", "demo-online-1006"}));
+
+    const auto& olivia = pending.at("demo-online-1003");
+    const auto booked = test::waitFor(requests->accept(olivia.id, true, olivia.requestedStart));
+    ASSERT_TRUE(booked);
+    const network::ApiReply appointment = test::waitFor(client->get("/api/appointments/" + std::to_string(*booked)));
+    const auto shown = nlohmann::json::parse(appointment.body);
+    EXPECT_EQ(shown.value("cloudBookingId", std::string()), "demo-online-1003");
+    EXPECT_EQ(shown.value("status", std::string()), "scheduled");
+
+    test::waitFor(requests->reject(pending.at("demo-online-1004").id));
+    EXPECT_EQ(std::get<std::int64_t>(*primary.db->selectValue(
+                  "SELECT COUNT(*) FROM booking_requests WHERE cloud_booking_id = 'demo-online-1004' AND status = "
+                  "'rejected' AND cloud_reject_pending_since IS NOT NULL")),
+              1);
+    ASSERT_TRUE(test::waitUntil([&] { return count.count() == 2; })) << count.count();
 }
 
 } // namespace

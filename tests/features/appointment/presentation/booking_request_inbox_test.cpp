@@ -1,5 +1,7 @@
-// The booking request inbox, its decisions and the request detail against the request routes
-// scripted beside the in-process primary's own (the primary does not serve them yet).
+// The booking request inbox, its decisions and the request detail against scripted request routes:
+// the booking requests answered in front of the in-process primary (refusals in a chosen order,
+// shapes a store would not hold), the customer reschedules beside its routes. The inbox over the
+// primary's own routes on the demonstration store is in booking_request_test.cpp.
 
 #include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
@@ -73,7 +75,7 @@ struct RecordingNavigation : boot::ShellNavigation {
 struct InboxRig;
 QCoro::Task<bool> rigPrivilege(InboxRig* rig, std::function<QCoro::Task<>()> action);
 
-// The primary in process with the request routes scripted beside its own, the inbox's reads over
+// The primary in process with the request routes scripted in front of and beside its own, the inbox's reads over
 // it, a toast, and the questions and the PIN step answered by the test.
 struct InboxRig {
     test::ApptStore store;
@@ -107,8 +109,8 @@ struct InboxRig {
         auto state = fake;
         store.fx.extraMounts.push_back([state](network::Router& r) { test::FakeBookingRequestRoutes(state).mount(r); });
         store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
-        front = std::make_shared<test::ApptScriptedFront>(
-            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint));
+        front = std::make_shared<test::ApptScriptedFront>(std::make_shared<test::FakeBookingRequestFront>(
+            state, std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint)));
         front->script = [this](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
             if (r.method == "POST")
                 decisionsInsideGrant.push_back(grantOpen);

@@ -77,6 +77,10 @@ private:
         void await_resume() const noexcept {}
     };
 
+    // Kept by the primary for their own routes: hidden from and refused by the settings route.
+    static bool ownFlowKey(const std::string& key) {
+        return key == "store_id" || key == "store_code" || key == "onboarding_complete";
+    }
     network::ApiReply rowReply(int status) const {
         network::ApiReply reply{status, {}, row.dump(), {}};
         if (withEtag)
@@ -104,9 +108,28 @@ private:
         if (request.path == "/api/settings" && request.method == "GET") {
             settings::Json out = settings::Json::object();
             for (const auto& [k, v] : app)
-                out[k] = v;
+                if (!ownFlowKey(k))
+                    out[k] = v;
             return network::ApiReply{200, {}, out.dump(), {}};
         }
+        if (request.path == "/api/cloud/identity" && request.method == "GET") {
+            const auto text = [this](const char* key) {
+                const auto it = app.find(key);
+                return it == app.end() || it->second.empty() ? settings::Json(nullptr) : settings::Json(it->second);
+            };
+            return network::ApiReply{200, {}, settings::Json{{"storeId", text("store_id")}, {"storeCode", text("store_code")}}.dump(), {}};
+        }
+        if (request.path == "/api/cloud/identity" && request.method == "PUT") {
+            app["store_id"] = request.body->at("storeId").get<std::string>();
+            app["store_code"] = request.body->at("storeCode").get<std::string>();
+            return network::ApiReply{200, {}, R"({"ok":true})", {}};
+        }
+        if (request.path == "/api/onboarding/complete" && request.method == "POST") {
+            app["onboarding_complete"] = "true";
+            return network::ApiReply{200, {}, R"({"ok":true})", {}};
+        }
+        if (request.path.starts_with("/api/settings/") && ownFlowKey(request.path.substr(14)))
+            return network::ApiReply{400, {}, R"({"error":"reserved_key"})", {}};
         if (request.path.starts_with("/api/settings/") && request.method == "PUT") {
             app[request.path.substr(14)] = request.body->at("value").get<std::string>();
             return network::ApiReply{200, {}, "{}", {}};

@@ -136,9 +136,12 @@ TEST(StoreInfoRepository, SavesGoThroughTheStoreInOnePatch) {
 TEST(StoreInfoRepository, TheCloudIdentityAndTheOnboardingNonce) {
     InfoRig r;
     test::waitFor(r.repo->setCloudIdentity("LUM1", "store-9"));
-    EXPECT_EQ(r.writes(), (std::vector<std::string>{R"(PUT /api/settings/store_id {"value":"store-9"})",
-                                                    R"(PUT /api/settings/store_code {"value":"LUM1"})"}));
+    EXPECT_EQ(r.writes(),
+              (std::vector<std::string>{R"(PUT /api/cloud/identity {"storeId":"store-9","storeCode":"LUM1"})"}));
     EXPECT_EQ(r.storeIdsTold, std::vector<std::string>{"store-9"});
+    const StoreInfo linked = test::waitFor(r.repo->get());
+    EXPECT_EQ(linked.storeId, "store-9") << "read back from the identity route";
+    EXPECT_EQ(linked.storeCode, "LUM1");
 
     const std::string nonce = test::waitFor(r.repo->ensureOnboardNonce());
     EXPECT_EQ(QUuid::fromString(QString::fromStdString(nonce)).version(), QUuid::Random);

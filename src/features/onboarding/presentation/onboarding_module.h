@@ -1,0 +1,40 @@
+#pragma once
+
+#include "shared/boot/app_context.h"
+#include "shared/boot/root_module.h"
+
+#include <memory>
+
+namespace glimmerpad::boot {
+class RootObjects;
+}
+
+namespace glimmerpad::onboarding {
+
+class OnboardingController;
+class OnboardingDraftStore;
+
+// The new-store wizard's side of the device: the one controller of the draft (kept while the
+// program runs, so leaving and re-entering the wizard loses nothing) over this device's own server,
+// the cloud registration and the store thread's first-run seeds; and the draft's copy on the device.
+class OnboardingModule final : public boot::FeatureModule {
+public:
+    explicit OnboardingModule(boot::RootObjects& objects) : objects_(objects) {}
+
+    void build(const boot::AppContext& context) override;
+    void publish(boot::AppContext& context) override;
+
+private:
+    boot::RootObjects& objects_;
+    OnboardingController* controller_ = nullptr;
+    std::shared_ptr<OnboardingDraftStore> drafts_;
+};
+
+} // namespace glimmerpad::onboarding
+
+// What the onboarding feature publishes.
+namespace glimmerpad::boot::providers {
+inline constexpr Provider<onboarding::OnboardingController*> onboardingController{"onboardingControllerProvider"};
+inline constexpr Provider<std::shared_ptr<onboarding::OnboardingDraftStore>> onboardingDraftStore{
+    "onboardingDraftStoreProvider"};
+} // namespace glimmerpad::boot::providers
