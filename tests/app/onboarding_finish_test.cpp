@@ -24,6 +24,7 @@
 #include "features/settings/data/store_info.h"
 #include "features/settings/data/store_settings_store.h"
 #include "manual_timers.h"
+#include "own_device_client.h"
 #include "ready_task.h"
 #include "wait.h"
 
@@ -33,23 +34,6 @@ using namespace glimmerpad;
 using namespace glimmerpad::onboarding;
 
 namespace {
-
-// The device's own client: every request carries the LAN session of the server's own device.
-class OwnDeviceTransport final : public network::HttpTransport {
-public:
-    OwnDeviceTransport(std::shared_ptr<network::InProcessTransport> inner, std::string session)
-        : inner_(std::move(inner)), session_(std::move(session)) {}
-    QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
-        network::ApiRequest own = request;
-        own.headers.set("Authorization", "Bearer " + session_);
-        network::ApiReply reply = co_await inner_->send(own);
-        co_return reply;
-    }
-
-private:
-    std::shared_ptr<network::InProcessTransport> inner_;
-    std::string session_;
-};
 
 QCoro::Task<bool> signInWith(std::shared_ptr<network::ApiClient> client, QString pin) {
     nlohmann::ordered_json body{{"pin", pin.toStdString()}};
@@ -108,9 +92,7 @@ struct NewStore {
     void restart() {
         controller.reset();
         store.reset();
-        auto inner = std::make_shared<network::InProcessTransport>(server.pipeline, server.fx.cert.fingerprint);
-        client = std::make_shared<network::ApiClient>(
-            std::make_shared<OwnDeviceTransport>(inner, server.fx.sessionFor(server.fx.primary.id).token));
+        client = test::ownDeviceClient(server);
         settings = std::make_shared<settings::SettingsRepository>(client, [this] { return store.get(); });
         settings::StoreSettingsStore::Deps deps;
         deps.repository = [this] { return settings; };

@@ -274,7 +274,6 @@ QCoro::Task<bool> CompositionRoot::start() {
                                     << QString::fromStdString(env_.server.bindAddress)
                                     << server_->host().server().boundPort().value_or(0);
         mark("server");
-        server_->linkDemonstrationCloud();
     }
 
     signIn_ = &add<SignInModule>();
@@ -370,6 +369,9 @@ QCoro::Task<bool> CompositionRoot::start() {
     context_.override(providers::appVersionLabel, "v" + QCoreApplication::applicationVersion().toStdString());
 
     sync_->startRole(roleStart_);
+    // The demonstration store registers by the new store's road, which the feature modules built.
+    if (roleStart_ == RoleStart::primary)
+        server_->linkDemonstrationCloud();
     // Whatever an earlier run left unreported goes to the primary now, without holding up start-up.
     sync_->reportUnbookedCharges();
     server_->buildReviver(context_);

@@ -7,7 +7,7 @@ namespace glimmerpad::booking {
 
 namespace {
 
-int availabilityMember(const models::Json& object, const char* key) {
+int availabilityMember(models::JsonView object, const char* key) {
     const std::int64_t v = models::json::integer(object, key);
     if (v < INT_MIN || v > INT_MAX)
         models::json::fail(key, "is out of range");
@@ -16,7 +16,7 @@ int availabilityMember(const models::Json& object, const char* key) {
 
 } // namespace
 
-ServiceAvailabilityRow ServiceAvailabilityRow::fromJson(const models::Json& o) {
+ServiceAvailabilityRow ServiceAvailabilityRow::fromJson(models::JsonView o) {
     models::json::requireObject(o, "availability row");
     ServiceAvailabilityRow row;
     row.weekday = availabilityMember(o, "weekday");

@@ -30,7 +30,7 @@ struct ServiceAvailabilityRow {
     // {"weekday", "startMinute", "endMinute"}, each a JSON integer; nothing is defaulted: a member
     // that is missing, null, fractional or of another kind throws models::JsonDecodeError. Other
     // members ("id", "serviceId") are ignored.
-    static ServiceAvailabilityRow fromJson(const models::Json& object);
+    static ServiceAvailabilityRow fromJson(models::JsonView object);
     models::Json toJson() const;
 };
 

@@ -1,16 +1,14 @@
 #include "core/cloud/demo_cloud_link.h"
 
+#include "core/cloud/cloud_http.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
 #include "core/database/ops/app_settings_store.h"
 #include "core/models/demo_store_mark.h"
 #include "core/storage/secure_credential_store.h"
-#include "core/utils/demo_cloud_link.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
-
-#include <nlohmann/json.hpp>
 
 namespace glimmerpad::network {
 
@@ -29,27 +27,12 @@ std::optional<std::string> storedDeviceToken(storage::SecureCredentialStore& sec
     return std::nullopt;
 }
 
-// The onboarding of the demonstration store: its nonce and this device's id.
-CloudCall onboardCall(const std::string& address, const std::string& deviceId) {
-    CloudCall call;
-    call.method = "POST";
-    call.url = cloudUrl(address, "/v1/onboard");
-    call.headers.set("Content-Type", "application/json");
-    const nlohmann::ordered_json body{{"nonce", utils::kDemoOnboardNonce},
-                                      {"deviceId", deviceId},
-                                      {"businessType", "salon"},
-                                      {"currency", "USD"}};
-    call.body = QByteArray::fromStdString(body.dump());
-    call.idleLimit = std::chrono::seconds(10);
-    call.overallLimit = std::chrono::seconds(15);
-    return call;
-}
-
 } // namespace
 
 DemoCloudLinker::DemoCloudLinker(db::AppDatabase& database, storage::SecureCredentialStore& secrets,
-                                 std::string deviceId, std::string cloudAddress)
-    : database_(database), secrets_(secrets), deviceId_(std::move(deviceId)), cloudAddress_(std::move(cloudAddress)) {}
+                                 std::string deviceId, std::string cloudAddress, Registration registration)
+    : database_(database), secrets_(secrets), deviceId_(std::move(deviceId)), cloudAddress_(std::move(cloudAddress)),
+      registration_(std::move(registration)) {}
 
 bool DemoCloudLinker::isLoopbackHttp(const std::string& address) {
     return QUrl(QString::fromStdString(address)).scheme() == u"http" && isAcceptedCloudEndpoint(address);
@@ -57,7 +40,7 @@ bool DemoCloudLinker::isLoopbackHttp(const std::string& address) {
 
 QCoro::Task<DemoCloudLinkOutcome> DemoCloudLinker::link() {
     const std::shared_ptr<bool> alive = alive_;
-    if (!isLoopbackHttp(cloudAddress_) || deviceId_.empty() || storedDeviceToken(secrets_))
+    if (!isLoopbackHttp(cloudAddress_) || deviceId_.empty() || !registration_ || storedDeviceToken(secrets_))
         co_return DemoCloudLinkOutcome::notAsked;
     const auto isDemoStore = [](db::AppDatabase& d) {
         return db::AppSettingsStore(d).get(db::FlagSetting{models::kDemoStoreSetting}).value_or(false);
@@ -66,27 +49,16 @@ QCoro::Task<DemoCloudLinkOutcome> DemoCloudLinker::link() {
     if (!*alive || !demo)
         co_return DemoCloudLinkOutcome::notAsked;
 
-    const CloudAnswer answer = co_await http_.send(onboardCall(cloudAddress_, deviceId_));
+    const Registration registration = registration_;
+    const std::optional<std::string> failure = co_await registration();
     if (!*alive)
         co_return DemoCloudLinkOutcome::notAsked;
-    if (!answer.answered()) {
-        qCWarning(lcDemoCloudLink).noquote() << "[DemoCloud] the cloud at" << QString::fromStdString(cloudAddress_)
-                                             << "did not answer; the demonstration store links at the next start";
-        co_return DemoCloudLinkOutcome::noAnswer;
-    }
-    const auto decoded = nlohmann::json::parse(answer.body, nullptr, false);
-    const auto token = decoded.is_object() ? decoded.find("deviceToken") : decoded.end();
-    if (answer.status != 200 || !decoded.is_object() || token == decoded.end() || !token->is_string() ||
-        token->get<std::string>().empty()) {
-        qCWarning(lcDemoCloudLink).noquote() << "[DemoCloud] the cloud at" << QString::fromStdString(cloudAddress_)
-                                             << "refused the demonstration store's onboarding, status" << answer.status;
-        co_return DemoCloudLinkOutcome::refused;
-    }
-    try {
-        secrets_.setDeviceToken(token->get<std::string>());
-    } catch (const std::exception& e) {
-        qCWarning(lcDemoCloudLink).noquote() << "[DemoCloud] the device token cannot be kept:" << e.what();
-        co_return DemoCloudLinkOutcome::refused;
+    if (failure || !storedDeviceToken(secrets_)) {
+        qCWarning(lcDemoCloudLink).noquote() << "[DemoCloud] the demonstration store did not link to"
+                                             << QString::fromStdString(cloudAddress_) << "("
+                                             << QString::fromStdString(failure.value_or("no device token"))
+                                             << "); it links at the next start";
+        co_return DemoCloudLinkOutcome::notLinked;
     }
     qCInfo(lcDemoCloudLink).noquote() << "[DemoCloud] the demonstration store is linked to"
                                       << QString::fromStdString(cloudAddress_);

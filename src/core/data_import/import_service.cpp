@@ -71,6 +71,16 @@ void ImportService::logRejected(const std::string& jobId, const ImportPostResult
                                     << QString::fromStdString(post.errorCode.value_or("unknown"));
 }
 
+QCoro::Task<ImportPostResult> ImportService::post(Auth a, std::string jobId, std::vector<ImportRowResult> rows) {
+    const ImportPostResult answer = co_await in_.client->postResult(a.endpoint, jobId, std::move(rows), a.storeId, a.token);
+    logRejected(jobId, answer);
+    // The cloud holds the result now (or no longer knows the job); any other answer leaves it stored
+    // for the next pass.
+    if (answer.settled())
+        co_await removeStored(in_.database, in_.results, jobId);
+    co_return answer;
+}
+
 QCoro::Task<std::optional<std::vector<ImportPendingJob>>> ImportService::fetchPending() {
     std::exception_ptr failure;
     try {
@@ -119,10 +129,7 @@ QCoro::Task<ImportJobRunResult> ImportService::runJob(ImportPendingJob job, Phas
         if (earlier.jobId != job.jobId)
             continue;
         tell(onPhase, ImportJobPhase::reporting);
-        const ImportPostResult post = co_await in_.client->postResult(a.endpoint, job.jobId, earlier.rows, a.storeId, a.token);
-        logRejected(job.jobId, post);
-        if (post.settled())
-            co_await removeStored(in_.database, in_.results, job.jobId);
+        co_await post(a, job.jobId, earlier.rows);
         tell(onPhase, ImportJobPhase::success);
         ImportJobRunResult done;
         done.rows = earlier.rows;
@@ -166,11 +173,7 @@ QCoro::Task<ImportJobRunResult> ImportService::runJob(ImportPendingJob job, Phas
     }
 
     tell(onPhase, ImportJobPhase::reporting);
-    const ImportPostResult post = co_await in_.client->postResult(a.endpoint, job.jobId, applied.rows, a.storeId, a.token);
-    logRejected(job.jobId, post);
-    // A result the cloud did not take stays stored for the next pass.
-    if (post.settled())
-        co_await removeStored(in_.database, in_.results, job.jobId);
+    co_await post(a, job.jobId, applied.rows);
     tell(onPhase, ImportJobPhase::success);
     ImportJobRunResult done;
     done.rows = std::move(applied.rows);
@@ -189,13 +192,8 @@ QCoro::Task<int> ImportService::repostStoredResults() {
         const Auth a = *credentials;
         const std::vector<StoredImportResult> stored = co_await storedResults(in_.database, in_.results);
         for (const StoredImportResult& result : stored) {
-            const ImportPostResult post =
-                co_await in_.client->postResult(a.endpoint, result.jobId, result.rows, a.storeId, a.token);
-            logRejected(result.jobId, post);
-            if (!post.settled())
-                continue;
-            co_await removeStored(in_.database, in_.results, result.jobId);
-            if (post.accepted || post.alreadyApplied)
+            const ImportPostResult answer = co_await post(a, result.jobId, result.rows);
+            if (answer.accepted || answer.alreadyApplied)
                 ++accepted;
         }
         co_return accepted;

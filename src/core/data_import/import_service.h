@@ -67,6 +67,8 @@ public:
 private:
     QCoro::Task<std::optional<Auth>> auth();
     QCoro::Task<ImportJobRunResult> runJob(ImportPendingJob job, PhaseCallback onPhase);
+    // Posts the rows of a job and drops its stored result once the cloud has settled it.
+    QCoro::Task<ImportPostResult> post(Auth a, std::string jobId, std::vector<ImportRowResult> rows);
     void report(const std::string& message, const char* reason, std::exception_ptr error, bool severe);
     static void logRejected(const std::string& jobId, const ImportPostResult& post);
 

@@ -1,5 +1,7 @@
 #include "core/models/json_read.h"
+#include "core/models/reply_date_time.h"
 
+#include "core/utils/local_times.h"
 #include "core/utils/local_wall_time.h"
 
 #include <QTimeZone>
@@ -151,6 +153,20 @@ std::optional<QDateTime> parseIsoDateTime(std::string_view text) {
         return QDateTime(f->date, f->time, Qt::LocalTime);
     }
     // The instant given with a designator, held in UTC.
+    return QDateTime(f->date, f->time, Qt::UTC).addSecs(-*f->offsetSeconds);
+}
+
+std::optional<QDateTime> parseReplyDateTime(std::string_view text) {
+    const auto f = parseIsoFields(text);
+    if (!f) {
+        return std::nullopt;
+    }
+    if (!f->offsetSeconds) {
+        // A wall time here, held at the offset that instant has (never Qt::UTC; its date() and time()
+        // the local ones): the zone's rules are read once, not once per value as a Qt::LocalTime value
+        // would have them read.
+        return utils::LocalTimes::recent().wallTime(f->date, f->time);
+    }
     return QDateTime(f->date, f->time, Qt::UTC).addSecs(-*f->offsetSeconds);
 }
 
@@ -413,7 +429,7 @@ QString textOf(JsonView v, const char* key) {
 QDateTime dateTimeOf(JsonView v, const char* key) {
     if (!v.isText())
         fail(key, "must be a date-time text");
-    auto parsed = parseIsoDateTime(v.asText());
+    auto parsed = parseReplyDateTime(v.asText());
     if (!parsed)
         fail(key, "is not an ISO 8601 date-time");
     return *parsed;

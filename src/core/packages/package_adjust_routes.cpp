@@ -30,7 +30,8 @@ std::optional<std::int64_t> sessionsDeltaOf(const JsonBody& body) {
 
 // A zoned text names its instant in UTC, with "Z"; a plain one is local time.
 std::string expiryText(const QDateTime& at) {
-    if (at.timeSpec() == Qt::LocalTime)
+    // A date given without a designator is written back as it was given, in local time.
+    if (at.timeSpec() != Qt::UTC)
         return isoLocalText(at);
     return at.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString() + "Z";
 }

@@ -8,10 +8,15 @@ QDateTime dateTimeInZoneOf(const QDateTime& like, QDate date, QTime time) {
     switch (like.timeSpec()) {
     case Qt::UTC:
         return QDateTime(date, time, Qt::UTC);
-    case Qt::OffsetFromUTC:
-        return QDateTime(date, time, Qt::OffsetFromUTC, like.offsetFromUtc());
     case Qt::TimeZone:
-        return QDateTime(date, time, like.timeZone());
+        // A named zone keeps its rules; a zone fixed at an offset is, like the case below, a local
+        // time held at the offset it had here.
+        if (like.timeZone().hasTransitions())
+            return QDateTime(date, time, like.timeZone());
+        return QDateTime(date, time, Qt::LocalTime);
+    case Qt::OffsetFromUTC:
+        // A local time held at the offset it had here (a reply's date-time, a stored instant read for
+        // a list): another day is built at that day's own offset.
     case Qt::LocalTime:
     default:
         return QDateTime(date, time, Qt::LocalTime);

@@ -2,6 +2,7 @@
 
 #include "core/utils/local_wall_time.h"
 
+#include <QTimeZone>
 #include <QtGlobal>
 
 #include <chrono>
@@ -64,8 +65,15 @@ const LocalTimes& LocalTimes::recent() {
 QDateTime LocalTimes::at(std::int64_t msSinceEpoch) const {
     std::tm fields{};
     int millis = 0;
-    if (localFields(msSinceEpoch, fields, millis))
+    if (localFields(msSinceEpoch, fields, millis)) {
+        // Qt takes an offset of zero for UTC itself, which a time read or written as local must not
+        // become (it would be written with "Z"); a zone fixed at that offset keeps it a local one.
+        if (fields.tm_gmtoff == 0) {
+            static const QTimeZone zeroOffset(0);
+            return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, zeroOffset);
+        }
         return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::OffsetFromUTC, static_cast<int>(fields.tm_gmtoff));
+    }
     return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime);
 }
 

@@ -27,7 +27,8 @@ public:
 
     // The instant at the wall time and UTC offset it had here: the same date(), time() and
     // toMSecsSinceEpoch() as QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime), held at its offset
-    // (so that reading its date or time converts nothing again).
+    // (so that reading its date or time converts nothing again). Never Qt::UTC: at a zero offset it
+    // is held in a zone fixed at that offset.
     QDateTime at(std::int64_t msSinceEpoch) const;
     // The local day of the instant.
     QDate dateOf(std::int64_t msSinceEpoch) const;

@@ -288,6 +288,12 @@ void StandinServer::mountFrame(network::Router& r) {
                                             {s.id}))
                 devices.push_back({{"deviceId", textOf(d[0])}});
             entry["devices"] = std::move(devices);
+            // The primary certificate's claim, once the roster keeps claims and one was made.
+            entry["primary"] = nullptr;
+            if (db_->queryOne("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'roster_claims'"))
+                if (const auto claim = db_->queryOne(
+                        "SELECT device_id, cert_fingerprint FROM roster_claims WHERE store_id = ?", {s.id}))
+                    entry["primary"] = {{"deviceId", textOf((*claim)[0])}, {"certFingerprint", textOf((*claim)[1])}};
             list.push_back(std::move(entry));
         }
         return HttpResponse::json(200, nlohmann::ordered_json{{"stores", list}});

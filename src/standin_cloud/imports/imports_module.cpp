@@ -57,6 +57,25 @@ bool validResultRows(const json& rows) {
     return true;
 }
 
+// The job a device of its store asks about, while the store holds no result for it: 404 for an
+// unknown job, 409 "already_applied" once answered.
+struct OpenJob {
+    std::string storeId;
+    std::string jobId;
+    DbRow row;
+};
+OpenJob openJob(StandinContext& c, HttpRequest& q) {
+    OpenJob out{segmentOf(q.params[0]), segmentOf(q.params[1]), {}};
+    c.requireDevice(q, out.storeId);
+    auto job = jobRow(c, out.storeId, out.jobId);
+    if (!job)
+        throw HttpError(404, "not_found");
+    if (hasResult(c, out.storeId, out.jobId))
+        throw HttpError(409, "already_applied");
+    out.row = std::move(*job);
+    return out;
+}
+
 std::string requireStore(StandinContext& c, const std::string& storeId) {
     if (!c.store(storeId))
         throw HttpError(404, "unknown_store");
@@ -131,29 +150,17 @@ void ImportsModule::mount(network::Router& r, StandinContext& context) {
         return HttpResponse::json(200, ordered_json{{"jobs", jobs}});
     });
     r.get("/v1/stores/<storeId>/imports/<jobId>/payload", [c](HttpRequest& q) {
-        const std::string storeId = segmentOf(q.params[0]);
-        c->requireDevice(q, storeId);
-        const std::string jobId = segmentOf(q.params[1]);
-        const auto job = jobRow(*c, storeId, jobId);
-        if (!job)
-            throw HttpError(404, "not_found");
-        if (hasResult(*c, storeId, jobId))
-            throw HttpError(409, "already_applied");
-        c->db().execute("UPDATE imports_jobs SET delivered = 1 WHERE store_id = ? AND job_id = ?", {storeId, jobId});
-        ordered_json out{{"jobId", jobId}, {"dataType", textOf((*job)[1])}, {"schemaVersion", intOf((*job)[2])}};
-        out["rows"] = ordered_json::parse(textOf((*job)[3]));
+        const OpenJob job = openJob(*c, q);
+        c->db().execute("UPDATE imports_jobs SET delivered = 1 WHERE store_id = ? AND job_id = ?", {job.storeId, job.jobId});
+        ordered_json out{{"jobId", job.jobId}, {"dataType", textOf(job.row[1])}, {"schemaVersion", intOf(job.row[2])}};
+        out["rows"] = ordered_json::parse(textOf(job.row[3]));
         return HttpResponse::json(200, out);
     });
     r.post("/v1/stores/<storeId>/imports/<jobId>/result", [c](HttpRequest& q) {
-        const std::string storeId = segmentOf(q.params[0]);
-        c->requireDevice(q, storeId);
-        const std::string jobId = segmentOf(q.params[1]);
-        const auto job = jobRow(*c, storeId, jobId);
-        if (!job)
-            throw HttpError(404, "not_found");
-        if (hasResult(*c, storeId, jobId))
-            throw HttpError(409, "already_applied");
-        if (intOf((*job)[4]) == 0)
+        const OpenJob job = openJob(*c, q);
+        const std::string& storeId = job.storeId;
+        const std::string& jobId = job.jobId;
+        if (intOf(job.row[4]) == 0)
             throw HttpError(409, "not_delivered");
         const json body = StandinContext::jsonBody(q);
         const auto rows = body.find("rows");

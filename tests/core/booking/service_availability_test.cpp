@@ -1,4 +1,5 @@
 #include "core/booking/service_availability.h"
+#include "json_view_of.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ TEST(BookingTimeGuards, WindowsOfAWeekdayComeByStart) {
 
 TEST(ServiceAvailabilityRow, ReadsThreeIntegersAndDefaultsNothing) {
     const auto row = ServiceAvailabilityRow::fromJson(
-        models::Json::parse(R"({"id":4,"serviceId":9,"weekday":3,"startMinute":540,"endMinute":600})"));
+        test::jsonView(R"({"id":4,"serviceId":9,"weekday":3,"startMinute":540,"endMinute":600})"));
     EXPECT_EQ(row, (ServiceAvailabilityRow{3, 540, 600}));
     EXPECT_EQ(row.toJson().dump(), R"({"weekday":3,"startMinute":540,"endMinute":600})");
 
@@ -86,10 +87,11 @@ TEST(ServiceAvailabilityRow, ReadsThreeIntegersAndDefaultsNothing) {
         R"({"weekday":3,"startMinute":540})",
         R"({"weekday":3,"startMinute":540,"endMinute":4294967296})",
         R"([3,540,600])",
+        R"({"weekday":3,"startMinute":540,"endMinute":99999999999999999999})",
     };
     for (const char* text : refused) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(ServiceAvailabilityRow::fromJson(models::Json::parse(text)), models::JsonDecodeError);
+        EXPECT_THROW(ServiceAvailabilityRow::fromJson(test::jsonView(text)), models::JsonDecodeError);
     }
 }
 

@@ -8,7 +8,13 @@
 #include "core/database/ops/app_settings_store.h"
 #include "core/models/demo_store_mark.h"
 #include "core/storage/secure_credential_store.h"
+#include "core/cloud/accounts_client.h"
+#include "core/sync/primary_claim.h"
 #include "fakes/standin_cloud.h"
+#include "features/onboarding/data/demonstration_link.h"
+#include "features/settings/data/store_info.h"
+#include "support/own_device_client.h"
+#include "support/ready_task.h"
 #include "support/temp_dir.h"
 
 #include <QBuffer>
@@ -22,6 +28,12 @@ using namespace glimmerpad::test;
 using ojson = nlohmann::ordered_json;
 
 namespace {
+
+// The primary claim as the program publishes it: one claim made per use.
+QCoro::Task<bool> publishClaim(sync::PrimaryClaim::Inputs claim) {
+    sync::PrimaryClaim publish(std::move(claim));
+    co_return co_await publish.publish();
+}
 
 constexpr const char* kLinkDevice = "dev-primary-demo";
 
@@ -40,10 +52,36 @@ struct DemoPrimaryOnStandin {
                         deps.cloudBridges = network::cloudLinkFromStore(*deps.database, &secrets, address);
                     }};
 
-    // What the program does at each start.
+    // What the program does at each start: the link registers by the new store's road.
     network::DemoCloudLinkOutcome start() {
-        network::DemoCloudLinker linker(*s.db, secrets, kLinkDevice, address);
+        network::DemoCloudLinker linker(*s.db, secrets, kLinkDevice, address, [this] { return registration(); });
         return test::waitFor(linker.link(), 30000);
+    }
+    QCoro::Task<std::optional<std::string>> registration() {
+        const auto client = test::ownDeviceClient(s);
+        auto storeInfo = std::make_shared<settings::StoreInfoRepository>(
+            client, [] { return static_cast<settings::StoreSettingsStore*>(nullptr); },
+            [](std::string) { return test::ready(); });
+        onboarding::CloudStoreRegistrar::Inputs in;
+        in.accounts = std::make_shared<network::AccountsClient>();
+        in.secrets = &secrets;
+        in.storeInfo = storeInfo;
+        in.writeLocalTimezone = [](std::string) { return test::ready(); };
+        in.endpoint = [this] { return test::ready(address); };
+        in.online = [] { return test::ready(true); };
+        in.deviceId = kLinkDevice;
+        in.publicKey = [this] { return s.fx.primary.publicKey(); };
+        in.deviceModel = "Test desk";
+        in.timezone = [] { return std::string("UTC"); };
+        sync::PrimaryClaim::Inputs claim;
+        claim.accounts = in.accounts;
+        claim.certificates = &s.fx.primary.certs;
+        claim.secrets = &secrets;
+        claim.endpoint = [this] { return test::ready(std::optional<std::string>(address)); };
+        claim.storeId = [this] { return test::ready(std::optional<std::string>("demo-store")); };
+        return onboarding::registerDemonstrationStore(
+            storeInfo, std::make_unique<onboarding::CloudStoreRegistrar>(std::move(in)),
+            [claim] { return publishClaim(claim); });
     }
 };
 
@@ -82,12 +120,20 @@ TEST(StandinDemoLink, TheDemonstrationStoreLinksOnceAndItsLogoAndMenuScanReachTh
     ASSERT_EQ(primary.start(), network::DemoCloudLinkOutcome::linked);
     const auto token = primary.secrets.read("device_token");
     ASSERT_TRUE(token && token->size() == 64);
+    const Reply identity = primary.s.get("/api/cloud/identity");
+    EXPECT_EQ(identity.body["storeId"], "demo-store") << "the identity lands through the store's own route";
+    EXPECT_FALSE(identity.body.value("storeCode", "").empty());
+    ASSERT_EQ(cloud.requestsTo("POST", "/v1/onboard").size(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(cloud.requestsTo("POST", "/v1/onboard")[0].body)["nonce"],
+              "glimmerpad-demonstration-store");
+    EXPECT_EQ(cloud.requestsTo("POST", "/v1/stores/<storeId>/primary-cert").size(), 1u);
 
     const ojson stores = standinGet(cloud, "/standin/stores");
     ASSERT_EQ(stores["stores"].size(), 1u) << stores.dump();
     EXPECT_EQ(stores["stores"][0]["storeId"], "demo-store");
     EXPECT_EQ(stores["stores"][0]["demo"], true);
     EXPECT_EQ(stores["stores"][0]["devices"], ojson::array({ojson{{"deviceId", kLinkDevice}}}));
+    EXPECT_EQ(stores["stores"][0]["primary"]["deviceId"], kLinkDevice) << "the primary certificate is claimed";
 
     // A second start asks for nothing.
     EXPECT_EQ(primary.start(), network::DemoCloudLinkOutcome::notAsked);
@@ -127,7 +173,7 @@ TEST(StandinDemoLink, TheDemonstrationStoreLinksOnceAndItsLogoAndMenuScanReachTh
 TEST(StandinDemoLink, WithTheStandinDownTheNextStartLinks) {
     const std::string address = freeLoopbackAddress();
     DemoPrimaryOnStandin primary(address);
-    EXPECT_EQ(primary.start(), network::DemoCloudLinkOutcome::noAnswer);
+    EXPECT_EQ(primary.start(), network::DemoCloudLinkOutcome::notLinked);
     EXPECT_FALSE(primary.secrets.read("device_token"));
 
     StandinCloud cloud;
@@ -157,7 +203,7 @@ TEST(StandinDemoLink, OnlyADemonstrationStoreWithoutATokenOnALoopbackHttpAddress
     // A scripted refusal keeps no token, and the next start asks again.
     cloud.script("POST", "/v1/onboard", 500, R"({"error": "down"})");
     DemoPrimaryOnStandin refused(cloud.url());
-    EXPECT_EQ(refused.start(), network::DemoCloudLinkOutcome::refused);
+    EXPECT_EQ(refused.start(), network::DemoCloudLinkOutcome::notLinked);
     EXPECT_FALSE(refused.secrets.read("device_token"));
     EXPECT_EQ(refused.start(), network::DemoCloudLinkOutcome::linked);
 }

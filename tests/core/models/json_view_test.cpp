@@ -1,4 +1,6 @@
 #include "core/models/json_read.h"
+#include "core/models/reply_date_time.h"
+#include "scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +25,8 @@ std::string shown(const std::optional<T>& v) {
     else if constexpr (std::is_same_v<T, Money>)
         return std::to_string(v->cents()) + "c";
     else if constexpr (std::is_same_v<T, QDateTime>)
-        return v->toString(Qt::ISODateWithMs).toStdString() + (v->timeSpec() == Qt::UTC ? "U" : "L");
+        return (v->timeSpec() == Qt::UTC ? v->toString(Qt::ISODateWithMs).toStdString() + "U"
+                                         : v->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString() + "L");
     else if constexpr (std::is_same_v<T, QStringList>)
         return v->join('|').toStdString();
     else
@@ -328,3 +331,43 @@ TEST(JsonReadingRules, ADocumentMayOutliveItsThreadsParsers) {
     }).join();
     EXPECT_EQ(seen, 5);
 }
+
+namespace glimmerpad::models {
+namespace {
+
+// A wall time without a designator in a reply is read in this device's zone: the instant, date and
+// time a QDateTime in local time gives it, around each zone's changes of offset too, never taken as
+// UTC, and written back as it was read.
+TEST(JsonReadingRules, ALocalTimeIsTheInstantAndWallTimeOfTheZone) {
+    for (const char* zone : {"UTC", "America/New_York", "Europe/London", "Australia/Lord_Howe", "Asia/Taipei"}) {
+        test::ScopedTimeZone inZone(zone);
+        for (const QDate day : {QDate(2026, 3, 8), QDate(2026, 3, 29), QDate(2026, 4, 5), QDate(2026, 10, 4),
+                                QDate(2026, 10, 25), QDate(2026, 11, 1), QDate(2026, 7, 1)}) {
+            for (int minute = 0; minute < 24 * 60; minute += 15) {
+                const QTime time(minute / 60, minute % 60, 7, 250);
+                const QString text = QDateTime(day, time, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+                SCOPED_TRACE(std::string(zone) + " " + text.toStdString());
+                const auto read = parseReplyDateTime(text.toStdString());
+                ASSERT_TRUE(read);
+                const QDateTime qt(day, time, Qt::LocalTime);
+                EXPECT_EQ(parseIsoDateTime(text.toStdString()), qt) << "a local time, as the primary reads it";
+                EXPECT_NE(read->timeSpec(), Qt::UTC);
+                EXPECT_EQ(read->toMSecsSinceEpoch(), qt.toMSecsSinceEpoch());
+                if (QDateTime::fromMSecsSinceEpoch(qt.toMSecsSinceEpoch(), Qt::LocalTime).time() == time) {
+                    // Outside a gap: the same time, with the date and time as written.
+                    EXPECT_EQ(*read, qt);
+                    EXPECT_EQ(read->date(), day);
+                    EXPECT_EQ(read->time(), time);
+                    EXPECT_EQ(formatIsoDateTime(*read), text);
+                }
+            }
+        }
+        // A value read after the zone changed is read in the new zone.
+        const auto noon = parseReplyDateTime("2026-07-01T12:00:00");
+        ASSERT_TRUE(noon);
+        EXPECT_EQ(noon->toMSecsSinceEpoch(), QDateTime(QDate(2026, 7, 1), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch());
+    }
+}
+
+} // namespace
+} // namespace glimmerpad::models

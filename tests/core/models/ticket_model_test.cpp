@@ -170,7 +170,9 @@ TEST(TicketDecode, DateTimesWithZonesAndFractions) {
         const auto parsed = parseIsoDateTime(c.text);
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(*parsed, c.expected);
-        EXPECT_EQ(parsed->timeSpec(), c.expected.timeSpec());
+        EXPECT_EQ(parsed->timeSpec() == Qt::UTC, c.expected.timeSpec() == Qt::UTC);
+        EXPECT_EQ(parsed->date(), c.expected.date()) << "the wall date as written, or the UTC one";
+        EXPECT_EQ(parsed->time(), c.expected.time());
     }
     for (const char* bad : {"", "2025-3-5", "2025-02-30", "2025-03-05T25:00", "2025-03-05T10:00:00.", "10:00",
                             "2025-03-05T10:00:00+5", "２０２５-03-05"}) {

@@ -45,6 +45,7 @@ TEST(LocalTimes, GiveTheDateTimeAndTextOfAQDateTimeConversionInEveryZone) {
             EXPECT_EQ(at.time(), qt.time());
             EXPECT_EQ(at.toMSecsSinceEpoch(), ms);
             EXPECT_EQ(at.offsetFromUtc(), qt.offsetFromUtc());
+            EXPECT_NE(at.timeSpec(), Qt::UTC) << "a local time, at a zero offset too";
             EXPECT_EQ(local.dateOf(ms), qt.date());
             EXPECT_EQ(local.isoText(ms), qt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString());
         }

@@ -9,6 +9,9 @@
 #include "core/utils/time_format.h"
 #include "core/utils/time_format_utils.h"
 #include "core/utils/timezone_util.h"
+#include "core/models/json_read.h"
+#include "core/models/reply_date_time.h"
+#include "scoped_time_zone.h"
 
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -52,6 +55,32 @@ TEST(CalendarDays, AddDaysKeepsWallClockAcrossDaylightSaving) {
     EXPECT_EQ(addCalendarDays(local(2025, 12, 31, 23, 59, 59, 999), 1), local(2026, 1, 1, 23, 59, 59, 999));
     const QDateTime utc(QDate(2025, 3, 8), QTime(10, 0), Qt::UTC);
     EXPECT_EQ(addCalendarDays(utc, 365).timeSpec(), Qt::UTC);
+
+    // A local time of a reply, held at the offset it had (a zero one too), moved across a change of
+    // offset: the same wall time at the new day's offset, in local time.
+    struct Case {
+        const char* zone;
+        const char* read;
+        int days;
+        QDate day;
+        int hours;
+    };
+    for (const Case& c : {Case{"America/New_York", "2025-03-08T10:00:00", 1, QDate(2025, 3, 9), 23},
+                          Case{"America/New_York", "2025-11-01T10:00:00", 1, QDate(2025, 11, 2), 25},
+                          Case{"Europe/London", "2025-03-29T10:00:00", 1, QDate(2025, 3, 30), 23},
+                          Case{"Europe/London", "2025-03-31T10:00:00", -1, QDate(2025, 3, 30), -24},
+                          Case{"Asia/Taipei", "2025-03-08T10:00:00", 1, QDate(2025, 3, 9), 24}}) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.read);
+        glimmerpad::test::ScopedTimeZone zone(c.zone);
+        const auto read = glimmerpad::models::parseReplyDateTime(c.read);
+        ASSERT_TRUE(read);
+        const QDateTime moved = addCalendarDays(*read, c.days);
+        EXPECT_EQ(moved, QDateTime(c.day, QTime(10, 0), Qt::LocalTime));
+        EXPECT_EQ(moved.time(), QTime(10, 0));
+        EXPECT_EQ(read->secsTo(moved), c.hours * 3600);
+        EXPECT_EQ(glimmerpad::models::formatIsoDateTime(moved),
+                  c.day.toString(Qt::ISODate) + QStringLiteral("T10:00:00.000"));
+    }
 }
 
 TEST(CalendarDays, DaysBetweenCountsCalendarDates) {

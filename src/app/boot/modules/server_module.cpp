@@ -1,6 +1,7 @@
 #include "app/boot/modules/server_module.h"
 
 #include "app/boot/providers.h"
+#include "features/onboarding/presentation/onboarding_module.h"
 #include "app/host_bridge.h"
 #include "app/platform/exit_program_service.h"
 #include "app/tour/tour_sandbox.h"
@@ -81,7 +82,10 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     const std::shared_ptr<network::CloudSyncConfig> cloudConfig = c.read(providers::cloudSyncConfig);
     options.cloudBridges = network::cloudLinkFromConfig(cloudConfig, secrets);
     if (secrets && network::DemoCloudLinker::isLoopbackHttp(in.cloudAddress))
-        demoLink_ = std::make_shared<network::DemoCloudLinker>(database, *secrets, who.deviceId, in.cloudAddress);
+        demoLink_ = std::make_shared<network::DemoCloudLinker>(
+            database, *secrets, who.deviceId, in.cloudAddress, [context = &c]() -> QCoro::Task<std::optional<std::string>> {
+                return context->read(providers::registerDemonstrationStore)();
+            });
     if (const QString dashboard = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD"); !dashboard.isEmpty())
         options.cloudBridges->dashboardAddress = dashboard.toStdString();
     // A demonstration store can try its branding images and the menu import without a cloud: the

@@ -79,7 +79,8 @@ public:
     void serve();
     void buildExit(const AppContext& context, ExitInputs in);
     // In the background: links the demonstration store to the cloud on this machine when it is not
-    // linked yet (see network::DemoCloudLinker).
+    // linked yet (see network::DemoCloudLinker), through the onboarding feature's registration: once
+    // the feature modules are built.
     void linkDemonstrationCloud();
     // Every open screen reads again after the port was rebound.
     void buildReviver(const AppContext& context);

@@ -44,24 +44,24 @@ std::optional<std::int64_t> depositWholeOf(const Json& settings, const char* key
     return value->get<std::int64_t>();
 }
 
-int windowMember(const Json& element, const char* key) {
-    const auto it = element.find(key);
-    if (it == element.end() || !it->is_number())
+int windowMember(models::JsonView element, const char* key) {
+    const auto v = element.find(key);
+    if (!v || !v->isNumber())
         throw std::invalid_argument("window member");
-    if (it->is_number_float())
-        return static_cast<int>(std::trunc(it->get<double>()));
-    return it->get<int>();
+    if (v->isDecimal())
+        return static_cast<int>(std::trunc(v->asDouble()));
+    return v->isUnsigned() ? static_cast<int>(v->asUint64()) : static_cast<int>(v->asInt64());
 }
 
 // None when the text is not a JSON array of window objects.
 std::optional<std::vector<DepositPeakWindow>> readWindows(const std::string& text) {
-    const Json parsed = Json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array())
+    const auto parsed = models::JsonDocument::tryParse(text);
+    if (!parsed || !parsed->root().isList())
         return std::nullopt;
     std::vector<DepositPeakWindow> windows;
     try {
-        for (const Json& element : parsed) {
-            if (!element.is_object())
+        for (const models::JsonView element : parsed->root().elements()) {
+            if (!element.isObject())
                 return std::nullopt;
             windows.push_back(DepositPeakWindow{windowMember(element, "weekday"), windowMember(element, "startMinute"),
                                                 windowMember(element, "endMinute")});

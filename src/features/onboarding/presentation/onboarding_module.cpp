@@ -1,13 +1,14 @@
 #include "features/onboarding/presentation/onboarding_module.h"
 
-#include "core/data/domain_bus.h"
 #include "core/observability/obs_logger.h"
 #include "core/utils/timezone_util.h"
+#include "features/onboarding/data/demonstration_link.h"
 #include "features/onboarding/data/onboarding_controller.h"
 #include "features/settings/data/store_info.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
+#include "shared/boot/poll_imports_now.h"
 #include "shared/boot/root_objects.h"
 #include "shared/ui/screen_services.h"
 
@@ -67,8 +68,7 @@ void OnboardingModule::build(const boot::AppContext& c) {
     s.settings = c.read(p::settingsRepository);
     settings::StoreInfoProvider* profile = c.read(p::storeInfo);
     s.storeInfoChanged = [profile] { profile->invalidate(); };
-    data::DomainBus* bus = c.read(p::domainBus);
-    s.staffChanged = [bus] { bus->invalidateDomains({models::DataDomain::staff}); };
+    // The owner's staff write names its domain on the primary's reply, which tells the staff lists.
     s.seedFirstRunDefaults = c.read(p::firstRunSeeds);
     staff::StaffSessionService* session = c.read(p::staffSessionService);
     s.signIn = [session](QString pin) { return session->login(std::move(pin)); };
@@ -81,8 +81,19 @@ void OnboardingModule::build(const boot::AppContext& c) {
         return std::make_unique<CloudStoreRegistrar>(std::move(in));
     };
     s.publishPrimaryClaim = c.read(p::publishPrimaryClaim);
-    // The data import's poll starts here once that worker publishes it; until then none runs.
-    s.pollImportsNow = {};
+    // The demonstration store keeps the time zone it was seeded with, and reaches the stand-in cloud
+    // on this machine over loopback whatever the device's network.
+    const auto claim = s.publishPrimaryClaim;
+    demonstration_ = [registration, storeInfo, claim] {
+        CloudStoreRegistrar::Inputs in = registration;
+        in.storeInfo = storeInfo();
+        in.writeLocalTimezone = [](std::string) -> QCoro::Task<> { co_return; };
+        in.online = []() -> QCoro::Task<bool> { co_return true; };
+        const std::shared_ptr<settings::StoreInfoRepository> repository = in.storeInfo;
+        return registerDemonstrationStore(repository, std::make_unique<CloudStoreRegistrar>(std::move(in)), claim);
+    };
+    // One data-import poll once the new store is made (the container's, read when it is called).
+    s.pollImportsNow = [context] { boot::pollImportsNow(*context); };
     s.timezone = timezone;
     s.report = report;
     controller_ = objects_.keep(std::make_unique<OnboardingController>(std::move(s)));
@@ -92,6 +103,7 @@ void OnboardingModule::build(const boot::AppContext& c) {
 void OnboardingModule::publish(boot::AppContext& c) {
     c.override(boot::providers::onboardingController, controller_);
     c.override(boot::providers::onboardingDraftStore, drafts_);
+    c.override(boot::providers::registerDemonstrationStore, demonstration_);
 }
 
 } // namespace glimmerpad::onboarding

@@ -3,7 +3,12 @@
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
 
+#include <QCoro/QCoroTask>
+
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace glimmerpad::boot {
 class RootObjects;
@@ -26,6 +31,7 @@ public:
 
 private:
     boot::RootObjects& objects_;
+    std::function<QCoro::Task<std::optional<std::string>>()> demonstration_;
     OnboardingController* controller_ = nullptr;
     std::shared_ptr<OnboardingDraftStore> drafts_;
 };
@@ -37,4 +43,7 @@ namespace glimmerpad::boot::providers {
 inline constexpr Provider<onboarding::OnboardingController*> onboardingController{"onboardingControllerProvider"};
 inline constexpr Provider<std::shared_ptr<onboarding::OnboardingDraftStore>> onboardingDraftStore{
     "onboardingDraftStoreProvider"};
+// Registers the demonstration store by the new store's road (none when registered, else the code).
+inline constexpr Provider<std::function<QCoro::Task<std::optional<std::string>>()>> registerDemonstrationStore{
+    "registerDemonstrationStoreProvider"};
 } // namespace glimmerpad::boot::providers

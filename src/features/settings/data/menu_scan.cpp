@@ -9,6 +9,7 @@ namespace glimmerpad::settings {
 
 namespace json = models::json;
 using models::Json;
+using models::JsonView;
 
 namespace {
 
@@ -19,11 +20,11 @@ std::shared_ptr<network::ApiClient> scanClientOf(const CatalogueClient& source) 
 }
 
 // The scan reply reads a price as any number; its text members are required texts.
-double scanNumber(const Json& object, const char* key) {
-    const Json* v = json::member(object, key);
-    if (v == nullptr || !v->is_number())
+double scanNumber(JsonView object, const char* key) {
+    const auto v = json::member(object, key);
+    if (!v || !v->isNumber())
         json::fail(key, "must be a number");
-    return v->get<double>();
+    return v->asDouble();
 }
 
 QString scanKey(const QString& name) {
@@ -44,10 +45,9 @@ MenuScanFailure scanFailureOfCode(const std::string& code, bool replied) {
 MenuScanException scanFailureOf(const network::ApiError& error) {
     std::string code;
     if (error.reply) {
-        const Json body = Json::parse(error.reply->body, nullptr, false);
-        if (body.is_object())
-            if (const auto it = body.find("code"); it != body.end() && it->is_string())
-                code = it->get<std::string>();
+        if (const auto body = models::JsonDocument::tryParse(error.reply->body))
+            if (const auto found = body->root().find("code"); found && found->isText())
+                code = std::string(found->asText());
     }
     const std::string message = error.what();
     return MenuScanException(scanFailureOfCode(code, error.reply.has_value()),
@@ -56,38 +56,38 @@ MenuScanException scanFailureOf(const network::ApiError& error) {
 
 } // namespace
 
-ScannedVariant ScannedVariant::fromJson(const Json& j) {
+ScannedVariant ScannedVariant::fromJson(JsonView j) {
     ScannedVariant v;
     v.name = json::text(j, "name");
     v.price = scanNumber(j, "price");
     return v;
 }
 
-std::shared_ptr<ScannedItem> ScannedItem::fromJson(const Json& j) {
+std::shared_ptr<ScannedItem> ScannedItem::fromJson(JsonView j) {
     auto item = std::make_shared<ScannedItem>();
     item->name = json::text(j, "name");
-    if (const Json* price = json::member(j, "price")) {
-        if (!price->is_number())
+    if (const auto price = json::member(j, "price")) {
+        if (!price->isNumber())
             json::fail("price", "must be a number");
-        item->price = price->get<double>();
+        item->price = price->asDouble();
     }
     item->variants = json::list<ScannedVariant>(j, "variants");
-    const Json* confidence = json::member(j, "confidence");
-    item->lowConfidence = confidence && confidence->is_string() && confidence->get<std::string>() == "low";
+    const auto confidence = json::member(j, "confidence");
+    item->lowConfidence = confidence && confidence->isText() && confidence->asText() == "low";
     item->selected = item->price.has_value() || !item->variants.empty();
     return item;
 }
 
-ScannedCategory ScannedCategory::fromJson(const Json& j) {
+ScannedCategory ScannedCategory::fromJson(JsonView j) {
     ScannedCategory c;
     c.name = json::text(j, "name");
-    const Json* items = json::member(j, "items");
-    if (items == nullptr)
+    const auto items = json::member(j, "items");
+    if (!items)
         return c;
-    if (!items->is_array())
+    if (!items->isList())
         json::fail("items", "must be a list");
     std::size_t index = 0;
-    for (const Json& element : *items) {
+    for (const JsonView element : items->elements()) {
         try {
             json::requireObject(element, "item");
             c.items.push_back(ScannedItem::fromJson(element));
@@ -99,7 +99,7 @@ ScannedCategory ScannedCategory::fromJson(const Json& j) {
     return c;
 }
 
-MenuScanResult MenuScanResult::fromJson(const Json& j) {
+MenuScanResult MenuScanResult::fromJson(JsonView j) {
     json::requireObject(j, "menuScan");
     MenuScanResult r;
     r.categories = json::list<ScannedCategory>(j, "categories");
@@ -141,7 +141,7 @@ int MenuScanResult::selectedCount() const {
     return n;
 }
 
-MenuScanStatus MenuScanStatus::fromJson(const Json& j) {
+MenuScanStatus MenuScanStatus::fromJson(JsonView j) {
     json::requireObject(j, "menuScanStatus");
     MenuScanStatus s;
     s.used = static_cast<int>(json::integer(j, "used"));
@@ -191,10 +191,10 @@ QCoro::Task<MenuScanResult> MenuScanRepository::analyze(QByteArray bytes, QStrin
     }
     if (refused)
         throw *refused;
-    const Json parsed = Json::parse(reply->body, nullptr, false);
-    if (parsed.is_discarded())
+    const auto parsed = models::JsonDocument::tryParse(reply->body);
+    if (!parsed)
         throw models::JsonDecodeError("menuScan", "must be an object");
-    co_return MenuScanResult::fromJson(parsed);
+    co_return MenuScanResult::fromJson(parsed->root());
 }
 
 QCoro::Task<MenuScanStatus> MenuScanRepository::status() {
@@ -210,10 +210,10 @@ QCoro::Task<MenuScanStatus> MenuScanRepository::status() {
     }
     if (refused)
         throw *refused;
-    const Json parsed = Json::parse(reply->body, nullptr, false);
-    if (parsed.is_discarded())
+    const auto parsed = models::JsonDocument::tryParse(reply->body);
+    if (!parsed)
         throw models::JsonDecodeError("menuScanStatus", "must be an object");
-    co_return MenuScanStatus::fromJson(parsed);
+    co_return MenuScanStatus::fromJson(parsed->root());
 }
 
 QString detectMediaType(const QByteArray& bytes) {

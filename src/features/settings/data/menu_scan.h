@@ -25,7 +25,7 @@ struct ScannedVariant {
     QString name;
     double price = 0;
 
-    static ScannedVariant fromJson(const models::Json& json);
+    static ScannedVariant fromJson(models::JsonView json);
 };
 
 struct ScannedItem {
@@ -36,21 +36,21 @@ struct ScannedItem {
     // Starts true for an item with a price or at least one variant.
     bool selected = false;
 
-    static std::shared_ptr<ScannedItem> fromJson(const models::Json& json);
+    static std::shared_ptr<ScannedItem> fromJson(models::JsonView json);
 };
 
 struct ScannedCategory {
     QString name; // as recognised, untrimmed
     std::vector<std::shared_ptr<ScannedItem>> items;
 
-    static ScannedCategory fromJson(const models::Json& json);
+    static ScannedCategory fromJson(models::JsonView json);
 };
 
 struct MenuScanResult {
     std::vector<ScannedCategory> categories;
 
     // Throws models::JsonDecodeError for a reply of another shape.
-    static MenuScanResult fromJson(const models::Json& json);
+    static MenuScanResult fromJson(models::JsonView json);
     // The pages joined in order: categories of one name (trimmed, case ignored) become one, named as
     // first written, holding the items of each page in order (the same item objects). Items are
     // neither matched nor dropped; empty categories stay.
@@ -64,7 +64,7 @@ struct MenuScanStatus {
     int remaining = 0;
     int limit = 0;
 
-    static MenuScanStatus fromJson(const models::Json& json);
+    static MenuScanStatus fromJson(models::JsonView json);
 };
 
 enum class MenuScanFailure { notOnboarded, deviceUnauthorized, forbidden, quotaExceeded, recognitionFailed, network, unknown };

@@ -21,7 +21,7 @@ struct AddOnLinkRecord {
     std::int64_t serviceId = 0;
     std::int64_t addOnServiceId = 0;
     std::int64_t sortOrder = 0;
-    static AddOnLinkRecord fromJson(const Json& o) {
+    static AddOnLinkRecord fromJson(models::JsonView o) {
         return {json::integer(o, "serviceId"), json::integer(o, "addOnServiceId"), json::integer(o, "sortOrder")};
     }
 };

@@ -16,29 +16,28 @@ namespace {
 using models::Json;
 
 // Values of either settings source in their text form: a number under a text key reads as text.
-std::string textFormOf(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
+std::string textFormOf(models::JsonView object, const char* key) {
+    const auto v = object.find(key);
+    if (!v || v->isNull())
         return {};
-    if (it->is_string())
-        return it->get<std::string>();
-    return it->dump();
+    if (v->isText())
+        return std::string(v->asText());
+    return v->toJson().dump();
 }
 
-std::optional<std::string> presentText(const Json& object, const char* key) {
+std::optional<std::string> presentText(models::JsonView object, const char* key) {
     std::string text = textFormOf(object, key);
     if (text.empty())
         return std::nullopt;
     return text;
 }
 
-Json objectOf(const network::ApiReply& reply, const char* what) {
-    if (reply.body.empty())
-        return Json::object();
-    Json body = Json::parse(reply.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
+// An empty body reads as an object with no members.
+models::JsonDocument objectOf(const network::ApiReply& reply, const char* what) {
+    auto body = models::JsonDocument::tryParse(reply.body.empty() ? std::string_view("{}") : std::string_view(reply.body));
+    if (!body || !body->root().isObject())
         throw models::JsonDecodeError(what, "must be an object");
-    return body;
+    return std::move(*body);
 }
 
 network::ApiRequest appSettingPut(const std::string& key, const std::string& value) {
@@ -111,11 +110,14 @@ QCoro::Task<StoreInfoRepository::EditableRead> StoreInfoRepository::getForEditin
 QCoro::Task<StoreInfoRepository::EditableRead> StoreInfoRepository::read(bool lenientHours) {
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply storeReply = co_await client->get("/api/store-settings");
-    const Json store = objectOf(storeReply, "store settings");
+    const models::JsonDocument storeDocument = objectOf(storeReply, "store settings");
+    const models::JsonView store = storeDocument.root();
     const network::ApiReply appReply = co_await client->get("/api/settings");
-    const Json app = objectOf(appReply, "settings");
+    const models::JsonDocument appDocument = objectOf(appReply, "settings");
+    const models::JsonView app = appDocument.root();
     const network::ApiReply identityReply = co_await client->get("/api/cloud/identity");
-    const Json identity = objectOf(identityReply, "cloud identity");
+    const models::JsonDocument identityDocument = objectOf(identityReply, "cloud identity");
+    const models::JsonView identity = identityDocument.root();
 
     EditableRead out;
     StoreInfo& info = out.info;
@@ -206,8 +208,8 @@ QCoro::Task<std::string> StoreInfoRepository::ensureOnboardNonce() {
 QCoro::Task<std::optional<std::string>> StoreInfoRepository::readKey(std::string key) {
     const std::shared_ptr<network::ApiClient> client = client_;
     const network::ApiReply reply = co_await client->get("/api/settings");
-    const Json app = objectOf(reply, "settings");
-    co_return presentText(app, key.c_str());
+    const models::JsonDocument app = objectOf(reply, "settings");
+    co_return presentText(app.root(), key.c_str());
 }
 
 QCoro::Task<> StoreInfoRepository::put(std::string key, std::string value) {

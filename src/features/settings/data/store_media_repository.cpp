@@ -44,10 +44,11 @@ QCoro::Task<std::string> StoreMediaRepository::upload(QByteArray bytes, std::str
         }
         throw;
     }
-    const models::Json body = models::Json::parse(reply.body, nullptr, false);
-    if (!body.is_object() || !body.contains("url") || !body["url"].is_string())
+    const auto body = models::JsonDocument::tryParse(reply.body);
+    const auto url = body ? body->root().find("url") : std::nullopt;
+    if (!url || !url->isText())
         throw StoreMediaStateError("upload returned no url");
-    co_return body["url"].get<std::string>();
+    co_return std::string(url->asText());
 }
 
 QCoro::Task<> StoreMediaRepository::remove(std::string kind) {

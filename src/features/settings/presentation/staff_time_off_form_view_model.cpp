@@ -91,6 +91,11 @@ std::pair<QDate, QDate> timeOffPickerRange(const QDate& value, const QDate& toda
     return {value.isValid() && value < floor ? value : floor, QDate(today.year() + 5, 12, 31)};
 }
 
+QDateTime timeOffPickedAt(const QDateTime& current, const QDate& day, const QTime& time) {
+    // A time read from a reply is held at the offset of its own day, which the picked day may not have.
+    return QDateTime(day, time, current.timeSpec() == Qt::UTC ? Qt::UTC : Qt::LocalTime);
+}
+
 StaffTimeOffFormViewModel::StaffTimeOffFormViewModel(StaffAdminServices services, std::int64_t staffId, QDateTime start,
                                                      QDateTime end, QObject* parent)
     : QObject(parent), services_(std::move(services)), staffId_(staffId),
@@ -202,7 +207,7 @@ QCoro::Task<> StaffTimeOffFormViewModel::runPick(QString which) {
     const std::optional<QTime> time = co_await dialogs->pickTime(current.time(), KitDialogs::Clock::Force12Hour);
     if (!time || !*alive)
         co_return;
-    const QDateTime picked(*day, QTime(time->hour(), time->minute()), current.timeSpec());
+    const QDateTime picked = timeOffPickedAt(current, *day, QTime(time->hour(), time->minute()));
     if (which == u"start")
         setStart(picked);
     else

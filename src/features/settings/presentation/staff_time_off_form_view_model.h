@@ -35,6 +35,9 @@ QString timeOffConflictMessage(const std::vector<staff::TimeOffConflict>& confli
 // The days a date picker offers around `value`: from the earlier of 1 January 2024 and the value,
 // to 31 December five years after `today`'s year.
 std::pair<QDate, QDate> timeOffPickerRange(const QDate& value, const QDate& today);
+// The time picked for a day, in UTC when `current` is, otherwise in local time (at the offset the
+// picked day has, whatever offset `current` was read at).
+QDateTime timeOffPickedAt(const QDateTime& current, const QDate& day, const QTime& time);
 
 // A time-off or extra-hours entry for one staff member: its type among the store's, its start and
 // end, and a note. Save checks the times, warns when a blocking entry falls on booked appointments

@@ -50,7 +50,9 @@ bool timeOffSameInstant(const QDateTime& a, const QDateTime& b) {
         return false;
     if (!a.isValid())
         return true;
-    return a.timeSpec() == b.timeSpec() && a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
+    // A UTC time and a local one at the same instant differ; a local time read from a reply (held at
+    // its offset) and one built here are the same.
+    return (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC) && a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
 }
 
 } // namespace
@@ -91,9 +93,9 @@ std::size_t scheduleHashOptText(const std::optional<QString>& text) {
     return text ? qHash(*text) + 1 : 0;
 }
 
-// Consistent with the equality above: the kind of time is part of the value.
+// Consistent with the equality above: UTC or local is part of the value.
 std::size_t scheduleHashInstant(const QDateTime& at) {
-    return at.isValid() ? std::hash<qint64>{}(at.toMSecsSinceEpoch()) ^ (std::size_t(at.timeSpec()) << 1) : 0;
+    return at.isValid() ? std::hash<qint64>{}(at.toMSecsSinceEpoch()) ^ (std::size_t(at.timeSpec() == Qt::UTC) << 1) : 0;
 }
 
 } // namespace

@@ -20,17 +20,18 @@ const QString kPayoutCard = QStringLiteral("credit_card");
 const QString kPayoutCash = QStringLiteral("cash");
 const QString kPayoutCustomPrefix = QStringLiteral("custom:");
 
-QStringList payoutTextList(const nlohmann::ordered_json& obj, const char* name, bool customOnly) {
+QStringList payoutTextList(models::JsonView obj, const char* name, bool customOnly) {
     QStringList out;
-    const auto it = obj.find(name);
-    if (it == obj.end() || it->is_null())
+    const auto list = obj.find(name);
+    if (!list || list->isNull())
         return out;
-    if (!it->is_array())
+    if (!list->isList())
         throw std::invalid_argument(std::string(name) + " is not a list");
-    for (const auto& element : *it) {
-        if (!element.is_string())
+    for (const models::JsonView element : list->elements()) {
+        if (!element.isText())
             continue;
-        const QString text = QString::fromStdString(element.get<std::string>());
+        const std::string_view raw = element.asText();
+        const QString text = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
         if (customOnly && !text.startsWith(kPayoutCustomPrefix))
             continue;
         out << text;
@@ -44,18 +45,18 @@ bool payoutCardUsable(RefundPayoutCardState s) {
 
 } // namespace
 
-std::optional<RefundPayoutPreview> RefundPayoutPreview::fromJson(const nlohmann::ordered_json& value) {
-    if (!value.is_object())
+std::optional<RefundPayoutPreview> RefundPayoutPreview::fromJson(models::JsonView value) {
+    if (!value.isObject())
         return std::nullopt;
     RefundPayoutPreview p;
-    if (const auto it = value.find("moneyTotal"); it != value.end() && !it->is_null()) {
-        if (!it->is_number())
+    if (const auto total = value.find("moneyTotal"); total && !total->isNull()) {
+        if (!total->isNumber())
             throw std::invalid_argument("moneyTotal is not a number");
-        p.moneyTotal = Money::fromDollarsChecked(it->get<double>());
+        p.moneyTotal = Money::fromDollarsChecked(total->asDouble());
     }
     p.methods = payoutTextList(value, "methods", false);
     const auto card = value.find("cardAvailable");
-    p.cardAvailable = card != value.end() && card->is_boolean() && card->get<bool>();
+    p.cardAvailable = card && card->isBoolean() && card->asBool();
     p.customMethods = payoutTextList(value, "customMethods", true);
     return p;
 }

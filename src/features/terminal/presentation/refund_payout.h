@@ -6,9 +6,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/models/json_view.h"
 #include "core/utils/money.h"
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <utility>
@@ -25,7 +24,7 @@ struct RefundPayoutPreview {
 
     // None when the value is not an object; a moneyTotal, methods or customMethods of the wrong
     // type, or a moneyTotal no amount of cents can hold, throws std::invalid_argument.
-    static std::optional<RefundPayoutPreview> fromJson(const nlohmann::ordered_json& value);
+    static std::optional<RefundPayoutPreview> fromJson(models::JsonView value);
     bool offered() const { return moneyTotal.isPositive(); }
 };
 

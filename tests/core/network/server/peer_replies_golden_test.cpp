@@ -1,7 +1,7 @@
 // The replies other devices read, over the demonstration store at a fixed clock, compared with the
 // golden files in golden/ beside this test: a ticket's detail, a page of the ticket list, a Z report, a
-// revenue report and the appointment book. A change of any figure or member a peer reads shows in
-// review as a difference of one of those files (GLIMMERPAD_UPDATE_GOLDEN=1 rewrites them).
+// revenue report, the appointment book and the settings. A change of any figure or member a peer reads
+// shows in review as a difference of one of those files (GLIMMERPAD_UPDATE_GOLDEN=1 rewrites them).
 
 #include "core/catalogue/catalog_fixture.h"
 #include "core/database/demo/demo_fixture.h"
@@ -88,6 +88,10 @@ TEST(PeerRepliesGolden, TheRepliesPeersReadOverTheDemonstrationStore) {
 
     expectGoldenReply("appointments_week",
                       s.get("/api/appointments?from=2025-03-10T00:00:00&to=2025-03-16T23:59:59"));
+
+    // The settings a device reads: the store's profile and rules, and the device's own settings.
+    expectGoldenReply("store_settings", s.get("/api/store-settings"));
+    expectGoldenReply("settings", s.get("/api/settings"));
 }
 
 } // namespace

@@ -36,6 +36,10 @@ TEST(BookingDepositSettings, StoredWindowTexts) {
          R"([{"weekday":1,"startMinute":540,"endMinute":1020},{"weekday":2,"startMinute":540}])", {}, true},
         {"weekday 9 is read as it is", R"([{"weekday":9,"startMinute":0,"endMinute":1440}])", {{9, 0, 1440}}, false},
         {"an element that is not an object", "[3]", {}, true},
+        {"text after the list", R"([{"weekday":1,"startMinute":0,"endMinute":60}] x)", {}, true},
+        {"a member given twice counts as its last",
+         R"([{"weekday":1,"startMinute":0,"endMinute":60,"weekday":3}])", {{3, 0, 60}}, false},
+        {"a number written as a text", R"([{"weekday":"1","startMinute":0,"endMinute":60}])", {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

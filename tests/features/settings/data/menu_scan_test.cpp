@@ -6,6 +6,7 @@
 #include "core/observability/obs_event.h"
 #include "features/settings/data/menu_import_runner.h"
 #include "features/settings/data/menu_scan.h"
+#include "json_view_of.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using namespace glimmerpad::settings;
 using models::Json;
 
 TEST(MenuScan, ReadsTheReplyAndMapsEachRefusalToItsKind) {
-    const auto result = MenuScanResult::fromJson(Json::parse(R"({"categories": [
+    const auto result = MenuScanResult::fromJson(test::jsonView(R"({"categories": [
         {"name": "Nails", "items": [
             {"name": "Gel", "price": null, "variants": [{"name": "Short", "price": 30}, {"name": "Long", "price": 45}]},
             {"name": "Repair", "price": null, "confidence": "low"},
@@ -31,8 +32,8 @@ TEST(MenuScan, ReadsTheReplyAndMapsEachRefusalToItsKind) {
     EXPECT_FALSE(nails[2]->lowConfidence) << "the comparison is exact";
     EXPECT_EQ(nails[2]->price, 12.5);
     EXPECT_TRUE(result.categories[1].items.empty());
-    EXPECT_TRUE(MenuScanResult::fromJson(Json::object()).categories.empty());
-    EXPECT_THROW(MenuScanResult::fromJson(Json::parse(R"({"categories":[{"name":"A","items":[{"name":"B","variants":[{"name":"C"}]}]}]})")),
+    EXPECT_TRUE(MenuScanResult::fromJson(test::jsonView("{}")).categories.empty());
+    EXPECT_THROW(MenuScanResult::fromJson(test::jsonView(R"({"categories":[{"name":"A","items":[{"name":"B","variants":[{"name":"C"}]}]}]})")),
                  models::JsonDecodeError);
 
     auto primary = test::CatalogueScriptedPrimary::make();

@@ -1,8 +1,11 @@
 #include "features/settings/data/settings_fixture.h"
+#include "features/booking/data/booking_deposit_settings.h"
 #include "features/settings/data/store_info.h"
 
 #include "support/ready_task.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -75,6 +78,71 @@ TEST(StoreInfoRepository, TheProfileAsBothSettingsSourcesHoldIt) {
         const StoreInfo read = test::waitFor(r.repo->get());
         EXPECT_EQ(read.hoursConfigured, c.configured);
         EXPECT_TRUE(read.weeklyHours.empty());
+    }
+}
+
+// The primary's golden settings replies (kept beside its reply tests).
+Json goldenSettingsReply(const char* name) {
+    const QString folder = QFileInfo(QString::fromLocal8Bit(__FILE__)).absolutePath() +
+                           QStringLiteral("/../../../core/network/server/golden");
+    QFile file(folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return Json::parse(file.readAll().toStdString(), nullptr, false);
+}
+
+std::string goldenTextOf(const Json& o, const char* key) {
+    const auto it = o.find(key);
+    if (it == o.end() || it->is_null())
+        return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+std::optional<std::string> goldenPresent(const Json& o, const char* key) {
+    std::string text = goldenTextOf(o, key);
+    return text.empty() ? std::nullopt : std::optional(text);
+}
+
+TEST(StoreInfoRepository, TheGoldenSettingsRepliesReadMemberByMember) {
+    const Json store = goldenSettingsReply("store_settings");
+    const Json app = goldenSettingsReply("settings");
+    ASSERT_TRUE(store.is_object());
+    ASSERT_TRUE(app.is_object());
+    InfoRig r;
+    r.rig.primary->row = store;
+    for (const auto& [key, value] : app.items())
+        if (value.is_string())
+            r.rig.primary->app[key] = value.get<std::string>();
+    const StoreInfo info = test::waitFor(r.repo->get());
+    EXPECT_EQ(info.storeName, goldenTextOf(store, "storeName"));
+    EXPECT_FALSE(info.storeName.empty()) << "the demonstration store has a name";
+    EXPECT_EQ(info.storeAddress, goldenTextOf(store, "storeAddress"));
+    EXPECT_EQ(info.storePhone, goldenTextOf(store, "storePhone"));
+    EXPECT_EQ(info.storeEmail, goldenTextOf(store, "storeEmail"));
+    EXPECT_EQ(info.timezone, goldenTextOf(store, "timezone"));
+    EXPECT_EQ(info.logoUrl, goldenPresent(store, "logoUrl"));
+    EXPECT_EQ(info.coverImageUrl, goldenPresent(store, "coverImageUrl"));
+    EXPECT_EQ(info.storeLogoPath, goldenPresent(app, "store_logo_path"));
+    EXPECT_EQ(info.storeId, goldenPresent(app, "store_id"));
+    EXPECT_EQ(info.storeCode, goldenPresent(app, "store_code"));
+    EXPECT_EQ(info.hoursConfigured, !goldenTextOf(store, "storeHoursJson").empty());
+    EXPECT_EQ(info.weeklyHours, booking::StoreHours::readWeekly(goldenTextOf(store, "storeHoursJson")));
+    EXPECT_EQ(info.holidays.size(), booking::StoreHoliday::parseList(goldenTextOf(store, "holidaysJson")).size());
+
+    const auto deposits = booking::BookingDepositSettings::fromJson(store);
+    EXPECT_EQ(deposits.bookingDepositEnabled, store.value("bookingDepositEnabled", false));
+    EXPECT_EQ(deposits.bookingDepositMode, goldenPresent(store, "bookingDepositMode"));
+    EXPECT_EQ(deposits.bookingDepositServicesScope, store.value("bookingDepositServicesScope", std::string("all")));
+    EXPECT_EQ(deposits.bookingDepositStaffScope, store.value("bookingDepositStaffScope", std::string("all")));
+    EXPECT_EQ(deposits.bookingDepositValue, store.at("bookingDepositValue").get<std::int64_t>());
+    EXPECT_EQ(deposits.bookingDepositsPresent, store.value("bookingDepositsPresent", false));
+    EXPECT_FALSE(deposits.rawPeakWindows) << "the stored windows read";
+    const Json windows = Json::parse(goldenTextOf(store, "bookingDepositPeakWindows"));
+    ASSERT_EQ(deposits.peakWindows.size(), windows.size());
+    ASSERT_FALSE(windows.empty());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        EXPECT_EQ(deposits.peakWindows[i].weekday, windows[i].at("weekday").get<int>());
+        EXPECT_EQ(deposits.peakWindows[i].startMinute, windows[i].at("startMinute").get<int>());
+        EXPECT_EQ(deposits.peakWindows[i].endMinute, windows[i].at("endMinute").get<int>());
     }
 }
 

@@ -32,6 +32,10 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include "scoped_time_zone.h"
+#include "core/models/json_read.h"
+#include "core/models/reply_date_time.h"
+
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
@@ -1020,6 +1024,21 @@ TEST(StaffTimeOffForm, TheWarningListsFiveAppointmentsAndCountsTheRest) {
     EXPECT_EQ(range.first, QDate(2024, 1, 1));
     EXPECT_EQ(range.second, QDate(2036, 12, 31));
     EXPECT_EQ(settings::timeOffPickerRange(QDate(2023, 5, 1), QDate(2026, 1, 1)).first, QDate(2023, 5, 1));
+
+    // A time picked for an entry read from the primary, across a change of offset: the wall time
+    // picked, at the offset of the picked day; an entry given in UTC stays in UTC.
+    {
+        test::ScopedTimeZone zone("America/New_York");
+        const auto read = models::parseReplyDateTime("2031-03-01T09:00:00");
+        ASSERT_TRUE(read);
+        const QDateTime picked = settings::timeOffPickedAt(*read, QDate(2031, 3, 20), QTime(10, 30));
+        EXPECT_EQ(picked.date(), QDate(2031, 3, 20));
+        EXPECT_EQ(picked.time(), QTime(10, 30));
+        EXPECT_EQ(picked, QDateTime(QDate(2031, 3, 20), QTime(10, 30), Qt::LocalTime));
+        EXPECT_EQ(picked.toUTC().time(), QTime(14, 30)) << "daylight time on the 20th";
+        const QDateTime utc = settings::timeOffPickedAt(read->toUTC(), QDate(2031, 3, 20), QTime(10, 30));
+        EXPECT_EQ(utc, QDateTime(QDate(2031, 3, 20), QTime(10, 30), Qt::UTC));
+    }
 }
 
 TEST(StaffTimeOffForm, ExtraHoursSkipTheLookUpAndASlowLookUpEndsAtThreeSeconds) {

@@ -69,6 +69,16 @@ TEST(StaffScheduleRecords, EqualityTakesEveryFieldAndTheKindOfTime) {
 
     std::unordered_set<TimeOff> set{off, readsTimeOff(readsAt(5, 10, 0), readsAt(5, 12, 0)), noted, utc};
     EXPECT_EQ(set.size(), 3u);
+
+    const TimeOff read = TimeOff::fromJson(glimmerpad::test::jsonView(json::parse(
+        R"({"id":3,"startAt":"2030-03-05T10:00:00","endAt":"2030-03-05T12:00:00","type":"Vacation"})")));
+    EXPECT_EQ(read, off) << "a local time read from a reply is the local time built here";
+    EXPECT_EQ(std::hash<TimeOff>{}(read), std::hash<TimeOff>{}(off));
+    const TimeOff readUtc = TimeOff::fromJson(glimmerpad::test::jsonView(json::parse(
+        R"({"id":3,"startAt":")" + readsAt(5, 10, 0).toUTC().toString(Qt::ISODate).toStdString() +
+        R"(","endAt":"2030-03-05T12:00:00","type":"Vacation"})")));
+    EXPECT_EQ(readUtc, utc);
+    EXPECT_NE(readUtc, read) << "a designated instant stays UTC";
 }
 
 TEST(StaffScheduleRecords, ConflictReadsDefaultsAndRequiresItsMembers) {

@@ -1,11 +1,12 @@
 #include "features/terminal/presentation/refund_payout.h"
+#include "json_view_of.h"
 #include "shared/l10n/app_localizations.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
-using nlohmann::ordered_json;
+using glimmerpad::test::jsonView;
 
 namespace {
 
@@ -24,9 +25,10 @@ protected:
 };
 
 TEST_F(RefundPayoutChoice, PayoutPreviewIsReadLeniently) {
-    EXPECT_FALSE(RefundPayoutPreview::fromJson(ordered_json::array()));
-    EXPECT_FALSE(RefundPayoutPreview::fromJson("payout"));
-    const auto p = RefundPayoutPreview::fromJson(ordered_json::parse(
+    EXPECT_FALSE(RefundPayoutPreview::fromJson(jsonView("[]")));
+    EXPECT_FALSE(RefundPayoutPreview::fromJson(jsonView(R"("payout")")));
+    EXPECT_FALSE(RefundPayoutPreview::fromJson(jsonView("null")));
+    const auto p = RefundPayoutPreview::fromJson(jsonView(
         R"({"moneyTotal":20,"methods":["cash",5,"credit_card"],"cardAvailable":"true","customMethods":["custom:Check","Cheque",3]})"));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->moneyTotal, Money::fromCents(2000));
@@ -34,11 +36,27 @@ TEST_F(RefundPayoutChoice, PayoutPreviewIsReadLeniently) {
     EXPECT_FALSE(p->cardAvailable) << "only the value true counts";
     EXPECT_EQ(p->customMethods, QStringList{"custom:Check"});
     EXPECT_TRUE(p->offered());
-    EXPECT_FALSE(RefundPayoutPreview::fromJson(ordered_json::parse(R"({"moneyTotal":0.004})"))->offered());
-    EXPECT_THROW(RefundPayoutPreview::fromJson(ordered_json::parse(R"({"moneyTotal":"20"})")), std::invalid_argument);
-    EXPECT_THROW(RefundPayoutPreview::fromJson(ordered_json::parse(R"({"methods":"cash"})")), std::invalid_argument);
-    EXPECT_THROW(RefundPayoutPreview::fromJson(ordered_json::parse(R"({"moneyTotal":1e300})")), std::invalid_argument)
-        << "a total no amount of cents holds";
+    EXPECT_FALSE(RefundPayoutPreview::fromJson(jsonView(R"({"moneyTotal":0.004})"))->offered());
+
+    const auto nulls = RefundPayoutPreview::fromJson(
+        jsonView(R"({"moneyTotal":null,"methods":null,"cardAvailable":null,"customMethods":null})"));
+    ASSERT_TRUE(nulls);
+    EXPECT_FALSE(nulls->offered());
+    EXPECT_TRUE(nulls->methods.isEmpty());
+    EXPECT_FALSE(nulls->cardAvailable);
+    const auto twice = RefundPayoutPreview::fromJson(jsonView(
+        R"({"moneyTotal":5,"cardAvailable":false,"methods":["cash"],"moneyTotal":12.34,"cardAvailable":true,"methods":["custom:Gift \u00e9"]})"));
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->moneyTotal, Money::fromCents(1234)) << "a member given twice counts as its last";
+    EXPECT_TRUE(twice->cardAvailable);
+    EXPECT_EQ(twice->methods, QStringList{QString::fromUtf8("custom:Gift \xc3\xa9")});
+
+    for (const char* wrong : {R"({"moneyTotal":"20"})", R"({"methods":"cash"})", R"({"customMethods":{}})",
+                              R"({"moneyTotal":1e300})", R"({"moneyTotal":123456789012345678901234567890})"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_THROW(RefundPayoutPreview::fromJson(jsonView(wrong)), std::invalid_argument)
+            << "a mistyped member, or a total no amount of cents holds";
+    }
 }
 
 TEST_F(RefundPayoutChoice, EffectivePayoutMethod) {
