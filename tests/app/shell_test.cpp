@@ -249,6 +249,15 @@ struct PinwireShell : Shell {
         env.appSettings["cloud_sync_endpoint"] = cloud.base();
         env.appSettings["store_id"] = "store-1";
     }
+    // What the cloud's account service was asked; the booking outbox pull a primary makes once it
+    // serves is not one of them.
+    std::vector<test::RecordedRequest> accountCalls() const {
+        std::vector<test::RecordedRequest> out;
+        for (const auto& r : cloud.requests)
+            if (r.path.rfind("/v1/auth/", 0) == 0 || r.path == "/v1/me")
+                out.push_back(r);
+        return out;
+    }
     void addOwner(const std::string& name, const std::string& pin) {
         shell.root()->database()->runAndWait([&](db::AppDatabase& d) {
             auto role = db::RolesCompanion::insert("Owner");
@@ -309,9 +318,9 @@ TEST_F(PinwireShell, ForgotPinResetsTheOwnersPinThroughTheCloudAndThePrimary) {
     ASSERT_TRUE(test::waitUntil([&] {
         return windowText().contains(QStringLiteral("If this email is registered, we sent a 6-digit verification code to it."));
     })) << windowText().toStdString();
-    ASSERT_EQ(cloud.requests.size(), 1u);
-    EXPECT_EQ(cloud.requests[0].path, "/v1/auth/login");
-    EXPECT_EQ(nlohmann::json::parse(cloud.requests[0].body)["email"], "owner@salon.com");
+    ASSERT_EQ(accountCalls().size(), 1u);
+    EXPECT_EQ(accountCalls()[0].path, "/v1/auth/login");
+    EXPECT_EQ(nlohmann::json::parse(accountCalls()[0].body)["email"], "owner@salon.com");
 
     type("pinResetCodeField", "135790");
     // The only owner is taken at once: the dialog closes and the keypad asks for the new PIN.
@@ -325,8 +334,8 @@ TEST_F(PinwireShell, ForgotPinResetsTheOwnersPinThroughTheCloudAndThePrimary) {
     typePin("1357");
     ASSERT_TRUE(appears("pinResetSuccessCard")) << windowText().toStdString();
     EXPECT_TRUE(windowText().contains(QStringLiteral("Owner’s PIN has been updated successfully.")));
-    ASSERT_FALSE(cloud.requests.empty());
-    EXPECT_EQ(cloud.requests.back().path, "/v1/me") << "the primary checked the token with the cloud";
+    ASSERT_FALSE(accountCalls().empty());
+    EXPECT_EQ(accountCalls().back().path, "/v1/me") << "the primary checked the token with the cloud";
     harness.shotEveryLook(QStringLiteral("owner_pin_reset_success"));
 
     // A tap outside does not close it; it is gone 3 s after it showed, and the screen is back at sign-in.
@@ -362,7 +371,7 @@ TEST_F(PinwireShell, CancelLeavesThePinScreenAsItWas) {
     EXPECT_EQ(router()->location(), QStringLiteral("/pin"));
     EXPECT_TRUE(showsText(QStringLiteral("Enter your 4-digit PIN to log in")));
     EXPECT_TRUE(harness.findItem(QStringLiteral("pinForgotLink"))->isVisible()) << "still signing in, not resetting";
-    EXPECT_TRUE(cloud.requests.empty());
+    EXPECT_TRUE(accountCalls().empty());
 }
 
 namespace {

@@ -1330,8 +1330,15 @@ TEST(CustomersScreen, ANoteIsDeletedOnlyAfterTheConfirmation) {
     note->setText(QStringLiteral("Likes tea"));
     ASSERT_TRUE(test::waitFor(note->write()));
     ASSERT_TRUE(dialogGone(root, "customerNoteDialog"));
-    ASSERT_TRUE(test::waitUntil([&] { return !vm->notes().isEmpty(); }));
-    const qint64 noteId = vm->notes().front().toMap().value("id").toLongLong();
+    // The customer may have notes of the demonstration already: the new one is found by its text.
+    qint64 noteId = 0;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const QVariant& n : vm->notes())
+            if (n.toMap().value("content").toString() == QStringLiteral("Likes tea"))
+                noteId = n.toMap().value("id").toLongLong();
+        return noteId != 0;
+    }));
+    const qsizetype notesBefore = vm->notes().size();
     vm->openNote(noteId);
     note = openDialog<customers::CustomerNoteDialogViewModel>(root, "customerNoteDialog");
     ASSERT_NE(note, nullptr);
@@ -1345,7 +1352,7 @@ TEST(CustomersScreen, ANoteIsDeletedOnlyAfterTheConfirmation) {
     ASSERT_TRUE(dialogGone(root, "customerNoteDeleteConfirmDialog"));
     EXPECT_NE(test::findVisibleItem(root, QStringLiteral("customerNoteDialog")), nullptr)
         << "cancelling leaves the note and the dialog";
-    EXPECT_EQ(vm->notes().size(), 1);
+    EXPECT_EQ(vm->notes().size(), notesBefore);
     harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDelete")));
     ASSERT_TRUE(dialogShown(root, "customerNoteDeleteConfirmDialog"));
     harness.click(test::findVisibleItem(root, QStringLiteral("customerNoteDeleteConfirm")));
