@@ -5,6 +5,7 @@
 //   stand-in's list call over loopback plus that enrichment.
 // Reported: the statements per enrichment and the ratio of each case to its floor.
 
+#include "support/await_task.h"
 #include "support/smoke.h"
 
 #include "core/database/app_database.h"
@@ -37,26 +38,6 @@ namespace {
 using namespace glimmerpad;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-template <class T>
-T awaitDeposit(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    [](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e, bool& d) -> QCoro::Task<> {
-        try {
-            v = co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    }(std::move(task), value, error, done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
 
 // The statements a store runs while it lives, each with its values written in.
 class ExpandedTrace {
@@ -212,11 +193,11 @@ void BM_ListHundredDepositsOverTheStandinBesideItsFloor(benchmark::State& state)
         request.query = "limit=200";
         request.headers.set("X-Action-Token", s.token);
         const auto start = Clock::now();
-        const network::HttpResponse reply = awaitDeposit(router.handle(request));
+        const network::HttpResponse reply = bench::await(router.handle(request));
         const auto middle = Clock::now();
         online_booking::DepositListQuery query;
         query.limit = 200;
-        const online_booking::DepositListResult listed = awaitDeposit(client->list(cloud.baseUrl(), storeId, token, query));
+        const online_booking::DepositListResult listed = bench::await(client->list(cloud.baseUrl(), storeId, token, query));
         utils::JsonTextSink w;
         enricher.enrichInto(w, listed.items);
         benchmark::DoNotOptimize(w.take());

@@ -161,7 +161,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "BundleUploader", "CommandExecutor", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "BookingRejectQueue", "MerchantRequestLogPruner",
+        "MerchantRequestLogPruner",
         "MerchantRequestWorker", "PushService",
         "LeaseDemotionService",
     };

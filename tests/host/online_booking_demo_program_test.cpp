@@ -90,7 +90,7 @@ TEST(OnlineBookingDemoProgram, TheDaysBookingsArriveAndASecondStartAddsNothing) 
         [&] {
             log += program.readAllStandardError();
             const nlohmann::json state = outboxOf(port);
-            return (state.is_object() && state.value("cursor", 0) >= 4) || program.state() == QProcess::NotRunning;
+            return (state.is_object() && state.value("cursor", 0) >= 7) || program.state() == QProcess::NotRunning;
         },
         150000);
     program.terminate();
@@ -98,7 +98,7 @@ TEST(OnlineBookingDemoProgram, TheDaysBookingsArriveAndASecondStartAddsNothing) 
     log += program.readAllStandardError();
     ASSERT_TRUE(arrived) << log.toStdString();
     const nlohmann::json state = outboxOf(port);
-    ASSERT_EQ(state["outbox"].size(), 4u) << state.dump();
+    ASSERT_EQ(state["outbox"].size(), 7u) << state.dump();
     EXPECT_TRUE(state["rejects"].empty());
 
     {
@@ -112,6 +112,10 @@ TEST(OnlineBookingDemoProgram, TheDaysBookingsArriveAndASecondStartAddsNothing) 
                             state["outbox"][2]["bookingId"].get<std::string>()),
                   "1")
             << "the party waits, flagged\n" << rows;
+        EXPECT_EQ(firstText(store, "SELECT status FROM appointments WHERE cloud_booking_id = ?",
+                            state["outbox"][1]["bookingId"].get<std::string>()),
+                  "cancelled")
+            << "the blowout was cancelled online\n" << rows;
         EXPECT_EQ(firstText(store, "SELECT deposit_status FROM appointments WHERE cloud_booking_id = ?", "demo-online-1001"),
                   "captured")
             << rows;
@@ -122,7 +126,7 @@ TEST(OnlineBookingDemoProgram, TheDaysBookingsArriveAndASecondStartAddsNothing) 
     QProcess again;
     const int secondPort = startCloud(again, cloudDir);
     ASSERT_GT(secondPort, 0);
-    EXPECT_EQ(outboxOf(secondPort)["outbox"].size(), 4u) << "the same day queues nothing more";
+    EXPECT_EQ(outboxOf(secondPort)["outbox"].size(), 7u) << "the same day queues nothing more";
     again.terminate();
     again.waitForFinished(10000);
 }

@@ -31,17 +31,24 @@ TEST(OnlineBookingDemonstration, TheDaysScriptIsQueuedOnce) {
     const ordered_json outbox =
         ordered_json::parse(cloudCall("GET", again.url() + "/standin/online-booking/demo-store").body)["outbox"];
     EXPECT_EQ(outbox, first) << "a second start that day adds nothing";
-    ASSERT_EQ(outbox.size(), 4u);
+    ASSERT_EQ(outbox.size(), 7u);
     std::vector<std::string> intents;
     for (const auto& item : outbox)
         intents.push_back(item["intent"].get<std::string>() + " " + item["bookingId"].get<std::string>().substr(0, 9));
     EXPECT_EQ(intents, (std::vector<std::string>{"created demo-web-", "created demo-web-", "group_created demo-web-",
+                                                 "rescheduled demo-web-", "cancelled demo-web-", "rescheduled demo-web-",
                                                  "deposit_updated demo-onli"}));
+    // Later that day: the haircut moves, the blowout is cancelled, and a move comes after its hold ran out.
+    EXPECT_EQ(outbox[3]["bookingId"], outbox[0]["bookingId"]);
+    EXPECT_EQ(outbox[4]["bookingId"], outbox[1]["bookingId"]);
+    EXPECT_LT(QDateTime::fromString(QString::fromStdString(outbox[5]["payload"]["holdExpiresAt"].get<std::string>()),
+                                    Qt::ISODateWithMs),
+              QDateTime::currentDateTimeUtc());
     EXPECT_EQ(outbox[0]["payload"]["deposit"]["status"], "held");
     EXPECT_EQ(outbox[1]["payload"]["consumer"]["phoneVerified"], true);
     EXPECT_EQ(outbox[2]["payload"]["services"][0]["staffRequested"], true);
-    EXPECT_EQ(outbox[3]["bookingId"], "demo-online-1001");
-    EXPECT_EQ(outbox[3]["payload"]["deposit"]["status"], "captured");
+    EXPECT_EQ(outbox[6]["bookingId"], "demo-online-1001");
+    EXPECT_EQ(outbox[6]["payload"]["deposit"]["status"], "captured");
     // Tomorrow, in the store's local time.
     const QDateTime start =
         QDateTime::fromString(QString::fromStdString(outbox[0]["payload"]["requestedStart"].get<std::string>()), Qt::ISODateWithMs)

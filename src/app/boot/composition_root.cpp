@@ -235,6 +235,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     ServerModule::Inputs si;
     if (booking) {
         si.bookingOutboxPull = booking->serverPull();
+        si.onRejectBooking = booking->serverRejectKick();
         si.bookingDeposits = booking->depositsClient();
     }
     si.settings = env_.server;
@@ -274,6 +275,8 @@ QCoro::Task<bool> CompositionRoot::start() {
                                     << QString::fromStdString(env_.server.bindAddress)
                                     << server_->host().server().boundPort().value_or(0);
         mark("server");
+        if (booking)
+            booking->afterServing();
     }
 
     signIn_ = &add<SignInModule>();

@@ -62,10 +62,10 @@ std::int64_t priceCentsOf(double price) {
     return static_cast<std::int64_t>(std::llround(price * 100.0));
 }
 
-ordered_json localTimeOrNull(const db::SqlValue& v) {
+std::optional<std::string> localTimeOf(const db::SqlValue& v) {
     const auto secs = enrichInt(v);
     if (!secs)
-        return nullptr;
+        return std::nullopt;
     return network::isoLocalText(db::DateTime::fromSecsSinceEpoch(*secs));
 }
 
@@ -75,8 +75,27 @@ bool blank(const std::optional<std::string>& v) {
     return std::all_of(v->begin(), v->end(), [](unsigned char c) { return std::isspace(c); });
 }
 
-ordered_json party(const std::set<std::int64_t>& indexes) {
-    return ordered_json{{"guestCount", indexes.size()}, {"isGroup", indexes.size() > 1}};
+// One service line of a booking: the guest it is for, the service's name and price (none for an
+// open price) and the staff member's name.
+struct ServiceLine {
+    std::int64_t guestIndex = 0;
+    std::string name;
+    std::optional<std::int64_t> priceCents;
+    std::optional<std::string> staffName;
+};
+
+// Who booked and for what, from the booking's appointment or its online booking request.
+struct BookedFacts {
+    std::optional<std::string> customerName, customerPhone;
+    const std::vector<ServiceLine>* lines = nullptr; // none: null names and lines
+    std::optional<std::string> scheduledAt, scheduledEndAt;
+    std::optional<std::int64_t> guestCount;
+    std::optional<bool> isGroup;
+};
+
+const std::vector<ServiceLine>& noLines() {
+    static const std::vector<ServiceLine> none;
+    return none;
 }
 
 struct AppointmentFacts {
@@ -111,34 +130,30 @@ ordered_json enrichmentDefaults() {
 }
 
 // The lines of the items, each with its service's name and price and its staff member's name.
-ordered_json serviceLinesOf(db::AppDatabase& db, const std::vector<booking::BookingServiceItem>& items,
-                            const std::map<std::int64_t, std::pair<std::string, ordered_json>>& services,
-                            const std::map<std::int64_t, std::string>& staff) {
-    ordered_json lines = ordered_json::array();
-    (void)db;
+std::vector<ServiceLine> serviceLinesOf(const std::vector<booking::BookingServiceItem>& items,
+                                       const std::map<std::int64_t, std::pair<std::string, std::optional<std::int64_t>>>& services,
+                                       const std::map<std::int64_t, std::string>& staff) {
+    std::vector<ServiceLine> lines;
     for (const auto& item : items) {
         const auto service = services.find(item.serviceId);
         if (service == services.end())
             continue;
         const auto member = staff.find(item.staffId);
-        lines.push_back(ordered_json{{"guestIndex", item.guestIndex},
-                                     {"name", service->second.first},
-                                     {"priceCents", service->second.second},
-                                     {"staffName", member == staff.end() ? ordered_json(nullptr) : ordered_json(member->second)}});
+        lines.push_back(ServiceLine{item.guestIndex, service->second.first, service->second.second,
+                                    member == staff.end() ? std::nullopt : std::optional<std::string>(member->second)});
     }
     return lines;
 }
 
-ordered_json namesOf(const ordered_json& lines) {
-    ordered_json names = ordered_json::array();
-    for (const auto& line : lines)
-        names.push_back(line["name"]);
-    return names;
-}
+// The booking requests' facts, with the lines they own.
+struct RequestFacts {
+    BookedFacts booked;
+    std::vector<ServiceLine> lines;
+};
 
 // The facts of the booking requests of bookings without an appointment, keyed by booking id.
-std::map<std::string, ordered_json> requestFacts(db::AppDatabase& db, const std::vector<std::string>& bookingIds) {
-    std::map<std::string, ordered_json> out;
+std::map<std::string, RequestFacts> requestFacts(db::AppDatabase& db, const std::vector<std::string>& bookingIds) {
+    std::map<std::string, RequestFacts> out;
     if (bookingIds.empty())
         return out;
     const auto rows = db.select("SELECT cloud_booking_id, services_json, guests_json, customer_name, customer_phone, "
@@ -160,7 +175,7 @@ std::map<std::string, ordered_json> requestFacts(db::AppDatabase& db, const std:
         }
         items.push_back(std::move(decoded));
     }
-    std::map<std::int64_t, std::pair<std::string, ordered_json>> services;
+    std::map<std::int64_t, std::pair<std::string, std::optional<std::int64_t>>> services;
     if (!serviceIds.empty())
         for (const auto& s : db.select("SELECT id, name, price, price_type FROM services WHERE id IN (" +
                                            enrichPlaceholders(serviceIds.size()) + ")",
@@ -168,7 +183,8 @@ std::map<std::string, ordered_json> requestFacts(db::AppDatabase& db, const std:
             const double price = std::holds_alternative<double>(s[2]) ? std::get<double>(s[2])
                                                                        : static_cast<double>(enrichInt(s[2]).value_or(0));
             services[*enrichInt(s[0])] = {enrichText(s[1]).value_or(""),
-                                          enrichText(s[3]) == "open" ? ordered_json(nullptr) : ordered_json(priceCentsOf(price))};
+                                          enrichText(s[3]) == "open" ? std::nullopt
+                                                                     : std::optional<std::int64_t>(priceCentsOf(price))};
         }
     std::map<std::int64_t, std::string> staff;
     if (!staffIds.empty())
@@ -185,41 +201,34 @@ std::map<std::string, ordered_json> requestFacts(db::AppDatabase& db, const std:
         const booking::BookingGuestItem* first = guests.empty() ? nullptr : &guests.front();
         const auto name = enrichText(row[3]);
         const auto phone = enrichText(row[4]);
-        ordered_json facts = ordered_json::object();
-        facts["customerName"] = !blank(name) ? ordered_json(*name)
-                                : first && !blank(first->name) ? ordered_json(*first->name)
-                                                               : ordered_json(nullptr);
-        facts["customerPhone"] = !blank(phone) ? ordered_json(*phone)
-                                 : first && !blank(first->phone) ? ordered_json(*first->phone)
-                                                                 : ordered_json(nullptr);
-        const ordered_json lines = serviceLinesOf(db, items[i], services, staff);
-        facts["serviceNames"] = namesOf(lines);
-        facts["serviceLines"] = lines;
-        facts["scheduledAt"] = localTimeOrNull(row[5]);
-        facts["scheduledEndAt"] = localTimeOrNull(row[6]);
+        RequestFacts& facts = out[*booking];
+        facts.booked.customerName = !blank(name) ? name : first && !blank(first->name) ? first->name : std::nullopt;
+        facts.booked.customerPhone = !blank(phone) ? phone : first && !blank(first->phone) ? first->phone : std::nullopt;
+        facts.lines = serviceLinesOf(items[i], services, staff);
+        facts.booked.scheduledAt = localTimeOf(row[5]);
+        facts.booked.scheduledEndAt = localTimeOf(row[6]);
         std::set<std::int64_t> indexes{0};
         for (const auto& g : guests)
             indexes.insert(g.guestIndex);
         for (const auto& item : items[i])
             indexes.insert(item.guestIndex);
-        const ordered_json p = party(indexes);
-        facts["guestCount"] = p["guestCount"];
-        facts["isGroup"] = p["isGroup"];
-        out[*booking] = std::move(facts);
+        facts.booked.guestCount = static_cast<std::int64_t>(indexes.size());
+        facts.booked.isGroup = indexes.size() > 1;
+        facts.booked.lines = &facts.lines; // a map's element stays where it is
     }
     return out;
 }
 
 // The store's facts of one deposit, before they are written out.
 struct EnrichedFacts {
-    ordered_json appointmentId = nullptr, customerName = nullptr, customerPhone = nullptr, serviceNames = nullptr,
-                 serviceLines = nullptr, scheduledAt = nullptr, scheduledEndAt = nullptr, guestCount = nullptr,
-                 isGroup = nullptr, appointmentStatus = nullptr;
-    const ordered_json* request = nullptr; // the booking request's facts, for a booking without an appointment
+    std::optional<std::int64_t> appointmentId;
+    BookedFacts booked;
+    std::optional<std::string> appointmentStatus;
     bool bookingLive = false, creditedAtCheckout = false, returnedByBill = false, surplusBooked = false;
-    ordered_json creditedTicketId = nullptr, creditedTicketNumber = nullptr;
+    std::optional<std::int64_t> creditedTicketId;
+    const std::optional<std::string>* creditedTicketNumber = nullptr; // none: the ticket's id
     bool refundCheckPending = false;
-    ordered_json pendingProofTicketId = nullptr;
+    std::optional<std::int64_t> pendingProofTicketId;
     std::optional<std::int64_t> corruptProofTicketId;
     bool corruptIntent = false, handledExternally = false;
 };
@@ -274,26 +283,47 @@ void writeEnriched(Sink& w, const OnlineDeposit& d, const EnrichedFacts& f) {
     w.member("updatedAt", utcIsoText(d.updatedAt));
     w.member("voidReason", d.voidReason);
     w.member("voidedAt", d.voidedAt ? std::optional<std::string>(utcIsoText(*d.voidedAt)) : std::nullopt);
-    const auto fromRequest = [&f](const char* key, const ordered_json& fallback) -> const ordered_json& {
-        if (f.request)
-            if (const auto it = f.request->find(key); it != f.request->end())
-                return *it;
-        return fallback;
-    };
+    const BookedFacts& b = f.booked;
     w.member("appointmentId", f.appointmentId);
-    w.member("customerName", fromRequest("customerName", f.customerName));
-    w.member("customerPhone", fromRequest("customerPhone", f.customerPhone));
-    w.member("serviceNames", fromRequest("serviceNames", f.serviceNames));
-    w.member("serviceLines", fromRequest("serviceLines", f.serviceLines));
-    w.member("scheduledAt", fromRequest("scheduledAt", f.scheduledAt));
-    w.member("scheduledEndAt", fromRequest("scheduledEndAt", f.scheduledEndAt));
-    w.member("guestCount", fromRequest("guestCount", f.guestCount));
-    w.member("isGroup", fromRequest("isGroup", f.isGroup));
+    w.member("customerName", b.customerName);
+    w.member("customerPhone", b.customerPhone);
+    w.key("serviceNames");
+    if (b.lines) {
+        w.beginArray();
+        for (const auto& line : *b.lines)
+            w.value(line.name);
+        w.endArray();
+    } else {
+        w.value(nullptr);
+    }
+    w.key("serviceLines");
+    if (b.lines) {
+        w.beginArray();
+        for (const auto& line : *b.lines) {
+            w.beginObject(4);
+            w.member("guestIndex", line.guestIndex);
+            w.member("name", line.name);
+            w.member("priceCents", line.priceCents);
+            w.member("staffName", line.staffName);
+            w.endObject();
+        }
+        w.endArray();
+    } else {
+        w.value(nullptr);
+    }
+    w.member("scheduledAt", b.scheduledAt);
+    w.member("scheduledEndAt", b.scheduledEndAt);
+    w.member("guestCount", b.guestCount);
+    w.member("isGroup", b.isGroup);
     w.member("appointmentStatus", f.appointmentStatus);
     w.member("bookingLive", f.bookingLive);
     w.member("creditedAtCheckout", f.creditedAtCheckout);
     w.member("creditedTicketId", f.creditedTicketId);
-    w.member("creditedTicketNumber", f.creditedTicketNumber);
+    w.key("creditedTicketNumber");
+    if (f.creditedTicketNumber && f.creditedTicketNumber->has_value())
+        w.value(**f.creditedTicketNumber);
+    else
+        w.value(f.creditedTicketId);
     w.member("returnedByBill", f.returnedByBill);
     w.member("surplusBooked", f.surplusBooked);
     w.member("refundCheckPending", f.refundCheckPending);
@@ -374,7 +404,7 @@ void DepositEnricher::forEachEnriched(const std::vector<OnlineDeposit>& deposits
     }
     // 3. The facts of every appointment of those bookings, and of the bookings.
     const auto credited = network::appointmentsEverCreditedAtCheckout(db, appointmentIds);
-    std::map<std::int64_t, std::pair<std::int64_t, ordered_json>> creditTickets;
+    std::map<std::int64_t, std::pair<std::int64_t, std::optional<std::string>>> creditTickets;
     if (!appointmentIds.empty())
         for (const auto& row : db.select("SELECT t.appointment_id AS appt, t.id AS id, t.order_number AS num FROM payments p "
                                          "JOIN tickets t ON t.id = p.ticket_id WHERE p.method = ? AND p.amount > 0 AND "
@@ -390,8 +420,7 @@ void DepositEnricher::forEachEnriched(const std::vector<OnlineDeposit>& deposits
             if (creditTickets.count(appt))
                 continue;
             const auto id = *enrichInt(row[1]);
-            const auto num = enrichText(row[2]);
-            creditTickets[appt] = {id, num ? ordered_json(*num) : ordered_json(id)};
+            creditTickets[appt] = {id, enrichText(row[2])};
         }
     const auto returned = appointmentsReturnedByBill(db, appointmentIds);
     const auto proofTickets = DepositRefundProofs::proofTicketsByAppointment(db, appointmentIds);
@@ -443,7 +472,7 @@ void DepositEnricher::forEachEnriched(const std::vector<OnlineDeposit>& deposits
                                              enrichPlaceholders(customerIds.size()) + ")",
                                          enrichBinds(customerIds)))
             customers[*enrichInt(row[0])] = {enrichText(row[1]), enrichText(row[2])};
-    std::map<std::int64_t, ordered_json> lines;
+    std::map<std::int64_t, std::vector<ServiceLine>> lines;
     std::map<std::int64_t, std::set<std::int64_t>> guests;
     if (!chosenIds.empty()) {
         for (const auto& row : db.select("SELECT l.appointment_id, l.guest_index, s.name, s.price, s.price_type, st.name "
@@ -454,14 +483,10 @@ void DepositEnricher::forEachEnriched(const std::vector<OnlineDeposit>& deposits
                                          enrichBinds(chosenIds))) {
             const double price = std::holds_alternative<double>(row[3]) ? std::get<double>(row[3])
                                                                          : static_cast<double>(enrichInt(row[3]).value_or(0));
-            auto& list = lines[*enrichInt(row[0])];
-            if (list.is_null())
-                list = ordered_json::array();
-            list.push_back(ordered_json{{"guestIndex", enrichInt(row[1]).value_or(0)},
-                                        {"name", enrichText(row[2]).value_or("")},
-                                        {"priceCents", enrichText(row[4]) == "open" ? ordered_json(nullptr)
-                                                                                    : ordered_json(priceCentsOf(price))},
-                                        {"staffName", textOrNull(enrichText(row[5]))}});
+            lines[*enrichInt(row[0])].push_back(
+                ServiceLine{enrichInt(row[1]).value_or(0), enrichText(row[2]).value_or(""),
+                            enrichText(row[4]) == "open" ? std::nullopt : std::optional<std::int64_t>(priceCentsOf(price)),
+                            enrichText(row[5])});
         }
         for (const auto& row : db.select("SELECT appointment_id, guest_index FROM appointment_guests WHERE removed_at IS NULL "
                                          "AND appointment_id IN (" +
@@ -487,49 +512,48 @@ void DepositEnricher::forEachEnriched(const std::vector<OnlineDeposit>& deposits
             f.appointmentId = a.id;
             const auto customer = a.customerId ? customers.find(*a.customerId) : customers.end();
             if (a.bookedName)
-                f.customerName = *a.bookedName;
+                f.booked.customerName = a.bookedName;
             else if (customer != customers.end())
-                f.customerName = textOrNull(customer->second.first);
+                f.booked.customerName = customer->second.first;
             if (customer != customers.end())
-                f.customerPhone = textOrNull(customer->second.second);
+                f.booked.customerPhone = customer->second.second;
             const auto l = lines.find(a.id);
-            f.serviceLines = l == lines.end() ? ordered_json::array() : l->second;
-            f.serviceNames = namesOf(f.serviceLines);
-            f.scheduledAt = localTimeOrNull(a.scheduledAt);
-            f.scheduledEndAt = localTimeOrNull(a.endAt);
-            std::set<std::int64_t> indexes{0};
+            f.booked.lines = l == lines.end() ? &noLines() : &l->second;
+            f.booked.scheduledAt = localTimeOf(a.scheduledAt);
+            f.booked.scheduledEndAt = localTimeOf(a.endAt);
+            std::size_t guestCount = 1; // the booker, guest 0, always counts
             if (const auto g = guests.find(a.id); g != guests.end())
-                indexes.insert(g->second.begin(), g->second.end());
-            f.guestCount = indexes.size();
-            f.isGroup = indexes.size() > 1;
-            f.appointmentStatus = textOrNull(a.status);
+                guestCount = g->second.size() + (g->second.count(0) ? 0 : 1);
+            f.booked.guestCount = static_cast<std::int64_t>(guestCount);
+            f.booked.isGroup = guestCount > 1;
+            f.appointmentStatus = a.status;
             f.bookingLive = a.status == "scheduled" || a.status == "checked_in";
             for (const auto& each : all) {
                 f.creditedAtCheckout = f.creditedAtCheckout || credited.count(each.id);
                 f.returnedByBill = f.returnedByBill || returned.count(each.id);
-                if (f.pendingProofTicketId.is_null())
+                if (!f.pendingProofTicketId)
                     if (const auto pt = proofTickets.find(each.id); pt != proofTickets.end())
                         f.pendingProofTicketId = pt->second;
             }
             for (const auto& each : all)
                 if (const auto ct = creditTickets.find(each.id); ct != creditTickets.end()) {
                     f.creditedTicketId = ct->second.first;
-                    f.creditedTicketNumber = ct->second.second;
+                    f.creditedTicketNumber = &ct->second.second;
                     break;
                 }
             f.surplusBooked = surplus.count(*d.bookingId) > 0;
-            f.refundCheckPending = intent || !f.pendingProofTicketId.is_null();
+            f.refundCheckPending = intent || f.pendingProofTicketId.has_value();
         } else {
             if (d.bookingId)
                 if (const auto r = requests.find(*d.bookingId); r != requests.end())
-                    f.request = &r->second;
+                    f.booked = r->second.booked;
             if (!d.bookingId) {
                 for (const auto& [booking, ticket] : corruptProofs)
                     if (!booking && d.id == orphanProofItemId(ticket)) {
                         f.pendingProofTicketId = ticket;
                         break;
                     }
-                f.refundCheckPending = !f.pendingProofTicketId.is_null();
+                f.refundCheckPending = f.pendingProofTicketId.has_value();
             } else {
                 f.refundCheckPending = intent;
             }

@@ -205,7 +205,7 @@ QCoro::Task<HttpResponse> DepositListRoutes::list(HttpRequest& q) {
     std::optional<int> limit;
     if (const auto text = network::queryValue(q, "limit")) {
         const auto parsed = network::parseDecimal(*text);
-        if (!parsed || *parsed < 1 || *parsed > 1000000)
+        if (!parsed || *parsed < 1 || *parsed > 2147483647)
             co_return HttpResponse::error(400, "invalid_limit");
         limit = static_cast<int>(*parsed);
     }

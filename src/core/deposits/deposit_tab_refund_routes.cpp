@@ -299,22 +299,44 @@ HttpResponse DepositTabRefundRoutes::afterAction(const DepositActionResult& resu
     return HttpResponse::json(200, enricher_.enrichOneSafely(deposit, handled));
 }
 
-QCoro::Task<HttpResponse> DepositTabRefundRoutes::retry(HttpRequest& q) {
+DepositTabRefundRoutes::FailedRefundStart DepositTabRefundRoutes::startFailedRefundAction(HttpRequest& q,
+                                                                                      const std::string& action) {
+    FailedRefundStart start;
     const auto body = readDepositBody(q);
-    if (!body)
-        co_return HttpResponse::error(400, "invalid_body");
+    if (!body) {
+        start.refused = HttpResponse::error(400, "invalid_body");
+        return start;
+    }
     const auto bookingId = bookingIdOf(*body);
-    if (!bookingId)
-        co_return HttpResponse::error(400, "invalid_booking_id");
-    const std::string depositId = pathText(q, 0);
-    auto entry = gateway_.enterDeposit(depositId);
-    if (!entry)
-        co_return OnlineDepositsGateway::inProgress();
-    if (const auto remembered = gateway_.rememberedBooking(depositId); remembered && *remembered != *bookingId)
-        co_return HttpResponse::error(409, "booking_mismatch");
-    const std::set<std::string> handled = gateway_.handledDepositIds();
-    if (const auto code = gateway_.refusalCode("retry", *bookingId, handled.count(depositId) > 0, refundPending(*bookingId)))
-        co_return HttpResponse::error(409, *code);
+    if (!bookingId) {
+        start.refused = HttpResponse::error(400, "invalid_booking_id");
+        return start;
+    }
+    start.bookingId = *bookingId;
+    start.depositId = pathText(q, 0);
+    start.entry = gateway_.enterDeposit(start.depositId);
+    if (!start.entry) {
+        start.refused = OnlineDepositsGateway::inProgress();
+        return start;
+    }
+    if (const auto remembered = gateway_.rememberedBooking(start.depositId); remembered && *remembered != start.bookingId) {
+        start.refused = HttpResponse::error(409, "booking_mismatch");
+        return start;
+    }
+    start.handled = gateway_.handledDepositIds();
+    if (const auto code = gateway_.refusalCode(action, start.bookingId, start.handled.count(start.depositId) > 0,
+                                               refundPending(start.bookingId)))
+        start.refused = HttpResponse::error(409, *code);
+    return start;
+}
+
+QCoro::Task<HttpResponse> DepositTabRefundRoutes::retry(HttpRequest& q) {
+    FailedRefundStart start = startFailedRefundAction(q, "retry");
+    if (start.refused)
+        co_return *start.refused;
+    const std::string depositId = start.depositId;
+    const std::optional<std::string> bookingId = start.bookingId;
+    const std::set<std::string> handled = start.handled;
     const auto cloud = gateway_.cloud();
     if (!cloud)
         co_return OnlineDepositsGateway::notOnboarded();
@@ -328,22 +350,11 @@ QCoro::Task<HttpResponse> DepositTabRefundRoutes::retry(HttpRequest& q) {
 }
 
 QCoro::Task<HttpResponse> DepositTabRefundRoutes::markHandled(HttpRequest& q, std::int64_t actor) {
-    const auto body = readDepositBody(q);
-    if (!body)
-        co_return HttpResponse::error(400, "invalid_body");
-    const auto bookingId = bookingIdOf(*body);
-    if (!bookingId)
-        co_return HttpResponse::error(400, "invalid_booking_id");
-    const std::string depositId = pathText(q, 0);
-    auto entry = gateway_.enterDeposit(depositId);
-    if (!entry)
-        co_return OnlineDepositsGateway::inProgress();
-    if (const auto remembered = gateway_.rememberedBooking(depositId); remembered && *remembered != *bookingId)
-        co_return HttpResponse::error(409, "booking_mismatch");
-    const std::set<std::string> handled = gateway_.handledDepositIds();
-    if (const auto code =
-            gateway_.refusalCode("markHandled", *bookingId, handled.count(depositId) > 0, refundPending(*bookingId)))
-        co_return HttpResponse::error(409, *code);
+    FailedRefundStart start = startFailedRefundAction(q, "markHandled");
+    if (start.refused)
+        co_return *start.refused;
+    const std::string depositId = start.depositId;
+    const std::optional<std::string> bookingId = start.bookingId;
     const auto cloud = gateway_.cloud();
     if (!cloud)
         co_return OnlineDepositsGateway::notOnboarded();

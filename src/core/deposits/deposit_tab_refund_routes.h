@@ -6,6 +6,7 @@
 // writes the booking's refund intent and only then asks the cloud, so an unknown outcome leaves a
 // trace that holds back other ways of moving the same money.
 
+#include "core/deposits/online_deposits_gateway.h"
 #include "core/network/http/router.h"
 #include "core/online_booking/booking_deposits_client.h"
 
@@ -43,6 +44,17 @@ private:
     QCoro::Task<network::HttpResponse> refundByBooking(network::HttpRequest& request);
     QCoro::Task<network::HttpResponse> retry(network::HttpRequest& request);
     QCoro::Task<network::HttpResponse> markHandled(network::HttpRequest& request, std::int64_t actor);
+
+    // What a retry and a mark-handled check before the cloud: the body, the deposit's entry, a booking
+    // it was seen with, the deposits handled on the terminal and the refusal of the action.
+    struct FailedRefundStart {
+        std::optional<network::HttpResponse> refused;
+        std::string depositId;
+        std::string bookingId;
+        std::optional<OnlineDepositsGateway::Entry> entry;
+        std::set<std::string> handled;
+    };
+    FailedRefundStart startFailedRefundAction(network::HttpRequest& request, const std::string& action);
 
     QCoro::Task<network::HttpResponse> refundBooking(std::string bookingId, std::int64_t cents,
                                                      std::vector<std::string> statuses);

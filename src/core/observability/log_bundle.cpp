@@ -42,25 +42,53 @@ std::string_view trimView(std::string_view s) {
     return s;
 }
 
-// Trimmed, with every run of white space (Unicode included) folded into one space. Plain ASCII,
-// nearly every text of a log, is folded here; anything else by Qt's reading of white space.
+// The code point of the well-formed UTF-8 sequence at s[i] and its length; none for a byte that
+// starts no such sequence (overlong, a surrogate, beyond U+10FFFF, cut short).
+std::optional<std::pair<char32_t, std::size_t>> utf8At(const std::string& s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80)
+        return std::pair<char32_t, std::size_t>(c, 1);
+    const std::size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+    if (n == 0 || c > 0xf4 || i + n > s.size())
+        return std::nullopt;
+    char32_t cp = c & (0xff >> (n + 1));
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xc0) != 0x80)
+            return std::nullopt;
+        cp = (cp << 6) | (b(i + k) & 0x3f);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)))
+        return std::nullopt;
+    return std::pair<char32_t, std::size_t>(cp, n);
+}
+
+// White space as Qt reads it: ASCII's, next line, and the Unicode space and line separators.
+bool isSpace(char32_t cp) {
+    return cp == ' ' || (cp >= '\t' && cp <= '\r') || cp == 0x85 || cp == 0xa0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200a) || cp == 0x2028 || cp == 0x2029 || cp == 0x202f || cp == 0x205f ||
+           cp == 0x3000;
+}
+
+// Trimmed, with every run of white space (Unicode included) folded into one space. Text that is
+// not well-formed UTF-8 is left to Qt, which also mends its broken sequences.
 std::string collapse(const std::string& s) {
-    const auto ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii)
-        return QString::fromStdString(s).simplified().toStdString();
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     std::string out;
     out.reserve(s.size());
     bool pending = false;
-    for (const char c : s) {
-        if (space(c)) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto unit = utf8At(s, i);
+        if (!unit)
+            return QString::fromStdString(s).simplified().toStdString();
+        if (isSpace(unit->first)) {
             pending = !out.empty();
-            continue;
+        } else {
+            if (pending)
+                out.push_back(' ');
+            pending = false;
+            out.append(s, i, unit->second);
         }
-        if (pending)
-            out.push_back(' ');
-        pending = false;
-        out.push_back(c);
+        i += unit->second;
     }
     return out;
 }
@@ -223,10 +251,6 @@ void forEachLine(std::string_view text, F&& f) {
         f(text.substr(start));
 }
 
-std::optional<QByteArray> formatAndCompress(const std::string& text, std::size_t maxBytes) {
-    return gzipCompress(formatReadableLog(text), 6, maxBytes);
-}
-
 } // namespace
 
 std::optional<QByteArray> gzipCompress(std::string_view data, int level, std::size_t maxBytes) {
@@ -291,15 +315,12 @@ std::string formatPart(std::string_view text) {
 constexpr std::size_t kPartBytes = 1024 * 1024;
 constexpr unsigned kMostParts = 4;
 
-} // namespace
-
-std::string formatReadableLog(std::string_view text) {
+// The log cut after line ends (so that no line, nor a "\r\n" pair, is split) into the parts
+// formatted side by side; one part for a small log.
+std::vector<std::string_view> partsOf(std::string_view text) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned parts = static_cast<unsigned>(
         std::min<std::size_t>({std::size_t(kMostParts), std::size_t(cores), text.size() / kPartBytes + 1}));
-    if (parts <= 1)
-        return formatPart(text);
-    // Cut after a line end, so that no line (nor a "\r\n" pair) is split.
     std::vector<std::string_view> pieces;
     std::size_t begin = 0;
     for (unsigned i = 1; i < parts && begin < text.size(); ++i) {
@@ -310,6 +331,108 @@ std::string formatReadableLog(std::string_view text) {
         begin = cut + 1;
     }
     pieces.push_back(text.substr(begin));
+    return pieces;
+}
+
+// One part of a gzip stream: its readable text as raw deflate blocks, ended on a byte boundary
+// (or, for the last part, with the stream's final block), with the text's checksum and length.
+struct DeflatedPart {
+    QByteArray bytes;
+    uLong crc = 0;
+    std::size_t length = 0;
+    bool tooLarge = false;
+};
+
+DeflatedPart formatAndDeflatePart(std::string_view text, bool last, std::size_t maxBytes) {
+    const std::string readable = formatPart(text);
+    DeflatedPart part;
+    part.length = readable.size();
+    part.crc = crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(readable.data()), readable.size());
+    z_stream zs{};
+    if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("gzip: deflateInit2 failed");
+    std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&zs, deflateEnd);
+    part.bytes.reserve(static_cast<qsizetype>(readable.size() / 8 + 1024));
+    char chunk[64 * 1024];
+    std::size_t offset = 0;
+    while (true) {
+        // Fed in slices: avail_in is 32 bits wide.
+        if (zs.avail_in == 0 && offset < readable.size()) {
+            const std::size_t n = std::min<std::size_t>(readable.size() - offset, 1u << 30);
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(readable.data() + offset));
+            zs.avail_in = static_cast<uInt>(n);
+            offset += n;
+        }
+        const bool allIn = offset == readable.size();
+        const int flush = !allIn ? Z_NO_FLUSH : (last ? Z_FINISH : Z_SYNC_FLUSH);
+        zs.next_out = reinterpret_cast<Bytef*>(chunk);
+        zs.avail_out = sizeof chunk;
+        const int rc = deflate(&zs, flush);
+        if (rc == Z_STREAM_ERROR)
+            throw std::runtime_error("gzip: deflate failed");
+        part.bytes.append(chunk, static_cast<qsizetype>(sizeof chunk - zs.avail_out));
+        if (static_cast<std::size_t>(part.bytes.size()) > maxBytes) {
+            part.tooLarge = true;
+            return part;
+        }
+        if (rc == Z_STREAM_END)
+            break;
+        // A sync flush is complete once deflate leaves room in the output.
+        if (allIn && !last && zs.avail_in == 0 && zs.avail_out != 0)
+            break;
+    }
+    return part;
+}
+
+void appendLittleEndian32(QByteArray& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// The readable log at gzip level 6; a large one formatted and compressed in parts side by side,
+// their deflate blocks joined into one gzip stream.
+std::optional<QByteArray> formatAndCompress(std::string_view text, std::size_t maxBytes) {
+    const std::vector<std::string_view> pieces = partsOf(text);
+    if (pieces.size() <= 1)
+        return gzipCompress(formatPart(text), 6, maxBytes);
+    std::vector<std::future<DeflatedPart>> later;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        later.push_back(std::async(std::launch::async, formatAndDeflatePart, pieces[i], i + 1 == pieces.size(), maxBytes));
+    std::vector<DeflatedPart> parts;
+    parts.push_back(formatAndDeflatePart(pieces.front(), false, maxBytes));
+    for (auto& part : later)
+        parts.push_back(part.get());
+    // The header zlib writes at this level: no name, no time, made on Unix.
+    static constexpr char kHeader[10] = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, 3};
+    std::size_t total = sizeof kHeader + 8;
+    for (const auto& part : parts) {
+        if (part.tooLarge)
+            return std::nullopt;
+        total += static_cast<std::size_t>(part.bytes.size());
+    }
+    if (total > maxBytes)
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(total));
+    out.append(kHeader, sizeof kHeader);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::uint64_t length = 0;
+    for (const auto& part : parts) {
+        out.append(part.bytes);
+        crc = crc32_combine(crc, part.crc, static_cast<z_off_t>(part.length));
+        length += part.length;
+    }
+    appendLittleEndian32(out, static_cast<std::uint32_t>(crc));
+    appendLittleEndian32(out, static_cast<std::uint32_t>(length & 0xffffffffu));
+    return out;
+}
+
+} // namespace
+
+std::string formatReadableLog(std::string_view text) {
+    const std::vector<std::string_view> pieces = partsOf(text);
+    if (pieces.size() <= 1)
+        return formatPart(text);
     std::vector<std::future<std::string>> formatted;
     for (std::size_t i = 1; i < pieces.size(); ++i)
         formatted.push_back(std::async(std::launch::async, formatPart, pieces[i]));

@@ -121,7 +121,13 @@ std::vector<RingBufferStore::Segment> RingBufferStore::segments() const {
 
 std::string RingBufferStore::readAll(std::int64_t sinceMs) const {
     std::string out;
-    for (const auto& seg : segments()) {
+    const auto kept = segments();
+    // Room for every segment at once: a full ring is megabytes, copied again at each growth.
+    std::size_t room = 0;
+    for (const auto& seg : kept)
+        room += static_cast<std::size_t>(std::max<qint64>(0, QFileInfo(seg.path).size()));
+    out.reserve(room);
+    for (const auto& seg : kept) {
         const QFileInfo info(seg.path);
         if (info.lastModified().toMSecsSinceEpoch() < sinceMs)
             continue;

@@ -7,6 +7,11 @@
 #include <boost/beast/http.hpp>
 
 #include <cctype>
+#if defined(__linux__)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 #include <future>
 #include <limits>
 #include <optional>
@@ -67,9 +72,30 @@ private:
             if (declared && *declared > limit)
                 return self->onRead(bhttp::error::body_limit);
             self->parser_->body_limit(limit);
-            bhttp::async_read(self->stream_, self->buffer_, *self->parser_,
-                              [self](beast::error_code ec, size_t) { self->onRead(ec); });
+            self->readBody();
         });
+    }
+
+    // The body piece by piece, each piece acknowledged as it comes.
+    void readBody() {
+        if (parser_->is_done())
+            return onRead({});
+        acknowledgeAtOnce();
+        bhttp::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec)
+                return self->onRead(ec);
+            self->readBody();
+        });
+    }
+
+    // The system holds back its receipts of what a connection kept open receives; a client that
+    // waits for one before it sends the last small piece of a large body (Qt's holds small writes
+    // until the earlier ones are acknowledged) would stall for that while on every upload.
+    void acknowledgeAtOnce() {
+#if defined(__linux__) && defined(TCP_QUICKACK)
+        int on = 1;
+        ::setsockopt(stream_.socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
     }
 
     void onRead(beast::error_code ec) {

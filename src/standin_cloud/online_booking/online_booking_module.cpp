@@ -142,6 +142,24 @@ void OnlineBookingModule::startDemonstration(const StoreRow& demo, StandinContex
                  {"services", partyLines},
                  {"guests", partyGuests},
                  {"consumer", {{"name", "Mila Fontaine"}, {"phone", "4155550162"}, {"phoneVerified", true}}}});
+    // Later that day: Nadia moves her haircut an hour on, A. Hartwell cancels, and a move whose hold
+    // ran out before the store could take it.
+    queueIntent(c, demo.id, "rescheduled", demonstrationBookingId(day, 1),
+                {{"requestedStart", demoInstant(c, 12, 0)},
+                 {"requestedEnd", demoInstant(c, 12, 30)},
+                 {"staffId", 0},
+                 {"timezone", QTimeZone::systemTimeZoneId().toStdString()},
+                 {"services", ordered_json::array({demoLine(1, 0, 0, 0, false)})}});
+    queueIntent(c, demo.id, "cancelled", demonstrationBookingId(day, 2), ordered_json::object());
+    queueIntent(c, demo.id, "rescheduled", demonstrationBookingId(day, 1),
+                {{"requestedStart", demoInstant(c, 15, 0)},
+                 {"requestedEnd", demoInstant(c, 15, 30)},
+                 {"staffId", 0},
+                 {"holdExpiresAt", QDateTime::fromSecsSinceEpoch(c.nowSeconds() - 3600)
+                                       .toUTC()
+                                       .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
+                                       .toStdString()},
+                 {"services", ordered_json::array({demoLine(1, 0, 0, 0, false)})}});
 }
 
 void OnlineBookingModule::createTables(StateDb& db) {

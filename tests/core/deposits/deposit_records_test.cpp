@@ -4,6 +4,7 @@
 #include "core/deposits/deposit_fixture.h"
 #include "core/deposits/deposit_enricher.h"
 #include "core/deposits/deposit_refund_proofs.h"
+#include "core/utils/json_sink.h"
 #include "statement_trace.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,64 @@ TEST_F(Records, DiscardTouchesOnlyAnUnreadableRecordAndLeavesItsTrail) {
     EXPECT_NE(std::find(events.begin(), events.end(), "online_deposit_refund_record_discarded"), events.end());
     const Reply gone = s.send("POST", "/api/online-deposits/by-booking/bk-1/discard");
     EXPECT_EQ(gone.body, ordered_json({{"error", "intent_not_found"}}));
+}
+
+TEST_F(Records, AnEnrichedDepositShowsWhoBookedWhatAndItsCreditInTextAsInItsObject) {
+    s.db->execute("INSERT INTO appointment_services (appointment_id, service_id, staff_id, sort_order) VALUES (?, ?, ?, 0), "
+                  "(?, ?, ?, 1)",
+                  {appointment, s.cut, s.anna, appointment, s.styling, s.ben});
+    s.db->execute("INSERT INTO appointment_guests (appointment_id, guest_index, customer_id) VALUES (?, 1, ?)",
+                  {appointment, s.dan});
+    const std::int64_t paid = ticket;
+    s.db->execute("INSERT INTO payments (ticket_id, method, amount, paid_at) VALUES (?, 'online_deposit', 25, 0)", {paid});
+    s.db->execute("UPDATE tickets SET order_number = 'A-17' WHERE id = ?", {paid});
+    s.db->execute("INSERT INTO booking_requests (cloud_booking_id, requested_start, requested_end, services_json, "
+                  "guests_json, customer_name, customer_phone, created_at) VALUES ('bk-request', 0, 1800, ?, ?, ' ', NULL, 0)",
+                  {std::string(R"([{"serviceId":)" + std::to_string(s.colour) + R"(,"staffId":)" + std::to_string(s.ben) + "}]"),
+                   std::string(R"([{"guestIndex":0,"name":"Eve","phone":"5550199"}])")});
+    const std::vector<OnlineDeposit> list{cloudDeposit("dep-1", "bk-1", "captured"),
+                                          cloudDeposit("dep-request", "bk-request", "held"),
+                                          cloudDeposit("dep-lost", "bk-unknown", "retained")};
+    deposits::DepositEnricher enricher(s.handler->gateway());
+    const auto enriched = enricher.enrich(list);
+    ASSERT_EQ(enriched.size(), 3u);
+
+    const ordered_json& booked = enriched[0];
+    EXPECT_EQ(booked["appointmentId"], appointment);
+    EXPECT_EQ(booked["customerName"], "Chloe");
+    EXPECT_EQ(booked["customerPhone"], "5550100");
+    EXPECT_EQ(booked["serviceNames"], ordered_json({"Cut", "Styling"}));
+    EXPECT_EQ(booked["serviceLines"],
+              ordered_json::parse(R"([{"guestIndex":0,"name":"Cut","priceCents":4000,"staffName":"Anna"},
+                                      {"guestIndex":0,"name":"Styling","priceCents":null,"staffName":"Ben"}])"));
+    EXPECT_EQ(booked["guestCount"], 2);
+    EXPECT_EQ(booked["isGroup"], true);
+    EXPECT_EQ(booked["appointmentStatus"], "completed");
+    EXPECT_EQ(booked["creditedAtCheckout"], true);
+    EXPECT_EQ(booked["creditedTicketId"], paid);
+    EXPECT_EQ(booked["creditedTicketNumber"], "A-17");
+
+    const ordered_json& requested = enriched[1];
+    EXPECT_EQ(requested["appointmentId"], nullptr);
+    EXPECT_EQ(requested["customerName"], "Eve") << "a blank name falls back to the first guest's";
+    EXPECT_EQ(requested["customerPhone"], "5550199");
+    EXPECT_EQ(requested["serviceLines"],
+              ordered_json::parse(R"([{"guestIndex":0,"name":"Colour","priceCents":8000,"staffName":"Ben"}])"));
+    EXPECT_EQ(requested["guestCount"], 1);
+    EXPECT_EQ(requested["isGroup"], false);
+    EXPECT_EQ(requested["creditedTicketNumber"], nullptr);
+
+    const ordered_json& unknown = enriched[2];
+    for (const char* key : {"appointmentId", "customerName", "serviceNames", "serviceLines", "scheduledAt", "guestCount"})
+        EXPECT_EQ(unknown[key], nullptr) << key;
+
+    // A ticket without a number shows its id.
+    s.db->execute("UPDATE tickets SET order_number = NULL WHERE id = ?", {paid});
+    EXPECT_EQ(enricher.enrich({list[0]})[0]["creditedTicketNumber"], paid);
+
+    utils::JsonTextSink text;
+    enricher.enrichInto(text, list);
+    EXPECT_EQ(ordered_json::parse(text.take()), ordered_json(enricher.enrich(list)));
 }
 
 TEST_F(Records, EnrichingAnyNumberOfDepositsCostsTheSameStatements) {

@@ -42,6 +42,47 @@ TEST(DepositSeams, ACheckoutThatWouldCreditADepositWhoseRefundIsUnderWayIsRefuse
     EXPECT_EQ(sale.checkout(pay).status, 200);
 }
 
+TEST(DepositSeams, ARefundUnderWayHoldsBackTipChangesAndAReopenOfTheVisitsTickets) {
+    PaidTicketStore s;
+    const auto session = s.session("open");
+    const auto ada = s.staff("Ada");
+    const auto ticket = s.ticket(5, 55, session);
+    s.serviceLine(ticket, 50, {{ada, 1}});
+    const auto payment = s.payment(ticket, "credit_card", 55, 1000, session);
+    s.cardSale(ticket, payment, "ORD-1", 55, 5.0);
+    const auto mia = s.exec("INSERT INTO customers (name) VALUES ('Mia')");
+    const auto appointment = s.exec("INSERT INTO appointments (customer_id, scheduled_at, status, cloud_booking_id, "
+                                    "deposit_amount_cents, deposit_status) VALUES (?, 100, 'completed', 'BK-7', 2000, "
+                                    "'retained')",
+                                    {mia});
+    s.exec("UPDATE tickets SET appointment_id = ? WHERE id = ?", {appointment, ticket});
+    const std::string path = "/api/tickets/" + std::to_string(ticket);
+    const std::string journalToken =
+        s.fx.tokens.mint({network::Permission::accessCCtransaction, network::Permission::voidTicket}, true, 9, 43200s).token;
+    const auto journalFlag = [&] {
+        const Reply journal = s.get("/api/card-transactions", journalToken);
+        EXPECT_EQ(journal.status, 200) << journal.raw;
+        for (const auto& row : journal.body["transactions"])
+            if (row.value("merchantOrderNo", "") == "ORD-1")
+                return row.value("tipBlockedByDepositRefund", false);
+        ADD_FAILURE() << "the sale is not listed: " << journal.raw;
+        return false;
+    };
+    EXPECT_EQ(s.get(path + "/tip-adjust-allowed", s.tipToken).body.value("allowed", false), true);
+    EXPECT_FALSE(journalFlag());
+
+    ASSERT_TRUE(DepositRefundIntents::put(*s.db, "BK-7", 2000, std::nullopt, std::string("dep-7"), utcNow()).written);
+    const Reply allowed = s.get(path + "/tip-adjust-allowed", s.tipToken);
+    EXPECT_EQ(allowed.body.value("allowed", true), false);
+    EXPECT_EQ(allowed.body.value("reason", ""), "deposit_refund_in_progress");
+    EXPECT_TRUE(journalFlag());
+    const Reply reopen = s.call("PATCH", path + "/reopen",
+                                ordered_json{{"cardReversal", {{"merchantOrderNo", "V-1"}, {"amount", 55}}}}.dump(),
+                                journalToken);
+    EXPECT_EQ(reopen.status, 409) << reopen.raw;
+    EXPECT_EQ(reopen.body.value("error", ""), "deposit_refund_in_progress");
+}
+
 QCoro::Task<network::VoidDepositRefundOutcome> outcomeOf(deposits::OnlineDepositsHandler* handler, std::string booking,
                                                          std::int64_t cents) {
     const deposits::DepositVoidRefund refund = co_await handler->refundForVoid(std::move(booking), cents);

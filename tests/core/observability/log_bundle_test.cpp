@@ -44,6 +44,9 @@ TEST(ReadableLog, OneLinePerReadableRecord) {
          line({{"t", kStamp}, {"kind", "api"}, {"data", {{"status", 200}, {"method", "GET"}, {"ok", true}, {"ms", 1.5},
                                                          {"list", {1, 2}}, {"none", nullptr}}}}),
          kTime + " [INFO] api | method=GET | ms=1.5 | ok=true | status=200\n"},
+        {"Unicode white space folded like ASCII's, other letters and signs kept",
+         line({{"t", kStamp}, {"kind", "nav"}, {"text", "\u3000 caf\u00e9\u00a0\u2028 \u2192\u2003ok\u205f\u0085"}}),
+         kTime + " [INFO] caf\u00e9 \u2192 ok\n"},
         {"debug breadcrumb", line({{"t", kStamp}, {"kind", "debug"}, {"text", "x"}}), kTime + " [DEBUG] x\n"},
         {"event of unknown severity, empty message falls back to the type",
          line({{"type", "boot"}, {"severity", "notice"}, {"occurredAt", kStamp}, {"message", "   "}}),
@@ -141,6 +144,24 @@ TEST(LogBundle, OversizedBundleIsNotBuilt) {
     auto whole = test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt));
     ASSERT_TRUE(whole);
     const auto size = static_cast<std::size_t>(whole->gzipBytes.size());
+    EXPECT_EQ(test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt, size - 1)), std::nullopt);
+    EXPECT_TRUE(test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt, size)));
+}
+
+// A log of megabytes is formatted and compressed in parts side by side: still one gzip stream
+// (its checksum and length over the whole text) holding the same text, and refused past the limit.
+TEST(LogBundle, ALargeLogIsOneGzipStreamOfItsReadableText) {
+    std::string text;
+    int lines = 0;
+    for (; text.size() < 5u * 1024 * 1024; ++lines)
+        text += line({{"t", kStamp + lines}, {"kind", "api"}, {"text", "GET /api/tickets " + std::to_string(lines * 7919)}}) +
+                (lines % 2 ? "\n" : "\r\n");
+    auto bundle = test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(gunzip(bundle->gzipBytes.toStdString()), formatReadableLog(text));
+    EXPECT_EQ(bundle->fromTs, kStamp);
+    EXPECT_EQ(bundle->toTs, kStamp + lines - 1);
+    const auto size = static_cast<std::size_t>(bundle->gzipBytes.size());
     EXPECT_EQ(test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt, size - 1)), std::nullopt);
     EXPECT_TRUE(test::waitFor(logBundleFromRingText(text, kStamp, std::nullopt, size)));
 }

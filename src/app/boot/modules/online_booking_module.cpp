@@ -10,6 +10,7 @@
 #include "core/online_booking/booking_intent_applier.h"
 #include "core/online_booking/booking_outbox_client.h"
 #include "core/online_booking/booking_outbox_worker.h"
+#include "core/online_booking/booking_reject_queue.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/utils/detach.h"
 
@@ -80,6 +81,15 @@ QCoro::Task<BookingPullOutcome> settleOf(online_booking::BookingOutboxWorker* wo
     co_return outcome;
 }
 
+// Starts a drain and lets it run; what it throws is only noted.
+void startDrain(online_booking::BookingRejectQueue* queue, bool pullFirst) {
+    if (!queue)
+        return;
+    utils::detach(pullFirst ? [](online_booking::BookingRejectQueue* q) -> QCoro::Task<> { co_await q->drainAfterPull(); }(queue)
+                            : [](online_booking::BookingRejectQueue* q) -> QCoro::Task<> { co_await q->drain(); }(queue),
+                  [](std::exception_ptr) { qDebug() << "[BookingRejectQueue] drain failed"; });
+}
+
 } // namespace
 
 OnlineBookingModule::~OnlineBookingModule() {
@@ -90,6 +100,32 @@ void OnlineBookingModule::buildClients(const AppContext& c) {
     client_ = objects_.keep(std::make_shared<online_booking::BookingOutboxClient>(c.read(providers::cloudTrust)));
     deposits_ = objects_.keep(std::make_shared<online_booking::BookingDepositsClient>(
         std::make_shared<network::CloudHttpClient>(c.read(providers::cloudTrust))));
+    // The reject queue has a client of its own; its pull is the worker's once that is built.
+    storage::SecureCredentialStore* secrets = c.read(providers::secureStore);
+    online_booking::BookingRejectQueueInputs q;
+    q.database = c.read(providers::database);
+    q.config = c.read(providers::cloudSyncConfig);
+    q.client = std::make_shared<online_booking::BookingOutboxClient>(c.read(providers::cloudTrust));
+    q.tokenSource = [secrets] { return storedDeviceToken(secrets); };
+    q.isOnline = connectedNow;
+    q.logger = c.read(providers::obsLogger);
+    q.pullBeforeDrain = pull_.reader();
+    q.restoreInProgress = [restore = restore_] { return *restore && (*restore)->isSet(); };
+    rejects_ = objects_.keep(std::make_unique<online_booking::BookingRejectQueue>(std::move(q)));
+}
+
+std::function<void(const std::string&)> OnlineBookingModule::serverRejectKick() {
+    const QPointer<QObject> context(uiContext_.get());
+    online_booking::BookingRejectQueue* queue = rejects_;
+    return [context, queue](const std::string&) {
+        if (!context)
+            return;
+        QMetaObject::invokeMethod(context.data(), [queue] { startDrain(queue, true); }, Qt::QueuedConnection);
+    };
+}
+
+void OnlineBookingModule::afterServing() {
+    startDrain(rejects_, true);
 }
 
 OnlineBookingModule::Pull OnlineBookingModule::serverPull() {
@@ -132,8 +168,11 @@ void OnlineBookingModule::joinCloudTick(const AppContext& c) {
     *restore_ = c.read(providers::restoreInProgress);
     const std::shared_ptr<cloudsync::CloudTickSteps> steps = c.read(providers::cloudTickSteps);
     online_booking::BookingOutboxWorker* worker = worker_;
-    if (steps)
+    if (steps) {
         steps->bookingOutboxPull = [worker] { return tickPull(worker); };
+        online_booking::BookingRejectQueue* queue = rejects_;
+        steps->bookingRejectDrain = [queue] { startDrain(queue, false); };
+    }
 }
 
 void OnlineBookingModule::publish(AppContext&) {}

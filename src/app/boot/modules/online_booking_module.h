@@ -19,6 +19,7 @@ namespace glimmerpad::online_booking {
 class BookingDepositsClient;
 class BookingOutboxClient;
 class BookingOutboxWorker;
+class BookingRejectQueue;
 }
 namespace glimmerpad::cloudsync {
 class RestoreInProgress;
@@ -38,14 +39,20 @@ public:
     // The local server's pull: callable on the store thread, it runs the worker's pass on this thread
     // (answering failed until the worker exists).
     Pull serverPull();
+    // The reject route's kick: callable on the store thread, it starts the reject queue's drain
+    // after a pull on this thread without waiting.
+    std::function<void(const std::string&)> serverRejectKick();
     // The worker, after the cloud push.
     void buildWorker(const AppContext& context);
+    // The server is serving: the reject queue drains once.
+    void afterServing();
     // The cloud tick's step 1 and the restore flag, once the cloud sync has published them.
     void joinCloudTick(const AppContext& context);
     void publish(AppContext& context) override;
     void stop() override;
 
     online_booking::BookingOutboxWorker* worker() const { return worker_; }
+    online_booking::BookingRejectQueue* rejectQueue() const { return rejects_; }
     // The cloud's online deposits, for the server's deposit routes.
     std::shared_ptr<online_booking::BookingDepositsClient> depositsClient() const { return deposits_; }
 
@@ -54,6 +61,7 @@ private:
     std::shared_ptr<online_booking::BookingOutboxClient> client_;
     std::shared_ptr<online_booking::BookingDepositsClient> deposits_;
     online_booking::BookingOutboxWorker* worker_ = nullptr;
+    online_booking::BookingRejectQueue* rejects_ = nullptr;
     // Where the server's pull runs its pass: this (the UI) thread.
     std::unique_ptr<QObject> uiContext_ = std::make_unique<QObject>();
     LateSlot<QCoro::Task<network::BookingPullOutcome>()> pull_{

@@ -59,6 +59,8 @@ public:
         std::function<void()> afterServer;
         // A pass of the booking outbox pull for the pull route, from the store thread; empty: none.
         std::function<QCoro::Task<network::BookingPullOutcome>()> bookingOutboxPull;
+        // A booking request rejected at the desk, from the store thread; empty: none.
+        std::function<void(const std::string& cloudBookingId)> onRejectBooking;
         // The cloud's online deposits for the deposit routes; none: not served.
         std::shared_ptr<online_booking::BookingDepositsClient> bookingDeposits;
     };

@@ -75,8 +75,8 @@ constexpr DemoCustomerSeed kDemoCustomers[] = {
 };
 
 constexpr const char* kDemoStoreName = "Glimmer & Grace Salon";
-constexpr const char* kDemoStoreAddress = "1200 Larkspur Avenue, Suite 4, San Francisco, CA 94110";
-constexpr const char* kDemoStorePhone = "4155550188";
+constexpr const char* kDemoStoreAddress = "1200 Larkspur Avenue, Suite 4, New York, NY 10014";
+constexpr const char* kDemoStorePhone = "2125550188";
 constexpr const char* kDemoStoreEmail = "hello@glimmergrace.example";
 
 struct DemoTierSeed {
@@ -218,7 +218,8 @@ void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now) {
         return;
     }
     nlohmann::ordered_json hours = nlohmann::ordered_json::object();
-    for (int weekday = 2; weekday <= 7; ++weekday)
+    // Open every day of the week: the demonstration books every day, today included.
+    for (int weekday = 1; weekday <= 7; ++weekday)
         hours[std::to_string(weekday)] = {{"open", 540}, {"close", 1200}};
     // A settings write raises the row's version and marks it for the cloud, as every settings update does.
     CustomValues patch(StoreSettingsCompanion::tableInfo());

@@ -56,6 +56,7 @@ void ApiServerHost::build(const ApiServerOptions& options) {
     deps.obsIntake = options.obsIntake;
     deps.seedDemoData = options.seedDemoData;
     deps.bookingOutboxPull = options.bookingOutboxPull;
+    deps.onRejectBooking = options.onRejectBooking;
     deps.egiftService = options.egiftService;
     deps.egiftCloud = options.egiftCloud;
     deps.bookingDeposits = options.bookingDeposits;

@@ -35,6 +35,9 @@ struct ApiServerOptions {
     std::function<void(db::AppDatabase&)> seedDemoData;
     // A pass of the booking outbox pull (POST /api/booking-outbox/pull); empty: the route answers failed.
     std::function<QCoro::Task<BookingPullOutcome>()> bookingOutboxPull;
+    // Told, on the store thread, of a booking request the desk rejected; empty: the reject queue
+    // sends it on its next drain.
+    std::function<void(const std::string& cloudBookingId)> onRejectBooking;
     // The e-gift ledger and its cloud client; none: no e-gift routes.
     egift::EgiftService* egiftService = nullptr;
     egift::EgiftCloud* egiftCloud = nullptr;

@@ -316,4 +316,25 @@ DayColumnLayout layoutDayColumn(const std::vector<ApptItemPtr>& items, int first
     return layout;
 }
 
+std::vector<double> blockWordRoom(const DayColumnLayout& layout, double wordsDepth) {
+    const std::vector<ApptBlockGeometry>& blocks = layout.blocks;
+    std::vector<double> room;
+    room.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const ApptBlockGeometry& under = blocks[i];
+        const double wordsEnd = under.top + std::min(under.height, wordsDepth);
+        double share = under.widthFraction;
+        // Blocks come by top, and a later one is drawn over an earlier one.
+        for (std::size_t j = i + 1; j < blocks.size(); ++j) {
+            const ApptBlockGeometry& over = blocks[j];
+            if (over.top >= wordsEnd)
+                break;
+            if (over.leftFraction > under.leftFraction && over.top + over.height > under.top)
+                share = std::min(share, over.leftFraction - under.leftFraction);
+        }
+        room.push_back(share);
+    }
+    return room;
+}
+
 } // namespace glimmerpad::appointment

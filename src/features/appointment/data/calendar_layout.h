@@ -65,4 +65,10 @@ std::vector<ApptBlockGeometry> layoutStaffColumn(const std::vector<ApptItemPtr>&
 DayColumnLayout layoutDayColumn(const std::vector<ApptItemPtr>& items, int firstMinute,
                                 std::optional<std::int64_t> forStaffId = std::nullopt);
 
+// The share of the column each visible block's words may use, per block in the layout's order. A
+// block runs to the column's right edge, so where a block of a further lane is drawn over it near
+// its top, its name, time and services keep to the part left of that block instead of running
+// underneath it. `wordsDepth` is how far down a block its words reach, in pixels.
+std::vector<double> blockWordRoom(const DayColumnLayout& layout, double wordsDepth);
+
 } // namespace glimmerpad::appointment

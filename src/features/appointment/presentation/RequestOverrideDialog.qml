@@ -6,16 +6,15 @@ import Glimmerpad
 KitDialog {
     id: dialog
     objectName: "requestOverrideDialog"
-    property string heading
-    property string message
-    property string confirmLabel
-    title: dialog.heading
+    // heading, message and confirmLabel, in the language of the moment.
+    required property var words
+    title: dialog.words.heading
     panelWidth: Math.min(Ui.w(440), 440 * Ui.sr)
 
     Text {
         objectName: "requestOverrideMessage"
         width: parent.width
-        text: dialog.message
+        text: dialog.words.message
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.secondaryText
@@ -36,7 +35,7 @@ KitDialog {
             objectName: "requestOverrideConfirm"
             Layout.preferredWidth: Ui.w(160)
             filled: true
-            label: dialog.confirmLabel
+            label: dialog.words.confirmLabel
             onTapped: dialog.answer(true)
         }
     }

@@ -67,11 +67,11 @@ BookingDecisionPorts decisionPorts(const boot::AppContext& c, std::shared_ptr<Bo
         return decideWithPrivilege(session, prompt, std::move(action));
     };
     const std::shared_ptr<const ScreenServices> services = c.read(providers::screenServices);
-    p.chooseCustomer = [services](QString title, QString message, QString fresh, std::vector<SamePhoneCustomer> candidates) {
-        return askWhoIsBooking(services, std::move(title), std::move(message), std::move(fresh), std::move(candidates));
+    p.chooseCustomer = [services](std::vector<SamePhoneCustomer> candidates) {
+        return askWhoIsBooking(services, std::move(candidates));
     };
-    p.confirmOverride = [services](QString title, QString message, QString confirm) {
-        return askRequestOverride(services, std::move(title), std::move(message), std::move(confirm));
+    p.confirmOverride = [services](std::function<RequestQuestionTexts()> words) {
+        return askRequestOverride(services, std::move(words));
     };
     p.reread = [appointments, requestQueries] {
         requestQueries->lists().reloadLive();

@@ -275,9 +275,19 @@ void AppointmentScreenViewModel::rebuild() {
                 return;
             self->selected_ = selection;
             self->shiftAppliedDay_ = day;
+            self->bookedSeen_.clear();
+            for (std::int64_t id : staffWithAppointmentsOn(self->items_, day))
+                self->bookedSeen_.insert(id);
             self->rebuild();
         });
     }
+
+    // A member who gains a booking on the shown day (booked here or on another device) joins the
+    // columns shown, once: one the user hides afterwards stays hidden.
+    if (view_ == CalView::day && shiftAppliedDay_ == anchor_ && !selected_.empty())
+        for (std::int64_t id : staffWithAppointmentsOn(items_, anchor_))
+            if (bookedSeen_.insert(id).second)
+                selected_.insert(id);
 
     filtered_ = apptFilterItems(items_, statusFilter_, selected_);
     statusFiltered_ = apptFilterItems(items_, statusFilter_, {});

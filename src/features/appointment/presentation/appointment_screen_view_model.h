@@ -191,6 +191,8 @@ private:
     bool showResources_ = false;
     std::set<std::int64_t> selected_;
     std::optional<QDate> shiftAppliedDay_;
+    // The staff whose bookings on the shown day the selection has already taken in.
+    std::set<std::int64_t> bookedSeen_;
     std::vector<ApptItemPtr> items_;
     std::optional<QString> itemsKey_;
     std::vector<ApptItemPtr> filtered_;

@@ -19,6 +19,8 @@ namespace {
 constexpr double kDayPpm = kCalendarPixelsPerMinute;
 // The shortest block (34 px) in minutes, rounded up.
 constexpr int kDayShortestBlockMinutes = 25;
+// How far down the day view's card its words reach: the time, the name and a service line.
+constexpr double kDayCardWordsDepth = 72;
 
 const QList<QByteArray>& dayColumnRoles() {
     static const QList<QByteArray> roles = {"staffId", "name", "initials", "first", "countText", "orphaned",
@@ -30,7 +32,7 @@ const QList<QByteArray>& dayBlockRoles() {
     static const QList<QByteArray> roles = {
         "appointmentId", "top", "blockHeight", "leftFraction", "widthFraction", "people", "services",
         "timeText",      "status",   "conflict",  "processingFraction", "series",   "multiStaff",    "partySize",
-        "hasAlert",      "vip",      "depositStatus", "pendingReschedule", "highlighted"};
+        "hasAlert",      "vip",      "depositStatus", "pendingReschedule", "highlighted", "wordRoom"};
     return roles;
 }
 
@@ -101,9 +103,15 @@ std::optional<int> apptEmptyCellMinute(double y, double height, int firstMinute,
     return std::clamp(snapped, firstMinute, std::max(firstMinute, lastMinute - slot));
 }
 
-QVariantList apptStaffShading(const staff::StaffScheduleBundle& schedule, const QDate& day, int firstMinute, int lastMinute) {
+QVariantList apptStaffShading(const staff::StaffScheduleBundle* schedule, const booking::StoreHours& hours, const QDate& day,
+                              int firstMinute, int lastMinute) {
     QVariantList bands;
-    const std::vector<staff::WeeklyShift> shifts = staff::shiftsForDate(QDateTime(day, QTime(12, 0)), schedule.shifts);
+    const std::vector<staff::WeeklyShift> shifts =
+        schedule ? staff::shiftsForDate(QDateTime(day, QTime(12, 0)), schedule->shifts) : std::vector<staff::WeeklyShift>();
+    // Hours not yet read (or never set) close nothing.
+    const std::optional<booking::DayHours> open = hours.forDate(day);
+    const bool openAllDay = hours.unconfigured();
+    const auto storeOpen = [&](int m) { return openAllDay || (open && open->open != open->close && open->open <= m && m < open->close); };
     int runStart = -1;
     const auto close = [&](int end) {
         if (runStart < 0)
@@ -114,15 +122,19 @@ QVariantList apptStaffShading(const staff::StaffScheduleBundle& schedule, const 
         runStart = -1;
     };
     for (int m = firstMinute; m < lastMinute; ++m) {
-        const bool on = std::any_of(shifts.begin(), shifts.end(),
-                                    [m](const staff::WeeklyShift& s) { return s.startMinute <= m && m < s.endMinute; });
+        const bool onShift = !schedule || std::any_of(shifts.begin(), shifts.end(), [m](const staff::WeeklyShift& s) {
+            return s.startMinute <= m && m < s.endMinute;
+        });
+        const bool on = onShift && storeOpen(m);
         if (on)
             close(m);
         else if (runStart < 0)
             runStart = m;
     }
     close(lastMinute);
-    for (const staff::TimeOff& off : schedule.timeOffs) {
+    if (!schedule)
+        return bands;
+    for (const staff::TimeOff& off : schedule->timeOffs) {
         if (!off.blocks())
             continue;
         const QDateTime from = off.startAt.toLocalTime();
@@ -279,10 +291,7 @@ void ApptDayViewModel::relayout() {
         const std::vector<ApptItemPtr> mine = itemsOfStaff(in.items, col.id);
         layouts_.push_back(layoutDayColumn(mine, first_, col.id));
         const DayColumnLayout& layout = layouts_.back();
-        std::vector<QVariantMap> blocks;
-        for (const ApptBlockGeometry& b : layout.blocks)
-            blocks.push_back(blockRow(b));
-        blockModels_[c]->replace(std::move(blocks));
+        blockModels_[c]->replace(blockRows(layout));
         QVariantList overflow;
         for (const OverflowMarker& m : layout.overflowMarkers)
             overflow.push_back(QVariantMap{{QStringLiteral("top"), m.top}, {QStringLiteral("count"), m.count}});
@@ -305,14 +314,26 @@ void ApptDayViewModel::relayout() {
             {QStringLiteral("first"), firstWordOf(col.name)},
             {QStringLiteral("countText"), apptCountText(int(mine.size()))},
             {QStringLiteral("orphaned"), in.orphaned.count(col.id) != 0},
-            {QStringLiteral("shading"), schedule == in.schedules.end() ? QVariantList()
-                                                                        : apptStaffShading(schedule->second, in.day, first_, last_)},
+            {QStringLiteral("shading"), apptStaffShading(schedule == in.schedules.end() ? nullptr : &schedule->second,
+                                                         in.storeHours, in.day, first_, last_)},
             {QStringLiteral("blocks"), QVariant::fromValue(static_cast<QObject*>(blockModels_[c]))},
             {QStringLiteral("overflow"), overflow},
             {QStringLiteral("hidden"), hidden}});
     }
     columns_->replace(std::move(columnRows));
     emit layoutChanged();
+}
+
+std::vector<QVariantMap> ApptDayViewModel::blockRows(const DayColumnLayout& layout) const {
+    const std::vector<double> room = blockWordRoom(layout, kDayCardWordsDepth);
+    std::vector<QVariantMap> rows;
+    rows.reserve(layout.blocks.size());
+    for (std::size_t i = 0; i < layout.blocks.size(); ++i) {
+        QVariantMap row = blockRow(layout.blocks[i]);
+        row.insert(QStringLiteral("wordRoom"), room[i]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 QVariantMap ApptDayViewModel::blockRow(const ApptBlockGeometry& b) const {
@@ -429,12 +450,8 @@ void ApptDayViewModel::takeFocus(const std::shared_ptr<const ApptFocusRequest>& 
 }
 
 void ApptDayViewModel::refreshHighlight() {
-    for (std::size_t c = 0; c < layouts_.size() && c < blockModels_.size(); ++c) {
-        std::vector<QVariantMap> blocks;
-        for (const ApptBlockGeometry& b : layouts_[c].blocks)
-            blocks.push_back(blockRow(b));
-        blockModels_[c]->replace(std::move(blocks));
-    }
+    for (std::size_t c = 0; c < layouts_.size() && c < blockModels_.size(); ++c)
+        blockModels_[c]->replace(blockRows(layouts_[c]));
 }
 
 } // namespace glimmerpad::appointment

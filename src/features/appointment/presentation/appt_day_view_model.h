@@ -45,7 +45,10 @@ std::pair<int, int> apptDayGridSpan(const std::optional<booking::DayHours>& hour
 std::optional<int> apptEmptyCellMinute(double y, double height, int firstMinute, int slotMinutes,
                                        const std::vector<ApptBlockGeometry>& blocks);
 // Off-shift runs then time-off spans of the day, as {top, height, timeOff (bool), colour} bands.
-QVariantList apptStaffShading(const staff::StaffScheduleBundle& schedule, const QDate& day, int firstMinute, int lastMinute);
+// A staff column's bands: the minutes off shift (with a schedule) or while the store is closed (by
+// configured hours: a closed day is one band), then the member's time off.
+QVariantList apptStaffShading(const staff::StaffScheduleBundle* schedule, const booking::StoreHours& hours, const QDate& day,
+                              int firstMinute, int lastMinute);
 // "no appts", "1 appt", "3 appts" in the active language.
 QString apptCountText(int count);
 
@@ -172,6 +175,7 @@ private:
     void takeFocus(const std::shared_ptr<const ApptFocusRequest>& request);
     void refreshHighlight();
     QVariantMap blockRow(const ApptBlockGeometry& block) const;
+    std::vector<QVariantMap> blockRows(const DayColumnLayout& layout) const;
 
     utils::TimerFactory timers_;
     ApptDayInputs inputs_;

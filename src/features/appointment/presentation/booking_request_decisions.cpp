@@ -83,25 +83,6 @@ std::vector<SamePhoneCustomer> candidatesOf(const network::ApiError& refusal) {
     return out;
 }
 
-QString overrideTitle(const std::string& code) {
-    if (code == "no_staff")
-        return tr3("No technician available", "當日無可用技師", "当日无可用技师");
-    return tr3("Resource already booked", "資源已被佔用", "资源已被占用");
-}
-
-QString overrideMessage(const std::string& code) {
-    if (code == "no_staff")
-        return tr3("The requested technician isn't on shift, can't perform this service, or is fully booked at this "
-                   "time. Assign them anyway?",
-                   "原指定的技師當日未排班、無法執行此服務，或該時段已排滿。仍要指派該技師嗎？",
-                   "原指定的技师当日未排班、无法执行此服务，或该时段已排满。仍要指派该技师吗？");
-    return tr3("Something this booking needs — a room, chair or station — is already taken for that time. Accept it "
-               "anyway?",
-               "這筆預約需要的房間、椅子或工位在該時段已被佔用。仍然接受嗎？",
-               "这笔预约需要的房间、椅子或工位在该时段已被占用。仍然接受吗？");
-}
-
-QString assignAnywayText() { return tr3("Assign anyway", "仍要指派", "仍要指派"); }
 
 void breadcrumb(const BookingDecisionPorts& ports, const std::string& action, const QString& text) {
     if (!ports.userAction)
@@ -171,15 +152,9 @@ QCoro::Task<> runAcceptAttempts(QPointer<BookingRequestDecisions> self, BookingR
                 co_return;
             self->setBusy(control, false);
             std::vector<SamePhoneCustomer> candidates = candidatesOf(*http);
-            const QString title = tr3("Who is booking?", "這是誰預約的？", "这是谁预约的？");
-            const QString message = tr3("Several customers use this phone number. Choose who made this booking.",
-                                        "有多位客戶使用這支電話，請選擇是哪一位預約的。",
-                                        "有多位客户使用这支电话，请选择是哪一位预约的。");
-            const QString fresh = tr3("None of them — new customer", "都不是，建立新客戶", "都不是，创建新客户");
             if (!ports.chooseCustomer)
                 co_return;
-            const std::optional<SamePhoneChoice> choice =
-                co_await ports.chooseCustomer(title, message, fresh, std::move(candidates));
+            const std::optional<SamePhoneChoice> choice = co_await ports.chooseCustomer(std::move(candidates));
             if (!choice || !stillShown(self, row))
                 co_return;
             AcceptOptions next;
@@ -197,10 +172,9 @@ QCoro::Task<> runAcceptAttempts(QPointer<BookingRequestDecisions> self, BookingR
             self->setBusy(control, false);
             if (!ports.confirmOverride)
                 co_return;
-            const QString title = overrideTitle(code);
-            const QString message = overrideMessage(code);
-            const QString confirm = assignAnywayText();
-            const bool yes = co_await ports.confirmOverride(title, message, confirm);
+            // Named first: a capturing temporary inside the awaited expression is not safe with GCC.
+            std::function<RequestQuestionTexts()> words = [code] { return requestOverrideTexts(code); };
+            const bool yes = co_await ports.confirmOverride(std::move(words));
             if (!yes || !stillShown(self, row))
                 co_return;
             options = AcceptOptions();
@@ -288,13 +262,10 @@ QCoro::Task<> runRescheduleDecision(QPointer<BookingRequestDecisions> self, Cust
             if (!stillShown(self, row))
                 co_return;
             self->setInFlight(reschedule.requestId, QString());
-            const QString title = tr3("New time has a conflict", "新時段有衝突", "新时段有冲突");
-            const QString message = tr3("The new time conflicts with the schedule. Accept it anyway?",
-                                        "新時段與目前排程衝突，仍要接受嗎？", "新时段与目前排班冲突，仍要接受吗？");
-            const QString confirm = tr3("Accept anyway", "仍要接受", "仍要接受");
             bool yes = false;
+            std::function<RequestQuestionTexts()> words = rescheduleConflictTexts;
             if (ports.confirmOverride)
-                yes = co_await ports.confirmOverride(title, message, confirm);
+                yes = co_await ports.confirmOverride(std::move(words));
             if (!yes) {
                 if (stillShown(self, row) && ports.reread)
                     ports.reread();
@@ -355,7 +326,45 @@ utils::DetachedFailure unhandledFiler(std::shared_ptr<const ScreenServices> serv
     };
 }
 
+QString overrideTitle(const std::string& code) {
+    if (code == "no_staff")
+        return tr3("No technician available", "當日無可用技師", "当日无可用技师");
+    return tr3("Resource already booked", "資源已被佔用", "资源已被占用");
+}
+
+QString overrideMessage(const std::string& code) {
+    if (code == "no_staff")
+        return tr3("The requested technician isn't on shift, can't perform this service, or is fully booked at this "
+                   "time. Assign them anyway?",
+                   "原指定的技師當日未排班、無法執行此服務，或該時段已排滿。仍要指派該技師嗎？",
+                   "原指定的技师当日未排班、无法执行此服务，或该时段已排满。仍要指派该技师吗？");
+    return tr3("Something this booking needs — a room, chair or station — is already taken for that time. Accept it "
+               "anyway?",
+               "這筆預約需要的房間、椅子或工位在該時段已被佔用。仍然接受嗎？",
+               "这笔预约需要的房间、椅子或工位在该时段已被占用。仍然接受吗？");
+}
+
+QString assignAnywayText() { return tr3("Assign anyway", "仍要指派", "仍要指派"); }
+
 } // namespace
+
+RequestQuestionTexts whoIsBookingTexts() {
+    return {tr3("Who is booking?", "這是誰預約的？", "这是谁预约的？"),
+            tr3("Several customers use this phone number. Choose who made this booking.",
+                "有多位客戶使用這支電話，請選擇是哪一位預約的。", "有多位客户使用这支电话，请选择是哪一位预约的。"),
+            tr3("None of them — new customer", "都不是，建立新客戶", "都不是，创建新客户")};
+}
+
+RequestQuestionTexts rescheduleConflictTexts() {
+    return {tr3("New time has a conflict", "新時段有衝突", "新时段有冲突"),
+            tr3("The new time conflicts with the schedule. Accept it anyway?", "新時段與目前排程衝突，仍要接受嗎？",
+                "新时段与目前排班冲突，仍要接受吗？"),
+            tr3("Accept anyway", "仍要接受", "仍要接受")};
+}
+
+RequestQuestionTexts requestOverrideTexts(const std::string& code) {
+    return {overrideTitle(code), overrideMessage(code), assignAnywayText()};
+}
 
 void reportRequestError(const ScreenServices& services, const std::string& action, const std::exception_ptr& failure,
                         const QString& id) {

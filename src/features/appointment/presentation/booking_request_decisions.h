@@ -29,18 +29,30 @@ namespace glimmerpad::appointment {
 class BookingRequestRepository;
 class CustomerRescheduleRepository;
 
+// The words of a question an accept may ask, in the active language: its title, its sentence and
+// its confirming choice ("None of them — new customer", "Assign anyway").
+struct RequestQuestionTexts {
+    QString title;
+    QString message;
+    QString confirm;
+};
+RequestQuestionTexts whoIsBookingTexts();
+// For "no_staff" or "resource_conflict".
+RequestQuestionTexts requestOverrideTexts(const std::string& code);
+// The question of a customer reschedule accepted over a conflict.
+RequestQuestionTexts rescheduleConflictTexts();
+
 struct BookingDecisionPorts {
     std::shared_ptr<BookingRequestRepository> requests;
     std::shared_ptr<CustomerRescheduleRepository> reschedules;
     // Runs the action at once when the signed-in member may decide requests, else inside the grant
     // of a member who lends it by PIN; false when nobody did (the action did not run).
     std::function<QCoro::Task<bool>(std::function<QCoro::Task<>()> action)> withPrivilege;
-    // The same-phone question: the chosen customer, a new one, or none when dismissed.
-    std::function<QCoro::Task<std::optional<SamePhoneChoice>>(QString title, QString message, QString newCustomerLabel,
-                                                             std::vector<SamePhoneCustomer> candidates)>
-        chooseCustomer;
-    // The override question: true only for its confirm button.
-    std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirmOverride;
+    // The same-phone question ("Who is booking?"): the chosen customer, a new one, or none when dismissed.
+    std::function<QCoro::Task<std::optional<SamePhoneChoice>>(std::vector<SamePhoneCustomer> candidates)> chooseCustomer;
+    // The override question with its words (read again on a language change): true only for its
+    // confirm button.
+    std::function<QCoro::Task<bool>(std::function<RequestQuestionTexts()> words)> confirmOverride;
     // Reads the request lists and the calendar's windows again.
     std::function<void()> reread;
     // The store's 24-hour setting, false while unknown.

@@ -6,6 +6,7 @@
 #include "features/appointment/presentation/booking_requests_view_model.h"
 #include "features/appointment/presentation/confirmed_booking_view_model.h"
 #include "shared/boot/shell_navigation.h"
+#include "shared/l10n/app_localizations.h"
 #include "shared/ui/kit_dialogs.h"
 
 #include <QPointer>
@@ -86,26 +87,41 @@ QCoro::Task<> showConfirmedBooking(BookingInboxDeps deps, std::int64_t relatedId
     co_await showOwned(deps.services->dialogs, inboxUrl("ConfirmedBookingDialog.qml"), vm);
 }
 
-QCoro::Task<bool> askRequestOverride(std::shared_ptr<const ScreenServices> services, QString title, QString message,
-                                     QString confirmLabel) {
+RequestQuestionModel::RequestQuestionModel(std::function<RequestQuestionTexts()> words, QObject* parent)
+    : QObject(parent), words_(std::move(words)), now_(words_()) {
+    auto* catalogue = new AppLocalizations(nullptr, this);
+    connect(catalogue, &AppLocalizations::languageChanged, this, [this] {
+        now_ = words_();
+        emit changed();
+    });
+}
+
+QCoro::Task<bool> askRequestOverride(std::shared_ptr<const ScreenServices> services,
+                                     std::function<RequestQuestionTexts()> words) {
     if (!services->dialogs)
         co_return false;
+    auto* question = new RequestQuestionModel(std::move(words));
+    QPointer<RequestQuestionModel> guard(question);
     QVariantMap properties;
-    properties.insert(QStringLiteral("heading"), title);
-    properties.insert(QStringLiteral("message"), message);
-    properties.insert(QStringLiteral("confirmLabel"), confirmLabel);
+    properties.insert(QStringLiteral("words"), QVariant::fromValue(question));
     const QVariant answer = co_await services->dialogs->showAt(inboxUrl("RequestOverrideDialog.qml"), std::move(properties));
+    if (guard)
+        guard->deleteLater();
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<std::optional<SamePhoneChoice>> askWhoIsBooking(std::shared_ptr<const ScreenServices> services, QString title,
-                                                            QString message, QString newCustomerLabel,
+QCoro::Task<std::optional<SamePhoneChoice>> askWhoIsBooking(std::shared_ptr<const ScreenServices> services,
                                                             std::vector<SamePhoneCustomer> candidates) {
     if (!services->dialogs)
         co_return std::nullopt;
     auto* vm = new SamePhoneDialogModel();
     QPointer<SamePhoneDialogModel> guard(vm);
-    vm->setUp(std::move(title), std::move(message), std::move(candidates), std::move(newCustomerLabel), true);
+    vm->setUp(
+        [] {
+            RequestQuestionTexts words = whoIsBookingTexts();
+            return SamePhoneDialogModel::Words{std::move(words.title), std::move(words.message), std::move(words.confirm)};
+        },
+        std::move(candidates), true);
     QVariantMap properties;
     properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
     const QVariant answer = co_await services->dialogs->showAt(

@@ -7,9 +7,11 @@
 #include "shared/ui/screen_services.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -43,12 +45,30 @@ QCoro::Task<> showConfirmedBooking(BookingInboxDeps deps, std::int64_t relatedId
 void openCalendarAt(const BookingInboxDeps& deps, std::optional<std::int64_t> appointmentId, QDateTime start,
                     std::optional<QString> cloudBookingId);
 
+// The words an override question shows, read again whenever the language changes.
+class RequestQuestionModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString heading READ heading NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY changed)
+public:
+    explicit RequestQuestionModel(std::function<RequestQuestionTexts()> words, QObject* parent = nullptr);
+    QString heading() const { return now_.title; }
+    QString message() const { return now_.message; }
+    QString confirmLabel() const { return now_.confirm; }
+signals:
+    void changed();
+
+private:
+    std::function<RequestQuestionTexts()> words_;
+    RequestQuestionTexts now_;
+};
+
 // The override question on the dialog host: true only for its confirm button.
-QCoro::Task<bool> askRequestOverride(std::shared_ptr<const ScreenServices> services, QString title, QString message,
-                                     QString confirmLabel);
-// The same-phone question with the inbox's words.
-QCoro::Task<std::optional<SamePhoneChoice>> askWhoIsBooking(std::shared_ptr<const ScreenServices> services, QString title,
-                                                            QString message, QString newCustomerLabel,
+QCoro::Task<bool> askRequestOverride(std::shared_ptr<const ScreenServices> services,
+                                     std::function<RequestQuestionTexts()> words);
+// The same-phone question with the inbox's words ("Who is booking?"), in the language of the moment.
+QCoro::Task<std::optional<SamePhoneChoice>> askWhoIsBooking(std::shared_ptr<const ScreenServices> services,
                                                             std::vector<SamePhoneCustomer> candidates);
 
 } // namespace glimmerpad::appointment

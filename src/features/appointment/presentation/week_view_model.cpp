@@ -12,6 +12,8 @@ namespace {
 
 // The grid keeps room for the shortest block after every start: 34 px at 1.4 px a minute.
 constexpr int kWeekShortestBlockMinutes = 25;
+// How far down the week's smaller card its words reach: the name and a service line.
+constexpr double kWeekCardWordsDepth = 40;
 
 
 std::vector<std::int64_t> weekPeopleOf(const ApptBlockGeometry& block) {
@@ -25,7 +27,7 @@ const QList<QByteArray>& weekBlockRoles() {
         "appointmentId", "top",      "blockHeight", "leftFraction",       "widthFraction", "people",
         "services",      "timeText", "status",      "conflict",           "processingFraction", "series",
         "multiStaff",    "partySize", "hasAlert",   "vip",                "depositStatus", "pendingReschedule",
-        "highlighted"};
+        "highlighted",   "wordRoom"};
     return roles;
 }
 
@@ -147,8 +149,11 @@ void ApptWeekViewModel::show(const QDate& weekStart, std::vector<ApptItemPtr> it
         layouts_.push_back(layoutDayColumn(ofDay, first_));
         const DayColumnLayout& layout = layouts_.back();
         std::vector<QVariantMap> blocks;
-        for (const ApptBlockGeometry& block : layout.blocks)
-            blocks.push_back(weekBlockRow(block, use24h_));
+        const std::vector<double> room = blockWordRoom(layout, kWeekCardWordsDepth);
+        for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
+            blocks.push_back(weekBlockRow(layout.blocks[b], use24h_));
+            blocks.back().insert(QStringLiteral("wordRoom"), room[b]);
+        }
         blockModels_[std::size_t(i)]->replace(std::move(blocks));
         QVariantList overflow;
         for (const OverflowMarker& marker : layout.overflowMarkers) {

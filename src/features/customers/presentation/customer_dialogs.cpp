@@ -3,6 +3,7 @@
 #include "core/utils/color_utils.h"
 #include "core/utils/phone.h"
 #include "shared/boot/shell_dialogs.h"
+#include "shared/l10n/app_localizations.h"
 
 #include <QColor>
 #include <QPointer>
@@ -19,6 +20,26 @@ void SamePhoneDialogModel::setUp(QString title, QString message, std::vector<Sam
     canPick_ = canPickExisting;
     closed_ = false;
     emit changed();
+}
+
+void SamePhoneDialogModel::setUp(std::function<Words()> words, std::vector<SamePhoneCustomer> customers,
+                                 bool canPickExisting) {
+    if (!words_) {
+        auto* catalogue = new AppLocalizations(nullptr, this);
+        connect(catalogue, &AppLocalizations::languageChanged, this, [this] {
+            if (!words_)
+                return;
+            Words now = words_();
+            title_ = std::move(now.title);
+            message_ = std::move(now.message);
+            continueLabel_ = std::move(now.continueLabel);
+            emit changed();
+        });
+    }
+    words_ = std::move(words);
+    Words now = words_();
+    setUp(std::move(now.title), std::move(now.message), std::move(customers), std::move(now.continueLabel),
+          canPickExisting);
 }
 
 void SamePhoneDialogModel::setUpSample(const QString& title, const QString& message, const QString& continueLabel) {

@@ -60,6 +60,13 @@ public:
     using QObject::QObject;
     void setUp(QString title, QString message, std::vector<SamePhoneCustomer> customers, QString continueLabel,
                bool canPickExisting = true);
+    // The same with words that are read again whenever the language changes while it is shown.
+    struct Words {
+        QString title;
+        QString message;
+        QString continueLabel;
+    };
+    void setUp(std::function<Words()> words, std::vector<SamePhoneCustomer> customers, bool canPickExisting = true);
 
     // The gallery's sample: two customers who share a phone.
     Q_INVOKABLE void setUpSample(const QString& title, const QString& message, const QString& continueLabel);
@@ -86,6 +93,7 @@ private:
     QString message_;
     std::vector<SamePhoneCustomer> customers_;
     QString continueLabel_;
+    std::function<Words()> words_;
     bool canPick_ = true;
     bool closed_ = false;
 };

@@ -209,7 +209,7 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
                                       "synced_to_cloud FROM store_settings WHERE id = 1");
     ASSERT_EQ(settings.size(), 1u);
     EXPECT_FALSE(textOf(settings[0][0]).empty());
-    EXPECT_EQ(textOf(settings[0][1]), R"({"2":{"open":540,"close":1200},"3":{"open":540,"close":1200},)"
+    EXPECT_EQ(textOf(settings[0][1]), R"({"1":{"open":540,"close":1200},"2":{"open":540,"close":1200},"3":{"open":540,"close":1200},)"
                                       R"("4":{"open":540,"close":1200},"5":{"open":540,"close":1200},)"
                                       R"("6":{"open":540,"close":1200},"7":{"open":540,"close":1200}})");
     EXPECT_EQ(textOf(settings[0][2]), "America/New_York");

@@ -58,6 +58,32 @@ TEST(CalendarLayout, PixelsAndLanesOfOverlappingBlocks) {
     EXPECT_DOUBLE_EQ(layoutDayColumn({simple(1, "08:30", 60)}, 540).blocks[0].top, -42) << "before the first minute";
 }
 
+TEST(CalendarLayout, TheWordsOfABlockKeepLeftOfTheBlockDrawnOverIt) {
+    struct Case {
+        const char* name;
+        std::vector<ApptItemPtr> items;
+        std::vector<double> room;
+    };
+    const std::vector<Case> cases = {
+        {"two overlapping", {simple(1, "10:00", 60), simple(2, "10:30", 60)}, {0.5, 0.5}},
+        {"back to back", {simple(1, "10:00", 30), simple(2, "10:30", 30)}, {1, 1}},
+        // The second starts an hour and a half down the first, far below its words.
+        {"long under a late one", {simple(1, "10:00", 120), simple(2, "11:30", 30)}, {1, 0.5}},
+        {"three at once", {simple(1, "10:00", 60), simple(2, "10:00", 60), simple(3, "10:00", 60)}, {1.0 / 3, 1.0 / 3, 1.0 / 3}},
+        {"alone", {simple(1, "10:00", 45)}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto layout = layoutDayColumn(c.items, 540);
+        const std::vector<double> room = blockWordRoom(layout, 72);
+        ASSERT_EQ(room.size(), c.room.size());
+        for (std::size_t i = 0; i < room.size(); ++i) {
+            EXPECT_NEAR(room[i], c.room[i], 1e-9) << "block " << i;
+            EXPECT_LE(layout.blocks[i].leftFraction + room[i], layout.blocks[i].leftFraction + layout.blocks[i].widthFraction + 1e-9);
+        }
+    }
+}
+
 TEST(CalendarLayout, FiveAtOnceShowThreeLanesAndAMarkerOfTwo) {
     std::vector<ApptItemPtr> items;
     for (int i = 1; i <= 5; ++i)

@@ -2,6 +2,8 @@
 // demonstration store: what a write changes reads again once, because the primary's reply names
 // what changed.
 
+#include "core/booking/store_hours.h"
+#include "core/database/ops/row_operations.h"
 #include "features/appointment/data/appointment_queries.h"
 #include "features/appointment/data/appt_item.h"
 #include "features/appointment/data/calendar_layout.h"
@@ -178,6 +180,29 @@ TEST(AppointmentsOverTheDemoStore, TodaysWindowLaysOutInEveryStaffColumn) {
         }
     }
     EXPECT_GE(busyColumns, 2) << "today's bookings spread over the staff";
+}
+
+TEST(AppointmentsOverTheDemoStore, TheStoreIsOpenOnEveryDayItBooksAndItsAddressLiesInItsZone) {
+    DemoApptRig demo;
+    const db::StoreSetting settings = db::readStoreSettings(*demo.rig.demo().db);
+    const auto hours = booking::StoreHours::parseStored(settings.storeHoursJson, settings.holidaysJson);
+    int bookedDays = 0;
+    // The coming week: every weekday once, today's bookings included.
+    for (int ahead = 0; ahead < 7; ++ahead) {
+        const QString key = demo.dayKey(ahead);
+        auto watch = demo.queries->window().watch(key);
+        const auto day = demo.settled(key);
+        const QDate date = QDate::currentDate().addDays(ahead);
+        SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
+        if (day.empty())
+            continue;
+        ++bookedDays;
+        const auto open = hours.forDate(date);
+        ASSERT_TRUE(open && open->open < open->close) << "a day with bookings is a day the store is open";
+    }
+    EXPECT_GE(bookedDays, 5) << "the demonstration books most days of the week";
+    EXPECT_EQ(settings.timezone, "America/New_York");
+    EXPECT_NE(settings.storeAddress.find("New York, NY"), std::string::npos) << settings.storeAddress;
 }
 
 } // namespace

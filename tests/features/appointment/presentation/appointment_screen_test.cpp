@@ -8,6 +8,7 @@
 #include "features/appointment/presentation/appointment_screen_view_model.h"
 #include "features/appointment/presentation/appt_block_card.h"
 #include "features/appointment/presentation/appt_day_view_model.h"
+#include "features/staff/data/staff_dto.h"
 #include "held_transport.h"
 #include "ready_task.h"
 #include "screen_rig.h"
@@ -231,6 +232,56 @@ TEST(AppointmentScreen, EachNewlyShownDayStartsWithTheStaffOnShiftOnce) {
     const bool widened = test::waitUntil([&] { return empty->selectedStaffIds().size() >= 3; });
     ASSERT_TRUE(widened) << empty->selectedStaffIds().size() << " of " << empty->staffColumns().size();
     EXPECT_EQ(empty->dayView()->visibleStaff().size(), empty->staffColumns().size());
+}
+
+TEST(AppointmentScreen, AMemberBookedOnTheShownDayJoinsTheColumnsOnceAndStaysHiddenWhenHiddenAgain) {
+    ScreenFixture f;
+    // The store's own staff, all on shift but the last, on a day past the demonstration's bookings.
+    const QDate far = QDate::currentDate().addDays(40);
+    f.roster = test::waitFor(staff::fetchActiveStaff(f.rig.client));
+    ASSERT_GE(f.roster.size(), 2u);
+    const std::int64_t owen = f.roster.back().id;
+    for (const staff::StaffDto& member : f.roster) {
+        staff::StaffScheduleBundle b;
+        b.staffId = member.id;
+        if (member.id != owen)
+            for (int weekday = 1; weekday <= 7; ++weekday)
+                b.shifts.push_back({std::nullopt, weekday, 9 * 60, 17 * 60, std::nullopt});
+        f.bundles.push_back(b);
+    }
+    auto vm = f.open(at(far, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->selectedStaffIds().size() == int(f.roster.size()) - 1; }));
+    EXPECT_FALSE(vm->selectedStaffIds().contains(qint64(owen)));
+
+    // A booking with him that day, as the booking form writes it: his column comes back.
+    AppointmentListFilter today;
+    today.from = at(QDate::currentDate(), 0);
+    today.to = at(QDate::currentDate().addDays(7), 0);
+    const auto any = test::waitFor(f.repository->list(today));
+    std::optional<AppointmentDto> model;
+    for (const AppointmentDto& a : any)
+        if (!model && a.customerId > 0 && !a.services.empty())
+            model = a;
+    ASSERT_TRUE(model);
+    NewAppointment booking;
+    booking.customerId = model->customerId;
+    booking.scheduledAt = at(far, 11);
+    booking.services = {ApptServiceChoice{model->services.front().serviceId, owen, std::nullopt, 0}};
+    booking.ignoreStaffConflict = true;
+    test::waitFor(f.repository->create(std::move(booking)));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->selectedStaffIds().contains(qint64(owen)); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const StaffColumn& c : vm->dayView()->visibleStaff())
+            if (c.id == owen)
+                return true;
+        return false;
+    }));
+
+    // Hidden by hand, he stays hidden through the next reads of the day.
+    vm->toggleStaff(owen);
+    vm->settingsChanged();
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_FALSE(vm->selectedStaffIds().contains(qint64(owen)));
 }
 
 TEST(AppointmentScreen, AFocusRequestIsTakenOnceOpensItsDayAndHighlightsForThreeSeconds) {

@@ -26,6 +26,7 @@
 #include "json_view_of.h"
 
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -137,7 +138,7 @@ struct InboxRig {
         p.requests = requests;
         p.reschedules = reschedules;
         p.withPrivilege = [this](std::function<QCoro::Task<>()> action) { return rigPrivilege(this, std::move(action)); };
-        p.chooseCustomer = [this](QString, QString, QString, std::vector<SamePhoneCustomer> candidates) {
+        p.chooseCustomer = [this](std::vector<SamePhoneCustomer> candidates) {
             customerQuestions.push_back(candidates);
             std::optional<SamePhoneChoice> answer;
             if (!customerAnswers.empty()) {
@@ -146,8 +147,8 @@ struct InboxRig {
             }
             return test::ready(answer);
         };
-        p.confirmOverride = [this](QString title, QString, QString) {
-            overrideTitles.push_back(title);
+        p.confirmOverride = [this](std::function<RequestQuestionTexts()> words) {
+            overrideTitles.push_back(words().title);
             bool yes = false;
             if (!overrideAnswers.empty()) {
                 yes = overrideAnswers.front();
@@ -536,11 +537,10 @@ TEST_F(BookingRequestScreens, TheDetailAndTheAcceptQuestionsAsStaffSeeThem) {
     // The questions an accept may ask, answered as staff would.
     std::vector<SamePhoneCustomer> two = {{11, "Hannah Lee", QString("4155550178"), std::nullopt},
                                           {12, "Hannah Leigh", QString("4155550178"), QString("hl@example.com")}};
-    auto who = askWhoIsBooking(rig.services, "Who is booking?",
-                               "Several customers use this phone number. Choose who made this booking.",
-                               "None of them — new customer", two);
+    auto who = askWhoIsBooking(rig.services, two);
     ASSERT_TRUE(find("same-phone-customer-12"));
     EXPECT_TRUE(shown().contains("Hannah Leigh"));
+    EXPECT_TRUE(shown().contains("Who is booking?"));
     harness.shotEveryScript("booking_request_who_is_booking");
     harness.click(find("same-phone-customer-12"));
     const auto choice = test::waitFor(std::move(who), 5000);
@@ -548,14 +548,60 @@ TEST_F(BookingRequestScreens, TheDetailAndTheAcceptQuestionsAsStaffSeeThem) {
     ASSERT_TRUE(std::holds_alternative<UseExistingCustomer>(*choice));
     EXPECT_EQ(std::get<UseExistingCustomer>(*choice).customerId, 12);
 
-    auto assign = askRequestOverride(rig.services, "No technician available",
-                                     "The requested technician isn't on shift, can't perform this service, or is fully "
-                                     "booked at this time. Assign them anyway?",
-                                     "Assign anyway");
+    auto assign = askRequestOverride(rig.services, [] { return requestOverrideTexts("no_staff"); });
     ASSERT_TRUE(find("requestOverrideConfirm"));
     harness.shotEveryScript("booking_request_assign_anyway");
     harness.click(find("requestOverrideConfirm"));
     EXPECT_TRUE(test::waitFor(std::move(assign), 5000));
+}
+
+// The questions of an accept read wholly in the staff's Chinese: no English word but the customers' own.
+TEST_F(BookingRequestScreens, TheAcceptQuestionsReadInChinese) {
+    struct Case {
+        AppLanguage language;
+        QStringList who;
+        QStringList assign;
+    };
+    const Case cases[] = {
+        {AppLanguage::TraditionalChinese,
+         {"這是誰預約的？", "有多位客戶使用這支電話，請選擇是哪一位預約的。", "都不是，建立新客戶", "取消"},
+         {"當日無可用技師", "仍要指派", "取消"}},
+        {AppLanguage::SimplifiedChinese,
+         {"这是谁预约的？", "有多位客户使用这支电话，请选择是哪一位预约的。", "都不是，创建新客户", "取消"},
+         {"当日无可用技师", "仍要指派", "取消"}},
+    };
+    const std::vector<SamePhoneCustomer> two = {{11, "陳美玲", QString("4155550178"), std::nullopt},
+                                                {12, "陳美琳", QString("4155550178"), std::nullopt}};
+    // Latin letters left once the phone's digits and punctuation are set aside.
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        // Opened in English, the question follows the language chosen while it is shown.
+        setActiveLanguage(AppLanguage::English);
+        auto who = askWhoIsBooking(rig.services, two);
+        ASSERT_TRUE(find("same-phone-customer-12"));
+        ASSERT_TRUE(shown().contains("Who is booking?"));
+        setActiveLanguage(c.language);
+        EXPECT_TRUE(test::waitUntil([&] { return shown().contains(c.who[0]); })) << shown().toStdString();
+        for (const QString& text : c.who)
+            EXPECT_TRUE(shown().contains(text)) << text.toStdString() << "\n" << shown().toStdString();
+        EXPECT_FALSE(shown().contains(latin)) << shown().toStdString();
+        harness.click(find("samePhoneCancel"));
+        EXPECT_FALSE(test::waitFor(std::move(who), 5000));
+
+        setActiveLanguage(AppLanguage::English);
+        auto assign = askRequestOverride(rig.services, [] { return requestOverrideTexts("no_staff"); });
+        ASSERT_TRUE(find("requestOverrideConfirm"));
+        ASSERT_TRUE(shown().contains("No technician available"));
+        setActiveLanguage(c.language);
+        EXPECT_TRUE(test::waitUntil([&] { return shown().contains(c.assign[0]); })) << shown().toStdString();
+        for (const QString& text : c.assign)
+            EXPECT_TRUE(shown().contains(text)) << text.toStdString() << "\n" << shown().toStdString();
+        EXPECT_FALSE(shown().contains(latin)) << shown().toStdString();
+        harness.click(find("requestOverrideConfirm"));
+        EXPECT_TRUE(test::waitFor(std::move(assign), 5000));
+    }
+    setActiveLanguage(AppLanguage::English);
 }
 
 TEST(ConfirmedBookingDialog, ShowsTheAppointmentAsItIsAndOpensItsDay) {

@@ -32,9 +32,12 @@ Item {
     property string depositStatus
     property bool pendingReschedule: false
 
+    // How much of the width the words may use: the part left of a block drawn over this one.
+    property real wordRoom: width
+
     signal tapped()
 
-    readonly property real w: width
+    readonly property real w: Math.min(width, wordRoom)
     readonly property real h: height
     readonly property bool narrow: w < 50
     readonly property bool serviceLineShown: large ? h >= 54 : h >= 44
@@ -44,6 +47,8 @@ Item {
     readonly property int cornerMarks: (seriesShown ? 1 : 0) + (multiStaffShown ? 1 : 0)
     readonly property real leftInset: narrow ? 2 : (large ? 8 : 6)
     readonly property real verticalInset: large ? 6 : 4
+    // The first line starts right of the conflict mark (14 wide, 6 from the card's left).
+    readonly property real conflictIndent: conflict ? Math.max(0, 6 + 14 + 3 - (2 + 4 + leftInset)) : 0
     readonly property real rightInset: cornerMarks > 0 ? (large ? (cornerMarks === 2 ? 38 : 22) : (cornerMarks === 2 ? 34 : 18))
                                                          : (narrow ? 2 : (large ? 8 : 4))
     readonly property real nameSize: narrow ? 11 : (large ? 17 : 14)
@@ -87,7 +92,7 @@ Item {
             id: lines
             x: 4 + card.leftInset
             y: card.verticalInset
-            width: Math.max(0, base.width - 4 - card.leftInset - card.rightInset)
+            width: Math.max(0, card.w - 4 - 4 - card.leftInset - card.rightInset)
             spacing: 0
 
             Text {
@@ -95,6 +100,7 @@ Item {
                 visible: card.timeLineShown
                 width: parent.width
                 bottomPadding: 3
+                leftPadding: card.conflictIndent
                 text: card.timeText
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -117,6 +123,7 @@ Item {
                     id: nameLine
                     objectName: "apptBlockName"
                     width: Math.max(0, nameRow.width - nameRow.chipsWidth)
+                    leftPadding: card.timeLineShown ? 0 : card.conflictIndent
                     text: card.serviceLineShown || card.services.length === 0
                           ? card.people : card.people + " · " + card.services
                     textFormat: Text.PlainText
@@ -188,7 +195,8 @@ Item {
                 text: card.services
                 textFormat: Text.PlainText
                 maximumLineCount: card.serviceLines
-                wrapMode: card.serviceLines > 1 ? Text.Wrap : Text.NoWrap
+                // Whole words to a line: a narrow lane breaks between services, not inside a name.
+                wrapMode: card.serviceLines > 1 ? Text.WordWrap : Text.NoWrap
                 elide: card.serviceLines > 1 ? Text.ElideRight : Text.ElideNone
                 clip: card.serviceLines === 1
                 lineHeight: 1.15
@@ -277,10 +285,8 @@ Item {
     Loader {
         id: cornerMarksLoader
         active: card.cornerMarks > 0
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 5
-        anchors.rightMargin: 6
+        y: 5
+        x: card.w - width - 6
         sourceComponent: Row {
             id: cornerMarks
             objectName: "apptBlockCornerMarks"

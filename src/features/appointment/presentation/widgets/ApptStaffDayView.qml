@@ -222,7 +222,12 @@ Item {
         onContentXChanged: day.syncScroll(headerFlick, "contentX", contentX)
         onContentYChanged: day.syncScroll(axisFlick, "contentY", contentY)
         onHeightChanged: scrollLater.restart()
-        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        // Six or more columns are wider than the grid: the bar stays shown so the columns to the right
+        // can be reached without knowing to drag the grid.
+        ScrollBar.horizontal: ScrollBar {
+            objectName: "apptDayColumnsBar"
+            policy: grid.contentWidth > grid.width + 0.5 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         // Shading and the taps on free time, per column.
         Row {
@@ -297,6 +302,7 @@ Item {
                             x: model.leftFraction * cards.width
                             y: model.top
                             width: model.widthFraction * cards.width
+                            wordRoom: model.wordRoom * cards.width
                             height: model.blockHeight
                             large: true
                             isDark: day.isDark

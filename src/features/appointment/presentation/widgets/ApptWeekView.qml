@@ -180,6 +180,7 @@ Rectangle {
                             x: model.leftFraction * column.width
                             y: model.top
                             width: model.widthFraction * column.width
+                            wordRoom: model.wordRoom * column.width
                             height: model.blockHeight
                             onTapped: view.vm.openBlock(column.index, block.index)
                         }
