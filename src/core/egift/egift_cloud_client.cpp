@@ -122,8 +122,11 @@ CloudCall egiftCall(const std::string& url, const std::string& token, QByteArray
     call.headers.set("Content-Type", "application/json");
     call.headers.set("Device-Token", token);
     call.body = std::move(body);
+    // The whole exchange is bounded, not only its pauses: a peer that trickles bytes or a stalled
+    // transfer never keeps the checkout waiting past the limit.
     call.connectLimit = EgiftCloudClient::kTimeLimit;
     call.idleLimit = EgiftCloudClient::kTimeLimit;
+    call.overallLimit = EgiftCloudClient::kTimeLimit;
     return call;
 }
 

@@ -241,3 +241,66 @@ TEST(EgiftEndToEnd, AReleaseAfterTheCardPaymentStartedNeedsTheRefundPermissionAn
 
 } // namespace
 } // namespace glimmerpad::test
+
+namespace glimmerpad::test {
+namespace {
+
+// The cloud takes the deduction but never answers: while the primary waits on it, every other
+// request is answered, and the create ends within the cloud's time limit with the row left pending
+// for a resend.
+TEST(EgiftEndToEnd, ACloudThatNeverAnswersHoldsUpNoOtherRequest) {
+    EgiftStore s;
+    network::CloudHttpClient http;
+    network::CloudCall addCard;
+    addCard.method = "POST";
+    addCard.url = s.cloud.url() + "/standin/egift/" + s.cloudStore.storeId + "/cards";
+    addCard.headers.set("Content-Type", "application/json");
+    addCard.body = R"({"number": "6000100000000777", "balanceMinor": 2500, "silentFirstDeduction": true})";
+    ASSERT_EQ(test::waitFor(http.send(std::move(addCard))).status, 200);
+
+    const std::int64_t ticket =
+        s.createTicket({{"services", {{{"serviceId", s.cutId}, {"staffId", s.anna}, {"customPrice", 35}}}}});
+    const checkout::EgiftLookupResult card = test::waitFor(s.device->lookup("6000 1000 0000 0777"));
+    checkout::EgiftCreateRequest create;
+    create.ticketId = ticket;
+    create.lookupId = card.lookupId;
+    create.amountCents = 1000;
+    create.checkout = {{"payments", {{{"method", "egift_card"}, {"amount", 10}}, {{"method", "cash"}, {"amount", 25}}}},
+                       {"quotedTotal", 35}};
+
+    struct Outcome {
+        bool done = false;
+        std::optional<checkout::EgiftCreated> made;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto run = [](std::shared_ptr<checkout::EgiftRepository> device, checkout::EgiftCreateRequest r,
+                  std::shared_ptr<Outcome> o) -> QCoro::Task<> {
+        try {
+            o->made = co_await device->create(r);
+        } catch (...) {
+            o->error = std::current_exception();
+        }
+        o->done = true;
+    };
+    auto started = run(s.device, create, outcome);
+    ASSERT_TRUE(test::waitUntil([&] { return s.standin()["operations"].size() == 1; }))
+        << "the deduction reached the cloud";
+
+    // Another device asks for the tickets while the cloud is silent: it is answered before the create ends.
+    const Reply tickets = s.call("GET", "/api/tickets", {}, s.allToken);
+    EXPECT_EQ(tickets.status, 200) << tickets.raw;
+    EXPECT_FALSE(outcome->done) << "the create is still waiting on the cloud";
+
+    ASSERT_TRUE(test::waitUntil([&] { return outcome->done; }, 20000)) << "the create never ended";
+    ASSERT_FALSE(outcome->error);
+    ASSERT_TRUE(outcome->made);
+    EXPECT_FALSE(outcome->made->recovered);
+    EXPECT_EQ(outcome->made->deduction.status, "pending");
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM egift_deductions WHERE status = 'pending' AND attempts = 1 AND "
+                        "error_code = 'offline'"),
+              1);
+}
+
+} // namespace
+} // namespace glimmerpad::test
