@@ -22,6 +22,16 @@ namespace {
 
 using nlohmann::json;
 
+// The route of the test: one deduction of the card whose cloud never answers.
+QCoro::Task<network::HttpResponse> deductSilently(egift::EgiftCloudClient* cloud, std::atomic<bool>* deducting) {
+    *deducting = true;
+    auto deducted = cloud->deduct(1000, "6000100000000777", false, "op-silent-1");
+    const egift::EgiftResult result = co_await std::move(deducted);
+    co_return network::HttpResponse::json(200, {{"unresolved", result.outcome == egift::EgiftOutcome::unresolved},
+                                                {"sent", result.sent},
+                                                {"errorCode", result.errorCode.value_or("")}});
+}
+
 TEST(EgiftOnTheStoreThread, ASilentCloudHoldsUpNoOtherRequestAndTheCallEndsInItsLimit) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "");
     StandinCloud cloud;
@@ -53,13 +63,8 @@ TEST(EgiftOnTheStoreThread, ASilentCloudHoldsUpNoOtherRequestAndTheCallEndsInIts
     options.settings.bindAddress = "127.0.0.1";
     options.settings.port = 0;
     options.extraRoutes.push_back([&](network::Router& r) {
-        network::postAsync(r, "/api/test/deduct", [&](network::HttpRequest&) -> QCoro::Task<network::HttpResponse> {
-            deducting = true;
-            const egift::EgiftResult result = co_await egiftCloud.deduct(1000, "6000100000000777", false, "op-silent-1");
-            co_return network::HttpResponse::json(
-                200, {{"unresolved", result.outcome == egift::EgiftOutcome::unresolved}, {"sent", result.sent},
-                      {"errorCode", result.errorCode.value_or("")}});
-        });
+        network::postAsync(r, "/api/test/deduct",
+                           [&](network::HttpRequest&) { return deductSilently(&egiftCloud, &deducting); });
         r.get("/api/test/ping", [](network::HttpRequest&) { return network::HttpResponse::json(200, {{"pong", true}}); });
     });
     auto host = network::serveApiOnStart(database, options);
@@ -82,7 +87,9 @@ TEST(EgiftOnTheStoreThread, ASilentCloudHoldsUpNoOtherRequestAndTheCallEndsInIts
     deduct.receiveTimeout = std::chrono::milliseconds(60000);
     auto run = [](network::ApiClient* c, network::ApiRequest request, std::shared_ptr<Outcome> o) -> QCoro::Task<> {
         try {
-            o->body = (co_await c->send(request)).json();
+            auto sending = c->send(request);
+            const auto reply = co_await std::move(sending);
+            o->body = reply.json();
         } catch (...) {
             o->error = std::current_exception();
         }
