@@ -84,9 +84,9 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     options.cloudBridges = network::cloudLinkFromConfig(cloudConfig, secrets);
     if (secrets && network::DemoCloudLinker::isLoopbackHttp(in.cloudAddress))
         demoLink_ = std::make_shared<network::DemoCloudLinker>(
-            database, *secrets, who.deviceId, in.cloudAddress, [context = &c]() -> QCoro::Task<std::optional<std::string>> {
-                return context->read(providers::registerDemonstrationStore)();
-            });
+            // Not a coroutine: it hands over the registration task the container's slot makes.
+            database, *secrets, who.deviceId, in.cloudAddress,
+            [context = &c] { return context->read(providers::registerDemonstrationStore)(); });
     if (const QString dashboard = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD"); !dashboard.isEmpty())
         options.cloudBridges->dashboardAddress = dashboard.toStdString();
     // A demonstration store can try its branding images and the menu import without a cloud: the
