@@ -283,7 +283,10 @@ void DepositsModule::mount(network::Router& r, StandinContext& context) {
         const auto answer = [&](int status, const ordered_json& reply) {
             c->db().execute("INSERT INTO deposits_refund_keys (store_id, idempotency_key, status, reply) VALUES (?, ?, ?, ?)",
                             {storeId, key, std::int64_t(status), reply.dump()});
-            return HttpResponse::json(status, reply);
+            HttpResponse response = HttpResponse::json(status, reply);
+            if (status >= 400)
+                response.headers.set(kKeepWritesHeader, "1");   // the key answers this refusal again
+            return response;
         };
         const auto row = depositRow(*c, storeId, depositIdOfPath(q));
         if (!row)
