@@ -1,5 +1,6 @@
 // The stand-in's deposit refunds as a store's device calls them: an idempotency key that answers
-// its first reply again, refusals too.
+// its first reply again, refusals too, and a retry of a failed refund that gives back the cents
+// that refund asked for.
 
 #include "standin_test_support.h"
 
@@ -22,6 +23,11 @@ struct StandinRefunds : ::testing::Test {
     network::CloudAnswer refund(const std::string& id, std::int64_t cents, const std::string& key) {
         const json body{{"storeId", store.storeId}, {"refundCents", cents}, {"idempotencyKey", key}};
         return cloudCall("POST", cloud.url() + "/v1/booking/deposits/" + id + "/refund", body.dump(), store.deviceToken);
+    }
+    network::CloudAnswer retry(const std::string& id) {
+        const json body{{"storeId", store.storeId}};
+        return cloudCall("POST", cloud.url() + "/v1/booking/deposits/" + id + "/retry-refund", body.dump(),
+                         store.deviceToken);
     }
     json held(const std::string& id) {
         const json shown = jsonOf(cloudCall("GET", cloud.url() + "/standin/deposits/" + store.storeId));
@@ -49,6 +55,37 @@ TEST_F(StandinRefunds, AKeyThatWasRefusedIsRefusedAgainAfterTheDepositBecameRefu
     const auto fresh = refund("dep-1", 2500, "key-2");
     EXPECT_EQ(fresh.status, 200) << fresh.body;
     EXPECT_EQ(held("dep-1")["refundedCents"], 2500);
+}
+
+TEST_F(StandinRefunds, ARetryGivesBackWhatTheFailedRefundAsked) {
+    struct Case {
+        const char* name;
+        std::int64_t givenBefore;   // refunded before the refund that fails
+        std::int64_t failed;
+        std::int64_t after;         // refundedCents once the retry went through
+    };
+    const std::vector<Case> cases{
+        {"part of a whole deposit", 0, 1000, 1000},
+        {"the rest after an earlier part", 500, 1000, 1500},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = "dep-" + std::to_string(++n);
+        inspect(id, {{"amountCents", 2500}, {"status", "retained"}});
+        if (c.givenBefore > 0) {
+            ASSERT_EQ(refund(id, c.givenBefore, id + "-first").status, 200);
+        }
+        inspect(id, {{"refundOutcome", "refund_failed"}});
+        const auto failed = refund(id, c.failed, id + "-failing");
+        ASSERT_EQ(failed.status, 200) << failed.body;
+        EXPECT_EQ(jsonOf(failed)["status"], "refund_failed");
+        const auto retried = retry(id);
+        ASSERT_EQ(retried.status, 200) << retried.body;
+        EXPECT_EQ(jsonOf(retried)["status"], "refunded");
+        EXPECT_EQ(jsonOf(retried)["refundedCents"], c.after);
+        EXPECT_EQ(held(id)["refundedCents"], c.after);
+    }
 }
 
 } // namespace
