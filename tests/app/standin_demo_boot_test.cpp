@@ -7,6 +7,7 @@
 #include "demo_program_fixture.h"
 #include "device_keys.h"
 #include "fakes/standin_cloud.h"
+#include "standin_cloud/standin_test_support.h"
 
 #include "core/database/ops/app_settings_store.h"
 #include "core/models/demo_store_mark.h"
@@ -29,7 +30,42 @@ private:
     std::shared_ptr<storage::InMemorySecureStore> store_;
 };
 
+// A device of the test, its keyring kept across its starts.
+struct DemoDevice {
+    test::BootEnvironment env;
+    std::shared_ptr<storage::InMemorySecureStore> secrets = std::make_shared<storage::InMemorySecureStore>();
+    DemoDevice() {
+        test::useCachedLanKey(*secrets, "shell");
+        test::useCachedCertificate(*secrets, "shell");
+        env.secureStore = [store = secrets](const QString&) { return std::make_unique<SharedSecrets>(store); };
+    }
+    static void markDemo(db::AppDatabase& store) {
+        db::AppSettingsStore(store).set(db::FlagSetting{models::kDemoStoreSetting}, true);
+    }
+    bool linked() { return test::waitUntil([&] { return secrets->read("device_token").has_value(); }, 20000); }
+};
+
 } // namespace
+
+TEST(StandinDemoBoot, AnImportJobQueuedBeforeTheFirstStartIsOfferedAtThatStart) {
+    test::StandinCloud::Options options;
+    options.demo = true;
+    test::StandinCloud cloud(std::move(options));
+    const auto queued = test::cloudCall("POST", cloud.url() + "/standin/imports/demo-store",
+                                        R"({"kind":"customers","rows":[{"row":1,"name":"Imported"}]})");
+    ASSERT_EQ(queued.status, 201) << queued.body;
+    DemoDevice device;
+    test::DemoProgram program(device.env);
+    program.cloudAddress = cloud.url();
+    ASSERT_TRUE(program.start(DemoDevice::markDemo));
+    ASSERT_TRUE(device.linked());
+    ASSERT_TRUE(test::waitUntil([&] { return !cloud.requestsTo("GET", "/v1/stores/<storeId>/imports/pending").empty(); },
+                                20000))
+        << "the linked store asks for its jobs at this start";
+    const auto asked = cloud.requestsTo("GET", "/v1/stores/<storeId>/imports/pending");
+    EXPECT_EQ(asked[0].path, "/v1/stores/demo-store/imports/pending");
+    EXPECT_EQ(asked[0].status, 200);
+}
 
 TEST(StandinDemoBoot, TheDemonstrationStoreLinksItselfToTheStandinAtItsFirstStart) {
     test::StandinCloud cloud;

@@ -374,7 +374,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     sync_->startRole(roleStart_);
     // The demonstration store registers by the new store's road, which the feature modules built.
     if (roleStart_ == RoleStart::primary)
-        server_->linkDemonstrationCloud();
+        server_->linkDemonstrationCloud(context_);
     // Whatever an earlier run left unreported goes to the primary now, without holding up start-up.
     sync_->reportUnbookedCharges();
     server_->buildReviver(context_);
