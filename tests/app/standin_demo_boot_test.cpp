@@ -45,6 +45,14 @@ struct DemoDevice {
     bool linked() { return test::waitUntil([&] { return secrets->read("device_token").has_value(); }, 20000); }
 };
 
+nlohmann::json demoStoreShown(test::StandinCloud& cloud) {
+    const nlohmann::json shown = test::jsonOf(test::cloudCall("GET", cloud.url() + "/standin/stores"));
+    for (const auto& store : shown["stores"])
+        if (store["storeId"] == "demo-store")
+            return store;
+    return nlohmann::json();
+}
+
 } // namespace
 
 TEST(StandinDemoBoot, AnImportJobQueuedBeforeTheFirstStartIsOfferedAtThatStart) {
@@ -65,6 +73,32 @@ TEST(StandinDemoBoot, AnImportJobQueuedBeforeTheFirstStartIsOfferedAtThatStart) 
     const auto asked = cloud.requestsTo("GET", "/v1/stores/<storeId>/imports/pending");
     EXPECT_EQ(asked[0].path, "/v1/stores/demo-store/imports/pending");
     EXPECT_EQ(asked[0].status, 200);
+}
+
+TEST(StandinDemoBoot, APrimaryClaimTheStandinDidNotTakeIsMadeAtTheNextStart) {
+    test::StandinCloud cloud;
+    cloud.script("POST", "/v1/stores/<storeId>/primary-cert", 503, R"({"error":"busy"})");
+    DemoDevice device;
+    std::string deviceId;
+    {
+        test::DemoProgram program(device.env);
+        program.cloudAddress = cloud.url();
+        ASSERT_TRUE(program.start(DemoDevice::markDemo));
+        ASSERT_TRUE(device.linked());
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !cloud.requestsTo("POST", "/v1/stores/<storeId>/primary-cert").empty(); }, 20000));
+        deviceId = program.shell.root()->serverHost()->deviceId();
+        EXPECT_TRUE(demoStoreShown(cloud)["primary"].is_null()) << demoStoreShown(cloud).dump();
+    }
+    test::DemoProgram next(device.env);
+    next.cloudAddress = cloud.url();
+    ASSERT_TRUE(next.run());
+    ASSERT_TRUE(test::waitUntil([&] { return demoStoreShown(cloud)["primary"].is_object(); }, 20000))
+        << demoStoreShown(cloud).dump();
+    EXPECT_EQ(demoStoreShown(cloud)["primary"]["deviceId"], deviceId);
+    EXPECT_EQ(cloud.requestsTo("POST", "/v1/onboard").size(), 1u) << "the link itself is not made again";
+
+    EXPECT_EQ(cloud.requestsTo("POST", "/v1/stores/<storeId>/primary-cert").size(), 2u);
 }
 
 TEST(StandinDemoBoot, TheDemonstrationStoreLinksItselfToTheStandinAtItsFirstStart) {

@@ -136,10 +136,42 @@ QCoro::Task<std::vector<std::string>> liveDevicesOf(network::LanAuthService* lan
 
 QCoro::Task<> pullRosterFor(sync::RosterService* service) { co_await service->pullOnce(); }
 
+// A claim of the primary certificate that the cloud has not taken yet: set before each claim, cleared
+// when the cloud takes one, so a claim that failed (or could not be sent) is made again at the
+// primary's next start.
+constexpr const char* kPrimaryClaimOwed = "primary_cert_claim_owed";
+
+void markClaimOwed(device::DevicePreferences* preferences, bool owed) {
+    if (!preferences)
+        return;
+    try {
+        if (owed)
+            preferences->set(kPrimaryClaimOwed, "1");
+        else
+            preferences->remove(kPrimaryClaimOwed);
+    } catch (const std::exception& e) {
+        qCWarning(lcStartup).noquote() << "[startup] the primary claim's mark was not stored:" << e.what();
+    }
+}
+
+bool claimOwed(device::DevicePreferences* preferences, storage::SecureCredentialStore* secrets) {
+    if (!preferences || !secrets || !preferences->get(kPrimaryClaimOwed))
+        return false;
+    try {
+        const std::optional<std::string> token = secrets->deviceToken();
+        return token && !token->empty();
+    } catch (const std::exception&) {
+        return false;   // an unreadable keyring holds no token to claim with
+    }
+}
+
 // One claim of this device's certificate as the store's primary certificate.
-QCoro::Task<bool> claimPrimary(sync::PrimaryClaim::Inputs inputs) {
+QCoro::Task<bool> claimPrimary(sync::PrimaryClaim::Inputs inputs, device::DevicePreferences* preferences) {
+    markClaimOwed(preferences, true);
     sync::PrimaryClaim claim(std::move(inputs));
     const bool taken = co_await claim.publish();
+    if (taken)
+        markClaimOwed(preferences, false);
     co_return taken;
 }
 
@@ -336,7 +368,9 @@ void SyncModule::buildCloudDevices(const AppContext& c) {
         if (logger)
             logger->reportError(std::move(draft));
     };
-    primaryClaim_ = [claim] { return claimPrimary(claim); };
+    device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
+    primaryClaim_ = [claim, preferences] { return claimPrimary(claim, preferences); };
+    claimOwed_ = [preferences, secrets] { return claimOwed(preferences, secrets); };
 }
 
 void SyncModule::stopCloudDevices() {
@@ -443,6 +477,9 @@ void SyncModule::startRole(RoleStart role) {
         rosterService_->start();
         // One booking link refresh now, not awaited.
         utils::detach(configWorker_->runOnce(), {});
+        // A claim of the primary certificate that failed before is made again, not awaited.
+        if (claimOwed_ && primaryClaim_ && claimOwed_())
+            utils::detach(primaryClaim_(), {});
         // Writes this device buffered while it was not the primary go into its own server.
         buffer_->replayIntoSelf();
         break;
