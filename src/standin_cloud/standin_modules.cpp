@@ -6,6 +6,7 @@
 #include "standin_cloud/deposits/deposits_module.h"
 #include "standin_cloud/diagnostics/diagnostics_module.h"
 #include "standin_cloud/online_booking/online_booking_module.h"
+#include "standin_cloud/push/push_module.h"
 #include "standin_cloud/restore/restore_module.h"
 #include "standin_cloud/egift/egift_module.h"
 #include "standin_cloud/imports/imports_module.h"
@@ -28,6 +29,7 @@ std::vector<std::unique_ptr<StandinModule>> standinModules(std::uint16_t dashboa
     modules.push_back(std::make_unique<BookingLinkModule>());
     modules.push_back(std::make_unique<DiagnosticsModule>());
     modules.push_back(std::make_unique<ImportsModule>());
+    modules.push_back(std::make_unique<PushModule>());
     modules.push_back(std::make_unique<ReportsModule>(dashboardPort, dashboardAtStart));
     return modules;
 }
