@@ -95,9 +95,8 @@ Item {
                 color: Theme.mutedText
             }
             Item { width: 1; height: Ui.h(20) }
-            Flow {
+            Row {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width, implicitWidth)
                 spacing: Ui.w(12)
                 KitButton {
                     objectName: "cloudReportsRetry"
