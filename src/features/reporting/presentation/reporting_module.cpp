@@ -122,16 +122,20 @@ ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
     p.certificates.go = [navigation](const QString& location, const QVariant& extra) { navigation->go(location, extra); };
     p.certificates.push = [navigation](const QString& location) { navigation->push(location); };
     p.certificates.opensRecords = [who] { return who && who->signedIn() && who->can(Permission::manageGiftCards); };
+    // Where the program links no web view the gates keep the entry from ever asking for it; a host
+    // asked for all the same is none, and the launch then ends as failed.
     std::function<CloudReportsController*(QObject*)> cloudScreen;
     const EmbeddedReportsHosts hosts = s.context.read(providers::embeddedReportsHosts);
-    if (hosts) {
+    {
         CloudReportsPorts cloud;
         cloud.screen = p.screen;
         const std::shared_ptr<CloudReportsPort> port = s.context.read(providers::cloudReportsPort);
         cloud.origin = utils::parseDashboardOrigin(port->dashboardOrigin().toStdString());
         cloud.repository = s.context.read(providers::cloudReportsRepository);
         const network::CloudTlsTrust trust = s.context.read(providers::cloudTrust);
-        cloud.hosts = [hosts, trust](const utils::DashboardOrigin& origin) { return hosts(origin, trust); };
+        cloud.hosts = [hosts, trust](const utils::DashboardOrigin& origin) {
+            return hosts ? hosts(origin, trust) : std::shared_ptr<ReportsWebViewHost>();
+        };
         cloud.staffId = [who]() -> std::optional<long long> {
             if (!who || !who->signedIn())
                 return std::nullopt;
