@@ -196,8 +196,8 @@ def layer_faults(edges):
                           + (" (the transport reaches areas only through the handler registry)"
                              if any(src_dir.startswith(t) for t in TRANSPORT) else ""))
         if src_dir.startswith(STANDIN) and not any(dst_dir.startswith(p) or target == p for p in STANDIN_ALLOWED):
-            faults.append(f"{file}:{line}: layer: the stand-in cloud may include only core/network/http and "
-                          f"core/utils (and the TLS listener with its certificate), not {target}")
+            faults.append(f"{file}:{line}: layer: the stand-in cloud may include only core/network/http, "
+                          f"core/utils and the TLS listener with its certificate, not {target}")
         if dst_dir.startswith(STANDIN) and not src_dir.startswith(STANDIN):
             faults.append(f"{file}:{line}: layer: {src_dir} may not include the stand-in cloud's {target}")
         for bad in rules:
