@@ -234,6 +234,8 @@ TEST_F(Wizard, ANewOwnerWalksFromTheWelcomePageToTheDashboardAndTheStoreHoldsWha
 
     EXPECT_EQ(setting("onboarding_complete"), "true");
     EXPECT_TRUE(setting("store_id"));
+    // A new store's outbox is small: the first backup is marked done with no dialog.
+    EXPECT_TRUE(test::waitUntil([&] { return setting("first_backup_done") == std::optional<std::string>("true"); }));
     EXPECT_EQ(cloud.requestsTo("POST", "/v1/onboard").size(), 1u);
     EXPECT_EQ(storeValue<std::string>("SELECT store_name FROM store_settings"), "Glow Beauty");
     EXPECT_EQ(storeValue<std::string>("SELECT store_address FROM store_settings"), "12 Oak Ave, Unit 5, Springfield, CA 62704");

@@ -525,51 +525,50 @@ void OnboardingScreenViewModel::finish() {
 
 QCoro::Task<> OnboardingScreenViewModel::runFinish() {
     std::shared_ptr<bool> alive = alive_;
-    OnboardingController* controller = deps_.controller;
+    // The store made, the router leaves "/onboarding" at once and this screen goes: what follows the
+    // finish runs on copies, whether or not the screen is still there.
+    const Deps deps = deps_;
     std::optional<std::string> failure;
     try {
-        failure = co_await controller->finishMainOnline();
+        failure = co_await deps.controller->finishMainOnline();
     } catch (...) {
         failure = std::string("finish_failed");
-        if (*alive && deps_.report)
-            deps_.report(std::current_exception());
+        if (deps.report)
+            deps.report(std::current_exception());
     }
-    if (!*alive)
-        co_return;
-    if (!failure) {
-        if (saveTimer_)
+    if (*alive) {
+        finishing_ = false;
+        if (!failure && saveTimer_)
             saveTimer_->stop();
-        if (deps_.drafts)
-            deps_.drafts->clear();
+        emit changed();
+        if (failure) {
+            checkOnline();
+            emit toastError(finishErrorMessage(*failure));
+        }
     }
-    finishing_ = false;
-    emit changed();
-    if (failure) {
-        checkOnline();
-        emit toastError(finishErrorMessage(*failure));
+    if (failure)
         co_return;
-    }
-    const Deps deps = deps_;
+    if (deps.drafts)
+        deps.drafts->clear();
     if (deps.welcomeTour)
         utils::detach(deps.welcomeTour(), {});
     if (deps.firstBackup) {
-        const std::function<bool()> stillShown = [alive] { return *alive; };
+        // Its dialog and toasts stand on the program's overlay, above whatever screen follows.
+        const std::function<bool()> stillShown = [] { return true; };
         try {
             QCoro::Task<> offer = deps.firstBackup(stillShown);
             co_await std::move(offer);
         } catch (...) {
-            // The first backup is offered again on the cloud sync screen; the store is made.
+            // The first backup is offered again later; the store is made.
         }
     }
-    if (!*alive)
-        co_return;
     if (deps.registerPush) {
         try {
             co_await deps.registerPush();
         } catch (...) {
         }
     }
-    if (*alive && deps.go)
+    if (deps.go)
         deps.go(QStringLiteral("/dashboard"));
 }
 

@@ -89,7 +89,7 @@ public:
         std::shared_ptr<OnboardingDraftStore> drafts;
         // Whether the device has a network now (the offline banner); none: unknown.
         std::function<QCoro::Task<bool>()> online;
-        // Offers the first backup once the store is made; told whether the screen is still shown.
+        // Offers the first backup once the store is made; told whether its caller is still shown.
         std::function<QCoro::Task<>(std::function<bool()> stillShown)> firstBackup;
         // Offers the welcome tour once the owner is signed in.
         std::function<QCoro::Task<>()> welcomeTour;
