@@ -45,6 +45,7 @@
 #include "core/sync/sync_buffer_service.h"
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/utils/detach.h"
+#include "shared/boot/first_backup_passes.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
 #include "shared/ui/app_toast.h"
@@ -565,6 +566,19 @@ QCoro::Task<> keepRefusedCardWrite(std::shared_ptr<sync::SyncBufferService> buff
     }
 }
 
+// The rows waiting in the sync outbox, counted on the store thread.
+QCoro::Task<std::int64_t> outboxBacklog(db::AppDatabase* database) {
+    std::int64_t (*count)(db::AppDatabase&) = outboxRows;
+    const std::int64_t rows = co_await database->run(count);
+    co_return rows;
+}
+
+// One forced pass for the first backup; a pass the worker refuses (another runs) just ends.
+QCoro::Task<> forcedPass(cloudsync::CloudSyncWorker* worker, std::shared_ptr<bool> alive) {
+    if (worker && *alive)
+        co_await worker->runOnce(true);
+}
+
 } // namespace
 
 void SyncModule::reportUnbookedCharges() {
@@ -590,6 +604,16 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::cloudSyncIsRunning, std::function<bool()>([worker] { return worker->isRunning(); }));
     c.override(providers::cloudSyncPendingRows,
                std::function<std::int64_t()>([status] { return status->state().pendingCount; }));
+    FirstBackupPasses passes;
+    const std::shared_ptr<bool> alive = alive_;
+    passes.runForcedPass = [worker, alive] { return forcedPass(worker, alive); };
+    db::AppDatabase* database = c.read(providers::database);
+    passes.backlog = [database] { return outboxBacklog(database); };
+    passes.status = [status] {
+        const cloudsync::CloudSyncStatusState& s = status->state();
+        return CloudSyncProgress{s.pendingCount, s.offline, s.unauthorized, s.pendingActivation, s.deviceConflict};
+    };
+    c.override(providers::firstBackupPasses, passes);
     c.override(providers::cloudTickSteps, tick_);
     c.override(providers::restoreInProgress, restoreInProgress_);
     c.override(providers::pendingImportJobs, pendingImports_);
