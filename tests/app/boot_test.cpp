@@ -161,8 +161,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "BundleUploader", "CommandExecutor", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "MerchantRequestLogPruner",
-        "MerchantRequestWorker", "PushService",
+        "MerchantRequestLogPruner", "PushService",
         "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();
