@@ -70,11 +70,13 @@ TEST(StandinMerchantRequests, TheDemonstrationDaysBookingIsQueuedOnce) {
     StandinCloud again(demo());
     const auto shown =
         ordered_json::parse(cloudCall("GET", again.url() + "/standin/merchant-requests/demo-store").body)["requests"];
-    ASSERT_EQ(shown.size(), 1u) << "a second start that day adds nothing";
-    EXPECT_EQ(shown[0]["request"]["kind"], "create");
-    EXPECT_TRUE(shown[0]["result"].is_null());
+    ASSERT_EQ(shown.size(), 2u) << "a second start that day adds nothing";
+    EXPECT_EQ(shown[0]["request"]["requestId"], "demo-move-2001") << "the demonstration inbox's customer move";
+    EXPECT_EQ(shown[0]["request"]["params"]["origin"], "customer");
+    EXPECT_EQ(shown[1]["request"]["kind"], "create");
+    EXPECT_TRUE(shown[1]["result"].is_null());
     const QDateTime start = QDateTime::fromString(
-        QString::fromStdString(shown[0]["request"]["params"]["scheduledAt"].get<std::string>()), Qt::ISODate);
+        QString::fromStdString(shown[1]["request"]["params"]["scheduledAt"].get<std::string>()), Qt::ISODate);
     EXPECT_EQ(start.toLocalTime().date(), QDate::currentDate().addDays(1));
 }
 

@@ -133,10 +133,27 @@ void MerchantRequestsModule::mountInspection(network::Router& r, StandinContext&
 }
 
 // The demonstration store's haircut (1), for a new customer, whoever is free: booked in the back
-// office for tomorrow at 10:00.
+// office for tomorrow at 10:00. And the customer's wish to move the two-stylist visit that the
+// demonstration data set holds in the store's inbox (demo-move-2001): listed until the store answers
+// it, so the store keeps it waiting for the front desk.
 void MerchantRequestsModule::startDemonstration(const StoreRow& demo, StandinContext& c) {
     const QDate today = QDateTime::fromSecsSinceEpoch(c.nowSeconds()).date();
     const std::string day = today.toString(Qt::ISODate).toStdString();
+    if (!c.db().queryOne("SELECT 1 FROM merchant_requests WHERE store_id = ? AND request_id = 'demo-move-2001'", {demo.id})) {
+        const std::string later = mrUtc(c.nowSeconds() + 48 * 3600);
+        ordered_json move{{"requestId", "demo-move-2001"},
+                          {"kind", "reschedule"},
+                          {"appointmentId", 1},
+                          {"expiresAt", later},
+                          {"params", {{"origin", "customer"}, {"scheduledAt", later}}},
+                          {"preconditions",
+                           {{"version", nullptr},
+                            {"status", "scheduled"},
+                            {"scheduledAt", mrUtc(c.nowSeconds())},
+                            {"lines", ordered_json::array()},
+                            {"customerId", 0}}}};
+        queueRequest(c, demo.id, std::move(move));
+    }
     if (c.db().queryOne("SELECT 1 FROM merchant_request_demo_days WHERE store_id = ? AND day = ?", {demo.id, day}))
         return;
     c.db().execute("INSERT INTO merchant_request_demo_days (store_id, day) VALUES (?, ?)", {demo.id, day});
