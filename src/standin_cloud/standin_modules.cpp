@@ -10,6 +10,7 @@
 #include "standin_cloud/restore/restore_module.h"
 #include "standin_cloud/egift/egift_module.h"
 #include "standin_cloud/imports/imports_module.h"
+#include "standin_cloud/merchant_requests/merchant_requests_module.h"
 #include "standin_cloud/reports/reports_module.h"
 #include "standin_cloud/roster/roster_module.h"
 #include "standin_cloud/sync/sync_module.h"
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<StandinModule>> standinModules(std::uint16_t dashboa
     modules.push_back(std::make_unique<BridgesModule>());
     modules.push_back(std::make_unique<SyncModule>());
     modules.push_back(std::make_unique<OnlineBookingModule>());
+    modules.push_back(std::make_unique<MerchantRequestsModule>());
     modules.push_back(std::make_unique<DepositsModule>());
     modules.push_back(std::make_unique<RestoreModule>());
     modules.push_back(std::make_unique<EgiftModule>());

@@ -162,7 +162,6 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
     };
     const QStringList stillLacking = {
         "MerchantRequestLogPruner",
-        "MerchantRequestWorker",
         "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();

@@ -255,6 +255,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     if (booking) {
         si.bookingOutboxPull = booking->serverPull();
         si.onRejectBooking = booking->serverRejectKick();
+        si.onCustomerRequestAnswered = booking->serverCustomerRequestAnswered();
+        si.refreshCustomerRequests = booking->serverRefreshCustomerRequests();
         si.bookingDeposits = booking->depositsClient();
     }
     si.settings = env_.server;

@@ -11,6 +11,13 @@
 #include "core/online_booking/booking_outbox_client.h"
 #include "core/online_booking/booking_outbox_worker.h"
 #include "core/online_booking/booking_reject_queue.h"
+#include "core/online_booking/merchant_appointment_handlers.h"
+#include "core/online_booking/merchant_request_applier.h"
+#include "core/online_booking/merchant_request_client.h"
+#include "core/online_booking/merchant_request_worker.h"
+#include "core/cloud_sync/cloud_sync_worker.h"
+#include "core/device/device_role.h"
+#include "core/device/device_preferences.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/utils/detach.h"
 
@@ -72,6 +79,49 @@ QCoro::Task<BookingPullOutcome> pullOn(QPointer<QObject> context, std::function<
     co_return static_cast<BookingPullOutcome>(outcome);
 }
 
+// Runs the refresh on this thread and hands whether it fetched to the waiting store thread.
+QCoro::Task<> settleRefresh(std::function<QCoro::Task<bool>()> refresh, std::shared_ptr<QPromise<int>> promise) {
+    bool fetched = false;
+    try {
+        fetched = co_await refresh();
+    } catch (...) {
+        fetched = false;
+    }
+    promise->addResult(fetched ? 1 : 0);
+    promise->finish();
+}
+
+QCoro::Task<bool> refreshOn(QPointer<QObject> context, std::function<QCoro::Task<bool>()> refresh) {
+    auto promise = std::make_shared<QPromise<int>>();
+    promise->start();
+    QFuture<int> settled = promise->future();
+    if (!context)
+        co_return false;
+    QMetaObject::invokeMethod(
+        context.data(), [refresh, promise] { utils::detach(settleRefresh(refresh, promise), [](std::exception_ptr) {}); },
+        Qt::QueuedConnection);
+    const int fetched = co_await settled;
+    co_return fetched == 1;
+}
+
+QCoro::Task<> merchantPassOf(online_booking::MerchantRequestWorker* worker) {
+    co_await worker->runOnce();
+}
+
+QCoro::Task<bool> merchantRefreshOf(online_booking::MerchantRequestWorker* worker) {
+    const bool fetched = co_await worker->refreshInbox();
+    co_return fetched;
+}
+
+QCoro::Task<bool> receiptSyncOf(std::shared_ptr<cloudsync::CloudSyncWorker*> sync) {
+    if (!*sync)
+        co_return false;
+    cloudsync::CloudSyncWorker* worker = *sync;
+    QCoro::Task<bool> pass = worker->runOnce(true);
+    const bool clean = co_await std::move(pass);
+    co_return clean;
+}
+
 QCoro::Task<> tickPull(online_booking::BookingOutboxWorker* worker) {
     co_await worker->runOnce();
 }
@@ -128,6 +178,21 @@ void OnlineBookingModule::afterServing() {
     startDrain(rejects_, true);
 }
 
+std::function<void()> OnlineBookingModule::serverCustomerRequestAnswered() {
+    const QPointer<QObject> context(uiContext_.get());
+    auto pass = merchantPass_.reader();
+    return [context, pass] {
+        if (context)
+            QMetaObject::invokeMethod(context.data(), [pass] { pass(); }, Qt::QueuedConnection);
+    };
+}
+
+std::function<QCoro::Task<bool>()> OnlineBookingModule::serverRefreshCustomerRequests() {
+    const QPointer<QObject> context(uiContext_.get());
+    auto refresh = refresh_.reader();
+    return [context, refresh] { return refreshOn(context, refresh); };
+}
+
 OnlineBookingModule::Pull OnlineBookingModule::serverPull() {
     const QPointer<QObject> context(uiContext_.get());
     auto pull = pull_.reader();
@@ -160,6 +225,48 @@ void OnlineBookingModule::buildWorker(const AppContext& c) {
     worker_ = objects_.keep(std::make_unique<online_booking::BookingOutboxWorker>(std::move(w)));
     online_booking::BookingOutboxWorker* worker = worker_;
     pull_.fill([worker] { return settleOf(worker); });
+
+    // The cloud's merchant requests: answered once through the appointment book, reported after
+    // their receipts reached the cloud.
+    const std::string deviceId = c.read(providers::deviceIdSync);
+    merchantHandlers_ = objects_.keep(std::make_shared<online_booking::MerchantAppointmentHandlers>(*database, deviceId));
+    online_booking::MerchantRequestApplier::ApplyFailed failed = [logger](const online_booking::MerchantRequest& r,
+                                                                          const std::exception& e) {
+        if (!logger)
+            return;
+        obs::ObsEventDraft draft;
+        draft.type = "merchant_request_apply_failed";
+        draft.severity = obs::ObsSeverity::error;
+        draft.message = "merchant request " + r.kind + " " + r.requestId + " threw: " + e.what();
+        draft.context = {{"requestId", r.requestId}, {"kind", r.kind}, {"errorType", typeid(e).name()}};
+        logger->reportError(std::move(draft));
+    };
+    online_booking::MerchantHandlerTable table;
+    for (const auto& [kind, handler] : merchantHandlers_->handlers())
+        table[kind] = handler;
+    device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
+    online_booking::MerchantRequestWorkerInputs m;
+    m.database = database;
+    m.config = c.read(providers::cloudSyncConfig);
+    m.client = std::make_shared<online_booking::MerchantRequestClient>(
+        std::make_shared<network::CloudHttpClient>(c.read(providers::cloudTrust)));
+    m.applier = std::make_shared<online_booking::MerchantRequestApplier>(*database, std::move(table), std::move(failed));
+    m.tokenSource = [secrets] { return storedDeviceToken(secrets); };
+    m.isOnline = connectedNow;
+    m.isPrimary = [preferences] {
+        if (!preferences)
+            return true;
+        const auto role =
+            device::resolveBootRoleString(preferences->get("device_role"), preferences->get("primary_device_ip"));
+        return !role || *role == "primary";
+    };
+    m.restoreInProgress = [restore = restore_] { return *restore && (*restore)->isSet(); };
+    m.logger = logger;
+    m.syncReceipts = [sync = cloudSync_] { return receiptSyncOf(sync); };
+    merchant_ = objects_.keep(std::make_unique<online_booking::MerchantRequestWorker>(std::move(m)));
+    online_booking::MerchantRequestWorker* merchant = merchant_;
+    merchantPass_.fill([merchant] { utils::detach(merchantPassOf(merchant), [](std::exception_ptr) {}); });
+    refresh_.fill([merchant] { return merchantRefreshOf(merchant); });
 }
 
 void OnlineBookingModule::joinCloudTick(const AppContext& c) {
@@ -172,7 +279,10 @@ void OnlineBookingModule::joinCloudTick(const AppContext& c) {
         steps->bookingOutboxPull = [worker] { return tickPull(worker); };
         online_booking::BookingRejectQueue* queue = rejects_;
         steps->bookingRejectDrain = [queue] { startDrain(queue, false); };
+        if (merchant_)
+            steps->merchantRequestPass = merchantPass_.reader();
     }
+    *cloudSync_ = c.read(providers::cloudSyncWorkerObject);
 }
 
 void OnlineBookingModule::publish(AppContext&) {}

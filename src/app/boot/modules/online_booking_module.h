@@ -20,8 +20,11 @@ class BookingDepositsClient;
 class BookingOutboxClient;
 class BookingOutboxWorker;
 class BookingRejectQueue;
+class MerchantAppointmentHandlers;
+class MerchantRequestWorker;
 }
 namespace glimmerpad::cloudsync {
+class CloudSyncWorker;
 class RestoreInProgress;
 }
 
@@ -42,6 +45,11 @@ public:
     // The reject route's kick: callable on the store thread, it starts the reject queue's drain
     // after a pull on this thread without waiting.
     std::function<void(const std::string&)> serverRejectKick();
+    // The customer reschedule routes' hooks, callable on the store thread: a merchant request pass
+    // started on this thread without waiting, and the inbox refresh an accept waits for (false until
+    // the worker exists).
+    std::function<void()> serverCustomerRequestAnswered();
+    std::function<QCoro::Task<bool>()> serverRefreshCustomerRequests();
     // The worker, after the cloud push.
     void buildWorker(const AppContext& context);
     // The server is serving: the reject queue drains once.
@@ -62,6 +70,12 @@ private:
     std::shared_ptr<online_booking::BookingDepositsClient> deposits_;
     online_booking::BookingOutboxWorker* worker_ = nullptr;
     online_booking::BookingRejectQueue* rejects_ = nullptr;
+    std::shared_ptr<online_booking::MerchantAppointmentHandlers> merchantHandlers_;
+    online_booking::MerchantRequestWorker* merchant_ = nullptr;
+    // The cloud sync worker whose forced pass carries the receipts, once the sync module built it.
+    std::shared_ptr<cloudsync::CloudSyncWorker*> cloudSync_ = std::make_shared<cloudsync::CloudSyncWorker*>(nullptr);
+    LateSlot<QCoro::Task<bool>()> refresh_{"merchantInboxRefresh", []() -> QCoro::Task<bool> { co_return false; }};
+    LateSlot<void()> merchantPass_{"merchantRequestPass", [] {}};
     // Where the server's pull runs its pass: this (the UI) thread.
     std::unique_ptr<QObject> uiContext_ = std::make_unique<QObject>();
     LateSlot<QCoro::Task<network::BookingPullOutcome>()> pull_{

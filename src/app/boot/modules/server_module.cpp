@@ -78,6 +78,8 @@ void ServerModule::build(const AppContext& c, const Inputs& in) {
     options.syncNow = in.syncNow;
     options.bookingOutboxPull = in.bookingOutboxPull;
     options.onRejectBooking = in.onRejectBooking;
+    options.onCustomerRequestAnswered = in.onCustomerRequestAnswered;
+    options.refreshCustomerRequests = in.refreshCustomerRequests;
     options.bookingDeposits = in.bookingDeposits;
     // The cloud bridges carry the store's credentials to its cloud; the report dashboard's address is
     // a deployment setting, so web reports stay off until it is given.

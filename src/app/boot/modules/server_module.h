@@ -61,6 +61,10 @@ public:
         std::function<QCoro::Task<network::BookingPullOutcome>()> bookingOutboxPull;
         // A booking request rejected at the desk, from the store thread; empty: none.
         std::function<void(const std::string& cloudBookingId)> onRejectBooking;
+        // A customer's request answered at the desk, and the inbox's refresh before an accept; from
+        // the store thread; empty: none.
+        std::function<void()> onCustomerRequestAnswered;
+        std::function<QCoro::Task<bool>()> refreshCustomerRequests;
         // The cloud's online deposits for the deposit routes; none: not served.
         std::shared_ptr<online_booking::BookingDepositsClient> bookingDeposits;
     };

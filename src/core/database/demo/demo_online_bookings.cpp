@@ -227,6 +227,9 @@ void seedDemoOnlineBookingsIfMissing(AppDatabase& db, const QDateTime& nowIn) {
     db.customerRescheduleRequests().insert(CustomerRescheduleRequestsCompanion::insert(
         "demo-move-2001", twoStaffId, customers[4].id, stored(twoStaffStart), stored(twoStaffStart.addDays(1)),
         stored(now.addSecs(48 * 3600)), created));
+    // The inbox and the answers belong to the demonstration cloud's store, so its first merchant
+    // request pass keeps them.
+    db.execute("INSERT OR REPLACE INTO app_settings (key, value) VALUES ('merchant_request_store_id', 'demo-store')");
 }
 
 } // namespace glimmerpad::db

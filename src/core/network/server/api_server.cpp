@@ -57,6 +57,8 @@ void ApiServerHost::build(const ApiServerOptions& options) {
     deps.seedDemoData = options.seedDemoData;
     deps.bookingOutboxPull = options.bookingOutboxPull;
     deps.onRejectBooking = options.onRejectBooking;
+    deps.onCustomerRequestAnswered = options.onCustomerRequestAnswered;
+    deps.refreshCustomerRequests = options.refreshCustomerRequests;
     deps.egiftService = options.egiftService;
     deps.egiftCloud = options.egiftCloud;
     deps.bookingDeposits = options.bookingDeposits;

@@ -38,6 +38,10 @@ struct ApiServerOptions {
     // Told, on the store thread, of a booking request the desk rejected; empty: the reject queue
     // sends it on its next drain.
     std::function<void(const std::string& cloudBookingId)> onRejectBooking;
+    // Told, on the store thread, of a customer's request answered at the desk; and the inbox's
+    // refresh an accept waits for. Empty: nothing.
+    std::function<void()> onCustomerRequestAnswered;
+    std::function<QCoro::Task<bool>()> refreshCustomerRequests;
     // The e-gift ledger and its cloud client; none: no e-gift routes.
     egift::EgiftService* egiftService = nullptr;
     egift::EgiftCloud* egiftCloud = nullptr;
