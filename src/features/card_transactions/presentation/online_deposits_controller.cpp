@@ -52,27 +52,29 @@ QString onlineDepositFilterStatus(OnlineDepositFilter filter) {
 std::vector<OnlineDepositItem> mergeOnlineDepositRows(const OnlineDepositPage& page,
                                                       const std::vector<OnlineDepositItem>& extra,
                                                       const std::map<QString, OnlineDepositItem>& updated) {
-    std::vector<OnlineDepositItem> rows;
-    rows.reserve(page.items.size() + extra.size());
-    std::map<QString, std::size_t> at;
-    const auto add = [&](const OnlineDepositItem& item) {
-        const auto [it, fresh] = at.try_emplace(item.id, rows.size());
-        if (fresh)
-            rows.push_back(item);
-        else
-            rows[it->second] = item;
-    };
-    for (const auto& item : page.items)
-        add(item);
-    for (const auto& item : extra)
-        add(item);
+    // A page lists each id once; only rows "Load more" added can repeat one.
+    std::vector<OnlineDepositItem> rows = page.items;
+    if (!extra.empty()) {
+        rows.reserve(page.items.size() + extra.size());
+        std::map<QString, std::size_t> at;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            at.emplace(rows[i].id, i);
+        for (const auto& item : extra) {
+            const auto [it, fresh] = at.try_emplace(item.id, rows.size());
+            if (fresh)
+                rows.push_back(item);
+            else
+                rows[it->second] = item;
+        }
+    }
     if (!updated.empty()) {
         for (auto& row : rows) {
             if (const auto it = updated.find(row.id); it != updated.end())
                 row = it->second;
         }
     }
-    std::stable_sort(rows.begin(), rows.end(), onlineDepositOrder);
+    // The order is total (the id decides last), so no sort needs to be stable.
+    std::sort(rows.begin(), rows.end(), onlineDepositOrder);
     return rows;
 }
 
