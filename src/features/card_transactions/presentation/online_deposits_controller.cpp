@@ -305,15 +305,11 @@ QCoro::Task<OnlineDepositActOutcome> OnlineDepositsController::act(OnlineDeposit
     co_return outcome;
 }
 
-QCoro::Task<> OnlineDepositsController::check(OnlineDepositItem deposit,
-                                              std::function<QCoro::Task<bool>(QString bookingId)> run) {
-    if (state_.busy || !deposit.bookingId)
-        co_return;
+QCoro::Task<> OnlineDepositsController::runLocked(std::function<QCoro::Task<bool>()> flow) {
     const std::shared_ptr<bool> alive = alive_;
-    setBusy(true, OnlineDepositOp::check, true);
     std::exception_ptr failure;
     try {
-        const bool changed = co_await run(*deposit.bookingId);
+        const bool changed = co_await flow();
         if (changed && *alive)
             reload();
     } catch (...) {
@@ -325,28 +321,31 @@ QCoro::Task<> OnlineDepositsController::check(OnlineDepositItem deposit,
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<> OnlineDepositsController::check(OnlineDepositItem deposit,
+                                              std::function<QCoro::Task<bool>(QString bookingId)> run) {
+    if (state_.busy || !deposit.bookingId)
+        co_return;
+    setBusy(true, OnlineDepositOp::check, true);
+    std::function<QCoro::Task<bool>()> flow = [run = std::move(run), bookingId = *deposit.bookingId] {
+        return run(bookingId);
+    };
+    co_await runLocked(std::move(flow));
+}
+
 QCoro::Task<> OnlineDepositsController::discard(OnlineDepositItem deposit,
                                                 std::function<QCoro::Task<bool>(std::function<void(bool)>)> run) {
     if (state_.busy || (!deposit.corruptProofTicketId && !deposit.corruptIntent))
         co_return;
-    const std::shared_ptr<bool> alive = alive_;
     setBusy(true);
-    const auto setSending = [this, alive](bool sending) {
+    const std::shared_ptr<bool> alive = alive_;
+    std::function<void(bool)> setSending = [this, alive](bool sending) {
         if (*alive)
             setBusy(true, sending ? std::optional(OnlineDepositOp::discard) : std::nullopt, sending);
     };
-    std::exception_ptr failure;
-    try {
-        const bool discarded = co_await run(setSending);
-        if (discarded && *alive)
-            reload();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (*alive)
-        setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
+    std::function<QCoro::Task<bool>()> flow = [run = std::move(run), setSending = std::move(setSending)] {
+        return run(setSending);
+    };
+    co_await runLocked(std::move(flow));
 }
 
 } // namespace glimmerpad::card_transactions
