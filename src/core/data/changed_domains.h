@@ -13,8 +13,9 @@ using models::DataDomain;
 using models::DataDomainSet;
 
 // The header of every reply of the primary that names what the request committed: the data domains
-// of the tables it wrote ("tickets,sessions,membership"), or "*" when they cannot be told apart. A
-// reply that committed nothing carries none.
+// of the tables it wrote ("tickets,sessions,membership"), with those of commits made by work running beside
+// it, or "*" when they cannot be known (a stored replay). A reply during which nothing committed
+// carries none.
 inline constexpr const char* kChangedDomainsHeader = "X-Changed-Domains";
 inline constexpr const char* kEveryDomain = "*";
 

@@ -576,11 +576,10 @@ std::shared_ptr<AppDatabase::TableChangeListener> AppDatabase::listenToTableChan
 }
 
 std::shared_ptr<AppDatabase::ChangeCapture> AppDatabase::openChangeCapture() {
+    // Captures open side by side (a route waiting on the cloud while others run) each receive the
+    // tables of every commit made while they are open: a reply may name a little more than its own
+    // request wrote, never less, and one that ran beside a commit-free wait names nothing.
     auto capture = std::make_shared<ChangeCapture>();
-    if (!openCaptures_.empty()) {
-        capture->unknown = true;
-        markCapturedChangesUnknown();
-    }
     openCaptures_.push_back(capture);
     return capture;
 }

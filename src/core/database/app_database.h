@@ -145,13 +145,13 @@ public:
 
     // The tables one piece of work (a server request) committed: every commit made while the capture
     // is open adds the tables it wrote, at the commit itself, whether of transaction() or of a lone
-    // statement. `unknown` when they cannot be told apart: another capture was open at the same time
-    // (a request that waited while another ran), or the work answered from a stored receipt.
+    // statement. Commits made while several captures are open go to each of them. `unknown` when
+    // what the work committed cannot be known (it answered from a stored receipt).
     struct ChangeCapture {
         std::set<std::string, std::less<>> tables;
         bool unknown = false;
     };
-    // Store thread only. Opening a capture while another is open marks every open one unknown.
+    // Store thread only.
     [[nodiscard]] std::shared_ptr<ChangeCapture> openChangeCapture();
     void closeChangeCapture(const std::shared_ptr<ChangeCapture>& capture);
     // Marks every open capture unknown.

@@ -2,6 +2,7 @@
 // device's e-gift client and the stand-in cloud.
 
 #include "core/cloud/cloud_sync_config.h"
+#include "core/data/changed_domains.h"
 #include "core/database/ops/app_settings_store.h"
 #include "core/egift/egift_service.h"
 #include "core/network/client/api_client.h"
@@ -290,6 +291,9 @@ TEST(EgiftEndToEnd, ACloudThatNeverAnswersHoldsUpNoOtherRequest) {
     // Another device asks for the tickets while the cloud is silent: it is answered before the create ends.
     const Reply tickets = s.call("GET", "/api/tickets", {}, s.allToken);
     EXPECT_EQ(tickets.status, 200) << tickets.raw;
+    // A read beside the waiting create committed nothing and names nothing: were it to name every
+    // domain, every screen would read again beside the same wait, and again, for as long as it lasts.
+    EXPECT_EQ(tickets.headers.get(data::kChangedDomainsHeader), std::nullopt);
     EXPECT_FALSE(outcome->done) << "the create is still waiting on the cloud";
 
     ASSERT_TRUE(test::waitUntil([&] { return outcome->done; }, 20000)) << "the create never ended";

@@ -280,6 +280,17 @@ EgiftDeductionFlow::deduct(std::int64_t ticketId, std::vector<models::PaymentEnt
     request.amountCents = leg->amount.cents();
     request.lookupId = leg->egiftLookupId.value_or(QString());
     const QString maskedRef = leg->maskedCardRef.value_or(QString());
+    // The banner says at once that the cloud is being asked: the create waits on it, which may take
+    // as long as the cloud's time limit. Until it answers the banner has no deduction to act on.
+    const std::optional<EgiftDeductionDto> before = egift_;
+    EgiftDeductionDto asking;
+    asking.ticketId = ticketId;
+    asking.status = QStringLiteral("pending");
+    asking.amount = Money::fromCents(request.amountCents);
+    asking.maskedRef = maskedRef;
+    egift_ = asking;
+    creating_ = true;
+    changed();
     EgiftCreated created;
     std::exception_ptr createError;
     try {
@@ -287,7 +298,10 @@ EgiftDeductionFlow::deduct(std::int64_t ticketId, std::vector<models::PaymentEnt
     } catch (...) {
         createError = std::current_exception();
     }
+    creating_ = false;
     if (createError) {
+        egift_ = before;
+        changed();
         const auto error = createError;
         const auto refusal = egiftHttpFailure(error);
         if (!refusal) {
@@ -316,6 +330,7 @@ EgiftDeductionFlow::deduct(std::int64_t ticketId, std::vector<models::PaymentEnt
         toast(*text, true);
         co_return std::nullopt;
     }
+    egift_ = before;
     if (!mounted())
         co_return std::nullopt;
     EgiftDeductionDto d = created.deduction;
@@ -388,7 +403,7 @@ QCoro::Task<EgiftDeductionDto> EgiftDeductionFlow::retryOnce(EgiftDeductionDto d
 
 QCoro::Task<> EgiftDeductionFlow::retryFromBanner() {
     const auto keep = shared_from_this();
-    if (!egift_ || egift_->status != QLatin1String("pending"))
+    if (creating_ || !egift_ || egift_->status != QLatin1String("pending"))
         co_return;
     const EgiftDeductionDto now = co_await retryOnce(*egift_);
     if (!mounted())
@@ -469,7 +484,7 @@ QCoro::Task<> EgiftDeductionFlow::releaseRefusedAsUsed(EgiftDeductionDto deducti
 QCoro::Task<> EgiftDeductionFlow::releaseIfNoCard(bool announce) {
     const auto keep = shared_from_this();
     // A deduction whose card charge has started is never given back on its own.
-    if (open() && !egift_->cardStarted)
+    if (!creating_ && open() && !egift_->cardStarted)
         co_await release(*egift_, announce);
 }
 

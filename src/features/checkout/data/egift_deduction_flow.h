@@ -69,6 +69,9 @@ public:
     const std::optional<EgiftDeductionDto>& deduction() const { return egift_; }
     bool open() const { return egift_ && egift_->open(); }
     bool loading() const { return loading_; }
+    // A create is waiting on the primary (and it on the cloud): the deduction shown is the one asked
+    // for, pending, with no id yet; nothing may be done with it until the answer comes.
+    bool creating() const { return creating_; }
     bool needsReread() const { return needsReread_; }
     bool touched() const { return touched_; }
     bool stale() const { return stale_; }
@@ -128,6 +131,7 @@ private:
     Hooks hooks_;
     std::optional<EgiftDeductionDto> egift_;
     bool loading_ = false;
+    bool creating_ = false;
     bool needsReread_ = false;
     bool touched_ = false;
     bool stale_ = false;

@@ -41,7 +41,7 @@ bool CheckoutEgiftBannerViewModel::waiting() const {
 }
 
 bool CheckoutEgiftBannerViewModel::blocked() const {
-    return !dialog_ || dialog_->tenderBlocked();
+    return !dialog_ || dialog_->tenderBlocked() || dialog_->egiftFlow().creating();
 }
 
 QString CheckoutEgiftBannerViewModel::line() const {

@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace glimmerpad::session {
 
 namespace {
@@ -28,19 +30,49 @@ CurrentSessionStore::CurrentSessionStore(Fetch fetch, data::DomainBus* bus, util
     : QObject(parent), fetch_(std::move(fetch)), timers_(utils::orEventLoopTimers(std::move(timers))),
       clock_(std::move(clock)) {
     if (bus)
-        bus->subscribe(QStringLiteral("currentSession"), {models::DataDomain::sessions}, this, [this] {
-            if (!known_ && !failed_)
-                return; // nobody has read it yet
-            auto task = [](CurrentSessionStore* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
-                try {
-                    co_await self->reload();
-                } catch (const std::exception& e) {
-                    if (*alive)
-                        qDebug().noquote() << "[CurrentSessionStore] re-read failed:" << e.what();
-                }
-            };
-            task(this, alive_);
-        });
+        bus->subscribe(QStringLiteral("currentSession"), {models::DataDomain::sessions}, this, [this] { onNotice(); });
+}
+
+void CurrentSessionStore::onNotice() {
+    if (!known_ && !failed_)
+        return; // nobody has read it yet
+    if (noticeReading_ || (backOff_ && backOff_->isActive())) {
+        noticeWaiting_ = true;
+        return;
+    }
+    readForNotice();
+}
+
+QCoro::Task<> CurrentSessionStore::readForNotice() {
+    const std::shared_ptr<bool> alive = alive_;
+    noticeReading_ = true;
+    noticeWaiting_ = false;
+    bool ok = true;
+    try {
+        co_await reload();
+    } catch (const std::exception& e) {
+        ok = false;
+        if (*alive)
+            qDebug().noquote() << "[CurrentSessionStore] re-read failed:" << e.what();
+    } catch (...) {
+        ok = false;
+    }
+    if (!*alive)
+        co_return;
+    noticeReading_ = false;
+    if (ok) {
+        backOffDelay_ = std::chrono::milliseconds(0);
+        if (noticeWaiting_)
+            readForNotice();
+        co_return;
+    }
+    backOffDelay_ = backOffDelay_.count() == 0 ? kFirstBackOff : std::min(backOffDelay_ * 2, kLongestBackOff);
+    if (!backOff_)
+        backOff_ = timers_();
+    backOff_->start(backOffDelay_, [this] {
+        if (noticeWaiting_)
+            readForNotice();
+    });
 }
 
 CurrentSessionStore::~CurrentSessionStore() {

@@ -16,9 +16,11 @@
 namespace glimmerpad::session {
 
 // The device's current cash session, as every session view reads it. It reads again when a write
-// announces the sessions, and, while checks run (the top bar's pill is shown), once every 30 s: a
-// check costs one request, and an answer with the same session id and status changes nothing and
-// tells nobody. The change of calendar day reads it again as well. UI thread only.
+// announces the sessions, one read at a time: notices that come while one is under way make one more
+// read after it; after a failed read, notices wait out a back-off (1 s, doubling to 30 s, reset by a
+// good answer) and then make one read. While checks run (the top bar's pill is shown) it also reads
+// once every 30 s: a check costs one request, and an answer with the same session id and status
+// changes nothing and tells nobody. The change of calendar day reads it again as well. UI thread only.
 class CurrentSessionStore : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +46,8 @@ public:
     bool checking() const { return timer_ && timer_->isActive(); }
 
     static constexpr std::chrono::milliseconds kCheckEvery{30000};
+    static constexpr std::chrono::milliseconds kFirstBackOff{1000};
+    static constexpr std::chrono::milliseconds kLongestBackOff{30000};
 
 signals:
     // The session shown changed (another session, another status or other figures), or the read
@@ -53,6 +57,8 @@ signals:
 private:
     void adopt(std::optional<SessionDto> fresh);
     void fail();
+    void onNotice();
+    QCoro::Task<> readForNotice();
 
     Fetch fetch_;
     utils::TimerFactory timers_;
@@ -63,6 +69,10 @@ private:
     std::optional<SessionDto> session_;
     std::optional<QDate> lastDay_;
     bool checkRunning_ = false;
+    bool noticeReading_ = false;
+    bool noticeWaiting_ = false;
+    std::unique_ptr<utils::Timer> backOff_;
+    std::chrono::milliseconds backOffDelay_{0};
     quint64 generation_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -201,7 +201,7 @@ TEST(ChangedDomains, AStoredReplayNamesEveryDomain) {
     EXPECT_EQ(std::get<std::int64_t>(*s.db->selectValue("SELECT COUNT(*) FROM categories")), 1);
 }
 
-TEST(ChangedDomains, AWaitingRouteNamesItsOwnTablesAloneAndEveryDomainBesideAnotherRequest) {
+TEST(ChangedDomains, RequestsBesideAWaitingRouteNameTheCommitsMadeWhileTheyRanAndNoMore) {
     ChangeStore s;
     {
         HttpRequest q = s.request("/api/test/waits");
@@ -213,15 +213,20 @@ TEST(ChangedDomains, AWaitingRouteNamesItsOwnTablesAloneAndEveryDomainBesideAnot
     }
     HttpRequest q = s.request("/api/test/waits");
     auto waiting = s.pipeline->handle(q);
-    // Another request runs to its end while the first waits: its commits cannot be told apart.
+    // While a route waits (on the cloud, say), a read beside it committed nothing and names nothing:
+    // naming every domain would make every screen of every device read again, and their reads,
+    // beside the same wait, again.
+    const HttpResponse echoed = s.post("/api/echo");
+    EXPECT_EQ(echoed.status, 200);
+    EXPECT_EQ(changedHeader(echoed), std::nullopt);
     const HttpResponse beside = s.post("/api/test/category");
     EXPECT_EQ(beside.status, 201);
-    EXPECT_EQ(changedHeader(beside), std::optional<std::string>("*"));
+    EXPECT_EQ(changedHeader(beside), std::optional<std::string>("catalogue,reporting"));
     s.openGate();
     const HttpResponse waited = test::waitFor(std::move(waiting));
     EXPECT_EQ(waited.status, 201);
-    EXPECT_EQ(changedHeader(waited), std::optional<std::string>("*"));
-    // Both have ended: the next request is told apart again.
+    // Its own commit, and the category committed while it was open: more than it wrote, never less.
+    EXPECT_EQ(changedHeader(waited), std::optional<std::string>("catalogue,membership,reporting"));
     EXPECT_EQ(changedHeader(s.post("/api/test/lone")), std::optional<std::string>("catalogue,reporting"));
 }
 

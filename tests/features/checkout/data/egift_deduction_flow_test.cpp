@@ -55,8 +55,12 @@ struct ScriptedEgift : EgiftPort {
         ++releaseCalls;
         co_return next<EgiftDeductionDto>(releases);
     }
+    // What the dialog would show while the create is on its way.
+    std::function<void()> onCreate;
     QCoro::Task<EgiftCreated> create(EgiftCreateRequest r) override {
         created.push_back(r);
+        if (onCreate)
+            onCreate();
         co_return next<EgiftCreated>(creates);
     }
     QCoro::Task<EgiftDeductionDto> retry(std::int64_t, std::int64_t) override { co_return next<EgiftDeductionDto>(retries); }
@@ -210,6 +214,63 @@ TEST(EgiftDeductionFlow, RefusalsAndLostAnswersOfTheCreate) {
     EXPECT_FALSE(declined.deduct().has_value());
     EXPECT_EQ(declined.toasts.back(), QStringLiteral("This e-gift was merged into another card. Please use the new card."));
     EXPECT_FALSE(declined.flow->open());
+}
+
+// The create waits on the cloud (up to its time limit): the banner says so from the moment it is
+// sent, and afterwards shows what the answer says.
+TEST(EgiftDeductionFlow, TheBannerWaitsFromTheMomentTheCreateIsSentAndThenShowsTheAnswer) {
+    using Answer = std::variant<EgiftCreated, std::exception_ptr>;
+    auto failed = deductionOf("failed");
+    failed.errorCode = QStringLiteral("card_merged");
+    struct Case {
+        const char* name;
+        Answer answer;
+        std::deque<std::optional<bool>> answers; // to "E-gift payment not confirmed"
+        std::optional<QString> statusAfter;      // the banner's deduction afterwards, none: no banner
+        const char* lastToast;
+    };
+    const Case cases[] = {
+        {"refused", egiftRefused(409, {{"error", "lookup_expired"}}), {}, std::nullopt,
+         "The e-gift lookup expired. Please look the card up again."},
+        {"no answer", egiftNoAnswer(), {}, std::nullopt, ""},
+        {"declined by the cloud", EgiftCreated{failed, false}, {}, std::nullopt,
+         "This e-gift was merged into another card. Please use the new card."},
+        {"not confirmed, then cancelled", EgiftCreated{deductionOf("pending"), false}, {false}, std::nullopt,
+         "The e-gift payment was released."},
+        {"taken", EgiftCreated{deductionOf("succeeded"), false}, {}, QStringLiteral("succeeded"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowRig rig;
+        rig.answers = c.answers;
+        rig.port->releases.push_back(deductionOf("released"));
+        std::optional<EgiftDeductionDto> whileSent;
+        bool creatingWhileSent = false;
+        QString lineWhileSent;
+        rig.port->onCreate = [&] {
+            whileSent = rig.flow->deduction();
+            creatingWhileSent = rig.flow->creating();
+            if (whileSent)
+                lineWhileSent = egiftBannerText(AppLanguage::English, *whileSent).line;
+        };
+        rig.port->creates.push_back(c.answer);
+        try {
+            rig.deduct();
+        } catch (const network::ApiError&) {
+        }
+        ASSERT_TRUE(whileSent);
+        EXPECT_TRUE(creatingWhileSent) << "nothing may be done with it before the answer";
+        EXPECT_EQ(lineWhileSent, QStringLiteral("E-Gift ****4242 · $25.00 — waiting for the cloud to confirm"));
+        EXPECT_FALSE(rig.flow->creating());
+        if (c.statusAfter) {
+            ASSERT_TRUE(rig.flow->deduction());
+            EXPECT_EQ(rig.flow->deduction()->status, *c.statusAfter);
+            EXPECT_EQ(rig.flow->deduction()->deductionId, 9);
+        } else {
+            EXPECT_FALSE(rig.flow->deduction()) << "no banner is left behind";
+        }
+        EXPECT_EQ(rig.toasts.empty() ? std::string() : rig.toasts.back().toStdString(), c.lastToast);
+    }
 }
 
 TEST(EgiftDeductionFlow, ReleaseAsksAManagerOnceAndHandlesAUsedDeduction) {

@@ -5,13 +5,109 @@
 #include "features/session/session_fixture.h"
 #include "support/wait.h"
 #include "json_view_of.h"
+#include "manual_timers.h"
+
+#include "core/data/domain_bus.h"
 
 #include <gtest/gtest.h>
+
+#include <coroutine>
+#include <stdexcept>
+#include <vector>
 
 using namespace glimmerpad;
 using namespace glimmerpad::session;
 
 namespace {
+
+// Reads of the current session that end only when the test lets them, answering or failing.
+struct HeldReads {
+    struct Awaiter {
+        explicit Awaiter(HeldReads* r) : reads(r) {}
+        HeldReads* reads;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) const { reads->held.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    std::vector<std::coroutine_handle<>> held;
+    int started = 0;
+    bool failing = false;
+    // Ends the oldest read under way.
+    void finishOne() {
+        ASSERT_FALSE(held.empty());
+        const auto h = held.front();
+        held.erase(held.begin());
+        h.resume();
+    }
+};
+
+QCoro::Task<std::optional<SessionDto>> heldRead(HeldReads* reads) {
+    ++reads->started;
+    const HeldReads::Awaiter held(reads);
+    co_await held;
+    if (reads->failing)
+        throw std::runtime_error("the main device did not answer");
+    co_return std::nullopt;
+}
+
+TEST(CurrentSessionStore, SessionNoticesMakeOneReadAtATimeAndWaitOutABackOffAfterAFailure) {
+    HeldReads reads;
+    test::ManualTimers timers;
+    data::DomainBus bus;
+    CurrentSessionStore store([&] { return heldRead(&reads); }, &bus, timers.factory());
+    const auto notice = [&] { bus.invalidateDomains({models::DataDomain::sessions}); };
+    {
+        auto first = store.reload();
+        reads.finishOne();
+        test::waitFor(std::move(first));
+    }
+    ASSERT_TRUE(store.known());
+
+    // A burst of notices while a read is under way: that read, then one more.
+    for (int i = 0; i < 20; ++i)
+        notice();
+    EXPECT_EQ(reads.started, 2);
+    reads.finishOne();
+    EXPECT_EQ(reads.started, 3) << "the notices that came meanwhile make one read";
+    reads.finishOne();
+    EXPECT_EQ(reads.started, 3);
+    EXPECT_TRUE(reads.held.empty());
+
+    // The main device stops answering: after a failed read, notices wait for the back-off.
+    reads.failing = true;
+    notice();
+    reads.finishOne();
+    EXPECT_TRUE(store.failed());
+    for (int i = 0; i < 50; ++i)
+        notice();
+    timers.advance(std::chrono::milliseconds(999));
+    EXPECT_EQ(reads.started, 4) << "no read inside the first second";
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(reads.started, 5) << "one read for all of them";
+    reads.finishOne();
+    notice();
+    timers.advance(std::chrono::milliseconds(1999));
+    EXPECT_EQ(reads.started, 5) << "the back-off doubles";
+    timers.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(reads.started, 6);
+    // Each failure doubles the wait, up to 30 s.
+    for (int i = 0; i < 8; ++i) {
+        reads.finishOne();
+        notice();
+        timers.advance(CurrentSessionStore::kLongestBackOff);
+    }
+    EXPECT_EQ(reads.started, 14);
+    EXPECT_EQ(timers.starts().back(), CurrentSessionStore::kLongestBackOff);
+
+    // It answers again: the store recovers and the next notice reads at once.
+    reads.failing = false;
+    reads.finishOne();
+    EXPECT_FALSE(store.failed());
+    notice();
+    EXPECT_EQ(reads.started, 15);
+    reads.finishOne();
+    EXPECT_TRUE(reads.held.empty());
+}
 
 TEST(SessionRepository, OpensMovesAndClosesASessionThroughTheTillRoutes) {
     test::SessionPrimary p;
