@@ -52,27 +52,29 @@ QString onlineDepositFilterStatus(OnlineDepositFilter filter) {
 std::vector<OnlineDepositItem> mergeOnlineDepositRows(const OnlineDepositPage& page,
                                                       const std::vector<OnlineDepositItem>& extra,
                                                       const std::map<QString, OnlineDepositItem>& updated) {
-    std::vector<OnlineDepositItem> rows;
-    rows.reserve(page.items.size() + extra.size());
-    std::map<QString, std::size_t> at;
-    const auto add = [&](const OnlineDepositItem& item) {
-        const auto [it, fresh] = at.try_emplace(item.id, rows.size());
-        if (fresh)
-            rows.push_back(item);
-        else
-            rows[it->second] = item;
-    };
-    for (const auto& item : page.items)
-        add(item);
-    for (const auto& item : extra)
-        add(item);
+    // A page lists each id once; only rows "Load more" added can repeat one.
+    std::vector<OnlineDepositItem> rows = page.items;
+    if (!extra.empty()) {
+        rows.reserve(page.items.size() + extra.size());
+        std::map<QString, std::size_t> at;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            at.emplace(rows[i].id, i);
+        for (const auto& item : extra) {
+            const auto [it, fresh] = at.try_emplace(item.id, rows.size());
+            if (fresh)
+                rows.push_back(item);
+            else
+                rows[it->second] = item;
+        }
+    }
     if (!updated.empty()) {
         for (auto& row : rows) {
             if (const auto it = updated.find(row.id); it != updated.end())
                 row = it->second;
         }
     }
-    std::stable_sort(rows.begin(), rows.end(), onlineDepositOrder);
+    // The order is total (the id decides last), so no sort needs to be stable.
+    std::sort(rows.begin(), rows.end(), onlineDepositOrder);
     return rows;
 }
 
@@ -303,15 +305,11 @@ QCoro::Task<OnlineDepositActOutcome> OnlineDepositsController::act(OnlineDeposit
     co_return outcome;
 }
 
-QCoro::Task<> OnlineDepositsController::check(OnlineDepositItem deposit,
-                                              std::function<QCoro::Task<bool>(QString bookingId)> run) {
-    if (state_.busy || !deposit.bookingId)
-        co_return;
+QCoro::Task<> OnlineDepositsController::runLocked(std::function<QCoro::Task<bool>()> flow) {
     const std::shared_ptr<bool> alive = alive_;
-    setBusy(true, OnlineDepositOp::check, true);
     std::exception_ptr failure;
     try {
-        const bool changed = co_await run(*deposit.bookingId);
+        const bool changed = co_await flow();
         if (changed && *alive)
             reload();
     } catch (...) {
@@ -323,28 +321,31 @@ QCoro::Task<> OnlineDepositsController::check(OnlineDepositItem deposit,
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<> OnlineDepositsController::check(OnlineDepositItem deposit,
+                                              std::function<QCoro::Task<bool>(QString bookingId)> run) {
+    if (state_.busy || !deposit.bookingId)
+        co_return;
+    setBusy(true, OnlineDepositOp::check, true);
+    std::function<QCoro::Task<bool>()> flow = [run = std::move(run), bookingId = *deposit.bookingId] {
+        return run(bookingId);
+    };
+    co_await runLocked(std::move(flow));
+}
+
 QCoro::Task<> OnlineDepositsController::discard(OnlineDepositItem deposit,
                                                 std::function<QCoro::Task<bool>(std::function<void(bool)>)> run) {
     if (state_.busy || (!deposit.corruptProofTicketId && !deposit.corruptIntent))
         co_return;
-    const std::shared_ptr<bool> alive = alive_;
     setBusy(true);
-    const auto setSending = [this, alive](bool sending) {
+    const std::shared_ptr<bool> alive = alive_;
+    std::function<void(bool)> setSending = [this, alive](bool sending) {
         if (*alive)
             setBusy(true, sending ? std::optional(OnlineDepositOp::discard) : std::nullopt, sending);
     };
-    std::exception_ptr failure;
-    try {
-        const bool discarded = co_await run(setSending);
-        if (discarded && *alive)
-            reload();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (*alive)
-        setBusy(false);
-    if (failure)
-        std::rethrow_exception(failure);
+    std::function<QCoro::Task<bool>()> flow = [run = std::move(run), setSending = std::move(setSending)] {
+        return run(setSending);
+    };
+    co_await runLocked(std::move(flow));
 }
 
 } // namespace glimmerpad::card_transactions

@@ -133,6 +133,8 @@ public:
                           std::function<QCoro::Task<bool>(std::function<void(bool)> setSending)> run);
 
 private:
+    // Runs a check or discard the panel is locked for, reloads when it says so, and unlocks after.
+    QCoro::Task<> runLocked(std::function<QCoro::Task<bool>()> flow);
     void resetPaging();
     void setBusy(bool busy, std::optional<OnlineDepositOp> op = std::nullopt, bool sending = false);
     void notify();

@@ -434,3 +434,42 @@ TEST(OnlineDepositsController, OverTheDemonstrationStoreARefundWithoutAnAnswerOf
         }
     }
 }
+
+TEST(OnlineDepositsController, TheCheckAndTheDiscardLockThePanelAndReloadOnlyWhenTheyChangedSomething) {
+    Controlled t;
+    auto damaged = item(depositJson("d1", "captured", "[]"));
+    damaged.corruptIntent = true;
+
+    // The discard: each server call shows on the button, the panel stays locked between them.
+    std::vector<std::pair<bool, std::optional<OnlineDepositOp>>> seen;
+    test::waitFor(t.controller->discard(damaged, [&](std::function<void(bool)> setSending) -> QCoro::Task<bool> {
+        seen.emplace_back(t.controller->state().busy, t.controller->state().sendingOp);
+        setSending(true);
+        seen.emplace_back(t.controller->state().sending, t.controller->state().sendingOp);
+        setSending(false);
+        seen.emplace_back(t.controller->state().busy, t.controller->state().sendingOp);
+        return test::ready(true);
+    }));
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, std::optional<OnlineDepositOp>>>{
+                        {true, std::nullopt}, {true, OnlineDepositOp::discard}, {true, std::nullopt}}));
+    EXPECT_FALSE(t.controller->state().busy);
+    EXPECT_EQ(t.rereads, 1) << "a record discarded reloads the list";
+
+    // A deposit without a damaged record is not discarded; a failed check still unlocks the panel.
+    int runs = 0;
+    test::waitFor(t.controller->discard(item(depositJson("d2", "captured", "[]")), [&](std::function<void(bool)>) {
+        ++runs;
+        return test::ready(true);
+    }));
+    EXPECT_EQ(runs, 0);
+    EXPECT_THROW(test::waitFor(t.controller->check(damaged, [&](QString bookingId) -> QCoro::Task<bool> {
+                     EXPECT_EQ(bookingId, "bk-d1");
+                     EXPECT_EQ(t.controller->state().sendingOp, OnlineDepositOp::check);
+                     return test::failed<bool>(std::make_exception_ptr(std::runtime_error("gone")));
+                 })),
+                 std::runtime_error);
+    EXPECT_FALSE(t.controller->state().busy);
+    EXPECT_FALSE(t.controller->state().sendingOp);
+    test::waitFor(t.controller->check(damaged, [](QString) { return test::ready(false); }));
+    EXPECT_EQ(t.rereads, 1) << "a check that changed nothing does not reload";
+}
