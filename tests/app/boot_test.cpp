@@ -161,7 +161,6 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         "BundleUploader", "CommandExecutor", "LeaseDemotionService",
     };
     const QStringList stillLacking = {
-        "MerchantRequestLogPruner",
         "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();

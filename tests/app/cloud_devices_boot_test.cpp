@@ -5,7 +5,10 @@
 #include "app/boot/providers.h"
 #include "app/platform/exit_program_service.h"
 #include "boot_fixture.h"
+#include "core/cloud_sync/cloud_sync_scheduler.h"
 #include "core/cloud_sync/cloud_tick.h"
+#include "core/database/app_database.h"
+#include "core/observability/obs_logger.h"
 #include "core/data_import/pending_import_jobs.h"
 #include "core/sync/cloud_roster_workers.h"
 #include "fakes/standin_cloud.h"
@@ -128,5 +131,57 @@ TEST(CloudDevicesBoot, TheCloudTicksLastStepRunsTheCloudsCommands) {
     EXPECT_EQ(seen["bundles"][0]["commandId"], "cmd-log");
     EXPECT_EQ(seen["bundles"][0]["deviceId"], root->serverHost()->deviceId());
     EXPECT_FALSE(seen["bundles"][0]["text"].get<std::string>().empty()) << "the primary's own start-up is in its log";
+    test::retire(std::move(root));
+}
+
+// The merchant requests on the cloud tick: the tick's eighth step drops the answers reported more
+// than a week ago, keeping the ones the cloud has not taken yet, and the worker stops and resumes
+// with the tick's scheduler.
+TEST(CloudDevicesBoot, StepEightPrunesTheMerchantLogAndTheWorkerFollowsTheTick) {
+    test::StandinCloud cloud;
+    const test::StandinCloud::Store link = cloud.createStore();
+    test::ManualTimers timers;
+    test::BootEnvironment env;
+    linkTo(env, cloud, link, timers);
+    auto root = std::make_unique<CompositionRoot>(env.environment());
+    ASSERT_TRUE(test::waitFor(root->start(), 30000));
+    const auto steps = root->context().read(providers::cloudTickSteps);
+    cloudsync::CloudSyncScheduler* scheduler = root->context().read(providers::cloudSyncSchedulerObject);
+    const std::shared_ptr<obs::ObsLogger> logger = root->context().read(providers::obsLogger);
+    ASSERT_TRUE(steps->merchantRequestPass && steps->merchantLogPrune && scheduler && logger);
+    const auto reasons = [&] {
+        std::vector<std::string> out;
+        for (const auto& crumb : logger->recentBreadcrumbs())
+            if (crumb.value("kind", "") == "merchant_request")
+                out.push_back(crumb["data"].value("reason", ""));
+        return out;
+    };
+
+    // Before any pass, which would report the waiting answer.
+    db::AppDatabase& db = *root->database();
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+    for (const auto& [id, reported, age] : std::vector<std::tuple<std::string, int, std::int64_t>>{
+             {"old-reported", 1, 8 * 86400}, {"old-waiting", 0, 8 * 86400}, {"recent-reported", 1, 6 * 86400}})
+        db.execute("INSERT INTO merchant_request_log (request_id, kind, outcome, reported, created_at) "
+                   "VALUES (?, 'cancel', 'rejected', ?, ?)",
+                   {id, std::int64_t(reported), now - age});
+    test::waitFor(steps->merchantLogPrune(), 20000);
+    std::vector<std::string> kept;
+    for (const auto& row : db.select("SELECT request_id FROM merchant_request_log ORDER BY request_id"))
+        kept.push_back(std::get<std::string>(row.at(0)));
+    EXPECT_EQ(kept, (std::vector<std::string>{"old-waiting", "recent-reported"}));
+
+    scheduler->stop();
+    steps->merchantRequestPass();
+    ASSERT_TRUE(test::waitUntil([&] { return !reasons().empty() && reasons().back() == "stopped"; }, 20000));
+    const std::size_t fetches = cloud.requestsTo("GET", "/v1/booking/merchant-requests").size();
+    scheduler->start();
+    steps->merchantRequestPass();
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return cloud.requestsTo("GET", "/v1/booking/merchant-requests").size() == fetches + 1; }, 20000))
+        << "a started tick lets the worker fetch again";
+    EXPECT_TRUE(test::waitUntil([&] { return reasons().back() == "processing"; }, 20000));
+    scheduler->stop();
+
     test::retire(std::move(root));
 }

@@ -274,7 +274,10 @@ QCoro::Task<bool> CompositionRoot::start() {
     // The cloud push stands between the local server and its bells in the start-up order.
     sync_ = &add<SyncModule>();
     si.afterServer = [this, booking] {
-        sync_->buildPush(context_);
+        sync_->buildPush(context_, [this, booking] {
+            if (booking)
+                booking->buildLogPruner(context_);
+        });
         if (booking)
             booking->buildWorker(context_);
     };
@@ -316,8 +319,10 @@ QCoro::Task<bool> CompositionRoot::start() {
     sync_->build(context_, env_.server.port, device_->cloudSyncIntervalSetting());
     sync_->publish(context_);
     obs_->buildCommands(context_);
-    if (booking)
+    if (booking) {
         booking->joinCloudTick(context_);
+        sync_->joinScheduler(booking->schedulerStarted(), booking->schedulerStopped());
+    }
     // Saves of the menu and the appointment settings are followed to the cloud on the screens' toast.
     sync_->buildSaveFeedback(context_, env_.toast, env_.cloudSaveNotices);
     // The local server's nudge after a write starts a forced pass from here on.

@@ -11,6 +11,7 @@
 #include "core/online_booking/booking_outbox_client.h"
 #include "core/online_booking/booking_outbox_worker.h"
 #include "core/online_booking/booking_reject_queue.h"
+#include "core/online_booking/merchant_answer_log.h"
 #include "core/online_booking/merchant_appointment_handlers.h"
 #include "core/online_booking/merchant_request_applier.h"
 #include "core/online_booking/merchant_request_client.h"
@@ -199,6 +200,25 @@ OnlineBookingModule::Pull OnlineBookingModule::serverPull() {
     return [context, pull] { return pullOn(context, pull); };
 }
 
+void OnlineBookingModule::buildLogPruner(const AppContext& c) {
+    logPruner_ = objects_.keep(
+        std::make_unique<online_booking::MerchantRequestLogPruner>(*c.read(providers::database), c.read(providers::obsLogger)));
+}
+
+std::function<void()> OnlineBookingModule::schedulerStarted() {
+    return [this, alive = alive_] {
+        if (*alive && merchant_)
+            merchant_->resume();
+    };
+}
+
+std::function<void()> OnlineBookingModule::schedulerStopped() {
+    return [this, alive = alive_] {
+        if (*alive && merchant_)
+            merchant_->stop();
+    };
+}
+
 void OnlineBookingModule::buildWorker(const AppContext& c) {
     db::AppDatabase* database = c.read(providers::database);
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
@@ -281,6 +301,8 @@ void OnlineBookingModule::joinCloudTick(const AppContext& c) {
         steps->bookingRejectDrain = [queue] { startDrain(queue, false); };
         if (merchant_)
             steps->merchantRequestPass = merchantPass_.reader();
+        if (online_booking::MerchantRequestLogPruner* pruner = logPruner_)
+            steps->merchantLogPrune = [pruner] { return pruner->runPeriodic(); };
     }
     *cloudSync_ = c.read(providers::cloudSyncWorkerObject);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The primary's online booking intake: the cloud outbox client (before the local server), the pull
-// worker (after the cloud push), the local server's pull route reaching the worker, and the cloud
-// tick's first step. Built on a primary only.
+// worker (after the cloud push), the local server's pull route reaching the worker, the merchant
+// request chain with its log pruner, and their cloud tick steps. Built on a primary only.
 
 #include "core/network/server/route_deps.h"
 #include "shared/boot/late_slot.h"
@@ -21,6 +21,7 @@ class BookingOutboxClient;
 class BookingOutboxWorker;
 class BookingRejectQueue;
 class MerchantAppointmentHandlers;
+class MerchantRequestLogPruner;
 class MerchantRequestWorker;
 }
 namespace glimmerpad::cloudsync {
@@ -50,8 +51,14 @@ public:
     // the worker exists).
     std::function<void()> serverCustomerRequestAnswered();
     std::function<QCoro::Task<bool>()> serverRefreshCustomerRequests();
+    // The merchant request log's pruner, between the cloud push's idempotency-key pruner and its worker.
+    void buildLogPruner(const AppContext& context);
     // The worker, after the cloud push.
     void buildWorker(const AppContext& context);
+    // What the cloud tick's scheduler runs as it starts and stops: the merchant request worker
+    // resumes and stops with it.
+    std::function<void()> schedulerStarted();
+    std::function<void()> schedulerStopped();
     // The server is serving: the reject queue drains once.
     void afterServing();
     // The cloud tick's step 1 and the restore flag, once the cloud sync has published them.
@@ -72,6 +79,7 @@ private:
     online_booking::BookingRejectQueue* rejects_ = nullptr;
     std::shared_ptr<online_booking::MerchantAppointmentHandlers> merchantHandlers_;
     online_booking::MerchantRequestWorker* merchant_ = nullptr;
+    online_booking::MerchantRequestLogPruner* logPruner_ = nullptr;
     // The cloud sync worker whose forced pass carries the receipts, once the sync module built it.
     std::shared_ptr<cloudsync::CloudSyncWorker*> cloudSync_ = std::make_shared<cloudsync::CloudSyncWorker*>(nullptr);
     LateSlot<QCoro::Task<bool>()> refresh_{"merchantInboxRefresh", []() -> QCoro::Task<bool> { co_return false; }};

@@ -192,7 +192,7 @@ QCoro::Task<> pullBookingsNow(std::shared_ptr<cloudsync::CloudTickSteps> steps) 
 
 } // namespace
 
-void SyncModule::buildPush(const AppContext& c) {
+void SyncModule::buildPush(const AppContext& c, const std::function<void()>& afterKeyPruner) {
     db::AppDatabase* database = c.read(providers::database);
     const std::shared_ptr<network::CloudSyncConfig> config = c.read(providers::cloudSyncConfig);
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
@@ -216,6 +216,8 @@ void SyncModule::buildPush(const AppContext& c) {
     configWorker_ = objects_.keep(std::make_unique<sync::CloudConfigWorker>(std::move(links)));
     buildImports(c);
     pruner_ = objects_.keep(std::make_unique<cloudsync::IdempotencyKeyPruner>(*database));
+    if (afterKeyPruner)
+        afterKeyPruner();
 
     cloudsync::CloudSyncWorkerInputs w;
     w.database = database;
@@ -300,6 +302,8 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     s.tick = [steps = tick_] { return cloudsync::runCloudTick(steps); };
     // The e-gift worker runs beside the cloud tick, on the store thread where its ledger works.
     c.read(providers::egiftRestoreRunning).fill([flag = restoreInProgress_] { return flag->isSet(); });
+    s.onStart = tickStarted_.reader();
+    s.onStop = tickStopped_.reader();
     if (egift::EgiftService* ledger = c.read(providers::egiftService)) {
         device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
         const std::shared_ptr<egift::EgiftWorker> egiftWorker = objects_.keep(std::make_shared<egift::EgiftWorker>(
@@ -308,7 +312,8 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
         db::AppDatabase* database = c.read(providers::database);
         const std::shared_ptr<bool> alive = alive_;
         const std::weak_ptr<egift::EgiftWorker> started = egiftWorker;
-        s.onStart = [database, started, alive] {
+        s.onStart = [database, started, alive, joined = tickStarted_.reader()] {
+            joined();
             utils::detach(database->run([started, alive](db::AppDatabase&) {
                 if (const auto worker = started.lock(); worker && *alive)
                     worker->start();
@@ -318,7 +323,8 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
         // The worker's timer lives on the store thread, so it is stopped there, also when the module
         // is going away (its stop clears the flag first): the share held here keeps the worker until
         // then.
-        s.onStop = [database, egiftWorker] {
+        s.onStop = [database, egiftWorker, joined = tickStopped_.reader()] {
+            joined();
             utils::detach(database->run([egiftWorker](db::AppDatabase&) { egiftWorker->stop(); }), {});
         };
     }
@@ -326,6 +332,11 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     s.interval = std::chrono::seconds(cloudSyncIntervalSeconds(intervalSetting));
     s.logger = logger;
     scheduler_ = objects_.keep(std::make_unique<cloudsync::CloudSyncScheduler>(std::move(s)));
+}
+
+void SyncModule::joinScheduler(std::function<void()> onStart, std::function<void()> onStop) {
+    tickStarted_.fill(std::move(onStart));
+    tickStopped_.fill(std::move(onStop));
 }
 
 void SyncModule::buildPushService(const AppContext& c) {

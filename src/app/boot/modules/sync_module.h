@@ -83,8 +83,10 @@ public:
     static void buildConfig(RootObjects& objects, AppContext& context, const std::string& defaultEndpoint);
 
     // The cloud push (its status, the observability bridge, the idempotency-key pruner and the
-    // worker), over what the device, identity and observability modules published.
-    void buildPush(const AppContext& context);
+    // worker), over what the device, identity and observability modules published. `afterKeyPruner`
+    // builds what comes between the idempotency-key pruner and the worker (the merchant request
+    // log's pruner on a primary).
+    void buildPush(const AppContext& context, const std::function<void()>& afterKeyPruner = {});
     // The rest, over what the network module published too: the cloud tick's scheduler, and the
     // secondary's upkeep; it fills the network module's emergency buffer slot.
     // `intervalSetting`: "cloud_sync_interval_seconds" as read at start-up on the store thread.
@@ -105,6 +107,8 @@ public:
     // Once the container exists: the jobs a poll finds go to the dashboard's dialog from now on, the
     // import service and the poll are published, and a primary polls once.
     void startImports(AppContext& context, RoleStart role);
+    // What else starts and stops with the cloud tick from now on (the merchant request worker).
+    void joinScheduler(std::function<void()> onStart, std::function<void()> onStop);
     // Stops the cloud tick and waits for the ticks under way.
     QCoro::Task<> stopCloudTick();
     // Stops the primary's heartbeat and cloud roster pulls (a pass under way finishes).
@@ -135,6 +139,8 @@ private:
     cloudsync::CloudSyncScheduler* scheduler_ = nullptr;
     egift::EgiftWorker* egiftWorker_ = nullptr;
     std::shared_ptr<cloudsync::CloudTickSteps> tick_;
+    LateSlot<void()> tickStarted_{"cloudTickStarted", [] {}};
+    LateSlot<void()> tickStopped_{"cloudTickStopped", [] {}};
     std::shared_ptr<cloudsync::RestoreInProgress> restoreInProgress_;
     std::shared_ptr<cloudsync::CloudRestoreService> restore_;
     // The device roles' demotion, told when the cloud refuses this primary's lease; filled once the
