@@ -6,7 +6,10 @@
 #include "core/online_booking/customer_reschedule_inbox.h"
 #include "support/scoped_time_zone.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QPromise>
 #include <gtest/gtest.h>
 
 namespace glimmerpad::test {
@@ -20,6 +23,13 @@ QCoro::Task<bool> countedRefresh(int* calls) {
     co_return true;
 }
 
+// A refresh that holds its accept until the test opens the gate.
+QCoro::Task<bool> gatedRefresh(int* calls, QFuture<void> gate) {
+    ++*calls;
+    co_await gate;
+    co_return true;
+}
+
 std::string rescheduleUtc(std::int64_t secs) {
     return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
 }
@@ -30,6 +40,7 @@ struct Reschedules : ::testing::Test {
     std::string token;
     int refreshes = 0;
     int answered = 0;
+    std::shared_ptr<QPromise<void>> gate;
 
     Reschedules() {
         token = s.fx.tokens.mint({network::Permission::manageBookingRequests}, true, 8, 43200s).token;
@@ -39,7 +50,11 @@ struct Reschedules : ::testing::Test {
                               "VALUES (?, ?, 540, 1080, 0)",
                               {staff, std::int64_t(day)});
         network::ServerDeps deps = s.fx.deps();
-        deps.refreshCustomerRequests = [this] { return countedRefresh(&refreshes); };
+        deps.refreshCustomerRequests = [this] {
+            if (gate)
+                return gatedRefresh(&refreshes, gate->future());
+            return countedRefresh(&refreshes);
+        };
         deps.onCustomerRequestAnswered = [this] { ++answered; };
         s.pipeline = network::buildPipeline(deps, s.fx.routes());
         s.db->execute("INSERT INTO app_settings (key, value) VALUES ('merchant_request_store_id', 'demo-store')");
@@ -216,6 +231,30 @@ TEST_F(Reschedules, RejectKeepsTheVisitAndTellsTheCloudTheStoreDeclined) {
     EXPECT_EQ(bells("customer_reschedule_request", "move-1"), 0);
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(reject("move-1").body, (ordered_json{{"error", "not_pending"}}));
+}
+
+// The desk's accept waits on the inbox refresh while another desk rejects the same request: one
+// answer stands, the other is refused, and the cloud hears only the one.
+TEST_F(Reschedules, AnAcceptRacingARejectGivesOneAnswer) {
+    const std::int64_t visit = s.book(s.chloe, apptAt(13, 10), s.line(s.cut, s.anna));
+    queue("move-1", visit, apptSecs(14, 11));
+    gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    network::HttpRequest request = lanRequest("POST", "/api/customer-reschedules/move-1/accept", {}, s.lanToken, token);
+    QCoro::Task<network::HttpResponse> accepting = s.pipeline->handle(request);
+    ASSERT_EQ(refreshes, 1) << "the accept is waiting on its refresh";
+
+    const Reply rejected = reject("move-1");
+    EXPECT_EQ(rejected.status, 200) << rejected.raw;
+    gate->finish();
+    const network::HttpResponse accepted = test::waitFor(std::move(accepting));
+    EXPECT_EQ(accepted.status, 409);
+    EXPECT_EQ(ordered_json::parse(accepted.body, nullptr, false), (ordered_json{{"error", "not_pending"}}));
+    EXPECT_EQ(startOf(visit), apptSecs(13, 10));
+    EXPECT_EQ(logRow("move-1"), "reschedule/rejected/declined_by_store/0/" + std::to_string(visit));
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM idempotency_keys WHERE key LIKE 'merchant_request:%'"), 0);
+    EXPECT_EQ(bells("customer_appointment_rescheduled", "move-1"), 0);
+    EXPECT_EQ(answered, 1);
 }
 
 TEST_F(Reschedules, TheInboxAnswersRequestsThatNoLongerFit) {
