@@ -58,7 +58,9 @@ APP = "app/"
 # The stand-in cloud is a program of its own beside the store's: it stands on the request types and the
 # router and on the small helpers only, and nothing of the program includes it.
 STANDIN = "standin_cloud/"
-STANDIN_ALLOWED = ["core/network/http/", "core/utils/", STANDIN]
+STANDIN_ALLOWED = ["core/network/http/", "core/utils/", STANDIN,
+                   # the report dashboard's own TLS listener and its certificate
+                   "core/network/server/https_listener.h", "core/network/crypto/crypto.h"]
 # The composition root holds the module list and the start order: what it reads of a feature, that
 # feature's module publishes.
 ROOT = "app/boot/composition_root.cpp"
@@ -193,9 +195,9 @@ def layer_faults(edges):
             faults.append(f"{file}:{line}: layer: {src_dir} may not include the area file {target}"
                           + (" (the transport reaches areas only through the handler registry)"
                              if any(src_dir.startswith(t) for t in TRANSPORT) else ""))
-        if src_dir.startswith(STANDIN) and not any(dst_dir.startswith(p) for p in STANDIN_ALLOWED):
-            faults.append(f"{file}:{line}: layer: the stand-in cloud may include only core/network/http and "
-                          f"core/utils, not {target}")
+        if src_dir.startswith(STANDIN) and not any(dst_dir.startswith(p) or target == p for p in STANDIN_ALLOWED):
+            faults.append(f"{file}:{line}: layer: the stand-in cloud may include only core/network/http, "
+                          f"core/utils and the TLS listener with its certificate, not {target}")
         if dst_dir.startswith(STANDIN) and not src_dir.startswith(STANDIN):
             faults.append(f"{file}:{line}: layer: {src_dir} may not include the stand-in cloud's {target}")
         for bad in rules:

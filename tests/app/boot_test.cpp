@@ -162,7 +162,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
     };
     const QStringList stillLacking = {
         "MerchantRequestLogPruner",
-        "MerchantRequestWorker", "PushService",
+        "MerchantRequestWorker",
         "LeaseDemotionService",
     };
     const QStringList built = root->builtObjects();
@@ -186,19 +186,18 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
     // after the server's.
     const QStringList overrides = {
         "sharedPreferencesProvider", "databaseProvider", "onboardingCompleteProvider", "deviceIdSyncProvider",
-        "deviceModelSyncProvider", "primaryOwnCertFingerprintProvider", "pushServiceProvider",
+        "deviceModelSyncProvider", "primaryOwnCertFingerprintProvider",
         "lanAuthServiceProvider", "obsLoggerProvider",
         "obsCaptureSwitchProvider", "obsPrimaryCapabilityProvider", "obsMetricsProvider", "errorEventUploaderProvider",
         "stopServingProvider", "exitProgramServiceProvider", "startServingProvider", "tourSandboxDepsProvider",
         "cloudSyncStatusProvider", "cloudSyncWorkerProvider", "cloudSyncSchedulerProvider",
-        // Built over the LAN trust and the cloud configuration, so published with the cloud tick.
-        "heartbeatSchedulerProvider", "rosterServiceProvider", "cloudSyncRunOnceProvider",
+        // Built over the LAN trust and the cloud configuration, so published with the cloud tick, as
+        // is the push service, whose retry is a step of that tick.
+        "heartbeatSchedulerProvider", "pushServiceProvider", "rosterServiceProvider", "cloudSyncRunOnceProvider",
         "cloudSyncIsRunningProvider", "cloudSyncBacklogProvider", "cloudRestoreServiceProvider", "tourPrefsProvider",
         "importServiceProvider", "importPollNowProvider",
     };
-    const QStringList overridesLacking = {
-        "pushServiceProvider",
-    };
+    const QStringList overridesLacking = {};
     QStringList filled, missing;
     for (const QString& name : overrides)
         (root->context().has(name.toStdString()) ? filled : missing) << name;

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
-using booking::DepositBillRefundError;
-using booking::DepositBillRefundException;
+using card_transactions::DepositBillRefundError;
+using card_transactions::DepositBillRefundException;
 using glimmerpad::test::QmlHarness;
 using models::CustomerPackageDto;
 
@@ -235,8 +235,8 @@ namespace {
 struct DepositCheckScript {
     bool canRefund = true;
     bool grant = false;
-    std::function<booking::BookingDepositResolution()> byBooking;
-    std::function<std::optional<booking::DepositRefundProof>()> byTicket;
+    std::function<card_transactions::BookingDepositResolution()> byBooking;
+    std::function<std::optional<card_transactions::DepositRefundProof>()> byTicket;
     int calls = 0, refreshes = 0;
     std::vector<obs::ObsEventDraft> events;
 
@@ -246,13 +246,13 @@ struct DepositCheckScript {
         p.canRefundOrder = [this] { return canRefund; };
         p.elevate = [this]() -> QCoro::Task<bool> { return test::ready<bool>(grant); };
         p.mounted = [] { return true; };
-        p.resolveByBooking = [this](QString) -> QCoro::Task<booking::BookingDepositResolution> {
+        p.resolveByBooking = [this](QString) -> QCoro::Task<card_transactions::BookingDepositResolution> {
             ++calls;
-            return test::ready<booking::BookingDepositResolution>(byBooking());
+            return test::ready<card_transactions::BookingDepositResolution>(byBooking());
         };
-        p.resolveTicketRefund = [this](std::int64_t) -> QCoro::Task<std::optional<booking::DepositRefundProof>> {
+        p.resolveTicketRefund = [this](std::int64_t) -> QCoro::Task<std::optional<card_transactions::DepositRefundProof>> {
             ++calls;
-            return test::ready<std::optional<booking::DepositRefundProof>>(byTicket());
+            return test::ready<std::optional<card_transactions::DepositRefundProof>>(byTicket());
         };
         p.refreshDepositViews = [this] { ++refreshes; };
         p.report = [this](obs::ObsEventDraft e) { events.push_back(std::move(e)); };
@@ -267,12 +267,12 @@ DepositBillRefundException depositFailureOf(DepositBillRefundError kind) {
 } // namespace
 
 TEST_F(HoldDepositPackages, DepositCheckTellsTheOutcome) {
-    using booking::BookingDepositResolution;
+    using card_transactions::BookingDepositResolution;
     struct Case {
         const char* name;
         std::optional<std::int64_t> ticket;
         std::function<BookingDepositResolution()> byBooking;
-        std::function<std::optional<booking::DepositRefundProof>()> byTicket;
+        std::function<std::optional<card_transactions::DepositRefundProof>()> byTicket;
         bool result;
         AppToast::Kind kind;
         const char* toast;
@@ -303,7 +303,7 @@ TEST_F(HoldDepositPackages, DepositCheckTellsTheOutcome) {
         {"ticket without proof",
          12,
          {},
-         [] { return std::optional<booking::DepositRefundProof>(); },
+         [] { return std::optional<card_transactions::DepositRefundProof>(); },
          true,
          AppToast::Kind::Success,
          "Nothing was refunded. You can try again.",
@@ -311,7 +311,7 @@ TEST_F(HoldDepositPackages, DepositCheckTellsTheOutcome) {
         {"ticket with proof",
          12,
          {},
-         [] { return std::optional<booking::DepositRefundProof>(booking::DepositRefundProof{}); },
+         [] { return std::optional<card_transactions::DepositRefundProof>(card_transactions::DepositRefundProof{}); },
          true,
          AppToast::Kind::Success,
          "The deposit part was refunded. Finish the refund or void on ticket #12 to record it.",
@@ -327,7 +327,7 @@ TEST_F(HoldDepositPackages, DepositCheckTellsTheOutcome) {
         {"already running",
          12,
          {},
-         []() -> std::optional<booking::DepositRefundProof> {
+         []() -> std::optional<card_transactions::DepositRefundProof> {
              throw depositFailureOf(DepositBillRefundError::inProgress);
          },
          false,
@@ -577,7 +577,7 @@ TEST_F(HoldDepositPackages, ControlsReadThroughTheApiClient) {
         404, {}, R"({"error":"intent_not_found"})", {}};
     DepositCheckScript deposit;
     const auto ports =
-        withOnlineDeposits(deposit.ports(&shown), std::make_shared<booking::OnlineDepositsRepository>(client));
+        withOnlineDeposits(deposit.ports(&shown), std::make_shared<card_transactions::OnlineDepositsRepository>(client));
     EXPECT_TRUE(test::waitFor(checkDepositRefund(ports, QStringLiteral("bk-9"))));
     EXPECT_EQ(toast(), "Nothing is pending.");
     EXPECT_EQ(deposit.calls, 0) << "the repository answered, not the script";

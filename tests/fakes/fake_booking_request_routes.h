@@ -3,9 +3,9 @@
 // The booking request and customer reschedule routes, scripted for the device's tests that need
 // answers a store would not give on its own (refusals in a chosen order, odd shapes). A test fills the
 // lists with the primary's JSON objects and reads what the device decided. The booking request half
-// answers in front of the in-process primary (`FakeBookingRequestFront`, a transport: the primary
-// serves these routes itself); the customer reschedule half is still mounted beside the primary's
-// routes, which do not serve it yet. Path ids are decoded as the primary's routes decode them.
+// and the customer reschedule half answer in front of the in-process primary
+// (`FakeBookingRequestFront`, a transport: the primary serves these routes itself), each half when
+// the test asks for it. Path ids are decoded as the primary's routes decode them.
 
 #include "core/network/client/api_client.h"
 #include "core/network/http/http_types.h"
@@ -104,7 +104,7 @@ public:
         }
     }
 
-    // The customer reschedule routes, mounted beside the primary's own.
+    // The customer reschedule routes.
     void mount(network::Router& r) {
         const auto state = state_;
         for (const char* what : {"accept", "reject"}) {
@@ -146,17 +146,28 @@ private:
     std::shared_ptr<FakeBookingRequestState> state_;
 };
 
-// A transport in front of the primary's that answers the booking request routes from the scripted
-// state and sends everything else on.
+// A transport in front of the primary's that answers the booking request routes and the customer
+// reschedule routes (each half when asked for) from the scripted state and sends everything else on.
 class FakeBookingRequestFront : public network::HttpTransport {
 public:
-    FakeBookingRequestFront(std::shared_ptr<FakeBookingRequestState> state, std::shared_ptr<network::HttpTransport> inner)
+    FakeBookingRequestFront(std::shared_ptr<FakeBookingRequestState> state, std::shared_ptr<network::HttpTransport> inner,
+                            bool bookingRequests = true, bool reschedules = true)
         : inner_(std::move(inner)) {
-        FakeBookingRequestRoutes(std::move(state)).mountBookingRequests(*router_);
+        if (bookingRequests) {
+            FakeBookingRequestRoutes(state).mountBookingRequests(*router_);
+            prefixes_.push_back("/api/booking-requests");
+        }
+        if (reschedules) {
+            FakeBookingRequestRoutes(state).mount(*router_);
+            prefixes_.push_back("/api/customer-reschedules");
+        }
     }
 
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
-        if (request.path.rfind("/api/booking-requests", 0) != 0) {
+        bool scripted = false;
+        for (const std::string& prefix : prefixes_)
+            scripted = scripted || request.path.rfind(prefix, 0) == 0;
+        if (!scripted) {
             const auto inner = inner_;
             co_return co_await inner->send(request);
         }
@@ -192,6 +203,7 @@ public:
 private:
     std::shared_ptr<network::Router> router_ = std::make_shared<network::Router>();
     std::shared_ptr<network::HttpTransport> inner_;
+    std::vector<std::string> prefixes_;
 };
 
 } // namespace glimmerpad::test

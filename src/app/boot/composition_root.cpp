@@ -407,10 +407,11 @@ SyncNowOutcome CompositionRoot::syncNow() {
 }
 
 QCoro::Task<> CompositionRoot::stopPrimaryBackground() {
-    // The cloud tick, and the ticks under way, first; then the heartbeat and the cloud roster
-    // service. The push service stops here too once it exists.
+    // The cloud tick, and the ticks under way, first; then the push service, the heartbeat and the
+    // cloud roster service.
     if (sync_) {
         co_await sync_->stopCloudTick();
+        co_await sync_->stopPush();
         sync_->stopCloudDevices();
     }
 }

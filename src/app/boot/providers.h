@@ -31,6 +31,9 @@ class ApiServerHost;
 class DeviceCertService;
 class DeviceKeypair;
 }
+namespace glimmerpad::push {
+class PushService;
+}
 namespace glimmerpad::sync {
 class HeartbeatScheduler;
 class RosterService;
@@ -109,6 +112,8 @@ inline constexpr Provider<cloudsync::CloudSyncScheduler*> cloudSyncSchedulerObje
 // The primary's heartbeat and cloud roster service, which a role switch starts and stops.
 inline constexpr Provider<sync::HeartbeatScheduler*> heartbeatSchedulerObject{heartbeatScheduler};
 inline constexpr Provider<sync::RosterService*> rosterServiceObject{rosterService};
+// The primary's push service (started with the primary, stopped with its background work).
+inline constexpr Provider<push::PushService*> pushServiceObject{pushService};
 // The outbox rows the last count found waiting.
 inline constexpr Provider<std::function<std::int64_t()>> cloudSyncPendingRows{"cloudSyncBacklogProvider"};
 inline constexpr Provider<std::shared_ptr<cloudsync::CloudTickSteps>> cloudTickSteps{"cloudTickStepsProvider"};

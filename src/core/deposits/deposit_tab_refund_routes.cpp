@@ -237,7 +237,8 @@ QCoro::Task<HttpResponse> DepositTabRefundRoutes::refundDeposit(std::string depo
     }
     const bool definite = result.failure == DepositFailure::badRequest || result.failure == DepositFailure::notFound ||
                           result.failure == DepositFailure::unauthorized || result.failure == DepositFailure::wrongState;
-    if ((!result.deposit && definite) || (result.deposit && result.deposit->bookingId != bookingId))
+    if ((!result.deposit && definite) ||
+        (result.deposit && result.deposit->bookingId && *result.deposit->bookingId != bookingId))
         DepositRefundIntents::cancel(db, bookingId);
     std::optional<std::int64_t> handedOn = put.totalCents;
     if (result.deposit && result.deposit->refundableCents && result.deposit->refundCents)

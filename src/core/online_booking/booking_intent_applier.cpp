@@ -182,6 +182,10 @@ void BookingIntentApplier::apply(db::AppDatabase& db, const BookingOutboxItem& i
 
 void BookingIntentApplier::onCreated(db::AppDatabase& db, const std::string& bookingId,
                                      const nlohmann::ordered_json& payloadJson, bool group) const {
+    // Without its booking id a booking could never be matched again: not its repeats, moves,
+    // cancellation or deposit.
+    if (bookingId.empty())
+        throw BookingPayloadError("created intent has no booking id");
     // A repeated "created" is harmless: the booking is already here in one form or another.
     if (firstId(db, "SELECT id FROM appointments WHERE cloud_booking_id = ? LIMIT 1", bookingId) ||
         firstId(db, "SELECT id FROM booking_requests WHERE cloud_booking_id = ? LIMIT 1", bookingId))
@@ -365,7 +369,7 @@ std::int64_t BookingIntentApplier::insertConfirmedAppointment(db::AppDatabase& d
     std::optional<std::int64_t> existing = b.appointmentId;
     if (!existing && !b.bookingId.empty())
         existing = firstId(db, "SELECT id FROM appointments WHERE cloud_booking_id = ? ORDER BY id LIMIT 1", b.bookingId);
-    else if (!db.selectValue("SELECT id FROM appointments WHERE id = ?", {*existing}))
+    else if (existing && !db.selectValue("SELECT id FROM appointments WHERE id = ?", {*existing}))
         existing.reset();
     std::int64_t id = 0;
     std::map<BookingLineKey, std::int64_t> packages;

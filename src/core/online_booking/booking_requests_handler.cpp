@@ -181,8 +181,8 @@ std::set<std::int64_t> BookingRequestsHandler::storeGuestIndexes(const std::stri
     return out;
 }
 
-bool BookingRequestsHandler::liveHasConflict(const db::BookingRequest& request) {
-    const auto lines = booking::decodeBookingServices(request.servicesJson);
+bool BookingRequestsHandler::liveHasConflict(const db::BookingRequest& request,
+                                             const std::vector<BookingServiceItem>& lines) {
     if (lines.empty())
         return request.hasConflict;
     const db::DateTime start = request.requestedStart;
@@ -273,7 +273,7 @@ ordered_json BookingRequestsHandler::requestsJson(const std::vector<db::BookingR
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const db::BookingRequest& row = rows[i];
         const auto& requestLines = lines[i];
-        const bool conflict = pending && row.status == "pending" ? liveHasConflict(row) : row.hasConflict;
+        const bool conflict = pending && row.status == "pending" ? liveHasConflict(row, requestLines) : row.hasConflict;
         const db::Appointment* original = nullptr;
         if (row.rescheduleOfAppointmentId)
             if (const auto it = originals.find(*row.rescheduleOfAppointmentId); it != originals.end())
@@ -376,6 +376,12 @@ ordered_json BookingRequestsHandler::requestsJson(const std::vector<db::BookingR
 HttpResponse BookingRequestsHandler::list(HttpRequest& q) {
     network::requirePermission(q, network::Permission::manageBookingRequests, tokens_);
     const std::string filter = network::queryValue(q, "status").value_or("pending");
+    // One read transaction: every row of the list, with its live conflict, comes from the same
+    // snapshot, and the store file is locked once rather than once for each of the many statements.
+    return db_.transaction([&] { return HttpResponse::json(200, requestsJson(listedRows(filter), filter == "pending")); });
+}
+
+std::vector<db::BookingRequest> BookingRequestsHandler::listedRows(const std::string& filter) {
     std::vector<db::BookingRequest> rows;
     if (filter == "closed") {
         const std::int64_t cutoff = now().storedSeconds() - kClosedWindowSecs;
@@ -385,7 +391,7 @@ HttpResponse BookingRequestsHandler::list(HttpRequest& q) {
     } else {
         rows = db_.bookingRequests().select(db::Where("status = ?", {filter}), "ORDER BY requested_start ASC, id ASC");
     }
-    return HttpResponse::json(200, requestsJson(rows, filter == "pending"));
+    return rows;
 }
 
 HttpResponse BookingRequestsHandler::getById(HttpRequest& q) {

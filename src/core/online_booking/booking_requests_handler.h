@@ -56,6 +56,7 @@ public:
 
     // The JSON objects of these rows, as the list answers them (`pending`: with their live conflict).
     nlohmann::ordered_json requestsJson(const std::vector<db::BookingRequest>& rows, bool pending);
+    std::vector<db::BookingRequest> listedRows(const std::string& filter);
 
 private:
     network::HttpResponse list(network::HttpRequest& request);
@@ -63,7 +64,8 @@ private:
     network::HttpResponse accept(network::HttpRequest& request);
     network::HttpResponse reject(network::HttpRequest& request);
 
-    bool liveHasConflict(const db::BookingRequest& request);
+    // The request's conflict with the book as it is now; lines are its decoded services.
+    bool liveHasConflict(const db::BookingRequest& request, const std::vector<booking::BookingServiceItem>& lines);
     std::set<std::int64_t> storeGuestIndexes(const std::string& cloudBookingId);
     // The appointment a legacy reschedule's refusal could not keep, or none.
     std::optional<db::Appointment> keepLegacyOriginal(const db::BookingRequest& request);

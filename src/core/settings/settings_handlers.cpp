@@ -184,13 +184,15 @@ bool storeHoursReadable(const std::string& text) {
 constexpr std::array<std::string_view, 5> kServerRecordPrefixes{"card_reversal_hold:",     "replay_approval:",
                                                                 "deposit_ticket_refund:",  "deposit_tab_refund:",
                                                                 "rebooking_mutation_epoch:"};
-constexpr std::array<std::string_view, 6> kOwnFlowKeys{"cloud_sync_endpoint", "cloud_sync_token", "store_id",
-                                                       "store_code",          "onboarding_complete",
-                                                       "booking_outbox_cursor"};
+constexpr std::array<std::string_view, 7> kOwnFlowKeys{"cloud_sync_endpoint",   "cloud_sync_token",
+                                                       "store_id",              "store_code",
+                                                       "onboarding_complete",   "booking_outbox_cursor",
+                                                       "merchant_request_store_id"};
 // The data import's results waiting for the cloud: written in the transaction of the rows they
-// describe, they are all that keeps a job from landing twice.
-constexpr std::array<std::string_view, 3> kOwnFlowPrefixes{"cloud_restore_cursor:", "cloud_restore_run:",
-                                                           "import_job_result:"};
+// describe, they are all that keeps a job from landing twice. The merchant requests' gave-up lists:
+// with the store id above, written from outside they would empty the answer log before it is reported.
+constexpr std::array<std::string_view, 4> kOwnFlowPrefixes{"cloud_restore_cursor:", "cloud_restore_run:",
+                                                           "import_job_result:", "merchant_request_gave_up:"};
 // The restore's own records: the marker of an unfinished restore copy (which blocks the cloud writes
 // of a store being set up) and the marker of a former primary's unsent rows (which refuses restores).
 constexpr std::array<std::string_view, 2> kRestoreRecordKeys{"cloud_restore_partial_store",

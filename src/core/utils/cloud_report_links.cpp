@@ -43,7 +43,7 @@ std::optional<QUrl> validatedLaunchUri(const std::string& text, const DashboardO
     const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https") || !url.userInfo().isEmpty())
         return std::nullopt;
-    if (url.host().toLower().toStdString() != origin.host || url.port(443) != origin.port.value_or(443))
+    if (!isDashboardOrigin(url, origin))
         return std::nullopt;
     if (url.path(QUrl::FullyEncoded) != QLatin1String("/launch") || url.hasQuery() || !url.hasFragment())
         return std::nullopt;
@@ -51,6 +51,38 @@ std::optional<QUrl> validatedLaunchUri(const std::string& text, const DashboardO
     if (!code.match(url.fragment(QUrl::FullyEncoded)).hasMatch())
         return std::nullopt;
     return url;
+}
+
+bool isDashboardOrigin(const QUrl& address, const DashboardOrigin& origin) {
+    return address.isValid() && address.scheme() == QLatin1String("https") && address.userInfo().isEmpty() &&
+           address.host().toLower().toStdString() == origin.host && address.port(443) == origin.port.value_or(443);
+}
+
+QUrl dashboardOriginUrl(const DashboardOrigin& origin) {
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QString::fromStdString(origin.host));
+    if (origin.port)
+        url.setPort(*origin.port);
+    return url;
+}
+
+QUrl allowlistedReportUri(const DashboardOrigin& origin, CloudReportView view) {
+    QString path = QStringLiteral("/reports");
+    if (view != CloudReportView::overview)
+        path += QStringLiteral("?view=") + QLatin1String(cloudReportViewWire(view));
+    return dashboardOriginUrl(origin).resolved(QUrl(path));
+}
+
+std::optional<std::string> launchLocaleFor(const QLocale& locale) {
+    switch (locale.language()) {
+    case QLocale::English:
+        return "en";
+    case QLocale::Chinese:
+        return "zh";
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace glimmerpad::utils

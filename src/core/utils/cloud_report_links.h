@@ -3,6 +3,7 @@
 // The web dashboard of the store's cloud reports: its views, its origin and the one-time launch
 // address the cloud hands out, checked before any device opens it.
 
+#include <QLocale>
 #include <QUrl>
 
 #include <optional>
@@ -31,5 +32,19 @@ std::optional<DashboardOrigin> parseDashboardOrigin(const std::string& address);
 // without a user part, on the origin's host and port, with the path "/launch", no query, and a
 // fragment "code=" followed by token characters.
 std::optional<QUrl> validatedLaunchUri(const std::string& text, const DashboardOrigin& origin);
+
+// Whether an address lies on the dashboard: https, no user part, the origin's host (any case) and
+// port (443 written or not). Path, query and fragment are not looked at.
+bool isDashboardOrigin(const QUrl& address, const DashboardOrigin& origin);
+
+// The origin as an address ("https://host[:port]").
+QUrl dashboardOriginUrl(const DashboardOrigin& origin);
+
+// The page of a view on the dashboard: the origin with "/reports", and "?view=<wire name>" for every
+// view but the overview.
+QUrl allowlistedReportUri(const DashboardOrigin& origin, CloudReportView view);
+
+// The language the dashboard opens in: "en" for English, "zh" for either Chinese; none for another.
+std::optional<std::string> launchLocaleFor(const QLocale& locale);
 
 } // namespace glimmerpad::utils

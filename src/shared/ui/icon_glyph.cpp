@@ -46,6 +46,9 @@ const QHash<QString, QStringList>& iconTable() {
         {QStringLiteral("error"), {QStringLiteral("M12 2a10 10 0 1 0 0.01 0Z"), QStringLiteral("M12 7v6"), QStringLiteral("M12 16.6v0.4")}},
         {QStringLiteral("warning"), {QStringLiteral("M12 3.5L22 20.5H2Z"), QStringLiteral("M12 10v4.5"), QStringLiteral("M12 17.4v0.3")}},
         {QStringLiteral("play-circle"), {QStringLiteral("M12 2a10 10 0 1 0 0.01 0Z"), QStringLiteral("M10 8.5v7l5.5-3.5Z")}},
+        // A solid dot: rings whose strokes close up at the default stroke width.
+        {QStringLiteral("dot"), {QStringLiteral("M12 7.5a4.5 4.5 0 1 0 0.01 0Z"), QStringLiteral("M12 9.5a2.5 2.5 0 1 0 0.01 0Z"),
+                                 QStringLiteral("M12 11.5a0.5 0.5 0 1 0 0.01 0Z")}},
         {QStringLiteral("info"), {QStringLiteral("M12 2a10 10 0 1 0 0.01 0Z"), QStringLiteral("M12 11v6"), QStringLiteral("M12 7.4v0.3")}},
         {QStringLiteral("close"), {QStringLiteral("M6 6l12 12"), QStringLiteral("M18 6L6 18")}},
         {QStringLiteral("download"), {QStringLiteral("M12 4v11"), QStringLiteral("M7 10.5l5 5l5-5"), QStringLiteral("M5 20h14")}},

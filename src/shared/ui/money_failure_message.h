@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/online_deposit_error.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,12 +21,6 @@ struct MoneyFailure {
 
 // The toast text that explains a failed money request in words a cashier can act on.
 QString messageFor(const MoneyFailure& failure);
-
-// Failures of the online deposit service.
-enum class OnlineDepositError {
-    Offline, ResultUnknown, OldPrimary, NotOnboarded, NoAccess, CreditedAtCheckout, SurplusBooked,
-    InProgress, RefundInProgress, WrongState, BookingMismatch, NotFound, HandledExternally, Refused
-};
 
 QString onlineDepositErrorText(OnlineDepositError error, bool inAppointment = false);
 

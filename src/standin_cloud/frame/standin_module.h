@@ -28,6 +28,10 @@ public:
         (void)demo;
         (void)context;
     }
+    // A listener of its own beside the frame's: started once the frame listens, stopped before the
+    // frame stops.
+    virtual void startListening(StandinContext& context) { (void)context; }
+    virtual void stopListening() {}
 };
 
 // The path segment of a module's name.

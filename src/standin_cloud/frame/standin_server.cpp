@@ -157,9 +157,20 @@ void StandinServer::start() {
     listener_ = std::make_unique<PlainHttpListener>(settings, [this](HttpRequest& q) { return dispatch(q); });
     listener_->start(options_.port);
     context_->console("[stand-in cloud] listening on " + baseUrl());
+    for (auto& m : modules_)
+        m->startListening(*context_);
+}
+
+StandinModule* StandinServer::module(const std::string& name) const {
+    for (const auto& m : modules_)
+        if (m->name() == name)
+            return m.get();
+    return nullptr;
 }
 
 void StandinServer::stop() {
+    for (auto& m : modules_)
+        m->stopListening();
     if (listener_) {
         listener_->stop();
         listener_.reset();

@@ -63,6 +63,8 @@ public:
     std::uint16_t port() const { return listener_ ? listener_->port() : 0; }
     std::string baseUrl() const;
     std::string statePath() const;
+    // The mounted module of that name (none: not mounted).
+    StandinModule* module(const std::string& name) const;
 
     // Runs `work` on the state thread, in one transaction that is kept unless it throws (or, with
     // `ownTransactions`, in none: `work` opens its own).

@@ -110,6 +110,23 @@ TEST_F(RefundRoutes, AnUnknownOutcomeKeepsTheIntentAndADefiniteRefusalTakesItBac
     EXPECT_EQ(refundCents(), std::nullopt);
 }
 
+// A refund the cloud made, answered without the booking it belongs to, is no refund taken back: the
+// intent stays until the deposit's next status settles it, so checkout cannot credit the money again.
+TEST_F(RefundRoutes, ARefundAnsweredWithoutItsBookingKeepsItsIntent) {
+    s.cloud->onRefund = [this](const std::string& id, std::int64_t cents) {
+        DepositActionResult out = s.cloud->refundedOf(id, cents);
+        out.deposit->bookingId.reset();
+        return out;
+    };
+    const Reply r = s.post("/api/online-deposits/dep-1/refund", {{"bookingId", "bk-1"}, {"refundCents", 2000}});
+    ASSERT_EQ(r.status, 200) << r.raw;
+    EXPECT_TRUE(s.intent("bk-1"));
+    EXPECT_EQ(refundCents(), 2000);
+    const Reply again = s.post("/api/online-deposits/dep-1/refund", {{"bookingId", "bk-1"}, {"refundCents", 500}});
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.body.value("error", ""), "deposit_refund_in_progress");
+}
+
 TEST_F(RefundRoutes, OneRequestPerDepositAtATimeAndTheDepositIsFreeAgainAfterAFailure) {
     s.cloud->hold = std::make_shared<QPromise<int>>();
     s.cloud->hold->start();

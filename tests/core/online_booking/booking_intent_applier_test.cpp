@@ -208,6 +208,12 @@ TEST_F(Intake, UnreadableIntentsThrowAndLaterKindsWait) {
             EXPECT_EQ(e.what(), c.message);
         }
     }
+    try {
+        apply("created", "", booking(utc(10), utc(11), {line(s.cut, 0)}));
+        ADD_FAILURE() << "a booking without its id was taken";
+    } catch (const online_booking::BookingPayloadError& e) {
+        EXPECT_STREQ(e.what(), "created intent has no booking id");
+    }
     ordered_json textService = booking(utc(10), utc(11), {});
     textService["services"].push_back(ordered_json{{"serviceId", "3"}, {"staffId", 1}});
     EXPECT_THROW(apply("created", "bk-x", textService), models::JsonDecodeError);

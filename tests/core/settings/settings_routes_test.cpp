@@ -363,7 +363,9 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
                             "unsynced_primary_max_seq",
                             "cloud_restore_partial_store",
                             "cloud_restore_run:s1",
-                            "import_job_result:j1"};
+                            "import_job_result:j1",
+                            "merchant_request_store_id",
+                            "merchant_request_gave_up:demo-store"};
     for (const char* key : hidden)
         s.db->execute("INSERT INTO app_settings (key, value) VALUES (?, 'secret')", {std::string(key)});
     s.db->execute("INSERT INTO app_settings (key, value) VALUES ('locale_code', 'zh-Hant')");
@@ -379,7 +381,8 @@ TEST(AppSettingsRoutes, ServerRecordsAndTheCloudLinkAreNeitherServedNorWritten) 
                              "onboarding_complete",     "booking_outbox_cursor", "cloud_restore_cursor%3As2",
                              "rebooking_mutation_epoch%3Alocal", "sync_reject_counts", "sync%5Fquarantine",
                              "booking%5Fquarantine", "unsynced_primary_max_seq", "cloud%5Frestore%5Fpartial%5Fstore",
-                             "cloud_restore_run%3As2", "import%5Fjob%5Fresult%3Aj2"};
+                             "cloud_restore_run%3As2", "import%5Fjob%5Fresult%3Aj2",
+                             "merchant%5Frequest%5Fstore%5Fid", "merchant_request_gave_up%3Aother-store"};
     for (const char* key : refused) {
         SCOPED_TRACE(key);
         const Reply r = s.call("PUT", std::string("/api/settings/") + key, R"({"value":"https://evil.example"})");

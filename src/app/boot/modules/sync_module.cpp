@@ -22,6 +22,7 @@
 #include "core/database/ops/rebooking_capture.h"
 #include "core/device/device_preferences.h"
 #include "core/observability/obs_metrics.h"
+#include "core/push/push_service.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/device/device_role.h"
 #include "core/egift/egift_worker.h"
@@ -148,6 +149,14 @@ QCoro::Task<> syncPassOf(cloudsync::CloudSyncWorker* worker) {
     co_await worker->runOnce(false);
 }
 
+// A push message's booking pull: the booking outbox, then the merchant requests, as the tick runs them.
+QCoro::Task<> pullBookingsNow(std::shared_ptr<cloudsync::CloudTickSteps> steps) {
+    if (steps->bookingOutboxPull)
+        co_await steps->bookingOutboxPull();
+    if (steps->merchantRequestPass)
+        steps->merchantRequestPass();
+}
+
 } // namespace
 
 void SyncModule::buildPush(const AppContext& c) {
@@ -253,6 +262,7 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     sync::CloudConfigWorker* links = configWorker_;
     tick_->configRefresh = [links] { return links->runPeriodic(); };
     tick_->commandPoll = c.read(providers::commandPoll).reader();
+    buildPushService(c);
     cloudsync::CloudSyncSchedulerInputs s;
     s.tick = [steps = tick_] { return cloudsync::runCloudTick(steps); };
     // The e-gift worker runs beside the cloud tick, on the store thread where its ledger works.
@@ -283,6 +293,39 @@ void SyncModule::buildScheduler(const AppContext& c, const std::optional<std::st
     s.interval = std::chrono::seconds(cloudSyncIntervalSeconds(intervalSetting));
     s.logger = logger;
     scheduler_ = objects_.keep(std::make_unique<cloudsync::CloudSyncScheduler>(std::move(s)));
+}
+
+void SyncModule::buildPushService(const AppContext& c) {
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    const std::shared_ptr<network::CloudSyncConfig> config = c.read(providers::cloudSyncConfig);
+    storage::SecureCredentialStore* secrets = c.read(providers::secureStore);
+    push::BookingPushControllerDeps p;
+    p.client = std::make_shared<push::PushRegisterClient>(obs::cloudHttpClient(logger, c.read(providers::cloudTrust)));
+    p.endpoint = [config] { return cloudEndpoint(config); };
+    p.storeId = [config] { return cloudStoreId(config); };
+    p.deviceToken = [secrets] { return deviceTokenTask(secrets); };
+    p.deviceId = c.read(providers::deviceIdSync);
+    const std::shared_ptr<cloudsync::CloudTickSteps> steps = tick_;
+    p.bookingPull = [steps] { return pullBookingsNow(steps); };
+    sync::CloudConfigWorker* links = configWorker_;
+    p.bookingLinkRefresh = [links] { return links->runOnce(); };
+    p.commandPoll = [steps] {
+        if (steps->commandPoll)
+            steps->commandPoll();
+    };
+    const auto report = [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
+    p.report = report;
+    const auto controller = std::make_shared<push::BookingPushController>(std::move(p));
+    // This platform has no push messaging: the service's start and registerNow only warn, and the
+    // tick's retry finds no token to register.
+    pushService_ = objects_.keep(
+        std::make_unique<push::PushService>(controller, std::make_shared<push::NoPushPlatform>(), report));
+    tick_->pushPeriodic = [controller] { return controller->runPeriodic(); };
+}
+
+QCoro::Task<> SyncModule::stopPush() {
+    if (pushService_)
+        co_await pushService_->stop();
 }
 
 void SyncModule::buildCloudDevices(const AppContext& c) {
@@ -441,6 +484,7 @@ void SyncModule::startRole(RoleStart role) {
         scheduler_->start();
         heartbeat_->start();
         rosterService_->start();
+        pushService_->start();
         // One booking link refresh now, not awaited.
         utils::detach(configWorker_->runOnce(), {});
         // Writes this device buffered while it was not the primary go into its own server.
@@ -503,6 +547,7 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::onlineCheck, network::onlineCheckProvider());
     c.override(providers::publishPrimaryClaim, primaryClaim_);
     c.override(providers::heartbeatSchedulerObject, heartbeat_);
+    c.override(providers::pushServiceObject, pushService_);
     c.override(providers::rosterServiceObject, rosterService_);
     c.override(providers::cloudSyncRunOnce, std::function<void()>([this] { syncNow(); }));
     c.override(providers::cloudSyncIsRunning, std::function<bool()>([worker] { return worker->isRunning(); }));

@@ -37,6 +37,9 @@ class IdempotencyKeyPruner;
 class RestoreInProgress;
 struct CloudTickSteps;
 }
+namespace glimmerpad::push {
+class PushService;
+}
 namespace glimmerpad::obs {
 class SyncObsBridge;
 }
@@ -106,6 +109,8 @@ public:
     QCoro::Task<> stopCloudTick();
     // Stops the primary's heartbeat and cloud roster pulls (a pass under way finishes).
     void stopCloudDevices();
+    // Stops the push service (its platform subscriptions).
+    QCoro::Task<> stopPush();
     cloudsync::CloudSyncWorker* worker() const { return worker_; }
     cloudsync::CloudSyncScheduler* scheduler() const { return scheduler_; }
 
@@ -113,6 +118,8 @@ public:
 private:
 
     void buildScheduler(const AppContext& context, const std::optional<std::string>& intervalSetting);
+    // The push service over its controller; fills the tick's push token retry.
+    void buildPushService(const AppContext& context);
     // The data import's result store, client, applier, service and poll worker.
     void buildImports(const AppContext& context);
     // The roster service (which the LAN trust asks when an unknown device knocks) and the heartbeat.
@@ -141,6 +148,7 @@ private:
     sync::RosterService* rosterService_ = nullptr;
     obs::HeartbeatMetricsSource* heartbeatMetrics_ = nullptr;
     sync::HeartbeatScheduler* heartbeat_ = nullptr;
+    push::PushService* pushService_ = nullptr;
     sync::SecondaryRosterRefresher* rosterRefresher_ = nullptr;
     sync::SecondaryPresencePinger* presencePinger_ = nullptr;
     std::shared_ptr<sync::SyncBufferService> buffer_;

@@ -86,6 +86,33 @@ std::int64_t minutesOf(const std::vector<DemoLine>& lines) {
     return end;
 }
 
+// Whether a stylist has a live booking overlapping [start, end).
+bool stylistBusy(AppDatabase& db, std::int64_t staffId, const QDateTime& start, const QDateTime& end) {
+    return db
+        .selectValue("SELECT 1 FROM appointments a JOIN appointment_services aps ON aps.appointment_id = a.id "
+                     "WHERE aps.staff_id = ? AND a.status IN ('scheduled', 'checked_in') AND a.scheduled_at < ? "
+                     "AND a.end_at > ? LIMIT 1",
+                     {staffId, end.toSecsSinceEpoch(), start.toSecsSinceEpoch()})
+        .has_value();
+}
+
+// The first half hour from `hour`:`minute` of the day, ending by 20:00 when the store closes, at which every line's
+// stylist is free: a request meant to wait without a clash must not land on one of the day's generated
+// bookings, whose times change with the day the store is made. The asked time when no such start exists.
+QDateTime firstFreeStart(AppDatabase& db, QDate day, int hour, int minute, const std::vector<DemoLine>& lines) {
+    const std::int64_t length = minutesOf(lines);
+    for (std::int64_t at = hour * 60 + minute; at + length <= 20 * 60; at += 30) {
+        const QDateTime start = wallClock(day, static_cast<int>(at / 60), static_cast<int>(at % 60));
+        const QDateTime end = start.addSecs(60 * length);
+        bool free = true;
+        for (const DemoLine& line : lines)
+            free = free && !stylistBusy(db, line.staff->id, start, end);
+        if (free)
+            return start;
+    }
+    return wallClock(day, hour, minute);
+}
+
 } // namespace
 
 void seedDemoOnlineBookingsIfMissing(AppDatabase& db, const QDateTime& nowIn) {
@@ -171,15 +198,17 @@ void seedDemoOnlineBookingsIfMissing(AppDatabase& db, const QDateTime& nowIn) {
     accepted.depositStatus = std::string("held");
     db.bookingRequests().insert(accepted);
 
-    auto moving = request("demo-online-1002", wallClock(day(5), 17, 0), movingLines, customers[7].name,
+    auto moving = request("demo-online-1002", firstFreeStart(db, day(5), 17, 0, movingLines), movingLines, customers[7].name,
                           customers[7].phone.value_or(std::string()));
     moving.rescheduleOfAppointmentId = movingId;
     db.bookingRequests().insert(moving);
 
     // Three new requests waiting: one person, a party of two, and one at a time already taken.
-    db.bookingRequests().insert(request("demo-online-1003", wallClock(day(3), 17, 0), {{&c, &s1, 0, 0}}, "Olivia Park",
-                                        "4155550143"));
-    auto pair = request("demo-online-1004", wallClock(day(4), 17, 0), {{&a, &s1, 0, 0}, {&b, &s3, 1, 0}}, "Hannah Lee",
+    const std::vector<DemoLine> oneLines = {{&c, &s1, 0, 0}};
+    db.bookingRequests().insert(request("demo-online-1003", firstFreeStart(db, day(3), 17, 0, oneLines), oneLines,
+                                        "Olivia Park", "4155550143"));
+    const std::vector<DemoLine> pairLines = {{&a, &s1, 0, 0}, {&b, &s3, 1, 0}};
+    auto pair = request("demo-online-1004", firstFreeStart(db, day(4), 17, 0, pairLines), pairLines, "Hannah Lee",
                         "4155550178");
     pair.guestsJson = std::string(R"([{"guestIndex":1,"name":"Grace Lee"}])");
     db.bookingRequests().insert(pair);

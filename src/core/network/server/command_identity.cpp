@@ -4,6 +4,7 @@
 #include "core/database/ops/mutation_epoch.h"
 #include "core/network/crypto/crypto.h"
 #include "core/network/http/json_body.h"
+#include "core/network/http/server_errors.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +51,10 @@ ResolvedCommand resolveCommandIdentity(db::AppDatabase& db, const HttpRequest& r
     CommandIdentity& id = out.identity;
     id.identityStoreId = resolveIdentityStoreId(db);
     id.idempotencyKey = request.header("Idempotency-Key");
+    // The receipts of the cloud's merchant requests live under this prefix; a client's key there would
+    // pass for the store having applied that request.
+    if (id.idempotencyKey.starts_with("merchant_request:"))
+        throw HttpError(400, "invalid_idempotency_key");
     if (!id.idempotencyKey.empty())
         id.mutationEpoch = db::currentMutationEpoch(db, id.identityStoreId);
     id.requestEpoch = request.headers.get("X-Mutation-Epoch");

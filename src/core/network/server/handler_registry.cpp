@@ -33,6 +33,7 @@
 #include "core/network/server/pin_attempt_limiter.h"
 #include "core/network/server/request_values.h"
 #include "core/online_booking/booking_outbox_pull_handler.h"
+#include "core/online_booking/customer_reschedule_handler.h"
 #include "core/online_booking/booking_requests_handler.h"
 #include "core/online_booking/deposit_refund_intents.h"
 #include "core/packages/package_definition_routes.h"
@@ -338,6 +339,9 @@ HandlerSet registerHandlers(Router& router, const ServerDeps& deps) {
     }
     if (deps.database && deps.actionTokens)
         router.mount<online_booking::BookingRequestsHandler>(routes, deps.onRejectBooking);
+    if (deps.database && deps.actionTokens)
+        router.mount<online_booking::CustomerRescheduleHandler>(
+            routes, online_booking::CustomerRequestHooks{deps.onCustomerRequestAnswered, deps.refreshCustomerRequests});
     router.mount<online_booking::BookingOutboxPullHandler>(deps.bookingOutboxPull);
     set.lan = &router.mount<LanHandler>(*deps.lanAuth, *deps.roster);
     return set;

@@ -70,6 +70,12 @@ struct ServerDeps {
     // Told, on the store thread, the cloud booking id of a booking request the desk rejected: starts a
     // drain of the booking reject queue without waiting for it. Empty: the reject waits for the next.
     std::function<void(const std::string& cloudBookingId)> onRejectBooking;
+    // Called on the store thread once the desk answered a customer's request: starts a merchant
+    // request pass without waiting for it. Empty: the answer waits for the next pass.
+    std::function<void()> onCustomerRequestAnswered;
+    // Brings the customer reschedule inbox up to date with the cloud before an accept decides (the
+    // pass bounds itself); its answer is whether it fetched. Empty: the accept decides on what is stored.
+    std::function<QCoro::Task<bool>()> refreshCustomerRequests;
 
     // The part every area's routes are built from (tests build single routes from a whole fixture).
     RouteDeps routes() const { return {database, actionTokens, clock, syncNow, obsLogger, deviceId}; }

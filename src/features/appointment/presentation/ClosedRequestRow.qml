@@ -37,7 +37,7 @@ Rectangle {
                 id: status
                 objectName: "closedRequestStatus"
                 anchors.verticalCenter: parent.verticalCenter
-                iconName: "check"
+                iconName: "dot"
                 label: card.row.statusLabel
                 tone: card.tone
             }

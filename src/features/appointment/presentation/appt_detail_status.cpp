@@ -363,25 +363,7 @@ QCoro::Task<> checkDepositRefundFlow(QPointer<ApptDetailViewModel> self) {
 
 } // namespace
 
-const char* onlineDepositErrorName(OnlineDepositError error) {
-    switch (error) {
-    case OnlineDepositError::Offline: return "offline";
-    case OnlineDepositError::ResultUnknown: return "resultUnknown";
-    case OnlineDepositError::OldPrimary: return "oldPrimary";
-    case OnlineDepositError::NotOnboarded: return "notOnboarded";
-    case OnlineDepositError::NoAccess: return "noAccess";
-    case OnlineDepositError::CreditedAtCheckout: return "creditedAtCheckout";
-    case OnlineDepositError::SurplusBooked: return "surplusBooked";
-    case OnlineDepositError::InProgress: return "inProgress";
-    case OnlineDepositError::RefundInProgress: return "refundInProgress";
-    case OnlineDepositError::WrongState: return "wrongState";
-    case OnlineDepositError::BookingMismatch: return "bookingMismatch";
-    case OnlineDepositError::NotFound: return "notFound";
-    case OnlineDepositError::HandledExternally: return "handledExternally";
-    case OnlineDepositError::Refused: return "refused";
-    }
-    return "refused";
-}
+const char* onlineDepositErrorName(OnlineDepositError error) { return onlineDepositErrorCode(error); }
 
 // ---- the footer's taps ----
 

@@ -391,8 +391,20 @@ QCoro::Task<bool> checkApptDepositRefund(Services services, appointment::ApptDet
     check.report = [services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
     check.toast = services->toast;
     const std::shared_ptr<network::ApiClient> client = services->requireClient();
-    check = withOnlineDeposits(std::move(check), std::make_shared<booking::OnlineDepositsRepository>(client));
+    check = withOnlineDeposits(std::move(check), std::make_shared<card_transactions::OnlineDepositsRepository>(client));
     co_return co_await checkDepositRefund(std::move(check), std::move(bookingId));
+}
+
+// The sheet's refund of a kept deposit, by the booking's cloud id; the sheet reads its failures as
+// online deposit failures.
+QCoro::Task<> refundKeptDepositByBooking(Services services, QString bookingId, std::int64_t refundCents) {
+    const std::shared_ptr<network::ApiClient> client = services->requireClient();
+    card_transactions::OnlineDepositsRepository repository(client);
+    try {
+        co_await repository.byBookingRefund(std::move(bookingId), refundCents);
+    } catch (const card_transactions::OnlineDepositException& e) {
+        throw appointment::OnlineDepositFailure(e.error);
+    }
 }
 
 } // namespace
@@ -418,6 +430,10 @@ void fillApptDetailBookingPorts(const BookingWiring& w, appointment::ApptDetailP
         return askApptDepositRefund(dialogs, cents, std::move(status), kind);
     };
     p.askKeptDepositRefund = [dialogs](std::int64_t cents) { return askApptKeptDepositRefund(dialogs, cents); };
+    if (services)
+        p.refundKeptDeposit = [services](QString bookingId, std::int64_t refundCents) {
+            return refundKeptDepositByBooking(services, std::move(bookingId), refundCents);
+        };
     if (services && p.elevate)
         p.checkDepositRefund = [services, p](QString bookingId) { return checkApptDepositRefund(services, p, std::move(bookingId)); };
 }

@@ -9,8 +9,8 @@
 
 namespace glimmerpad {
 
-using booking::DepositBillRefundError;
-using booking::DepositBillRefundException;
+using card_transactions::DepositBillRefundError;
+using card_transactions::DepositBillRefundException;
 
 namespace {
 
@@ -29,7 +29,7 @@ QString depositCheckNothingRefunded() {
 
 obs::ObsEventDraft depositCheckFailedEvent(const DepositBillRefundException& failure, const QString& bookingId,
                                            std::optional<std::int64_t> proofTicketId) {
-    const char* kind = booking::depositBillRefundErrorName(failure.kind);
+    const char* kind = card_transactions::depositBillRefundErrorName(failure.kind);
     obs::ObsEventDraft event;
     event.type = "error";
     event.severity = obs::ObsSeverity::warning;
@@ -101,8 +101,19 @@ QString billDepositErrorText(const DepositBillRefundException& failure, const De
     case DepositBillRefundError::depositNotFound:
         return depositCheckT("The online service has no deposit for this booking.", "線上服務沒有這筆預約的定金。",
                              "线上服务没有这笔预约的定金。");
+    case DepositBillRefundError::notCorrupt:
+        return depositCheckT("This refund record can be read, so it is not discarded. Use Check deposit refund instead.",
+                             "這筆退款紀錄可以讀取，所以不會刪除。請改用「查看定金退款」。",
+                             "这笔退款记录可以读取，所以不会删除。请改用「查看定金退款」。");
     case DepositBillRefundError::reversalPending:
     case DepositBillRefundError::refundUnavailable:
+    case DepositBillRefundError::shareUnavailable:
+    case DepositBillRefundError::partialSliceUnsupported:
+    case DepositBillRefundError::amountMismatch:
+    case DepositBillRefundError::reversalRequired:
+    case DepositBillRefundError::refundInProgress:
+    case DepositBillRefundError::refundResultUnknown:
+    case DepositBillRefundError::resultUnknown:
     case DepositBillRefundError::refused:
         break;
     }
@@ -177,16 +188,16 @@ QCoro::Task<bool> checkDepositRefund(DepositRefundCheckPorts ports, QString book
 }
 
 DepositRefundCheckPorts withOnlineDeposits(DepositRefundCheckPorts ports,
-                                           std::shared_ptr<booking::OnlineDepositsRepository> repository) {
+                                           std::shared_ptr<card_transactions::OnlineDepositsRepository> repository) {
     ports.resolveByBooking = [repository](QString bookingId) {
         return [](std::decay_t<decltype(repository)> repository,
-                  QString bookingId) -> QCoro::Task<booking::BookingDepositResolution> {
+                  QString bookingId) -> QCoro::Task<card_transactions::BookingDepositResolution> {
             co_return co_await repository->resolveByBooking(std::move(bookingId));
         }(repository, std::move(bookingId));
     };
     ports.resolveTicketRefund = [repository](std::int64_t ticketId) {
         return [](std::decay_t<decltype(repository)> repository,
-                  std::int64_t ticketId) -> QCoro::Task<std::optional<booking::DepositRefundProof>> {
+                  std::int64_t ticketId) -> QCoro::Task<std::optional<card_transactions::DepositRefundProof>> {
             co_return co_await repository->resolveTicketRefund(ticketId);
         }(repository, std::move(ticketId));
     };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/observability/obs_event.h"
-#include "features/booking/data/online_deposits_repository.h"
+#include "features/card_transactions/data/online_deposits_repository.h"
 #include "features/card_transactions/presentation/card_reversal_hold_note.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +17,7 @@ namespace glimmerpad {
 class AppToast;
 
 // The text staff see for a failed deposit refund of a bill; deposit statuses by their long label.
-QString billDepositErrorText(const booking::DepositBillRefundException& failure,
+QString billDepositErrorText(const card_transactions::DepositBillRefundException& failure,
                              const DeviceNameLookup& deviceName = {});
 
 struct DepositRefundCheckPorts {
@@ -25,8 +25,8 @@ struct DepositRefundCheckPorts {
     // The privilege dialog for refunding: true when granted.
     std::function<QCoro::Task<bool>()> elevate;
     std::function<bool()> mounted;
-    std::function<QCoro::Task<booking::BookingDepositResolution>(QString bookingId)> resolveByBooking;
-    std::function<QCoro::Task<std::optional<booking::DepositRefundProof>>(std::int64_t ticketId)> resolveTicketRefund;
+    std::function<QCoro::Task<card_transactions::BookingDepositResolution>(QString bookingId)> resolveByBooking;
+    std::function<QCoro::Task<std::optional<card_transactions::DepositRefundProof>>(std::int64_t ticketId)> resolveTicketRefund;
     // The online deposit and appointment views read again.
     std::function<void()> refreshDepositViews;
     std::function<void(obs::ObsEventDraft)> report;
@@ -44,6 +44,6 @@ QCoro::Task<bool> checkDepositRefund(DepositRefundCheckPorts ports, QString book
 
 // Fills the two resolve calls of the ports from the online deposits repository.
 DepositRefundCheckPorts withOnlineDeposits(DepositRefundCheckPorts ports,
-                                           std::shared_ptr<booking::OnlineDepositsRepository> repository);
+                                           std::shared_ptr<card_transactions::OnlineDepositsRepository> repository);
 
 } // namespace glimmerpad

@@ -743,4 +743,24 @@ TEST_F(DemoData, ThisWeekHasEveryBookingShapeAndTheInboxItsRequests) {
     }
 }
 
+// The requests meant to wait without a clash find their stylists free whatever the day the store is made on:
+// the day's generated bookings move with it.
+TEST(DemoRequests, OnlyTheClashingRequestMeetsABookedStylistOnAnyDay) {
+    for (const int day : {0, 1, 2, 3, 4, 5, 6})
+    for (const std::uint64_t seed : {7u, 11u, 23u, 31u}) {
+        SCOPED_TRACE("day " + std::to_string(day) + " seed " + std::to_string(seed));
+        DemoStore store;
+        store.seed(addCalendarDays(kDemoNow, day), seed);
+        const auto clashing = store.db().select(
+            "SELECT DISTINCT r.cloud_booking_id FROM booking_requests r, json_each(r.services_json) l "
+            "JOIN appointment_services aps ON aps.staff_id = json_extract(l.value, '$.staffId') "
+            "JOIN appointments a ON a.id = aps.appointment_id "
+            "WHERE r.status = 'pending' AND a.status IN ('scheduled', 'checked_in') AND a.scheduled_at < r.requested_end "
+            "AND a.end_at > r.requested_start AND a.id IS NOT r.reschedule_of_appointment_id "
+            "ORDER BY r.cloud_booking_id");
+        ASSERT_EQ(clashing.size(), 1u) << textOf(clashing.size() > 1 ? clashing[1][0] : SqlValue(nullptr));
+        EXPECT_EQ(textOf(clashing[0][0]), "demo-online-1005");
+    }
+}
+
 } // namespace

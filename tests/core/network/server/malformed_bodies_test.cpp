@@ -503,6 +503,9 @@ std::vector<WriteRoute> malformedBodyRoutes(const MalformedStore& s) {
         {"POST", "/api/booking-requests/999999/accept", {{"force", false}, {"expectedStart", "2025-03-14T18:00:00.000Z"}},
          404},
         {"POST", "/api/booking-requests/999999/reject", kNoBody, 404},
+        // the customer reschedule inbox (nothing waits under this id)
+        {"POST", "/api/customer-reschedules/nobody/accept", {{"force", false}}, 409},
+        {"POST", "/api/customer-reschedules/nobody/reject", kNoBody, 409},
         {"POST", "/api/obs/events", {{"events", json::array()}}, 200},
         {"POST", "/api/obs/log-upload?commandId=c-1", kNoBody, 404},
         // the LAN pairing routes

@@ -59,7 +59,6 @@ struct RequestRig {
 
     explicit RequestRig(bool served = true) {
         auto state = fake;
-        store.fx.extraMounts.push_back([state](network::Router& r) { test::FakeBookingRequestRoutes(state).mount(r); });
         store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
         // Everyone works 09:00 to 18:00 every day.
         for (const std::int64_t staff : {store.anna, store.ben, store.cara})
@@ -67,8 +66,8 @@ struct RequestRig {
                 store.db->execute("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) "
                                   "VALUES (?, ?, 540, 1080, 0)",
                                   {staff, std::int64_t(day)});
-        front = std::make_shared<test::ApptScriptedFront>(
-            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint));
+        front = std::make_shared<test::ApptScriptedFront>(std::make_shared<test::FakeBookingRequestFront>(
+            state, std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), false, true));
         if (!served)
             front->script = [](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
                 if (r.path.rfind("/api/booking-requests", 0) == 0 || r.path.rfind("/api/customer-reschedules", 0) == 0)
@@ -255,8 +254,8 @@ TEST(BookingRequestQueries, APrimaryWithoutTheRoutesHasNoRequests) {
 }
 
 // The demonstration store waits with four requests (a reschedule, a party of two, one in conflict)
-// and has two closed ones; the inbox reads them from the primary itself and decides them there.
-TEST(BookingRequestQueries, TheDemonstrationStoreWaitsWithFourRequests) {
+// and a customer's wish to move a visit, and has two closed ones; the inbox reads them from the primary itself and decides them there.
+TEST(BookingRequestQueries, TheDemonstrationStoreWaitsWithFourRequestsAndOneMove) {
     test::TempDir dir;
     test::StoreFixture primary;
     {
@@ -281,7 +280,11 @@ TEST(BookingRequestQueries, TheDemonstrationStoreWaitsWithFourRequests) {
     auto reschedules = std::make_shared<appointment::CustomerRescheduleRepository>([client] { return client; });
     BookingRequestQueries queries(requests, reschedules, &bus);
     appointment::PendingRequestCount count(queries);
-    ASSERT_TRUE(test::waitUntil([&] { return count.count() == 4; })) << count.count();
+    // Four online bookings and the customer's wish to move the two-stylist visit.
+    ASSERT_TRUE(test::waitUntil([&] { return count.count() == 5; })) << count.count();
+    const auto moves = test::waitFor(reschedules->fetchPending());
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].requestId.toStdString(), "demo-move-2001");
 
     std::map<std::string, BookingRequestDto> pending;
     for (const auto& r : test::waitFor(requests->fetchPending()))
@@ -312,7 +315,7 @@ TEST(BookingRequestQueries, TheDemonstrationStoreWaitsWithFourRequests) {
                   "SELECT COUNT(*) FROM booking_requests WHERE cloud_booking_id = 'demo-online-1004' AND status = "
                   "'rejected' AND cloud_reject_pending_since IS NOT NULL")),
               1);
-    ASSERT_TRUE(test::waitUntil([&] { return count.count() == 2; })) << count.count();
+    ASSERT_TRUE(test::waitUntil([&] { return count.count() == 3; })) << "two bookings and the move wait: " << count.count();
 }
 
 } // namespace

@@ -108,7 +108,6 @@ struct InboxRig {
     InboxRig() {
         toast.attachHost();
         auto state = fake;
-        store.fx.extraMounts.push_back([state](network::Router& r) { test::FakeBookingRequestRoutes(state).mount(r); });
         store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
         front = std::make_shared<test::ApptScriptedFront>(std::make_shared<test::FakeBookingRequestFront>(
             state, std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint)));

@@ -1,12 +1,12 @@
 #include "core/network/client/api_client.h"
-#include "features/booking/data/online_deposits_repository.h"
+#include "features/card_transactions/data/online_deposits_repository.h"
 #include "features/card_transactions/data/card_reversal_hold_repository.h"
 #include "wait.h"
 
 #include <gtest/gtest.h>
 
 using namespace glimmerpad;
-using booking::DepositBillRefundError;
+using card_transactions::DepositBillRefundError;
 
 namespace {
 
@@ -107,12 +107,12 @@ TEST(OnlineDepositsRepository, RefusalsBecomeDepositRefundFailures) {
             client.transport->failure = network::ApiErrorKind::connectionError;
         else
             client.answer(c.status, c.body);
-        booking::OnlineDepositsRepository repo(client.client);
+        card_transactions::OnlineDepositsRepository repo(client.client);
         try {
             test::waitFor(repo.resolveByBooking(QStringLiteral("bk/1 2")));
             ADD_FAILURE() << "resolved";
-        } catch (const booking::DepositBillRefundException& e) {
-            EXPECT_EQ(e.kind, c.kind) << booking::depositBillRefundErrorName(e.kind);
+        } catch (const card_transactions::DepositBillRefundException& e) {
+            EXPECT_EQ(e.kind, c.kind) << card_transactions::depositBillRefundErrorName(e.kind);
             if (c.kind == DepositBillRefundError::wrongState) {
                 EXPECT_EQ(e.depositStatus, QStringLiteral("refunded"));
             }
@@ -124,7 +124,7 @@ TEST(OnlineDepositsRepository, RefusalsBecomeDepositRefundFailures) {
 
 TEST(OnlineDepositsRepository, ResolveAnswers) {
     DepositHoldClient c;
-    booking::OnlineDepositsRepository repo(c.client);
+    card_transactions::OnlineDepositsRepository repo(c.client);
     c.answer(200, R"({"resolved":"done","status":"refunded"})");
     auto r = test::waitFor(repo.resolveByBooking(QStringLiteral("b1")));
     EXPECT_TRUE(r.done);
@@ -138,7 +138,7 @@ TEST(OnlineDepositsRepository, ResolveAnswers) {
     try {
         test::waitFor(repo.resolveByBooking(QStringLiteral("b1")));
         ADD_FAILURE() << "an open answer is not a result";
-    } catch (const booking::DepositBillRefundException& e) {
+    } catch (const card_transactions::DepositBillRefundException& e) {
         EXPECT_EQ(e.kind, DepositBillRefundError::proofUnresolved);
         EXPECT_EQ(e.depositStatus, QStringLiteral("refunding"));
     }
@@ -147,11 +147,15 @@ TEST(OnlineDepositsRepository, ResolveAnswers) {
     EXPECT_FALSE(test::waitFor(repo.resolveTicketRefund(12)).has_value());
     EXPECT_EQ(c.transport->last.path, "/api/online-deposits/ticket-refund/12/resolve");
     EXPECT_EQ(c.transport->last.receiveTimeout, std::chrono::milliseconds(65000));
-    c.answer(200, R"({"resolved":"done","proof":{"refundId":"r1"}})");
+    c.answer(200, R"({"resolved":"done","proof":{"proofId":"p1","amountCents":500}})");
     const auto proof = test::waitFor(repo.resolveTicketRefund(12));
     ASSERT_TRUE(proof.has_value());
-    EXPECT_EQ(proof->body.value("refundId", ""), "r1");
+    EXPECT_EQ(proof->proofId, "p1");
+    EXPECT_EQ(proof->amountCents, 500);
+    c.answer(200, R"({"resolved":"done","proof":{"proofId":"p1","amountCents":0}})");
+    EXPECT_THROW(test::waitFor(repo.resolveTicketRefund(12)), card_transactions::DepositBillRefundException)
+        << "a proof of nothing is no proof";
     c.answer(200, R"({"resolved":"done"})");
-    EXPECT_THROW(test::waitFor(repo.resolveTicketRefund(12)), booking::DepositBillRefundException)
+    EXPECT_THROW(test::waitFor(repo.resolveTicketRefund(12)), card_transactions::DepositBillRefundException)
         << "done without a readable proof is unresolved";
 }

@@ -14,6 +14,10 @@ Item {
     property bool isDark: Theme.dark
     readonly property real axisWidth: 56
     readonly property real headerHeight: 56
+    // Borders and gridlines are half a point thin, but never thinner than one pixel of the screen:
+    // on a screen of one pixel per point a half-pixel line shows on some columns and not on others.
+    readonly property real hairline: Math.max(0.5, 1 / Screen.devicePixelRatio)
+    readonly property real hourLine: Math.max(0.6, 1 / Screen.devicePixelRatio)
     property bool syncing: false
 
     onWidthChanged: day.vm.setAvailableWidth(width)
@@ -100,8 +104,8 @@ Item {
                         height: day.headerHeight
                         color: headTap.pressed ? Theme.pressedFill : Theme.clear
                         radius: 6
-                        Rectangle { anchors.right: parent.right; width: 0.5; height: parent.height; color: Theme.apptGridLine }
-                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: Theme.apptGridLine }
+                        Rectangle { anchors.right: parent.right; width: day.hairline; height: parent.height; color: Theme.apptGridLine }
+                        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: day.hairline; color: Theme.apptGridLine }
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             x: 10
@@ -161,7 +165,7 @@ Item {
         width: day.axisWidth
         height: parent.height - day.headerHeight
         color: Theme.pageBackground
-        Rectangle { anchors.right: parent.right; width: 0.5; height: parent.height; color: Theme.apptGridLine }
+        Rectangle { anchors.right: parent.right; width: day.hairline; height: parent.height; color: Theme.apptGridLine }
         Flickable {
             id: axisFlick
             anchors.fill: parent
@@ -251,7 +255,7 @@ Item {
                             color: modelData.timeOff ? Theme.withAlpha(modelData.colour, 0.12) : Theme.withAlpha(Theme.apptShading, 0.10)
                         }
                     }
-                    Rectangle { anchors.right: parent.right; width: 0.5; height: parent.height; color: Theme.apptGridLine }
+                    Rectangle { anchors.right: parent.right; width: day.hairline; height: parent.height; color: Theme.apptGridLine }
                     MouseArea {
                         objectName: "apptColumnTap_" + lane.index
                         anchors.fill: parent
@@ -269,7 +273,7 @@ Item {
                 required property var modelData
                 width: day.vm.gridWidth
                 y: modelData.y
-                height: modelData.hour ? 0.6 : 0.5
+                height: modelData.hour ? day.hourLine : day.hairline
                 color: Theme.withAlpha(Theme.apptGridLine, modelData.hour ? 0.8 : 0.35)
             }
         }
