@@ -7,7 +7,8 @@
 #
 # The store's cloud: unless GLIMMERPAD_CLOUD_URL names another address, the stand-in cloud
 # (glimmerpad-cloud) plays it on http://127.0.0.1:8787: one already answering there is used, else it
-# is started here and stopped with the program. GLIMMERPAD_CLOUD_URL set and empty: no cloud.
+# is started here and stopped with the program. GLIMMERPAD_CLOUD_URL set and empty: no cloud. The
+# program then opens the stand-in's report dashboard (https://127.0.0.1:8788) for the cloud reports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +32,16 @@ stop_standin() {
     kill -TERM "$standin_pid" 2>/dev/null || true
     wait "$standin_pid" 2>/dev/null || true
     standin_pid=
+  fi
+}
+# Where the stand-in keeps its state when no --data-dir is given (as the program works it out).
+standin_state_dir() {
+  if [ -n "${GLIMMERPAD_DATA_DIR:-}" ]; then
+    echo "$(dirname "$(realpath -m "$GLIMMERPAD_DATA_DIR")")/Glimmerpad-cloud"
+  elif [ -n "${XDG_DATA_HOME:-}" ]; then
+    echo "$XDG_DATA_HOME/Glimmerpad-cloud"
+  else
+    echo "${HOME:-.}/.local/share/Glimmerpad-cloud"
   fi
 }
 answers() { curl -fsS -o /dev/null --max-time 2 "$standin_url/standin" 2>/dev/null; }
@@ -57,7 +68,16 @@ else
     done
     [ -n "$standin_pid" ] && echo "Cloud: the stand-in cloud started at $standin_url (stopped with the program)"
   fi
-  [ -n "$standin_pid" ] || answers && export GLIMMERPAD_CLOUD_URL=$standin_url
+  if [ -n "$standin_pid" ] || answers; then
+    export GLIMMERPAD_CLOUD_URL=$standin_url
+    # Its report dashboard (TLS on 127.0.0.1:8788), trusted by the certificate it keeps in its state.
+    cert="$(standin_state_dir)/dashboard-cert.pem"
+    for _ in $(seq 1 30); do [ -f "$cert" ] && break; sleep 0.1; done
+    if [ -z "${GLIMMERPAD_CLOUD_DASHBOARD:-}" ] && [ -f "$cert" ]; then
+      export GLIMMERPAD_CLOUD_DASHBOARD=https://127.0.0.1:8788
+      export GLIMMERPAD_CLOUD_DASHBOARD_CERT="$cert"
+    fi
+  fi
 fi
 
 # The program is a process of its own, not this one replaced, so that the time the system gives for

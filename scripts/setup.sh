@@ -9,6 +9,7 @@ packages=(
   # libraries
   qt6-base-dev qt6-declarative-dev qt6-websockets-dev qt6-tools-dev qt6-l10n-tools
   qt6-svg-dev qt6-multimedia-dev qt6-pdf-dev
+  qt6-webengine-dev qml6-module-qtwebengine   # the cloud reports' web view
   qcoro-qt6-dev libssl-dev libsqlite3-dev libsqlitecpp-dev qtkeychain-qt6-dev
   libboost1.81-dev nlohmann-json3-dev libsimdjson-dev zlib1g-dev libqrencode-dev libxlsxwriter-dev
   # QML runtime modules

@@ -73,7 +73,7 @@ PLANTS = [
      "features/settings/presentation/MenuCardShell.qml",
      "shared/ui/ may not include features/settings/presentation/MenuCardShell.qml (QML type MenuCardShell)"),
     ("the stand-in cloud reaching the program's store", "standin_cloud/frame/standin_server.cpp",
-     "core/database/app_database.h", "the stand-in cloud may include only core/network/http and core/utils"),
+     "core/database/app_database.h", "the stand-in cloud may include only core/network/http, core/utils and the TLS listener"),
     ("the program reaching the stand-in cloud", "core/cloud/cloud_http.cpp", "standin_cloud/frame/state_db.h",
      "core/cloud/ may not include the stand-in cloud's standin_cloud/frame/state_db.h"),
 ]

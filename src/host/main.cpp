@@ -7,6 +7,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 
+#ifdef GLIMMERPAD_WEB_REPORTS
+#include "features/reporting/presentation/embedded_reports_web_view_host.h"
+
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#endif
+
 int main(int argc, char** argv) {
     using namespace glimmerpad::host;
 
@@ -16,6 +22,12 @@ int main(int argc, char** argv) {
     // Taken before Qt sees argv: the application gets its arguments unchanged.
     QStringList arguments = commandLineArgumentsUtf8(argc, argv);
 
+#ifdef GLIMMERPAD_WEB_REPORTS
+    // The web engine sets itself up before the application object; its first view is made only when
+    // the cloud reports open.
+    QtWebEngineQuick::initialize();
+    glimmerpad::reporting::EmbeddedReportsWebViewHost::install();
+#endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QString::fromLatin1(glimmerpad::productName));
     QGuiApplication::setApplicationDisplayName(QString::fromLatin1(glimmerpad::productName));

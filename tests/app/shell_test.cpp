@@ -101,10 +101,9 @@ TEST_F(Shell, ACorruptStoreShowsTheFailureScreenAndRetryStartsAgain) {
     ASSERT_TRUE(retry);
     harness.click(retry);
     ASSERT_TRUE(test::waitUntil([&] { return shell.state() == AppShell::State::Running; }, 30000));
-    // A new primary lands on onboarding, whose screen is not built yet.
+    // A new primary lands on the store setup wizard.
     EXPECT_TRUE(at("/onboarding"));
-    EXPECT_TRUE(showsText(QStringLiteral("This screen is not available yet.")));
-    EXPECT_TRUE(showsText(QStringLiteral("Store Setup")));
+    EXPECT_TRUE(showsText(QStringLiteral("Set up a new store")));
 }
 
 TEST_F(Shell, ABusyPortShowsTheFailureScreenWithItsError) {

@@ -7,6 +7,7 @@
 #include "demo_program_fixture.h"
 #include "device_keys.h"
 #include "fakes/standin_cloud.h"
+#include "standin_cloud/standin_test_support.h"
 
 #include "core/database/ops/app_settings_store.h"
 #include "core/models/demo_store_mark.h"
@@ -29,7 +30,76 @@ private:
     std::shared_ptr<storage::InMemorySecureStore> store_;
 };
 
+// A device of the test, its keyring kept across its starts.
+struct DemoDevice {
+    test::BootEnvironment env;
+    std::shared_ptr<storage::InMemorySecureStore> secrets = std::make_shared<storage::InMemorySecureStore>();
+    DemoDevice() {
+        test::useCachedLanKey(*secrets, "shell");
+        test::useCachedCertificate(*secrets, "shell");
+        env.secureStore = [store = secrets](const QString&) { return std::make_unique<SharedSecrets>(store); };
+    }
+    static void markDemo(db::AppDatabase& store) {
+        db::AppSettingsStore(store).set(db::FlagSetting{models::kDemoStoreSetting}, true);
+    }
+    bool linked() { return test::waitUntil([&] { return secrets->read("device_token").has_value(); }, 20000); }
+};
+
+nlohmann::json demoStoreShown(test::StandinCloud& cloud) {
+    const nlohmann::json shown = test::jsonOf(test::cloudCall("GET", cloud.url() + "/standin/stores"));
+    for (const auto& store : shown["stores"])
+        if (store["storeId"] == "demo-store")
+            return store;
+    return nlohmann::json();
+}
+
 } // namespace
+
+TEST(StandinDemoBoot, AnImportJobQueuedBeforeTheFirstStartIsOfferedAtThatStart) {
+    test::StandinCloud::Options options;
+    options.demo = true;
+    test::StandinCloud cloud(std::move(options));
+    const auto queued = test::cloudCall("POST", cloud.url() + "/standin/imports/demo-store",
+                                        R"({"kind":"customers","rows":[{"row":1,"name":"Imported"}]})");
+    ASSERT_EQ(queued.status, 201) << queued.body;
+    DemoDevice device;
+    test::DemoProgram program(device.env);
+    program.cloudAddress = cloud.url();
+    ASSERT_TRUE(program.start(DemoDevice::markDemo));
+    ASSERT_TRUE(device.linked());
+    ASSERT_TRUE(test::waitUntil([&] { return !cloud.requestsTo("GET", "/v1/stores/<storeId>/imports/pending").empty(); },
+                                20000))
+        << "the linked store asks for its jobs at this start";
+    const auto asked = cloud.requestsTo("GET", "/v1/stores/<storeId>/imports/pending");
+    EXPECT_EQ(asked[0].path, "/v1/stores/demo-store/imports/pending");
+    EXPECT_EQ(asked[0].status, 200);
+}
+
+TEST(StandinDemoBoot, APrimaryClaimTheStandinDidNotTakeIsMadeAtTheNextStart) {
+    test::StandinCloud cloud;
+    cloud.script("POST", "/v1/stores/<storeId>/primary-cert", 503, R"({"error":"busy"})");
+    DemoDevice device;
+    std::string deviceId;
+    {
+        test::DemoProgram program(device.env);
+        program.cloudAddress = cloud.url();
+        ASSERT_TRUE(program.start(DemoDevice::markDemo));
+        ASSERT_TRUE(device.linked());
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !cloud.requestsTo("POST", "/v1/stores/<storeId>/primary-cert").empty(); }, 20000));
+        deviceId = program.shell.root()->serverHost()->deviceId();
+        EXPECT_TRUE(demoStoreShown(cloud)["primary"].is_null()) << demoStoreShown(cloud).dump();
+    }
+    test::DemoProgram next(device.env);
+    next.cloudAddress = cloud.url();
+    ASSERT_TRUE(next.run());
+    ASSERT_TRUE(test::waitUntil([&] { return demoStoreShown(cloud)["primary"].is_object(); }, 20000))
+        << demoStoreShown(cloud).dump();
+    EXPECT_EQ(demoStoreShown(cloud)["primary"]["deviceId"], deviceId);
+    EXPECT_EQ(cloud.requestsTo("POST", "/v1/onboard").size(), 1u) << "the link itself is not made again";
+
+    EXPECT_EQ(cloud.requestsTo("POST", "/v1/stores/<storeId>/primary-cert").size(), 2u);
+}
 
 TEST(StandinDemoBoot, TheDemonstrationStoreLinksItselfToTheStandinAtItsFirstStart) {
     test::StandinCloud cloud;

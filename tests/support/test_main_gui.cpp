@@ -6,6 +6,10 @@
 #include "network_threads.h"
 #include "qml_warnings.h"
 
+#ifdef GLIMMERPAD_TEST_WEB_ENGINE
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+#endif
+
 int main(int argc, char** argv) {
     // Test programs also run at build time and under ctest: never ask for a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -21,6 +25,15 @@ int main(int argc, char** argv) {
         qputenv("GLIMMERPAD_API_PORT", "0");
     if (qEnvironmentVariableIsEmpty("GLIMMERPAD_API_BIND"))
         qputenv("GLIMMERPAD_API_BIND", "127.0.0.1");
+#ifdef GLIMMERPAD_TEST_WEB_ENGINE
+    // The tests of the web view: the engine sets itself up before the application, as the program's
+    // does. Its sandbox refuses to start for root (CI's containers): these tests run without it.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
+    QtWebEngineQuick::initialize();
+#endif
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("GlimmerpadTests"));
     ::testing::InitGoogleTest(&argc, argv);

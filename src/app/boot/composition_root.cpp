@@ -1,4 +1,5 @@
 #include "app/boot/composition_root.h"
+
 #include "app/host_bridge.h"
 
 #include "app/boot/modules/device_module.h"
@@ -63,6 +64,10 @@
 #include "shared/boot/staff_session_gate.h"
 #include "shared/ui/screen_services.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHostAddress>
+#include <QSslCertificate>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -110,6 +115,19 @@ RootEnvironment RootEnvironment::fromProcess(HostBridge& bridge) {
         co_return outcome.seeded;
     };
     env.cloudAddress = qEnvironmentVariable("GLIMMERPAD_CLOUD_URL").trimmed().toStdString();
+    env.reportsWebHosts = reporting::installedEmbeddedReportsHosts();
+    // A dashboard on this machine (the stand-in's) shows a certificate of its own: trusted by its
+    // fingerprint, for a loopback dashboard only.
+    const auto dashboard = utils::parseDashboardOrigin(qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD").trimmed().toStdString());
+    const QString certPath = qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD_CERT");
+    if (dashboard && !certPath.isEmpty() && QHostAddress(QString::fromStdString(dashboard->host)).isLoopback()) {
+        QFile pem(certPath);
+        const QList<QSslCertificate> certs =
+            pem.open(QIODevice::ReadOnly) ? QSslCertificate::fromData(pem.readAll(), QSsl::Pem) : QList<QSslCertificate>();
+        if (!certs.isEmpty())
+            env.cloudTrust.extraCertificateFingerprint =
+                "sha256:" + certs.first().digest(QCryptographicHash::Sha256).toHex().toStdString();
+    }
     if (const QString bind = qEnvironmentVariable("GLIMMERPAD_API_BIND"); !bind.isEmpty())
         env.server.bindAddress = bind.toStdString();
     if (const QString port = qEnvironmentVariable("GLIMMERPAD_API_PORT"); !port.isEmpty()) {
@@ -208,6 +226,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     // and publishes before the next one builds.
     context_.override(providers::dataDirectory, dataDirectory_);
     context_.override(providers::cloudTrust, env_.cloudTrust);
+    context_.override(providers::embeddedReportsHosts, env_.reportsWebHosts);
     device_->publish(context_);
     // The one cloud configuration, which every cloud reader built from here on asks.
     SyncModule::buildConfig(objects_, context_, env_.cloudAddress);
@@ -374,7 +393,7 @@ QCoro::Task<bool> CompositionRoot::start() {
     sync_->startRole(roleStart_);
     // The demonstration store registers by the new store's road, which the feature modules built.
     if (roleStart_ == RoleStart::primary)
-        server_->linkDemonstrationCloud();
+        server_->linkDemonstrationCloud(context_);
     // Whatever an earlier run left unreported goes to the primary now, without holding up start-up.
     sync_->reportUnbookedCharges();
     server_->buildReviver(context_);

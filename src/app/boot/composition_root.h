@@ -6,6 +6,7 @@
 #include "core/cloud/accounts_client.h"
 #include "core/network/server/local_server.h"
 #include "core/utils/timer.h"
+#include "features/reporting/presentation/reports_web_view_host.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/late_slot.h"
 #include "shared/boot/root_objects.h"
@@ -120,6 +121,9 @@ struct RootEnvironment {
     // Which cloud certificates the account calls accept besides the system's: a test's fake cloud
     // on 127.0.0.1. The program leaves it empty.
     network::CloudTlsTrust cloudTrust;
+    // The web view hosts of the cloud report dashboard, where the program links a web engine; none:
+    // the reports are the native ones.
+    reporting::EmbeddedReportsHosts reportsWebHosts;
     // The program's built-in cloud address, GLIMMERPAD_CLOUD_URL (scripts/run.sh sets it to the
     // stand-in cloud on this machine); empty: no cloud unless the store links one of its own.
     std::string cloudAddress;

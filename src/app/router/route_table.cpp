@@ -139,7 +139,7 @@ std::vector<RouteDef> buildTable() {
     };
     using L = RouteLevel;
     add("/setup", L::fullWindow, built("BrokenSecondaryScreen", "app/scaffold/BrokenSecondaryScreen.qml", "router"), t3("Primary IP Not Set", "未設定主機 IP", "未设置主机 IP"));
-    add("/onboarding", L::fullWindow, planned("OnboardingScreen"), t3("Store Setup", "開店設定", "开店设置"));
+    add("/onboarding", L::fullWindow, built("OnboardingScreen", "features/onboarding/presentation/OnboardingScreen.qml", "onboardingScreen"), t3("Store Setup", "開店設定", "开店设置"));
     add("/pin", L::fullWindow, built("PinScreen", "features/staff/presentation/PinScreen.qml", "pinScreen"), t3("Staff Sign-in", "員工登入", "员工登录"));
     add("/privilege-required", L::fullWindow, built("PrivilegeRequiredScreen", "features/staff/presentation/PrivilegeRequiredScreen.qml", "privilegeRequired").reading(privilegeArguments), t3("Permission Required", "需要權限", "需要权限"));
 

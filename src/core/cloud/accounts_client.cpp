@@ -4,6 +4,7 @@
 #include "core/network/http/api_error.h"
 
 #include <QByteArray>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -13,6 +14,11 @@ using nlohmann::ordered_json;
 using models::JsonDecodeError;
 
 namespace {
+
+// The store id comes from a cloud reply: one path segment, whatever it holds.
+std::string pathSegment(const std::string& value) {
+    return QUrl::toPercentEncoding(QString::fromStdString(value)).toStdString();
+}
 
 [[noreturn]] void missingText(const char* record, const char* key) {
     throw JsonDecodeError(std::string(record) + "." + key, "missing or not a String");
@@ -420,7 +426,7 @@ QCoro::Task<bool> AccountsClient::transferStore(std::string storeId, std::string
 
 QCoro::Task<RosterResult> AccountsClient::getRoster(std::string storeId, std::string deviceToken, std::string endpoint) {
     const ApiReply answer =
-        co_await send("GET", "/v1/stores/" + storeId + "/devices", std::nullopt, deviceToken, endpoint);
+        co_await send("GET", "/v1/stores/" + pathSegment(storeId) + "/devices", std::nullopt, deviceToken, endpoint);
     if (answer.status == 401)
         throw UnauthorizedException();
     if (answer.status != 200)
@@ -439,7 +445,7 @@ QCoro::Task<HeartbeatResult> AccountsClient::heartbeat(HeartbeatRequest request,
 
 QCoro::Task<bool> AccountsClient::claimPrimaryCert(std::string certFingerprint, std::string deviceToken,
                                                    std::string endpoint, std::string storeId) {
-    const ApiReply answer = co_await send("POST", "/v1/stores/" + storeId + "/primary-cert", certBody(certFingerprint),
+    const ApiReply answer = co_await send("POST", "/v1/stores/" + pathSegment(storeId) + "/primary-cert", certBody(certFingerprint),
                                           deviceToken, endpoint);
     if (answer.status == 401)
         throw UnauthorizedException();

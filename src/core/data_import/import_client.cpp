@@ -2,6 +2,7 @@
 
 #include "core/cloud/cloud_http.h"
 #include "core/data_import/import_log.h"
+#include "core/network/http/api_error.h"
 #include "core/observability/error_summary.h"
 
 #include <QUrl>
@@ -46,6 +47,43 @@ std::optional<std::string> errorCodeOf(const json& body) {
     if (it != body.end() && it->is_string())
         return it->get<std::string>();
     return std::nullopt;
+}
+
+CloudAnswer::Failure failureOf(network::ApiErrorKind kind) {
+    switch (kind) {
+    case network::ApiErrorKind::connectionTimeout:
+        return CloudAnswer::Failure::connectTimeout;
+    case network::ApiErrorKind::sendTimeout:
+    case network::ApiErrorKind::receiveTimeout:
+        return CloudAnswer::Failure::timeout;
+    case network::ApiErrorKind::badCertificate:
+        return CloudAnswer::Failure::badCertificate;
+    case network::ApiErrorKind::unknown:
+        return CloudAnswer::Failure::refusedAddress;
+    default:
+        return CloudAnswer::Failure::transport;
+    }
+}
+
+// The call through the client's interceptor, so the diagnostics see import traffic as they see the
+// other cloud calls; the answer whatever its status, or why there is none.
+QCoro::Task<CloudAnswer> watched(std::shared_ptr<network::CloudHttpClient> http, CloudCall call) {
+    network::ApiRequest described;
+    described.method = call.method;
+    described.path = call.url;
+    CloudAnswer answer;
+    try {
+        // Made in a statement of its own: GCC 12 destroys the temporaries of a co_await expression twice.
+        QCoro::Task<network::ApiReply> sent = http->exchange(std::move(call), std::move(described));
+        const network::ApiReply reply = co_await std::move(sent);
+        answer.status = reply.status;
+        answer.headers = reply.headers;
+        answer.body = reply.body;
+    } catch (const network::ApiError& e) {
+        answer.failure = failureOf(e.kind);
+        answer.failureText = e.what();
+    }
+    co_return answer;
 }
 
 bool unreachable(CloudAnswer::Failure failure) {
@@ -101,7 +139,7 @@ QCoro::Task<ImportPendingResult> ImportClient::pending(std::string endpoint, std
     try {
         CloudCall call = callOf("GET", baseUrl(endpoint, storeId) + "/pending", std::move(token));
         // Made in a statement of its own: GCC 12 destroys the temporaries of a co_await expression twice.
-        QCoro::Task<CloudAnswer> sent = http->send(std::move(call));
+        QCoro::Task<CloudAnswer> sent = watched(http, std::move(call));
         const CloudAnswer answer = co_await std::move(sent);
         if (!answer.answered() || answer.status >= 500)
             co_return result;
@@ -128,7 +166,7 @@ QCoro::Task<ImportPayloadResult> ImportClient::payload(std::string endpoint, std
     std::exception_ptr failure;
     try {
         CloudCall call = callOf("GET", jobUrl(endpoint, storeId, jobId, "/payload"), std::move(token));
-        QCoro::Task<CloudAnswer> sent = http->send(std::move(call));
+        QCoro::Task<CloudAnswer> sent = watched(http, std::move(call));
         const CloudAnswer answer = co_await std::move(sent);
         if (!answer.answered()) {
             result.unreachable = unreachable(answer.failure);
@@ -171,7 +209,7 @@ QCoro::Task<ImportPostResult> ImportClient::postResult(std::string endpoint, std
         CloudCall call = callOf("POST", jobUrl(endpoint, storeId, jobId, "/result"), std::move(token));
         call.headers.set("Content-Type", "application/json");
         call.body = resultBody(rows);
-        QCoro::Task<CloudAnswer> sent = http->send(std::move(call));
+        QCoro::Task<CloudAnswer> sent = watched(http, std::move(call));
         const CloudAnswer answer = co_await std::move(sent);
         if (!answer.answered() || answer.status >= 500)
             co_return result;

@@ -1,5 +1,6 @@
 #include "core/data_import/import_types.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace glimmerpad::dataimport {
@@ -88,8 +89,10 @@ std::optional<ImportPayload> ImportPayload::parse(std::string_view text) {
         out.schemaVersion = version->asInt64();
     } else {
         // A version written as 1.0 is 1; any other fraction is a version no applier knows.
+        // Too large to be a whole number here (or not finite) is as unknown.
         const double v = version->asDouble();
-        out.schemaVersion = v == static_cast<double>(static_cast<std::int64_t>(v)) ? static_cast<std::int64_t>(v) : -1;
+        const bool whole = std::isfinite(v) && std::abs(v) <= 9.0e15 && v == std::trunc(v);
+        out.schemaVersion = whole ? static_cast<std::int64_t>(v) : -1;
     }
     for (const models::JsonView row : rows->elements()) {
         if (!row.isObject())

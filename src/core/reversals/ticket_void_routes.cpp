@@ -21,6 +21,7 @@
 #include "core/network/server/idempotency_guard.h"
 #include "core/models/json_view.h"
 #include "core/observability/obs_logger.h"
+#include "core/online_booking/deposit_refund_intents.h"
 
 #include <QString>
 
@@ -54,9 +55,26 @@ void reportVoidRefundThrew(obs::ObsLogger* logger, const std::string& bookingId,
     logger->reportError(std::move(event));
 }
 
-HttpResponse withDepositRefund(const HttpResponse& committed, const VoidDepositRefundOutcome& outcome) {
+// The booking whose deposit refund a void decided, kept in the void's stored reply so that a replay
+// under its key can tell where that refund stands; never sent out.
+constexpr const char* kDecidedRefundBooking = "decidedRefundBookingId";
+
+ojson replyObjectOf(const HttpResponse& committed) {
     const auto doc = models::JsonDocument::tryParse(committed.body);
-    ojson reply = doc && doc->root().isObject() ? doc->root().toJson() : ojson{{"ok", true}};
+    return doc && doc->root().isObject() ? doc->root().toJson() : ojson{{"ok", true}};
+}
+
+std::optional<std::string> decidedRefundBookingOf(const HttpResponse& committed) {
+    const ojson reply = replyObjectOf(committed);
+    const auto it = reply.find(kDecidedRefundBooking);
+    if (it == reply.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+HttpResponse withDepositRefund(const HttpResponse& committed, const VoidDepositRefundOutcome& outcome) {
+    ojson reply = replyObjectOf(committed);
+    reply.erase(kDecidedRefundBooking);
     reply["depositRefund"] = voidRouteOutcomeJson(outcome);
     HttpResponse out = committed;
     out.body = reply.dump(-1, ' ', false, ojson::error_handler_t::replace);
@@ -112,8 +130,16 @@ void TicketVoidRoutes::mount(Router& router) {
 
 QCoro::Task<HttpResponse> TicketVoidRoutes::refundDepositAfterVoid(
     HttpResponse committed, std::optional<std::pair<std::string, std::int64_t>> decided) {
-    if (!decided || committed.status != 200)
+    if (committed.status != 200)
         co_return committed;
+    if (!decided) {
+        // A void answered again under its key: the refund it decided ran (or runs) with the first
+        // answer; this one tells where it stands now.
+        const std::optional<std::string> replayed = decidedRefundBookingOf(committed);
+        if (!replayed)
+            co_return committed;
+        co_return withDepositRefund(committed, standingRefundOf(*replayed));
+    }
     const std::string bookingId = decided->first;
     const std::int64_t cents = decided->second;
     const VoidDepositRefundOutcome outcome = co_await depositRefundOutcome(bookingId, cents);
@@ -135,6 +161,27 @@ QCoro::Task<VoidDepositRefundOutcome> TicketVoidRoutes::depositRefundOutcome(std
         outcome.code = "server_error";
     }
     co_return outcome;
+}
+
+VoidDepositRefundOutcome TicketVoidRoutes::standingRefundOf(const std::string& bookingId) {
+    VoidDepositRefundOutcome outcome;
+    outcome.state = "failed";
+    try {
+        if (online_booking::DepositRefundIntents::read(db_, bookingId)) {
+            outcome.state = "pending";
+            return outcome;
+        }
+        const auto status = db_.selectValue("SELECT deposit_status FROM appointments WHERE cloud_booking_id = ? "
+                                            "ORDER BY id LIMIT 1",
+                                            {bookingId});
+        const std::string depositStatus =
+            status && std::holds_alternative<std::string>(*status) ? std::get<std::string>(*status) : std::string();
+        if (depositStatus == "refunded" || depositStatus == "refunding")
+            outcome.state = "refunded";
+    } catch (const std::exception&) {
+        outcome.code = "server_error";
+    }
+    return outcome;
 }
 
 HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
@@ -268,7 +315,10 @@ HttpResponse TicketVoidRoutes::voidTicket(HttpRequest& request) {
     }
     // The refund itself waits for the cloud after this reply's commit (refundDepositAfterVoid).
     decidedRefund_ = appointment.depositRefund;
-    return HttpResponse::json(200, ojson{{"ok", true}});
+    ojson reply{{"ok", true}};
+    if (appointment.depositRefund)
+        reply[kDecidedRefundBooking] = appointment.depositRefund->first;
+    return HttpResponse::json(200, reply);
 }
 
 HttpResponse TicketVoidRoutes::reopen(HttpRequest& request) {

@@ -67,6 +67,9 @@ private:
     QCoro::Task<HttpResponse> refundDepositAfterVoid(HttpResponse committed,
                                                      std::optional<std::pair<std::string, std::int64_t>> decided);
     QCoro::Task<VoidDepositRefundOutcome> depositRefundOutcome(std::string bookingId, std::int64_t cents);
+    // Where the booking's deposit refund stands: "pending" while its refund intent waits, "refunded"
+    // once the deposit reads refunded (or refunding), "failed" otherwise.
+    VoidDepositRefundOutcome standingRefundOf(const std::string& bookingId);
 
     db::AppDatabase& db_;
     ActionTokenService& tokens_;

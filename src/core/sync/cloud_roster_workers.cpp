@@ -50,29 +50,29 @@ struct RosterService::State {
 namespace {
 using RosterState = RosterService::State;
 
-QCoro::Task<bool> pullRoster(std::shared_ptr<RosterState> s) {
+QCoro::Task<RosterPull> pullRoster(std::shared_ptr<RosterState> s) {
     try {
         const std::optional<std::string> storeId = co_await s->in.storeId();
         if (!storeId || storeId->empty())
-            co_return false;
+            co_return RosterPull::failed;
         const std::optional<std::string> token = co_await s->in.deviceToken();
         if (!token || token->empty())
-            co_return false;
+            co_return RosterPull::failed;
         const std::optional<std::string> endpoint = co_await s->in.endpoint();
         if (!endpoint || endpoint->empty())
-            co_return false;
+            co_return RosterPull::failed;
         std::shared_ptr<network::AccountsClient> accounts = s->in.accounts;
         const network::RosterResult roster = co_await accounts->getRoster(*storeId, *token, *endpoint);
         const std::optional<network::RosterResult> cached = s->in.roster->load();
         if (cached && cached->rosterVersion == roster.rosterVersion)
-            co_return false;
+            co_return RosterPull::unchanged;
         s->in.roster->save(roster);
-        co_return true;
+        co_return RosterPull::saved;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[RosterService] pull failed:" << e.what();
         reportTo(s->in.report, cloudWorkerFailure("roster pull failed: ", e));
     }
-    co_return false;
+    co_return RosterPull::failed;
 }
 
 void scheduleRoster(std::shared_ptr<RosterState> s, std::uint64_t generation);
@@ -118,7 +118,16 @@ void RosterService::stop() {
     state_->timer->stop();
 }
 
-QCoro::Task<bool> RosterService::pullOnce() { return pullRoster(state_); }
+namespace {
+QCoro::Task<bool> savedBy(QCoro::Task<RosterPull> pulling) {
+    const RosterPull outcome = co_await std::move(pulling);
+    co_return outcome == RosterPull::saved;
+}
+} // namespace
+
+QCoro::Task<bool> RosterService::pullOnce() { return savedBy(pullRoster(state_)); }
+
+QCoro::Task<RosterPull> RosterService::pull() { return pullRoster(state_); }
 
 bool RosterService::scheduled() const { return state_->timer->isActive(); }
 

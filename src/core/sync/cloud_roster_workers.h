@@ -27,6 +27,10 @@ namespace glimmerpad::sync {
 using CloudTextSource = std::function<QCoro::Task<std::optional<std::string>>()>;
 using CloudEventReport = std::function<void(const network::ClientEvent&)>;
 
+// How one roster pull ended: a roster with another version saved, the stored one confirmed, or no
+// roster read at all (no cloud settings, no answer, a refusal or an unreadable reply).
+enum class RosterPull { saved, unchanged, failed };
+
 class RosterService {
 public:
     struct Inputs {
@@ -49,6 +53,8 @@ public:
     void stop();
     // True when a roster with another version was saved. Never throws.
     QCoro::Task<bool> pullOnce();
+    // The same pull, telling an unchanged roster from one that could not be read. Never throws.
+    QCoro::Task<RosterPull> pull();
     bool scheduled() const;
 
     struct State;

@@ -36,11 +36,15 @@ std::vector<std::string> allowedIds(const network::RosterStore& roster) {
 
 } // namespace
 
-QCoro::Task<bool> refreshRosterForCommand(std::function<QCoro::Task<bool>()> pullOnce, network::RosterStore* roster,
+QCoro::Task<bool> refreshRosterForCommand(std::function<QCoro::Task<RosterPull>()> pull, network::RosterStore* roster,
                                           network::LanAuthService* lan, std::shared_ptr<obs::ObsLogger> logger) {
     std::exception_ptr failure;
     try {
-        co_await pullOnce();
+        const RosterPull outcome = co_await pull();
+        if (outcome == RosterPull::failed) {
+            qDebug().noquote() << "[obs] roster_refresh command: no roster read, left for the next poll";
+            co_return false;
+        }
         lan->evictDevicesNotIn(allowedIds(*roster));
     } catch (...) {
         failure = std::current_exception();

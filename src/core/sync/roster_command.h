@@ -3,6 +3,8 @@
 // What the cloud's "roster_changed" command and the log requests for other devices read of the
 // store's device roster on the primary.
 
+#include "core/sync/cloud_roster_workers.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -26,8 +28,9 @@ std::optional<std::set<std::string>> rosterSecondaryIds(const network::RosterSto
 
 // Pulls the roster from the cloud once, then ends the LAN sessions and presence of every device
 // that is neither the stored roster's primary nor one of its devices (every device when no roster
-// is stored). True unless something failed, which is reported.
-QCoro::Task<bool> refreshRosterForCommand(std::function<QCoro::Task<bool>()> pullOnce, network::RosterStore* roster,
+// is stored). False, with no session ended, when the pull read no roster (the stored one may be
+// the very list a revoked device is still on) or something else failed, which is reported.
+QCoro::Task<bool> refreshRosterForCommand(std::function<QCoro::Task<RosterPull>()> pull, network::RosterStore* roster,
                                           network::LanAuthService* lan, std::shared_ptr<obs::ObsLogger> logger);
 
 } // namespace glimmerpad::sync

@@ -132,6 +132,24 @@ ordered_json moveDeposit(StandinContext& c, const std::string& storeId, const Db
     return depositJson(row);
 }
 
+// The cents of a deposit's refund that has not gone through (failed, or still under way), which a
+// retry gives back.
+void keepRefundAsk(StandinContext& c, const std::string& storeId, const std::string& id, std::int64_t cents) {
+    c.db().execute("INSERT INTO deposits_refund_asks (store_id, id, cents) VALUES (?, ?, ?) "
+                   "ON CONFLICT (store_id, id) DO UPDATE SET cents = excluded.cents",
+                   {storeId, id, cents});
+}
+
+std::optional<std::int64_t> refundAskOf(StandinContext& c, const std::string& storeId, const std::string& id) {
+    if (const auto row = c.db().queryOne("SELECT cents FROM deposits_refund_asks WHERE store_id = ? AND id = ?", {storeId, id}))
+        return intOf((*row)[0]);
+    return std::nullopt;
+}
+
+void forgetRefundAsk(StandinContext& c, const std::string& storeId, const std::string& id) {
+    c.db().execute("DELETE FROM deposits_refund_asks WHERE store_id = ? AND id = ?", {storeId, id});
+}
+
 std::string depositIdOfPath(const HttpRequest& q) {
     return QUrl::fromPercentEncoding(QByteArray::fromStdString(q.params[0])).toStdString();
 }
@@ -148,6 +166,8 @@ CREATE TABLE IF NOT EXISTS deposits_items (
 CREATE TABLE IF NOT EXISTS deposits_demo_days (store_id TEXT NOT NULL, day TEXT NOT NULL, PRIMARY KEY (store_id, day));
 CREATE TABLE IF NOT EXISTS deposits_refund_outcomes (
   store_id TEXT NOT NULL, id TEXT NOT NULL, outcome TEXT NOT NULL, cents INTEGER, PRIMARY KEY (store_id, id));
+CREATE TABLE IF NOT EXISTS deposits_refund_asks (
+  store_id TEXT NOT NULL, id TEXT NOT NULL, cents INTEGER NOT NULL, PRIMARY KEY (store_id, id));
 CREATE TABLE IF NOT EXISTS deposits_refund_keys (
   store_id TEXT NOT NULL, idempotency_key TEXT NOT NULL, status INTEGER NOT NULL, reply TEXT NOT NULL,
   PRIMARY KEY (store_id, idempotency_key));
@@ -283,7 +303,10 @@ void DepositsModule::mount(network::Router& r, StandinContext& context) {
         const auto answer = [&](int status, const ordered_json& reply) {
             c->db().execute("INSERT INTO deposits_refund_keys (store_id, idempotency_key, status, reply) VALUES (?, ?, ?, ?)",
                             {storeId, key, std::int64_t(status), reply.dump()});
-            return HttpResponse::json(status, reply);
+            HttpResponse response = HttpResponse::json(status, reply);
+            if (status >= 400)
+                response.headers.set(kKeepWritesHeader, "1");   // the key answers this refusal again
+            return response;
         };
         const auto row = depositRow(*c, storeId, depositIdOfPath(q));
         if (!row)
@@ -299,10 +322,12 @@ void DepositsModule::mount(network::Router& r, StandinContext& context) {
             cents->get<std::int64_t>() > left)
             return answer(409, {{"error", "invalid_amount"}});
         const RefundOutcome outcome = refundOutcomeOf(*c, storeId, textOf((*row)[0]));
-        if (outcome.outcome == "refund_failed")
-            return answer(200, moveDeposit(*c, storeId, *row, "refund_failed", intOf((*row)[5])));
-        if (outcome.outcome == "none")
-            return answer(200, moveDeposit(*c, storeId, *row, "refunding", intOf((*row)[5])));
+        if (outcome.outcome == "refund_failed" || outcome.outcome == "none") {
+            keepRefundAsk(*c, storeId, textOf((*row)[0]), cents->get<std::int64_t>());
+            const char* next = outcome.outcome == "none" ? "refunding" : "refund_failed";
+            return answer(200, moveDeposit(*c, storeId, *row, next, intOf((*row)[5])));
+        }
+        forgetRefundAsk(*c, storeId, textOf((*row)[0]));
         const std::int64_t moved = std::min(outcome.cents.value_or(cents->get<std::int64_t>()), cents->get<std::int64_t>());
         return answer(200, moveDeposit(*c, storeId, *row, "refunded", intOf((*row)[5]) + moved));
     });
@@ -315,7 +340,12 @@ void DepositsModule::mount(network::Router& r, StandinContext& context) {
             return HttpResponse::json(409, ordered_json{{"error", "deposit_not_found"}});
         if (textOf((*row)[3]) != "refund_failed")
             return HttpResponse::json(409, ordered_json{{"error", "wrong_state"}, {"status", textOf((*row)[3])}});
-        const std::int64_t refunded = intOf((*row)[5]) > 0 ? intOf((*row)[5]) : intOf((*row)[4]);
+        // The cents of the refund that failed, on top of what was given back before; the whole
+        // deposit when no failed refund was kept (a status set from the inspection).
+        const std::int64_t amount = intOf((*row)[4]);
+        const std::optional<std::int64_t> asked = refundAskOf(*c, storeId, textOf((*row)[0]));
+        const std::int64_t refunded = asked ? std::min(amount, intOf((*row)[5]) + *asked) : amount;
+        forgetRefundAsk(*c, storeId, textOf((*row)[0]));
         return HttpResponse::json(200, moveDeposit(*c, storeId, *row, "refunded", refunded));
     });
 }

@@ -130,6 +130,9 @@ private:
 // A reply that a module marks so: the request is left without an answer (its writes still count), as
 // a cloud whose answer is lost on the way.
 inline constexpr const char* kSilenceHeader = "X-Standin-Silence";
+// A refusal that a module marks so keeps the writes of its request (an idempotency key's first
+// answer, which a repeat must get again); the mark is taken off before the reply leaves.
+inline constexpr const char* kKeepWritesHeader = "X-Standin-Keep-Writes";
 
 // Whether a path matches a route pattern written as the router writes it ("/v1/stores/<id>/media").
 bool pathMatches(const std::string& pattern, const std::string& path);

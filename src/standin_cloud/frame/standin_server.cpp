@@ -252,7 +252,9 @@ HttpResponse StandinServer::answer(HttpRequest& request) {
         HttpResponse response = answerNow(*router_, request);
         if (response.routeNotFound)
             response = network::Router::routeNotFound();
-        if (response.status < 400)
+        const bool keepWrites = response.headers.has(kKeepWritesHeader);
+        response.headers.remove(kKeepWritesHeader);
+        if (response.status < 400 || keepWrites)
             tx.commit();
         return response;
     } catch (const HttpError& refused) {

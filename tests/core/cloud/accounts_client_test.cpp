@@ -281,6 +281,20 @@ TEST_F(AccountsCases, DevicesBindEnrolAndReadTheRoster) {
         [&] { return outcome(client.heartbeat(heartbeat, "device-token", url()), beat); });
 }
 
+// A store id as a cloud reply gave it goes into the address as one segment, whatever it holds.
+TEST_F(AccountsCases, AStoreIdStaysOnePathSegmentOfTheAddress) {
+    const std::string odd = "s1/../other?x#y";
+    const std::function<std::string(const bool&)> shown = [](const bool& b) { return b ? "true" : "false"; };
+    const std::function<std::string(const RosterResult&)> any = [](const RosterResult&) { return "roster"; };
+    (void)outcome(client.getRoster(odd, "device-token", url()), any);
+    (void)outcome(client.claimPrimaryCert("sha256:ab", "device-token", url(), odd), shown);
+    const auto sent = cloud.requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].path, "/v1/stores/s1%2F..%2Fother%3Fx%23y/devices");
+    EXPECT_EQ(sent[0].query, "");
+    EXPECT_EQ(sent[1].path, "/v1/stores/s1%2F..%2Fother%3Fx%23y/primary-cert");
+}
+
 TEST_F(AccountsCases, BodiesCarryTheirMembersInOrderAndNoFalseFlag) {
     CreateStoreRequest plain;
     plain.name = "Nails";

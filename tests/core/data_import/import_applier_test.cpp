@@ -272,6 +272,20 @@ TEST_F(Applier, AJobCommitsWithItsStoredResultOrNotAtAll) {
     EXPECT_TRUE(results.pending().empty());
 }
 
+// A version is a whole number the appliers know; anything else reads as a version none knows.
+TEST(ImportPayloadVersion, OnlyAWholeNumberInRangeIsAVersion) {
+    const std::vector<std::pair<std::string, std::int64_t>> cases{
+        {"1", 1}, {"1.0", 1}, {"1.5", -1}, {"1e300", -1}, {"-1e300", -1}, {"18446744073709551615", -1}, {"9.3e18", -1},
+    };
+    for (const auto& [written, version] : cases) {
+        SCOPED_TRACE(written);
+        const auto payload = ImportPayload::parse(R"({"jobId":"j","dataType":"customers","schemaVersion":)" + written +
+                                                  R"(,"rows":[]})");
+        ASSERT_TRUE(payload);
+        EXPECT_EQ(payload->schemaVersion, version);
+    }
+}
+
 TEST(ImportDecimal, ReadsTextDigitByDigit) {
     struct Case {
         const char* text;

@@ -11,6 +11,7 @@
 #include "core/data_import/import_result_store.h"
 #include "core/data_import/import_service.h"
 #include "core/database/app_database_run.h"
+#include "core/network/client/api_client.h"
 #include "fakes/standin_cloud.h"
 #include "standin_cloud/standin_test_support.h"
 
@@ -37,6 +38,17 @@ ordered_json customers(int count, int firstRow = 1) {
     return rows;
 }
 
+// What the diagnostics of cloud traffic are shown: each call's method, the last piece of its path
+// and its answer's status.
+struct TrafficWatch final : network::Interceptor {
+    std::vector<std::string> seen;
+    QCoro::Task<> onResponse(const network::ApiRequest& request, network::ApiReply& reply) override {
+        seen.push_back(request.method + " " + request.path.substr(request.path.rfind('/') + 1) + " " +
+                       std::to_string(reply.status));
+        co_return;
+    }
+};
+
 struct ImportCloud : ::testing::Test {
     StandinCloud cloud;
     // A store id with a space and job ids with a slash travel as one path segment each.
@@ -45,11 +57,13 @@ struct ImportCloud : ::testing::Test {
     std::shared_ptr<network::CloudSyncConfig> config = std::make_shared<network::CloudSyncConfig>(*db, cloud.url() + "//");
     std::shared_ptr<dataimport::ImportResultStore> results = std::make_shared<dataimport::ImportResultStore>(*db);
     std::optional<std::string> deviceToken = store.deviceToken;
+    std::shared_ptr<TrafficWatch> watch = std::make_shared<TrafficWatch>();
     std::shared_ptr<dataimport::ImportService> service = makeService();
 
     std::shared_ptr<dataimport::ImportService> makeService() {
         dataimport::ImportServiceInputs in;
-        in.client = std::make_shared<dataimport::ImportClient>(std::make_shared<network::CloudHttpClient>());
+        in.client = std::make_shared<dataimport::ImportClient>(
+            std::make_shared<network::CloudHttpClient>(network::CloudTlsTrust{}, watch));
         in.database = db.get();
         in.results = results;
         in.applier = std::make_shared<dataimport::ImportApplier>(*db, *results);
@@ -214,6 +228,16 @@ TEST_F(ImportCloud, EveryFailureOfTheExchangeEndsTheJobWithItsReasonAndWritesNot
     sql("INSERT INTO app_settings (key, value) VALUES ('cloud_sync_token', ?)", {store.deviceToken});
     cloud.stop();
     EXPECT_EQ(run(busy).reason, "network");
+}
+
+TEST_F(ImportCloud, EveryImportCallPassesTheDiagnosticsOfCloudTraffic) {
+    const std::string jobId = queue("customers", customers(1));
+    ASSERT_TRUE(pending());
+    cloud.script("GET", "/v1/stores/<storeId>/imports/<jobId>/payload", 503);
+    EXPECT_EQ(run(jobId).reason, "download");
+    EXPECT_FALSE(run(jobId).failed);
+    EXPECT_EQ(watch->seen, (std::vector<std::string>{"GET pending 200", "GET payload 503", "GET payload 200",
+                                                     "POST result 200"}));
 }
 
 TEST_F(ImportCloud, NoPollRunsWhileARestoreIsUnderWay) {

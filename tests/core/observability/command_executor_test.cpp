@@ -89,6 +89,25 @@ TEST_F(CommandExecution, AnAcknowledgementTheCloudDidNotConfirmRunsAgainAtTheNex
     EXPECT_EQ(cloud.requestsTo("POST", "/v1/commands/ack").size(), 2u) << "a finished command is not run again";
 }
 
+// A roster the cloud could not give is no refresh: the command stays pending for the next poll, and
+// only a roster read from the cloud ends a removed device's sessions.
+TEST_F(CommandExecution, ARosterChangeTheCloudCouldNotServeRunsAgainAtTheNextPoll) {
+    enrol("dev-kept");
+    const std::string kept = lan.mintSession("dev-kept").token;
+    const std::string gone = lan.mintSession("dev-gone").token;
+    const std::string id = queue("roster_changed");
+    cloud.script("GET", "/v1/stores/" + store.storeId + "/devices", 503, R"({"error": "busy"})");
+    pollOnce();
+    EXPECT_EQ(command(id)["status"], "pending");
+    EXPECT_TRUE(command(id)["acks"].empty());
+    EXPECT_FALSE(executed.contains(id));
+    pollOnce();
+    EXPECT_EQ(command(id)["status"], "acked");
+    EXPECT_TRUE(executed.contains(id));
+    EXPECT_EQ(lan.sessionDeviceId(kept), "dev-kept");
+    EXPECT_FALSE(lan.sessionDeviceId(gone));
+}
+
 // A command twice in one batch runs again only when its first run left it unfinished.
 TEST_F(CommandExecution, ACommandTwiceInABatchRunsAgainOnlyWhenItIsNotFinished) {
     const std::string id = queue("reboot_everything");

@@ -99,7 +99,7 @@ struct CommandRig {
         in.remoteLogs = &remoteLogs;
         in.refreshRoster = [this] {
             sync::RosterService* service = rosters.get();
-            return sync::refreshRosterForCommand([service] { return service->pullOnce(); }, &roster, &lan, logger);
+            return sync::refreshRosterForCommand([service] { return service->pull(); }, &roster, &lan, logger);
         };
         in.deviceId = store.deviceId;
         obs::BundleUploader* up = uploader.get();

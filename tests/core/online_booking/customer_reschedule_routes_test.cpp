@@ -20,7 +20,7 @@ QCoro::Task<bool> countedRefresh(int* calls) {
     co_return true;
 }
 
-std::string utc(std::int64_t secs) {
+std::string rescheduleUtc(std::int64_t secs) {
     return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
 }
 
@@ -110,18 +110,18 @@ TEST_F(Reschedules, ListsTheWaitingRequestsByRequestedStartWithWhatTheDeskNeeds)
     EXPECT_EQ(first["requestId"], "move-b");
     EXPECT_EQ(first["customerName"], "Online Guest");
     EXPECT_TRUE(first["customerPhone"].is_null());
-    EXPECT_EQ(first["originalStart"], utc(apptSecs(13, 12)));
-    EXPECT_EQ(first["originalEnd"], utc(apptSecs(13, 13))) << "the stored timeline's hour";
-    EXPECT_EQ(first["requestedEnd"], utc(apptSecs(14, 10)));
+    EXPECT_EQ(first["originalStart"], rescheduleUtc(apptSecs(13, 12)));
+    EXPECT_EQ(first["originalEnd"], rescheduleUtc(apptSecs(13, 13))) << "the stored timeline's hour";
+    EXPECT_EQ(first["requestedEnd"], rescheduleUtc(apptSecs(14, 10)));
     EXPECT_EQ(first["services"].dump(), R"([{"serviceName":"Colour","staffName":""}])");
     EXPECT_EQ(first["hasConflict"], false);
     const ordered_json& second = r.body[1];
     EXPECT_EQ(second["requestId"], "move-a");
     EXPECT_EQ(second["customerName"], "Chloe");
     EXPECT_EQ(second["customerPhone"], "5550100");
-    EXPECT_EQ(second["requestedStart"], utc(apptSecs(14, 11)));
-    EXPECT_EQ(second["requestedEnd"], utc(apptSecs(14, 11, 30)));
-    EXPECT_EQ(second["expiresAt"], utc(apptSecs(20, 9)));
+    EXPECT_EQ(second["requestedStart"], rescheduleUtc(apptSecs(14, 11)));
+    EXPECT_EQ(second["requestedEnd"], rescheduleUtc(apptSecs(14, 11, 30)));
+    EXPECT_EQ(second["expiresAt"], rescheduleUtc(apptSecs(20, 9)));
     EXPECT_EQ(second["services"].dump(), R"([{"serviceName":"Cut","staffName":"Anna"}])");
     EXPECT_EQ(second["hasConflict"], true);
     // The expired one is gone with its bell, and nothing is told the cloud about it.
@@ -150,7 +150,7 @@ TEST_F(Reschedules, AcceptMovesTheVisitAndRecordsTheAnswerForTheCloud) {
     EXPECT_EQ(s.text("SELECT before_json || ' ' || after_json FROM audit_log WHERE action = 'customer_reschedule_accepted' "
                      "AND entity_type = 'appointment' AND entity_id = ?",
                      {visit}),
-              R"({"scheduledAt":")" + utc(apptSecs(13, 10)) + R"("} {"scheduledAt":")" + utc(apptSecs(14, 11)) +
+              R"({"scheduledAt":")" + rescheduleUtc(apptSecs(13, 10)) + R"("} {"scheduledAt":")" + rescheduleUtc(apptSecs(14, 11)) +
                   R"(","forced":false})");
     EXPECT_EQ(s.count("customer_reschedule_requests"), 0);
     EXPECT_EQ(bells("customer_reschedule_request", "move-1"), 0);
@@ -212,7 +212,7 @@ TEST_F(Reschedules, RejectKeepsTheVisitAndTellsTheCloudTheStoreDeclined) {
     EXPECT_EQ(logRow("move-1"), "reschedule/rejected/declined_by_store/0/" + std::to_string(visit));
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM idempotency_keys WHERE key LIKE 'merchant_request:%'"), 0);
     EXPECT_EQ(s.text("SELECT after_json FROM audit_log WHERE action = 'customer_reschedule_rejected'"),
-              R"({"scheduledAt":")" + utc(apptSecs(13, 10)) + R"(","declined":")" + utc(apptSecs(14, 11)) + R"("})");
+              R"({"scheduledAt":")" + rescheduleUtc(apptSecs(13, 10)) + R"(","declined":")" + rescheduleUtc(apptSecs(14, 11)) + R"("})");
     EXPECT_EQ(bells("customer_reschedule_request", "move-1"), 0);
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(reject("move-1").body, (ordered_json{{"error", "not_pending"}}));

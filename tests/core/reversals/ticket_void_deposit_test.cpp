@@ -1,3 +1,4 @@
+#include "core/online_booking/deposit_refund_intents.h"
 #include "core/reversals/void_fixture.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,53 @@ TEST(TicketVoidDeposit, ALocalRefundRunsAfterTheCommitAndReportsItsFailureInTheR
         EXPECT_EQ(calls, (std::vector<std::pair<std::string, std::int64_t>>{{"BK-1", 1000}}));
         EXPECT_EQ(s.text("SELECT status FROM tickets WHERE id = ?", {b.ticket}), "voided");
     }
+}
+
+// A void sent again under its key after a lost answer runs no second refund and still tells staff
+// where the refund it decided stands.
+TEST(TicketVoidDeposit, AVoidSentAgainUnderItsKeyTellsWhereItsRefundStands) {
+    struct Case {
+        const char* name;
+        const char* state;   // as the refund ended the first time
+        std::function<void(VoidStore&)> leave;
+    };
+    const std::vector<Case> cases{
+        {"refunded", "refunded",
+         [](VoidStore& s) { s.exec("UPDATE appointments SET deposit_status = 'refunded' WHERE cloud_booking_id = 'BK-1'"); }},
+        {"pending", "pending",
+         [](VoidStore& s) {
+             ASSERT_TRUE(online_booking::DepositRefundIntents::put(*s.db, "BK-1", 1000, std::nullopt, std::nullopt,
+                                                                   QDateTime::currentDateTime())
+                             .written);
+         }},
+        {"failed", "failed", [](VoidStore&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VoidStore s;
+        int calls = 0;
+        s.services.depositRefund = [&](const std::string&, std::int64_t) {
+            ++calls;
+            c.leave(s);
+            return readyOutcome(network::VoidDepositRefundOutcome{c.state, {}});
+        };
+        DepositBooking b(s, "completed", "captured");
+        const DepositJson body{{"depositDecision", {{"action", "refund"}, {"refundCents", 1000}}}};
+        const Reply first = s.voidTicket(b.ticket, body, {{"Idempotency-Key", "void-1"}});
+        ASSERT_EQ(first.status, 200) << first.raw;
+        EXPECT_EQ(first.body, DepositJson({{"ok", true}, {"depositRefund", {{"state", c.state}}}}));
+        const Reply again = s.voidTicket(b.ticket, body, {{"Idempotency-Key", "void-1"}});
+        ASSERT_EQ(again.status, 200) << again.raw;
+        EXPECT_EQ(again.body, first.body);
+        EXPECT_EQ(calls, 1) << "the refund is not asked twice";
+    }
+
+    // A void that decided no refund answers none again.
+    VoidStore s;
+    DepositBooking b(s, "checked_in", "held");
+    const DepositJson keep{{"depositDecision", {{"action", "keep"}}}};
+    ASSERT_EQ(s.voidTicket(b.ticket, keep, {{"Idempotency-Key", "void-2"}}).status, 200);
+    EXPECT_EQ(s.voidTicket(b.ticket, keep, {{"Idempotency-Key", "void-2"}}).body, DepositJson({{"ok", true}}));
 }
 
 TEST(TicketVoidDeposit, DecisionsThatNoLongerFitAreRefusedBeforeAnythingIsWritten) {

@@ -93,7 +93,7 @@ void ObservabilityModule::buildCommands(const AppContext& c) {
     e.logger = logger;
     e.remoteLogs = remoteLogs_;
     e.refreshRoster = [rosters, roster, lan, logger] {
-        return sync::refreshRosterForCommand([rosters] { return rosters->pullOnce(); }, roster, lan, logger);
+        return sync::refreshRosterForCommand([rosters] { return rosters->pull(); }, roster, lan, logger);
     };
     e.deviceId = deviceId;
     e.upload = [uploader](std::string id, std::optional<std::int64_t> fromTs) {

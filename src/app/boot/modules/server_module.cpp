@@ -27,6 +27,7 @@
 #include "core/observability/remote_log_request_store.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/utils/detach.h"
+#include "shared/boot/poll_imports_now.h"
 #include "features/notifications/presentation/notifications_module.h"
 #include "shared/ui/exit_program_flow.h"
 
@@ -251,11 +252,22 @@ void ServerModule::publish(AppContext& c) {
                }));
 }
 
-void ServerModule::linkDemonstrationCloud() {
+namespace {
+
+// The start's own import poll ran before the store had a device token: the jobs come with this one.
+QCoro::Task<> linkThenPollImports(std::shared_ptr<network::DemoCloudLinker> link, const AppContext* context) {
+    const network::DemoCloudLinkOutcome outcome = co_await link->link();
+    if (outcome == network::DemoCloudLinkOutcome::linked)
+        pollImportsNow(*context);
+}
+
+} // namespace
+
+void ServerModule::linkDemonstrationCloud(const AppContext& context) {
     if (!demoLink_)
         return;
     utils::detach(
-        [](std::shared_ptr<network::DemoCloudLinker> link) -> QCoro::Task<> { co_await link->link(); }(demoLink_),
+        linkThenPollImports(demoLink_, &context),
         [](std::exception_ptr) {
             qWarning("[DemoCloud] the demonstration store's link failed; it is tried again at the next start");
         });

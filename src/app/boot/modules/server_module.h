@@ -82,8 +82,8 @@ public:
     void buildExit(const AppContext& context, ExitInputs in);
     // In the background: links the demonstration store to the cloud on this machine when it is not
     // linked yet (see network::DemoCloudLinker), through the onboarding feature's registration: once
-    // the feature modules are built.
-    void linkDemonstrationCloud();
+    // the feature modules are built. A store linked now is offered its waiting import jobs at once.
+    void linkDemonstrationCloud(const AppContext& context);
     // Every open screen reads again after the port was rebound.
     void buildReviver(const AppContext& context);
     void publish(AppContext& context) override;

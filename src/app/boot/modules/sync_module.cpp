@@ -45,6 +45,7 @@
 #include "core/sync/sync_buffer_service.h"
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/utils/detach.h"
+#include "shared/boot/first_backup_passes.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
 #include "shared/ui/app_toast.h"
@@ -137,10 +138,42 @@ QCoro::Task<std::vector<std::string>> liveDevicesOf(network::LanAuthService* lan
 
 QCoro::Task<> pullRosterFor(sync::RosterService* service) { co_await service->pullOnce(); }
 
+// A claim of the primary certificate that the cloud has not taken yet: set before each claim, cleared
+// when the cloud takes one, so a claim that failed (or could not be sent) is made again at the
+// primary's next start.
+constexpr const char* kPrimaryClaimOwed = "primary_cert_claim_owed";
+
+void markClaimOwed(device::DevicePreferences* preferences, bool owed) {
+    if (!preferences)
+        return;
+    try {
+        if (owed)
+            preferences->set(kPrimaryClaimOwed, "1");
+        else
+            preferences->remove(kPrimaryClaimOwed);
+    } catch (const std::exception& e) {
+        qCWarning(lcStartup).noquote() << "[startup] the primary claim's mark was not stored:" << e.what();
+    }
+}
+
+bool claimOwed(device::DevicePreferences* preferences, storage::SecureCredentialStore* secrets) {
+    if (!preferences || !secrets || !preferences->get(kPrimaryClaimOwed))
+        return false;
+    try {
+        const std::optional<std::string> token = secrets->deviceToken();
+        return token && !token->empty();
+    } catch (const std::exception&) {
+        return false;   // an unreadable keyring holds no token to claim with
+    }
+}
+
 // One claim of this device's certificate as the store's primary certificate.
-QCoro::Task<bool> claimPrimary(sync::PrimaryClaim::Inputs inputs) {
+QCoro::Task<bool> claimPrimary(sync::PrimaryClaim::Inputs inputs, device::DevicePreferences* preferences) {
+    markClaimOwed(preferences, true);
     sync::PrimaryClaim claim(std::move(inputs));
     const bool taken = co_await claim.publish();
+    if (taken)
+        markClaimOwed(preferences, false);
     co_return taken;
 }
 
@@ -379,7 +412,9 @@ void SyncModule::buildCloudDevices(const AppContext& c) {
         if (logger)
             logger->reportError(std::move(draft));
     };
-    primaryClaim_ = [claim] { return claimPrimary(claim); };
+    device::DevicePreferences* preferences = c.read(providers::sharedPreferences);
+    primaryClaim_ = [claim, preferences] { return claimPrimary(claim, preferences); };
+    claimOwed_ = [preferences, secrets] { return claimOwed(preferences, secrets); };
 }
 
 void SyncModule::stopCloudDevices() {
@@ -487,6 +522,9 @@ void SyncModule::startRole(RoleStart role) {
         pushService_->start();
         // One booking link refresh now, not awaited.
         utils::detach(configWorker_->runOnce(), {});
+        // A claim of the primary certificate that failed before is made again, not awaited.
+        if (claimOwed_ && primaryClaim_ && claimOwed_())
+            utils::detach(primaryClaim_(), {});
         // Writes this device buffered while it was not the primary go into its own server.
         buffer_->replayIntoSelf();
         break;
@@ -528,6 +566,19 @@ QCoro::Task<> keepRefusedCardWrite(std::shared_ptr<sync::SyncBufferService> buff
     }
 }
 
+// The rows waiting in the sync outbox, counted on the store thread.
+QCoro::Task<std::int64_t> outboxBacklog(db::AppDatabase* database) {
+    std::int64_t (*count)(db::AppDatabase&) = outboxRows;
+    const std::int64_t rows = co_await database->run(count);
+    co_return rows;
+}
+
+// One forced pass for the first backup; a pass the worker refuses (another runs) just ends.
+QCoro::Task<> forcedPass(cloudsync::CloudSyncWorker* worker, std::shared_ptr<bool> alive) {
+    if (worker && *alive)
+        co_await worker->runOnce(true);
+}
+
 } // namespace
 
 void SyncModule::reportUnbookedCharges() {
@@ -553,6 +604,16 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::cloudSyncIsRunning, std::function<bool()>([worker] { return worker->isRunning(); }));
     c.override(providers::cloudSyncPendingRows,
                std::function<std::int64_t()>([status] { return status->state().pendingCount; }));
+    FirstBackupPasses passes;
+    const std::shared_ptr<bool> alive = alive_;
+    passes.runForcedPass = [worker, alive] { return forcedPass(worker, alive); };
+    db::AppDatabase* database = c.read(providers::database);
+    passes.backlog = [database] { return outboxBacklog(database); };
+    passes.status = [status] {
+        const cloudsync::CloudSyncStatusState& s = status->state();
+        return CloudSyncProgress{s.pendingCount, s.offline, s.unauthorized, s.pendingActivation, s.deviceConflict};
+    };
+    c.override(providers::firstBackupPasses, passes);
     c.override(providers::cloudTickSteps, tick_);
     c.override(providers::restoreInProgress, restoreInProgress_);
     c.override(providers::pendingImportJobs, pendingImports_);

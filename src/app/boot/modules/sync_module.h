@@ -157,6 +157,7 @@ private:
     std::shared_ptr<sync::UnbookedCardReporter> unbookedReporter_;
     std::function<std::shared_ptr<network::PrimaryLocator>()> locatorFactory_;
     std::function<QCoro::Task<bool>()> primaryClaim_;
+    std::function<bool()> claimOwed_;   // a claim that failed waits, and the device has its token
     device::PrimaryAddressProvider* primaryAddress_ = nullptr;
     device::DevicePreferences* preferences_ = nullptr;
     // Ends the role's start-up sequence when the module stops first.

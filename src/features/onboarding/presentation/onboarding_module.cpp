@@ -1,13 +1,21 @@
 #include "features/onboarding/presentation/onboarding_module.h"
 
+#include "core/observability/error_summary.h"
 #include "core/observability/obs_logger.h"
 #include "core/utils/timezone_util.h"
 #include "features/onboarding/data/demonstration_link.h"
 #include "features/onboarding/data/onboarding_controller.h"
+#include "features/onboarding/presentation/onboarding_screen_view_model.h"
+#include "features/settings/data/settings_providers.h"
 #include "features/settings/data/store_info.h"
+#include "features/settings/presentation/first_backup_dialog_model.h"
 #include "features/settings/presentation/settings_module.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
+#include "features/tour/presentation/tour_module.h"
+#include "shared/boot/first_backup_passes.h"
+#include "shared/boot/ports.h"
+#include "shared/boot/shell_navigation.h"
 #include "shared/boot/poll_imports_now.h"
 #include "shared/boot/root_objects.h"
 #include "shared/ui/screen_services.h"
@@ -38,7 +46,89 @@ std::function<std::string()> timezoneOf(std::function<void(obs::ObsEventDraft)> 
     };
 }
 
+// The wizard reads its controller and kept draft, the screens' services, the online check of the
+// moment, the store's language and the prompts that follow a finish.
+struct OnboardingScreenNeeds {
+    OnboardingController* controller = nullptr;
+    std::shared_ptr<OnboardingDraftStore> drafts;
+    std::shared_ptr<const ScreenServices> services;
+    std::function<QCoro::Task<bool>()> online;
+    settings::LocaleNotifier* locale = nullptr;
+    boot::OptionalPort<QCoro::Task<>()> welcomeTour{"a program without the tour feature offers no tour"};
+    boot::OptionalPort<QCoro::Task<>()> registerPush{"no push service registers a device yet"};
+    std::function<std::shared_ptr<settings::SettingsRepository>()> settings;
+    boot::FirstBackupPasses passes;
+};
+
+OnboardingScreenNeeds onboardingScreenNeeds(const boot::ScreenScope& s) {
+    namespace p = boot::providers;
+    OnboardingScreenNeeds n;
+    n.controller = s.context.read(p::onboardingController);
+    n.drafts = s.context.read(p::onboardingDraftStore);
+    n.services = s.context.read(p::screenServices);
+    // Read when the check runs: the container's of the moment (a test replaces it).
+    const boot::AppContext* context = &s.context;
+    n.online = [context] { return context->read(boot::providers::onlineCheck)(); };
+    n.locale = s.context.read(p::localeNotifier);
+    if (auto tour = s.context.readOr(p::welcomeTourPrompt, std::function<QCoro::Task<>()>()))
+        n.welcomeTour = std::move(tour);
+    n.settings = s.context.read(p::settingsRepository);
+    // A program without the cloud sync offers no first backup.
+    n.passes = s.context.readOr(p::firstBackupPasses, boot::FirstBackupPasses{});
+    return n;
+}
+
+QCoro::Task<> setStoreLanguage(settings::LocaleNotifier* locale, std::string tag) {
+    co_await locale->setLocale(settings::parseLocaleTag(tag));
+}
+
+QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScope& s) {
+    OnboardingScreenViewModel::Deps d;
+    d.controller = n.controller;
+    d.drafts = n.drafts;
+    d.online = n.online;
+    d.welcomeTour = n.welcomeTour.function();
+    d.registerPush = n.registerPush.function();
+    settings::FirstBackupOffer offer;
+    offer.passes = n.passes;
+    offer.timers = n.services->timers;
+    offer.dialogs = n.services->dialogs;
+    offer.toast = n.services->toast;
+    const auto repository = n.settings;
+    if (offer.passes.backlog && offer.passes.runForcedPass && offer.passes.status)
+        d.firstBackup = [offer, repository](std::function<bool()> stillShown) {
+        settings::FirstBackupOffer o = offer;
+        o.settings = repository();
+        o.stillShown = std::move(stillShown);
+        return settings::offerFirstBackup(std::move(o));
+    };
+    settings::LocaleNotifier* locale = n.locale;
+    d.setLanguage = [locale](std::string tag) { return setStoreLanguage(locale, std::move(tag)); };
+    boot::ShellNavigation* navigation = s.navigation;
+    d.go = [navigation](const QString& location) {
+        if (navigation)
+            navigation->go(location);
+    };
+    d.timers = n.services->timers;
+    d.localizations = n.services->localizations;
+    const auto services = n.services;
+    d.report = [services](std::exception_ptr error) {
+        obs::ObsEventDraft draft;
+        draft.type = "error";
+        draft.severity = obs::ObsSeverity::error;
+        draft.message = "onboarding: finish failed (" + obs::errorTypeName(error) + ")";
+        draft.context = {{"reason", "finish_failed"}};
+        services->file(std::move(draft));
+    };
+    auto* vm = new OnboardingScreenViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};
+}
+
 } // namespace
+
+void OnboardingModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
+    screens.add(QStringLiteral("onboardingScreen"), onboardingScreenNeeds, makeOnboardingScreen);
+}
 
 void OnboardingModule::build(const boot::AppContext& c) {
     namespace p = boot::providers;

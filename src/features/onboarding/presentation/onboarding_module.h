@@ -2,6 +2,7 @@
 
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
+#include "shared/boot/screen_needs.h"
 
 #include <QCoro/QCoroTask>
 
@@ -28,6 +29,8 @@ public:
 
     void build(const boot::AppContext& context) override;
     void publish(boot::AppContext& context) override;
+    // The wizard at "/onboarding": its view-model over the controller and the kept draft.
+    void registerScreens(boot::ScreenNeedsRegistry& screens) override;
 
 private:
     boot::RootObjects& objects_;

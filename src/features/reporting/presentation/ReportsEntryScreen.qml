@@ -4,8 +4,7 @@ import QtQuick.Controls
 import Glimmerpad
 
 // The screen behind "/reports": a progress indicator while it decides, then the native reports
-// opened at the route's section. The store cloud's dashboard is not part of this program: once the
-// entry turns to it, its place stays empty.
+// opened at the route's section, or the store cloud's dashboard.
 Item {
     id: entry
     objectName: "reportsEntryScreen"
@@ -30,6 +29,20 @@ Item {
         Connections {
             target: entry.vm
             function onModeChanged() { nativeReports.show() }
+        }
+    }
+    Loader {
+        id: cloudReports
+        anchors.fill: parent
+        visible: entry.vm.mode === "cloud"
+        function show() {
+            if (entry.vm.mode === "cloud" && entry.vm.cloud !== null && !item)
+                setSource("CloudReportsScreen.qml", { "vm": entry.vm.cloud })
+        }
+        Component.onCompleted: show()
+        Connections {
+            target: entry.vm
+            function onModeChanged() { cloudReports.show() }
         }
     }
 }

@@ -1,6 +1,8 @@
 #include "features/reporting/presentation/reporting_module.h"
 
 #include "core/network/providers/api_client_provider.h"
+#include "core/cloud/cloud_http.h"
+#include "core/observability/obs_logger.h"
 #include "core/utils/detach.h"
 #include "features/cart/data/front_desk_repository.h"
 #include "features/reporting/data/report_repository.h"
@@ -73,6 +75,8 @@ struct CatalogueOffer {
 struct ReportsScreenNeeds {
     ReportsScreenPorts ports;
     std::shared_ptr<CloudReportsPort> cloud;
+    // The cloud dashboard's controller; none where no web view can show it.
+    std::function<CloudReportsController*(QObject* parent)> cloudScreen;
     // Whether a dialog or sheet is open on the root overlay.
     std::function<bool()> dialogsOpen;
 };
@@ -118,7 +122,39 @@ ReportsScreenNeeds gatherNeeds(const boot::ScreenScope& s) {
     p.certificates.go = [navigation](const QString& location, const QVariant& extra) { navigation->go(location, extra); };
     p.certificates.push = [navigation](const QString& location) { navigation->push(location); };
     p.certificates.opensRecords = [who] { return who && who->signedIn() && who->can(Permission::manageGiftCards); };
-    return {std::move(p), s.context.read(providers::cloudReportsPort),
+    // Where the program links no web view the gates keep the entry from ever asking for it; a host
+    // asked for all the same is none, and the launch then ends as failed.
+    std::function<CloudReportsController*(QObject*)> cloudScreen;
+    const EmbeddedReportsHosts hosts = s.context.read(providers::embeddedReportsHosts);
+    {
+        CloudReportsPorts cloud;
+        cloud.screen = p.screen;
+        const std::shared_ptr<CloudReportsPort> port = s.context.read(providers::cloudReportsPort);
+        cloud.origin = utils::parseDashboardOrigin(port->dashboardOrigin().toStdString());
+        cloud.repository = s.context.read(providers::cloudReportsRepository);
+        const network::CloudTlsTrust trust = s.context.read(providers::cloudTrust);
+        cloud.hosts = [hosts, trust](const utils::DashboardOrigin& origin) {
+            return hosts ? hosts(origin, trust) : std::shared_ptr<ReportsWebViewHost>();
+        };
+        cloud.staffId = [who]() -> std::optional<long long> {
+            if (!who || !who->signedIn())
+                return std::nullopt;
+            const auto current = who->current();
+            return current ? std::optional<long long>(current->staffId) : std::nullopt;
+        };
+        cloud.onStaffChange = [who](QObject* receiver, std::function<void()> changed) {
+            if (who)
+                QObject::connect(who.data(), &staff::StaffSessionService::sessionChanged, receiver, std::move(changed));
+        };
+        cloud.close = [navigation] {
+            if (navigation->stackLocations().size() > 1)
+                navigation->back();
+            else
+                navigation->go(QStringLiteral("/dashboard"));
+        };
+        cloudScreen = [cloud](QObject* parent) { return new CloudReportsController(cloud, parent); };
+    }
+    return {std::move(p), s.context.read(providers::cloudReportsPort), std::move(cloudScreen),
             s.context.read(providers::rootDialogsOpen)};
 }
 
@@ -129,6 +165,7 @@ QVariantMap makeScreen(ReportsScreenNeeds n, const boot::ScreenScope& s) {
     ReportsEntryPorts entry;
     entry.screen = n.ports.screen;
     entry.cloud = std::move(n.cloud);
+    entry.cloudScreen = std::move(n.cloudScreen);
     ReportsScreenPorts ports = std::move(n.ports);
     entry.nativeScreen = [ports](const QString&, QObject* parent) -> ReportsScreenViewModel* {
         return new ReportsScreenViewModel(ports, parent);
@@ -152,11 +189,28 @@ void ReportingModule::build(const boot::AppContext& c) {
     // A role or primary change builds a new API client; each read takes the one there is then.
     auto repository = [api] { return std::make_shared<ReportRepository>(api->client()); };
     store_ = objects_.keep(std::make_unique<ReportStore>(repository, c.read(providers::domainBus)));
-    cloud_ = std::make_shared<NativeReportsOnly>();
+    CloudReportsGates::Gates gates;
+#if defined(GLIMMERPAD_WEB_REPORTS) && !defined(Q_OS_WIN)
+    gates.webViewEnabled = true;
+#endif
+    // Supported where the program links a web view for it.
+    gates.platformSupported = static_cast<bool>(c.read(providers::embeddedReportsHosts));
+    // The same dashboard the primary launches into.
+    gates.origin = utils::parseDashboardOrigin(qEnvironmentVariable("GLIMMERPAD_CLOUD_DASHBOARD").trimmed().toStdString());
+    std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    auto origin = gates.origin;
+    cloudRepository_ = [api, origin, logger] {
+        CloudReportsRepository::Reporter report;
+        if (logger)
+            report = [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
+        return std::make_shared<CloudReportsRepository>(api->client(), origin, std::move(report));
+    };
+    cloud_ = std::make_shared<CloudReportsGates>(std::move(gates), cloudRepository_);
 }
 
 void ReportingModule::publish(boot::AppContext& c) {
     c.override(boot::providers::reportStore, store_);
+    c.override(boot::providers::cloudReportsRepository, cloudRepository_);
     c.override(boot::providers::cloudReportsPort, cloud_);
 }
 

@@ -6,7 +6,9 @@
 
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
+#include "features/reporting/presentation/reports_web_view_host.h"
 
+#include <functional>
 #include <memory>
 
 namespace glimmerpad::boot {
@@ -16,6 +18,7 @@ class RootObjects;
 namespace glimmerpad::reporting {
 
 class CloudReportsPort;
+class CloudReportsRepository;
 class ReportStore;
 
 class ReportingModule final : public boot::FeatureModule {
@@ -30,6 +33,8 @@ private:
     boot::RootObjects& objects_;
     ReportStore* store_ = nullptr;
     std::shared_ptr<CloudReportsPort> cloud_;
+    // On the API client there is at each call.
+    std::function<std::shared_ptr<CloudReportsRepository>()> cloudRepository_;
 };
 
 } // namespace glimmerpad::reporting
@@ -37,6 +42,12 @@ private:
 // What the reporting feature publishes.
 namespace glimmerpad::boot::providers {
 inline constexpr Provider<reporting::ReportStore*> reportStore{"reportStoreProvider"};
-// What the reports entry asks of the store cloud's dashboard: here both of its gates are off.
+// What the reports entry asks of the store cloud's dashboard: its gates are the build's web reports
+// option, its origin GLIMMERPAD_CLOUD_DASHBOARD.
 inline constexpr Provider<std::shared_ptr<reporting::CloudReportsPort>> cloudReportsPort{"cloudReportsPortProvider"};
+// The client of the primary's cloud report routes, on the API client there is at each call.
+inline constexpr Provider<std::function<std::shared_ptr<reporting::CloudReportsRepository>()>> cloudReportsRepository{
+    "cloudReportsRepositoryProvider"};
+// The dashboard's web view hosts the program links (none: cloud reports are not offered here).
+inline constexpr Provider<reporting::EmbeddedReportsHosts> embeddedReportsHosts{"embeddedReportsHostsProvider"};
 } // namespace glimmerpad::boot::providers

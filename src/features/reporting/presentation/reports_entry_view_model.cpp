@@ -8,6 +8,29 @@
 
 namespace glimmerpad::reporting {
 
+CloudReportsGates::CloudReportsGates(Gates gates, std::function<std::shared_ptr<CloudReportsRepository>()> repository)
+    : gates_(std::move(gates)), repository_(std::move(repository)) {}
+
+QString CloudReportsGates::dashboardOrigin() const {
+    return gates_.origin ? utils::dashboardOriginUrl(*gates_.origin).toString() : QString();
+}
+
+QCoro::Task<bool> CloudReportsGates::mode() {
+    if (!offered())
+        co_return false;
+    const std::shared_ptr<CloudReportsRepository> repository = repository_();
+    const bool cloud = co_await repository->fetchCloudMode(true);
+    co_return cloud;
+}
+
+QCoro::Task<bool> CloudReportsGates::recheck() {
+    if (!offered())
+        co_return false;
+    const std::shared_ptr<CloudReportsRepository> repository = repository_();
+    const bool cloud = co_await repository->fetchCloudMode(false);
+    co_return cloud;
+}
+
 QCoro::Task<bool> NativeReportsOnly::mode() { co_return false; }
 
 QCoro::Task<bool> NativeReportsOnly::recheck() { co_return false; }
@@ -69,6 +92,8 @@ void ReportsEntryViewModel::reportModeFailure(std::exception_ptr failure) {
 void ReportsEntryViewModel::decided(bool cloud) {
     if (cloud) {
         decision_ = Decision::cloud;
+        if (!cloud_ && ports_.cloudScreen)
+            cloud_ = ports_.cloudScreen(this);
     } else {
         decision_ = Decision::native;
         if (!native_ && ports_.nativeScreen)
@@ -109,6 +134,8 @@ QCoro::Task<> ReportsEntryViewModel::recheck() {
         co_return;
     }
     decision_ = Decision::cloud;
+    if (!cloud_ && ports_.cloudScreen)
+        cloud_ = ports_.cloudScreen(this);
     emit modeChanged();
 }
 

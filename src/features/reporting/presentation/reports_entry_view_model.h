@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/reporting/data/cloud_reports_repository.h"
+#include "features/reporting/presentation/cloud_reports_controller.h"
 #include "features/reporting/presentation/reports_screen_view_model.h"
 #include "shared/ui/screen_services.h"
 
@@ -11,6 +13,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace glimmerpad::reporting {
 
@@ -30,6 +33,28 @@ public:
     virtual QCoro::Task<bool> recheck() = 0;
 };
 
+// The gates of this build and the dashboard origin of this machine: with both gates on and an origin,
+// the mode is the primary's answer ("/api/reports/cloud-mode"); otherwise false with no request.
+class CloudReportsGates final : public CloudReportsPort {
+public:
+    struct Gates {
+        bool webViewEnabled = false;
+        bool platformSupported = false;
+        std::optional<utils::DashboardOrigin> origin;
+    };
+    CloudReportsGates(Gates gates, std::function<std::shared_ptr<CloudReportsRepository>()> repository);
+    bool webViewEnabled() const override { return gates_.webViewEnabled; }
+    bool platformSupported() const override { return gates_.platformSupported; }
+    QString dashboardOrigin() const override;
+    QCoro::Task<bool> mode() override;
+    QCoro::Task<bool> recheck() override;
+
+private:
+    bool offered() const { return gates_.webViewEnabled && gates_.platformSupported && gates_.origin.has_value(); }
+    Gates gates_;
+    std::function<std::shared_ptr<CloudReportsRepository>()> repository_;
+};
+
 // Both gates fixed off: the native reports, with no request.
 class NativeReportsOnly final : public CloudReportsPort {
 public:
@@ -46,6 +71,8 @@ struct ReportsEntryPorts {
     std::shared_ptr<CloudReportsPort> cloud;
     // Makes the native reports screen's view-model, opened at the section (empty: the top).
     std::function<ReportsScreenViewModel*(const QString& section, QObject* parent)> nativeScreen;
+    // Makes the cloud dashboard's controller (none: the dashboard cannot show here).
+    std::function<CloudReportsController*(QObject* parent)> cloudScreen;
     // Whether something covers the reports: a route above them or an open dialog.
     std::function<bool()> covered;
 };
@@ -62,6 +89,7 @@ class ReportsEntryViewModel : public QObject {
     Q_PROPERTY(QString mode READ mode NOTIFY modeChanged)
     Q_PROPERTY(glimmerpad::reporting::ReportsScreenViewModel* native READ native NOTIFY modeChanged)
     Q_PROPERTY(QString initialSection READ initialSection CONSTANT)
+    Q_PROPERTY(glimmerpad::reporting::CloudReportsController* cloud READ cloud NOTIFY modeChanged)
 
 public:
     // `section` is the route's "section" value; a name that is no section opens the top.
@@ -70,6 +98,7 @@ public:
 
     QString mode() const;
     ReportsScreenViewModel* native() const { return native_; }
+    CloudReportsController* cloud() const { return cloud_; }
     QString initialSection() const { return section_; }
     // Whether a background check is waiting.
     bool recheckPending() const;
@@ -90,6 +119,7 @@ private:
     QString section_;
     Decision decision_ = Decision::unknown;
     ReportsScreenViewModel* native_ = nullptr;
+    CloudReportsController* cloud_ = nullptr;
     std::unique_ptr<utils::Timer> recheckTimer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -67,7 +67,7 @@ std::optional<E> failureOf(Call call) {
 
 std::string errorName(std::optional<E> e) { return e ? onlineDepositErrorCode(*e) : "no failure"; }
 
-std::vector<std::string> idsOf(const card_transactions::OnlineDepositPage& page) {
+std::vector<std::string> pageIdsOf(const card_transactions::OnlineDepositPage& page) {
     std::vector<std::string> ids;
     for (const auto& item : page.items)
         ids.push_back(item.id.toStdString());
@@ -237,7 +237,7 @@ TEST(OnlineDepositsClient, APageOfSeveralStatusesListsEachDepositOnceWithPending
                  R"(],"cloudUnavailable":{"reason":"offline"}})");
     const auto page = test::waitFor(s.repo.list(QStringLiteral("refunding,refunded,refunded_externally")));
     EXPECT_EQ(s.transport->sent.size(), 3u) << "one request per status";
-    EXPECT_EQ(idsOf(page), (std::vector<std::string>{"pending:bk-7", "d1", "d3", "d2"}))
+    EXPECT_EQ(pageIdsOf(page), (std::vector<std::string>{"pending:bk-7", "d1", "d3", "d2"}))
         << "the refund not yet confirmed first, then newest, the same instant by the greater id";
     EXPECT_EQ(page.items[1].status, "refunded") << "a deposit two statuses return has the later reply's value";
     EXPECT_EQ(page.items[1].furtherRefundAlreadyCents(), 2500);
