@@ -28,7 +28,7 @@ using glimmerpad::test::visibleText;
 
 namespace {
 
-struct SharedSecrets final : storage::SecureCredentialStore {
+struct WizardSecrets final : storage::SecureCredentialStore {
     std::shared_ptr<storage::InMemorySecureStore> s;
     std::optional<std::string> read(const std::string& k) override { return s->read(k); }
     void write(const std::string& k, const std::string& v) override { s->write(k, v); }
@@ -48,7 +48,7 @@ struct Wizard : ::testing::Test {
         test::useCachedLanKey(*secrets, "shell");
         test::useCachedCertificate(*secrets, "shell");
         env.secureStore = [this](const QString&) {
-            auto store = std::make_unique<SharedSecrets>();
+            auto store = std::make_unique<WizardSecrets>();
             store->s = secrets;
             return std::unique_ptr<storage::SecureCredentialStore>(std::move(store));
         };

@@ -46,6 +46,7 @@
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/utils/detach.h"
 #include "shared/boot/first_backup_passes.h"
+#include "shared/boot/register_push_now.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
 #include "shared/ui/app_toast.h"
@@ -610,6 +611,8 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::publishPrimaryClaim, primaryClaim_);
     c.override(providers::heartbeatSchedulerObject, heartbeat_);
     c.override(providers::pushServiceObject, pushService_);
+    if (push::PushService* push = pushService_)
+        c.override(providers::registerPushNow, std::function<QCoro::Task<>()>([push] { return push->registerNow(); }));
     c.override(providers::rosterServiceObject, rosterService_);
     c.override(providers::cloudSyncRunOnce, std::function<void()>([this] { syncNow(); }));
     c.override(providers::cloudSyncIsRunning, std::function<bool()>([worker] { return worker->isRunning(); }));

@@ -17,6 +17,7 @@
 #include "shared/boot/ports.h"
 #include "shared/boot/shell_navigation.h"
 #include "shared/boot/poll_imports_now.h"
+#include "shared/boot/register_push_now.h"
 #include "shared/boot/root_objects.h"
 #include "shared/ui/screen_services.h"
 
@@ -55,7 +56,7 @@ struct OnboardingScreenNeeds {
     std::function<QCoro::Task<bool>()> online;
     settings::LocaleNotifier* locale = nullptr;
     boot::OptionalPort<QCoro::Task<>()> welcomeTour{"a program without the tour feature offers no tour"};
-    boot::OptionalPort<QCoro::Task<>()> registerPush{"no push service registers a device yet"};
+    boot::OptionalPort<QCoro::Task<>()> registerPush{"a program without the push service registers no device"};
     std::function<std::shared_ptr<settings::SettingsRepository>()> settings;
     boot::FirstBackupPasses passes;
 };
@@ -72,6 +73,8 @@ OnboardingScreenNeeds onboardingScreenNeeds(const boot::ScreenScope& s) {
     n.locale = s.context.read(p::localeNotifier);
     if (auto tour = s.context.readOr(p::welcomeTourPrompt, std::function<QCoro::Task<>()>()))
         n.welcomeTour = std::move(tour);
+    if (auto push = s.context.readOr(p::registerPushNow, std::function<QCoro::Task<>()>()))
+        n.registerPush = std::move(push);
     n.settings = s.context.read(p::settingsRepository);
     // A program without the cloud sync offers no first backup.
     n.passes = s.context.readOr(p::firstBackupPasses, boot::FirstBackupPasses{});

@@ -135,7 +135,10 @@ Rectangle {
                     objectName: "ticketCardStatus"
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, parent.width - Ui.w(8))
+                    // A long label ("PARTIALLY REFUNDED") is set smaller to stay inside its pill; the
+                    // fit may go below the usual 12 px floor, which is above the chip's own size.
                     fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: Math.max(1, Math.round(Theme.font("chipBold", Ui.sx).pixelSize * 0.7))
                     text: card.statusLabel
                     textFormat: Text.PlainText
                     color: card.pillColors[1]

@@ -636,18 +636,27 @@ TEST(TicketPanel, AddsAServiceSavesPlainNotesAndReprintsToThePrinter) {
     EXPECT_EQ(notices.front().at(1).toString(), QStringLiteral("No printer configured. Set one in Settings."));
 }
 
+// The first completed ticket of any date on the list's first page that `wanted` accepts; 0 when none.
+template <class Screen, class Wanted> std::int64_t firstCompletedTicket(Screen& vm, Wanted wanted) {
+    vm->selectTab(QStringLiteral("completed"));
+    vm->setDatePreset(QStringLiteral("all"));
+    if (!test::waitUntil([&] { return vm->listState() != "loading" && vm->rows()->count() > 0; }))
+        return 0;
+    for (const auto& t : vm->rows()->tickets())
+        if (wanted(t))
+            return t.ticket.id;
+    return 0;
+}
+
 TEST(TicketPanel, ALineRefundShowsItsMarkAndTheNetPaidOnTheRowAndTheHeaderWithAToast) {
     TicketStore store;
     auto vm = store.screen();
-    vm->selectTab(QStringLiteral("completed"));
-    vm->setDatePreset(QStringLiteral("all"));
-    ASSERT_TRUE(test::waitUntil([&] { return vm->listState() != "loading" && vm->rows()->count() > 0; }));
     // A cash sale with services, nothing given back yet, on the first page of the list.
-    std::int64_t id = 0;
-    for (const auto& t : vm->rows()->tickets())
-        if (!id && t.refundedTotal.cents() == 0 && t.services.size() >= 2 && t.vouchers.empty() && t.packages.empty() &&
-            !t.payments.empty() && std::all_of(t.payments.begin(), t.payments.end(), [](const auto& p) { return p.method == "cash"; }))
-            id = t.ticket.id;
+    const std::int64_t id = firstCompletedTicket(vm, [](const models::TicketWithDetails& t) {
+        return t.refundedTotal.cents() == 0 && t.services.size() >= 2 && t.vouchers.empty() && t.packages.empty() &&
+               !t.payments.empty() &&
+               std::all_of(t.payments.begin(), t.payments.end(), [](const auto& p) { return p.method == "cash"; });
+    });
     ASSERT_GT(id, 0) << "the demonstration store holds such a ticket";
     test::QmlHarness harness;
     ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
@@ -737,6 +746,39 @@ TEST(TicketPanel, ALineRefundShowsItsMarkAndTheNetPaidOnTheRowAndTheHeaderWithAT
         return b && b->property("text").toString() == "Voided · " + QString::fromStdString(reason);
     }));
     harness.shotEveryScript("ticket_detail_voided_reason");
+}
+
+// On the wide list (no ticket open) every status pill holds its label, the longest included, and
+// stays clear of the amount beside it.
+TEST(TicketScreen, APartlyRefundedTicketsPillHoldsItsLabelOnTheWideList) {
+    TicketStore store;
+    auto vm = store.screen();
+    const std::int64_t id = firstCompletedTicket(vm, [](const models::TicketWithDetails& t) {
+        return t.isPaid() && t.refundedTotal.isPositive() && !t.isFullyRefunded();
+    });
+    ASSERT_GT(id, 0) << "the demonstration store holds a partly refunded ticket";
+    test::QmlHarness harness;
+    ASSERT_TRUE(harness.load("features/ticket/presentation/TicketScreen.qml", {{"vm", QVariant::fromValue(vm.get())}}));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (row = test::findVisibleItem(harness.root(), "ticketCard_" + QString::number(id))); }));
+    ASSERT_TRUE(harness.waitForFrame());
+    for (const AppLanguage language : {AppLanguage::English, AppLanguage::TraditionalChinese}) {
+        harness.look(language == AppLanguage::English ? QStringLiteral("ticket_list_partially_refunded_en")
+                                                      : QStringLiteral("ticket_list_partially_refunded_zh_hant"),
+                     language, false);
+        row = test::findVisibleItem(harness.root(), "ticketCard_" + QString::number(id));
+        ASSERT_TRUE(row);
+        auto* label = test::findVisibleItem(row, "ticketCardStatus");
+        auto* amount = test::findVisibleItem(row, "ticketCardAmount");
+        ASSERT_TRUE(label && amount);
+        EXPECT_EQ(label->property("text").toString(),
+                  language == AppLanguage::English ? QStringLiteral("PARTIALLY REFUNDED") : QString::fromUtf8("部分退款"));
+        auto* pill = label->parentItem();
+        EXPECT_LE(label->property("contentWidth").toReal(), label->width() + 0.5) << "the label runs out of its pill";
+        const qreal pillRight = pill->mapToItem(row, QPointF(pill->width(), 0)).x();
+        const qreal amountLeft = amount->mapToItem(row, QPointF(amount->width() - amount->property("contentWidth").toReal(), 0)).x();
+        EXPECT_LT(pillRight, amountLeft) << "the pill runs into the amount";
+    }
 }
 
 TEST(TicketPanel, ASwitchDuringThePrivilegePromptWritesNothingToTheEarlierTicket) {
