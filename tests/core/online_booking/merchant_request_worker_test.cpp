@@ -7,6 +7,7 @@
 #include "core/online_booking/customer_reschedule_inbox.h"
 #include "core/online_booking/merchant_answer_log.h"
 #include "core/online_booking/merchant_request_worker.h"
+#include "core/observability/obs_test_logger.h"
 #include "fakes/standin_cloud.h"
 #include "standin_cloud/standin_test_support.h"
 #include "support/scoped_time_zone.h"
@@ -20,6 +21,10 @@ using namespace std::chrono_literals;
 using nlohmann::ordered_json;
 using online_booking::MerchantRequest;
 using online_booking::MerchantRequestResult;
+
+QCoro::Task<bool> onlineNow(const bool* online) {
+    co_return *online;
+}
 
 QCoro::Task<bool> drivenSync(int* calls, bool* clears, db::AppDatabase* db) {
     ++*calls;
@@ -162,6 +167,58 @@ TEST_F(MerchantWorker, AnotherCloudStoresBookkeepingIsDroppedBeforeAnything) {
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM app_settings WHERE key LIKE 'merchant_request_gave_up:%'"), 0);
     EXPECT_EQ(s.text("SELECT value FROM app_settings WHERE key = 'merchant_request_store_id'"), "store-1");
     EXPECT_TRUE(reports().empty());
+}
+
+// Offline, the worker files nothing at first, one "merchant_request_skipped" once it has been held
+// back 15 minutes (seen on the pass 20 minutes in), and no more while it stays so; coming back
+// online leaves its breadcrumb.
+TEST_F(MerchantWorker, TwentyMinutesOfflineGiveOneEvent) {
+    ObsTestLogger log;
+    bool online = false;
+    online_booking::MerchantRequestWorkerInputs in;
+    in.database = s.db.get();
+    in.config = std::make_shared<network::CloudSyncConfig>(*s.db, "");
+    in.client = std::make_shared<online_booking::MerchantRequestClient>(std::make_shared<network::CloudHttpClient>());
+    in.applier = std::make_shared<online_booking::MerchantRequestApplier>(*s.db, online_booking::MerchantHandlerTable{},
+                                                                          nullptr, s.fx.clock.clock());
+    in.syncReceipts = [this] { return drivenSync(&syncs, &syncClears, s.db.get()); };
+    in.isOnline = [&online] { return onlineNow(&online); };
+    in.logger = log.logger;
+    in.clock = s.fx.clock.clock();
+    online_booking::MerchantRequestWorker offline(std::move(in));
+    list({});
+    const auto skipped = [&] {
+        std::vector<nlohmann::ordered_json> out;
+        for (const auto& e : log.events())
+            if (e.value("type", "") == "merchant_request_skipped")
+                out.push_back(e);
+        return out;
+    };
+
+    for (int minute = 0; minute <= 10; minute += 10) {
+        EXPECT_EQ(test::waitFor(offline.runOnce()), 0);
+        s.fx.clock.advance(10min);
+    }
+    EXPECT_TRUE(skipped().empty()) << "ten minutes offline is no news";
+    for (int pass = 0; pass < 3; ++pass) {
+        test::waitFor(offline.runOnce());
+        s.fx.clock.advance(10min);
+    }
+    const auto events = skipped();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].value("message", ""), "merchant requests not processed for 20 min: offline");
+    EXPECT_EQ(events[0]["context"].value("reason", ""), "offline");
+    EXPECT_EQ(events[0]["context"].value("ageMinutes", 0), 20);
+    EXPECT_TRUE(cloud.requestsTo("GET", "/v1/booking/merchant-requests").empty()) << "nothing is fetched offline";
+
+    online = true;
+    test::waitFor(offline.runOnce());
+    const auto crumbs = log.crumbs("merchant_request");
+    ASSERT_EQ(crumbs.size(), 2u);
+    EXPECT_EQ(crumbs[0]["data"].dump(), R"({"reason":"offline","previous":"processing"})");
+    EXPECT_EQ(crumbs[1]["data"].dump(), R"({"reason":"processing","previous":"offline"})");
+    EXPECT_EQ(cloud.requestsTo("GET", "/v1/booking/merchant-requests").size(), 1u);
+    EXPECT_EQ(skipped().size(), 1u);
 }
 
 } // namespace
