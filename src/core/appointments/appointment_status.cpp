@@ -284,6 +284,15 @@ std::optional<std::string> AppointmentMerchantOperations::moveStatusForMerchant(
             const auto before = findAppointment(appointmentId);
             if (!before)
                 throw std::runtime_error("the appointment of a merchant status move does not exist");
+            // The desk's default refund does not apply to the cloud's moves: a deposit still held
+            // needs the refund named.
+            if (!depositRefundCents) {
+                const json unnamed;
+                if (booking::depositRefundDecision(before->depositAmountCents, before->depositStatus, status,
+                                                   before->status, &unnamed)
+                        .kind == booking::DepositRefundDecision::Kind::invalid)
+                    throw AppointmentRefusal(400, "invalid_deposit_refund");
+            }
             json body{{"status", status}};
             if (depositRefundCents)
                 body["depositRefundCents"] = *depositRefundCents;
