@@ -18,7 +18,7 @@ using glimmerpad::test::waitUntil;
 namespace {
 
 int startLinkCloud(QProcess& cloud, const QString& dataDir) {
-    cloud.start(QStringLiteral(GLIMMERPAD_CLOUD_PROGRAM), {"--port", "0", "--data-dir", dataDir, "--demo"});
+    cloud.start(QStringLiteral(GLIMMERPAD_CLOUD_PROGRAM), {"--port", "0", "--dashboard-port", "0", "--data-dir", dataDir, "--demo"});
     if (!cloud.waitForStarted(5000))
         return 0;
     static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));

@@ -18,7 +18,7 @@ namespace {
 
 // The stand-in started with --demo on its data directory; its port, 0 when it did not listen.
 int startCloud(QProcess& cloud, const QString& dataDir) {
-    cloud.start(QStringLiteral(GLIMMERPAD_CLOUD_PROGRAM), {"--port", "0", "--data-dir", dataDir, "--demo"});
+    cloud.start(QStringLiteral(GLIMMERPAD_CLOUD_PROGRAM), {"--port", "0", "--dashboard-port", "0", "--data-dir", dataDir, "--demo"});
     if (!cloud.waitForStarted(5000))
         return 0;
     static const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));

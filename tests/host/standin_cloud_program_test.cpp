@@ -20,7 +20,7 @@ TEST(StandinCloudProgram, AnswersWhereItSaysItListensAndEndsWithZeroOnSigterm) {
     ASSERT_TRUE(data.isValid());
     const QString stateDir = data.filePath(QStringLiteral("cloud"));
     QProcess program;
-    program.start(QStringLiteral(GLIMMERPAD_CLOUD_PROGRAM), {"--port", "0", "--data-dir", stateDir});
+    program.start(QStringLiteral(GLIMMERPAD_CLOUD_PROGRAM), {"--port", "0", "--dashboard-port", "0", "--data-dir", stateDir});
     ASSERT_TRUE(program.waitForStarted(5000));
     QByteArray out;
     static const QRegularExpression listening(
@@ -61,7 +61,7 @@ TEST(StandinCloudProgram, RefusesToListenBeyondThisMachine) {
     for (const char* bind : {"0.0.0.0", "192.168.1.10"}) {
         QProcess program;
         program.start(QStringLiteral(GLIMMERPAD_CLOUD_PROGRAM),
-                      {"--bind", bind, "--port", "0", "--data-dir", data.filePath(QStringLiteral("cloud"))});
+                      {"--bind", bind, "--port", "0", "--dashboard-port", "0", "--data-dir", data.filePath(QStringLiteral("cloud"))});
         ASSERT_TRUE(program.waitForFinished(10000)) << bind;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << bind;
         EXPECT_EQ(program.exitCode(), 2) << bind;
