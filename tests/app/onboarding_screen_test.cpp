@@ -78,17 +78,7 @@ struct Wizard : ::testing::Test {
     bool at(const char* location) {
         return test::waitUntil([&] { return router() && router()->location() == QString::fromLatin1(location); }, 15000);
     }
-    QQuickItem* shown(const QString& name) {
-        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
-            if (item->objectName() == name && item->isVisible())
-                return item;
-            for (QQuickItem* child : item->childItems())
-                if (QQuickItem* found = walk(child))
-                    return found;
-            return nullptr;
-        };
-        return walk(harness.view().contentItem());
-    }
+    QQuickItem* shown(const QString& name) { return test::findVisibleItem(harness.view().contentItem(), name); }
     bool appears(const char* name) {
         return test::waitUntil([&] { return shown(QString::fromLatin1(name)) != nullptr; });
     }
