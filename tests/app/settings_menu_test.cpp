@@ -120,10 +120,11 @@ TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStored
         program.harness.shot(QStringLiteral("settings-menu-en-dark"));
         program.harness.theme().setDark(false);
 
-        // A tile of a screen not built yet opens its page, and back returns to the menu.
+        // The cloud sync tile opens its page, and back returns to the menu.
         program.harness.click(program.tile("Cloud Sync"));
         ASSERT_TRUE(program.at("/settings/cloud-sync"));
-        EXPECT_TRUE(program.showsText(QStringLiteral("This screen is not available yet.")));
+        EXPECT_TRUE(program.showsText(QStringLiteral("Sync now")));
+        EXPECT_TRUE(program.showsText(QStringLiteral("Pending: ")));
         QQuickItem* back = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             return (back = test::findVisibleItem(program.harness.root(), QStringLiteral("settingsBack"))) != nullptr;
