@@ -196,11 +196,30 @@ TEST(BackupRestoreScreen, AResetEmptiesThisDevicesStoreAndReturnsToTheSetupWizar
     ASSERT_GT(page.count("tickets"), 0);
     page.store().execute("INSERT INTO sync_outbox (table_name, row_pk, op, changed_at) VALUES ('tickets', '1', 'U', 0)");
 
-    page.tap("resetAllDataTile");
-    ASSERT_TRUE(page.confirmShown());
-    EXPECT_EQ(page.shown("settingsConfirmTitle")->property("text"), QStringLiteral("Reset all data?"));
+    // The question in each language, dismissed; then in English, answered.
+    const struct {
+        AppLanguage language;
+        const char* shot;
+        QString title;
+    } questions[] = {
+        {AppLanguage::TraditionalChinese, "zh_Hant", QStringLiteral("確定重置所有資料？")},
+        {AppLanguage::SimplifiedChinese, "zh_Hans", QStringLiteral("确定重置所有资料？")},
+        {AppLanguage::English, "en", QStringLiteral("Reset all data?")},
+    };
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.shot);
+        setActiveLanguage(q.language);
+        page.tap("resetAllDataTile");
+        ASSERT_TRUE(page.confirmShown());
+        EXPECT_EQ(page.shown("settingsConfirmTitle")->property("text").toString(), q.title);
+        page.harness.look(QStringLiteral("backup_restore_reset_question_") + QString::fromLatin1(q.shot), q.language, false);
+        if (q.language != AppLanguage::English) {
+            page.harness.click(page.shown("settingsConfirmCancel"));
+            ASSERT_TRUE(test::waitUntil([&] { return page.shown("settingsConfirmDialog") == nullptr; }));
+        }
+    }
+    EXPECT_TRUE(page.suspensions.empty());
     EXPECT_EQ(test::visibleText(page.shown("settingsConfirmConfirm")), QStringLiteral("Reset"));
-    page.harness.shotEveryScript(QStringLiteral("backup_restore_reset_question"));
     page.harness.click(page.shown("settingsConfirmConfirm"));
     ASSERT_TRUE(test::waitUntil([&] { return !page.went.isEmpty(); }));
 
