@@ -305,3 +305,41 @@ TEST_F(SettingsMenu, GeneralSettingsStoreATypedServiceTaxThatTheNextSaleCharges)
         return visibleText(program.harness.view().contentItem()).contains(QStringLiteral("Service Tax (8.875%)"));
     })) << visibleText(program.harness.view().contentItem()).toStdString();
 }
+
+TEST_F(SettingsMenu, BothDataToolsOfTheBackupPageAskForTheRightToSwitchTheDeviceRoleAndARefusedPinRunsNeither) {
+    // The Admin here holds the settings, not the device's role.
+    test::ScriptedPrompt prompt(admin);
+    env.privilegePrompt = &prompt;
+    MenuProgram program(env);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.at("/dashboard"));
+    program.shell.router()->go(QStringLiteral("/settings/backup"));
+    ASSERT_TRUE(program.at("/settings/backup"));
+    ASSERT_TRUE(program.showsText(QStringLiteral("Cloud backup & restore")));
+    const auto count = [&](const char* table) {
+        const std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
+        return program.shell.root()->database()->runAndWait(
+            [sql](db::AppDatabase& d) { return std::get<std::int64_t>(*d.selectValue(sql)); });
+    };
+    const std::int64_t tickets = count("tickets");
+    const std::int64_t staff = count("staff");
+    ASSERT_GT(tickets, 0);
+
+    for (const char* tile : {"resetAllDataTile", "loadDemoDataTile"}) {
+        SCOPED_TRACE(tile);
+        const std::size_t asked = prompt.asked.size();
+        QQuickItem* item = program.item(QString::fromLatin1(tile));
+        ASSERT_TRUE(item);
+        program.harness.click(item);
+        ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); }));
+        ASSERT_EQ(prompt.asked.size(), asked + 1);
+        EXPECT_EQ(prompt.asked.back().permission, P::switchDeviceRole);
+        prompt.answer(false);
+        EXPECT_TRUE(test::drainEvents());
+        EXPECT_FALSE(test::findVisibleItem(program.harness.root(), QStringLiteral("settingsConfirmDialog")))
+            << "a refused PIN asks nothing more";
+        EXPECT_EQ(count("tickets"), tickets);
+        EXPECT_EQ(count("staff"), staff);
+        EXPECT_TRUE(program.at("/settings/backup"));
+    }
+}
