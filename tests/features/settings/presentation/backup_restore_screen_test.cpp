@@ -87,16 +87,15 @@ struct BackupPage {
     int ticketsTold = 0;
     int staffTold = 0;
 
-    explicit BackupPage(std::unique_ptr<EmptyPrimary> primary = nullptr)
-        : empty(std::move(primary)), rig(optionsFor(empty.get())) {
+    explicit BackupPage(std::unique_ptr<EmptyPrimary> primary = nullptr, test::ScreenRigOptions options = {})
+        : empty(std::move(primary)), rig(optionsFor(empty.get(), std::move(options))) {
         harness.toast().attachHost();
         rig.bus.subscribe(QStringLiteral("test/tickets"), {models::DataDomain::tickets}, &harness.view(),
                           [this] { ++ticketsTold; });
         rig.bus.subscribe(QStringLiteral("test/staff"), {models::DataDomain::staff}, &harness.view(),
                           [this] { ++staffTold; });
     }
-    static test::ScreenRigOptions optionsFor(EmptyPrimary* primary) {
-        test::ScreenRigOptions o;
+    static test::ScreenRigOptions optionsFor(EmptyPrimary* primary, test::ScreenRigOptions o) {
         if (primary)
             o.primary = [primary] { return primary->link(); };
         return o;
@@ -281,4 +280,34 @@ TEST(BackupRestoreScreen, ALoadFillsAnEmptyStoreWithTheDemonstrationStaffAndOpen
     EXPECT_GE(page.staffTold, 1) << "the load's reply named the staff";
     EXPECT_EQ(page.resets, 0) << "a load wipes nothing";
     EXPECT_TRUE(page.harness.toast().message().isEmpty());
+}
+
+TEST(BackupRestoreScreen, ALoadWithoutAnAnswerWithinItsLongLimitSaysSoAndLeavesTheDeviceAsItWas) {
+    std::optional<std::chrono::milliseconds> limit;
+    test::ScreenRigOptions options;
+    options.wrap = [&limit](std::shared_ptr<network::InProcessTransport> inProcess) {
+        inProcess->inject = [&limit](const network::ApiRequest& r) -> std::optional<network::ApiErrorKind> {
+            if (r.path != "/api/admin/seed-demo")
+                return std::nullopt;
+            limit = r.receiveTimeout;
+            return network::ApiErrorKind::receiveTimeout;
+        };
+        return std::shared_ptr<network::HttpTransport>(inProcess);
+    };
+    BackupPage page(nullptr, std::move(options));
+    page.open();
+    page.tap("loadDemoDataTile");
+    ASSERT_TRUE(page.confirmShown());
+    page.harness.click(page.shown("settingsConfirmConfirm"));
+    ASSERT_TRUE(test::waitUntil([&] { return !page.harness.toast().message().isEmpty(); }));
+    EXPECT_EQ(page.harness.toast().message(), QStringLiteral("Couldn't load demo data. Please try again."));
+    EXPECT_EQ(limit, std::optional<std::chrono::milliseconds>(std::chrono::seconds(180)));
+    EXPECT_EQ(page.suspensions, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(page.switchedToPrimary);
+    EXPECT_TRUE(page.logouts.empty());
+    EXPECT_FALSE(page.onboarded);
+    EXPECT_TRUE(page.went.isEmpty());
+    EXPECT_EQ(page.vm->loader(), nullptr);
+    ASSERT_EQ(page.rig.events.size(), 1u);
+    EXPECT_EQ(page.rig.events[0].context.value("reason", ""), "seed_demo_data");
 }
