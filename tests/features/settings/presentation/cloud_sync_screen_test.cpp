@@ -3,6 +3,7 @@
 // only while the store has no registered account and the device has the flow.
 
 #include "core/cloud_sync/cloud_sync_status.h"
+#include "core/observability/obs_event.h"
 #include "features/settings/data/device_role_controller.h"
 #include "features/settings/presentation/cloud_sync_view_model.h"
 #include "qml_harness.h"
@@ -36,7 +37,9 @@ struct SyncPage {
     std::optional<std::string> userStatus;
     std::optional<std::string> storeCode;
     bool running = false;
+    bool failPass = false;
     int passes = 0;
+    std::vector<std::string> reports;
     // What the pass leaves in the status.
     std::function<void(cloudsync::CloudSyncStatusNotifier&)> pass = [](cloudsync::CloudSyncStatusNotifier&) {};
     bool withRegistration = false;
@@ -51,9 +54,12 @@ struct SyncPage {
         c.syncRunning = [this] { return running; };
         c.runForcedPass = [this] {
             ++passes;
+            if (failPass)
+                return test::failed<void>(std::make_exception_ptr(std::runtime_error("the worker is gone")));
             pass(status);
             return test::ready();
         };
+        c.report = [this](obs::ObsEventDraft d) { reports.push_back(d.message); };
         c.status = [this] { return status.state(); };
         controller = std::make_unique<DeviceRoleController>(std::move(c));
         CloudSyncViewModel::Deps d;
@@ -227,5 +233,16 @@ TEST(CloudSyncScreen, ManualPassesEndInAToastOfTheirOutcome) {
         EXPECT_EQ(page.passes, c.passes);
         EXPECT_FALSE(page.vm->busy());
         EXPECT_TRUE(page.shown("cloudSyncNowButton")->isEnabled());
+        EXPECT_TRUE(page.reports.empty());
     }
+    // A pass that fails on the device says so with its failure's text, and is reported.
+    SyncPage page;
+    page.failPass = true;
+    page.open();
+    page.harness.click(page.shown("cloudSyncNowButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return !page.harness.toast().message().isEmpty(); }));
+    EXPECT_EQ(page.harness.toast().message(), QStringLiteral("Sync failed: the worker is gone"));
+    EXPECT_EQ(page.reports, std::vector<std::string>{"device role: syncNow failed (runtime_error)"});
+    EXPECT_EQ(page.controller->state().error, std::optional<std::string>("the worker is gone"));
+    EXPECT_FALSE(page.vm->busy());
 }
