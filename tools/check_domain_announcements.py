@@ -5,6 +5,7 @@ reads what each reply of the primary names (src/core/data). A call of `announce(
 primary already names; it fails the check. `invalidateAllDomains()` (the server's revive, not a
 write) is left alone. What a data import wrote on the primary, which no reply names, reaches the bus
 through `refreshImportedDomains(` only, called by the import dialog's host (src/features/data_import)
+and by the backup page's data tools, whose wipe of this device's own store no reply names either,
 and nowhere else. Reads C++ and QML text only and builds nothing.
 
 Usage: check_domain_announcements.py [--src DIR]
@@ -17,7 +18,7 @@ import sys
 CALL = re.compile(r"\b(announce|invalidateDomains)\s*\(")
 ALLOWED = ("core/data/",)
 IMPORTED = re.compile(r"\brefreshImportedDomains\s*\(")
-IMPORTED_ALLOWED = ("core/data/", "features/data_import/")
+IMPORTED_ALLOWED = ("core/data/", "features/data_import/", "features/settings/presentation/backup_restore_view_model.cpp")
 EXTENSIONS = (".h", ".hpp", ".cpp", ".qml", ".js")
 
 
@@ -41,8 +42,8 @@ def faults(src):
                 for number, line in enumerate(f, 1):
                     code = code_of(line)
                     if IMPORTED.search(code) and not rel.startswith(IMPORTED_ALLOWED):
-                        out.append(f"{rel}:{number}: refreshImportedDomains( outside the import dialog's host: what "
-                                   "an import wrote is told once, when its dialog closes")
+                        out.append(f"{rel}:{number}: refreshImportedDomains( outside the import dialog's host and the "
+                                   "backup page's tools: what an import wrote is told once, when its dialog closes")
                     if rel.startswith(ALLOWED):
                         continue
                     m = CALL.search(code)

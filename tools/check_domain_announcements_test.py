@@ -24,6 +24,8 @@ PLANTS = [
     ("the interceptor", "core/data/changed_domains_interceptor.cpp", "bus_->invalidateDomains(domains);", False),
     ("the import dialog's host", "features/data_import/presentation/g.cpp",
      "data::refreshImportedDomains(bus, tables, false);", False),
+    ("the backup page's wipe of every domain", "features/settings/presentation/backup_restore_view_model.cpp",
+     "data::refreshImportedDomains(bus, {}, true);", False),
     ("an import's tables told from another screen", "features/customers/presentation/h.cpp",
      "data::refreshImportedDomains(bus, tables, false);", True),
 ]

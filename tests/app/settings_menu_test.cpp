@@ -120,10 +120,11 @@ TEST_F(SettingsMenu, TheAdminOpensTheMenuFromTheRailAndSimplifiedChineseIsStored
         program.harness.shot(QStringLiteral("settings-menu-en-dark"));
         program.harness.theme().setDark(false);
 
-        // A tile of a screen not built yet opens its page, and back returns to the menu.
+        // The cloud sync tile opens its page, and back returns to the menu.
         program.harness.click(program.tile("Cloud Sync"));
         ASSERT_TRUE(program.at("/settings/cloud-sync"));
-        EXPECT_TRUE(program.showsText(QStringLiteral("This screen is not available yet.")));
+        EXPECT_TRUE(program.showsText(QStringLiteral("Sync now")));
+        EXPECT_TRUE(program.showsText(QStringLiteral("Pending: ")));
         QQuickItem* back = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             return (back = test::findVisibleItem(program.harness.root(), QStringLiteral("settingsBack"))) != nullptr;
@@ -303,4 +304,42 @@ TEST_F(SettingsMenu, GeneralSettingsStoreATypedServiceTaxThatTheNextSaleCharges)
     EXPECT_TRUE(test::waitUntil([&] {
         return visibleText(program.harness.view().contentItem()).contains(QStringLiteral("Service Tax (8.875%)"));
     })) << visibleText(program.harness.view().contentItem()).toStdString();
+}
+
+TEST_F(SettingsMenu, BothDataToolsOfTheBackupPageAskForTheRightToSwitchTheDeviceRoleAndARefusedPinRunsNeither) {
+    // The Admin here holds the settings, not the device's role.
+    test::ScriptedPrompt prompt(admin);
+    env.privilegePrompt = &prompt;
+    MenuProgram program(env);
+    ASSERT_TRUE(program.start());
+    ASSERT_TRUE(program.at("/dashboard"));
+    program.shell.router()->go(QStringLiteral("/settings/backup"));
+    ASSERT_TRUE(program.at("/settings/backup"));
+    ASSERT_TRUE(program.showsText(QStringLiteral("Cloud backup & restore")));
+    const auto count = [&](const char* table) {
+        const std::string sql = std::string("SELECT COUNT(*) FROM ") + table;
+        return program.shell.root()->database()->runAndWait(
+            [sql](db::AppDatabase& d) { return std::get<std::int64_t>(*d.selectValue(sql)); });
+    };
+    const std::int64_t tickets = count("tickets");
+    const std::int64_t staff = count("staff");
+    ASSERT_GT(tickets, 0);
+
+    for (const char* tile : {"resetAllDataTile", "loadDemoDataTile"}) {
+        SCOPED_TRACE(tile);
+        const std::size_t asked = prompt.asked.size();
+        QQuickItem* item = program.item(QString::fromLatin1(tile));
+        ASSERT_TRUE(item);
+        program.harness.click(item);
+        ASSERT_TRUE(test::waitUntil([&] { return prompt.waiting(); }));
+        ASSERT_EQ(prompt.asked.size(), asked + 1);
+        EXPECT_EQ(prompt.asked.back().permission, P::switchDeviceRole);
+        prompt.answer(false);
+        EXPECT_TRUE(test::drainEvents());
+        EXPECT_FALSE(test::findVisibleItem(program.harness.root(), QStringLiteral("settingsConfirmDialog")))
+            << "a refused PIN asks nothing more";
+        EXPECT_EQ(count("tickets"), tickets);
+        EXPECT_EQ(count("staff"), staff);
+        EXPECT_TRUE(program.at("/settings/backup"));
+    }
 }

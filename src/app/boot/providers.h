@@ -6,6 +6,7 @@
 // (features/<f>/presentation/<f>_module.h).
 
 #include "shared/boot/app_context.h"
+#include "shared/boot/cloud_sync_status_key.h"
 #include "shared/boot/late_slot.h"
 
 #include <cstdint>
@@ -102,11 +103,10 @@ inline constexpr Provider<tour::TourSandboxController*> tourSandboxController{"t
 // switch to it, and the sync module, built after them, fills it.
 inline constexpr Provider<LateSlot<void(const std::string& primary)>> startEmergencyBuffer{
     "startEmergencyBufferProvider"};
-// The cloud sync: the one configuration every cloud reader asks, the status the screens watch, the
-// worker, the cloud tick's scheduler and its steps, the flag a restore raises, and the worker's
-// lease-lost callback, which the device roles' demotion fills once it exists.
+// The cloud sync: the one configuration every cloud reader asks, the worker, the cloud tick's
+// scheduler and its steps, the flag a restore raises, and the worker's lease-lost callback, which the
+// device roles' demotion fills once it exists. (Its status, which screens watch: shared/boot/cloud_sync_status_key.h.)
 inline constexpr Provider<std::shared_ptr<network::CloudSyncConfig>> cloudSyncConfig{"cloudSyncConfigProvider"};
-inline constexpr Provider<cloudsync::CloudSyncStatusNotifier*> cloudSyncStatusNotifier{cloudSyncStatus};
 inline constexpr Provider<cloudsync::CloudSyncWorker*> cloudSyncWorkerObject{cloudSyncWorker};
 inline constexpr Provider<cloudsync::CloudSyncScheduler*> cloudSyncSchedulerObject{cloudSyncScheduler};
 // The primary's heartbeat and cloud roster service, which a role switch starts and stops.

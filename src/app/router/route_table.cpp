@@ -177,7 +177,7 @@ std::vector<RouteDef> buildTable() {
     s("certificate-records/:id", built("SoldCertificateDetailScreen", "features/vouchers/presentation/SoldCertificateDetailScreen.qml", "soldCertificateDetail"), t3("Gift Certificate Details", "服務券詳情", "服务券详情"),
       IdRule::decimalOrZero);
     s("device-role", planned("DeviceRoleScreen"), t3("Device Role", "設備角色", "设备角色"));
-    s("cloud-sync", planned("CloudSyncScreen"), t3("Cloud Sync", "雲端同步", "云端同步"));
+    s("cloud-sync", built("CloudSyncScreen", "features/settings/presentation/CloudSyncScreen.qml", "cloudSync"), t3("Cloud Sync", "雲端同步", "云端同步"));
     s("attendance", built("AttendanceSigninScreen", "features/settings/presentation/AttendanceSigninScreen.qml", "attendanceSignin"), t3("Attendance", "出勤簽到", "出勤签到"));
     s("language", built("LanguageSettingsScreen", "features/settings/presentation/LanguageSettingsScreen.qml", "languageSettings"), t3("Language", "語言", "语言"));
     s("permissions", built("PermissionsScreen", "features/settings/presentation/PermissionsScreen.qml", "permissions"), t3("Permissions", "權限", "权限"));
@@ -211,7 +211,7 @@ std::vector<RouteDef> buildTable() {
                    t3("Manual sync trigger and per-collection breakdown", "手動觸發同步與各 Collection 進度",
                       "手动触发同步与各 Collection 进度"),
                    t3("Conflict log review", "衝突記錄查閱", "冲突记录查阅")}});
-    s("backup", planned("BackupRestoreScreen"), t3("Backup & Restore", "備份與還原", "备份与还原"));
+    s("backup", built("BackupRestoreScreen", "features/settings/presentation/BackupRestoreScreen.qml", "backupRestore"), t3("Backup & Restore", "備份與還原", "备份与还原"));
     s("about", planned("BacklogScreen"), t3("About", "關於", "关于"), IdRule::none,
       BacklogPage{t3("About", "關於", "关于"),
                   {t3("App version / build number / device ID", "App 版本／Build／裝置 ID", "App 版本／Build／设备 ID"),

@@ -2,6 +2,7 @@
 
 #include "app/boot/providers.h"
 #include "app/router/onboarding_redirect.h"
+#include "shared/boot/local_data_tools.h"
 #include "core/data/domain_bus.h"
 #include "core/database/app_database.h"
 #include "core/database/app_database_run.h"
@@ -113,6 +114,7 @@ void DeviceModule::publish(AppContext& c) {
     c.override(providers::onboardingComplete, onboarding_);
     router::OnboardingState* onboarding = onboarding_;
     c.override(providers::markOnboarded, std::function<void()>([onboarding] { onboarding->setComplete(true); }));
+    c.override(providers::markNotOnboarded, std::function<void()>([onboarding] { onboarding->setComplete(false); }));
     c.override(providers::deviceIdSync, deviceId_);
     c.override(providers::deviceModelSync, deviceModel_);
     c.override(providers::deviceRole, roles_);

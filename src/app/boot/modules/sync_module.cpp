@@ -45,7 +45,9 @@
 #include "core/sync/sync_buffer_service.h"
 #include "core/sync/unbooked_card_reporter.h"
 #include "core/utils/detach.h"
+#include "core/admin/admin_handler.h"
 #include "shared/boot/first_backup_passes.h"
+#include "shared/boot/local_data_tools.h"
 #include "shared/boot/register_push_now.h"
 #include "core/terminal/pending_sale_store.h"
 #include "core/utils/redaction.h"
@@ -585,6 +587,12 @@ QCoro::Task<std::int64_t> outboxBacklog(db::AppDatabase* database) {
     co_return rows;
 }
 
+// Wipes this device's own store on the store thread: the backup page's reset, which asks no server.
+QCoro::Task<> resetOwnStore(db::AppDatabase* database) {
+    void (*reset)(db::AppDatabase&) = network::AdminHandler::resetAll;
+    co_await database->run(reset);
+}
+
 // One forced pass for the first backup; a pass the worker refuses (another runs) just ends.
 QCoro::Task<> forcedPass(cloudsync::CloudSyncWorker* worker, std::shared_ptr<bool> alive) {
     if (worker && *alive)
@@ -628,6 +636,14 @@ void SyncModule::publish(AppContext& c) {
         return CloudSyncProgress{s.pendingCount, s.offline, s.unauthorized, s.pendingActivation, s.deviceConflict};
     };
     c.override(providers::firstBackupPasses, passes);
+    LocalDataTools tools;
+    tools.resetLocalStore = [database] { return resetOwnStore(database); };
+    cloudsync::CloudSyncScheduler* scheduler = scheduler_;
+    tools.suspendCloudSync = [scheduler](bool suspended) {
+        if (scheduler)
+            scheduler->setPaused(suspended);
+    };
+    c.override(providers::localDataTools, tools);
     c.override(providers::cloudTickSteps, tick_);
     c.override(providers::restoreInProgress, restoreInProgress_);
     c.override(providers::pendingImportJobs, pendingImports_);

@@ -7,7 +7,19 @@
 #include "core/network/providers/api_client_provider.h"
 #include "core/utils/detach.h"
 #include "core/terminal/pending_sale_store.h"
+#include "core/cloud_sync/cloud_sync_status.h"
+#include "core/data/domain_bus.h"
+#include "features/settings/data/admin_repository.h"
 #include "features/settings/data/booking_url_provider.h"
+#include "features/settings/data/device_role_controller.h"
+#include "features/settings/presentation/backup_restore_view_model.h"
+#include "features/settings/presentation/cloud_sync_view_model.h"
+#include "features/settings/presentation/first_backup_dialog_model.h"
+#include "shared/boot/cloud_sync_status_key.h"
+#include "shared/boot/first_backup_passes.h"
+#include "shared/boot/local_data_tools.h"
+#include "shared/boot/ports.h"
+#include "shared/boot/reset_welcome_prompt.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/settings_repository.h"
 #include "features/settings/data/store_info.h"
@@ -342,6 +354,153 @@ QVariantMap makeTerminalSettingsScreen(SettingsScreenNeeds n, const boot::Screen
 }
 
 QCoro::Task<> readyTask() { co_return; }
+
+// The cloud sync page reads the sync's status and the controller of its manual pass, the store
+// profile for its support code and the cloud user status, and what the first backup runs on.
+struct CloudSyncScreenNeeds {
+    std::shared_ptr<const ScreenServices> services;
+    DeviceRoleController* controller = nullptr;
+    cloudsync::CloudSyncStatusNotifier* status = nullptr;
+    StoreInfoProvider* storeInfo = nullptr;
+    std::function<std::shared_ptr<StoreInfoRepository>()> storeInfoRepository;
+    std::function<std::shared_ptr<SettingsRepository>()> settings;
+    boot::OptionalPort<QCoro::Task<bool>()> registerAccount{
+        "the cloud account's registration flow is not on this device yet: the page offers no enable button"};
+    boot::FirstBackupPasses passes;
+    std::function<void(const std::string&, const std::string&)> userAction;
+};
+
+CloudSyncScreenNeeds cloudSyncScreenNeeds(const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    CloudSyncScreenNeeds n;
+    n.services = s.context.read(providers::screenServices);
+    n.controller = s.context.read(providers::deviceRoleController);
+    n.status = s.context.read(providers::cloudSyncStatusNotifier);
+    n.storeInfo = s.context.read(providers::storeInfo);
+    n.storeInfoRepository = s.context.read(providers::storeInfoRepository);
+    n.settings = s.context.read(providers::settingsRepository);
+    // A program without the cloud sync offers no first backup.
+    n.passes = s.context.readOr(providers::firstBackupPasses, boot::FirstBackupPasses{});
+    const std::shared_ptr<obs::ObsLogger> logger =
+        s.context.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    n.userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screen) {
+        actions.userAction(action, screen);
+    };
+    return n;
+}
+
+QCoro::Task<std::optional<std::string>> readUserStatus(std::function<std::shared_ptr<StoreInfoRepository>()> repository) {
+    const std::shared_ptr<StoreInfoRepository> r = repository();
+    co_return co_await r->getUserStatus();
+}
+
+QCoro::Task<std::optional<std::string>> readStoreCode(QPointer<StoreInfoProvider> info) {
+    if (!info)
+        co_return std::nullopt;
+    const StoreInfo profile = co_await info->read();
+    co_return profile.storeCode;
+}
+
+QVariantMap makeCloudSyncScreen(CloudSyncScreenNeeds n, const boot::ScreenScope& s) {
+    CloudSyncViewModel::Deps d;
+    d.services = *n.services;
+    d.controller = n.controller;
+    d.status = n.status;
+    const auto repository = n.storeInfoRepository;
+    d.readUserStatus = [repository] { return readUserStatus(repository); };
+    QPointer<StoreInfoProvider> info = n.storeInfo;
+    d.readStoreCode = [info] { return readStoreCode(info); };
+    d.onStoreChanged = [info](QObject* receiver, std::function<void()> changed) {
+        if (info)
+            QObject::connect(info, &StoreInfoProvider::invalidated, receiver, std::move(changed));
+    };
+    d.registerAccount = n.registerAccount.function();
+    if (n.passes.backlog && n.passes.runForcedPass && n.passes.status) {
+        FirstBackupOffer offer;
+        offer.passes = n.passes;
+        offer.timers = n.services->timers;
+        offer.dialogs = n.services->dialogs;
+        offer.toast = n.services->toast;
+        const auto settings = n.settings;
+        d.offerFirstBackup = [offer, settings](std::function<bool()> stillShown) {
+            FirstBackupOffer o = offer;
+            o.settings = settings();
+            o.stillShown = std::move(stillShown);
+            return offerFirstBackup(std::move(o));
+        };
+    }
+    d.userAction = n.userAction;
+    auto* vm = new CloudSyncViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+// The backup page's tools run on this device's own store (the sync module's tools) and through the
+// primary's administration route, under the privilege to switch the device's role; what follows
+// them reaches the device's role, the staff session, the tours' prompt and the router.
+struct BackupRestoreScreenNeeds {
+    std::shared_ptr<const ScreenServices> services;
+    router::StaffSessionGate* gate = nullptr;
+    staff::PrivilegeElevation elevate;
+    staff::StaffSessionService* session = nullptr;
+    device::DeviceRoleNotifier* roles = nullptr;
+    std::function<void()> markOnboarded;
+    std::function<void()> markNotOnboarded;
+    boot::LocalDataTools tools;
+    boot::OptionalPort<void()> resetWelcomePrompt{"a program without the guided tours has no welcome prompt to reset"};
+};
+
+BackupRestoreScreenNeeds backupRestoreScreenNeeds(const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    BackupRestoreScreenNeeds n;
+    n.services = s.context.read(providers::screenServices);
+    n.gate = s.context.read(providers::staffSession);
+    n.elevate = s.context.read(providers::privilegeElevation);
+    n.session = s.context.read(providers::staffSessionService);
+    n.roles = s.context.read(providers::deviceRole);
+    n.markOnboarded = s.context.read(providers::markOnboarded);
+    n.markNotOnboarded = s.context.read(providers::markNotOnboarded);
+    // A program without the cloud sync's tools offers none.
+    n.tools = s.context.readOr(providers::localDataTools, boot::LocalDataTools{});
+    if (auto reset = s.context.readOr(providers::resetWelcomePrompt, std::function<void()>()))
+        n.resetWelcomePrompt = std::move(reset);
+    return n;
+}
+
+QCoro::Task<> signOutOf(QPointer<staff::StaffSessionService> session, bool endShift) {
+    if (session)
+        co_await session->logout(endShift);
+}
+
+QVariantMap makeBackupRestoreScreen(BackupRestoreScreenNeeds n, const boot::ScreenScope& s) {
+    BackupRestoreViewModel::Deps d;
+    d.services = *n.services;
+    if (n.tools.resetLocalStore) {
+        const ScreenServices services = *n.services;
+        d.repository = std::make_shared<AdminRepository>([services] { return services.requireClient(); },
+                                                         n.tools.resetLocalStore);
+        d.suspendCloudSync = n.tools.suspendCloudSync;
+        router::StaffSessionGate* gate = n.gate;
+        const staff::PrivilegeElevation elevate = n.elevate;
+        d.withSwitchDeviceRole = [gate, elevate](std::function<QCoro::Task<>()> action) {
+            return withSwitchDeviceRole(gate, elevate, std::move(action));
+        };
+    }
+    device::DeviceRoleNotifier* roles = n.roles;
+    d.switchToPrimary = [roles] { roles->switchToPrimary(); };
+    QPointer<staff::StaffSessionService> session = n.session;
+    d.logout = [session](bool endShift) { return signOutOf(session, endShift); };
+    d.resetWelcomePrompt = n.resetWelcomePrompt.function();
+    const auto onboarded = n.markOnboarded;
+    const auto notOnboarded = n.markNotOnboarded;
+    d.setOnboarded = [onboarded, notOnboarded](bool complete) { complete ? onboarded() : notOnboarded(); };
+    boot::ShellNavigation* navigation = s.navigation;
+    d.go = [navigation](QString location) {
+        if (navigation)
+            navigation->go(location);
+    };
+    auto* vm = new BackupRestoreViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
 } // namespace
 
 SettingsModule::SettingsModule(boot::RootObjects& objects) : objects_(objects) {}
@@ -401,6 +560,17 @@ void SettingsModule::build(const boot::AppContext& c) {
     urls.client = [network] { return network->apiClientProvider().client(); };
     urls.report = screens->report;
     bookingUrl_ = objects_.keep(std::make_unique<BookingUrlProvider>(std::move(urls)));
+
+    // The manual cloud sync pass over what the sync module published (none: a pass says it is not
+    // available here).
+    DeviceRoleController::Deps roleDeps;
+    roleDeps.syncRunning = c.readOr(providers::cloudSyncIsRunning, std::function<bool()>());
+    roleDeps.runForcedPass = c.readOr(providers::firstBackupPasses, boot::FirstBackupPasses{}).runForcedPass;
+    QPointer<cloudsync::CloudSyncStatusNotifier> syncStatus =
+        c.readOr(providers::cloudSyncStatusNotifier, static_cast<cloudsync::CloudSyncStatusNotifier*>(nullptr));
+    roleDeps.status = [syncStatus] { return syncStatus ? syncStatus->state() : cloudsync::CloudSyncStatusState(); };
+    roleDeps.report = screens->report;
+    roleController_ = objects_.keep(std::make_unique<DeviceRoleController>(std::move(roleDeps)));
 
     StoreSettingsFreshness::Inputs in;
     in.store = storeOf;
@@ -479,6 +649,7 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::bookingStoreHours, hours);
     c.override(providers::storeMediaRepository, storeMediaRepositoryOf_);
     c.override(providers::bookingUrl, bookingUrl_);
+    c.override(providers::deviceRoleController, roleController_);
     c.override(providers::cloudUploadBannerDismissed, cloudUploadBannerFlag(repositoryOf_));
     SettingsProviders* rates = providers_;
     StoreSettingsStore* store = store_;
@@ -505,6 +676,8 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("paymentTypes"), settingsScreenNeeds, makePaymentTypesScreen);
     screens.add(QStringLiteral("cancelReasonTypes"), settingsScreenNeeds, makeCancelReasonsScreen);
     screens.add(QStringLiteral("voidReasonTypes"), settingsScreenNeeds, makeVoidReasonsScreen);
+    screens.add(QStringLiteral("cloudSync"), cloudSyncScreenNeeds, makeCloudSyncScreen);
+    screens.add(QStringLiteral("backupRestore"), backupRestoreScreenNeeds, makeBackupRestoreScreen);
 }
 
 void SettingsModule::stop() {

@@ -19,6 +19,7 @@ class RootObjects;
 namespace glimmerpad::settings {
 
 class BookingUrlProvider;
+class DeviceRoleController;
 class LocaleNotifier;
 class SettingsProviders;
 class SettingsRepository;
@@ -58,6 +59,7 @@ private:
     std::shared_ptr<StoreMediaRepository> storeMediaRepository_;
     std::function<std::shared_ptr<StoreMediaRepository>()> storeMediaRepositoryOf_;
     BookingUrlProvider* bookingUrl_ = nullptr;
+    DeviceRoleController* roleController_ = nullptr;
     QMetaObject::Connection resumeWatch_;
     device::Subscription clientWatch_, roleWatch_, healthWatch_, linkWatch_;
 };
@@ -87,4 +89,6 @@ inline constexpr Provider<std::function<std::shared_ptr<settings::StoreMediaRepo
     "storeMediaRepositoryProvider"};
 // The store's online booking page address, read once and kept.
 inline constexpr Provider<settings::BookingUrlProvider*> bookingUrl{"bookingUrlProvider"};
+// The device's role work as the settings pages start it (today the manual cloud sync pass).
+inline constexpr Provider<settings::DeviceRoleController*> deviceRoleController{"deviceRoleControllerProvider"};
 } // namespace glimmerpad::boot::providers

@@ -13,6 +13,7 @@
 #include "features/tour/presentation/help_center_view_model.h"
 #include "features/tour/presentation/tour_launcher.h"
 #include "features/tour/presentation/tour_runner.h"
+#include "shared/boot/reset_welcome_prompt.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/shell_navigation.h"
 #include "shared/boot/staff_session_gate.h"
@@ -155,6 +156,11 @@ void TourModule::build(const boot::AppContext& c) {
 
 void TourModule::publish(boot::AppContext& c) {
     c.override(boot::providers::tourPrefsStore, prefs_);
+    QPointer<TourPrefs> prefs(prefs_);
+    c.override(boot::providers::resetWelcomePrompt, std::function<void()>([prefs] {
+                   if (prefs)
+                       prefs->resetWelcomePrompt();
+               }));
     const QPointer<TourLauncher> launcher = launcher_;
     c.override(boot::providers::welcomeTourPrompt, std::function<QCoro::Task<>()>([launcher] { return welcomeOn(launcher); }));
     c.override(boot::providers::shellTours, static_cast<QObject*>(help_));
