@@ -225,6 +225,46 @@ TEST_F(FirstRunKit, HoursEditorShowsTheWeekItIsGiven) {
     EXPECT_TRUE(test::visibleText(editor).contains(QString::fromUtf8("之后再设置")));
 }
 
+TEST_F(FirstRunKit, AnHoursTimeMenuOpensInsideTheWindow) {
+    // The editor at the foot of the window, as it stands when the page is scrolled to its end.
+    KitSnippet s(R"(Item {
+        width: 700; height: 720
+        OnboardingHoursEditor { objectName: "editor"; width: 640; anchors.bottom: parent.bottom }
+    })", QSize(700, 720));
+    ASSERT_TRUE(s.loaded);
+    QQuickItem* editor = s.item("editor");
+    editor->setProperty("hours", week({{1, 540, 1080}, {2, 540, 1080}, {3, 540, 1080}, {4, 540, 1080},
+                                       {5, 540, 1080}, {6, 540, 1080}, {7, 540, 1080}}));
+    ASSERT_TRUE(s.harness.waitForFrame());
+    const QRectF window(QPointF(0, 0), QSizeF(s.harness.view().size()));
+
+    struct Case { const char* box; bool below; };
+    for (const Case c : {Case{"hoursOpenBox_1", true}, Case{"hoursOpenBox_7", false}, Case{"hoursCloseBox_7", false}}) {
+        SCOPED_TRACE(c.box);
+        QQuickItem* box = below(editor, QString::fromLatin1(c.box));
+        ASSERT_TRUE(box);
+        s.harness.click(below(box, "onboardingSelectTap"));
+        ASSERT_TRUE(test::waitUntil([&] { return box->property("open").toBool(); }));
+        ASSERT_TRUE(s.harness.waitForFrame());
+        QQuickItem* first = test::findVisibleItem(s.harness.view().contentItem(), "onboardingSelectOption_0");
+        ASSERT_TRUE(first);
+        // The menu's frame: the list of entries that holds the first one.
+        QQuickItem* list = first->parentItem() ? first->parentItem()->parentItem() : nullptr;
+        ASSERT_TRUE(list);
+        const QRectF menu = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        const QRectF boxRect = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        EXPECT_TRUE(window.contains(menu)) << "menu " << menu.top() << " to " << menu.bottom() << " in a window "
+                                           << window.height() << " high";
+        EXPECT_GE(menu.height(), 6 * first->height() - 0.5) << "the menu keeps its six rows";
+        if (c.below)
+            EXPECT_GE(menu.top(), boxRect.bottom()) << "room below: the menu opens under the box";
+        else
+            EXPECT_LE(menu.bottom(), boxRect.top()) << "no room below: the menu opens over the box, not on it";
+        QTest::keyClick(&s.harness.view(), Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil([&] { return !box->property("open").toBool(); }));
+    }
+}
+
 TEST_F(FirstRunKit, PinPanelShowsCountsAndErrorsAndReportsEveryTap) {
     KitSnippet s(R"(OnboardingPinPanel {
         objectName: "pin"; title: "Create your PIN"; length: 4

@@ -82,9 +82,9 @@ TEST(FieldValidation, FaultsAndWeekdaysReadInEachLanguage) {
     const Case cases[] = {
         {AppLanguage::English, "Open at least one day, or choose Set up later.",
          "Please enter a valid IP address, like 192.168.1.100", "Sun"},
-        {AppLanguage::TraditionalChinese, "請至少設定一天營業，或選擇「稍後設定」。",
+        {AppLanguage::TraditionalChinese, "請至少設定一天營業，或選擇「之後再設定」。",
          "請輸入有效的 IP 位址，例如 192.168.1.100", "週日"},
-        {AppLanguage::SimplifiedChinese, "请至少设置一天营业，或选择「稍后设置」。",
+        {AppLanguage::SimplifiedChinese, "请至少设置一天营业，或选择「之后再设置」。",
          "请输入有效的 IP 位址，例如 192.168.1.100", "周日"},
     };
     for (const Case& c : cases) {

@@ -36,7 +36,7 @@ QString onboardingErrorMessage(utils::OnboardingError error) {
     case E::zipInvalid:
         return tr3("Please enter a valid ZIP code", "請輸入有效的郵遞區號", "请输入有效的邮递区号");
     case E::hoursRequired:
-        return tr3("Open at least one day, or choose Set up later.", "請至少設定一天營業，或選擇「稍後設定」。", "请至少设置一天营业，或选择「稍后设置」。");
+        return tr3("Open at least one day, or choose Set up later.", "請至少設定一天營業，或選擇「之後再設定」。", "请至少设置一天营业，或选择「之后再设置」。");
     case E::ownerNameRequired:
         return tr3("Please enter your name", "請輸入您的姓名", "请输入您的姓名");
     case E::ownerNameInvalid:

@@ -61,28 +61,40 @@ Item {
                 contentHeight: sectionsColumn.implicitHeight + Ui.h(24) + Ui.h(32)
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                // The sections are read from under the strip: a section counts as reached when its
+                // top passes the strip's lower edge, and one brought into view lands there, its
+                // title and buttons clear of the strip. At the very top of the list the line is the
+                // list's own top (nothing is under the strip yet); it moves down with the first
+                // points scrolled, until it lies under the strip.
+                readonly property real underStrip: sticky.height
+                function readingLine(y) { return Math.max(0, Math.min(underStrip, y)) }
                 onContentYChanged: publish()
                 onHeightChanged: publish()
+                onUnderStripChanged: publish()
 
-                // What is laid out now, as fractions of the viewport's height.
+                // What is laid out now, as fractions of the part of the viewport below the line.
                 function publish() {
-                    if (height <= 0)
+                    const line = readingLine(contentY)
+                    const view = height - line
+                    if (view <= 0)
                         return
                     const items = []
                     for (let i = 0; i < entries.count; ++i) {
                         const entry = entries.itemAt(i)
                         if (!entry)
                             continue
-                        const top = sectionsColumn.y + entry.y - contentY
-                        items.push({ "index": i, "leading": top / height, "trailing": (top + entry.sectionHeight) / height })
+                        const top = sectionsColumn.y + entry.y - contentY - line
+                        items.push({ "index": i, "leading": top / view, "trailing": (top + entry.sectionHeight) / view })
                     }
                     screen.vm.reportPositions(items)
                 }
+                // Where the list stands when the entry's top is on the reading line.
+                function landingOf(top) { return top >= 2 * underStrip ? top - underStrip : top / 2 }
                 function bringTo(index, animated) {
                     const entry = entries.itemAt(Math.max(0, Math.min(index, entries.count - 1)))
                     if (!entry)
                         return
-                    const target = Math.max(0, Math.min(sectionsColumn.y + entry.y, contentHeight - height))
+                    const target = Math.max(0, Math.min(landingOf(sectionsColumn.y + entry.y), contentHeight - height))
                     scroll.stop()
                     if (!animated || !Theme.animateChanges) {
                         contentY = target
@@ -167,7 +179,10 @@ Item {
                 property real v: shown
                 Behavior on v { enabled: Theme.animateChanges; NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
                 width: parent.width
-                height: stickyLabel.implicitHeight + 2 * Ui.h(8)
+                // One line of the title's face, whatever the label: the list reads its sections
+                // from under the strip, so its height must not follow the section it names.
+                height: stripLine.height + 2 * Ui.h(8)
+                FontMetrics { id: stripLine; font: stickyLabel.font }
                 y: -Ui.h(16) * (1 - v)
                 opacity: v
                 visible: v > 0

@@ -3,9 +3,9 @@ import QtQuick
 import QtQuick.Controls
 import Glimmerpad
 
-// A first-run field that opens a menu of `options` ({label, value}) directly below itself. A
-// choice reports `chosen(value)` and then `closed()`; a dismissed menu reports `closed()` only.
-// With no options a tap opens nothing.
+// A first-run field that opens a menu of `options` ({label, value}) directly below itself, or above
+// it when only there the menu fits inside the window. A choice reports `chosen(value)` and then
+// `closed()`; a dismissed menu reports `closed()` only. With no options a tap opens nothing.
 Column {
     id: select
     property string selectedLabel
@@ -100,10 +100,16 @@ Column {
                 Popup {
                     id: menuPopup
                     objectName: "onboardingSelectMenu"
+                    // Below the box when it fits there, else above it when it fits there, else on
+                    // the side with more room, kept inside the window (a day near the foot of the
+                    // hours would otherwise open its times past the window's edge).
+                    property bool below: true
+                    readonly property real gap: Ui.h(4)
                     parent: boxArea
-                    y: boxArea.height + Ui.h(4)
+                    y: below ? boxArea.height + gap : -height - gap
                     width: boxArea.width
                     height: Ui.h(48) * Math.min(select.options.length, 6) + topPadding + bottomPadding
+                    margins: Ui.r(8)
                     padding: Ui.r(4)
                     modal: false
                     dim: false
@@ -115,7 +121,16 @@ Column {
                         border.width: 1
                         border.color: Theme.firstRunMist
                     }
-                    onAboutToShow: select.menuShown = true
+                    onAboutToShow: {
+                        select.menuShown = true
+                        const windowHeight = boxArea.Window.height
+                        if (windowHeight <= 0)
+                            return
+                        const top = boxArea.mapToItem(null, 0, 0).y
+                        const roomBelow = windowHeight - (top + boxArea.height) - gap - margins
+                        const roomAbove = top - gap - margins
+                        below = height <= roomBelow || (height > roomAbove && roomBelow >= roomAbove)
+                    }
                     onClosed: {
                         select.menuShown = false
                         select.closed()

@@ -1,10 +1,21 @@
-// The booking request inbox, its decisions and the request detail against scripted request routes:
-// the booking requests answered in front of the in-process primary (refusals in a chosen order,
-// shapes a store would not hold), the customer reschedules beside its routes. The inbox over the
-// primary's own routes on the demonstration store is in booking_request_test.cpp.
+// The booking request inbox, its decisions and the request detail. The view-model's questions and
+// retries run against scripted request routes answered in front of the in-process primary (refusals
+// in a chosen order, shapes a store would not hold), the customer reschedules beside its routes. The
+// screens staff see run over the primary's own routes on the demonstration store, a reject going on
+// to the in-process stand-in cloud.
 
+#include "core/admin/demo_sales.h"
+#include "core/cloud/cloud_sync_config.h"
 #include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
+#include "core/database/demo/demo_data.h"
+#include "core/database/demo/demo_random.h"
+#include "core/network/store_fixture.h"
+#include "core/online_booking/booking_outbox_client.h"
+#include "core/online_booking/booking_reject_queue.h"
+#include "fakes/standin_cloud.h"
+#include "standin_cloud/standin_test_support.h"
+#include "temp_dir.h"
 #include "fakes/fake_booking_request_routes.h"
 #include "features/appointment/data/appointment_client_rig.h"
 #include "features/appointment/data/appointment_queries.h"
@@ -25,6 +36,7 @@
 #include "wait.h"
 #include "json_view_of.h"
 
+#include <QFile>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -178,6 +190,94 @@ struct InboxRig {
         for (const auto& d : fake->bookingDecisions)
             out.push_back(d.body);
         return out;
+    }
+};
+
+// The demonstration store's primary in process, the inbox reading its own booking request and
+// customer reschedule routes as the desk does, and the reject queue that takes the desk's refusals
+// to an in-process stand-in cloud the store is linked to.
+struct DemoInboxRig {
+    test::TempDir dir;
+    test::StoreFixture primary;
+    test::StandinCloud cloud;
+    test::StandinCloud::Store link = cloud.createStore();
+    std::unique_ptr<online_booking::BookingRejectQueue> rejects;
+    std::shared_ptr<network::ApiClient> client;
+    data::DomainBus bus;
+    std::shared_ptr<ScreenServices> services = std::make_shared<ScreenServices>();
+    std::shared_ptr<BookingRequestRepository> requests;
+    std::shared_ptr<CustomerRescheduleRepository> reschedules;
+    std::unique_ptr<BookingRequestQueries> queries;
+    AppointmentFocusNotifier focus;
+    RecordingNavigation navigation;
+
+    DemoInboxRig() {
+        {
+            QFile config(dir.file(QStringLiteral("first_run.json")));
+            EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+            config.write(R"({"defaultStaffPins": ["2468", "1357", "8642", "9753", "3141", "2718"]})");
+        }
+        db::DemoRandom random(7);
+        db::seedAllDemoData(*primary.db, true,
+                            db::DemoSeedInputs{QDateTime::currentDateTime().addSecs(-1), &random,
+                                               dir.file(QStringLiteral("first_run.json")), network::seedDemoSalesIfMissing});
+        for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+                 {"cloud_sync_endpoint", cloud.url()}, {"store_id", link.storeId}, {"cloud_sync_token", link.deviceToken}})
+            primary.db->execute("INSERT OR REPLACE INTO app_settings (key, value) VALUES (?, ?)", {key, value});
+        online_booking::BookingRejectQueueInputs in;
+        in.database = primary.db.get();
+        in.config = std::make_shared<network::CloudSyncConfig>(*primary.db, "");
+        in.client = std::make_shared<online_booking::BookingOutboxClient>();
+        rejects = std::make_unique<online_booking::BookingRejectQueue>(std::move(in));
+
+        network::Headers headers;
+        headers.set("Authorization", "Bearer " + primary.lanToken);
+        headers.set("X-Action-Token", primary.fx.tokens
+                                          .mint({network::Permission::manageBookingRequests, network::Permission::editOrderItems},
+                                                true, 7, std::chrono::seconds(43200))
+                                          .token);
+        client = std::make_shared<network::ApiClient>(
+            std::make_shared<network::InProcessTransport>(primary.pipeline, primary.fx.cert.fingerprint), headers);
+        client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
+        services->client = [c = client] { return c; };
+        services->bus = &bus;
+        requests = std::make_shared<BookingRequestRepository>([c = client] { return c; });
+        reschedules = std::make_shared<CustomerRescheduleRepository>([c = client] { return c; });
+        queries = std::make_unique<BookingRequestQueries>(requests, reschedules, &bus);
+    }
+
+    std::int64_t requestId(const std::string& cloudId) {
+        return std::get<std::int64_t>(
+            *primary.db->selectValue("SELECT id FROM booking_requests WHERE cloud_booking_id = ?", {cloudId}));
+    }
+    std::string text(const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
+        return std::get<std::string>(*primary.db->selectValue(sql, binds));
+    }
+
+    BookingInboxDeps inboxDeps() {
+        BookingInboxDeps d;
+        d.services = services;
+        d.queries = queries.get();
+        d.focus = &focus;
+        d.navigation = &navigation;
+        d.ports.requests = requests;
+        d.ports.reschedules = reschedules;
+        d.ports.withPrivilege = [](std::function<QCoro::Task<>()> action) -> QCoro::Task<bool> {
+            co_await action();
+            co_return true;
+        };
+        d.ports.chooseCustomer = [s = services](std::vector<SamePhoneCustomer> candidates) {
+            return askWhoIsBooking(s, std::move(candidates));
+        };
+        d.ports.confirmOverride = [s = services](std::function<RequestQuestionTexts()> words) {
+            return askRequestOverride(s, std::move(words));
+        };
+        d.ports.reread = [this] {
+            queries->lists().reloadLive();
+            queries->byId().reloadLive();
+            queries->reschedules().reloadLive();
+        };
+        return d;
     }
 };
 
@@ -452,7 +552,8 @@ TEST(BookingRequestDetailTexts, StatusesConflictsAndReschedules) {
         << "the original start alone, date and time";
 }
 
-// The inbox, the detail and the accept questions as staff see them, on a window's overlay.
+// The inbox, the detail and the accept questions as staff see them, on a window's overlay, over the
+// demonstration store's primary.
 class BookingRequestScreens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -469,46 +570,88 @@ protected:
         return item;
     }
     QString shown() { return test::visibleText(harness.view().contentItem()); }
+    // The pending list scrolled, as staff would, until the named item lies wholly inside it.
+    QQuickItem* scrolledTo(const QString& name) {
+        QQuickItem* list = find("bookingRequestsPendingList");
+        if (!list)
+            return nullptr;
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        const auto inside = [&](QQuickItem* item) {
+            const QRectF area = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            return area.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+        };
+        for (int step = 0; step < 40; ++step) {
+            if (!harness.waitForFrame())
+                return nullptr;
+            QQuickItem* item = test::findVisibleItem(list, name);
+            if (item && inside(item))
+                return item;
+            if (list->property("atYEnd").toBool())
+                return nullptr;
+            list->setProperty("contentY", list->property("contentY").toDouble() + list->height() / 4);
+        }
+        return nullptr;
+    }
 
     test::QmlHarness harness;
     std::optional<KitDialogs> dialogs;
-    InboxRig rig;
+    DemoInboxRig rig;
 };
 
-TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDecide) {
-    rig.fake->reschedules = {inboxRescheduleJson("r1")};
-    rig.fake->pending = {
-        inboxRequestJson(1, "Olivia Park", R"(,"depositStatus":"held","depositAmountCents":2000)"),
-        inboxRequestJson(2, "Hannah Lee",
-                    R"(,"hasConflict":true,"guests":[{"guestIndex":1,"name":"Grace Lee"}],"services":[)"
-                    R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Classic Manicure","staffName":"Anna"},)"
-                    R"({"serviceId":3,"staffId":4,"guestIndex":1,"serviceName":"Gel Pedicure","staffName":"Ben"}])"),
-        inboxRequestJson(3, "Bo Wu", R"(,"isReschedule":true,"appointmentId":5,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z","staffChanges":true)")};
-    rig.fake->closed = {inboxRequestJson(4, "Ada", R"(,"status":"accepted")"), inboxRequestJson(5, "Jordan Blake", R"(,"status":"rejected")")};
+TEST_F(BookingRequestScreens, TheSheetShowsTheStoresRequestsAndItsButtonsDecideThem) {
+    const std::int64_t moving = rig.requestId("demo-online-1002");
+    const std::int64_t olivia = rig.requestId("demo-online-1003");
+    const std::int64_t pair = rig.requestId("demo-online-1004");
+    const std::int64_t clash = rig.requestId("demo-online-1005");
     auto sheet = showBookingRequestsSheet(rig.inboxDeps());
-    ASSERT_TRUE(find("bookingRequestRow_2"));
-    ASSERT_TRUE(test::waitUntil([&] { return shown().contains("4 pending"); })) << shown().toStdString();
+    ASSERT_TRUE(find("bookingRequestRow_" + QString::number(clash)));
+    // Four online bookings and a customer's wish to move a visit.
+    ASSERT_TRUE(test::waitUntil([&] { return shown().contains("5 pending"); })) << shown().toStdString();
     EXPECT_TRUE(shown().contains("Customer reschedule"));
+    EXPECT_TRUE(shown().contains("Marcus Reed"));
+    EXPECT_TRUE(shown().contains("Conflict")) << "1005's stylist is booked then";
+    harness.shotEveryScript("booking_inbox_pending");
+    for (const std::int64_t id : {moving, clash})
+        EXPECT_TRUE(scrolledTo("bookingRequestRow_" + QString::number(id))) << id;
+    EXPECT_TRUE(scrolledTo("bookingRequestRow_" + QString::number(olivia)));
+    EXPECT_TRUE(shown().contains("Olivia Park"));
+    EXPECT_TRUE(scrolledTo("bookingRequestRow_" + QString::number(pair)));
     EXPECT_TRUE(shown().contains("2 guests"));
     EXPECT_TRUE(shown().contains("Grace Lee"));
-    EXPECT_TRUE(shown().contains("Deposit held $20.00"));
-    EXPECT_TRUE(shown().contains("Conflict"));
-    harness.shotEveryScript("booking_inbox_pending");
+    harness.shotEveryScript("booking_inbox_pending_party");
 
     harness.click(find("bookingRequestsClosedTab"));
     ASSERT_TRUE(test::waitUntil([&] { return shown().contains("Jordan Blake"); }));
     EXPECT_TRUE(shown().contains("Declined"));
-    EXPECT_TRUE(shown().contains("Accepted"));
+    EXPECT_TRUE(shown().contains("Accepted")) << "demo-online-1001";
     harness.shotEveryScript("booking_inbox_closed");
     harness.click(find("bookingRequestsPendingTab"));
 
-    harness.click(find("bookingRequestReject_1"));
-    ASSERT_TRUE(test::waitUntil([&] { return rig.fake->bookingDecisions.size() == 1; }));
-    EXPECT_EQ(rig.fake->bookingDecisions[0].what, "reject");
-    ASSERT_TRUE(test::waitUntil([&] { return shown().contains("3 pending"); }));
+    // Accepting Olivia's books her on the calendar.
+    harness.click(scrolledTo("bookingRequestAccept_" + QString::number(olivia)));
+    ASSERT_TRUE(test::waitUntil([&] { return shown().contains("4 pending"); })) << shown().toStdString();
+    EXPECT_EQ(rig.text("SELECT status FROM booking_requests WHERE id = ?", {olivia}), "accepted");
+    const auto booked = nlohmann::json::parse(
+        test::waitFor(rig.client->get("/api/appointments/" +
+                                      std::to_string(std::get<std::int64_t>(*rig.primary.db->selectValue(
+                                          "SELECT id FROM appointments WHERE cloud_booking_id = 'demo-online-1003'")))))
+            .body);
+    EXPECT_EQ(booked.value("status", std::string()), "scheduled");
+    EXPECT_EQ(booked.value("cloudBookingId", std::string()), "demo-online-1003");
 
-    rig.fake->pending.clear();
-    rig.fake->reschedules.clear();
+    // Rejecting the party's reaches the cloud with the queue's next drain.
+    harness.click(scrolledTo("bookingRequestReject_" + QString::number(pair)));
+    ASSERT_TRUE(test::waitUntil([&] { return shown().contains("3 pending"); })) << shown().toStdString();
+    EXPECT_EQ(rig.text("SELECT status FROM booking_requests WHERE id = ?", {pair}), "rejected");
+    EXPECT_EQ(test::waitFor(rig.rejects->drainAfterPull(), 60000), 1);
+    const auto listed = nlohmann::json::parse(
+        test::cloudCall("GET", rig.cloud.url() + "/standin/online-booking/" + rig.link.storeId).body);
+    ASSERT_EQ(listed["rejects"].size(), 1u) << listed.dump();
+    EXPECT_EQ(listed["rejects"][0]["cloudBookingId"], "demo-online-1004");
+
+    // The rest decided at another desk: nothing waits.
+    rig.primary.db->execute("UPDATE booking_requests SET status = 'rejected' WHERE status = 'pending'");
+    rig.primary.db->execute("DELETE FROM customer_reschedule_requests");
     rig.queries->lists().reloadLive();
     rig.queries->reschedules().reloadLive();
     ASSERT_TRUE(find("bookingRequestsEmpty"));
@@ -517,16 +660,10 @@ TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDec
 }
 
 TEST_F(BookingRequestScreens, TheDetailAndTheAcceptQuestionsAsStaffSeeThem) {
-    rig.fake->pending = {inboxRequestJson(
-        7, "Hannah Lee",
-        R"(,"customerPhone":"4155550178","hasConflict":true,"depositStatus":"held","depositAmountCents":2500,)"
-        R"("guests":[{"guestIndex":1,"name":"Grace Lee"}],"services":[)"
-        R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Classic Manicure","staffName":"Anna"},)"
-        R"({"serviceId":3,"staffId":4,"guestIndex":1,"serviceName":"Gel Pedicure","staffName":"Ben"}])")};
-    auto detail = showBookingRequestDetail(rig.inboxDeps(), 7);
+    auto detail = showBookingRequestDetail(rig.inboxDeps(), rig.requestId("demo-online-1004"));
     ASSERT_TRUE(find("bookingRequestDetailAccept"));
+    ASSERT_TRUE(test::waitUntil([&] { return shown().contains("Hannah Lee"); })) << shown().toStdString();
     EXPECT_TRUE(shown().contains("(415) 555-0178"));
-    EXPECT_TRUE(shown().contains("Classic Manicure · Anna"));
     EXPECT_TRUE(shown().contains("Grace Lee"));
     harness.shotEveryScript("booking_request_detail");
     harness.click(find("bookingRequestDetailClose"));

@@ -506,9 +506,37 @@ TEST(ReportsScreen, TheScreenShowsItsSectionsAndNavigatesInEveryLook) {
     harness.click(test::findVisibleItem(root, QStringLiteral("railTile-revenue")));
     EXPECT_EQ(vm->active(), 1);
     EXPECT_TRUE(test::waitUntil([&] { return test::findVisibleItem(root, QStringLiteral("reportsStickyStrip")) != nullptr; }));
-    // Down to the deposit card under the revenue figures.
     QQuickItem* list = test::findVisibleItem(root, QStringLiteral("reportsList"));
     ASSERT_NE(list, nullptr);
+    // A section brought up by the rail lands under the strip: its title and buttons are not
+    // covered, and it is the section the strip names.
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    struct Landing { const char* id; int index; const char* label; };
+    for (const Landing c : {Landing{"revenue", 1, "Revenue"}, Landing{"payments", 2, "Payment Methods"}}) {
+        const char* id = c.id;
+        SCOPED_TRACE(id);
+        harness.click(test::findVisibleItem(root, QStringLiteral("railTile-") + QString::fromLatin1(id)));
+        QQuickItem* section = test::findVisibleItem(root, QStringLiteral("reportSection-") + QString::fromLatin1(id));
+        ASSERT_NE(section, nullptr);
+        QQuickItem* header = test::findVisibleItem(section, QStringLiteral("reportSectionIcon"));
+        ASSERT_NE(header, nullptr);
+        QQuickItem* strip = test::findVisibleItem(root, QStringLiteral("reportsStickyStrip"));
+        ASSERT_NE(strip, nullptr);
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QRectF title = sceneRect(header);
+            return title.top() >= sceneRect(strip).bottom() && title.bottom() <= sceneRect(list).bottom();
+        })) << "title at " << sceneRect(header).top() << ", strip down to " << sceneRect(strip).bottom();
+        EXPECT_LT(sceneRect(header).top() - sceneRect(strip).bottom(), 2 * header->height()) << "and right under it";
+        // Once the jump's hold is over, a point of scrolling keeps it the section being read.
+        r.rig.timers.advance(std::chrono::seconds(2));
+        list->setProperty("contentY", list->property("contentY").toDouble() + 1);
+        ASSERT_TRUE(harness.waitForFrame());
+        EXPECT_EQ(vm->active(), c.index);
+        EXPECT_EQ(vm->stickyLabel(), QString::fromLatin1(c.label));
+    }
+    harness.shotEveryScript(QStringLiteral("reports_jumped"));
+    ASSERT_TRUE(harness.waitForFrame()) << "laid out again in English";
+    // Down to the deposit card under the revenue figures.
     const auto scrollTo = [&](const char* name) {
         QQuickItem* item = test::findVisibleItem(root, QString::fromLatin1(name));
         if (!item)
