@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace glimmerpad;
 using nlohmann::ordered_json;
 
@@ -35,7 +37,7 @@ private:
     std::shared_ptr<storage::InMemorySecureStore> store_;
 };
 
-std::int64_t storeInteger(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
+std::int64_t merchantStoreInteger(db::AppDatabase& db, const std::string& sql, const std::vector<db::SqlValue>& binds = {}) {
     const auto v = db.selectValue(sql, binds);
     return v && std::holds_alternative<std::int64_t>(*v) ? std::get<std::int64_t>(*v) : -1;
 }
@@ -80,6 +82,17 @@ bool receiptAtCloud(const test::StandinCloud& cloud, const std::string& requestI
     return false;
 }
 
+// Runs the cloud tick's merchant request pass, as the ticks repeat it, until the stand-in holds the
+// request's result: an answer waits for a pass after its receipt has reached the cloud.
+bool reportedOnTicks(const test::StandinCloud& cloud, const std::function<void()>& pass, const std::string& requestId) {
+    for (int tick = 0; tick < 10; ++tick) {
+        pass();
+        if (test::waitUntil([&] { return reportedResult(cloud, requestId).is_object(); }, 3000))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(MerchantRequestsEndToEnd, TheMerchantsBookingAndTheCustomersMoveReachTheStoreAndTheCloudHearsBoth) {
@@ -96,8 +109,8 @@ TEST(MerchantRequestsEndToEnd, TheMerchantsBookingAndTheCustomersMoveReachTheSto
         db::AppSettingsStore(store).set(db::FlagSetting{models::kDemoStoreSetting}, true);
         store.execute("UPDATE store_settings SET booking_auto_confirm = 0");
         // A stylist who works every day and serves every category.
-        stylist = storeInteger(store, "SELECT id FROM staff WHERE is_active = 1 AND provides_services = 1 ORDER BY id LIMIT 1");
-        service = storeInteger(store, "SELECT id FROM services WHERE is_active = 1 ORDER BY id LIMIT 1");
+        stylist = merchantStoreInteger(store, "SELECT id FROM staff WHERE is_active = 1 AND provides_services = 1 ORDER BY id LIMIT 1");
+        service = merchantStoreInteger(store, "SELECT id FROM services WHERE is_active = 1 ORDER BY id LIMIT 1");
         store.execute("DELETE FROM staff_schedules WHERE staff_id = ?", {stylist});
         store.execute("DELETE FROM staff_time_off WHERE staff_id = ?", {stylist});
         store.execute("DELETE FROM staff_service_categories WHERE staff_id = ?", {stylist});
@@ -123,37 +136,34 @@ TEST(MerchantRequestsEndToEnd, TheMerchantsBookingAndTheCustomersMoveReachTheSto
                   {"scheduledAt", cloudUtc(start)},
                   {"services", ordered_json::array({{{"serviceId", service}, {"staffId", stylist}}})},
                   {"notes", "Booked by phone"}}}});
-    steps->merchantRequestPass();
-    ASSERT_TRUE(test::waitUntil([&] { return reportedResult(cloud, created).is_object(); }, 30000))
-        << "the tick's pass reports the answer";
+    ASSERT_TRUE(reportedOnTicks(cloud, steps->merchantRequestPass, created)) << "the tick's pass reports the answer";
     EXPECT_EQ(reportedResult(cloud, created), (ordered_json{{"status", "applied"}}));
     EXPECT_TRUE(receiptAtCloud(cloud, created)) << "the receipt reached the cloud before the answer";
-    const std::int64_t booked = storeInteger(db, "SELECT appointment_id FROM merchant_request_log WHERE request_id = ?", {created});
+    const std::int64_t booked = merchantStoreInteger(db, "SELECT appointment_id FROM merchant_request_log WHERE request_id = ?", {created});
     ASSERT_GT(booked, 0);
-    EXPECT_EQ(storeInteger(db, "SELECT scheduled_at FROM appointments WHERE id = ?", {booked}), start.toSecsSinceEpoch());
-    EXPECT_EQ(storeInteger(db, "SELECT COUNT(*) FROM app_notifications WHERE type = 'merchant_appointment_created' AND "
+    EXPECT_EQ(merchantStoreInteger(db, "SELECT scheduled_at FROM appointments WHERE id = ?", {booked}), start.toSecsSinceEpoch());
+    EXPECT_EQ(merchantStoreInteger(db, "SELECT COUNT(*) FROM app_notifications WHERE type = 'merchant_appointment_created' AND "
                                "dedup_key = ? AND related_id = ?",
                            {created, booked}),
               1)
         << "the calendar's bell";
 
     // The back office lengthens the booked line to 45 minutes.
-    const std::int64_t line = storeInteger(db, "SELECT id FROM appointment_services WHERE appointment_id = ?", {booked});
-    const std::int64_t customer = storeInteger(db, "SELECT customer_id FROM appointments WHERE id = ?", {booked});
+    const std::int64_t line = merchantStoreInteger(db, "SELECT id FROM appointment_services WHERE appointment_id = ?", {booked});
+    const std::int64_t customer = merchantStoreInteger(db, "SELECT customer_id FROM appointments WHERE id = ?", {booked});
     const std::string edited = queueAtCloud(
         cloud, {{"kind", "edit_line"},
                 {"appointmentId", booked},
                 {"params", {{"lineId", line}, {"durationOverrideMin", 45}}},
                 {"preconditions",
-                 {{"version", storeInteger(db, "SELECT version FROM appointments WHERE id = ?", {booked})},
+                 {{"version", merchantStoreInteger(db, "SELECT version FROM appointments WHERE id = ?", {booked})},
                   {"status", "scheduled"},
                   {"scheduledAt", cloudUtc(start)},
                   {"lines", ordered_json::array()}}}});
-    steps->merchantRequestPass();
-    ASSERT_TRUE(test::waitUntil([&] { return reportedResult(cloud, edited).is_object(); }, 30000));
+    ASSERT_TRUE(reportedOnTicks(cloud, steps->merchantRequestPass, edited));
     EXPECT_EQ(reportedResult(cloud, edited), (ordered_json{{"status", "applied"}}));
-    EXPECT_EQ(storeInteger(db, "SELECT duration_override_min FROM appointment_services WHERE id = ?", {line}), 45);
-    EXPECT_EQ(storeInteger(db, "SELECT end_at - scheduled_at FROM appointments WHERE id = ?", {booked}), 45 * 60);
+    EXPECT_EQ(merchantStoreInteger(db, "SELECT duration_override_min FROM appointment_services WHERE id = ?", {line}), 45);
+    EXPECT_EQ(merchantStoreInteger(db, "SELECT end_at - scheduled_at FROM appointments WHERE id = ?", {booked}), 45 * 60);
 
     // The customer asks for the next day at 14:00: the store waits for its desk.
     const QDateTime wanted = start.addDays(1).addSecs(3 * 3600);
@@ -167,26 +177,27 @@ TEST(MerchantRequestsEndToEnd, TheMerchantsBookingAndTheCustomersMoveReachTheSto
                   {"scheduledAt", cloudUtc(start)},
                   {"lines", ordered_json::array()},
                   {"customerId", customer}}}});
-    steps->merchantRequestPass();
     ordered_json waiting, row;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            network::ApiRequest list;
-            list.path = "/api/customer-reschedules";
-            const network::ApiReply reply = askPrimary(*client, list);
-            waiting = ordered_json::parse(reply.body, nullptr, false);
-            if (reply.status == 200 && waiting.is_array())
-                for (const auto& entry : waiting)
-                    if (entry.value("requestId", "") == moved)
-                        row = entry;
-            return row.is_object();
-        },
-        30000))
-        << waiting.dump();
+    const auto listed = [&] {
+        network::ApiRequest list;
+        list.path = "/api/customer-reschedules";
+        const network::ApiReply reply = askPrimary(*client, list);
+        waiting = ordered_json::parse(reply.body, nullptr, false);
+        if (reply.status == 200 && waiting.is_array())
+            for (const auto& entry : waiting)
+                if (entry.value("requestId", "") == moved)
+                    row = entry;
+        return row.is_object();
+    };
+    for (int tick = 0; tick < 10 && !row.is_object(); ++tick) {
+        steps->merchantRequestPass();
+        test::waitUntil(listed, 3000);
+    }
+    ASSERT_TRUE(row.is_object()) << waiting.dump();
     EXPECT_EQ(row["appointmentId"], booked);
     EXPECT_EQ(row["customerName"], "Nora Quill");
     EXPECT_TRUE(reportedResult(cloud, moved).is_null()) << "nothing is told the cloud while the desk decides";
-    EXPECT_EQ(storeInteger(db, "SELECT scheduled_at FROM appointments WHERE id = ?", {booked}), start.toSecsSinceEpoch());
+    EXPECT_EQ(merchantStoreInteger(db, "SELECT scheduled_at FROM appointments WHERE id = ?", {booked}), start.toSecsSinceEpoch());
 
     network::ApiRequest accept;
     accept.method = "POST";
@@ -195,11 +206,9 @@ TEST(MerchantRequestsEndToEnd, TheMerchantsBookingAndTheCustomersMoveReachTheSto
     const network::ApiReply accepted = askPrimary(*client, accept);
     ASSERT_EQ(accepted.status, 200) << accepted.body;
     EXPECT_EQ(ordered_json::parse(accepted.body), (ordered_json{{"appointmentId", booked}}));
-    EXPECT_EQ(storeInteger(db, "SELECT scheduled_at FROM appointments WHERE id = ?", {booked}), wanted.toSecsSinceEpoch());
-    steps->merchantRequestPass();
-    ASSERT_TRUE(test::waitUntil([&] { return reportedResult(cloud, moved).is_object(); }, 30000))
-        << "the pass after the desk's answer reports it";
+    EXPECT_EQ(merchantStoreInteger(db, "SELECT scheduled_at FROM appointments WHERE id = ?", {booked}), wanted.toSecsSinceEpoch());
+    ASSERT_TRUE(reportedOnTicks(cloud, steps->merchantRequestPass, moved)) << "the passes after the desk's answer report it";
     EXPECT_EQ(reportedResult(cloud, moved), (ordered_json{{"status", "applied"}}));
     EXPECT_TRUE(receiptAtCloud(cloud, moved));
-    EXPECT_EQ(storeInteger(db, "SELECT COUNT(*) FROM customer_reschedule_requests WHERE request_id = ?", {moved}), 0);
+    EXPECT_EQ(merchantStoreInteger(db, "SELECT COUNT(*) FROM customer_reschedule_requests WHERE request_id = ?", {moved}), 0);
 }

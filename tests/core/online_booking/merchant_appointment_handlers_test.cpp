@@ -298,5 +298,142 @@ TEST(LineEdits, AMovedStartKeepsALengthBeyondTheOverridesRange) {
     EXPECT_EQ(t.bells(), 1);
 }
 
+// The back office's view of Chloe's visit against the visit as it stands: a version decides alone;
+// without one, the lines must describe the visit's lines exactly.
+TEST(MerchantHandlers, PreconditionsHoldOnTheVersionOrOnEveryLine) {
+    LineEditStore t;
+    auto& s = t.s;
+    const db::Appointment visit = t.row(t.visit);
+    const json cut = {{"lineId", t.cutLine}, {"staffId", s.anna}, {"startOffsetMin", 0}, {"durationOverrideMin", 30}};
+    const json perm = {{"lineId", t.permLine}, {"staffId", s.ben}, {"startOffsetMin", 30}, {"durationOverrideMin", 45}};
+    const auto with = [](json line, const char* key, json value) {
+        line[key] = std::move(value);
+        return line;
+    };
+    struct Case {
+        const char* name;
+        json version;
+        json lines;
+        std::string scheduledAt;
+        std::string status;
+        bool holds;
+    };
+    const std::string at = utcText(apptSecs(13, 10));
+    const std::vector<Case> cases = {
+        {"the version, the lines stale", visit.version, json::array({with(cut, "staffId", s.cara)}), at, "scheduled", true},
+        {"another version", visit.version + 1, json::array({cut, perm}), at, "scheduled", false},
+        {"no version, the lines as they are", nullptr, json::array({cut, perm}), at, "scheduled", true},
+        {"no version, in another order", nullptr, json::array({perm, cut}), at, "scheduled", true},
+        {"no version, offsets and lengths left open", nullptr,
+         json::array({with(with(cut, "startOffsetMin", nullptr), "durationOverrideMin", nullptr), perm}), at, "scheduled", true},
+        {"no version, one offset off", nullptr, json::array({cut, with(perm, "startOffsetMin", 35)}), at, "scheduled", false},
+        {"no version, one length off", nullptr, json::array({cut, with(perm, "durationOverrideMin", 30)}), at, "scheduled", false},
+        {"no version, another stylist", nullptr, json::array({with(cut, "staffId", s.cara), perm}), at, "scheduled", false},
+        {"no version, one line twice", nullptr, json::array({cut, cut}), at, "scheduled", false},
+        {"no version, a line short", nullptr, json::array({cut}), at, "scheduled", false},
+        {"no version, a line as text", nullptr, json::array({cut, "perm"}), at, "scheduled", false},
+        {"the start in another zone", visit.version, json::array(), "2025-03-13T16:00:00+02:00", "scheduled", true},
+        {"another start", visit.version, json::array(), utcText(apptSecs(13, 11)), "scheduled", false},
+        {"an unreadable start", visit.version, json::array(), "Thursday", "scheduled", false},
+        {"another status", visit.version, json::array(), at, "cancelled", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        online_booking::MerchantRequest r = t.request(t.visit, json::object());
+        r.preconditions = {{"version", c.version}, {"scheduledAt", c.scheduledAt}, {"status", c.status}, {"lines", c.lines}};
+        const auto row = t.handlers.checkPreconditions(r);
+        EXPECT_EQ(row.has_value(), c.holds);
+        if (row) {
+            EXPECT_EQ(row->id, t.visit);
+        }
+    }
+    online_booking::MerchantRequest gone = t.request(t.visit, json::object());
+    gone.appointmentId = t.visit + 100;
+    EXPECT_FALSE(t.handlers.checkPreconditions(gone));
+}
+
+// A booking made in the back office: one customer, named or new, and at most eight services; a
+// refused booking leaves no customer behind.
+TEST(MerchantHandlers, ACreateNeedsOneCustomerAndAtMostEightServices) {
+    ScopedTimeZone zone{"America/New_York"};
+    const auto services = [](std::int64_t service, std::size_t count) {
+        json out = json::array();
+        for (std::size_t i = 0; i < count; ++i)
+            out.push_back({{"serviceId", service}, {"staffId", nullptr}});
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<json(ApptStore&)> params;
+        const char* answer;
+        std::int64_t lines;     // of the new appointment
+        std::int64_t customers; // made by the request
+    };
+    const auto booking = [](json customer, json lines) {
+        return json{{"customer", std::move(customer)}, {"scheduledAt", "2025-03-13T13:00:00Z"}, {"services", std::move(lines)}};
+    };
+    const std::vector<Case> cases = {
+        {"eight services", [&](ApptStore& s) { return booking({{"customerId", s.chloe}}, services(s.cut, 8)); }, "applied/-", 8, 0},
+        {"nine services", [&](ApptStore& s) { return booking({{"customerId", s.chloe}}, services(s.cut, 9)); },
+         "rejected/internal_error", 0, 0},
+        {"a new customer", [&](ApptStore& s) {
+             return booking({{"newCustomer", {{"name", "Nora Quill"}, {"phone", nullptr}}}}, services(s.cut, 1));
+         },
+         "applied/-", 1, 1},
+        {"both customers", [&](ApptStore& s) {
+             return booking({{"customerId", s.chloe}, {"newCustomer", {{"name", "Nora"}}}}, services(s.cut, 1));
+         },
+         "rejected/customer_invalid", 0, 0},
+        {"customer 0", [&](ApptStore& s) { return booking({{"customerId", 0}}, services(s.cut, 1)); }, "rejected/customer_invalid",
+         0, 0},
+        {"a name of spaces", [&](ApptStore& s) { return booking({{"newCustomer", {{"name", "  "}}}}, services(s.cut, 1)); },
+         "rejected/customer_invalid", 0, 0},
+        {"a deleted customer", [&](ApptStore& s) {
+             s.db->execute("UPDATE customers SET deleted_at = 1 WHERE id = ?", {s.dan});
+             return booking({{"customerId", s.dan}}, services(s.cut, 1));
+         },
+         "rejected/customer_invalid", 0, 0},
+        {"a guest placeholder", [&](ApptStore& s) { return booking({{"customerId", s.placeholder("Guest 2")}}, services(s.cut, 1)); },
+         "rejected/customer_invalid", 0, 0},
+        {"a new customer for a service that is gone", [&](ApptStore& s) {
+             return booking({{"newCustomer", {{"name", "Nora Quill"}}}}, services(s.cut + 100, 1));
+         },
+         "rejected/internal_error", 0, 0},
+        {"notes that are not text", [&](ApptStore& s) {
+             json p = booking({{"customerId", s.chloe}}, services(s.cut, 1));
+             p["notes"] = 5;
+             return p;
+         },
+         "rejected/internal_error", 0, 0},
+        {"an unreadable start", [&](ApptStore& s) {
+             json p = booking({{"customerId", s.chloe}}, services(s.cut, 1));
+             p["scheduledAt"] = "2025-03-13 13:00";
+             return p;
+         },
+         "rejected/internal_error", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApptStore s;
+        online_booking::MerchantAppointmentHandlers handlers(*s.db, "dev-primary", s.fx.clock.clock());
+        online_booking::MerchantRequest r;
+        r.requestId = "make-1";
+        r.kind = "create";
+        r.params = c.params(s);
+        const std::int64_t customers = s.count("customers");
+        const online_booking::MerchantRequestResult answer = handlers.handlers().at("create")(r);
+        EXPECT_EQ(answer.status + "/" + answer.resultCode.value_or("-"), c.answer);
+        EXPECT_EQ(s.count("customers") - customers, c.customers);
+        EXPECT_EQ(s.count("appointments"), c.lines > 0 ? 1 : 0);
+        EXPECT_EQ(s.count("appointment_services"), c.lines);
+        EXPECT_EQ(s.integer("SELECT COUNT(*) FROM app_notifications WHERE type = 'merchant_appointment_created' AND "
+                            "dedup_key = 'make-1'"),
+                  c.lines > 0 ? 1 : 0);
+        if (answer.appointmentId) {
+            EXPECT_EQ(s.text("SELECT device_id FROM appointments WHERE id = ?", {*answer.appointmentId}), "dev-primary");
+        }
+    }
+}
+
 } // namespace
 } // namespace glimmerpad::test
