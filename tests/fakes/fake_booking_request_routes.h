@@ -1,11 +1,11 @@
 #pragma once
 
-// The booking request and customer reschedule routes, scripted for the device's tests that need
-// answers a store would not give on its own (refusals in a chosen order, odd shapes). A test fills the
-// lists with the primary's JSON objects and reads what the device decided. The booking request half
-// and the customer reschedule half answer in front of the in-process primary
-// (`FakeBookingRequestFront`, a transport: the primary serves these routes itself), each half when
-// the test asks for it. Path ids are decoded as the primary's routes decode them.
+// The booking request routes, scripted for the device's tests that need answers a store would not
+// give on its own (refusals in a chosen order, odd shapes). A test fills the lists with the primary's
+// JSON objects and reads what the device decided. They answer in front of the in-process primary
+// (`FakeBookingRequestFront`, a transport: the primary serves these routes itself), which answers
+// everything else, the customer reschedules among it. Path ids are decoded as the primary's routes
+// decode them.
 
 #include "core/network/client/api_client.h"
 #include "core/network/http/http_types.h"
@@ -30,9 +30,6 @@ namespace glimmerpad::test {
 struct FakeBookingRequestState {
     std::vector<nlohmann::ordered_json> pending;
     std::vector<nlohmann::ordered_json> closed;
-    std::vector<nlohmann::ordered_json> reschedules;
-    // The next reads of the reschedule list that fail with 500 before one answers.
-    int failReschedules = 0;
     // Every request the routes took, as "<METHOD> <path>", and the decisions with their bodies.
     std::vector<std::string> requests;
     struct Decision {
@@ -41,10 +38,8 @@ struct FakeBookingRequestState {
         std::string body;
     };
     std::vector<Decision> bookingDecisions;
-    std::vector<Decision> rescheduleDecisions;
     // What the next decisions answer instead of deciding, first first: a status and its JSON body.
     std::deque<std::pair<int, nlohmann::ordered_json>> bookingRefusals;
-    std::deque<std::pair<int, nlohmann::ordered_json>> rescheduleRefusals;
     // The appointment an accepted new booking made; a reschedule answers the appointment it moved.
     std::int64_t madeAppointmentId = 0;
 };
@@ -104,37 +99,6 @@ public:
         }
     }
 
-    // The customer reschedule routes.
-    void mount(network::Router& r) {
-        const auto state = state_;
-        for (const char* what : {"accept", "reject"}) {
-            r.post(std::string("/api/customer-reschedules/<requestId>/") + what, [state, what](network::HttpRequest& q) {
-                state->requests.push_back("POST " + q.path);
-                const std::string id = network::percentDecoded(q.params.at(0));
-                for (auto it = state->reschedules.begin(); it != state->reschedules.end(); ++it)
-                    if (it->value("requestId", std::string()) == id) {
-                        state->rescheduleDecisions.push_back({what, id, q.body});
-                        if (!state->rescheduleRefusals.empty()) {
-                            auto [status, body] = state->rescheduleRefusals.front();
-                            state->rescheduleRefusals.pop_front();
-                            return network::HttpResponse::json(status, body);
-                        }
-                        state->reschedules.erase(it);
-                        return decidedReply({{"ok", true}});
-                    }
-                return network::HttpResponse::error(409, "not_pending");
-            });
-        }
-        r.get("/api/customer-reschedules", [state](network::HttpRequest& q) {
-            state->requests.push_back("GET " + q.path);
-            if (state->failReschedules > 0) {
-                --state->failReschedules;
-                return network::HttpResponse::error(500, "internal");
-            }
-            return network::HttpResponse::json(200, nlohmann::ordered_json(state->reschedules));
-        });
-    }
-
 private:
     // A decision writes the request and its appointment, which the primary's reply names.
     static network::HttpResponse decidedReply(const nlohmann::ordered_json& body) {
@@ -146,28 +110,17 @@ private:
     std::shared_ptr<FakeBookingRequestState> state_;
 };
 
-// A transport in front of the primary's that answers the booking request routes and the customer
-// reschedule routes (each half when asked for) from the scripted state and sends everything else on.
+// A transport in front of the primary's that answers the booking request routes from the scripted
+// state and sends everything else on.
 class FakeBookingRequestFront : public network::HttpTransport {
 public:
-    FakeBookingRequestFront(std::shared_ptr<FakeBookingRequestState> state, std::shared_ptr<network::HttpTransport> inner,
-                            bool bookingRequests = true, bool reschedules = true)
+    FakeBookingRequestFront(std::shared_ptr<FakeBookingRequestState> state, std::shared_ptr<network::HttpTransport> inner)
         : inner_(std::move(inner)) {
-        if (bookingRequests) {
-            FakeBookingRequestRoutes(state).mountBookingRequests(*router_);
-            prefixes_.push_back("/api/booking-requests");
-        }
-        if (reschedules) {
-            FakeBookingRequestRoutes(state).mount(*router_);
-            prefixes_.push_back("/api/customer-reschedules");
-        }
+        FakeBookingRequestRoutes(std::move(state)).mountBookingRequests(*router_);
     }
 
     QCoro::Task<network::ApiReply> send(const network::ApiRequest& request) override {
-        bool scripted = false;
-        for (const std::string& prefix : prefixes_)
-            scripted = scripted || request.path.rfind(prefix, 0) == 0;
-        if (!scripted) {
+        if (request.path.rfind("/api/booking-requests", 0) != 0) {
             const auto inner = inner_;
             co_return co_await inner->send(request);
         }
@@ -203,7 +156,6 @@ public:
 private:
     std::shared_ptr<network::Router> router_ = std::make_shared<network::Router>();
     std::shared_ptr<network::HttpTransport> inner_;
-    std::vector<std::string> prefixes_;
 };
 
 } // namespace glimmerpad::test

@@ -1,10 +1,11 @@
-// The booking request inbox, its decisions and the request detail against scripted request routes:
-// the booking requests answered in front of the in-process primary (refusals in a chosen order,
-// shapes a store would not hold), the customer reschedules beside its routes. The inbox over the
+// The booking request inbox, its decisions and the request detail: the booking requests answered by
+// scripted routes in front of the in-process primary (refusals in a chosen order, shapes a store
+// would not hold), the customer reschedules by the primary's own routes and inbox. The inbox over the
 // primary's own routes on the demonstration store is in booking_request_test.cpp.
 
 #include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
+#include "core/online_booking/customer_reschedule_inbox.h"
 #include "fakes/fake_booking_request_routes.h"
 #include "features/appointment/data/appointment_client_rig.h"
 #include "features/appointment/data/appointment_queries.h"
@@ -51,16 +52,6 @@ ordered_json inboxRequestJson(std::int64_t id, const std::string& name, const ch
     return j;
 }
 
-ordered_json inboxRescheduleJson(const std::string& requestId) {
-    auto j = ordered_json::parse(
-        R"({"appointmentId":5,"customerName":"Online Guest","customerPhone":null,)"
-        R"("originalStart":"2025-03-14T18:00:00.000Z","originalEnd":"2025-03-14T19:00:00.000Z",)"
-        R"("requestedStart":"2025-03-15T18:00:00.000Z","requestedEnd":"2025-03-15T19:00:00.000Z",)"
-        R"("expiresAt":"2025-03-13T18:00:00.000Z","services":[{"serviceName":"Cut","staffName":"Anna"}],"hasConflict":true})");
-    j["requestId"] = requestId;
-    return j;
-}
-
 ordered_json refusal(const std::string& code, const char* extra = "") {
     return ordered_json::parse(R"({"error":")" + code + "\"" + extra + "}");
 }
@@ -76,8 +67,8 @@ struct RecordingNavigation : boot::ShellNavigation {
 struct InboxRig;
 QCoro::Task<bool> rigPrivilege(InboxRig* rig, std::function<QCoro::Task<>()> action);
 
-// The primary in process with the request routes scripted in front of and beside its own, the inbox's reads over
-// it, a toast, and the questions and the PIN step answered by the test.
+// The primary in process with the booking request routes scripted in front of its own, the inbox's
+// reads over it, a toast, and the questions and the PIN step answered by the test.
 struct InboxRig {
     test::ApptStore store;
     std::shared_ptr<test::FakeBookingRequestState> fake = std::make_shared<test::FakeBookingRequestState>();
@@ -104,21 +95,46 @@ struct InboxRig {
     std::deque<bool> overrideAnswers;
     std::vector<QString> overrideTitles;
     int rereads = 0;
+    // The next reads of the primary's reschedule list that fail with 500 before one is answered.
+    int failReschedules = 0;
+    // What the primary's reschedule decisions answer instead, first first, before they reach it.
+    std::deque<std::pair<int, ordered_json>> rescheduleRefusals;
 
     InboxRig() {
         toast.attachHost();
         auto state = fake;
         store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
+        store.db->execute("INSERT INTO app_settings (key, value) VALUES ('merchant_request_store_id', 'demo-store')");
+        // Everyone works 09:00 to 18:00 every day.
+        for (const std::int64_t staff : {store.anna, store.ben, store.cara})
+            for (int day = 1; day <= 7; ++day)
+                store.db->execute("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) "
+                                  "VALUES (?, ?, 540, 1080, 0)",
+                                  {staff, std::int64_t(day)});
         front = std::make_shared<test::ApptScriptedFront>(std::make_shared<test::FakeBookingRequestFront>(
             state, std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint)));
         front->script = [this](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
             if (r.method == "POST")
                 decisionsInsideGrant.push_back(grantOpen);
+            const bool reschedules = r.path.rfind("/api/customer-reschedules", 0) == 0;
+            if (reschedules && r.method == "GET" && failReschedules > 0) {
+                --failReschedules;
+                return test::apptReply(500, R"({"error":"internal"})");
+            }
+            if (reschedules && r.method == "POST" && !rescheduleRefusals.empty()) {
+                auto [status, body] = rescheduleRefusals.front();
+                rescheduleRefusals.pop_front();
+                return test::apptReply(status, body.dump());
+            }
             return std::nullopt;
         };
+        const std::string token =
+            store.fx.tokens.mint({network::Permission::manageBookingRequests, network::Permission::editOrderItems}, true, 8,
+                                 std::chrono::seconds(43200))
+                .token;
         network::Headers headers;
         headers.set("Authorization", "Bearer " + store.lanToken);
-        headers.set("X-Action-Token", store.deskToken);
+        headers.set("X-Action-Token", token);
         client = std::make_shared<network::ApiClient>(front, headers);
         client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         services->client = [c = client] { return c; };
@@ -179,6 +195,38 @@ struct InboxRig {
             out.push_back(d.body);
         return out;
     }
+
+    online_booking::CustomerRescheduleInbox inbox() { return {*store.db, store.fx.clock.clock()}; }
+    // The customer's wish, waiting in the primary's inbox, to move a cut of Chloe's with `staff` from
+    // `start` (local wall-clock text) to `requested` (local seconds); the visit's id.
+    std::int64_t reschedule(const std::string& requestId, const std::string& start, std::int64_t requested,
+                            std::int64_t staff) {
+        const std::int64_t visit = store.book(store.chloe, start, store.line(store.cut, staff));
+        online_booking::MerchantRequest r;
+        r.requestId = requestId;
+        r.kind = "reschedule";
+        r.appointmentId = visit;
+        r.expiresAt = QDateTime::fromSecsSinceEpoch(test::apptSecs(20, 9), Qt::UTC);
+        inbox().queue(r, store.chloe,
+                      db::DateTime::fromSecsSinceEpoch(store.integer("SELECT scheduled_at FROM appointments WHERE id = ?", {visit})),
+                      db::DateTime::fromSecsSinceEpoch(requested));
+        return visit;
+    }
+    // The answer the primary recorded for the cloud: "outcome/code", or "none".
+    std::string answered(const std::string& requestId) {
+        return store.text("SELECT outcome || '/' || COALESCE(code, '-') FROM merchant_request_log WHERE request_id = ?",
+                          {requestId})
+            .value_or("none");
+    }
+    // The bodies of the reschedule decisions sent, as "<path tail> <body>".
+    std::vector<std::string> rescheduleDecisions() const {
+        std::vector<std::string> out;
+        for (const auto& r : front->sent)
+            if (r.method == "POST" && r.path.rfind("/api/customer-reschedules/", 0) == 0)
+                out.push_back(r.path.substr(std::string("/api/customer-reschedules/").size()) + " " +
+                              (r.body ? r.body->dump() : std::string()));
+        return out;
+    }
 };
 
 QCoro::Task<bool> rigPrivilege(InboxRig* rig, std::function<QCoro::Task<>()> action) {
@@ -207,7 +255,7 @@ protected:
 };
 
 TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
-    rig.fake->reschedules = {inboxRescheduleJson("r1")};
+    rig.reschedule("r1", test::apptAt(13, 10), test::apptSecs(14, 11), rig.store.anna);
     rig.fake->pending = {
         inboxRequestJson(1, "", R"(,"hasConflict":true,"depositStatus":"held","depositAmountCents":2000)"),
         inboxRequestJson(2, "Mia Chen",
@@ -221,7 +269,7 @@ TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
     EXPECT_EQ(vm.countText(), "3 pending");
     EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"reschedule:r1", "request:1", "request:2"}));
     const QVariantMap reschedule = vm.pendingRows()->rows()[0];
-    EXPECT_EQ(reschedule["name"], "Online Guest");
+    EXPECT_EQ(reschedule["name"], "Chloe");
     EXPECT_EQ(reschedule["servicesLine"], "Anna · Cut");
     EXPECT_TRUE(reschedule["timeLine"].toString().startsWith("Original: "));
     const QVariantMap guest = vm.pendingRows()->rows()[1];
@@ -247,7 +295,7 @@ TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
 }
 
 TEST_F(BookingRequestInbox, AFailedListStandsInItsPlace) {
-    rig.fake->failReschedules = 1000;
+    rig.failReschedules = 1000;
     rig.fake->pending = {inboxRequestJson(1, "Mia")};
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
@@ -360,25 +408,33 @@ TEST_F(BookingRequestInbox, RejectSendsAtOnceAndACandidateListOfTheWrongShapeEnd
 }
 
 TEST_F(BookingRequestInbox, RescheduleRowSendsOneRequestPerDoubleTapAndAsksOnAConflict) {
-    rig.fake->reschedules = {inboxRescheduleJson("r1"), inboxRescheduleJson("r2")};
-    rig.fake->rescheduleRefusals.push_back({409, ordered_json::parse(R"({"error":"reschedule_conflict","reason":"staff_conflict"})")});
+    auto& s = rig.store;
+    const std::int64_t first = rig.reschedule("r1", test::apptAt(13, 10), test::apptSecs(14, 11), s.anna);
+    rig.reschedule("r2", test::apptAt(13, 12), test::apptSecs(14, 14), s.ben);
+    s.book(s.dan, test::apptAt(14, 11), s.line(s.cut, s.anna)); // Anna is busy when the first one asks to come
     rig.overrideAnswers = {true};
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
     vm.acceptNewTime("r1");
     vm.acceptNewTime("r1");
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
-    ASSERT_EQ(rig.fake->rescheduleDecisions.size(), 2u) << "the tap and the forced retry, not the second tap";
-    EXPECT_EQ(rig.fake->rescheduleDecisions[0].body, R"({"force":false})");
-    EXPECT_EQ(rig.fake->rescheduleDecisions[1].body, R"({"force":true})");
+    EXPECT_EQ(rig.rescheduleDecisions(), (std::vector<std::string>{R"(r1/accept {"force":false})", R"(r1/accept {"force":true})"}))
+        << "the tap and the forced retry, not the second tap";
     EXPECT_EQ(rig.overrideTitles, (std::vector<QString>{"New time has a conflict"}));
+    EXPECT_EQ(s.integer("SELECT scheduled_at FROM appointments WHERE id = ?", {first}), test::apptSecs(14, 11));
+    EXPECT_EQ(rig.answered("r1"), "applied/-");
 
-    rig.fake->rescheduleRefusals.push_back({409, refusal("no_staff")});
+    rig.rescheduleRefusals.push_back({409, refusal("no_staff")});
     vm.keepOriginal("r2");
     ASSERT_TRUE(test::waitUntil([&] { return !rig.toast.message().isEmpty(); }));
     EXPECT_EQ(rig.toast.message(), "The technician is no longer active. Reassign the appointment or keep the original time.");
     EXPECT_EQ(rig.overrideTitles.size(), 1u) << "keeping the original never asks";
     EXPECT_EQ(rig.filed.back().context["reason"], "customer_reschedule_reject");
+    EXPECT_EQ(rig.answered("r2"), "none");
+
+    vm.keepOriginal("r2");
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 0; }));
+    EXPECT_EQ(rig.answered("r2"), "rejected/declined_by_store");
 }
 
 TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
@@ -476,7 +532,7 @@ protected:
 };
 
 TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDecide) {
-    rig.fake->reschedules = {inboxRescheduleJson("r1")};
+    rig.reschedule("r1", test::apptAt(13, 10), test::apptSecs(14, 11), rig.store.anna);
     rig.fake->pending = {
         inboxRequestJson(1, "Olivia Park", R"(,"depositStatus":"held","depositAmountCents":2000)"),
         inboxRequestJson(2, "Hannah Lee",
@@ -508,7 +564,7 @@ TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDec
     ASSERT_TRUE(test::waitUntil([&] { return shown().contains("3 pending"); }));
 
     rig.fake->pending.clear();
-    rig.fake->reschedules.clear();
+    rig.inbox().remove("r1");
     rig.queries->lists().reloadLive();
     rig.queries->reschedules().reloadLive();
     ASSERT_TRUE(find("bookingRequestsEmpty"));
