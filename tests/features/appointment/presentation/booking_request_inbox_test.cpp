@@ -1,12 +1,11 @@
-// The booking request inbox, its decisions and the request detail: the booking requests answered by
-// scripted routes in front of the in-process primary (refusals in a chosen order, shapes a store
-// would not hold), the customer reschedules by the primary's own routes and inbox. The inbox over the
-// primary's own routes on the demonstration store is in booking_request_test.cpp.
+// The booking request inbox, its decisions and the request detail over the in-process primary's
+// own routes and store: the requests and the customer reschedules are rows of the store, and only the
+// refusals a test needs in a chosen order (and shapes a store would not send) are answered in front
+// of it. The inbox on the demonstration store is in booking_request_test.cpp.
 
 #include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
 #include "core/online_booking/customer_reschedule_inbox.h"
-#include "fakes/fake_booking_request_routes.h"
 #include "features/appointment/data/appointment_client_rig.h"
 #include "features/appointment/data/appointment_queries.h"
 #include "features/appointment/data/booking_request_queries.h"
@@ -30,6 +29,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 
 using namespace glimmerpad;
@@ -38,23 +38,31 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// A pending request; `extra` adds or replaces members (",\"name\":value,...").
-ordered_json inboxRequestJson(std::int64_t id, const std::string& name, const char* extra = "") {
-    auto j = ordered_json::parse(
-        R"({"requestedStart":"2025-03-14T18:00:00.000Z","requestedEnd":"2025-03-14T19:00:00.000Z","status":"pending",)"
-        R"("services":[{"serviceId":1,"staffId":2,"sortOrder":0,"guestIndex":0,"serviceName":"Cut","staffName":"Anna"}]})");
-    if (*extra)
-        j.update(ordered_json::parse("{" + std::string(extra + 1) + "}"));
-    j["id"] = id;
-    j["cloudBookingId"] = "bk_" + std::to_string(id);
-    if (!name.empty())
-        j["customerName"] = name;
-    return j;
+// An instant as the primary's replies and the device's bodies write it.
+std::string inboxUtc(std::int64_t secs) {
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
 }
 
 ordered_json refusal(const std::string& code, const char* extra = "") {
     return ordered_json::parse(R"({"error":")" + code + "\"" + extra + "}");
 }
+
+// A booking request as the intake stores it; the defaults are a pending half-hour cut with Anna.
+struct SeededRequest {
+    std::optional<std::string> name = std::string("Mia");
+    std::int64_t start = test::apptSecs(14, 11);
+    std::int64_t minutes = 30;
+    // The lines as {service, staff, guest index}; empty: a cut with Anna.
+    std::vector<std::array<std::int64_t, 3>> lines;
+    std::string status = "pending";
+    std::optional<std::string> guests;
+    std::optional<std::string> phone;
+    std::optional<std::int64_t> depositCents;
+    std::optional<std::string> depositStatus;
+    std::optional<std::int64_t> rescheduleOf;
+    bool hasConflict = false;
+    bool autoDeclined = false;
+};
 
 struct RecordingNavigation : boot::ShellNavigation {
     std::vector<std::pair<QString, QVariant>> went;
@@ -67,11 +75,10 @@ struct RecordingNavigation : boot::ShellNavigation {
 struct InboxRig;
 QCoro::Task<bool> rigPrivilege(InboxRig* rig, std::function<QCoro::Task<>()> action);
 
-// The primary in process with the booking request routes scripted in front of its own, the inbox's
-// reads over it, a toast, and the questions and the PIN step answered by the test.
+// The primary in process with the inbox's reads over its routes, a toast, and the questions and the
+// PIN step answered by the test.
 struct InboxRig {
     test::ApptStore store;
-    std::shared_ptr<test::FakeBookingRequestState> fake = std::make_shared<test::FakeBookingRequestState>();
     std::shared_ptr<test::ApptScriptedFront> front;
     std::shared_ptr<network::ApiClient> client;
     data::DomainBus bus;
@@ -99,10 +106,12 @@ struct InboxRig {
     int failReschedules = 0;
     // What the primary's reschedule decisions answer instead, first first, before they reach it.
     std::deque<std::pair<int, ordered_json>> rescheduleRefusals;
+    // The same for the booking request decisions.
+    std::deque<std::pair<int, ordered_json>> bookingRefusals;
+    int cloudIds = 0;
 
     InboxRig() {
         toast.attachHost();
-        auto state = fake;
         store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
         store.db->execute("INSERT INTO app_settings (key, value) VALUES ('merchant_request_store_id', 'demo-store')");
         // Everyone works 09:00 to 18:00 every day.
@@ -111,8 +120,8 @@ struct InboxRig {
                 store.db->execute("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) "
                                   "VALUES (?, ?, 540, 1080, 0)",
                                   {staff, std::int64_t(day)});
-        front = std::make_shared<test::ApptScriptedFront>(std::make_shared<test::FakeBookingRequestFront>(
-            state, std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint)));
+        front = std::make_shared<test::ApptScriptedFront>(
+            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint));
         front->script = [this](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
             if (r.method == "POST")
                 decisionsInsideGrant.push_back(grantOpen);
@@ -121,9 +130,10 @@ struct InboxRig {
                 --failReschedules;
                 return test::apptReply(500, R"({"error":"internal"})");
             }
-            if (reschedules && r.method == "POST" && !rescheduleRefusals.empty()) {
-                auto [status, body] = rescheduleRefusals.front();
-                rescheduleRefusals.pop_front();
+            auto& refusals = reschedules ? rescheduleRefusals : bookingRefusals;
+            if (r.method == "POST" && (reschedules || r.path.rfind("/api/booking-requests/", 0) == 0) && !refusals.empty()) {
+                auto [status, body] = refusals.front();
+                refusals.pop_front();
                 return test::apptReply(status, body.dump());
             }
             return std::nullopt;
@@ -189,11 +199,52 @@ struct InboxRig {
         return d;
     }
 
+    // The booking request decisions sent, as "<id>/<accept|reject> <body>".
+    std::vector<std::string> bookingDecisions() const {
+        std::vector<std::string> out;
+        const std::string prefix = "/api/booking-requests/";
+        for (const auto& r : front->sent)
+            if (r.method == "POST" && r.path.rfind(prefix, 0) == 0)
+                out.push_back(r.path.substr(prefix.size()) + " " + (r.body ? r.body->dump() : std::string()));
+        return out;
+    }
+    // The bodies of the accepts sent.
     std::vector<std::string> bodies() const {
         std::vector<std::string> out;
-        for (const auto& d : fake->bookingDecisions)
-            out.push_back(d.body);
+        for (const std::string& d : bookingDecisions())
+            if (const auto at = d.find("/accept "); at != std::string::npos)
+                out.push_back(d.substr(at + 8));
         return out;
+    }
+
+    // A booking request written as the intake writes it; its id.
+    std::int64_t request(const SeededRequest& r) {
+        ordered_json lines = ordered_json::array();
+        const auto wanted = r.lines.empty() ? std::vector<std::array<std::int64_t, 3>>{{store.cut, store.anna, 0}} : r.lines;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            lines.push_back({{"serviceId", wanted[i][0]},
+                             {"staffId", wanted[i][1]},
+                             {"sortOrder", static_cast<std::int64_t>(i)},
+                             {"guestIndex", wanted[i][2]}});
+        const auto text = [](const std::optional<std::string>& v) { return v ? db::SqlValue(*v) : db::SqlValue(nullptr); };
+        const auto integer = [](const std::optional<std::int64_t>& v) { return v ? db::SqlValue(*v) : db::SqlValue(nullptr); };
+        const std::int64_t id = store.insert(
+            "INSERT INTO booking_requests (cloud_booking_id, requested_start, requested_end, services_json, guests_json, "
+            "customer_name, customer_phone, status, has_conflict, created_at, reschedule_of_appointment_id, "
+            "deposit_amount_cents, deposit_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {"bk_" + std::to_string(++cloudIds), r.start, r.start + r.minutes * 60, lines.dump(), text(r.guests), text(r.name),
+             text(r.phone), r.status, std::int64_t(r.hasConflict ? 1 : 0), test::apptSecs(12, 7), integer(r.rescheduleOf),
+             integer(r.depositCents), text(r.depositStatus)});
+        if (r.autoDeclined)
+            store.db->execute("INSERT INTO audit_log (entity_type, entity_id, action, before_json, after_json, created_at) "
+                              "VALUES ('bookingRequest', ?, 'booking_auto_declined', '{}', '{}', 0)",
+                              {id});
+        return id;
+    }
+    std::int64_t request(const std::string& name) {
+        SeededRequest r;
+        r.name = name;
+        return request(r);
     }
 
     online_booking::CustomerRescheduleInbox inbox() { return {*store.db, store.fx.clock.clock()}; }
@@ -255,19 +306,37 @@ protected:
 };
 
 TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
-    rig.reschedule("r1", test::apptAt(13, 10), test::apptSecs(14, 11), rig.store.anna);
-    rig.fake->pending = {
-        inboxRequestJson(1, "", R"(,"hasConflict":true,"depositStatus":"held","depositAmountCents":2000)"),
-        inboxRequestJson(2, "Mia Chen",
-                    R"(,"partySize":3,"guests":[{"guestIndex":2,"name":"  "}],"services":[)"
-                    R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Cut","staffName":"Anna"},)"
-                    R"({"serviceId":7,"staffId":3,"guestIndex":2}])")};
-    rig.fake->closed = {inboxRequestJson(3, "Ada", R"(,"status":"rejected","autoDeclined":true)"),
-                        inboxRequestJson(4, "Bo", R"(,"status":"superseded","isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")")};
+    auto& st = rig.store;
+    rig.reschedule("r1", test::apptAt(13, 10), test::apptSecs(14, 11), st.anna);
+    st.book(st.dan, test::apptAt(14, 11), st.line(st.cut, st.anna)); // Anna is taken when the first request asks
+    SeededRequest unnamed;
+    unnamed.name.reset();
+    unnamed.depositCents = 2000;
+    unnamed.depositStatus = "held";
+    const std::int64_t first = rig.request(unnamed);
+    SeededRequest group;
+    group.name = "Mia Chen";
+    group.start = test::apptSecs(14, 13);
+    // The third guest's line names a technician and a service the store no longer knows.
+    group.lines = {{st.cut, st.anna, 0}, {st.colour, st.ben, 1}, {97, 99, 2}};
+    group.guests = R"([{"guestIndex":2,"name":"  "}])";
+    const std::int64_t second = rig.request(group);
+    SeededRequest declined;
+    declined.name = "Ada";
+    declined.start = test::apptSecs(15, 11);
+    declined.status = "rejected";
+    declined.autoDeclined = true;
+    rig.request(declined);
+    SeededRequest superseded;
+    superseded.name = "Bo";
+    superseded.status = "superseded";
+    superseded.rescheduleOf = st.book(st.dan, test::apptAt(13, 14), st.line(st.cut, st.ben));
+    rig.request(superseded);
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 3; }));
     EXPECT_EQ(vm.countText(), "3 pending");
-    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"reschedule:r1", "request:1", "request:2"}));
+    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"reschedule:r1", QString("request:%1").arg(first),
+                                                       QString("request:%1").arg(second)}));
     const QVariantMap reschedule = vm.pendingRows()->rows()[0];
     EXPECT_EQ(reschedule["name"], "Chloe");
     EXPECT_EQ(reschedule["servicesLine"], "Anna · Cut");
@@ -280,10 +349,12 @@ TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
     const QVariantMap party = vm.pendingRows()->rows()[2];
     EXPECT_EQ(party["party"], "3 guests");
     const QVariantList groups = party["groups"].toList();
-    ASSERT_EQ(groups.size(), 2);
+    ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0].toMap()["heading"], "Mia Chen");
-    EXPECT_EQ(groups[1].toMap()["heading"], "Guest 3") << "a name of spaces";
-    EXPECT_EQ(groups[1].toMap()["line"], "#3 · #7") << "no staff name: the first line's staff id";
+    EXPECT_EQ(groups[1].toMap()["heading"], "Guest 2") << "a guest without details";
+    EXPECT_EQ(groups[1].toMap()["line"], "Ben · Colour");
+    EXPECT_EQ(groups[2].toMap()["heading"], "Guest 3") << "a name of spaces";
+    EXPECT_EQ(groups[2].toMap()["line"], "#99 · #97") << "no names: the staff and service ids";
 
     vm.selectClosed();
     ASSERT_TRUE(test::waitUntil([&] { return vm.closedRows()->count() == 2; }));
@@ -296,10 +367,10 @@ TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
 
 TEST_F(BookingRequestInbox, AFailedListStandsInItsPlace) {
     rig.failReschedules = 1000;
-    rig.fake->pending = {inboxRequestJson(1, "Mia")};
+    const std::int64_t id = rig.request("Mia");
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
-    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"error:reschedules", "request:1"}));
+    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"error:reschedules", QString("request:%1").arg(id)}));
     EXPECT_EQ(vm.pendingRows()->rows()[0]["text"], "Couldn't load booking requests");
     EXPECT_EQ(vm.pendingCount(), 1);
 
@@ -323,17 +394,20 @@ struct AcceptCase {
 };
 
 TEST_F(BookingRequestInbox, AcceptTurnsRefusalsIntoQuestionsAndRetries) {
-    const std::string start = R"("expectedStart":"2025-03-14T18:00:00.000Z")";
-    const auto ambiguous = refusal("customer_ambiguous", R"(,"candidates":[{"id":11,"name":"Mia A","phone":"5551234567","email":null},{"id":12,"name":"Mia B","phone":null,"email":"b@x.com"}])");
+    // Every rig's store is the same: its customers have the same ids.
+    const std::string chloe = std::to_string(rig.store.chloe);
+    const std::string dan = std::to_string(rig.store.dan);
+    const std::string start = R"("expectedStart":")" + inboxUtc(test::apptSecs(14, 11)) + "\"";
+    const auto ambiguous = refusal("customer_ambiguous", (R"(,"candidates":[{"id":)" + dan + R"(,"name":"Mia A","phone":"5551234567","email":null},{"id":)" + chloe + R"(,"name":"Mia B","phone":null,"email":"b@x.com"}])").c_str());
     const AcceptCase cases[] = {
-        {"the chosen customer, the same force", {{409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{12}}}, {},
-         {"{\"force\":false," + start + "}", "{\"force\":false," + start + ",\"customerId\":12}"}, {}, "", true},
+        {"the chosen customer, the same force", {{409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{rig.store.chloe}}}, {},
+         {"{\"force\":false," + start + "}", "{\"force\":false," + start + ",\"customerId\":" + chloe + "}"}, {}, "", true},
         {"a new customer", {{409, ambiguous}}, {SamePhoneChoice{KeepAsDifferentCustomer{}}}, {},
          {"{\"force\":false," + start + "}", "{\"force\":false," + start + ",\"createNewCustomer\":true}"}, {}, "", true},
         {"the choice dismissed", {{409, ambiguous}}, {std::nullopt}, {}, {"{\"force\":false," + start + "}"}, {}, "", false},
         {"assign anyway, then who is booking keeps the force",
-         {{409, refusal("no_staff")}, {409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{11}}}, {true},
-         {"{\"force\":false," + start + "}", "{\"force\":true," + start + "}", "{\"force\":true," + start + ",\"customerId\":11}"},
+         {{409, refusal("no_staff")}, {409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{rig.store.dan}}}, {true},
+         {"{\"force\":false," + start + "}", "{\"force\":true," + start + "}", "{\"force\":true," + start + ",\"customerId\":" + dan + "}"},
          {"No technician available"}, "", true},
         {"a second no_staff is a failure", {{409, refusal("no_staff")}, {409, refusal("no_staff")}}, {}, {true},
          {"{\"force\":false," + start + "}", "{\"force\":true," + start + "}"}, {"No technician available"}, "Action failed", false},
@@ -345,21 +419,22 @@ TEST_F(BookingRequestInbox, AcceptTurnsRefusalsIntoQuestionsAndRetries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InboxRig r;
-        r.fake->pending = {inboxRequestJson(1, "Mia")};
+        const std::int64_t id = r.request("Mia");
         for (const auto& refused : c.refusals)
-            r.fake->bookingRefusals.push_back(refused);
+            r.bookingRefusals.push_back(refused);
         r.customerAnswers.assign(c.customers.begin(), c.customers.end());
         r.overrideAnswers.assign(c.overrides.begin(), c.overrides.end());
         BookingRequestsViewModel vm(r.services, *r.queries, r.ports());
         ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
         const int pendingReads = r.queries->lists().reads();
-        vm.accept(1);
+        vm.accept(id);
         ASSERT_TRUE(test::waitUntil([&] { return r.bodies().size() == c.bodies.size(); }));
-        ASSERT_TRUE(test::settle([&] { return !vm.decisions().acceptBusy(1) && !r.queries->lists().loading("pending"); }));
+        ASSERT_TRUE(test::settle([&] { return !vm.decisions().acceptBusy(id) && !r.queries->lists().loading("pending"); }));
         EXPECT_EQ(r.bodies(), c.bodies);
         EXPECT_EQ(r.overrideTitles, c.questions);
         EXPECT_EQ(r.toast.message(), c.toast);
         EXPECT_EQ(vm.pendingRows()->count(), c.decided ? 0 : 1) << "a decided request leaves the list";
+        EXPECT_EQ(r.store.text("SELECT status FROM booking_requests WHERE id = ?", {id}), c.decided ? "accepted" : "pending");
         if (c.toast == "This booking request has already been handled") {
             EXPECT_EQ(r.rereads, 1);
             EXPECT_GT(r.queries->lists().reads(), pendingReads) << "the lists read again";
@@ -376,12 +451,12 @@ TEST_F(BookingRequestInbox, AcceptTurnsRefusalsIntoQuestionsAndRetries) {
 
 TEST_F(BookingRequestInbox, APinElevatedMemberCompletesAssignAnywayInsideOneGrant) {
     rig.elevated = true;
-    rig.fake->pending = {inboxRequestJson(1, "Mia")};
-    rig.fake->bookingRefusals.push_back({409, refusal("no_staff")});
+    const std::int64_t id = rig.request("Mia");
+    rig.bookingRefusals.push_back({409, refusal("no_staff")});
     rig.overrideAnswers = {true};
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
-    vm.accept(1);
+    vm.accept(id);
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 0; }));
     EXPECT_EQ(rig.grants, 1) << "one PIN for the press and its retry";
     EXPECT_EQ(rig.decisionsInsideGrant, (std::vector<bool>{true, true}));
@@ -389,21 +464,22 @@ TEST_F(BookingRequestInbox, APinElevatedMemberCompletesAssignAnywayInsideOneGran
 }
 
 TEST_F(BookingRequestInbox, RejectSendsAtOnceAndACandidateListOfTheWrongShapeEndsFiled) {
-    rig.fake->pending = {inboxRequestJson(1, "Mia"), inboxRequestJson(2, "Bo")};
-    rig.fake->bookingRefusals.push_back({409, refusal("customer_ambiguous", R"(,"candidates":{"id":1})")});
+    const std::int64_t mia = rig.request("Mia");
+    const std::int64_t bo = rig.request("Bo");
+    rig.bookingRefusals.push_back({409, refusal("customer_ambiguous", R"(,"candidates":{"id":1})")});
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
-    vm.accept(1);
+    vm.accept(mia);
     ASSERT_TRUE(test::waitUntil([&] { return !rig.filed.empty(); }));
     EXPECT_EQ(rig.filed.back().context["reason"], "booking_request_accept");
-    EXPECT_FALSE(vm.decisions().acceptBusy(1)) << "busy is cleared";
+    EXPECT_FALSE(vm.decisions().acceptBusy(mia)) << "busy is cleared";
     EXPECT_TRUE(rig.customerQuestions.empty());
     EXPECT_TRUE(rig.toast.message().isEmpty());
 
-    vm.reject(2);
+    vm.reject(bo);
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
-    EXPECT_EQ(rig.fake->bookingDecisions.back().what, "reject");
-    EXPECT_EQ(rig.fake->bookingDecisions.back().body, "");
+    EXPECT_EQ(rig.bookingDecisions().back(), std::to_string(bo) + "/reject ") << "a reject has no body";
+    EXPECT_EQ(rig.store.text("SELECT status FROM booking_requests WHERE id = ?", {bo}), "rejected");
     EXPECT_TRUE(rig.overrideTitles.empty() && rig.customerQuestions.empty()) << "no question before a reject";
 }
 
@@ -438,7 +514,10 @@ TEST_F(BookingRequestInbox, RescheduleRowSendsOneRequestPerDoubleTapAndAsksOnACo
 }
 
 TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
-    rig.fake->pending = {inboxRequestJson(8, "Mia", R"(,"isReschedule":true,"appointmentId":41,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z")")};
+    auto& st = rig.store;
+    SeededRequest move;
+    move.rescheduleOf = st.book(st.chloe, test::apptAt(13, 10), st.line(st.cut, st.anna));
+    const std::int64_t id = rig.request(move);
     auto* vmSlot = new QPointer<BookingRequestDetailViewModel>();
     std::unique_ptr<QPointer<BookingRequestDetailViewModel>> self(vmSlot);
     const BookingInboxDeps deps = rig.inboxDeps();
@@ -447,7 +526,7 @@ TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
             (*self)->close();
         openCalendarAt(deps, id, start, cloud);
     };
-    auto* vm = new BookingRequestDetailViewModel(rig.services, *rig.queries, rig.ports(), toCalendar, 8);
+    auto* vm = new BookingRequestDetailViewModel(rig.services, *rig.queries, rig.ports(), toCalendar, id);
     *self = vm;
     bool closed = false;
     QObject::connect(vm, &BookingRequestDetailViewModel::closeRequested, [&] { closed = true; });
@@ -458,8 +537,9 @@ TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
     vm->accept();
     ASSERT_TRUE(test::waitUntil([&] { return closed; }));
     ASSERT_TRUE(rig.focus.current());
-    EXPECT_EQ(rig.focus.current()->appointmentId, 41) << "the appointment the accept moved";
-    EXPECT_EQ(rig.focus.current()->start, QDateTime::fromString("2025-03-14T18:00:00.000Z", Qt::ISODateWithMs).toLocalTime());
+    EXPECT_EQ(rig.focus.current()->appointmentId, *move.rescheduleOf) << "the appointment the accept moved";
+    EXPECT_EQ(rig.focus.current()->start, QDateTime::fromSecsSinceEpoch(test::apptSecs(14, 11)));
+    EXPECT_EQ(st.integer("SELECT scheduled_at FROM appointments WHERE id = ?", {*move.rescheduleOf}), test::apptSecs(14, 11));
     ASSERT_EQ(rig.navigation.went.size(), 1u);
     EXPECT_EQ(rig.navigation.went[0].first, "/appointments");
     delete vm;
@@ -468,29 +548,36 @@ TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
 TEST(BookingRequestDetailTexts, StatusesConflictsAndReschedules) {
     setActiveLanguage(AppLanguage::English);
     struct Case {
-        const char* json;
         const char* status;
+        bool storedConflict;
+        bool autoDeclined;
+        const char* label;
         const char* tone;
         const char* conflict;
         bool controls;
     };
+    // A pending request's conflict is the live one; a closed request keeps the one it was decided with.
     const Case cases[] = {
-        {R"({"status":"superseded"})", "Closed (appointment changed)", "closed", "", false},
-        {R"({"status":"rejected","autoDeclined":true})", "Declined automatically", "declined", "", false},
-        {R"({"status":"rejected"})", "Declined", "declined", "", false},
-        {R"({"status":"sideways"})", "Pending", "pending", "", false},
-        {R"({"status":"pending","hasConflict":true})", "Pending", "pending", "Conflict", true},
-        {R"({"status":"accepted","hasConflict":true})", "Accepted", "accepted", "Conflict at the time", false},
+        {"superseded", false, false, "Closed (appointment changed)", "closed", "", false},
+        {"rejected", false, true, "Declined automatically", "declined", "", false},
+        {"rejected", false, false, "Declined", "declined", "", false},
+        {"sideways", false, false, "Pending", "pending", "", false},
+        {"pending", false, false, "Pending", "pending", "Conflict", true},
+        {"accepted", true, false, "Accepted", "accepted", "Conflict at the time", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.json);
+        SCOPED_TRACE(std::string(c.status) + (c.autoDeclined ? " automatically" : ""));
         InboxRig rig;
-        auto j = inboxRequestJson(5, "Mia");
-        j.update(ordered_json::parse(c.json));
-        rig.fake->closed = {j};
-        BookingRequestDetailViewModel vm(rig.services, *rig.queries, rig.ports(), {}, 5);
+        auto& st = rig.store;
+        st.book(st.dan, test::apptAt(14, 11), st.line(st.cut, st.anna)); // Anna is taken at the requested time
+        SeededRequest r;
+        r.status = c.status;
+        r.hasConflict = c.storedConflict;
+        r.autoDeclined = c.autoDeclined;
+        const std::int64_t id = rig.request(r);
+        BookingRequestDetailViewModel vm(rig.services, *rig.queries, rig.ports(), {}, id);
         ASSERT_TRUE(test::waitUntil([&] { return !vm.body().isEmpty(); }));
-        EXPECT_EQ(vm.body()["statusLabel"], c.status);
+        EXPECT_EQ(vm.body()["statusLabel"], c.label);
         EXPECT_EQ(vm.body()["statusTone"], c.tone);
         EXPECT_EQ(vm.body()["conflictText"], c.conflict);
         EXPECT_EQ(vm.body()["controls"], c.controls);
@@ -501,7 +588,10 @@ TEST(BookingRequestDetailTexts, StatusesConflictsAndReschedules) {
     EXPECT_EQ(gone.message(), "This request no longer exists");
 
     BookingRequestDto reschedule = BookingRequestDto::fromJson(glimmerpad::test::jsonView(
-        models::Json::parse(inboxRequestJson(6, "Mia", R"(,"isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")").dump())));
+        models::Json::parse(R"({"id":6,"cloudBookingId":"bk_6","customerName":"Mia","status":"pending",)"
+                            R"("requestedStart":"2025-03-14T18:00:00.000Z","requestedEnd":"2025-03-14T19:00:00.000Z",)"
+                            R"("services":[{"serviceId":1,"staffId":2,"sortOrder":0,"guestIndex":0}],)"
+                            R"("isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z"})")));
     const QDateTime original = QDateTime::fromString("2025-03-13T18:00:00.000Z", Qt::ISODateWithMs).toLocalTime();
     EXPECT_TRUE(rescheduleDiffText(reschedule, AppLanguage::English)
                     .startsWith("Original: " + utils::formatEnglishDateTime(original) + " → New: "))
@@ -533,16 +623,36 @@ protected:
 
 TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDecide) {
     rig.reschedule("r1", test::apptAt(13, 10), test::apptSecs(14, 11), rig.store.anna);
-    rig.fake->pending = {
-        inboxRequestJson(1, "Olivia Park", R"(,"depositStatus":"held","depositAmountCents":2000)"),
-        inboxRequestJson(2, "Hannah Lee",
-                    R"(,"hasConflict":true,"guests":[{"guestIndex":1,"name":"Grace Lee"}],"services":[)"
-                    R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Classic Manicure","staffName":"Anna"},)"
-                    R"({"serviceId":3,"staffId":4,"guestIndex":1,"serviceName":"Gel Pedicure","staffName":"Ben"}])"),
-        inboxRequestJson(3, "Bo Wu", R"(,"isReschedule":true,"appointmentId":5,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z","staffChanges":true)")};
-    rig.fake->closed = {inboxRequestJson(4, "Ada", R"(,"status":"accepted")"), inboxRequestJson(5, "Jordan Blake", R"(,"status":"rejected")")};
+    auto& st = rig.store;
+    const std::int64_t manicure = st.service("Classic Manicure", 35, 45);
+    const std::int64_t pedicure = st.service("Gel Pedicure", 50, 60);
+    SeededRequest olivia;
+    olivia.name = "Olivia Park";
+    olivia.start = test::apptSecs(14, 10);
+    olivia.depositCents = 2000;
+    olivia.depositStatus = "held";
+    const std::int64_t first = rig.request(olivia);
+    st.book(st.dan, test::apptAt(14, 11), st.line(st.cut, st.anna)); // Anna is taken when Hannah asks
+    SeededRequest hannah;
+    hannah.name = "Hannah Lee";
+    hannah.lines = {{manicure, st.anna, 0}, {pedicure, st.ben, 1}};
+    hannah.guests = R"([{"guestIndex":1,"name":"Grace Lee"}])";
+    const std::int64_t party = rig.request(hannah);
+    SeededRequest bo;
+    bo.name = "Bo Wu";
+    bo.start = test::apptSecs(14, 15);
+    bo.rescheduleOf = st.book(st.chloe, test::apptAt(13, 14), st.line(st.cut, st.ben));
+    rig.request(bo);
+    SeededRequest ada;
+    ada.name = "Ada";
+    ada.status = "accepted";
+    rig.request(ada);
+    SeededRequest jordan;
+    jordan.name = "Jordan Blake";
+    jordan.status = "rejected";
+    rig.request(jordan);
     auto sheet = showBookingRequestsSheet(rig.inboxDeps());
-    ASSERT_TRUE(find("bookingRequestRow_2"));
+    ASSERT_TRUE(find(QString("bookingRequestRow_%1").arg(party)));
     ASSERT_TRUE(test::waitUntil([&] { return shown().contains("4 pending"); })) << shown().toStdString();
     EXPECT_TRUE(shown().contains("Customer reschedule"));
     EXPECT_TRUE(shown().contains("2 guests"));
@@ -558,12 +668,13 @@ TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDec
     harness.shotEveryScript("booking_inbox_closed");
     harness.click(find("bookingRequestsPendingTab"));
 
-    harness.click(find("bookingRequestReject_1"));
-    ASSERT_TRUE(test::waitUntil([&] { return rig.fake->bookingDecisions.size() == 1; }));
-    EXPECT_EQ(rig.fake->bookingDecisions[0].what, "reject");
+    harness.click(find(QString("bookingRequestReject_%1").arg(first)));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.bookingDecisions().size() == 1; }));
+    EXPECT_EQ(rig.bookingDecisions()[0], std::to_string(first) + "/reject ");
     ASSERT_TRUE(test::waitUntil([&] { return shown().contains("3 pending"); }));
 
-    rig.fake->pending.clear();
+    // The rest decided elsewhere.
+    st.db->execute("UPDATE booking_requests SET status = 'cancelled' WHERE status = 'pending'");
     rig.inbox().remove("r1");
     rig.queries->lists().reloadLive();
     rig.queries->reschedules().reloadLive();
@@ -573,13 +684,17 @@ TEST_F(BookingRequestScreens, TheSheetShowsPendingClosedAndEmptyAndItsButtonsDec
 }
 
 TEST_F(BookingRequestScreens, TheDetailAndTheAcceptQuestionsAsStaffSeeThem) {
-    rig.fake->pending = {inboxRequestJson(
-        7, "Hannah Lee",
-        R"(,"customerPhone":"4155550178","hasConflict":true,"depositStatus":"held","depositAmountCents":2500,)"
-        R"("guests":[{"guestIndex":1,"name":"Grace Lee"}],"services":[)"
-        R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Classic Manicure","staffName":"Anna"},)"
-        R"({"serviceId":3,"staffId":4,"guestIndex":1,"serviceName":"Gel Pedicure","staffName":"Ben"}])")};
-    auto detail = showBookingRequestDetail(rig.inboxDeps(), 7);
+    auto& st = rig.store;
+    SeededRequest hannah;
+    hannah.name = "Hannah Lee";
+    hannah.phone = "4155550178";
+    hannah.depositCents = 2500;
+    hannah.depositStatus = "held";
+    hannah.lines = {{st.service("Classic Manicure", 35, 45), st.anna, 0}, {st.service("Gel Pedicure", 50, 60), st.ben, 1}};
+    hannah.guests = R"([{"guestIndex":1,"name":"Grace Lee"}])";
+    st.book(st.dan, test::apptAt(14, 11), st.line(st.cut, st.anna)); // Anna is taken at the requested time
+    const std::int64_t id = rig.request(hannah);
+    auto detail = showBookingRequestDetail(rig.inboxDeps(), id);
     ASSERT_TRUE(find("bookingRequestDetailAccept"));
     EXPECT_TRUE(shown().contains("(415) 555-0178"));
     EXPECT_TRUE(shown().contains("Classic Manicure · Anna"));
