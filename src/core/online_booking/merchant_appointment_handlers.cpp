@@ -2,12 +2,16 @@
 
 #include "core/appointments/appointment_text.h"
 #include "core/booking/booking_caps.h"
+#include "core/booking/explicit_timing.h"
 #include "core/database/app_database.h"
+#include "core/database/ops/extra_times.h"
 #include "core/database/ops/row_operations.h"
+#include "core/database/tables/appointment_services_table.h"
 #include "core/database/tables/appointments_table.h"
 #include "core/network/server/route_deps.h"
 #include "core/notifications/notification_service.h"
 
+#include <algorithm>
 #include <set>
 
 namespace glimmerpad::online_booking {
@@ -73,6 +77,7 @@ const std::map<std::string, MerchantAppointmentHandlers::Handler>& MerchantAppoi
         handlers_["no_show"] = byOrigin([this](const MerchantRequest& r) { return moveStatus(r, "no_show"); });
         handlers_["restore"] = byOrigin([this](const MerchantRequest& r) { return restore(r); });
         handlers_["reschedule"] = byOrigin([this](const MerchantRequest& r) { return reschedule(r); });
+        handlers_["edit_line"] = byOrigin([this](const MerchantRequest& r) { return editLine(r); });
     }
     return handlers_;
 }
@@ -247,6 +252,141 @@ MerchantRequestResult MerchantAppointmentHandlers::reschedule(const MerchantRequ
         return MerchantRequestResult::rejected("internal_error");
     return done(request, row->id,
                 contractCode(book_.rescheduleForMerchant(row->id, start->toLocalTime(), checkFor(request), deviceId_)));
+}
+
+NormalizedLineEdit MerchantAppointmentHandlers::normalizeEdit(const db::Appointment& row, const nlohmann::json& params) {
+    const auto refused = [](const char* code) { return NormalizedLineEdit{std::string(code), std::nullopt, std::nullopt}; };
+    if (!params.is_object())
+        return refused("internal_error");
+    const auto member = [&](const char* key) { return params.find(key); };
+    const auto lineIdIt = member("lineId");
+    const auto staffIt = member("staffId");
+    const auto startIt = member("startOffsetMin");
+    const auto lengthIt = member("durationOverrideMin");
+    const bool hasStaff = staffIt != params.end();
+    const bool hasStart = startIt != params.end();
+    const bool hasLength = lengthIt != params.end();
+    if (lineIdIt == params.end() || !lineIdIt->is_number_integer() || (!hasStaff && !hasStart && !hasLength) ||
+        (hasStaff && (!staffIt->is_number_integer() || staffIt->get<std::int64_t>() <= 0)) ||
+        (hasStart && !startIt->is_number_integer()) ||
+        (hasLength && !lengthIt->is_null() && !lengthIt->is_number_integer()))
+        return refused("internal_error");
+    const std::int64_t lineId = lineIdIt->get<std::int64_t>();
+
+    const auto lines = db_.appointmentServices().select(
+        db::Where("appointment_id = ? AND id = ? AND " + network::liveAppointmentLinesSql(), {row.id, lineId}));
+    if (lines.empty())
+        return refused("stale");
+    const db::AppointmentService& line = lines.front();
+    network::StaffOccupancy occupancy(db_);
+    const auto effectiveLines = occupancy.effectiveLinesOf(row.id, row.endAt, row.overrideMinutes, row.scheduledAt);
+    const auto effective = std::find_if(effectiveLines.begin(), effectiveLines.end(),
+                                        [&](const network::EffectiveLine& e) { return e.lineId == lineId; });
+    if (effective == effectiveLines.end())
+        return refused("stale");
+
+    // The service's whole extra time and its own base length.
+    std::int64_t extra = 0;
+    std::int64_t defaultBase = 45;
+    const auto service = db_.select("SELECT duration_minutes, estimated_minutes, extra_times_json FROM services WHERE id = ?",
+                                    {line.serviceId});
+    if (!service.empty()) {
+        const auto* json = std::get_if<std::string>(&service[0][2]);
+        const db::ApptBlock block = db::computeApptBlock(0, json ? std::optional<std::string>(*json) : std::nullopt);
+        extra = block.blockedMin + block.processingMin + block.extraServicingMin;
+        const auto minutes = [](const db::SqlValue& v) {
+            const auto* i = std::get_if<std::int64_t>(&v);
+            return i ? *i : std::int64_t{0};
+        };
+        defaultBase = db::resolveBaseDur(minutes(service[0][0]), minutes(service[0][1]));
+    }
+
+    NormalizedLineEdit out;
+    nlohmann::json edit{{"lineId", lineId}};
+    const bool staffChanged = hasStaff && staffIt->get<std::int64_t>() != line.staffId;
+    if (staffChanged)
+        edit["staffId"] = staffIt->get<std::int64_t>();
+    const bool startChanged = hasStart && startIt->get<std::int64_t>() != effective->startOffsetMin;
+    if (startChanged)
+        edit["startOffsetMin"] = startIt->get<std::int64_t>();
+
+    if (hasLength && lengthIt->is_null()) {
+        // Back to the service's own length: compare with what the line lasts now, with its new
+        // staff member when the edit gives it one.
+        std::int64_t current = effective->durationMin;
+        if (staffChanged) {
+            const auto shapes = occupancy.reassignTimelines(row.id, row.endAt, row.overrideMinutes, row.scheduledAt,
+                                                            {{lineId, staffIt->get<std::int64_t>()}});
+            const booking::LineSegment* only = nullptr;
+            int count = 0;
+            for (const auto& segment : shapes.reshaped.segments)
+                if (segment.line.lineId == lineId) {
+                    only = &segment;
+                    ++count;
+                }
+            if (count == 1)
+                current = only->endMin - only->startMin;
+        }
+        if (line.durationOverrideMin || extra + defaultBase != current)
+            edit["durationOverrideMin"] = nullptr;
+    } else if (hasLength || startChanged) {
+        const std::int64_t requested = hasLength ? lengthIt->get<std::int64_t>() : effective->durationMin;
+        const bool same = requested == effective->durationMin;
+        const std::int64_t base = requested - extra;
+        if (same && !startChanged) {
+            // Nothing to write for the length.
+        } else if (same && (base < booking::kMinLineOverrideMinutes || base > booking::kMaxLineOverrideMinutes)) {
+            // The length cannot be written as an override: the line must keep it as it is.
+            out.keepLengthMin = requested;
+        } else {
+            if (base < 1)
+                return refused("internal_error");
+            const std::int64_t currentBase = line.durationOverrideMin.value_or(defaultBase);
+            if (!same || base != currentBase)
+                edit["durationOverrideMin"] = base;
+        }
+    }
+    if (edit.size() > 1)
+        out.edit = std::move(edit);
+    return out;
+}
+
+MerchantRequestResult MerchantAppointmentHandlers::editLine(const MerchantRequest& request) {
+    const auto row = checkPreconditions(request);
+    if (!row)
+        return MerchantRequestResult::rejected("stale");
+    if (row->status != "scheduled")
+        return MerchantRequestResult::rejected("invalid_status");
+    if (row->seriesId)
+        return MerchantRequestResult::rejected("series_not_supported");
+    const NormalizedLineEdit normalized = normalizeEdit(*row, request.params);
+    if (normalized.code)
+        return MerchantRequestResult::rejected(*normalized.code);
+    if (!normalized.edit)
+        return MerchantRequestResult::applied(row->id);
+    nlohmann::json edit = *normalized.edit;
+    edit["moveStartToFirstService"] = true;
+    edit["expectedStart"] =
+        QDateTime::fromMSecsSinceEpoch(row->scheduledAt.msSinceEpoch(), Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
+    network::MerchantCheck check = checkFor(request);
+    if (normalized.keepLengthMin) {
+        const std::int64_t lineId = edit["lineId"].get<std::int64_t>();
+        const std::int64_t keep = *normalized.keepLengthMin;
+        check = [merchant = std::move(check), lineId, keep](const network::MerchantCheckArgs& args) -> std::optional<std::string> {
+            const booking::LineSegment* only = nullptr;
+            int count = 0;
+            if (args.next)
+                for (const auto& segment : args.next->segments)
+                    if (segment.line.lineId == lineId) {
+                        only = &segment;
+                        ++count;
+                    }
+            if (count != 1 || only->endMin - only->startMin != keep)
+                return std::string("internal_error");
+            return merchant(args);
+        };
+    }
+    return done(request, row->id, contractCode(book_.editLineForMerchant(row->id, edit, check, deviceId_)));
 }
 
 MerchantRequestResult MerchantAppointmentHandlers::customerDone(const MerchantRequest& request, std::int64_t appointmentId,

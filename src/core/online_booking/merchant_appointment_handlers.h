@@ -27,17 +27,29 @@ namespace glimmerpad::online_booking {
 // line once, the same staff, and offset and length where the request names them.
 bool merchantLinesMatch(const nlohmann::json& preconditionLines, const std::vector<network::EffectiveLine>& effective);
 
+// The least change an "edit_line" request makes to one line: a refusal code, or the edit object for
+// the appointment book (none when the line already is as asked), and the length in minutes the line
+// must keep when only its start moves and its length cannot be written as an override.
+struct NormalizedLineEdit {
+    std::optional<std::string> code;
+    std::optional<nlohmann::json> edit;
+    std::optional<std::int64_t> keepLengthMin;
+};
+
 class MerchantAppointmentHandlers {
 public:
     using Handler = std::function<MerchantRequestResult(const MerchantRequest&)>;
 
     MerchantAppointmentHandlers(db::AppDatabase& db, std::string deviceId, network::Clock clock = network::systemClock());
 
-    // Kind to handler: "create", "cancel", "no_show", "restore", "reschedule"; a customer's request
+    // Kind to handler: "create", "cancel", "no_show", "restore", "reschedule", "edit_line"; a customer's request
     // goes to the customer's own handling whatever its kind. Runs inside the caller's transaction.
     const std::map<std::string, Handler>& handlers();
     // The appointment when the request's view of it still holds, else none.
     std::optional<db::Appointment> checkPreconditions(const MerchantRequest& request);
+    // The edit the request's "lineId", "staffId", "startOffsetMin" and "durationOverrideMin" ask of
+    // the appointment, reduced to what differs from the line as it stands. Only reads.
+    NormalizedLineEdit normalizeEdit(const db::Appointment& appointment, const nlohmann::json& params);
 
     // The code that refuses a customer's move of the appointment to that start, or none. Writes nothing.
     std::optional<std::string> customerMoveRefusal(const db::Appointment& appointment, const db::DateTime& requestedStart);
@@ -50,6 +62,7 @@ private:
     MerchantRequestResult moveStatus(const MerchantRequest& request, const std::string& target);
     MerchantRequestResult restore(const MerchantRequest& request);
     MerchantRequestResult reschedule(const MerchantRequest& request);
+    MerchantRequestResult editLine(const MerchantRequest& request);
     MerchantRequestResult customer(const MerchantRequest& request);
     MerchantRequestResult customerCancel(const MerchantRequest& request, const db::Appointment& appointment);
     MerchantRequestResult customerReschedule(const MerchantRequest& request, const db::Appointment& appointment);

@@ -12,6 +12,9 @@
 #include <QPromise>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 namespace glimmerpad::test {
 namespace {
 
@@ -270,6 +273,73 @@ TEST_F(Reschedules, TheInboxAnswersRequestsThatNoLongerFit) {
     EXPECT_EQ(logRow("past-1"), "reschedule/rejected/past_start/0/" + std::to_string(soon));
     EXPECT_EQ(s.count("customer_reschedule_requests"), 0);
     EXPECT_EQ(s.integer("SELECT COUNT(*) FROM app_notifications WHERE type = 'customer_reschedule_request'"), 0);
+}
+
+// One settling of the inbox over every way a waiting request can lapse, each on a visit of its own:
+// what the cloud is told, and whether the request and its bell are still there.
+TEST_F(Reschedules, SettlingAnswersWhatNoLongerFitsAndDropsWhatLapsed) {
+    struct Case {
+        const char* id;
+        std::int64_t requested; // local seconds
+        std::int64_t expires;
+        // The desk's change after queueing, on the visit's id.
+        std::function<void(std::int64_t)> change;
+        const char* told; // outcome/code recorded for the cloud, "none" or "kept" (the earlier answer)
+        bool waits;
+    };
+    const auto sql = [this](const char* statement) {
+        return [this, statement](std::int64_t visit) { s.db->execute(statement, {visit}); };
+    };
+    const std::vector<Case> cases = {
+        {"fits", apptSecs(14, 11), apptSecs(20, 9), nullptr, "none", true},
+        {"moved", apptSecs(14, 11), apptSecs(20, 9), sql("UPDATE appointments SET scheduled_at = scheduled_at + 1800 WHERE id = ?"),
+         "rejected/stale", false},
+        {"cancelled", apptSecs(14, 11), apptSecs(20, 9), sql("UPDATE appointments SET status = 'cancelled' WHERE id = ?"),
+         "rejected/stale", false},
+        {"checked-in", apptSecs(14, 11), apptSecs(20, 9), sql("UPDATE appointments SET status = 'checked_in' WHERE id = ?"),
+         "rejected/stale", false},
+        {"another customer's", apptSecs(14, 11), apptSecs(20, 9),
+         [this](std::int64_t visit) { s.db->execute("UPDATE appointments SET customer_id = ? WHERE id = ?", {s.dan, visit}); },
+         "rejected/stale", false},
+        {"past", apptSecs(12, 8), apptSecs(20, 9), nullptr, "rejected/past_start", false},
+        {"past and moved", apptSecs(12, 7), apptSecs(20, 9),
+         sql("UPDATE appointments SET scheduled_at = scheduled_at + 1800 WHERE id = ?"), "rejected/stale", false},
+        {"expired", apptSecs(14, 11), apptSecs(12, 8), nullptr, "none", false},
+        {"expired and moved", apptSecs(14, 11), apptSecs(12, 8),
+         sql("UPDATE appointments SET scheduled_at = scheduled_at + 1800 WHERE id = ?"), "none", false},
+        {"answered", apptSecs(14, 11), apptSecs(20, 9),
+         [this](std::int64_t visit) {
+             s.db->execute("INSERT INTO merchant_request_log (request_id, kind, outcome, code, reported, appointment_id, "
+                           "created_at) VALUES ('answered', 'reschedule', 'rejected', 'declined_by_store', 0, ?, 0)",
+                           {visit});
+         },
+         "rejected/declined_by_store", false},
+    };
+    std::map<std::string, std::int64_t> visits;
+    int slot = 0;
+    for (const Case& c : cases) {
+        const std::int64_t visit = s.book(s.chloe, apptAt(13, 9 + slot / 2, slot % 2 * 30), s.line(s.cut, s.anna));
+        ++slot;
+        visits[c.id] = visit;
+        queue(c.id, visit, c.requested, c.expires);
+        if (c.change)
+            c.change(visit);
+    }
+    inbox().settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string told = std::string(c.told) == "none" ? "none"
+                                                               : "reschedule/" + std::string(c.told) + "/0/" +
+                                                                     std::to_string(visits[c.id]);
+        EXPECT_EQ(logRow(c.id), told);
+        EXPECT_EQ(s.integer("SELECT COUNT(*) FROM merchant_request_log WHERE request_id = ?", {std::string(c.id)}),
+                  told == "none" ? 0 : 1);
+        EXPECT_EQ(s.integer("SELECT COUNT(*) FROM customer_reschedule_requests WHERE request_id = ?", {std::string(c.id)}),
+                  c.waits ? 1 : 0);
+        EXPECT_EQ(bells("customer_reschedule_request", c.id), c.waits ? 1 : 0);
+    }
+    EXPECT_EQ(s.integer("SELECT COUNT(*) FROM idempotency_keys WHERE key LIKE 'merchant_request:%'"), 0)
+        << "a refusal leaves no receipt";
 }
 
 TEST_F(Reschedules, AClientsIdempotencyKeyUnderTheReceiptPrefixIsRefused) {

@@ -1,10 +1,9 @@
 // The booking request and customer reschedule clients and the reads the inbox shares, against the
-// in-process primary's booking request routes (on a small store and on the demonstration store) and
-// customer reschedule routes scripted beside them.
+// in-process primary's booking request and customer reschedule routes (on a small store and on the
+// demonstration store).
 
 #include "core/data/changed_domains_interceptor.h"
 #include "core/data/domain_bus.h"
-#include "fakes/fake_booking_request_routes.h"
 #include "features/appointment/data/appointment_client_rig.h"
 #include "features/appointment/data/booking_request_queries.h"
 #include "features/appointment/data/booking_request_repository.h"
@@ -13,6 +12,7 @@
 #include "core/database/demo/demo_data.h"
 #include "core/database/demo/demo_random.h"
 #include "core/network/store_fixture.h"
+#include "core/online_booking/customer_reschedule_inbox.h"
 #include "temp_dir.h"
 
 #include <QFile>
@@ -45,35 +45,40 @@ nlohmann::ordered_json rescheduleJson(const std::string& requestId) {
     return j;
 }
 
-// The primary in process with its booking request routes and the customer reschedule routes scripted
-// beside them; or a primary of an older release, which serves neither (its router's 404).
+// The primary in process with its booking request and customer reschedule routes; or a primary of
+// an older release, which serves neither (its router's 404).
 struct RequestRig {
     test::ApptStore store;
-    std::shared_ptr<test::FakeBookingRequestState> fake = std::make_shared<test::FakeBookingRequestState>();
     std::shared_ptr<test::ApptScriptedFront> front;
     std::shared_ptr<network::ApiClient> client;
     data::DomainBus bus;
     std::shared_ptr<appointment::BookingRequestRepository> requests;
     std::shared_ptr<appointment::CustomerRescheduleRepository> reschedules;
     std::unique_ptr<BookingRequestQueries> queries;
+    // The next reads of the reschedule list that fail with 500 before one is answered.
+    int failReschedules = 0;
 
     explicit RequestRig(bool served = true) {
-        auto state = fake;
         store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
+        store.db->execute("INSERT INTO app_settings (key, value) VALUES ('merchant_request_store_id', 'demo-store')");
         // Everyone works 09:00 to 18:00 every day.
         for (const std::int64_t staff : {store.anna, store.ben, store.cara})
             for (int day = 1; day <= 7; ++day)
                 store.db->execute("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) "
                                   "VALUES (?, ?, 540, 1080, 0)",
                                   {staff, std::int64_t(day)});
-        front = std::make_shared<test::ApptScriptedFront>(std::make_shared<test::FakeBookingRequestFront>(
-            state, std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint), false, true));
-        if (!served)
-            front->script = [](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
-                if (r.path.rfind("/api/booking-requests", 0) == 0 || r.path.rfind("/api/customer-reschedules", 0) == 0)
-                    return test::apptReply(404, "Route not found");
-                return std::nullopt;
-            };
+        front = std::make_shared<test::ApptScriptedFront>(
+            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint));
+        front->script = [this, served](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
+            const bool ours = r.path.rfind("/api/booking-requests", 0) == 0 || r.path.rfind("/api/customer-reschedules", 0) == 0;
+            if (!served && ours)
+                return test::apptReply(404, "Route not found");
+            if (r.method == "GET" && r.path == "/api/customer-reschedules" && failReschedules > 0) {
+                --failReschedules;
+                return test::apptReply(500, R"({"error":"internal"})");
+            }
+            return std::nullopt;
+        };
         const std::string token = store.fx.tokens
                                       .mint({network::Permission::manageBookingRequests, network::Permission::editOrderItems},
                                             true, 8, std::chrono::seconds(43200))
@@ -95,6 +100,27 @@ struct RequestRig {
                              R"([{"serviceId":)" + std::to_string(store.cut) + R"(,"staffId":)" +
                                  std::to_string(store.anna) + R"(,"sortOrder":0}])",
                              test::apptSecs(12, 7)});
+    }
+    // The customer's wish, waiting in the primary's inbox, to move a visit of Chloe's to `requested`.
+    std::int64_t reschedule(const std::string& requestId, const std::string& start, std::int64_t requested,
+                            std::int64_t staff) {
+        const std::int64_t visit = store.book(store.chloe, start, store.line(store.cut, staff));
+        online_booking::MerchantRequest r;
+        r.requestId = requestId;
+        r.kind = "reschedule";
+        r.appointmentId = visit;
+        r.expiresAt = QDateTime::fromSecsSinceEpoch(test::apptSecs(20, 9), Qt::UTC);
+        online_booking::CustomerRescheduleInbox(*store.db, store.fx.clock.clock())
+            .queue(r, store.chloe, db::DateTime::fromSecsSinceEpoch(store.integer("SELECT scheduled_at FROM appointments "
+                                                                                  "WHERE id = ?",
+                                                                                  {visit})),
+                   db::DateTime::fromSecsSinceEpoch(requested));
+        return visit;
+    }
+    std::string answered(const std::string& requestId) {
+        return store.text("SELECT outcome || '/' || COALESCE(code, '-') FROM merchant_request_log WHERE request_id = ?",
+                          {requestId})
+            .value_or("none");
     }
     int reads(const std::string& what) const {
         int n = 0;
@@ -145,24 +171,33 @@ TEST(BookingRequestDto, ReadsPartiesAndLenientFlags) {
 
 TEST(BookingRequestRepository, AnIdFromTheCloudReachesTheRouteAsOneSegment) {
     RequestRig rig;
+    auto& s = rig.store;
     const std::string hostile = "r/../../api/booking-requests/1/accept?x=1#y";
-    rig.fake->reschedules.push_back(rescheduleJson(hostile));
-    rig.fake->reschedules.push_back(rescheduleJson("plain"));
+    const std::int64_t moved = rig.reschedule(hostile, test::apptAt(13, 10), test::apptSecs(14, 11), s.anna);
+    rig.reschedule("plain", test::apptAt(13, 12), test::apptSecs(14, 12), s.ben);
+    s.book(s.dan, test::apptAt(14, 12), s.line(s.cut, s.ben)); // Ben is busy when the second one asks to come
     const auto pending = test::waitFor(rig.reschedules->fetchPending());
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0].requestId.toStdString(), hostile);
-    EXPECT_TRUE(pending[0].hasConflict);
+    EXPECT_FALSE(pending[0].hasConflict);
+    EXPECT_EQ(pending[1].requestId.toStdString(), "plain");
+    EXPECT_TRUE(pending[1].hasConflict);
 
     test::waitFor(rig.reschedules->accept(pending[0].requestId, false));
-    ASSERT_EQ(rig.fake->rescheduleDecisions.size(), 1u);
-    EXPECT_EQ(rig.fake->rescheduleDecisions[0].requestId, hostile);
-    EXPECT_EQ(rig.fake->rescheduleDecisions[0].body, R"({"force":false})");
+    EXPECT_EQ(rig.answered(hostile), "applied/-") << "the whole id, decoded, named the request";
+    EXPECT_EQ(s.integer("SELECT scheduled_at FROM appointments WHERE id = ?", {moved}), test::apptSecs(14, 11));
+    EXPECT_EQ(rig.front->sent.back().body->dump(), R"({"force":false})");
     EXPECT_TRUE(rig.front->sent.back().flag("noEmergencyBuffer"));
     EXPECT_EQ(rig.front->sent.back().path.find('?'), std::string::npos);
     test::waitFor(rig.reschedules->reject(QStringLiteral("plain")));
     EXPECT_TRUE(rig.front->sent.back().flag("neverBuffer"));
-    EXPECT_EQ(rig.fake->rescheduleDecisions.back().what, "reject");
-    EXPECT_TRUE(rig.fake->bookingDecisions.empty()) << "no decision reached another route";
+    EXPECT_EQ(rig.answered("plain"), "rejected/declined_by_store");
+    EXPECT_EQ(s.count("customer_reschedule_requests"), 0);
+    for (const auto& sent : rig.front->sent) {
+        if (sent.method == "POST") {
+            EXPECT_EQ(sent.path.rfind("/api/customer-reschedules/", 0), 0u) << sent.path << ": no decision reached another route";
+        }
+    }
 }
 
 TEST(BookingRequestRepository, SendsWhatTheCallerSawAndKnowsAnUnknownRequest) {
@@ -207,14 +242,14 @@ TEST(BookingRequestQueries, CountsWhatWaitsAndReadsAgainOnAnAppointmentWrite) {
     RequestRig rig;
     rig.request("bk_1", test::apptSecs(14, 10));
     rig.request("bk_2", test::apptSecs(14, 11));
-    rig.fake->reschedules = {rescheduleJson("r1")};
+    rig.reschedule("r1", test::apptAt(13, 15), test::apptSecs(15, 15), rig.store.cara);
     {
         appointment::PendingRequestCount count(*rig.queries);
         ASSERT_TRUE(test::waitUntil([&] { return count.count() == 3; })) << count.count();
     }
     EXPECT_EQ(rig.queries->lists().liveKeys(), 0u) << "nothing watches the lists any more";
 
-    rig.fake->failReschedules = 1;
+    rig.failReschedules = 1;
     appointment::PendingRequestCount count(*rig.queries);
     ASSERT_TRUE(test::waitUntil([&] { return rig.queries->reschedules().failure(BookingRequestQueries::pendingKey()) &&
                                              rig.queries->lists().value(BookingRequestQueries::pendingKey()); }));
@@ -233,7 +268,7 @@ TEST(BookingRequestQueries, CountsWhatWaitsAndReadsAgainOnAnAppointmentWrite) {
     ASSERT_TRUE(test::waitUntil([&] { return count.count() == 4; })) << count.count();
     ASSERT_TRUE(test::settle([&] { return !rig.queries->lists().loading(BookingRequestQueries::closedKey()); }));
     EXPECT_EQ(rig.reads("GET /api/booking-requests"), pendingReads + 2) << "the pending and the closed list, once each";
-    EXPECT_EQ(count.count(), 4) << "the primary's three and the scripted reschedule";
+    EXPECT_EQ(count.count(), 4) << "the primary's three requests and its reschedule";
 }
 
 TEST(BookingRequestQueries, APrimaryWithoutTheRoutesHasNoRequests) {

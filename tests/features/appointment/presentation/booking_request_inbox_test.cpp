@@ -1,8 +1,8 @@
-// The booking request inbox, its decisions and the request detail. The view-model's questions and
-// retries run against scripted request routes answered in front of the in-process primary (refusals
-// in a chosen order, shapes a store would not hold), the customer reschedules beside its routes. The
-// screens staff see run over the primary's own routes on the demonstration store, a reject going on
-// to the in-process stand-in cloud.
+// The booking request inbox, its decisions and the request detail over the in-process primary's
+// own routes and store: the requests and the customer reschedules are rows of the store, and only the
+// refusals a test needs in a chosen order (and shapes a store would not send) are answered in front
+// of it. The screens staff see run on the demonstration store, a reject going on to the in-process
+// stand-in cloud.
 
 #include "core/admin/demo_sales.h"
 #include "core/cloud/cloud_sync_config.h"
@@ -13,10 +13,10 @@
 #include "core/network/store_fixture.h"
 #include "core/online_booking/booking_outbox_client.h"
 #include "core/online_booking/booking_reject_queue.h"
+#include "core/online_booking/customer_reschedule_inbox.h"
 #include "fakes/standin_cloud.h"
 #include "standin_cloud/standin_test_support.h"
 #include "temp_dir.h"
-#include "fakes/fake_booking_request_routes.h"
 #include "features/appointment/data/appointment_client_rig.h"
 #include "features/appointment/data/appointment_queries.h"
 #include "features/appointment/data/booking_request_queries.h"
@@ -41,6 +41,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 
 using namespace glimmerpad;
@@ -49,33 +50,31 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// A pending request; `extra` adds or replaces members (",\"name\":value,...").
-ordered_json inboxRequestJson(std::int64_t id, const std::string& name, const char* extra = "") {
-    auto j = ordered_json::parse(
-        R"({"requestedStart":"2025-03-14T18:00:00.000Z","requestedEnd":"2025-03-14T19:00:00.000Z","status":"pending",)"
-        R"("services":[{"serviceId":1,"staffId":2,"sortOrder":0,"guestIndex":0,"serviceName":"Cut","staffName":"Anna"}]})");
-    if (*extra)
-        j.update(ordered_json::parse("{" + std::string(extra + 1) + "}"));
-    j["id"] = id;
-    j["cloudBookingId"] = "bk_" + std::to_string(id);
-    if (!name.empty())
-        j["customerName"] = name;
-    return j;
-}
-
-ordered_json inboxRescheduleJson(const std::string& requestId) {
-    auto j = ordered_json::parse(
-        R"({"appointmentId":5,"customerName":"Online Guest","customerPhone":null,)"
-        R"("originalStart":"2025-03-14T18:00:00.000Z","originalEnd":"2025-03-14T19:00:00.000Z",)"
-        R"("requestedStart":"2025-03-15T18:00:00.000Z","requestedEnd":"2025-03-15T19:00:00.000Z",)"
-        R"("expiresAt":"2025-03-13T18:00:00.000Z","services":[{"serviceName":"Cut","staffName":"Anna"}],"hasConflict":true})");
-    j["requestId"] = requestId;
-    return j;
+// An instant as the primary's replies and the device's bodies write it.
+std::string inboxUtc(std::int64_t secs) {
+    return QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toString(Qt::ISODateWithMs).toStdString();
 }
 
 ordered_json refusal(const std::string& code, const char* extra = "") {
     return ordered_json::parse(R"({"error":")" + code + "\"" + extra + "}");
 }
+
+// A booking request as the intake stores it; the defaults are a pending half-hour cut with Anna.
+struct SeededRequest {
+    std::optional<std::string> name = std::string("Mia");
+    std::int64_t start = test::apptSecs(14, 11);
+    std::int64_t minutes = 30;
+    // The lines as {service, staff, guest index}; empty: a cut with Anna.
+    std::vector<std::array<std::int64_t, 3>> lines;
+    std::string status = "pending";
+    std::optional<std::string> guests;
+    std::optional<std::string> phone;
+    std::optional<std::int64_t> depositCents;
+    std::optional<std::string> depositStatus;
+    std::optional<std::int64_t> rescheduleOf;
+    bool hasConflict = false;
+    bool autoDeclined = false;
+};
 
 struct RecordingNavigation : boot::ShellNavigation {
     std::vector<std::pair<QString, QVariant>> went;
@@ -88,11 +87,10 @@ struct RecordingNavigation : boot::ShellNavigation {
 struct InboxRig;
 QCoro::Task<bool> rigPrivilege(InboxRig* rig, std::function<QCoro::Task<>()> action);
 
-// The primary in process with the request routes scripted in front of and beside its own, the inbox's reads over
-// it, a toast, and the questions and the PIN step answered by the test.
+// The primary in process with the inbox's reads over its routes, a toast, and the questions and the
+// PIN step answered by the test.
 struct InboxRig {
     test::ApptStore store;
-    std::shared_ptr<test::FakeBookingRequestState> fake = std::make_shared<test::FakeBookingRequestState>();
     std::shared_ptr<test::ApptScriptedFront> front;
     std::shared_ptr<network::ApiClient> client;
     data::DomainBus bus;
@@ -116,21 +114,49 @@ struct InboxRig {
     std::deque<bool> overrideAnswers;
     std::vector<QString> overrideTitles;
     int rereads = 0;
+    // The next reads of the primary's reschedule list that fail with 500 before one is answered.
+    int failReschedules = 0;
+    // What the primary's reschedule decisions answer instead, first first, before they reach it.
+    std::deque<std::pair<int, ordered_json>> rescheduleRefusals;
+    // The same for the booking request decisions.
+    std::deque<std::pair<int, ordered_json>> bookingRefusals;
+    int cloudIds = 0;
 
     InboxRig() {
         toast.attachHost();
-        auto state = fake;
         store.pipeline = network::buildPipeline(store.fx.deps(), store.fx.routes());
-        front = std::make_shared<test::ApptScriptedFront>(std::make_shared<test::FakeBookingRequestFront>(
-            state, std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint)));
+        store.db->execute("INSERT INTO app_settings (key, value) VALUES ('merchant_request_store_id', 'demo-store')");
+        // Everyone works 09:00 to 18:00 every day.
+        for (const std::int64_t staff : {store.anna, store.ben, store.cara})
+            for (int day = 1; day <= 7; ++day)
+                store.db->execute("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) "
+                                  "VALUES (?, ?, 540, 1080, 0)",
+                                  {staff, std::int64_t(day)});
+        front = std::make_shared<test::ApptScriptedFront>(
+            std::make_shared<network::InProcessTransport>(store.pipeline, store.fx.cert.fingerprint));
         front->script = [this](const network::ApiRequest& r) -> std::optional<network::ApiReply> {
             if (r.method == "POST")
                 decisionsInsideGrant.push_back(grantOpen);
+            const bool reschedules = r.path.rfind("/api/customer-reschedules", 0) == 0;
+            if (reschedules && r.method == "GET" && failReschedules > 0) {
+                --failReschedules;
+                return test::apptReply(500, R"({"error":"internal"})");
+            }
+            auto& refusals = reschedules ? rescheduleRefusals : bookingRefusals;
+            if (r.method == "POST" && (reschedules || r.path.rfind("/api/booking-requests/", 0) == 0) && !refusals.empty()) {
+                auto [status, body] = refusals.front();
+                refusals.pop_front();
+                return test::apptReply(status, body.dump());
+            }
             return std::nullopt;
         };
+        const std::string token =
+            store.fx.tokens.mint({network::Permission::manageBookingRequests, network::Permission::editOrderItems}, true, 8,
+                                 std::chrono::seconds(43200))
+                .token;
         network::Headers headers;
         headers.set("Authorization", "Bearer " + store.lanToken);
-        headers.set("X-Action-Token", store.deskToken);
+        headers.set("X-Action-Token", token);
         client = std::make_shared<network::ApiClient>(front, headers);
         client->addInterceptor(std::make_shared<data::ChangedDomainsInterceptor>(&bus));
         services->client = [c = client] { return c; };
@@ -185,10 +211,83 @@ struct InboxRig {
         return d;
     }
 
+    // The booking request decisions sent, as "<id>/<accept|reject> <body>".
+    std::vector<std::string> bookingDecisions() const {
+        std::vector<std::string> out;
+        const std::string prefix = "/api/booking-requests/";
+        for (const auto& r : front->sent)
+            if (r.method == "POST" && r.path.rfind(prefix, 0) == 0)
+                out.push_back(r.path.substr(prefix.size()) + " " + (r.body ? r.body->dump() : std::string()));
+        return out;
+    }
+    // The bodies of the accepts sent.
     std::vector<std::string> bodies() const {
         std::vector<std::string> out;
-        for (const auto& d : fake->bookingDecisions)
-            out.push_back(d.body);
+        for (const std::string& d : bookingDecisions())
+            if (const auto at = d.find("/accept "); at != std::string::npos)
+                out.push_back(d.substr(at + 8));
+        return out;
+    }
+
+    // A booking request written as the intake writes it; its id.
+    std::int64_t request(const SeededRequest& r) {
+        ordered_json lines = ordered_json::array();
+        const auto wanted = r.lines.empty() ? std::vector<std::array<std::int64_t, 3>>{{store.cut, store.anna, 0}} : r.lines;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            lines.push_back({{"serviceId", wanted[i][0]},
+                             {"staffId", wanted[i][1]},
+                             {"sortOrder", static_cast<std::int64_t>(i)},
+                             {"guestIndex", wanted[i][2]}});
+        const auto text = [](const std::optional<std::string>& v) { return v ? db::SqlValue(*v) : db::SqlValue(nullptr); };
+        const auto integer = [](const std::optional<std::int64_t>& v) { return v ? db::SqlValue(*v) : db::SqlValue(nullptr); };
+        const std::int64_t id = store.insert(
+            "INSERT INTO booking_requests (cloud_booking_id, requested_start, requested_end, services_json, guests_json, "
+            "customer_name, customer_phone, status, has_conflict, created_at, reschedule_of_appointment_id, "
+            "deposit_amount_cents, deposit_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {"bk_" + std::to_string(++cloudIds), r.start, r.start + r.minutes * 60, lines.dump(), text(r.guests), text(r.name),
+             text(r.phone), r.status, std::int64_t(r.hasConflict ? 1 : 0), test::apptSecs(12, 7), integer(r.rescheduleOf),
+             integer(r.depositCents), text(r.depositStatus)});
+        if (r.autoDeclined)
+            store.db->execute("INSERT INTO audit_log (entity_type, entity_id, action, before_json, after_json, created_at) "
+                              "VALUES ('bookingRequest', ?, 'booking_auto_declined', '{}', '{}', 0)",
+                              {id});
+        return id;
+    }
+    std::int64_t request(const std::string& name) {
+        SeededRequest r;
+        r.name = name;
+        return request(r);
+    }
+
+    online_booking::CustomerRescheduleInbox inbox() { return {*store.db, store.fx.clock.clock()}; }
+    // The customer's wish, waiting in the primary's inbox, to move a cut of Chloe's with `staff` from
+    // `start` (local wall-clock text) to `requested` (local seconds); the visit's id.
+    std::int64_t reschedule(const std::string& requestId, const std::string& start, std::int64_t requested,
+                            std::int64_t staff) {
+        const std::int64_t visit = store.book(store.chloe, start, store.line(store.cut, staff));
+        online_booking::MerchantRequest r;
+        r.requestId = requestId;
+        r.kind = "reschedule";
+        r.appointmentId = visit;
+        r.expiresAt = QDateTime::fromSecsSinceEpoch(test::apptSecs(20, 9), Qt::UTC);
+        inbox().queue(r, store.chloe,
+                      db::DateTime::fromSecsSinceEpoch(store.integer("SELECT scheduled_at FROM appointments WHERE id = ?", {visit})),
+                      db::DateTime::fromSecsSinceEpoch(requested));
+        return visit;
+    }
+    // The answer the primary recorded for the cloud: "outcome/code", or "none".
+    std::string answered(const std::string& requestId) {
+        return store.text("SELECT outcome || '/' || COALESCE(code, '-') FROM merchant_request_log WHERE request_id = ?",
+                          {requestId})
+            .value_or("none");
+    }
+    // The bodies of the reschedule decisions sent, as "<path tail> <body>".
+    std::vector<std::string> rescheduleDecisions() const {
+        std::vector<std::string> out;
+        for (const auto& r : front->sent)
+            if (r.method == "POST" && r.path.rfind("/api/customer-reschedules/", 0) == 0)
+                out.push_back(r.path.substr(std::string("/api/customer-reschedules/").size()) + " " +
+                              (r.body ? r.body->dump() : std::string()));
         return out;
     }
 };
@@ -307,21 +406,39 @@ protected:
 };
 
 TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
-    rig.fake->reschedules = {inboxRescheduleJson("r1")};
-    rig.fake->pending = {
-        inboxRequestJson(1, "", R"(,"hasConflict":true,"depositStatus":"held","depositAmountCents":2000)"),
-        inboxRequestJson(2, "Mia Chen",
-                    R"(,"partySize":3,"guests":[{"guestIndex":2,"name":"  "}],"services":[)"
-                    R"({"serviceId":1,"staffId":2,"guestIndex":0,"serviceName":"Cut","staffName":"Anna"},)"
-                    R"({"serviceId":7,"staffId":3,"guestIndex":2}])")};
-    rig.fake->closed = {inboxRequestJson(3, "Ada", R"(,"status":"rejected","autoDeclined":true)"),
-                        inboxRequestJson(4, "Bo", R"(,"status":"superseded","isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")")};
+    auto& st = rig.store;
+    rig.reschedule("r1", test::apptAt(13, 10), test::apptSecs(14, 11), st.anna);
+    st.book(st.dan, test::apptAt(14, 11), st.line(st.cut, st.anna)); // Anna is taken when the first request asks
+    SeededRequest unnamed;
+    unnamed.name.reset();
+    unnamed.depositCents = 2000;
+    unnamed.depositStatus = "held";
+    const std::int64_t first = rig.request(unnamed);
+    SeededRequest group;
+    group.name = "Mia Chen";
+    group.start = test::apptSecs(14, 13);
+    // The third guest's line names a technician and a service the store no longer knows.
+    group.lines = {{st.cut, st.anna, 0}, {st.colour, st.ben, 1}, {97, 99, 2}};
+    group.guests = R"([{"guestIndex":2,"name":"  "}])";
+    const std::int64_t second = rig.request(group);
+    SeededRequest declined;
+    declined.name = "Ada";
+    declined.start = test::apptSecs(15, 11);
+    declined.status = "rejected";
+    declined.autoDeclined = true;
+    rig.request(declined);
+    SeededRequest superseded;
+    superseded.name = "Bo";
+    superseded.status = "superseded";
+    superseded.rescheduleOf = st.book(st.dan, test::apptAt(13, 14), st.line(st.cut, st.ben));
+    rig.request(superseded);
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 3; }));
     EXPECT_EQ(vm.countText(), "3 pending");
-    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"reschedule:r1", "request:1", "request:2"}));
+    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"reschedule:r1", QString("request:%1").arg(first),
+                                                       QString("request:%1").arg(second)}));
     const QVariantMap reschedule = vm.pendingRows()->rows()[0];
-    EXPECT_EQ(reschedule["name"], "Online Guest");
+    EXPECT_EQ(reschedule["name"], "Chloe");
     EXPECT_EQ(reschedule["servicesLine"], "Anna · Cut");
     EXPECT_TRUE(reschedule["timeLine"].toString().startsWith("Original: "));
     const QVariantMap guest = vm.pendingRows()->rows()[1];
@@ -332,10 +449,12 @@ TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
     const QVariantMap party = vm.pendingRows()->rows()[2];
     EXPECT_EQ(party["party"], "3 guests");
     const QVariantList groups = party["groups"].toList();
-    ASSERT_EQ(groups.size(), 2);
+    ASSERT_EQ(groups.size(), 3);
     EXPECT_EQ(groups[0].toMap()["heading"], "Mia Chen");
-    EXPECT_EQ(groups[1].toMap()["heading"], "Guest 3") << "a name of spaces";
-    EXPECT_EQ(groups[1].toMap()["line"], "#3 · #7") << "no staff name: the first line's staff id";
+    EXPECT_EQ(groups[1].toMap()["heading"], "Guest 2") << "a guest without details";
+    EXPECT_EQ(groups[1].toMap()["line"], "Ben · Colour");
+    EXPECT_EQ(groups[2].toMap()["heading"], "Guest 3") << "a name of spaces";
+    EXPECT_EQ(groups[2].toMap()["line"], "#99 · #97") << "no names: the staff and service ids";
 
     vm.selectClosed();
     ASSERT_TRUE(test::waitUntil([&] { return vm.closedRows()->count() == 2; }));
@@ -347,11 +466,11 @@ TEST_F(BookingRequestInbox, ListsReschedulesAboveRequestsAndTheClosedOnes) {
 }
 
 TEST_F(BookingRequestInbox, AFailedListStandsInItsPlace) {
-    rig.fake->failReschedules = 1000;
-    rig.fake->pending = {inboxRequestJson(1, "Mia")};
+    rig.failReschedules = 1000;
+    const std::int64_t id = rig.request("Mia");
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
-    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"error:reschedules", "request:1"}));
+    EXPECT_EQ(rowKeys(*vm.pendingRows()), (QStringList{"error:reschedules", QString("request:%1").arg(id)}));
     EXPECT_EQ(vm.pendingRows()->rows()[0]["text"], "Couldn't load booking requests");
     EXPECT_EQ(vm.pendingCount(), 1);
 
@@ -375,17 +494,20 @@ struct AcceptCase {
 };
 
 TEST_F(BookingRequestInbox, AcceptTurnsRefusalsIntoQuestionsAndRetries) {
-    const std::string start = R"("expectedStart":"2025-03-14T18:00:00.000Z")";
-    const auto ambiguous = refusal("customer_ambiguous", R"(,"candidates":[{"id":11,"name":"Mia A","phone":"5551234567","email":null},{"id":12,"name":"Mia B","phone":null,"email":"b@x.com"}])");
+    // Every rig's store is the same: its customers have the same ids.
+    const std::string chloe = std::to_string(rig.store.chloe);
+    const std::string dan = std::to_string(rig.store.dan);
+    const std::string start = R"("expectedStart":")" + inboxUtc(test::apptSecs(14, 11)) + "\"";
+    const auto ambiguous = refusal("customer_ambiguous", (R"(,"candidates":[{"id":)" + dan + R"(,"name":"Mia A","phone":"5551234567","email":null},{"id":)" + chloe + R"(,"name":"Mia B","phone":null,"email":"b@x.com"}])").c_str());
     const AcceptCase cases[] = {
-        {"the chosen customer, the same force", {{409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{12}}}, {},
-         {"{\"force\":false," + start + "}", "{\"force\":false," + start + ",\"customerId\":12}"}, {}, "", true},
+        {"the chosen customer, the same force", {{409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{rig.store.chloe}}}, {},
+         {"{\"force\":false," + start + "}", "{\"force\":false," + start + ",\"customerId\":" + chloe + "}"}, {}, "", true},
         {"a new customer", {{409, ambiguous}}, {SamePhoneChoice{KeepAsDifferentCustomer{}}}, {},
          {"{\"force\":false," + start + "}", "{\"force\":false," + start + ",\"createNewCustomer\":true}"}, {}, "", true},
         {"the choice dismissed", {{409, ambiguous}}, {std::nullopt}, {}, {"{\"force\":false," + start + "}"}, {}, "", false},
         {"assign anyway, then who is booking keeps the force",
-         {{409, refusal("no_staff")}, {409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{11}}}, {true},
-         {"{\"force\":false," + start + "}", "{\"force\":true," + start + "}", "{\"force\":true," + start + ",\"customerId\":11}"},
+         {{409, refusal("no_staff")}, {409, ambiguous}}, {SamePhoneChoice{UseExistingCustomer{rig.store.dan}}}, {true},
+         {"{\"force\":false," + start + "}", "{\"force\":true," + start + "}", "{\"force\":true," + start + ",\"customerId\":" + dan + "}"},
          {"No technician available"}, "", true},
         {"a second no_staff is a failure", {{409, refusal("no_staff")}, {409, refusal("no_staff")}}, {}, {true},
          {"{\"force\":false," + start + "}", "{\"force\":true," + start + "}"}, {"No technician available"}, "Action failed", false},
@@ -397,21 +519,22 @@ TEST_F(BookingRequestInbox, AcceptTurnsRefusalsIntoQuestionsAndRetries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         InboxRig r;
-        r.fake->pending = {inboxRequestJson(1, "Mia")};
+        const std::int64_t id = r.request("Mia");
         for (const auto& refused : c.refusals)
-            r.fake->bookingRefusals.push_back(refused);
+            r.bookingRefusals.push_back(refused);
         r.customerAnswers.assign(c.customers.begin(), c.customers.end());
         r.overrideAnswers.assign(c.overrides.begin(), c.overrides.end());
         BookingRequestsViewModel vm(r.services, *r.queries, r.ports());
         ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
         const int pendingReads = r.queries->lists().reads();
-        vm.accept(1);
+        vm.accept(id);
         ASSERT_TRUE(test::waitUntil([&] { return r.bodies().size() == c.bodies.size(); }));
-        ASSERT_TRUE(test::settle([&] { return !vm.decisions().acceptBusy(1) && !r.queries->lists().loading("pending"); }));
+        ASSERT_TRUE(test::settle([&] { return !vm.decisions().acceptBusy(id) && !r.queries->lists().loading("pending"); }));
         EXPECT_EQ(r.bodies(), c.bodies);
         EXPECT_EQ(r.overrideTitles, c.questions);
         EXPECT_EQ(r.toast.message(), c.toast);
         EXPECT_EQ(vm.pendingRows()->count(), c.decided ? 0 : 1) << "a decided request leaves the list";
+        EXPECT_EQ(r.store.text("SELECT status FROM booking_requests WHERE id = ?", {id}), c.decided ? "accepted" : "pending");
         if (c.toast == "This booking request has already been handled") {
             EXPECT_EQ(r.rereads, 1);
             EXPECT_GT(r.queries->lists().reads(), pendingReads) << "the lists read again";
@@ -428,12 +551,12 @@ TEST_F(BookingRequestInbox, AcceptTurnsRefusalsIntoQuestionsAndRetries) {
 
 TEST_F(BookingRequestInbox, APinElevatedMemberCompletesAssignAnywayInsideOneGrant) {
     rig.elevated = true;
-    rig.fake->pending = {inboxRequestJson(1, "Mia")};
-    rig.fake->bookingRefusals.push_back({409, refusal("no_staff")});
+    const std::int64_t id = rig.request("Mia");
+    rig.bookingRefusals.push_back({409, refusal("no_staff")});
     rig.overrideAnswers = {true};
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
-    vm.accept(1);
+    vm.accept(id);
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 0; }));
     EXPECT_EQ(rig.grants, 1) << "one PIN for the press and its retry";
     EXPECT_EQ(rig.decisionsInsideGrant, (std::vector<bool>{true, true}));
@@ -441,48 +564,60 @@ TEST_F(BookingRequestInbox, APinElevatedMemberCompletesAssignAnywayInsideOneGran
 }
 
 TEST_F(BookingRequestInbox, RejectSendsAtOnceAndACandidateListOfTheWrongShapeEndsFiled) {
-    rig.fake->pending = {inboxRequestJson(1, "Mia"), inboxRequestJson(2, "Bo")};
-    rig.fake->bookingRefusals.push_back({409, refusal("customer_ambiguous", R"(,"candidates":{"id":1})")});
+    const std::int64_t mia = rig.request("Mia");
+    const std::int64_t bo = rig.request("Bo");
+    rig.bookingRefusals.push_back({409, refusal("customer_ambiguous", R"(,"candidates":{"id":1})")});
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
-    vm.accept(1);
+    vm.accept(mia);
     ASSERT_TRUE(test::waitUntil([&] { return !rig.filed.empty(); }));
     EXPECT_EQ(rig.filed.back().context["reason"], "booking_request_accept");
-    EXPECT_FALSE(vm.decisions().acceptBusy(1)) << "busy is cleared";
+    EXPECT_FALSE(vm.decisions().acceptBusy(mia)) << "busy is cleared";
     EXPECT_TRUE(rig.customerQuestions.empty());
     EXPECT_TRUE(rig.toast.message().isEmpty());
 
-    vm.reject(2);
+    vm.reject(bo);
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
-    EXPECT_EQ(rig.fake->bookingDecisions.back().what, "reject");
-    EXPECT_EQ(rig.fake->bookingDecisions.back().body, "");
+    EXPECT_EQ(rig.bookingDecisions().back(), std::to_string(bo) + "/reject ") << "a reject has no body";
+    EXPECT_EQ(rig.store.text("SELECT status FROM booking_requests WHERE id = ?", {bo}), "rejected");
     EXPECT_TRUE(rig.overrideTitles.empty() && rig.customerQuestions.empty()) << "no question before a reject";
 }
 
 TEST_F(BookingRequestInbox, RescheduleRowSendsOneRequestPerDoubleTapAndAsksOnAConflict) {
-    rig.fake->reschedules = {inboxRescheduleJson("r1"), inboxRescheduleJson("r2")};
-    rig.fake->rescheduleRefusals.push_back({409, ordered_json::parse(R"({"error":"reschedule_conflict","reason":"staff_conflict"})")});
+    auto& s = rig.store;
+    const std::int64_t first = rig.reschedule("r1", test::apptAt(13, 10), test::apptSecs(14, 11), s.anna);
+    rig.reschedule("r2", test::apptAt(13, 12), test::apptSecs(14, 14), s.ben);
+    s.book(s.dan, test::apptAt(14, 11), s.line(s.cut, s.anna)); // Anna is busy when the first one asks to come
     rig.overrideAnswers = {true};
     BookingRequestsViewModel vm(rig.services, *rig.queries, rig.ports());
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 2; }));
     vm.acceptNewTime("r1");
     vm.acceptNewTime("r1");
     ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 1; }));
-    ASSERT_EQ(rig.fake->rescheduleDecisions.size(), 2u) << "the tap and the forced retry, not the second tap";
-    EXPECT_EQ(rig.fake->rescheduleDecisions[0].body, R"({"force":false})");
-    EXPECT_EQ(rig.fake->rescheduleDecisions[1].body, R"({"force":true})");
+    EXPECT_EQ(rig.rescheduleDecisions(), (std::vector<std::string>{R"(r1/accept {"force":false})", R"(r1/accept {"force":true})"}))
+        << "the tap and the forced retry, not the second tap";
     EXPECT_EQ(rig.overrideTitles, (std::vector<QString>{"New time has a conflict"}));
+    EXPECT_EQ(s.integer("SELECT scheduled_at FROM appointments WHERE id = ?", {first}), test::apptSecs(14, 11));
+    EXPECT_EQ(rig.answered("r1"), "applied/-");
 
-    rig.fake->rescheduleRefusals.push_back({409, refusal("no_staff")});
+    rig.rescheduleRefusals.push_back({409, refusal("no_staff")});
     vm.keepOriginal("r2");
     ASSERT_TRUE(test::waitUntil([&] { return !rig.toast.message().isEmpty(); }));
     EXPECT_EQ(rig.toast.message(), "The technician is no longer active. Reassign the appointment or keep the original time.");
     EXPECT_EQ(rig.overrideTitles.size(), 1u) << "keeping the original never asks";
     EXPECT_EQ(rig.filed.back().context["reason"], "customer_reschedule_reject");
+    EXPECT_EQ(rig.answered("r2"), "none");
+
+    vm.keepOriginal("r2");
+    ASSERT_TRUE(test::waitUntil([&] { return vm.pendingRows()->count() == 0; }));
+    EXPECT_EQ(rig.answered("r2"), "rejected/declined_by_store");
 }
 
 TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
-    rig.fake->pending = {inboxRequestJson(8, "Mia", R"(,"isReschedule":true,"appointmentId":41,"originalStart":"2025-03-13T18:00:00.000Z","originalEnd":"2025-03-13T19:00:00.000Z")")};
+    auto& st = rig.store;
+    SeededRequest move;
+    move.rescheduleOf = st.book(st.chloe, test::apptAt(13, 10), st.line(st.cut, st.anna));
+    const std::int64_t id = rig.request(move);
     auto* vmSlot = new QPointer<BookingRequestDetailViewModel>();
     std::unique_ptr<QPointer<BookingRequestDetailViewModel>> self(vmSlot);
     const BookingInboxDeps deps = rig.inboxDeps();
@@ -491,7 +626,7 @@ TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
             (*self)->close();
         openCalendarAt(deps, id, start, cloud);
     };
-    auto* vm = new BookingRequestDetailViewModel(rig.services, *rig.queries, rig.ports(), toCalendar, 8);
+    auto* vm = new BookingRequestDetailViewModel(rig.services, *rig.queries, rig.ports(), toCalendar, id);
     *self = vm;
     bool closed = false;
     QObject::connect(vm, &BookingRequestDetailViewModel::closeRequested, [&] { closed = true; });
@@ -502,8 +637,9 @@ TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
     vm->accept();
     ASSERT_TRUE(test::waitUntil([&] { return closed; }));
     ASSERT_TRUE(rig.focus.current());
-    EXPECT_EQ(rig.focus.current()->appointmentId, 41) << "the appointment the accept moved";
-    EXPECT_EQ(rig.focus.current()->start, QDateTime::fromString("2025-03-14T18:00:00.000Z", Qt::ISODateWithMs).toLocalTime());
+    EXPECT_EQ(rig.focus.current()->appointmentId, *move.rescheduleOf) << "the appointment the accept moved";
+    EXPECT_EQ(rig.focus.current()->start, QDateTime::fromSecsSinceEpoch(test::apptSecs(14, 11)));
+    EXPECT_EQ(st.integer("SELECT scheduled_at FROM appointments WHERE id = ?", {*move.rescheduleOf}), test::apptSecs(14, 11));
     ASSERT_EQ(rig.navigation.went.size(), 1u);
     EXPECT_EQ(rig.navigation.went[0].first, "/appointments");
     delete vm;
@@ -512,29 +648,36 @@ TEST_F(BookingRequestInbox, AnAcceptFromTheDetailOpensTheAppointmentsDay) {
 TEST(BookingRequestDetailTexts, StatusesConflictsAndReschedules) {
     setActiveLanguage(AppLanguage::English);
     struct Case {
-        const char* json;
         const char* status;
+        bool storedConflict;
+        bool autoDeclined;
+        const char* label;
         const char* tone;
         const char* conflict;
         bool controls;
     };
+    // A pending request's conflict is the live one; a closed request keeps the one it was decided with.
     const Case cases[] = {
-        {R"({"status":"superseded"})", "Closed (appointment changed)", "closed", "", false},
-        {R"({"status":"rejected","autoDeclined":true})", "Declined automatically", "declined", "", false},
-        {R"({"status":"rejected"})", "Declined", "declined", "", false},
-        {R"({"status":"sideways"})", "Pending", "pending", "", false},
-        {R"({"status":"pending","hasConflict":true})", "Pending", "pending", "Conflict", true},
-        {R"({"status":"accepted","hasConflict":true})", "Accepted", "accepted", "Conflict at the time", false},
+        {"superseded", false, false, "Closed (appointment changed)", "closed", "", false},
+        {"rejected", false, true, "Declined automatically", "declined", "", false},
+        {"rejected", false, false, "Declined", "declined", "", false},
+        {"sideways", false, false, "Pending", "pending", "", false},
+        {"pending", false, false, "Pending", "pending", "Conflict", true},
+        {"accepted", true, false, "Accepted", "accepted", "Conflict at the time", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.json);
+        SCOPED_TRACE(std::string(c.status) + (c.autoDeclined ? " automatically" : ""));
         InboxRig rig;
-        auto j = inboxRequestJson(5, "Mia");
-        j.update(ordered_json::parse(c.json));
-        rig.fake->closed = {j};
-        BookingRequestDetailViewModel vm(rig.services, *rig.queries, rig.ports(), {}, 5);
+        auto& st = rig.store;
+        st.book(st.dan, test::apptAt(14, 11), st.line(st.cut, st.anna)); // Anna is taken at the requested time
+        SeededRequest r;
+        r.status = c.status;
+        r.hasConflict = c.storedConflict;
+        r.autoDeclined = c.autoDeclined;
+        const std::int64_t id = rig.request(r);
+        BookingRequestDetailViewModel vm(rig.services, *rig.queries, rig.ports(), {}, id);
         ASSERT_TRUE(test::waitUntil([&] { return !vm.body().isEmpty(); }));
-        EXPECT_EQ(vm.body()["statusLabel"], c.status);
+        EXPECT_EQ(vm.body()["statusLabel"], c.label);
         EXPECT_EQ(vm.body()["statusTone"], c.tone);
         EXPECT_EQ(vm.body()["conflictText"], c.conflict);
         EXPECT_EQ(vm.body()["controls"], c.controls);
@@ -545,7 +688,10 @@ TEST(BookingRequestDetailTexts, StatusesConflictsAndReschedules) {
     EXPECT_EQ(gone.message(), "This request no longer exists");
 
     BookingRequestDto reschedule = BookingRequestDto::fromJson(glimmerpad::test::jsonView(
-        models::Json::parse(inboxRequestJson(6, "Mia", R"(,"isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z")").dump())));
+        models::Json::parse(R"({"id":6,"cloudBookingId":"bk_6","customerName":"Mia","status":"pending",)"
+                            R"("requestedStart":"2025-03-14T18:00:00.000Z","requestedEnd":"2025-03-14T19:00:00.000Z",)"
+                            R"("services":[{"serviceId":1,"staffId":2,"sortOrder":0,"guestIndex":0}],)"
+                            R"("isReschedule":true,"originalStart":"2025-03-13T18:00:00.000Z"})")));
     const QDateTime original = QDateTime::fromString("2025-03-13T18:00:00.000Z", Qt::ISODateWithMs).toLocalTime();
     EXPECT_TRUE(rescheduleDiffText(reschedule, AppLanguage::English)
                     .startsWith("Original: " + utils::formatEnglishDateTime(original) + " → New: "))
