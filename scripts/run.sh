@@ -80,6 +80,12 @@ else
   fi
 fi
 
+# The web engine of the cloud reports refuses to start its sandbox for root; run as root (a container,
+# a till set up so), the program's web view runs without it. Any other user keeps the sandbox.
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+fi
+
 # The program is a process of its own, not this one replaced, so that the time the system gives for
 # its start (its start-up line) is its own and not this script's with the set-up and build. It runs in
 # the background while this script waits, so that a stop asked of this script (SIGTERM, SIGHUP) is

@@ -5,10 +5,13 @@
 #include "core/cloud/cloud_http.h"
 #include "core/cloud_bridges/cloud_bridge_handlers.h"
 #include "core/network/client/api_client.h"
+#include "core/utils/detach.h"
 #include "fakes/standin_cloud.h"
 #include "standin_cloud/standin_test_support.h"
 #include "features/reporting/data/cloud_reports_repository.h"
 #include "standin_cloud/reports/reports_module.h"
+#include "support/held_transport.h"
+#include "support/manual_timers.h"
 
 #include <QFile>
 #include <QSslCertificate>
@@ -20,6 +23,7 @@ using namespace glimmerpad::test;
 using reporting::CloudReportsFailure;
 using utils::CloudReportView;
 using ojson = nlohmann::ordered_json;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -360,6 +364,69 @@ TEST(CloudReportsLaunch, PrimaryAnswersMapToFailures) {
     EXPECT_THROW(test::waitFor(noOrigin.launch(CloudReportView::overview, "en")), reporting::CloudReportsLaunchException);
     EXPECT_EQ(std::string(reporting::CloudReportsLaunchException(CloudReportsFailure::network).what()),
               "CloudReportsLaunchException(CloudReportsFailure.network)");
+}
+
+// A launch seen from outside while it runs: whether it has ended, and how.
+struct LaunchWatch {
+    bool ended = false;
+    std::optional<CloudReportsFailure> failure;
+    std::optional<QUrl> launched;
+};
+
+QCoro::Task<> launchInto(reporting::CloudReportsRepository* repository, LaunchWatch* watch) {
+    try {
+        const reporting::CloudLaunch launch = co_await repository->launch(CloudReportView::sales, "en");
+        watch->launched = launch.launchUrl;
+    } catch (const reporting::CloudReportsLaunchException& e) {
+        watch->failure = e.failure();
+    }
+    watch->ended = true;
+}
+
+TEST(CloudReportsLaunch, APrimaryThatHoldsTheLaunchPastEighteenSecondsIsTheNetwork) {
+    auto canned = std::make_shared<CannedTransport>();
+    canned->body = R"({"launchUrl":"https://dash.example.com/launch#code=late"})";
+    auto held = std::make_shared<test::HeldTransport>(canned);
+    held->hold = [](const network::ApiRequest&) { return true; };
+    test::ManualTimers timers;
+    std::vector<obs::ObsEventDraft> reported;
+    reporting::CloudReportsRepository repository(
+        std::make_shared<network::ApiClient>(held), utils::parseDashboardOrigin("https://dash.example.com"),
+        [&](obs::ObsEventDraft d) { reported.push_back(std::move(d)); }, timers.factory());
+    {
+        SCOPED_TRACE("held past the limit");
+        LaunchWatch watch;
+        utils::detach(launchInto(&repository, &watch), {});
+        test::drainEvents();
+        EXPECT_EQ(held->waiting(), 1);
+        timers.advance(17999ms);
+        test::drainEvents();
+        EXPECT_FALSE(watch.ended);
+        timers.advance(1ms);
+        ASSERT_TRUE(test::waitUntil([&] { return watch.ended; }));
+        EXPECT_EQ(watch.failure, CloudReportsFailure::network);
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0].message, "CloudReportsRepository web-launch failed: network");
+
+        // The answer that comes after the limit is dropped.
+        held->release();
+        test::drainEvents();
+        EXPECT_FALSE(watch.launched);
+        EXPECT_EQ(reported.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("answered just inside the limit");
+        LaunchWatch watch;
+        utils::detach(launchInto(&repository, &watch), {});
+        test::drainEvents();
+        timers.advance(17999ms);
+        held->release();
+        ASSERT_TRUE(test::waitUntil([&] { return watch.ended; }));
+        ASSERT_TRUE(watch.launched);
+        EXPECT_EQ(watch.launched->toString().toStdString(), "https://dash.example.com/launch#code=late");
+        EXPECT_EQ(timers.pending(), 0) << "the limit is stopped once the answer is in";
+        EXPECT_EQ(reported.size(), 1u);
+    }
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 #include "core/network/client/api_client.h"
 #include "core/network/http/api_error.h"
 #include "core/observability/error_summary.h"
+#include "core/utils/detach.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QCoro/QCoroFuture>
 
 #include <array>
 
@@ -54,6 +59,48 @@ nlohmann::ordered_json launchBody(utils::CloudReportView view, const std::string
     return {{"reportView", utils::cloudReportViewWire(view)}, {"locale", locale}};
 }
 
+// What became of the launch request: the primary's answer, or none (unreachable, or too late).
+struct LaunchExchange {
+    bool answered = false;
+    int status = 0;
+    std::string body;
+    static LaunchExchange answer(int status, std::string body) {
+        LaunchExchange e;
+        e.answered = true;
+        e.status = status;
+        e.body = std::move(body);
+        return e;
+    }
+};
+
+// The first of the answer and the overall limit settles the launch; the other is dropped.
+struct LaunchRace {
+    QPromise<LaunchExchange> promise;
+    bool settled = false;
+    void settle(LaunchExchange outcome) {
+        if (settled)
+            return;
+        settled = true;
+        promise.addResult(std::move(outcome));
+        promise.finish();
+    }
+};
+
+QCoro::Task<> exchangeInto(std::shared_ptr<network::ApiClient> client, network::ApiRequest request,
+                           std::shared_ptr<LaunchRace> race) {
+    LaunchExchange outcome;
+    try {
+        network::ApiReply reply = co_await client->send(std::move(request));
+        outcome = LaunchExchange::answer(reply.status, std::move(reply.body));
+    } catch (const network::ApiError& e) {
+        // The primary's refusals are answers to read; only a reply-less failure is the network.
+        if (e.reply && e.reply->status > 0 && e.reply->status < 600)
+            outcome = LaunchExchange::answer(e.reply->status, e.reply->body);
+    } catch (...) {
+    }
+    race->settle(std::move(outcome));
+}
+
 obs::ObsEventDraft modeFailure(std::exception_ptr error) {
     const std::string kind = obs::errorTypeName(error);
     obs::ObsEventDraft draft;
@@ -77,8 +124,10 @@ CloudReportsLaunchException::CloudReportsLaunchException(CloudReportsFailure fai
       failure_(failure) {}
 
 CloudReportsRepository::CloudReportsRepository(std::shared_ptr<network::ApiClient> client,
-                                               std::optional<utils::DashboardOrigin> origin, Reporter report)
-    : client_(std::move(client)), origin_(std::move(origin)), report_(std::move(report)) {}
+                                               std::optional<utils::DashboardOrigin> origin, Reporter report,
+                                               utils::TimerFactory timers)
+    : client_(std::move(client)), origin_(std::move(origin)), report_(std::move(report)),
+      timers_(utils::orEventLoopTimers(std::move(timers))) {}
 
 void CloudReportsRepository::fail(CloudReportsFailure failure) const {
     if (report_) {
@@ -97,27 +146,20 @@ QCoro::Task<CloudLaunch> CloudReportsRepository::launch(utils::CloudReportView v
     // A launch address is good for one use and a short while: never kept for a replay.
     request.setFlag("noEmergencyBuffer");
     request.receiveTimeout = std::chrono::milliseconds(kLaunchReceiveLimit);
-    const std::shared_ptr<network::ApiClient> client = client_;
-    int status = 0;
-    std::string body;
-    bool unreachable = false;
-    try {
-        network::ApiReply reply = co_await client->send(std::move(request));
-        status = reply.status;
-        body = std::move(reply.body);
-    } catch (const network::ApiError& e) {
-        // The primary's refusals are answers to read; only a reply-less failure is the network.
-        if (e.reply && e.reply->status > 0 && e.reply->status < 600) {
-            status = e.reply->status;
-            body = e.reply->body;
-        } else {
-            unreachable = true;
-        }
-    } catch (...) {
-        unreachable = true;
-    }
-    if (unreachable)
+    auto race = std::make_shared<LaunchRace>();
+    race->promise.start();
+    // A request the primary holds past the limit is left to its own time-outs; its late answer is dropped.
+    const std::unique_ptr<utils::Timer> limit = timers_();
+    limit->start(std::chrono::milliseconds(kLaunchLimit), [race] { race->settle(LaunchExchange()); });
+    utils::detach(exchangeInto(client_, std::move(request), race), {});
+    QFuture<LaunchExchange> settled = race->promise.future();
+    co_await settled;
+    limit->stop();
+    const LaunchExchange outcome = settled.result();
+    if (!outcome.answered)
         fail(CloudReportsFailure::network);
+    const int status = outcome.status;
+    const std::string& body = outcome.body;
     if (status != 200)
         fail(failureOf(status, codeOf(body)));
     const auto document = models::JsonDocument::tryParse(body);

@@ -6,6 +6,7 @@
 
 #include "core/observability/obs_event.h"
 #include "core/utils/cloud_report_links.h"
+#include "core/utils/timer.h"
 
 #include <QCoro/QCoroTask>
 #include <QUrl>
@@ -53,9 +54,12 @@ class CloudReportsRepository {
 public:
     using Reporter = std::function<void(obs::ObsEventDraft)>;
     static constexpr std::chrono::seconds kLaunchReceiveLimit{16};
+    // The whole launch, connection and answer included: past it the launch is the network's failure.
+    static constexpr std::chrono::seconds kLaunchLimit{18};
 
+    // `timers` times the launch's overall limit (the event loop's when empty).
     CloudReportsRepository(std::shared_ptr<network::ApiClient> client, std::optional<utils::DashboardOrigin> origin,
-                           Reporter report = {});
+                           Reporter report = {}, utils::TimerFactory timers = {});
 
     // Raises CloudReportsLaunchException; each failure is reported first.
     QCoro::Task<CloudLaunch> launch(utils::CloudReportView view, std::string locale);
@@ -68,6 +72,7 @@ private:
     std::shared_ptr<network::ApiClient> client_;
     std::optional<utils::DashboardOrigin> origin_;
     Reporter report_;
+    utils::TimerFactory timers_;
 };
 
 } // namespace glimmerpad::reporting

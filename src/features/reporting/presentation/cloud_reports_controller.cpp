@@ -5,9 +5,13 @@
 #include "core/utils/detach.h"
 #include "shared/l10n/app_localizations.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFuture>
 #include <QGuiApplication>
+#include <QPromise>
 
 #include <stdexcept>
+#include <vector>
 
 namespace glimmerpad::reporting {
 
@@ -198,6 +202,10 @@ QCoro::Task<> CloudReportsController::launch(CloudReportView view) {
         set(State{Kind::error, view, false, *failure});
         co_return;
     }
+    // The web view before this one may still be being wiped: a while at most, then on in any case.
+    co_await awaitTeardown(kTeardownWait);
+    if (!*alive || generation != generation_)
+        co_return;
     std::shared_ptr<ReportsWebViewHost> host;
     try {
         host = ports_.hosts ? ports_.hosts(origin) : nullptr;
@@ -302,27 +310,84 @@ void CloudReportsController::set(State next, std::chrono::milliseconds failSafe)
         emit closeRequested();
 }
 
+// One or more hosts being wiped: done once every one of them is, telling whoever waits.
+struct CloudReportsController::Teardown {
+    bool done = false;
+    std::vector<std::function<void()>> waiters;
+
+    void finish() {
+        if (done)
+            return;
+        done = true;
+        const std::vector<std::function<void()>> waiting = std::move(waiters);
+        waiters.clear();
+        for (const auto& w : waiting)
+            w();
+    }
+    void whenDone(std::function<void()> then) {
+        if (done)
+            then();
+        else
+            waiters.push_back(std::move(then));
+    }
+
+    static obs::ObsEventDraft failed(std::exception_ptr error) {
+        return obs::failureEvent("CloudReportsController host-destroy failed: " + obs::errorTypeName(error), error,
+                                 {{"op", "host-destroy"}});
+    }
+    // A failed wipe is reported and counts as done: it must not hold the next session up.
+    static QCoro::Task<> run(std::shared_ptr<ReportsWebViewHost> host, ScreenServices screen,
+                             std::function<void()> then) {
+        try {
+            co_await host->destroy();
+        } catch (...) {
+            screen.file(failed(std::current_exception()));
+        }
+        then();
+    }
+};
+
 void CloudReportsController::destroyHost() {
     std::shared_ptr<ReportsWebViewHost> host = std::move(host_);
     host_.reset();
     if (!host)
         return;
     host->setListener({});
-    // Not waited for: the next host may come while this one is wiped.
-    struct Teardown {
-        static obs::ObsEventDraft failed(std::exception_ptr error) {
-            return obs::failureEvent("CloudReportsController host-destroy failed: " + obs::errorTypeName(error), error,
-                                     {{"op", "host-destroy"}});
-        }
-        static QCoro::Task<> run(std::shared_ptr<ReportsWebViewHost> host, ScreenServices screen) {
-            try {
-                co_await host->destroy();
-            } catch (...) {
-                screen.file(failed(std::current_exception()));
-            }
-        }
+    // Not waited for here: the next host may come while this one is wiped (a launch waits for it a
+    // while). The new pending teardown is done when this host's and the earlier ones are.
+    const std::shared_ptr<Teardown> earlier = teardown_ && !teardown_->done ? teardown_ : nullptr;
+    const auto next = std::make_shared<Teardown>();
+    teardown_ = next;
+    const auto parts = std::make_shared<int>(earlier ? 2 : 1);
+    QPointer<CloudReportsController> self(this);
+    auto partDone = [next, parts, self] {
+        if (--*parts > 0)
+            return;
+        next->finish();
+        if (self && self->teardown_ == next)
+            self->teardown_.reset();
     };
-    utils::detach(Teardown::run(std::move(host), ports_.screen), {});
+    if (earlier)
+        earlier->whenDone(partDone);
+    utils::detach(Teardown::run(std::move(host), ports_.screen, partDone), {});
+}
+
+QCoro::Task<> CloudReportsController::awaitTeardown(std::chrono::milliseconds limit) {
+    const std::shared_ptr<Teardown> pending = teardown_;
+    if (!pending || pending->done)
+        co_return;
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    auto open = [gate] {
+        if (!gate->future().isFinished())
+            gate->finish();
+    };
+    const std::unique_ptr<utils::Timer> timer = ports_.screen.makeTimer();
+    timer->start(limit, open);
+    pending->whenDone(open);
+    QFuture<void> opened = gate->future();
+    co_await opened;
+    timer->stop();
 }
 
 void CloudReportsController::terminate(CloudReportsFailure failure) {

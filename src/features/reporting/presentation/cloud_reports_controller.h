@@ -70,6 +70,8 @@ public:
     static constexpr std::chrono::seconds kLaunchFailSafe{15};
     static constexpr std::chrono::seconds kSwitchFailSafe{6};
     static constexpr std::chrono::seconds kReauthCooldown{60};
+    // How long a launch waits for the web view before it to be wiped, so that two rarely overlap.
+    static constexpr std::chrono::seconds kTeardownWait{5};
     static constexpr std::chrono::milliseconds kLaunchCover{700};
     static constexpr std::chrono::milliseconds kSwitchCover{350};
 
@@ -117,6 +119,8 @@ private:
     void onEvent(const ReportsHostEvent& event);
     void set(State next, std::chrono::milliseconds failSafe = kLaunchFailSafe);
     void destroyHost();
+    // Ends once the teardowns started so far have, or at the limit, whichever comes first.
+    QCoro::Task<> awaitTeardown(std::chrono::milliseconds limit);
     void terminate(CloudReportsFailure failure);
     void reportError(const std::string& operation, std::exception_ptr error);
     void staffChanged();
@@ -133,6 +137,10 @@ private:
     std::unique_ptr<utils::Timer> cooldown_;
     std::unique_ptr<utils::Timer> coverTimer_;
     std::optional<long long> staff_;
+    // The teardowns of earlier hosts still running, chained so that they finish in order; none
+    // when every one has.
+    struct Teardown;
+    std::shared_ptr<Teardown> teardown_;
     QPointer<QQuickItem> slot_;
     bool coverVisible_ = false;
     bool coverFades_ = false;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
+
 using namespace glimmerpad;
 using namespace glimmerpad::reporting;
 using namespace std::chrono_literals;
@@ -53,15 +55,38 @@ public:
         loads.emplace_back(address.toString(), rearmReady);
         co_return;
     }
+    // While set, a wipe waits until the test lets it finish.
+    bool holdWipe = false;
+    bool wiped = false;
     QCoro::Task<> destroy() override {
         destroyed = true;
         listener = {};
-        co_return;
+        if (holdWipe) {
+            // Named: an awaiter made inside the co_await would be destroyed twice.
+            Wipe wait{this};
+            co_await wait;
+        }
+        wiped = true;
+    }
+    void finishWipe() {
+        const auto waiting = std::move(wiping);
+        wiping.clear();
+        for (std::coroutine_handle<> h : waiting)
+            h.resume();
     }
     void play(ReportsHostEvent::Kind kind, ReportSessionEndReason reason = ReportSessionEndReason::other) {
         if (listener)
             listener({kind, reason});
     }
+
+private:
+    struct Wipe {
+        ScriptedHost* host;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { host->wiping.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    std::vector<std::coroutine_handle<>> wiping;
 };
 
 struct Rig {
@@ -230,6 +255,57 @@ TEST(CloudReportsController, HostEventsAndStaffChangesEndTheSession) {
         rig.staff.reset();
         rig.vm->resumed();
         EXPECT_EQ(rig.vm->stateName(), "idle") << "back in front with nobody signed in";
+    }
+}
+
+TEST(CloudReportsController, ALaunchWaitsAWhileForTheWebViewsBeforeItToBeWiped) {
+    {
+        SCOPED_TRACE("a wipe that never ends holds the next web view up for 5 s");
+        Rig rig;
+        rig.readyAt();
+        rig.hosts[0]->holdWipe = true;
+        rig.host().play(ReportsHostEvent::Kind::sessionEnded, ReportSessionEndReason::unauthorized);
+        rig.settle();
+        EXPECT_EQ(rig.primary->requests, 2) << "the fresh launch address is asked at once";
+        EXPECT_EQ(rig.vm->stateName(), "launching");
+        rig.timers.advance(4999ms);
+        rig.settle();
+        EXPECT_EQ(rig.hosts.size(), 1u) << "no second web view while the first is wiped";
+        rig.timers.advance(1ms);
+        rig.settle();
+        ASSERT_EQ(rig.hosts.size(), 2u);
+        EXPECT_EQ(rig.vm->stateName(), "ready");
+        EXPECT_EQ(rig.host().loads.size(), 1u);
+
+        // The teardowns are chained: the next launch waits for the first wipe too, although the
+        // second web view's own wipe is over at once.
+        rig.host().play(ReportsHostEvent::Kind::networkError);
+        EXPECT_TRUE(rig.hosts[1]->wiped);
+        rig.vm->retry();
+        rig.settle();
+        rig.timers.advance(4s);
+        rig.settle();
+        EXPECT_EQ(rig.hosts.size(), 2u);
+        rig.hosts[0]->finishWipe();
+        rig.settle();
+        ASSERT_EQ(rig.hosts.size(), 3u) << "on as soon as the earlier wipes are done";
+        EXPECT_EQ(rig.vm->stateName(), "ready");
+    }
+    {
+        SCOPED_TRACE("a cancel during the wait makes no web view");
+        Rig rig;
+        rig.readyAt();
+        rig.hosts[0]->holdWipe = true;
+        rig.host().play(ReportsHostEvent::Kind::networkError);
+        rig.vm->retry();
+        rig.settle();
+        EXPECT_EQ(rig.vm->stateName(), "launching");
+        rig.vm->cancel();
+        rig.timers.advance(5s);
+        rig.hosts[0]->finishWipe();
+        rig.settle();
+        EXPECT_EQ(rig.hosts.size(), 1u);
+        EXPECT_EQ(rig.vm->stateName(), "idle");
     }
 }
 
