@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace glimmerpad::test {
 namespace {
 
@@ -86,7 +88,15 @@ TEST_F(Rejects, APassSendsThirtyInTheOrderTheyWereMarked) {
     EXPECT_EQ(drain(), 30);
     const auto first = sent();
     ASSERT_EQ(first.size(), 30u);
-    EXPECT_EQ(first.front(), "bk-1");
+    // Three at a time, side by side: each group holds the next three marked, in whatever order they arrive.
+    for (std::size_t g = 0; g < first.size(); g += 3) {
+        std::vector<std::string> group(first.begin() + g, first.begin() + g + 3);
+        std::sort(group.begin(), group.end(), [](const std::string& a, const std::string& b) {
+            return std::stoi(a.substr(3)) < std::stoi(b.substr(3));
+        });
+        EXPECT_EQ(group, (std::vector<std::string>{"bk-" + std::to_string(g + 1), "bk-" + std::to_string(g + 2),
+                                                    "bk-" + std::to_string(g + 3)}));
+    }
     EXPECT_EQ(marked(), 1);
     EXPECT_EQ(drain(), 1);
     EXPECT_EQ(sent().back(), "bk-31");
@@ -116,7 +126,10 @@ TEST_F(Rejects, ATimeOutEndsThePassAfterItsGroupAndFailuresBackOff) {
     timers.advance(30s);
     ASSERT_TRUE(waitUntil([&] { return running->has_value(); }, 30000));
     EXPECT_EQ(**running, 0);
-    EXPECT_EQ(sent(), (std::vector<std::string>{"bk-1", "bk-2", "bk-3"})) << "the later group waits for the next pass";
+    // The group's three calls run side by side, so they reach the cloud in any order.
+    std::vector<std::string> group = sent();
+    std::sort(group.begin(), group.end());
+    EXPECT_EQ(group, (std::vector<std::string>{"bk-1", "bk-2", "bk-3"})) << "the later group waits for the next pass";
 
     // From here the cloud fails at once; each row waits 30, 60, then 120 s after its failures.
     cloud.script("POST", "/v1/booking/reject", 503, "{}", std::nullopt);
