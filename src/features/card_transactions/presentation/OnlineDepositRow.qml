@@ -12,10 +12,18 @@ Rectangle {
     objectName: "onlineDepositRow-" + (deposit.id || "")
     implicitHeight: Math.max(Ui.h(48), cells.implicitHeight + 2 * Ui.h(8))
     radius: Ui.r(12)
-    color: isSelected ? Theme.withAlpha(Theme.accent, 0.08) : Theme.raisedFill
+    color: Theme.raisedFill
     border.width: isSelected ? 1.5 : 1
     border.color: isSelected ? Theme.accent : Theme.border
-    Behavior on color { ColorAnimation { duration: 200 } }
+
+    // The selection's tint fades in and out; a change of theme shows at once.
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        color: Theme.accent
+        opacity: row.isSelected ? 0.08 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+    }
 
     RowLayout {
         id: cells

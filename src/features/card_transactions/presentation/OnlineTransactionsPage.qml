@@ -237,7 +237,8 @@ Item {
         implicitWidth: chipText.implicitWidth + 2 * Ui.w(14)
         implicitHeight: Ui.h(48)
         radius: Ui.r(18)
-        color: chosen ? Theme.withAlpha(Theme.accent, Theme.dark ? 0.18 : 0.10) : Theme.clear
+        // Unchosen is the same tint at no opacity, so the fade never passes through grey.
+        color: Theme.withAlpha(Theme.accent, chosen ? (Theme.dark ? 0.18 : 0.10) : 0)
         Behavior on color { ColorAnimation { duration: 180 } }
         Text {
             id: chipText

@@ -5,6 +5,7 @@
 #include "features/card_transactions/presentation/online_deposit_labels.h"
 #include "features/card_transactions/presentation/online_transactions_view_model.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -135,13 +136,13 @@ protected:
         p.screen.dialogs = &*dialogs;
         p.repository = std::make_shared<OnlineDepositsRepository>(rig->client);
         p.holds = [this](Permission) { return mayRefund; };
-        p.elevate = [this](Permission permission, QString) -> QCoro::Task<std::optional<staff::PrivilegeGrant>> {
+        p.elevate = [this](Permission permission, QString) {
             asked.push_back(permission);
-            co_return staff::PrivilegeGrant(nullptr, std::string("pin-grant"));
+            return test::ready(std::optional<staff::PrivilegeGrant>(staff::PrivilegeGrant(nullptr, std::string("pin-grant"))));
         };
-        p.dialogs.askRefundCents = [this](OnlineDepositRefundAsk ask) -> QCoro::Task<std::optional<std::int64_t>> {
+        p.dialogs.askRefundCents = [this](OnlineDepositRefundAsk ask) {
             refundAsks.push_back(ask);
-            co_return refundCents;
+            return test::ready(refundCents);
         };
         p.rereadBadge = [this] { ++badgeRereads; };
         vm = std::make_unique<OnlineTransactionsViewModel>(p);

@@ -66,8 +66,10 @@ struct SettingsGate {
 };
 
 QCoro::Task<OnlineDepositsUse> useOf(std::optional<OnlineDepositsUse> use, std::shared_ptr<SettingsGate> gate = {}) {
-    if (gate)
-        co_await SettingsGate::Wait{gate};
+    if (gate) {
+        SettingsGate::Wait opened{gate};
+        co_await opened;
+    }
     if (!use)
         throw std::runtime_error("the store settings could not be read");
     co_return *use;
