@@ -63,7 +63,7 @@ PLANTS = [
     # All QML files are one module: a type of another folder is named without an import, and the
     # use obeys the direction an include would. Booking includes the appointments' files.
     ("an appointment screen using a booking type", "features/appointment/presentation/widgets/ApptBlockCard.qml",
-     "features/booking/presentation/OnlineDepositStatusPill.qml",
+     "features/booking/presentation/ConflictPill.qml",
      ["cycle between features", "features/appointment/ -> features/booking/ "
       "(features/appointment/presentation/widgets/ApptBlockCard.qml"]),
     ("the catalogue naming the front desk's view-model type", "features/sales/presentation/CataloguePanel.qml",

@@ -1,6 +1,6 @@
 // The stand-in's deposit refunds as a store's device calls them: an idempotency key that answers
-// its first reply again, refusals too, and a retry of a failed refund that gives back the cents
-// that refund asked for.
+// its first reply again, refusals too, 0 cents that keep a deposit waiting for a decision, and a
+// retry of a failed refund that gives back the cents that refund asked for.
 
 #include "standin_test_support.h"
 
@@ -55,6 +55,21 @@ TEST_F(StandinRefunds, AKeyThatWasRefusedIsRefusedAgainAfterTheDepositBecameRefu
     const auto fresh = refund("dep-1", 2500, "key-2");
     EXPECT_EQ(fresh.status, 200) << fresh.body;
     EXPECT_EQ(held("dep-1")["refundedCents"], 2500);
+}
+
+TEST_F(StandinRefunds, ZeroCentsKeepsOnlyADepositThatWaitsForTheStoresDecision) {
+    inspect("dep-decide", {{"amountCents", 1800}, {"status", "decision_pending"}});
+    const auto kept = refund("dep-decide", 0, "keep-1");
+    ASSERT_EQ(kept.status, 200) << kept.body;
+    EXPECT_EQ(jsonOf(kept)["status"], "retained");
+    EXPECT_EQ(held("dep-decide")["status"], "retained");
+    EXPECT_EQ(held("dep-decide")["refundedCents"], 0);
+
+    inspect("dep-charged", {{"amountCents", 1800}, {"status", "captured"}});
+    const auto refused = refund("dep-charged", 0, "keep-2");
+    EXPECT_EQ(refused.status, 409) << refused.body;
+    EXPECT_EQ(jsonOf(refused)["error"], "invalid_amount");
+    EXPECT_EQ(held("dep-charged")["status"], "captured");
 }
 
 TEST_F(StandinRefunds, ARetryGivesBackWhatTheFailedRefundAsked) {

@@ -318,6 +318,10 @@ void DepositsModule::mount(network::Router& r, StandinContext& context) {
         if (!depositRefundable(status))
             return answer(409, {{"error", "wrong_state"}, {"status", status}});
         const std::int64_t left = intOf((*row)[4]) - intOf((*row)[5]);
+        // 0 cents keeps a deposit that waits for the store's decision: nothing goes back to the card.
+        if (cents != body.end() && cents->is_number_integer() && cents->get<std::int64_t>() == 0 &&
+            status == "decision_pending")
+            return answer(200, moveDeposit(*c, storeId, *row, "retained", intOf((*row)[5])));
         if (cents == body.end() || !cents->is_number_integer() || cents->get<std::int64_t>() < 1 ||
             cents->get<std::int64_t>() > left)
             return answer(409, {{"error", "invalid_amount"}});

@@ -13,6 +13,7 @@
 #include "features/booking/presentation/deposit_refund_check.h"
 #include "features/booking/presentation/booking_form_view_model.h"
 #include "features/booking/presentation/booking_service_picker_view_model.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/checkout/presentation/checkout_module.h"
 #include "features/customers/data/customer_repository.h"
 #include "features/customers/presentation/customer_dialog_ports.h"
@@ -458,6 +459,97 @@ BookingSettingsReads bookingSettingsReads(const boot::AppContext& c) {
 }
 
 } // namespace
+
+namespace {
+
+QCoro::Task<std::optional<std::int64_t>> askOnlineDepositRefund(KitDialogs* dialogs, card_transactions::OnlineDepositRefundAsk ask) {
+    if (!dialogs)
+        co_return std::nullopt;
+    QPointer<OnlineDepositRefundDialogModel> model = new OnlineDepositRefundDialogModel();
+    model->setKeepAllowed(ask.keepAllowed);
+    model->setKeptKind(ask.keptKind);
+    model->setRefundableCents(static_cast<int>(ask.refundableCents));
+    model->setBookingLive(ask.bookingLive);
+    model->setRefundedCents(static_cast<int>(ask.refundedCents));
+    model->setStartOnKeep(ask.startOnKeep);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(model.data()));
+    const QVariant answer =
+        co_await dialogs->showAt(bookingUrl("features/booking/presentation/OnlineDepositRefundDialog.qml"), properties);
+    if (model)
+        model->deleteLater();
+    if (!answer.isValid() || answer.isNull())
+        co_return std::nullopt;
+    co_return answer.toLongLong();
+}
+
+// A PIN for refunding, kept in `grant` until the check that asked for it ends.
+QCoro::Task<bool> elevateForCheck(staff::PrivilegeElevation elevate,
+                                  std::shared_ptr<std::optional<staff::PrivilegeGrant>> grant) {
+    if (!elevate)
+        co_return false;
+    std::optional<staff::PrivilegeGrant> granted = co_await elevate(Permission::refundOrder, QString());
+    if (!granted)
+        co_return false;
+    if (*grant)
+        (*grant)->end();
+    *grant = std::move(granted);
+    co_return true;
+}
+
+QCoro::Task<bool> checkOnlineDepositRefund(Services services, QPointer<staff::StaffSessionService> who,
+                                           staff::PrivilegeElevation elevate, QString bookingId,
+                                           std::optional<std::int64_t> proofTicketId, std::function<bool()> shown,
+                                           std::function<void()> refreshDepositViews) {
+    auto grant = std::make_shared<std::optional<staff::PrivilegeGrant>>();
+    DepositRefundCheckPorts check;
+    check.canRefundOrder = [who] { return who && who->signedIn() && who->can(Permission::refundOrder); };
+    check.elevate = [elevate, grant] { return elevateForCheck(elevate, grant); };
+    check.mounted = std::move(shown);
+    check.refreshDepositViews = std::move(refreshDepositViews);
+    check.report = [services](obs::ObsEventDraft draft) { services->file(std::move(draft)); };
+    check.toast = services->toast;
+    std::exception_ptr failure;
+    bool result = false;
+    try {
+        check = withOnlineDeposits(std::move(check),
+                                   std::make_shared<card_transactions::OnlineDepositsRepository>(services->requireClient()));
+        result = co_await checkDepositRefund(std::move(check), std::move(bookingId), proofTicketId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (*grant)
+        (*grant)->end();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return result;
+}
+
+} // namespace
+
+card_transactions::OnlineDepositDialogs onlineDepositDialogs(KitDialogs* dialogs, std::shared_ptr<const ScreenServices> services,
+                                                             QPointer<staff::StaffSessionService> who,
+                                                             staff::PrivilegeElevation elevate) {
+    card_transactions::OnlineDepositDialogs d;
+    d.askRefundCents = [dialogs](card_transactions::OnlineDepositRefundAsk ask) {
+        return askOnlineDepositRefund(dialogs, ask);
+    };
+    if (services)
+        d.checkDepositRefund = [services, who, elevate](QString bookingId, std::optional<std::int64_t> proofTicketId,
+                                                        std::function<bool()> shown, std::function<void()> refresh) {
+            return checkOnlineDepositRefund(services, who, elevate, std::move(bookingId), proofTicketId, std::move(shown),
+                                            std::move(refresh));
+        };
+    d.billErrorText = [](const card_transactions::DepositBillRefundException& e) { return billDepositErrorText(e); };
+    return d;
+}
+
+void BookingModule::publish(boot::AppContext& c) {
+    namespace providers = boot::providers;
+    c.override(providers::onlineDepositDialogs,
+               onlineDepositDialogs(c.read(providers::kitDialogs), c.read(providers::screenServices),
+                                    c.read(providers::staffSessionService), c.read(providers::privilegeElevation)));
+}
 
 void BookingModule::build(const boot::AppContext& c) {
     namespace providers = boot::providers;

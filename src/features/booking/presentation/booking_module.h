@@ -5,8 +5,12 @@
 
 #include "features/booking/presentation/booking_form_ports.h"
 #include "features/booking/presentation/booking_form_view_model.h"
+#include "features/card_transactions/presentation/online_deposit_dialogs.h"
+#include "features/staff/data/staff_session_service.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -92,6 +96,11 @@ BookingFormPorts bookingFormPorts(const BookingWiring& wiring);
 // The appointment detail sheet's line dialog (the form's service picker, then its staff picker),
 // the technician check after it, the customer picker and the deposit questions and check.
 void fillApptDetailBookingPorts(const BookingWiring& wiring, appointment::ApptDetailPorts& ports);
+// The Online Transactions view's refund dialog, deposit refund check (behind its own PIN, which ends
+// with the check) and bill deposit texts, over the kit's dialogs and the staff session.
+card_transactions::OnlineDepositDialogs onlineDepositDialogs(KitDialogs* dialogs, std::shared_ptr<const ScreenServices> services,
+                                                             QPointer<staff::StaffSessionService> who,
+                                                             staff::PrivilegeElevation elevate);
 // The form's presets from an opener's request.
 BookingFormPresets bookingFormPresets(const appointment::BookingModalRequest& request);
 
@@ -100,7 +109,8 @@ public:
     explicit BookingModule(boot::RootObjects& objects) : objects_(objects) {}
 
     void build(const boot::AppContext& context) override;
-    void publish(boot::AppContext&) override {}
+    // The Online Transactions view's refund dialog, deposit refund check and bill deposit texts.
+    void publish(boot::AppContext& context) override;
 
 private:
     boot::RootObjects& objects_;

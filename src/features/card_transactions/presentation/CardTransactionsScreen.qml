@@ -81,12 +81,31 @@ Rectangle {
 
         CardBatchSummaryBar {
             Layout.fillWidth: true
+            visible: screen.vm.tab !== CardTransactionsViewModel.Online
             vm: screen.vm
+        }
+
+        // The Online Transactions view fills the rest, with the view switch in its top row. A Repeater
+        // of one, not a Loader: Qt 6.4's Loader refuses a component of a bound file.
+        Item {
+            objectName: "onlineTransactionsHost"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: screen.vm.onlineShown
+            Repeater {
+                model: screen.vm.onlineShown ? 1 : 0
+                delegate: OnlineTransactionsPage {
+                    anchors.fill: parent
+                    vm: screen.vm.online
+                    header: ViewSwitch {}
+                }
+            }
         }
 
         RowLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            visible: screen.vm.tab !== CardTransactionsViewModel.Online
             spacing: Ui.w(Theme.spaceLg)
 
             ColumnLayout {
@@ -97,31 +116,7 @@ Rectangle {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: Ui.w(Theme.spaceSm)
-                    // The view switch.
-                    Rectangle {
-                        implicitWidth: switchRow.implicitWidth + Ui.w(8)
-                        implicitHeight: Ui.h(48) + Ui.h(8)
-                        radius: Ui.r(Theme.radiusLg)
-                        color: Theme.raisedFill
-                        border.width: 1
-                        border.color: Theme.border
-                        Row {
-                            id: switchRow
-                            anchors.centerIn: parent
-                            ViewChoice {
-                                objectName: "viewCurrentBatch"
-                                label: Loc.tr3("Current Batch", "當前批次", "当前批次")
-                                chosen: screen.vm.tab === CardTransactionsViewModel.OpenBatch
-                                onTapped: screen.vm.showCurrentBatch()
-                            }
-                            ViewChoice {
-                                objectName: "viewHistory"
-                                label: Loc.tr3("History", "歷史記錄", "历史记录")
-                                chosen: screen.vm.tab === CardTransactionsViewModel.ByDate
-                                onTapped: screen.vm.pickHistory()
-                            }
-                        }
-                    }
+                    ViewSwitch {}
                     // The date badge: when the open batch opened, or the History range.
                     Rectangle {
                         objectName: "batchDateBadge"
@@ -297,23 +292,81 @@ Rectangle {
         }
     }
 
+    // The view switch: Current Batch, History and, while the store uses online deposits, Online
+    // Transactions with the count of deposits that need staff.
+    component ViewSwitch: Rectangle {
+        implicitWidth: switchRow.implicitWidth + Ui.w(8)
+        implicitHeight: Ui.h(48) + Ui.h(8)
+        radius: Ui.r(Theme.radiusLg)
+        color: Theme.raisedFill
+        border.width: 1
+        border.color: Theme.border
+        Row {
+            id: switchRow
+            anchors.centerIn: parent
+            ViewChoice {
+                objectName: "viewCurrentBatch"
+                label: Loc.tr3("Current Batch", "當前批次", "当前批次")
+                chosen: screen.vm.tab === CardTransactionsViewModel.OpenBatch
+                onTapped: screen.vm.showCurrentBatch()
+            }
+            ViewChoice {
+                objectName: "viewHistory"
+                label: Loc.tr3("History", "歷史記錄", "历史记录")
+                chosen: screen.vm.tab === CardTransactionsViewModel.ByDate
+                onTapped: screen.vm.pickHistory()
+            }
+            ViewChoice {
+                objectName: "viewOnline"
+                visible: screen.vm.onlineOffered
+                label: Loc.tr3("Online Transactions", "線上交易", "线上交易")
+                badge: screen.vm.onlineBadge
+                chosen: screen.vm.tab === CardTransactionsViewModel.Online
+                onTapped: screen.vm.showOnline()
+            }
+        }
+    }
+
     component ViewChoice: Rectangle {
         id: choice
         property string label
         property bool chosen: false
+        property string badge
         signal tapped()
-        implicitWidth: choiceText.implicitWidth + Ui.w(32)
+        implicitWidth: choiceRow.implicitWidth + Ui.w(32)
         implicitHeight: Ui.h(48)
         radius: Ui.r(Theme.radiusMd)
         color: chosen ? Theme.cardSurface : Theme.clear
-        Text {
-            id: choiceText
+        Row {
+            id: choiceRow
             anchors.centerIn: parent
-            text: choice.label
-            textFormat: Text.PlainText
-            maximumLineCount: 1
-            color: choice.chosen ? Theme.text : Theme.mutedText
-            font: Theme.font(choice.chosen ? "labelStrong" : "bodyLarge", Ui.sx)
+            spacing: Ui.w(6)
+            Text {
+                id: choiceText
+                anchors.verticalCenter: parent.verticalCenter
+                text: choice.label
+                textFormat: Text.PlainText
+                maximumLineCount: 1
+                color: choice.chosen ? Theme.text : Theme.mutedText
+                font: Theme.font(choice.chosen ? "labelStrong" : "bodyLarge", Ui.sx)
+            }
+            Rectangle {
+                objectName: "online-attention-badge"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: choice.badge.length > 0
+                implicitWidth: Math.max(Ui.r(20), badgeText.implicitWidth + Ui.w(10))
+                implicitHeight: Ui.r(20)
+                radius: height / 2
+                color: Theme.warning
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: choice.badge
+                    textFormat: Text.PlainText
+                    color: Theme.onPrimary
+                    font: Theme.font("captionStrong", Ui.sx)
+                }
+            }
         }
         MouseArea { anchors.fill: parent; onClicked: choice.tapped() }
     }

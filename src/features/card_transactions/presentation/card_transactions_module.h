@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/card_transactions/data/card_reversal_commit.h"
+#include "features/card_transactions/presentation/online_deposit_dialogs.h"
 #include "shared/boot/app_context.h"
 #include "shared/boot/root_module.h"
 
@@ -63,4 +64,11 @@ inline constexpr Provider<card_transactions::CardSaleRecordCheck> cardSaleGiftCa
 // certificates feature fills it).
 inline constexpr Provider<std::function<bool(std::int64_t ticketId)>> certificateRefundPendingForTicket{
     "certificateRefundPendingForTicketProvider"};
+// The online deposit refund dialog, the deposit refund check and the bill deposit texts of the
+// Online Transactions view (the booking feature fills it).
+inline constexpr Provider<card_transactions::OnlineDepositDialogs> onlineDepositDialogs{"onlineDepositDialogsProvider"};
+// Whether the store takes or holds online deposits, read fresh from its booking deposit settings
+// (the settings feature fills it); the Online Transactions view is offered while it says so.
+inline constexpr Provider<std::function<QCoro::Task<card_transactions::OnlineDepositsUse>()>> onlineTransactionsSettings{
+    "onlineTransactionsSettingsProvider"};
 } // namespace glimmerpad::boot::providers

@@ -1,5 +1,6 @@
 #include "features/card_transactions/presentation/card_transactions_screen_module.h"
 
+#include "core/network/providers/api_client_provider.h"
 #include "core/printing/receipt_service.h"
 #include "core/terminal/pending_sale_store.h"
 #include "features/card_transactions/presentation/card_batch_terminal.h"
@@ -12,6 +13,7 @@
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/root_objects.h"
 #include "shared/boot/screen_needs.h"
+#include "shared/boot/shell_navigation.h"
 
 #include <QPointer>
 
@@ -23,7 +25,27 @@ struct CardTransactionsNeeds {
     CardTransactionsPorts ports;
 };
 
-CardTransactionsNeeds gatherNeeds(const boot::ScreenScope& s, std::shared_ptr<terminal::PendingBatchCloseStore> marker) {
+// The Online Transactions view over the booking feature's dialogs and the router; each opening of
+// the view gets a client of the deposits over the primary of that moment.
+std::function<OnlineTransactionsPorts()> onlineTransactionsPorts(const boot::AppContext& c) {
+    namespace providers = boot::providers;
+    OnlineTransactionsPorts p;
+    network::ApiClientProvider* api = &c.read(providers::networkProviders)->apiClientProvider();
+    p.dialogs = c.readOr(providers::onlineDepositDialogs, OnlineDepositDialogs());
+    boot::ShellNavigation* navigation = c.readOr(providers::shellNavigation, static_cast<boot::ShellNavigation*>(nullptr));
+    p.openTicket = [navigation](std::int64_t ticketId) {
+        if (navigation)
+            navigation->go(QStringLiteral("/tickets"), QVariant::fromValue(qint64(ticketId)));
+    };
+    return [api, p] {
+        OnlineTransactionsPorts ports = p;
+        ports.repository = std::make_shared<OnlineDepositsRepository>(api->client());
+        return ports;
+    };
+}
+
+CardTransactionsNeeds gatherNeeds(const boot::ScreenScope& s, std::shared_ptr<terminal::PendingBatchCloseStore> marker,
+                                  std::shared_ptr<bool> badgeUnavailable) {
     namespace providers = boot::providers;
     CardTransactionsPorts p;
     p.screen = *s.context.read(providers::screenServices);
@@ -52,6 +74,10 @@ CardTransactionsNeeds gatherNeeds(const boot::ScreenScope& s, std::shared_ptr<te
     p.reversal = [context, screen] { return cardReversalPanelPorts(*context, screen); };
     p.unbooked = [context, screen] { return unbookedQueuePorts(*context, screen); };
     p.unrecorded = [context, screen] { return unrecordedCardOpsPorts(*context, screen); };
+    p.online = onlineTransactionsPorts(s.context);
+    p.depositsUse = s.context.readOr(providers::onlineTransactionsSettings,
+                                     std::function<QCoro::Task<OnlineDepositsUse>()>());
+    p.badgeUnavailable = std::move(badgeUnavailable);
     return {std::move(p)};
 }
 
@@ -71,8 +97,10 @@ void CardTransactionsScreenModule::build(const boot::AppContext& c) {
 
 void CardTransactionsScreenModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     const std::shared_ptr<terminal::PendingBatchCloseStore> marker = batchMarker_;
+    const std::shared_ptr<bool> badgeUnavailable = badgeUnavailable_;
     screens.add(
-        QStringLiteral("cardTransactions"), [marker](const boot::ScreenScope& s) { return gatherNeeds(s, marker); },
+        QStringLiteral("cardTransactions"),
+        [marker, badgeUnavailable](const boot::ScreenScope& s) { return gatherNeeds(s, marker, badgeUnavailable); },
         makeScreen);
 }
 

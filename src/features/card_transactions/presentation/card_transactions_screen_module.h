@@ -25,6 +25,8 @@ public:
 private:
     boot::RootObjects& objects_;
     std::shared_ptr<terminal::PendingBatchCloseStore> batchMarker_;
+    // Set for the rest of the run once the store proved not onboarded or its primary too old.
+    std::shared_ptr<bool> badgeUnavailable_ = std::make_shared<bool>(false);
 };
 
 } // namespace glimmerpad::card_transactions

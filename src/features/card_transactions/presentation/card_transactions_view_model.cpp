@@ -189,6 +189,19 @@ CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports
                 Qt::QueuedConnection);
         ports_.screen.onLanguageChange(unbooked_, [queue = unbooked_] { emit queue->changed(); });
     }
+    if (ports_.online && ports_.depositsUse) {
+        depositsUse_ = new QueryOf<OnlineDepositsUse>(QStringLiteral("onlineTransactionsSettings"), this);
+        depositsUse_->setFetch(ports_.depositsUse);
+        connect(depositsUse_, &Query::changed, this, &CardTransactionsViewModel::followDepositsUse);
+        OnlineDepositsBadgePorts badge;
+        const std::shared_ptr<OnlineDepositsRepository> repository = ports_.online().repository;
+        badge.list = [repository](QString status) { return repository->list(std::move(status)); };
+        badge.clock = [screen = ports_.screen] { return screen.now(); };
+        badge.unavailable = ports_.badgeUnavailable ? ports_.badgeUnavailable : std::make_shared<bool>(false);
+        badge_ = new OnlineDepositsBadge(std::move(badge), ports_.screen, this);
+        connect(badge_, &OnlineDepositsBadge::changed, this, &CardTransactionsViewModel::changed);
+        depositsUse_->reload();
+    }
     summary_->setScope(ports_.batchScope ? ports_.batchScope() : QString());
     openBatch_->setSearch(search_);
     ports_.screen.onLanguageChange(this, [this] { rebuild(); });
@@ -199,6 +212,8 @@ CardTransactionsViewModel::CardTransactionsViewModel(CardTransactionsPorts ports
 
 CardTransactionsViewModel::~CardTransactionsViewModel() {
     *alive_ = false;
+    // The view goes first: what it shows reads the badge and the journal of this screen.
+    delete online_.data();
     if (searchDebounce_)
         searchDebounce_->stop();
 }
@@ -420,9 +435,66 @@ bool CardTransactionsViewModel::settleEnabled() const {
 
 // ---- views, search, filter, selection ----
 
+bool CardTransactionsViewModel::onlineOffered() const {
+    if (!depositsUse_)
+        return false;
+    // Offered while the settings cannot be read; not while they load.
+    if (depositsUse_->failed())
+        return true;
+    const auto& use = depositsUse_->value();
+    return use && (use->depositsEnabled || use->depositsPresent);
+}
+
+QString CardTransactionsViewModel::onlineBadge() const { return badge_ && onlineOffered() ? badge_->label() : QString(); }
+
+void CardTransactionsViewModel::followDepositsUse() {
+    if (onlineOffered()) {
+        if (badge_)
+            badge_->refreshIfStale();
+    } else if (tab_ == Online && !depositsUse_->loading()) {
+        showCurrentBatch();
+        return;
+    }
+    emit changed();
+}
+
+void CardTransactionsViewModel::showOnline() {
+    if (tab_ == Online || !onlineOffered())
+        return;
+    OnlineTransactionsPorts online = ports_.online();
+    online.screen = ports_.screen;
+    online.holds = ports_.holds;
+    online.elevate = ports_.elevate;
+    const QPointer<OnlineDepositsBadge> badge = badge_;
+    online.rereadBadge = [badge] {
+        if (badge)
+            badge->query()->reload();
+    };
+    // A view left a moment ago goes as it was told to.
+    online_ = new OnlineTransactionsViewModel(std::move(online), this);
+    onlineShown_ = true;
+    tab_ = Online;
+    if (badge_)
+        badge_->refreshIfStale();
+    rebuild();
+}
+
+void CardTransactionsViewModel::leaveOnline() {
+    if (!onlineShown_)
+        return;
+    // The page lets go of the view first; the view goes once the page is gone.
+    onlineShown_ = false;
+    emit changed();
+    if (online_) {
+        connect(online_, &QObject::destroyed, this, &CardTransactionsViewModel::changed);
+        online_->deleteLater();
+    }
+}
+
 void CardTransactionsViewModel::showCurrentBatch() {
     if (tab_ == OpenBatch)
         return;
+    leaveOnline();
     tab_ = OpenBatch;
     refreshList();
     rebuild();
@@ -443,6 +515,7 @@ QCoro::Task<> CardTransactionsViewModel::pickHistoryNow() {
 }
 
 void CardTransactionsViewModel::showRange(QDate from, QDate to) {
+    leaveOnline();
     tab_ = ByDate;
     range_ = DateRange::custom(QDateTime(from, QTime(0, 0)), QDateTime(to, QTime(0, 0)));
     refreshList();

@@ -12,6 +12,8 @@
 #include "features/card_transactions/presentation/card_action_failure.h"
 #include "features/card_transactions/presentation/card_journal_queries.h"
 #include "features/card_transactions/presentation/card_reversal_panel.h"
+#include "features/card_transactions/presentation/online_deposits_badge.h"
+#include "features/card_transactions/presentation/online_transactions_view_model.h"
 #include "features/card_transactions/presentation/unbooked_charges_queue.h"
 #include "features/card_transactions/presentation/unrecorded_card_ops_model.h"
 #include "features/card_transactions/presentation/card_tip_entry.h"
@@ -102,6 +104,15 @@ struct CardTransactionsPorts {
     std::function<UnbookedQueuePorts()> unbooked;
     // This device's card operations the primary has no record of. None: no banner.
     std::function<UnrecordedCardOpsPorts()> unrecorded;
+    // The Online Transactions view's services: the screen adds its own, `holds` and `elevate`. None:
+    // the view is never offered.
+    std::function<OnlineTransactionsPorts()> online;
+    // Whether the store uses online deposits; the view is offered while it does, or while this cannot
+    // be read.
+    std::function<QCoro::Task<OnlineDepositsUse>()> depositsUse;
+    // Set for the rest of the run once the store proved not onboarded or its primary too old: the
+    // attention badge then asks nothing more.
+    std::shared_ptr<bool> badgeUnavailable;
 };
 
 class CardTransactionsViewModel : public QObject {
@@ -110,6 +121,12 @@ class CardTransactionsViewModel : public QObject {
     QML_UNCREATABLE("The page host makes the card transactions screen")
     Q_PROPERTY(int tab READ tab NOTIFY changed)
     Q_PROPERTY(bool onlineOffered READ onlineOffered NOTIFY changed)
+    // The count of deposits that need staff, on the Online choice; empty for none.
+    Q_PROPERTY(QString onlineBadge READ onlineBadge NOTIFY changed)
+    // The Online Transactions view while it is shown; once it is left, until it is gone.
+    Q_PROPERTY(glimmerpad::card_transactions::OnlineTransactionsViewModel* online READ onlineView NOTIFY changed)
+    // The screen shows the Online Transactions view.
+    Q_PROPERTY(bool onlineShown READ onlineShown NOTIFY changed)
     Q_PROPERTY(QString dateBadgeText READ dateBadgeText NOTIFY changed)
     Q_PROPERTY(bool dateBadgeShown READ dateBadgeShown NOTIFY changed)
     Q_PROPERTY(QString searchText READ searchText NOTIFY searchTextChanged)
@@ -150,7 +167,13 @@ public:
     ~CardTransactionsViewModel() override;
 
     int tab() const { return int(tab_); }
-    bool onlineOffered() const { return false; }
+    bool onlineOffered() const;
+    QString onlineBadge() const;
+    // The view while it is shown, else none.
+    OnlineTransactionsViewModel* online() const { return onlineShown_ ? online_.data() : nullptr; }
+    OnlineTransactionsViewModel* onlineView() const { return online_.data(); }
+    bool onlineShown() const { return onlineShown_; }
+    OnlineDepositsBadge* badge() const { return badge_; }
     QString dateBadgeText() const;
     bool dateBadgeShown() const;
     QString searchText() const { return field_; }
@@ -196,6 +219,7 @@ public:
     std::optional<QDateTime> earliestOpenBatchSaleAt() const;
 
     Q_INVOKABLE void showCurrentBatch();
+    Q_INVOKABLE void showOnline();
     Q_INVOKABLE void pickHistory();
     // History over the picked days.
     void showRange(QDate from, QDate to);
@@ -236,6 +260,9 @@ signals:
 private:
     QueryOf<CardTransactionsResult>* listQuery() const;
     void rebuild();
+    // The Online Transactions view closes (its state goes with it) when another view is chosen.
+    void leaveOnline();
+    void followDepositsUse();
     void resolveSelection();
     void refreshList();
     QString listKey() const;
@@ -262,6 +289,12 @@ private:
     CardReversalPanel* reversal_ = nullptr;
     UnbookedChargesQueue* unbooked_ = nullptr;
     UnrecordedCardOpsModel* unrecorded_ = nullptr;
+    QueryOf<OnlineDepositsUse>* depositsUse_ = nullptr;
+    OnlineDepositsBadge* badge_ = nullptr;
+    // Kept past leaving the view until it is deleted, so that the page going away never reads a
+    // view-model that is already gone.
+    QPointer<OnlineTransactionsViewModel> online_;
+    bool onlineShown_ = false;
     OpenBatchTransactionsQuery* openBatch_;
     CardTransactionsRangeQuery* history_;
     AllUnsettledCardsQuery* allUnsettled_;

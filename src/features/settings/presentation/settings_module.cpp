@@ -1,4 +1,5 @@
 #include "features/booking/presentation/booking_module.h"
+#include "features/card_transactions/presentation/card_transactions_module.h"
 #include "features/settings/presentation/settings_module.h"
 
 #include "core/network/lan/primary_link.h"
@@ -501,6 +502,18 @@ QVariantMap makeBackupRestoreScreen(BackupRestoreScreenNeeds n, const boot::Scre
     auto* vm = new BackupRestoreViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
+
+// Whether the store takes or holds online deposits, read fresh from the primary each time.
+QCoro::Task<card_transactions::OnlineDepositsUse> readOnlineDepositsUse(std::shared_ptr<SettingsRepository> repository) {
+    const booking::BookingDepositSettings settings = co_await repository->getBookingDepositSettings(true);
+    co_return card_transactions::OnlineDepositsUse{settings.bookingDepositEnabled, settings.bookingDepositsPresent};
+}
+
+std::function<QCoro::Task<card_transactions::OnlineDepositsUse>()>
+onlineDepositsUseRead(std::function<std::shared_ptr<SettingsRepository>()> repositoryOf) {
+    return [repositoryOf] { return readOnlineDepositsUse(repositoryOf()); };
+}
+
 } // namespace
 
 SettingsModule::SettingsModule(boot::RootObjects& objects) : objects_(objects) {}
@@ -633,6 +646,7 @@ void SettingsModule::publish(boot::AppContext& c) {
                std::function<bool()>([settings] { return settings->themeMode() == StoreThemeMode::dark; }));
     c.override(providers::storeInfoRepository, storeInfoRepositoryOf_);
     c.override(providers::storeInfo, storeInfo_);
+    c.override(providers::onlineTransactionsSettings, onlineDepositsUseRead(repositoryOf_));
     // The booking form's store hours, always open until the profile is read (the first form starts
     // the read), and its clock.
     StoreInfoProvider* info = storeInfo_;
