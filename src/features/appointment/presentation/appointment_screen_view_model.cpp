@@ -125,12 +125,29 @@ utils::DetachedFailure AppointmentScreenViewModel::failureFiler() const {
 // ---- reads ----
 
 QCoro::Task<> AppointmentScreenViewModel::loadRoster(QPointer<AppointmentScreenViewModel> self) {
-    if (!self || !self->ports_.roster)
-        co_return;
-    auto read = self->ports_.roster;
-    const std::vector<staff::StaffDto> staff = co_await read();
     if (!self)
         co_return;
+    if (!self->ports_.roster) {
+        self->rosterAnswered_ = true;
+        self->rebuild();
+        co_return;
+    }
+    auto read = self->ports_.roster;
+    std::vector<staff::StaffDto> staff;
+    std::exception_ptr failure;
+    try {
+        staff = co_await read();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->rosterAnswered_ = true;
+    if (failure) {
+        // The columns of the shown bookings stay; the failure is filed as before.
+        self->rebuild();
+        std::rethrow_exception(failure);
+    }
     std::vector<StaffColumn> roster;
     for (const staff::StaffDto& s : staff)
         if (s.providesServices)
@@ -162,13 +179,15 @@ QCoro::Task<> AppointmentScreenViewModel::loadSchedules(QPointer<AppointmentScre
     if (!self)
         co_return;
     self->bundlesLoading_ = false;
+    self->schedulesAnswered_ = true;
     if (ok && self->bundlesKey_ == key)
         self->bundles_ = std::move(bundles);
     self->rebuild();
 }
 
 void AppointmentScreenViewModel::readSchedules() {
-    if (!ports_.schedules || bundlesLoading_)
+    // The columns are the roster's once it answered: no read for the bookings' staff alone first.
+    if (!ports_.schedules || bundlesLoading_ || !rosterAnswered_)
         return;
     std::vector<std::int64_t> ids;
     for (const StaffColumn& c : columns_)
@@ -236,8 +255,12 @@ QVariantList AppointmentScreenViewModel::staffEntries() const {
     return out;
 }
 
+bool AppointmentScreenViewModel::staffSettled() const {
+    return rosterAnswered_ && (schedulesAnswered_ || !ports_.schedules || columns_.empty());
+}
+
 QString AppointmentScreenViewModel::body() const {
-    if (itemsKey_ == rangeKey())
+    if (itemsKey_ == rangeKey() && (view_ != CalView::day || staffSettled()))
         return QStringLiteral("view");
     if (ports_.queries && ports_.queries->window().failure(rangeKey()) && !ports_.queries->window().loading(rangeKey()))
         return QStringLiteral("error");
@@ -265,21 +288,14 @@ void AppointmentScreenViewModel::rebuild() {
     }
     readSchedules();
 
-    // Each newly shown day starts limited to the staff on shift, once the schedules are there.
-    if (view_ == CalView::day && !bundles_.empty() && shiftAppliedDay_ != anchor_) {
-        const QDate day = anchor_;
-        const std::set<std::int64_t> selection = shiftSelectionFor(day);
-        QPointer<AppointmentScreenViewModel> self(this);
-        QTimer::singleShot(0, this, [self, day, selection] {
-            if (!self || self->anchor_ != day || self->shiftAppliedDay_ == day)
-                return;
-            self->selected_ = selection;
-            self->shiftAppliedDay_ = day;
-            self->bookedSeen_.clear();
-            for (std::int64_t id : staffWithAppointmentsOn(self->items_, day))
-                self->bookedSeen_.insert(id);
-            self->rebuild();
-        });
+    // Each newly shown day starts limited to the staff on shift, once the schedules are there. It
+    // is taken before the columns are first drawn, so they do not change under a finger.
+    if (view_ == CalView::day && !bundles_.empty() && shiftAppliedDay_ != anchor_ && itemsKey_ == rangeKey()) {
+        selected_ = shiftSelectionFor(anchor_);
+        shiftAppliedDay_ = anchor_;
+        bookedSeen_.clear();
+        for (std::int64_t id : staffWithAppointmentsOn(items_, anchor_))
+            bookedSeen_.insert(id);
     }
 
     // A member who gains a booking on the shown day (booked here or on another device) joins the

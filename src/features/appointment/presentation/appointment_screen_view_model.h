@@ -203,6 +203,12 @@ private:
     std::vector<staff::StaffScheduleBundle> bundles_;
     QString bundlesKey_;
     bool bundlesLoading_ = false;
+    // The roster read answered (or failed, or there is none to read), and a schedule read of the
+    // columns answered once: until both, the day view draws no columns, so none take taps or
+    // move under a finger when the staff arrive.
+    bool rosterAnswered_ = false;
+    bool schedulesAnswered_ = false;
+    bool staffSettled() const;
     booking::StoreHours storeHours_;
     int slotMinutes_ = 30;
     bool use24h_ = false;

@@ -9,6 +9,7 @@
 #include "features/appointment/presentation/appt_block_card.h"
 #include "features/appointment/presentation/appt_day_view_model.h"
 #include "features/staff/data/staff_dto.h"
+#include "features/staff/data/staff_schedule_repository.h"
 #include "held_transport.h"
 #include "ready_task.h"
 #include "screen_rig.h"
@@ -16,6 +17,9 @@
 #include "wait.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
 
 using namespace glimmerpad;
 using namespace glimmerpad::appointment;
@@ -117,6 +121,16 @@ QStringList cardPeople(const ApptDayViewModel& day) {
             out << blocks->row(b).value(QStringLiteral("people")).toString();
     }
     return out;
+}
+
+// The given bundles, answered once the primary's own bulk read of the key's staff came back.
+QCoro::Task<std::vector<staff::StaffScheduleBundle>> bundlesAfterARead(std::shared_ptr<network::ApiClient> client, QString key,
+                                                                       std::vector<staff::StaffScheduleBundle> bundles) {
+    std::vector<std::int64_t> ids;
+    for (const QString& id : key.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids.push_back(id.toLongLong());
+    co_await staff::StaffScheduleRepository(std::move(client)).getBulk(std::move(ids));
+    co_return bundles;
 }
 
 ApptRowsModel* blocksOf(const ApptDayViewModel& day, int column) {
@@ -421,6 +435,74 @@ TEST(AppointmentScreen, EmptyCellTapsOpenTheFormOrRefuseThePastAndOrphanedColumn
     ASSERT_EQ(f.bookings.size(), 2u);
     EXPECT_EQ(f.bookings[1].initialStaffId, day.visibleStaff()[1].id);
     EXPECT_FALSE(f.bookings[1].initialTime);
+}
+
+// Until the staff and their schedules are read, the day view draws no staff columns: it shows its
+// loading face, so no column refuses a tap as one of a member no longer on the roster, and the first
+// columns drawn are the day's on-shift staff, which then stay where they are.
+TEST(AppointmentScreen, TheDayViewDrawsItsColumnsOnceTheStaffAndTheirShiftsAreRead) {
+    ScreenFixture f;
+    const QDate today = QDate::currentDate();
+    f.rig.clock = at(today, 6, 0);
+    const auto roster = test::waitFor(staff::fetchActiveStaff(f.rig.client));
+    ASSERT_GE(roster.size(), 3u);
+    const std::int64_t off = roster.back().id;
+    for (const staff::StaffDto& member : roster) {
+        staff::StaffScheduleBundle b;
+        b.staffId = member.id;
+        if (member.id != off)
+            for (int weekday = 1; weekday <= 7; ++weekday)
+                b.shifts.push_back({std::nullopt, weekday, 9 * 60, 17 * 60, std::nullopt});
+        f.bundles.push_back(b);
+    }
+    // The staff and schedule reads wait until released, as on a slow link; the bookings answer.
+    f.held->hold = [](const network::ApiRequest& r) {
+        return r.method == "GET" && (r.path == "/api/staff" || r.path == "/api/staff/schedule-bulk");
+    };
+    AppointmentScreenPorts ports = f.ports();
+    ports.roster = [c = f.rig.client] { return staff::fetchActiveStaff(c); };
+    ports.schedules = [c = f.rig.client, bundles = f.bundles](QString key) { return bundlesAfterARead(c, key, bundles); };
+    AppointmentScreenViewModel vm(ports, at(today, 0));
+    ApptDayViewModel& day = *vm.dayView();
+    ASSERT_TRUE(test::waitUntil([&] { return f.held->waiting() >= 1; }));
+    ASSERT_TRUE(test::drainEvents());
+
+    struct Stage { const char* name; std::function<void()> step; };
+    const Stage stages[] = {
+        {"nothing read", [] {}},
+        {"the roster read, the schedules not", [&] {
+             f.held->release();
+             ASSERT_TRUE(test::waitUntil([&] { return f.held->waiting() == 1; }));
+         }},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        stage.step();
+        ASSERT_TRUE(test::drainEvents());
+        EXPECT_EQ(vm.body(), QStringLiteral("loading"));
+        EXPECT_TRUE(day.visibleStaff().empty());
+        day.tapColumn(0, 600);
+        EXPECT_TRUE(f.bookings.empty());
+    }
+
+    f.held->hold = nullptr;
+    f.held->release();
+    ASSERT_TRUE(test::waitUntil([&] { return vm.body() == QStringLiteral("view"); }));
+    // The first columns drawn are the on-shift staff plus those booked today.
+    std::set<std::int64_t> first;
+    for (const StaffColumn& c : day.visibleStaff())
+        first.insert(c.id);
+    EXPECT_EQ(first, vm.shiftSelectionFor(today));
+    ASSERT_TRUE(test::drainEvents());
+    std::set<std::int64_t> settled;
+    for (const StaffColumn& c : day.visibleStaff())
+        settled.insert(c.id);
+    EXPECT_EQ(settled, first) << "the columns stay where they were first drawn";
+    ASSERT_FALSE(day.visibleStaff().empty());
+    // Free time somewhere in the first column (the demonstration's bookings of today cover some).
+    for (int minute = day.firstMinute(); minute < day.lastMinute() && f.bookings.empty(); minute += 30)
+        day.tapColumn(0, (minute - day.firstMinute()) * kCalendarPixelsPerMinute + 0.01);
+    EXPECT_EQ(f.bookings.size(), 1u) << "a column of the roster takes a tap on free time";
 }
 
 TEST(ApptBlockChips, TheBudgetGoesToTheAlertFirstAndTheDepositLast) {
