@@ -169,6 +169,7 @@ QCoro::Task<> AppointmentScreenViewModel::loadStoreHours(QPointer<AppointmentScr
 
 QCoro::Task<> AppointmentScreenViewModel::loadSchedules(QPointer<AppointmentScreenViewModel> self, QString key) {
     auto read = self->ports_.schedules;
+    auto readClocks = self->ports_.clockedIn;
     std::vector<staff::StaffScheduleBundle> bundles;
     bool ok = true;
     try {
@@ -176,8 +177,19 @@ QCoro::Task<> AppointmentScreenViewModel::loadSchedules(QPointer<AppointmentScre
     } catch (...) {
         ok = false;
     }
+    // Who is clocked in now is read with each read of the shifts, before either is shown.
+    std::optional<std::map<std::int64_t, QDateTime>> clocked;
+    if (ok && readClocks) {
+        try {
+            clocked = co_await readClocks();
+        } catch (...) {
+            clocked.reset(); // the shifts alone decide
+        }
+    }
     if (!self)
         co_return;
+    if (clocked)
+        self->clockedIn_ = std::move(*clocked);
     self->bundlesLoading_ = false;
     self->schedulesAnswered_ = true;
     if (ok && self->bundlesKey_ == key)
@@ -271,6 +283,11 @@ std::set<std::int64_t> AppointmentScreenViewModel::shiftSelectionFor(const QDate
     std::set<std::int64_t> ids;
     for (std::int64_t id : staffOnShiftFor(bundles_, day))
         ids.insert(id);
+    // Those clocked in work today, with or without a shift.
+    if (day == todayDate())
+        for (const auto& [id, at] : clockedIn_)
+            if (std::any_of(columns_.begin(), columns_.end(), [id = id](const StaffColumn& c) { return c.id == id; }))
+                ids.insert(id);
     if (ids.empty())
         for (const StaffColumn& c : columns_)
             ids.insert(c.id);
@@ -316,6 +333,7 @@ void AppointmentScreenViewModel::rebuild() {
         in.columns = columns_;
         for (const staff::StaffScheduleBundle& b : bundles_)
             in.schedules[b.staffId] = b;
+        in.clockedIn = clockedIn_;
         in.storeHours = storeHours_;
         in.orphaned = std::set<std::int64_t>(orphaned_.begin(), orphaned_.end());
         in.slotMinutes = slotMinutes_;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 using namespace glimmerpad;
@@ -503,6 +504,48 @@ TEST(AppointmentScreen, TheDayViewDrawsItsColumnsOnceTheStaffAndTheirShiftsAreRe
     for (int minute = day.firstMinute(); minute < day.lastMinute() && f.bookings.empty(); minute += 30)
         day.tapColumn(0, (minute - day.firstMinute()) * kCalendarPixelsPerMinute + 0.01);
     EXPECT_EQ(f.bookings.size(), 1u) << "a column of the roster takes a tap on free time";
+}
+
+// A member without a shift today who is clocked in works today: the day view shows the column
+// with the others on shift, shaded only until the clock-in; on another day the clock counts nothing.
+TEST(AppointmentScreen, AMemberClockedInWithoutAShiftIsShownOnShiftFromTheClockIn) {
+    ScreenFixture f;
+    const QDate today = QDate::currentDate();
+    f.rig.clock = at(today, 11, 0);
+    f.roster = {staffMember(801, "Ana Shift"), staffMember(802, "Bo Clocked"), staffMember(803, "Cy Home")};
+    for (std::int64_t id : {801, 802, 803}) {
+        staff::StaffScheduleBundle b;
+        b.staffId = id;
+        if (id == 801)
+            for (int weekday = 1; weekday <= 7; ++weekday)
+                b.shifts.push_back({std::nullopt, weekday, 9 * 60, 17 * 60, std::nullopt});
+        f.bundles.push_back(b);
+    }
+    AppointmentScreenPorts ports = f.ports();
+    ports.clockedIn = [today] { return test::ready(std::map<std::int64_t, QDateTime>{{802, at(today, 10, 0)}}); };
+    // A day past the demonstration's bookings, then today: only the schedules and the clock decide.
+    const QDate far = today.addDays(40);
+    AppointmentScreenViewModel vm(ports, at(far, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.body() == QStringLiteral("view"); }));
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_EQ(vm.selectedStaffIds(), (QVariantList{qint64(801)})) << "the clock counts for today only";
+
+    vm.today();
+    ASSERT_TRUE(test::waitUntil([&] { return vm.body() == QStringLiteral("view") && vm.selectedStaffIds().contains(qint64(802)); }));
+    EXPECT_FALSE(vm.selectedStaffIds().contains(qint64(803)));
+    ApptDayViewModel& day = *vm.dayView();
+    std::optional<QVariantList> shading;
+    for (int c = 0; c < day.columns()->rowCount(); ++c)
+        if (day.columns()->row(c).value(QStringLiteral("staffId")).toLongLong() == 802)
+            shading = day.columns()->row(c).value(QStringLiteral("shading")).toList();
+    ASSERT_TRUE(shading);
+    ASSERT_FALSE(shading->isEmpty());
+    const QVariantMap first = shading->front().toMap();
+    EXPECT_DOUBLE_EQ(first.value(QStringLiteral("top")).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(first.value(QStringLiteral("height")).toDouble(), (600 - day.firstMinute()) * kCalendarPixelsPerMinute)
+        << "shaded until the clock-in at 10:00, not after";
+    for (const QVariant& band : *shading)
+        EXPECT_LE(band.toMap().value(QStringLiteral("top")).toDouble(), 0.0 + 1e-9) << "nothing shaded after the clock-in";
 }
 
 TEST(ApptBlockChips, TheBudgetGoesToTheAlertFirstAndTheDepositLast) {
