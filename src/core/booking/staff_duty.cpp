@@ -11,8 +11,9 @@ std::vector<std::size_t> shiftIndexesApplyingOn(const QDate& date, const std::ve
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < shifts.size(); ++i) {
         const ShiftWindow& s = shifts[i];
-        const bool applies = dated ? (s.effectiveDate && *s.effectiveDate == key) : !s.effectiveDate;
-        if (applies && s.weekday == date.dayOfWeek())
+        const bool applies = dated ? (s.effectiveDate && *s.effectiveDate == key)
+                                   : (!s.effectiveDate && s.weekday == date.dayOfWeek());
+        if (applies)
             out.push_back(i);
     }
     return out;

@@ -4,8 +4,8 @@
 // calendar's columns and shading and the staff badges share. It reads the member's schedule rows,
 // their time off and whether they are clocked in. Local date-times.
 //
-// - The rows that apply on a date are the rows dated that day when it has any, else the weekly rows;
-//   of these a row counts on its own weekday only.
+// - The rows that apply on a date are the rows dated that day when it has any (whatever weekday they
+//   carry), else the weekly rows of its weekday.
 // - A time off blocks unless its effect is "available"; it runs from its start (included) to its end
 //   (excluded).
 // - At a moment: blocking time off first (on leave); else on shift when an applying row covers the

@@ -330,7 +330,9 @@ void AppointmentScreenViewModel::rebuild() {
         in.day = anchor_;
         in.items = filtered_;
         in.staffFilter = selected_;
-        in.columns = columns_;
+        // No columns until the staff and their shifts are read: none to tap, none to move later.
+        if (staffSettled())
+            in.columns = columns_;
         for (const staff::StaffScheduleBundle& b : bundles_)
             in.schedules[b.staffId] = b;
         in.clockedIn = clockedIn_;

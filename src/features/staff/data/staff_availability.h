@@ -26,7 +26,7 @@ std::vector<booking::ShiftWindow> shiftWindowsOf(const std::vector<WeeklyShift>&
 std::vector<utils::TimeOffWindow> timeOffWindowsOf(const std::vector<TimeOff>& timeOffs);
 
 // The rows that apply on the local date of `at`, in their order: that date's dated rows when it has
-// any, else the weekly rows; of these only the rows of the date's weekday.
+// any (whatever weekday they carry), else the weekly rows of its weekday.
 std::vector<WeeklyShift> shiftsForDate(const QDateTime& at, const std::vector<WeeklyShift>& shifts);
 // "yyyy-MM-dd" with the year padded to four digits: what a dated row's effective date holds.
 QString dateKey(QDate date);
