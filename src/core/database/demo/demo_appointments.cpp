@@ -100,11 +100,14 @@ public:
     std::vector<std::int64_t> ids() const { return ids_; }
 
 private:
-    // The staff who work on the date's weekday, read once per weekday.
+    // The staff who work on the date's weekday, read once per weekday; everyone on a day fewer than
+    // two work, so that such a day's bookings still spread over the book.
     const std::vector<StaffData>& workingOn(const QDate& day) {
         auto found = working_.find(day.dayOfWeek());
-        if (found == working_.end())
-            found = working_.emplace(day.dayOfWeek(), staffWorkingOn(db_, staff_, day)).first;
+        if (found == working_.end()) {
+            std::vector<StaffData> working = staffWorkingOn(db_, staff_, day);
+            found = working_.emplace(day.dayOfWeek(), working.size() < 2 ? staff_ : std::move(working)).first;
+        }
         return found->second;
     }
 

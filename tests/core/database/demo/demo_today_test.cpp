@@ -324,16 +324,21 @@ TEST(DemoToday, AStoreItsOwnerNamedTaxesItsSalesAsTheHistoryWas) {
 }
 
 // The demonstration books and serves with the staff who work that day: every booking of the days
-// gone by, and the walk-ins on today's floor, made on a Saturday (the owner and one stylist work
-// Monday to Friday only).
+// gone by on which at least two of its serving staff work, and the walk-ins on today's floor, made
+// on a Saturday (the owner and one stylist work Monday to Friday only).
 TEST(DemoToday, TheStaffItBooksAndServesWorkOnThatDay) {
     const QDateTime saturday(QDate(2025, 3, 15), QTime(14, 20), Qt::LocalTime);
     DemoStore store;
     store.seed(saturday);
     const auto rows = [&](const std::string& sql) { return store.db().select(sql, {}); };
     std::set<std::pair<std::int64_t, std::int64_t>> works; // (staff id, weekday)
-    for (const auto& row : rows("SELECT staff_id, weekday FROM staff_schedules WHERE effective_date IS NULL"))
+    std::map<std::int64_t, int> servingOn;                 // weekday -> staff who serve and work then
+    for (const auto& row : rows("SELECT s.staff_id, s.weekday, r.name IN ('Owner', 'Manager', 'Stylist') FROM "
+                                "staff_schedules s JOIN staff t ON t.id = s.staff_id JOIN roles r ON r.id = t.role_id "
+                                "WHERE s.effective_date IS NULL")) {
         works.insert({std::get<std::int64_t>(row[0]), std::get<std::int64_t>(row[1])});
+        servingOn[std::get<std::int64_t>(row[1])] += std::get<std::int64_t>(row[2]) ? 1 : 0;
+    }
     const auto worksOn = [&](std::int64_t staff, const QDate& day) { return works.count({staff, day.dayOfWeek()}) > 0; };
 
     int past = 0;
@@ -342,6 +347,8 @@ TEST(DemoToday, TheStaffItBooksAndServesWorkOnThatDay) {
                                 "ON s.appointment_id = a.id WHERE a.scheduled_at < " + std::to_string(today))) {
         const QDate day = QDateTime::fromSecsSinceEpoch(std::get<std::int64_t>(row[0])).toLocalTime().date();
         const std::int64_t staff = std::get<std::int64_t>(row[1]);
+        if (servingOn[day.dayOfWeek()] < 2)
+            continue; // a day one stylist works alone books with everyone, to fill the book
         ++past;
         EXPECT_TRUE(worksOn(staff, day)) << "staff " << staff << " booked on " << day.toString(Qt::ISODate).toStdString();
     }
