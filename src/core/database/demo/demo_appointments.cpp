@@ -48,7 +48,7 @@ public:
         const std::int64_t id = db_.appointments().insert(row);
         ids_.push_back(id);
         for (std::size_t i = 0; i < chosen.size(); ++i) {
-            auto line = AppointmentServicesCompanion::insert(id, chosen[i].id, random_.pick(staff_).id);
+            auto line = AppointmentServicesCompanion::insert(id, chosen[i].id, random_.pick(workingOn(start.date())).id);
             line.sortOrder = static_cast<std::int64_t>(i);
             db_.appointmentServices().insert(line);
         }
@@ -100,6 +100,17 @@ public:
     std::vector<std::int64_t> ids() const { return ids_; }
 
 private:
+    // The staff who work on the date's weekday, read once per weekday; everyone on a day fewer than
+    // two work, so that such a day's bookings still spread over the book.
+    const std::vector<StaffData>& workingOn(const QDate& day) {
+        auto found = working_.find(day.dayOfWeek());
+        if (found == working_.end()) {
+            std::vector<StaffData> working = staffWorkingOn(db_, staff_, day);
+            found = working_.emplace(day.dayOfWeek(), working.size() < 2 ? staff_ : std::move(working)).first;
+        }
+        return found->second;
+    }
+
     // The store's holiday of the date, read from its settings row once.
     std::optional<models::StoreHoliday> holidayOn(QDate day) {
         if (!holidays_)
@@ -117,6 +128,7 @@ private:
     std::vector<Customer> customers_;
     std::vector<Service> services_;
     std::vector<StaffData> staff_;
+    std::map<int, std::vector<StaffData>> working_;
     std::vector<std::int64_t> ids_;
 };
 

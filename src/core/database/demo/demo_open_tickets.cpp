@@ -70,7 +70,11 @@ void seedDemoOpenTicketsIfEmpty(AppDatabase& db, const QDateTime& nowIn) {
     const QDateTime now = localTime(nowIn);
     const auto session = db.businessSessions().selectOne(Where("status = 'open'"), "ORDER BY id DESC");
     const auto customers = db.customers().select(Where("is_guest = 0"), "ORDER BY id");
-    const auto staff = serviceStaff(db);
+    // Served by the staff who work today first, then by the others when fewer than three do.
+    auto staff = staffWorkingOn(db, serviceStaff(db), now.date());
+    for (auto& member : serviceStaff(db))
+        if (std::none_of(staff.begin(), staff.end(), [&](const StaffData& s) { return s.id == member.id; }))
+            staff.push_back(std::move(member));
     const auto service = db.services().selectOne(Where("price > 0 AND duration_minutes > 0"), "ORDER BY duration_minutes DESC, id");
     if (!session || customers.size() < 4 || staff.size() < 3 || !service)
         return;

@@ -130,6 +130,22 @@ inline std::vector<StaffData> staffWithRoles(AppDatabase& db, const std::set<std
 inline std::vector<StaffData> serviceStaff(AppDatabase& db) {
     return staffWithRoles(db, {"Owner", "Manager", "Stylist"});
 }
+// Those of `staff` whose weekly schedule has a row on the day's weekday, in their order; all of them
+// when nobody has: the demonstration books and serves with the staff who work that day.
+inline std::vector<StaffData> staffWorkingOn(AppDatabase& db, const std::vector<StaffData>& staff, const QDate& day) {
+    std::set<std::int64_t> working;
+    for (const auto& row : db.select("SELECT staff_id FROM staff_schedules WHERE weekday = ? AND "
+                                     "(effective_date IS NULL OR effective_date = '')",
+                                     {std::int64_t{day.dayOfWeek()}}))
+        if (const auto* id = std::get_if<std::int64_t>(&row[0]))
+            working.insert(*id);
+    std::vector<StaffData> out;
+    for (const auto& member : staff)
+        if (working.count(member.id))
+            out.push_back(member);
+    return out.empty() ? staff : out;
+}
+
 // Staff who open and close the till: roles Owner and Manager.
 inline std::vector<StaffData> managers(AppDatabase& db) {
     return staffWithRoles(db, {"Owner", "Manager"});

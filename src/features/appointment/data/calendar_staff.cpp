@@ -80,29 +80,9 @@ QCoro::Task<> readLeaveInto(std::shared_ptr<LeaveReadRace> race,
 std::vector<std::int64_t> staffOnShiftFor(const std::vector<staff::StaffScheduleBundle>& bundles, const QDate& day) {
     std::vector<std::int64_t> out;
     std::set<std::int64_t> seen;
-    const QDateTime midday(day, QTime(12, 0));
-    for (const auto& b : bundles) {
-        const std::vector<staff::WeeklyShift> shifts = staff::shiftsForDate(midday, b.shifts);
-        if (shifts.empty())
-            continue;
-        std::vector<const staff::TimeOff*> blocking;
-        for (const auto& t : b.timeOffs)
-            if (t.blocks())
-                blocking.push_back(&t);
-        bool onShift = false;
-        for (const auto& s : shifts) {
-            for (int m = s.startMinute; m < s.endMinute && !onShift; ++m) {
-                const QDateTime moment(day, QTime(m / 60, m % 60));
-                onShift = std::none_of(blocking.begin(), blocking.end(), [&](const staff::TimeOff* t) {
-                    return t->startAt <= moment && moment < t->endAt;
-                });
-            }
-            if (onShift)
-                break;
-        }
-        if (onShift)
+    for (const auto& b : bundles)
+        if (booking::staffWorksOn(day, staff::shiftWindowsOf(b.shifts), staff::timeOffWindowsOf(b.timeOffs)))
             addOnce(out, seen, b.staffId);
-    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "features/appointment/presentation/appointment_screen_view_model.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_schedule_cache.h"
+#include "features/staff/data/time_clock_repository.h"
 #include "features/staff/presentation/staff_module.h"
 #include "shared/boot/screen_needs.h"
 
@@ -25,6 +26,20 @@ QCoro::Task<std::vector<staff::StaffScheduleBundle>> readScreenSchedules(QPointe
     co_return co_await schedules->bundles(std::move(key));
 }
 
+QCoro::Task<std::map<std::int64_t, QDateTime>> readScreenClocks(std::function<std::shared_ptr<network::ApiClient>()> client) {
+    std::map<std::int64_t, QDateTime> out;
+    std::shared_ptr<network::ApiClient> c = client ? client() : nullptr;
+    if (!c)
+        co_return out;
+    try {
+        for (const staff::ActiveClock& clock : co_await staff::TimeClockRepository(std::move(c)).getActiveClocks())
+            out[clock.staffId] = clock.clockedInAt;
+    } catch (...) {
+        out.clear(); // the shifts alone decide then
+    }
+    co_return out;
+}
+
 struct AppointmentScreenNeeds {
     AppointmentScreenPorts ports;
     std::function<void(QObject*, std::function<void()>)> onSettingsChange;
@@ -42,6 +57,7 @@ AppointmentScreenNeeds gatherAppointmentScreen(const boot::ScreenScope& s, ShowB
     p.roster = [client] { return readScreenRoster(client); };
     QPointer<staff::StaffScheduleCache> schedules = s.context.read(providers::staffSchedule);
     p.schedules = [schedules](QString key) { return readScreenSchedules(schedules, std::move(key)); };
+    p.clockedIn = [client] { return readScreenClocks(client); };
     const ApptCalendarSettings calendar = s.context.read(providers::apptCalendarSettings);
     p.storeHours = calendar.storeHours;
     p.slotMinutes = calendar.slotMinutes;

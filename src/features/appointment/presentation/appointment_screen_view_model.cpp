@@ -125,12 +125,29 @@ utils::DetachedFailure AppointmentScreenViewModel::failureFiler() const {
 // ---- reads ----
 
 QCoro::Task<> AppointmentScreenViewModel::loadRoster(QPointer<AppointmentScreenViewModel> self) {
-    if (!self || !self->ports_.roster)
-        co_return;
-    auto read = self->ports_.roster;
-    const std::vector<staff::StaffDto> staff = co_await read();
     if (!self)
         co_return;
+    if (!self->ports_.roster) {
+        self->rosterAnswered_ = true;
+        self->rebuild();
+        co_return;
+    }
+    auto read = self->ports_.roster;
+    std::vector<staff::StaffDto> staff;
+    std::exception_ptr failure;
+    try {
+        staff = co_await read();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    self->rosterAnswered_ = true;
+    if (failure) {
+        // The columns of the shown bookings stay; the failure is filed as before.
+        self->rebuild();
+        std::rethrow_exception(failure);
+    }
     std::vector<StaffColumn> roster;
     for (const staff::StaffDto& s : staff)
         if (s.providesServices)
@@ -152,6 +169,7 @@ QCoro::Task<> AppointmentScreenViewModel::loadStoreHours(QPointer<AppointmentScr
 
 QCoro::Task<> AppointmentScreenViewModel::loadSchedules(QPointer<AppointmentScreenViewModel> self, QString key) {
     auto read = self->ports_.schedules;
+    auto readClocks = self->ports_.clockedIn;
     std::vector<staff::StaffScheduleBundle> bundles;
     bool ok = true;
     try {
@@ -159,16 +177,29 @@ QCoro::Task<> AppointmentScreenViewModel::loadSchedules(QPointer<AppointmentScre
     } catch (...) {
         ok = false;
     }
+    // Who is clocked in now is read with each read of the shifts, before either is shown.
+    std::optional<std::map<std::int64_t, QDateTime>> clocked;
+    if (ok && readClocks) {
+        try {
+            clocked = co_await readClocks();
+        } catch (...) {
+            clocked.reset(); // the shifts alone decide
+        }
+    }
     if (!self)
         co_return;
+    if (clocked)
+        self->clockedIn_ = std::move(*clocked);
     self->bundlesLoading_ = false;
+    self->schedulesAnswered_ = true;
     if (ok && self->bundlesKey_ == key)
         self->bundles_ = std::move(bundles);
     self->rebuild();
 }
 
 void AppointmentScreenViewModel::readSchedules() {
-    if (!ports_.schedules || bundlesLoading_)
+    // The columns are the roster's once it answered: no read for the bookings' staff alone first.
+    if (!ports_.schedules || bundlesLoading_ || !rosterAnswered_)
         return;
     std::vector<std::int64_t> ids;
     for (const StaffColumn& c : columns_)
@@ -236,8 +267,12 @@ QVariantList AppointmentScreenViewModel::staffEntries() const {
     return out;
 }
 
+bool AppointmentScreenViewModel::staffSettled() const {
+    return rosterAnswered_ && (schedulesAnswered_ || !ports_.schedules || columns_.empty());
+}
+
 QString AppointmentScreenViewModel::body() const {
-    if (itemsKey_ == rangeKey())
+    if (itemsKey_ == rangeKey() && (view_ != CalView::day || staffSettled()))
         return QStringLiteral("view");
     if (ports_.queries && ports_.queries->window().failure(rangeKey()) && !ports_.queries->window().loading(rangeKey()))
         return QStringLiteral("error");
@@ -248,6 +283,11 @@ std::set<std::int64_t> AppointmentScreenViewModel::shiftSelectionFor(const QDate
     std::set<std::int64_t> ids;
     for (std::int64_t id : staffOnShiftFor(bundles_, day))
         ids.insert(id);
+    // Those clocked in work today, with or without a shift.
+    if (day == todayDate())
+        for (const auto& [id, at] : clockedIn_)
+            if (std::any_of(columns_.begin(), columns_.end(), [id = id](const StaffColumn& c) { return c.id == id; }))
+                ids.insert(id);
     if (ids.empty())
         for (const StaffColumn& c : columns_)
             ids.insert(c.id);
@@ -265,21 +305,14 @@ void AppointmentScreenViewModel::rebuild() {
     }
     readSchedules();
 
-    // Each newly shown day starts limited to the staff on shift, once the schedules are there.
-    if (view_ == CalView::day && !bundles_.empty() && shiftAppliedDay_ != anchor_) {
-        const QDate day = anchor_;
-        const std::set<std::int64_t> selection = shiftSelectionFor(day);
-        QPointer<AppointmentScreenViewModel> self(this);
-        QTimer::singleShot(0, this, [self, day, selection] {
-            if (!self || self->anchor_ != day || self->shiftAppliedDay_ == day)
-                return;
-            self->selected_ = selection;
-            self->shiftAppliedDay_ = day;
-            self->bookedSeen_.clear();
-            for (std::int64_t id : staffWithAppointmentsOn(self->items_, day))
-                self->bookedSeen_.insert(id);
-            self->rebuild();
-        });
+    // Each newly shown day starts limited to the staff on shift, once the schedules are there. It
+    // is taken before the columns are first drawn, so they do not change under a finger.
+    if (view_ == CalView::day && !bundles_.empty() && shiftAppliedDay_ != anchor_ && itemsKey_ == rangeKey()) {
+        selected_ = shiftSelectionFor(anchor_);
+        shiftAppliedDay_ = anchor_;
+        bookedSeen_.clear();
+        for (std::int64_t id : staffWithAppointmentsOn(items_, anchor_))
+            bookedSeen_.insert(id);
     }
 
     // A member who gains a booking on the shown day (booked here or on another device) joins the
@@ -297,9 +330,12 @@ void AppointmentScreenViewModel::rebuild() {
         in.day = anchor_;
         in.items = filtered_;
         in.staffFilter = selected_;
-        in.columns = columns_;
+        // No columns until the staff and their shifts are read: none to tap, none to move later.
+        if (staffSettled())
+            in.columns = columns_;
         for (const staff::StaffScheduleBundle& b : bundles_)
             in.schedules[b.staffId] = b;
+        in.clockedIn = clockedIn_;
         in.storeHours = storeHours_;
         in.orphaned = std::set<std::int64_t>(orphaned_.begin(), orphaned_.end());
         in.slotMinutes = slotMinutes_;

@@ -59,6 +59,8 @@ struct AppointmentScreenPorts {
     std::function<QCoro::Task<std::vector<staff::StaffDto>>()> roster;
     // The schedules of a bundle key ("1,2,3").
     std::function<QCoro::Task<std::vector<staff::StaffScheduleBundle>>(QString key)> schedules;
+    // The staff clocked in now, with their clock-in (none when the clock cannot be read).
+    std::function<QCoro::Task<std::map<std::int64_t, QDateTime>>()> clockedIn;
     std::function<QCoro::Task<booking::StoreHours>()> storeHours;
     // The store's slot interval (15, 30 or 60) and 24-hour setting as they stand; the screen reads
     // them again when told (settingsChanged).
@@ -201,8 +203,15 @@ private:
     std::vector<StaffColumn> columns_;
     std::vector<std::int64_t> orphaned_;
     std::vector<staff::StaffScheduleBundle> bundles_;
+    std::map<std::int64_t, QDateTime> clockedIn_;
     QString bundlesKey_;
     bool bundlesLoading_ = false;
+    // The roster read answered (or failed, or there is none to read), and a schedule read of the
+    // columns answered once: until both, the day view draws no columns, so none take taps or
+    // move under a finger when the staff arrive.
+    bool rosterAnswered_ = false;
+    bool schedulesAnswered_ = false;
+    bool staffSettled() const;
     booking::StoreHours storeHours_;
     int slotMinutes_ = 30;
     bool use24h_ = false;

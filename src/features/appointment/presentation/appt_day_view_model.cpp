@@ -16,6 +16,18 @@ namespace glimmerpad::appointment {
 
 namespace {
 
+// The clock-in of a member clocked in now, for the columns of today only.
+std::optional<QDateTime> clockedInOf(const ApptDayInputs& in, std::int64_t staffId) {
+    const auto found = in.clockedIn.find(staffId);
+    if (found == in.clockedIn.end() || !in.now.isValid() || in.now.toLocalTime().date() != in.day)
+        return std::nullopt;
+    return found->second;
+}
+
+} // namespace
+
+namespace {
+
 constexpr double kDayPpm = kCalendarPixelsPerMinute;
 // The shortest block (34 px) in minutes, rounded up.
 constexpr int kDayShortestBlockMinutes = 25;
@@ -104,7 +116,7 @@ std::optional<int> apptEmptyCellMinute(double y, double height, int firstMinute,
 }
 
 QVariantList apptStaffShading(const staff::StaffScheduleBundle* schedule, const booking::StoreHours& hours, const QDate& day,
-                              int firstMinute, int lastMinute) {
+                              int firstMinute, int lastMinute, const std::optional<QDateTime>& clockedInAt) {
     QVariantList bands;
     const std::vector<staff::WeeklyShift> shifts =
         schedule ? staff::shiftsForDate(QDateTime(day, QTime(12, 0)), schedule->shifts) : std::vector<staff::WeeklyShift>();
@@ -121,10 +133,20 @@ QVariantList apptStaffShading(const staff::StaffScheduleBundle* schedule, const 
                                     {QStringLiteral("timeOff"), false}});
         runStart = -1;
     };
+    // Clocked in on the day: on shift from the clock-in's minute (from the start when on an earlier day).
+    std::optional<int> clockedFrom;
+    if (clockedInAt && clockedInAt->isValid()) {
+        const QDateTime in = clockedInAt->toLocalTime();
+        if (in.date() < day)
+            clockedFrom = firstMinute;
+        else if (in.date() == day)
+            clockedFrom = in.time().hour() * 60 + in.time().minute();
+    }
     for (int m = firstMinute; m < lastMinute; ++m) {
-        const bool onShift = !schedule || std::any_of(shifts.begin(), shifts.end(), [m](const staff::WeeklyShift& s) {
-            return s.startMinute <= m && m < s.endMinute;
-        });
+        const bool onShift = !schedule || (clockedFrom && m >= *clockedFrom) ||
+                             std::any_of(shifts.begin(), shifts.end(), [m](const staff::WeeklyShift& s) {
+                                 return s.startMinute <= m && m < s.endMinute;
+                             });
         const bool on = onShift && storeOpen(m);
         if (on)
             close(m);
@@ -315,7 +337,7 @@ void ApptDayViewModel::relayout() {
             {QStringLiteral("countText"), apptCountText(int(mine.size()))},
             {QStringLiteral("orphaned"), in.orphaned.count(col.id) != 0},
             {QStringLiteral("shading"), apptStaffShading(schedule == in.schedules.end() ? nullptr : &schedule->second,
-                                                         in.storeHours, in.day, first_, last_)},
+                                                         in.storeHours, in.day, first_, last_, clockedInOf(in, col.id))},
             {QStringLiteral("blocks"), QVariant::fromValue(static_cast<QObject*>(blockModels_[c]))},
             {QStringLiteral("overflow"), overflow},
             {QStringLiteral("hidden"), hidden}});

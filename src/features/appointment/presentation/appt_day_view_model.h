@@ -47,8 +47,9 @@ std::optional<int> apptEmptyCellMinute(double y, double height, int firstMinute,
 // Off-shift runs then time-off spans of the day, as {top, height, timeOff (bool), colour} bands.
 // A staff column's bands: the minutes off shift (with a schedule) or while the store is closed (by
 // configured hours: a closed day is one band), then the member's time off.
+// A member clocked in on the day (`clockedInAt`) works from then on, with or without a shift.
 QVariantList apptStaffShading(const staff::StaffScheduleBundle* schedule, const booking::StoreHours& hours, const QDate& day,
-                              int firstMinute, int lastMinute);
+                              int firstMinute, int lastMinute, const std::optional<QDateTime>& clockedInAt = std::nullopt);
 // "no appts", "1 appt", "3 appts" in the active language.
 QString apptCountText(int count);
 
@@ -88,6 +89,8 @@ struct ApptDayInputs {
     std::set<std::int64_t> staffFilter;
     std::vector<StaffColumn> columns;
     std::map<std::int64_t, staff::StaffScheduleBundle> schedules;
+    // The staff clocked in now, with their clock-in.
+    std::map<std::int64_t, QDateTime> clockedIn;
     booking::StoreHours storeHours;
     std::set<std::int64_t> orphaned;
     int slotMinutes = 30;

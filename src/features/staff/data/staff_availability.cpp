@@ -15,33 +15,52 @@ QString dateKey(QDate date) {
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
+std::vector<booking::ShiftWindow> shiftWindowsOf(const std::vector<WeeklyShift>& shifts) {
+    std::vector<booking::ShiftWindow> out;
+    out.reserve(shifts.size());
+    for (const WeeklyShift& s : shifts) {
+        booking::ShiftWindow w;
+        w.weekday = s.weekday;
+        w.startMinute = s.startMinute;
+        w.endMinute = s.endMinute;
+        if (s.effectiveDate)
+            w.effectiveDate = s.effectiveDate->toStdString();
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+std::vector<utils::TimeOffWindow> timeOffWindowsOf(const std::vector<TimeOff>& timeOffs) {
+    std::vector<utils::TimeOffWindow> out;
+    out.reserve(timeOffs.size());
+    for (const TimeOff& t : timeOffs)
+        out.push_back({t.startAt, t.endAt, t.effect});
+    return out;
+}
+
 std::vector<WeeklyShift> shiftsForDate(const QDateTime& at, const std::vector<WeeklyShift>& shifts) {
-    const QDate local = at.toLocalTime().date();
-    const QString key = dateKey(local);
     std::vector<WeeklyShift> out;
-    for (const auto& s : shifts)
-        if (s.effectiveDate && *s.effectiveDate == key)
-            out.push_back(s);
-    if (!out.empty())
-        return out;
-    const int weekday = local.dayOfWeek();
-    for (const auto& s : shifts)
-        if (!s.effectiveDate && s.weekday == weekday)
-            out.push_back(s);
+    for (std::size_t i : booking::shiftIndexesApplyingOn(at.toLocalTime().date(), shiftWindowsOf(shifts)))
+        out.push_back(shifts[i]);
     return out;
 }
 
 AvailabilityState resolveAvailability(bool busy, const QDateTime& at, const std::vector<WeeklyShift>& shifts,
                                       const std::vector<TimeOff>& timeOffs) {
-    for (const auto& t : timeOffs)
-        if (t.startAt < at && at < t.endAt)
-            return t.blocks() ? AvailabilityState::onLeave : AvailabilityState::available;
-    const QTime time = at.toLocalTime().time();
-    const int minute = time.hour() * 60 + time.minute();
-    for (const auto& s : shiftsForDate(at, shifts))
-        if (s.startMinute <= minute && minute < s.endMinute)
-            return busy ? AvailabilityState::busy : AvailabilityState::available;
-    return AvailabilityState::off;
+    const std::vector<utils::TimeOffWindow> windows = timeOffWindowsOf(timeOffs);
+    switch (booking::staffDutyAt(at, shiftWindowsOf(shifts), windows)) {
+    case booking::StaffDuty::onLeave:
+        return AvailabilityState::onLeave;
+    case booking::StaffDuty::off:
+        return AvailabilityState::off;
+    case booking::StaffDuty::onShift:
+        break;
+    }
+    // Extra hours are hours free for new work, whatever runs on a ticket.
+    for (const utils::TimeOffWindow& t : windows)
+        if (t.effect && *t.effect == u"available" && t.startAt <= at && at < t.endAt)
+            return AvailabilityState::available;
+    return busy ? AvailabilityState::busy : AvailabilityState::available;
 }
 
 bool hasShiftOnDay(const QDateTime& at, const std::vector<WeeklyShift>& shifts) {
@@ -88,38 +107,35 @@ bool isStaffBusyAt(std::int64_t staffId, const QDateTime& at, const QDateTime& n
     return false;
 }
 
-StaffWorkingSets staffShiftStateAt(const QDateTime& moment, const std::vector<StaffScheduleBundle>& bundles) {
+StaffWorkingSets staffShiftStateAt(const QDateTime& moment, const std::vector<StaffScheduleBundle>& bundles,
+                                   const std::set<std::int64_t>& clockedIn) {
     StaffWorkingSets out;
-    const QTime time = moment.toLocalTime().time();
-    const int minute = time.hour() * 60 + time.minute();
     for (const auto& b : bundles) {
-        const bool away = std::any_of(b.timeOffs.begin(), b.timeOffs.end(), [&](const TimeOff& t) {
-            return t.blocks() && t.startAt <= moment && moment < t.endAt;
-        });
-        if (away) {
-            out.onTimeOff.insert(b.staffId);
-            continue;
+        switch (booking::staffDutyAt(moment, shiftWindowsOf(b.shifts), timeOffWindowsOf(b.timeOffs),
+                                     clockedIn.count(b.staffId) > 0)) {
+        case booking::StaffDuty::onLeave: out.onTimeOff.insert(b.staffId); break;
+        case booking::StaffDuty::onShift: out.working.insert(b.staffId); break;
+        case booking::StaffDuty::off: break;
         }
-        const auto today = shiftsForDate(moment, b.shifts);
-        if (std::any_of(today.begin(), today.end(),
-                        [&](const WeeklyShift& s) { return s.startMinute <= minute && minute < s.endMinute; }))
-            out.working.insert(b.staffId);
     }
     return out;
 }
 
-OnDutyStaffIds onDutyStaffIdsAt(const QDateTime& at, const std::vector<StaffScheduleBundle>& bundles) {
+OnDutyStaffIds onDutyStaffIdsAt(const QDateTime& at, const std::vector<StaffScheduleBundle>& bundles,
+                                const std::set<std::int64_t>& clockedIn) {
     OnDutyStaffIds out;
     for (const auto& b : bundles) {
-        const bool leave = std::any_of(b.timeOffs.begin(), b.timeOffs.end(),
-                                       [&](const TimeOff& t) { return t.blocks() && t.startAt <= at && at < t.endAt; });
-        if (leave) {
+        const auto shifts = shiftWindowsOf(b.shifts);
+        const auto timeOff = timeOffWindowsOf(b.timeOffs);
+        const bool clocked = clockedIn.count(b.staffId) > 0;
+        const booking::StaffDuty duty = booking::staffDutyAt(at, shifts, timeOff, clocked);
+        if (duty == booking::StaffDuty::onLeave) {
             out.onLeaveNow.insert(b.staffId);
             continue;
         }
-        if (hasShiftOnDay(at, b.shifts))
+        if (booking::staffWorksOn(at.toLocalTime().date(), shifts, timeOff, clocked))
             out.scheduledToday.insert(b.staffId);
-        if (resolveAvailability(false, at, b.shifts, b.timeOffs) == AvailabilityState::available)
+        if (duty == booking::StaffDuty::onShift)
             out.inShiftNow.insert(b.staffId);
     }
     return out;
@@ -185,7 +201,7 @@ StaffPickerList buildStaffPickerList(const std::vector<StaffDto>& active, const 
         return std::nullopt;
     };
     auto entryOf = [&](const StaffDto& s, bool isCurrent) {
-        StaffPickerEntry e{s, reasonOf(s), isCurrent, std::nullopt};
+        StaffPickerEntry e{s, reasonOf(s), isCurrent, std::nullopt, shiftSet.count(s.id) > 0};
         if (e.reason == StaffPickerReason::busy)
             e.busyLabel = busyBy.at(s.id);
         return e;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/booking/staff_duty.h"
 #include "features/staff/data/staff_dto.h"
 #include "features/staff/data/staff_schedule_records.h"
 
@@ -20,13 +21,18 @@ namespace glimmerpad::staff {
 
 enum class AvailabilityState { available, busy, off, onLeave };
 
+// The schedule records as the one availability rule (core/booking/staff_duty.h) reads them.
+std::vector<booking::ShiftWindow> shiftWindowsOf(const std::vector<WeeklyShift>& shifts);
+std::vector<utils::TimeOffWindow> timeOffWindowsOf(const std::vector<TimeOff>& timeOffs);
+
 // The rows that apply on the local date of `at`, in their order: that date's dated rows when it has
 // any (whatever weekday they carry), else the weekly rows of its weekday.
 std::vector<WeeklyShift> shiftsForDate(const QDateTime& at, const std::vector<WeeklyShift>& shifts);
 // "yyyy-MM-dd" with the year padded to four digits: what a dated row's effective date holds.
 QString dateKey(QDate date);
 
-// A time off running at `at` (both bounds excluded) decides first; then a shift covering `at`.
+// The one availability rule at `at`: blocking time off gives onLeave; time off of effect "available"
+// gives available; a shift covering `at` gives busy or available; else off.
 AvailabilityState resolveAvailability(bool busy, const QDateTime& at, const std::vector<WeeklyShift>& shifts,
                                       const std::vector<TimeOff>& timeOffs);
 bool hasShiftOnDay(const QDateTime& at, const std::vector<WeeklyShift>& shifts);
@@ -43,9 +49,10 @@ struct StaffWorkingSets {
     std::set<std::int64_t> onTimeOff;
     std::set<std::int64_t> working;
 };
-// A blocking time off with start ≤ moment < end puts the id in `onTimeOff`; otherwise a shift of
-// the moment's date covering its minute puts it in `working`; the rest are in neither.
-StaffWorkingSets staffShiftStateAt(const QDateTime& moment, const std::vector<StaffScheduleBundle>& bundles);
+// By the one availability rule: on leave at the moment in `onTimeOff`, on shift then (or clocked in)
+// in `working`, the rest in neither.
+StaffWorkingSets staffShiftStateAt(const QDateTime& moment, const std::vector<StaffScheduleBundle>& bundles,
+                                   const std::set<std::int64_t>& clockedIn = {});
 
 // Who is on duty at one moment.
 struct OnDutyStaffIds {
@@ -53,7 +60,10 @@ struct OnDutyStaffIds {
     std::set<std::int64_t> onLeaveNow;
     std::set<std::int64_t> scheduledToday;
 };
-OnDutyStaffIds onDutyStaffIdsAt(const QDateTime& at, const std::vector<StaffScheduleBundle>& bundles);
+// By the one availability rule: on leave at `at` in `onLeaveNow` alone; otherwise on shift then in
+// `inShiftNow`, and working that day in `scheduledToday`. `clockedIn`: the staff clocked in at `at`.
+OnDutyStaffIds onDutyStaffIdsAt(const QDateTime& at, const std::vector<StaffScheduleBundle>& bundles,
+                                const std::set<std::int64_t>& clockedIn = {});
 
 // "now" without an instant, else the instant as local ISO text.
 QString staffPickerSourceKey(const std::optional<QDateTime>& at);
@@ -67,6 +77,9 @@ struct StaffPickerEntry {
     std::optional<StaffPickerReason> reason; // none: available
     bool isCurrent = false;
     std::optional<QString> busyLabel;
+    // In the basis's shift set (scheduled today for `day`, on shift now for `window`): what the
+    // "Off shift" mark of a picker without a category reads.
+    bool inShiftSet = false;
 };
 
 struct StaffPickerList {

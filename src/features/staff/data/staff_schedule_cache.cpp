@@ -6,6 +6,7 @@
 #include "features/staff/data/staff_schedule_repository.h"
 #include "features/staff/data/time_clock_repository.h"
 
+#include <set>
 #include <stdexcept>
 
 namespace glimmerpad::staff {
@@ -40,6 +41,24 @@ QCoro::Task<std::vector<StaffDto>> scheduleCacheAllStaff(std::shared_ptr<network
     request.queryParameters["includeInactive"] = "true";
     const auto reply = co_await client->send(std::move(request));
     co_return decodeStaffList(reply.body);
+}
+
+// The staff clocked in now; none when the clock cannot be read (the schedules alone decide then).
+QCoro::Task<std::set<std::int64_t>> scheduleCacheClockedIn(std::shared_ptr<network::ApiClient> client) {
+    std::set<std::int64_t> out;
+    try {
+        for (const ActiveClock& clock : co_await TimeClockRepository(std::move(client)).getActiveClocks())
+            out.insert(clock.staffId);
+    } catch (...) {
+        out.clear();
+    }
+    co_return out;
+}
+
+// A moment this close to now reads the time clock too: whoever is clocked in works then.
+bool scheduleCacheMomentIsNow(const QDateTime& at, const QDateTime& now) {
+    const qint64 minutesAway = now.msecsTo(at) / 60000;
+    return minutesAway < 5 && minutesAway > -5;
 }
 
 } // namespace
@@ -161,9 +180,14 @@ QCoro::Task<AvailabilityState> StaffScheduleCache::availability(std::int64_t sta
 }
 
 QCoro::Task<OnDutyStaffIds> StaffScheduleCache::onDutyAt(QDateTime at) {
-    const auto active = co_await fetchActiveStaff(requireClient());
+    const auto client = requireClient();
+    const auto active = co_await fetchActiveStaff(client);
     const auto list = co_await bundles(staffScheduleBundleKey(scheduleCacheIdsOf(active)));
-    co_return staff::onDutyStaffIdsAt(at.isValid() ? at : now(), list);
+    const QDateTime moment = at.isValid() ? at : now();
+    std::set<std::int64_t> clockedIn;
+    if (scheduleCacheMomentIsNow(moment, now()))
+        clockedIn = co_await scheduleCacheClockedIn(client);
+    co_return staff::onDutyStaffIdsAt(moment, list, clockedIn);
 }
 
 QCoro::Task<OnDutyStaffIds> StaffScheduleCache::onDutyStaffIds() {
@@ -204,9 +228,13 @@ QCoro::Task<std::map<std::int64_t, std::int64_t>> StaffScheduleCache::serviceCat
 
 QCoro::Task<StaffWorkingSets> StaffScheduleCache::staffWorkingAt(QString momentText) {
     const QDateTime moment = staffScheduleMomentOf(momentText);
-    const auto active = co_await fetchActiveStaff(requireClient());
+    const auto client = requireClient();
+    const auto active = co_await fetchActiveStaff(client);
     const auto list = co_await bundles(staffScheduleBundleKey(scheduleCacheIdsOf(active)));
-    co_return staffShiftStateAt(moment, list);
+    std::set<std::int64_t> clockedIn;
+    if (scheduleCacheMomentIsNow(moment, now()))
+        clockedIn = co_await scheduleCacheClockedIn(client);
+    co_return staffShiftStateAt(moment, list, clockedIn);
 }
 
 } // namespace glimmerpad::staff

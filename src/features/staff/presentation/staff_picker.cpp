@@ -43,6 +43,7 @@ StaffPickerEntry staffPickerEntryOf(const staff::StaffPickerEntry& e) {
         }
     }
     out.busyLabel = e.busyLabel.value_or(QString());
+    out.inShiftSet = e.inShiftSet;
     return out;
 }
 
@@ -194,7 +195,7 @@ QVariantMap StaffPickerViewModel::tile(const StaffPickerEntry& e, bool isCurrent
         tags << (e.busyLabel.isEmpty() ? tr3("Busy", "忙碌中", "忙碌中") : e.busyLabel);
         break;
     case StaffPickerReason::none:
-        if (tagOffShift_ && !category_ && !shift_.contains(e.staffId))
+        if (tagOffShift_ && !category_ && !e.inShiftSet)
             tags << tr3("Off shift", "未排班", "未排班");
         break;
     }

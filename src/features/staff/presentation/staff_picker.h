@@ -35,6 +35,8 @@ struct StaffPickerEntry {
     bool active = true;
     StaffPickerReason reason = StaffPickerReason::none;
     QString busyLabel;
+    // In the shift set of the list's basis; one outside it is marked "Off shift" where asked.
+    bool inShiftSet = true;
 };
 
 // The staff picker list: the current entry, the available and the unavailable entries.
@@ -106,10 +108,6 @@ public:
         currentId_ = id;
         emit changed();
     }
-    void setShiftSet(QSet<std::int64_t> ids) {
-        shift_ = std::move(ids);
-        emit changed();
-    }
     void setTagOffShift(bool on) {
         tagOffShift_ = on;
         emit changed();
@@ -164,7 +162,6 @@ private:
     std::optional<QString> anyLabel_;
     std::optional<std::int64_t> category_;
     std::optional<std::int64_t> currentId_;
-    QSet<std::int64_t> shift_;
     QSet<std::int64_t> busyNow_;
     bool tagOffShift_ = false;
     bool showBusy_ = false;

@@ -323,4 +323,45 @@ TEST(DemoToday, AStoreItsOwnerNamedTaxesItsSalesAsTheHistoryWas) {
     EXPECT_EQ(std::get<double>(*taxed.db().selectValue("SELECT service_tax_rate FROM store_settings")), 0.0625);
 }
 
+// The demonstration books and serves with the staff who work that day: every booking of the days
+// gone by on which at least two of its serving staff work, and the walk-ins on today's floor, made
+// on a Saturday (the owner and one stylist work Monday to Friday only).
+TEST(DemoToday, TheStaffItBooksAndServesWorkOnThatDay) {
+    const QDateTime saturday(QDate(2025, 3, 15), QTime(14, 20), Qt::LocalTime);
+    DemoStore store;
+    store.seed(saturday);
+    const auto rows = [&](const std::string& sql) { return store.db().select(sql, {}); };
+    std::set<std::pair<std::int64_t, std::int64_t>> works; // (staff id, weekday)
+    std::map<std::int64_t, int> servingOn;                 // weekday -> staff who serve and work then
+    for (const auto& row : rows("SELECT s.staff_id, s.weekday, r.name IN ('Owner', 'Manager', 'Stylist') FROM "
+                                "staff_schedules s JOIN staff t ON t.id = s.staff_id JOIN roles r ON r.id = t.role_id "
+                                "WHERE s.effective_date IS NULL")) {
+        works.insert({std::get<std::int64_t>(row[0]), std::get<std::int64_t>(row[1])});
+        servingOn[std::get<std::int64_t>(row[1])] += std::get<std::int64_t>(row[2]) ? 1 : 0;
+    }
+    const auto worksOn = [&](std::int64_t staff, const QDate& day) { return works.count({staff, day.dayOfWeek()}) > 0; };
+
+    int past = 0;
+    const std::int64_t today = QDateTime(saturday.date(), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+    for (const auto& row : rows("SELECT a.scheduled_at, s.staff_id FROM appointments a JOIN appointment_services s "
+                                "ON s.appointment_id = a.id WHERE a.scheduled_at < " + std::to_string(today))) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(std::get<std::int64_t>(row[0])).toLocalTime().date();
+        const std::int64_t staff = std::get<std::int64_t>(row[1]);
+        if (servingOn[day.dayOfWeek()] < 2)
+            continue; // a day one stylist works alone books with everyone, to fill the book
+        ++past;
+        EXPECT_TRUE(worksOn(staff, day)) << "staff " << staff << " booked on " << day.toString(Qt::ISODate).toStdString();
+    }
+    EXPECT_GT(past, 30) << "the book of the days gone by";
+
+    int serving = 0;
+    for (const auto& row : rows("SELECT sa.staff_id FROM staff_assignments sa JOIN ticket_services ts ON ts.id = "
+                                "sa.ticket_service_id JOIN tickets t ON t.id = ts.ticket_id WHERE t.status IN "
+                                "('waiting', 'in_service') AND t.appointment_id IS NULL")) {
+        ++serving;
+        EXPECT_TRUE(worksOn(std::get<std::int64_t>(row[0]), saturday.date())) << "staff " << std::get<std::int64_t>(row[0]);
+    }
+    EXPECT_EQ(serving, 3) << "two walk-ins in service and one waiting";
+}
+
 } // namespace glimmerpad::test

@@ -9,6 +9,7 @@
 #include "features/appointment/presentation/appt_block_card.h"
 #include "features/appointment/presentation/appt_day_view_model.h"
 #include "features/staff/data/staff_dto.h"
+#include "features/staff/data/staff_schedule_repository.h"
 #include "held_transport.h"
 #include "ready_task.h"
 #include "screen_rig.h"
@@ -16,6 +17,10 @@
 #include "wait.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
 
 using namespace glimmerpad;
 using namespace glimmerpad::appointment;
@@ -117,6 +122,16 @@ QStringList cardPeople(const ApptDayViewModel& day) {
             out << blocks->row(b).value(QStringLiteral("people")).toString();
     }
     return out;
+}
+
+// The given bundles, answered once the primary's own bulk read of the key's staff came back.
+QCoro::Task<std::vector<staff::StaffScheduleBundle>> bundlesAfterARead(std::shared_ptr<network::ApiClient> client, QString key,
+                                                                       std::vector<staff::StaffScheduleBundle> bundles) {
+    std::vector<std::int64_t> ids;
+    for (const QString& id : key.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids.push_back(id.toLongLong());
+    co_await staff::StaffScheduleRepository(std::move(client)).getBulk(std::move(ids));
+    co_return bundles;
 }
 
 ApptRowsModel* blocksOf(const ApptDayViewModel& day, int column) {
@@ -421,6 +436,116 @@ TEST(AppointmentScreen, EmptyCellTapsOpenTheFormOrRefuseThePastAndOrphanedColumn
     ASSERT_EQ(f.bookings.size(), 2u);
     EXPECT_EQ(f.bookings[1].initialStaffId, day.visibleStaff()[1].id);
     EXPECT_FALSE(f.bookings[1].initialTime);
+}
+
+// Until the staff and their schedules are read, the day view draws no staff columns: it shows its
+// loading face, so no column refuses a tap as one of a member no longer on the roster, and the first
+// columns drawn are the day's on-shift staff, which then stay where they are.
+TEST(AppointmentScreen, TheDayViewDrawsItsColumnsOnceTheStaffAndTheirShiftsAreRead) {
+    ScreenFixture f;
+    const QDate today = QDate::currentDate();
+    f.rig.clock = at(today, 6, 0);
+    const auto roster = test::waitFor(staff::fetchActiveStaff(f.rig.client));
+    ASSERT_GE(roster.size(), 3u);
+    const std::int64_t off = roster.back().id;
+    for (const staff::StaffDto& member : roster) {
+        staff::StaffScheduleBundle b;
+        b.staffId = member.id;
+        if (member.id != off)
+            for (int weekday = 1; weekday <= 7; ++weekday)
+                b.shifts.push_back({std::nullopt, weekday, 9 * 60, 17 * 60, std::nullopt});
+        f.bundles.push_back(b);
+    }
+    // The staff and schedule reads wait until released, as on a slow link; the bookings answer.
+    f.held->hold = [](const network::ApiRequest& r) {
+        return r.method == "GET" && (r.path == "/api/staff" || r.path == "/api/staff/schedule-bulk");
+    };
+    AppointmentScreenPorts ports = f.ports();
+    ports.roster = [c = f.rig.client] { return staff::fetchActiveStaff(c); };
+    ports.schedules = [c = f.rig.client, bundles = f.bundles](QString key) { return bundlesAfterARead(c, key, bundles); };
+    AppointmentScreenViewModel vm(ports, at(today, 0));
+    ApptDayViewModel& day = *vm.dayView();
+    ASSERT_TRUE(test::waitUntil([&] { return f.held->waiting() >= 1; }));
+    ASSERT_TRUE(test::drainEvents());
+
+    struct Stage { const char* name; std::function<void()> step; };
+    const Stage stages[] = {
+        {"nothing read", [] {}},
+        {"the roster read, the schedules not", [&] {
+             f.held->release();
+             ASSERT_TRUE(test::waitUntil([&] { return f.held->waiting() == 1; }));
+         }},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.name);
+        stage.step();
+        ASSERT_TRUE(test::drainEvents());
+        EXPECT_EQ(vm.body(), QStringLiteral("loading"));
+        EXPECT_TRUE(day.visibleStaff().empty());
+        day.tapColumn(0, 600);
+        EXPECT_TRUE(f.bookings.empty());
+    }
+
+    f.held->hold = nullptr;
+    f.held->release();
+    ASSERT_TRUE(test::waitUntil([&] { return vm.body() == QStringLiteral("view"); }));
+    // The first columns drawn are the on-shift staff plus those booked today.
+    std::set<std::int64_t> first;
+    for (const StaffColumn& c : day.visibleStaff())
+        first.insert(c.id);
+    EXPECT_EQ(first, vm.shiftSelectionFor(today));
+    ASSERT_TRUE(test::drainEvents());
+    std::set<std::int64_t> settled;
+    for (const StaffColumn& c : day.visibleStaff())
+        settled.insert(c.id);
+    EXPECT_EQ(settled, first) << "the columns stay where they were first drawn";
+    ASSERT_FALSE(day.visibleStaff().empty());
+    // Free time somewhere in the first column (the demonstration's bookings of today cover some).
+    for (int minute = day.firstMinute(); minute < day.lastMinute() && f.bookings.empty(); minute += 30)
+        day.tapColumn(0, (minute - day.firstMinute()) * kCalendarPixelsPerMinute + 0.01);
+    EXPECT_EQ(f.bookings.size(), 1u) << "a column of the roster takes a tap on free time";
+}
+
+// A member without a shift today who is clocked in works today: the day view shows the column
+// with the others on shift, shaded only until the clock-in; on another day the clock counts nothing.
+TEST(AppointmentScreen, AMemberClockedInWithoutAShiftIsShownOnShiftFromTheClockIn) {
+    ScreenFixture f;
+    const QDate today = QDate::currentDate();
+    f.rig.clock = at(today, 11, 0);
+    f.roster = {staffMember(801, "Ana Shift"), staffMember(802, "Bo Clocked"), staffMember(803, "Cy Home")};
+    for (std::int64_t id : {801, 802, 803}) {
+        staff::StaffScheduleBundle b;
+        b.staffId = id;
+        if (id == 801)
+            for (int weekday = 1; weekday <= 7; ++weekday)
+                b.shifts.push_back({std::nullopt, weekday, 9 * 60, 17 * 60, std::nullopt});
+        f.bundles.push_back(b);
+    }
+    AppointmentScreenPorts ports = f.ports();
+    ports.clockedIn = [today] { return test::ready(std::map<std::int64_t, QDateTime>{{802, at(today, 10, 0)}}); };
+    // A day past the demonstration's bookings, then today: only the schedules and the clock decide.
+    const QDate far = today.addDays(40);
+    AppointmentScreenViewModel vm(ports, at(far, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.body() == QStringLiteral("view"); }));
+    ASSERT_TRUE(test::drainEvents());
+    EXPECT_EQ(vm.selectedStaffIds(), (QVariantList{qint64(801)})) << "the clock counts for today only";
+
+    vm.today();
+    ASSERT_TRUE(test::waitUntil([&] { return vm.body() == QStringLiteral("view") && vm.selectedStaffIds().contains(qint64(802)); }));
+    EXPECT_FALSE(vm.selectedStaffIds().contains(qint64(803)));
+    ApptDayViewModel& day = *vm.dayView();
+    std::optional<QVariantList> shading;
+    for (int c = 0; c < day.columns()->rowCount(); ++c)
+        if (day.columns()->row(c).value(QStringLiteral("staffId")).toLongLong() == 802)
+            shading = day.columns()->row(c).value(QStringLiteral("shading")).toList();
+    ASSERT_TRUE(shading);
+    ASSERT_FALSE(shading->isEmpty());
+    const QVariantMap first = shading->front().toMap();
+    EXPECT_DOUBLE_EQ(first.value(QStringLiteral("top")).toDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(first.value(QStringLiteral("height")).toDouble(), (600 - day.firstMinute()) * kCalendarPixelsPerMinute)
+        << "shaded until the clock-in at 10:00, not after";
+    for (const QVariant& band : *shading)
+        EXPECT_LE(band.toMap().value(QStringLiteral("top")).toDouble(), 0.0 + 1e-9) << "nothing shaded after the clock-in";
 }
 
 TEST(ApptBlockChips, TheBudgetGoesToTheAlertFirstAndTheDepositLast) {

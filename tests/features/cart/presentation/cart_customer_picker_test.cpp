@@ -289,5 +289,59 @@ TEST(CartRowStaff, AWrittenServiceRowIsReStaffedOnItsTicket) {
     EXPECT_TRUE(s.toasts.empty());
 }
 
+// A picker without a service category that marks who is off shift (the gift certificate's seller,
+// a product's seller) marks only those not working today: the member scheduled all day and the one
+// clocked in without a shift are not marked, the one without a shift is, and one on time off shows
+// that instead.
+TEST(CartRowStaff, ASellerPickerMarksOnlyTheStaffOffShiftToday) {
+    SalesCard s;
+    ASSERT_TRUE(s.load());
+    const QDateTime now = QDateTime::currentDateTime();
+    s.store.insert("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) VALUES (?, ?, 0, 1440, 0)",
+                   {s.store.anna, std::int64_t{now.date().dayOfWeek()}});
+    const std::int64_t cara = s.store.insert("INSERT INTO staff (name, pin) VALUES ('Cara', 'z')");
+    s.store.insert("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) VALUES (?, ?, 0, 1440, 0)",
+                   {cara, std::int64_t{now.date().dayOfWeek()}});
+    s.store.insert("INSERT INTO staff_time_off (staff_id, start_at, end_at, type, created_at) VALUES (?, ?, ?, 'sick', 0)",
+                   {cara, std::int64_t(now.addSecs(-3600).toSecsSinceEpoch()), std::int64_t(now.addSecs(3600).toSecsSinceEpoch())});
+
+    // Without a shift today but clocked in: working now.
+    const std::int64_t dana = s.store.insert("INSERT INTO staff (name, pin) VALUES ('Dana', 'w')");
+    s.store.insert("INSERT INTO time_clocks (staff_id, clocked_in_at) VALUES (?, ?)",
+                   {dana, std::int64_t(now.addSecs(-1800).toSecsSinceEpoch())});
+
+    CartStaffPickRequest request;
+    request.title = [] { return QStringLiteral("Who sold this Gift Certificate?"); };
+    request.anyLabel = [] { return QStringLiteral("No seller"); };
+    request.showBusy = false;
+    request.tagOffShift = true;
+    auto picked = pickCartRowStaff(&s.dialogs, &s.schedule, request);
+    const auto tile = [&](std::int64_t id) {
+        QQuickItem* row = s.item(QString("staffPickerRow-%1").arg(id));
+        return row ? visibleText(row) : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !tile(s.store.anna).isEmpty() && !tile(s.store.ben).isEmpty() && !tile(dana).isEmpty(); }));
+    s.harness.click(s.item("staffPickerShowMore"));
+    ASSERT_TRUE(waitUntil([&] { return !tile(cara).isEmpty(); }));
+    struct Case { const char* who; std::int64_t id; bool offShift; bool timeOff; };
+    const Case cases[] = {
+        {"scheduled all day", s.store.anna, false, false},
+        {"no shift", s.store.ben, true, false},
+        {"no shift but clocked in", dana, false, false},
+        {"on time off", cara, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        const QString text = tile(c.id);
+        EXPECT_EQ(text.contains("Off shift"), c.offShift) << text.toStdString();
+        EXPECT_EQ(text.contains("Time off"), c.timeOff) << text.toStdString();
+    }
+    s.harness.shotEveryScript("seller_picker_off_shift");
+    s.harness.click(s.item(QString("staffPickerRow-%1").arg(s.store.anna)));
+    const auto answer = test::waitFor(std::move(picked));
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((*answer)->id, s.store.anna);
+}
+
 } // namespace
 } // namespace glimmerpad::test

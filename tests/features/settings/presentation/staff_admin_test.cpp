@@ -1207,6 +1207,12 @@ TEST(StaffSettingsScreens, ShotsInLightAndDarkInEnglishAndChinese) {
                 auto* form = d.pane->findChild<settings::StaffTimeOffFormViewModel*>();
                 ASSERT_TRUE(form);
                 const QDateTime booked = form->start().addSecs(3600);
+                // The demonstration's own bookings of the member in that window leave it first, so the
+                // warning counts the one booked here.
+                d.rig.demo().db->execute("DELETE FROM appointment_services WHERE staff_id = ? AND appointment_id IN "
+                                         "(SELECT id FROM appointments WHERE scheduled_at < ? AND end_at > ?)",
+                                         {static_cast<std::int64_t>(*d.pane->selectedId()),
+                                          std::int64_t(form->end().toSecsSinceEpoch()), std::int64_t(form->start().toSecsSinceEpoch())});
                 d.rig.demo().db->execute("INSERT INTO appointments (customer_id, scheduled_at, end_at, status) "
                                          "VALUES ((SELECT MIN(id) FROM customers), ?, ?, 'scheduled')",
                                          {booked.toSecsSinceEpoch(), booked.addSecs(3600).toSecsSinceEpoch()});

@@ -47,8 +47,8 @@ TEST(StaffAvailability, TimeOffBoundsShiftsAndDatedRows) {
     const std::vector<WeeklyShift> none;
     const std::vector<TimeOff> leave{availTimeOff(availAt(4, 10, 0), availAt(4, 12, 0))};
     const std::vector<TimeOff> extra{availTimeOff(availAt(4, 10, 0), availAt(4, 12, 0), "available")};
-    EXPECT_EQ(resolveAvailability(false, availAt(4, 10, 0), none, leave), AvailabilityState::off)
-        << "the start is excluded";
+    EXPECT_EQ(resolveAvailability(false, availAt(4, 10, 0), none, leave), AvailabilityState::onLeave)
+        << "the start is included, as the pickers and the calendar count it";
     EXPECT_EQ(resolveAvailability(false, availAt(4, 12, 0), none, leave), AvailabilityState::off)
         << "the end is excluded";
     EXPECT_EQ(resolveAvailability(false, availAt(4, 10, 0, 1), none, leave), AvailabilityState::onLeave);

@@ -125,21 +125,24 @@ TEST(StaffWorkingSets, ShiftEdgesAndTimeOffAcrossTheDayEnd) {
         std::set<std::int64_t> working;
     };
     const Case cases[] = {
-        {"shift start counts", readsAt(5, 9, 0), {}, {1, 2}},
-        {"last minute of a shift", readsAt(5, 16, 59, 59), {}, {1, 2}},
-        {"shift end does not", readsAt(5, 17, 0), {}, {2}},
+        {"shift start counts", readsAt(5, 9, 0), {}, {1, 2, 3, 4}},
+        {"last minute of a shift", readsAt(5, 16, 59, 59), {}, {1, 2, 3, 4}},
+        {"shift end does not", readsAt(5, 17, 0), {}, {2, 3, 4}},
         {"time off started the day before", readsAt(5, 1, 0), {2}, {}},
         {"time off start counts", readsAt(4, 22, 0), {2}, {}},
         {"time off end does not", readsAt(5, 6, 0), {}, {2}},
-        {"extra hours inside a shift", readsAt(5, 10, 30), {}, {1, 2, 3}},
-        {"a dated row replaces the weekday", readsAt(5, 13, 30), {}, {1, 2, 5}},
+        {"extra hours inside a shift", readsAt(5, 10, 30), {}, {1, 2, 3, 4}},
+        {"a dated row replaces the weekday", readsAt(5, 13, 30), {}, {1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const StaffWorkingSets sets = staffShiftStateAt(c.at, bundles);
         EXPECT_EQ(sets.onTimeOff, c.onTimeOff);
-        EXPECT_EQ(sets.working, c.working) << "extra hours without a shift put nobody anywhere (4)";
+        EXPECT_EQ(sets.working, c.working) << "extra hours work, with or without a shift (3, 4), as the pickers count them";
     }
+    // Clocked in without a shift: working, unless on time off.
+    EXPECT_EQ(staffShiftStateAt(readsAt(5, 18, 0), bundles, {1}).working, (std::set<std::int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(staffShiftStateAt(readsAt(5, 1, 0), bundles, {2}).onTimeOff, (std::set<std::int64_t>{2}));
 }
 
 // A primary with staff and a client of a second device; writes go through a manager's token.
