@@ -186,7 +186,12 @@ QCoro::Task<> syncPassOf(cloudsync::CloudSyncWorker* worker) {
 }
 
 // A push message's booking pull: the booking outbox, then the merchant requests, as the tick runs them.
-QCoro::Task<> pullBookingsNow(std::shared_ptr<cloudsync::CloudTickSteps> steps) {
+// The tick's steps hold the push controller (its periodic step), so the controller holds the steps
+// only weakly: a strong hold each way would keep both alive past the program's end.
+QCoro::Task<> pullBookingsNow(std::weak_ptr<cloudsync::CloudTickSteps> weakSteps) {
+    const std::shared_ptr<cloudsync::CloudTickSteps> steps = weakSteps.lock();
+    if (!steps)
+        co_return;
     if (steps->bookingOutboxPull)
         co_await steps->bookingOutboxPull();
     if (steps->merchantRequestPass)
@@ -352,13 +357,14 @@ void SyncModule::buildPushService(const AppContext& c) {
     p.storeId = [config] { return cloudStoreId(config); };
     p.deviceToken = [secrets] { return deviceTokenTask(secrets); };
     p.deviceId = c.read(providers::deviceIdSync);
-    const std::shared_ptr<cloudsync::CloudTickSteps> steps = tick_;
+    const std::weak_ptr<cloudsync::CloudTickSteps> steps = tick_;
     p.bookingPull = [steps] { return pullBookingsNow(steps); };
     sync::CloudConfigWorker* links = configWorker_;
     p.bookingLinkRefresh = [links] { return links->runOnce(); };
     p.commandPoll = [steps] {
-        if (steps->commandPoll)
-            steps->commandPoll();
+        const std::shared_ptr<cloudsync::CloudTickSteps> held = steps.lock();
+        if (held && held->commandPoll)
+            held->commandPoll();
     };
     const auto report = [logger](obs::ObsEventDraft draft) { logger->reportError(std::move(draft)); };
     p.report = report;
