@@ -341,11 +341,10 @@ Rectangle {
             id: choiceRow
             anchors.centerIn: parent
             spacing: Ui.w(6)
-            Text {
+            KitText {
                 id: choiceText
                 anchors.verticalCenter: parent.verticalCenter
                 text: choice.label
-                textFormat: Text.PlainText
                 maximumLineCount: 1
                 color: choice.chosen ? Theme.text : Theme.mutedText
                 font: Theme.font(choice.chosen ? "labelStrong" : "bodyLarge", Ui.sx)
@@ -358,13 +357,12 @@ Rectangle {
                 implicitHeight: Ui.r(20)
                 radius: height / 2
                 color: Theme.warning
-                Text {
+                KitText {
                     id: badgeText
+                    textStyle: "captionStrong"
                     anchors.centerIn: parent
                     text: choice.badge
-                    textFormat: Text.PlainText
                     color: Theme.onPrimary
-                    font: Theme.font("captionStrong", Ui.sx)
                 }
             }
         }

@@ -13,14 +13,12 @@ KitDialog {
     Column {
         width: parent.width
         spacing: Ui.h(Theme.spaceLg)
-        Text {
+        KitText {
             objectName: "depositNextStepText"
+            textStyle: "bodyLarge"
             width: parent.width
             text: dialog.text
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: Theme.text
-            font: Theme.font("bodyLarge", Ui.sx)
         }
         KitButton {
             objectName: "depositNextStepClose"

@@ -21,14 +21,13 @@ Flickable {
         width: panel.width
         spacing: Ui.h(Theme.spaceSm)
 
-        Text {
+        KitText {
             objectName: "onlineDepositCustomer"
+            textStyle: "labelStrong"
             width: parent.width
             text: panel.deposit.customer || ""
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: panel.deposit.customerMuted ? Theme.secondaryText : Theme.text
-            font: Theme.font("labelStrong", Ui.sx)
         }
         PanelLine { objectName: "onlineDepositPhone"; text: panel.deposit.phone || ""; small: true }
         PanelLine { objectName: "onlineDepositBookingType"; text: panel.deposit.bookingType || "" }
@@ -53,24 +52,20 @@ Flickable {
                 required property var modelData
                 width: column.width
                 height: Math.max(amountLabel.implicitHeight, amountValue.implicitHeight) + Ui.h(4)
-                Text {
+                KitText {
                     id: amountLabel
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
                     text: amountRow.modelData.label
-                    textFormat: Text.PlainText
                     color: Theme.secondaryText
-                    font: Theme.font("bodyMedium", Ui.sx)
                 }
-                Text {
+                KitText {
                     id: amountValue
+                    textStyle: "bodyBold"
                     objectName: "onlineDepositAmount-" + amountRow.modelData.label
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: amountRow.modelData.value
-                    textFormat: Text.PlainText
-                    color: Theme.text
-                    font: Theme.font("bodyBold", Ui.sx)
                 }
             }
         }
@@ -86,15 +81,13 @@ Flickable {
                     objectName: "onlineDepositGuest-" + guest.modelData.key
                     width: parent.width
                     height: Ui.h(40)
-                    Text {
+                    KitText {
+                        textStyle: "bodyBold"
                         anchors.left: parent.left
                         anchors.right: chevron.left
                         anchors.verticalCenter: parent.verticalCenter
                         text: guest.modelData.title
-                        textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: Theme.text
-                        font: Theme.font("bodyBold", Ui.sx)
                     }
                     AppIcon {
                         id: chevron
@@ -118,31 +111,24 @@ Flickable {
                             anchors.left: parent.left
                             anchors.right: linePrice.left
                             anchors.rightMargin: Ui.w(Theme.spaceSm)
-                            Text {
+                            KitText {
                                 width: parent.width
                                 text: line.modelData.name
-                                textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
-                                color: Theme.text
-                                font: Theme.font("bodyMedium", Ui.sx)
                             }
-                            Text {
+                            KitText {
+                                textStyle: "caption"
                                 width: parent.width
                                 visible: text.length > 0
                                 text: line.modelData.staff
-                                textFormat: Text.PlainText
                                 color: Theme.secondaryText
-                                font: Theme.font("caption", Ui.sx)
                             }
                         }
-                        Text {
+                        KitText {
                             id: linePrice
                             anchors.right: parent.right
                             anchors.top: parent.top
                             text: line.modelData.price
-                            textFormat: Text.PlainText
-                            color: Theme.text
-                            font: Theme.font("bodyMedium", Ui.sx)
                         }
                     }
                 }
@@ -198,14 +184,13 @@ Flickable {
             enabled: !panel.busy
             onClicked: panel.vm.discard()
         }
-        Text {
+        KitText {
             objectName: "onlineDepositHandledHeading"
+            textStyle: "bodyBold"
             width: parent.width
             visible: text.length > 0
             text: panel.deposit.handledHeading || ""
-            textFormat: Text.PlainText
             color: Theme.success
-            font: Theme.font("bodyBold", Ui.sx)
         }
         Repeater {
             model: panel.deposit.notes || []
@@ -224,12 +209,11 @@ Flickable {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: Ui.w(Theme.spaceXs)
                 AppIcon { name: "receipt"; size: Ui.r(18); color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
-                Text {
+                KitText {
+                    textStyle: "linkStrong"
                     anchors.verticalCenter: parent.verticalCenter
                     text: panel.deposit.ticketLink || ""
-                    textFormat: Text.PlainText
                     color: Theme.accent
-                    font: Theme.font("linkStrong", Ui.sx)
                 }
             }
             MouseArea { anchors.fill: parent; onClicked: panel.vm.openCreditedTicket() }
@@ -253,14 +237,13 @@ Flickable {
                     enabled: action.modelData.enabled
                     onClicked: panel.vm.act(action.modelData.action)
                 }
-                Text {
+                KitText {
+                    textStyle: "caption"
                     width: parent.width
                     visible: action.modelData.hint.length > 0
                     text: action.modelData.hint
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.secondaryText
-                    font: Theme.font("caption", Ui.sx)
                 }
             }
         }
@@ -288,16 +271,13 @@ Flickable {
         color: Theme.withAlpha(tone, 0.08)
         border.width: 1
         border.color: Theme.withAlpha(tone, 0.30)
-        Text {
+        KitText {
             id: noteText
             x: Ui.w(Theme.spaceMd)
             y: Ui.h(Theme.spaceSm)
             width: note.width - 2 * Ui.w(Theme.spaceMd)
             text: note.text
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: Theme.text
-            font: Theme.font("bodyMedium", Ui.sx)
         }
     }
 
@@ -336,12 +316,11 @@ Flickable {
                 color: button.filled ? Theme.onPrimary : button.outlinedMuted ? Theme.text : button.tone
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            KitText {
+                textStyle: "filledButton"
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.label
-                textFormat: Text.PlainText
                 color: button.filled ? Theme.onPrimary : button.outlinedMuted ? Theme.text : button.tone
-                font: Theme.font("filledButton", Ui.sx)
             }
         }
         MouseArea { anchors.fill: parent; enabled: button.enabled; onClicked: button.clicked() }

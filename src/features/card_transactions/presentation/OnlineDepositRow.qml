@@ -34,20 +34,17 @@ Rectangle {
         anchors.bottomMargin: Ui.h(8)
         spacing: Ui.w(Theme.spaceSm)
 
-        Text {
+        KitText {
+            textStyle: "captionStrong"
             Layout.fillWidth: true
             Layout.preferredWidth: 7
             text: (row.deposit.day || "") + "\n" + (row.deposit.time || "")
-            textFormat: Text.PlainText
-            color: Theme.text
-            font: Theme.font("captionStrong", Ui.sx)
         }
-        Text {
+        KitText {
             objectName: "onlineDepositRowCustomer"
             Layout.fillWidth: true
             Layout.preferredWidth: 13
             text: row.deposit.customer || ""
-            textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
             color: row.deposit.customerMuted ? Theme.secondaryText : Theme.text
@@ -65,53 +62,48 @@ Rectangle {
                 implicitHeight: typeText.implicitHeight + Ui.h(6)
                 radius: Ui.r(20)
                 color: Theme.withAlpha(Theme.accent, 0.10)
-                Text {
+                KitText {
                     id: typeText
+                    textStyle: "caption"
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, typeBadge.width - Ui.w(16))
                     text: Loc.tr3("Booking deposit", "預約定金", "预约定金")
-                    textFormat: Text.PlainText
                     maximumLineCount: 1
                     elide: Text.ElideRight
                     color: Theme.accent
-                    font: Theme.font("caption", Ui.sx)
                 }
             }
         }
-        Text {
+        KitText {
             objectName: "onlineDepositRowAmount"
+            textStyle: "bodyBold"
             Layout.fillWidth: true
             Layout.preferredWidth: 7
             horizontalAlignment: Text.AlignRight
             text: row.deposit.amount || ""
-            textFormat: Text.PlainText
-            color: Theme.text
-            font: Theme.font("bodyBold", Ui.sx)
         }
         Column {
             Layout.fillWidth: true
             Layout.preferredWidth: 7
-            Text {
+            KitText {
                 objectName: "onlineDepositRowCharged"
+                textStyle: "bodyBold"
                 width: parent.width
                 horizontalAlignment: Text.AlignRight
                 text: row.deposit.charged || ""
-                textFormat: Text.PlainText
                 color: Theme.secondaryText
-                font: Theme.font("bodyBold", Ui.sx)
             }
-            Text {
+            KitText {
                 objectName: "onlineDepositRowRefunded"
+                textStyle: "caption"
                 width: parent.width
                 visible: text.length > 0
                 horizontalAlignment: Text.AlignRight
                 text: row.deposit.refunded || ""
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 color: Theme.secondaryText
-                font: Theme.font("caption", Ui.sx)
             }
         }
         Item {
@@ -127,15 +119,13 @@ Rectangle {
                 shortForm: true
             }
         }
-        Text {
+        KitText {
             Layout.fillWidth: true
             Layout.preferredWidth: 9
             text: row.deposit.card || ""
-            textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideRight
             color: Theme.secondaryText
-            font: Theme.font("bodyMedium", Ui.sx)
         }
     }
     MouseArea { anchors.fill: parent; onClicked: row.tapped() }

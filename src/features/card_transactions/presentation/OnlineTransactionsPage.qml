@@ -45,12 +45,11 @@ Item {
                         anchors.centerIn: parent
                         spacing: Ui.w(4)
                         AppIcon { name: "cloud-off"; size: Ui.r(16); color: Theme.warning; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
+                        KitText {
+                            textStyle: "captionStrong"
                             anchors.verticalCenter: parent.verticalCenter
                             text: Loc.tr3("Offline", "離線", "离线")
-                            textFormat: Text.PlainText
                             color: Theme.warning
-                            font: Theme.font("captionStrong", Ui.sx)
                         }
                     }
                 }
@@ -240,11 +239,10 @@ Item {
         // Unchosen is the same tint at no opacity, so the fade never passes through grey.
         color: Theme.withAlpha(Theme.accent, chosen ? (Theme.dark ? 0.18 : 0.10) : 0)
         Behavior on color { ColorAnimation { duration: 180 } }
-        Text {
+        KitText {
             id: chipText
             anchors.centerIn: parent
             text: chip.label
-            textFormat: Text.PlainText
             color: chip.chosen ? Theme.accent : Theme.withAlpha(Theme.text, 0.55)
             font: Theme.font(chip.chosen ? "bodyStrong" : "bodyMedium", Ui.sx)
         }
