@@ -309,22 +309,14 @@ QCoro::Task<std::optional<std::int64_t>> askApptDepositRefund(KitDialogs* dialog
     co_return answer.toLongLong();
 }
 
+QCoro::Task<std::optional<std::int64_t>> askOnlineDepositRefund(KitDialogs* dialogs, card_transactions::OnlineDepositRefundAsk ask);
+
+// The sheet's refund of a kept deposit: the refund dialog in its kept form, with nothing to keep.
 QCoro::Task<std::optional<std::int64_t>> askApptKeptDepositRefund(KitDialogs* dialogs, std::int64_t cents) {
-    if (!dialogs)
-        co_return std::nullopt;
-    QPointer<OnlineDepositRefundDialogModel> model = new OnlineDepositRefundDialogModel();
-    model->setKeepAllowed(false);
-    model->setKeptKind(true);
-    model->setRefundableCents(static_cast<int>(cents));
-    QVariantMap properties;
-    properties.insert(QStringLiteral("vm"), QVariant::fromValue(model.data()));
-    const QVariant answer =
-        co_await dialogs->showAt(bookingUrl("features/booking/presentation/OnlineDepositRefundDialog.qml"), properties);
-    if (model)
-        model->deleteLater();
-    if (!answer.isValid() || answer.isNull())
-        co_return std::nullopt;
-    co_return answer.toLongLong();
+    card_transactions::OnlineDepositRefundAsk ask;
+    ask.keptKind = true;
+    ask.refundableCents = cents;
+    return askOnlineDepositRefund(dialogs, ask);
 }
 
 // The staff picker of the sheet's line dialogs: a technician must be picked, none is "unassigned".
