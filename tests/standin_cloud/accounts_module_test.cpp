@@ -134,6 +134,46 @@ TEST_F(AccountsCloud, OnboardingIsAnsweredOncePerNonceAndRegistrationActivatesTh
               RegisterOutcome::emailConflict);
 }
 
+TEST_F(AccountsCloud, ATransferMovesAStoreMadeWithoutAnAccountIntoTheSignedInAccountOnly) {
+    const SessionTokens maya = signIn("maya@example.com");
+    const CreatedStore own = test::waitFor(client.createStore(storeRequest("n-own", "dev-own"), maya.access, cloud.url()), 20000);
+    OnboardRequest onboard;
+    onboard.nonce = "nonce-t";
+    onboard.deviceId = "dev-t";
+    onboard.publicKey = "key-t";
+    onboard.name = "Jade Spa";
+    const OnboardResult anonymous = test::waitFor(client.onboard(onboard, cloud.url()), 20000);
+    onboard.nonce = "nonce-u";
+    onboard.deviceId = "dev-u";
+    const OnboardResult other = test::waitFor(client.onboard(onboard, cloud.url()), 20000);
+
+    // A device token of another store, or none that holds, moves nothing.
+    EXPECT_FALSE(test::waitFor(client.transferStore(anonymous.storeId, other.deviceToken, maya.access, cloud.url()), 20000));
+    EXPECT_FALSE(test::waitFor(client.transferStore(anonymous.storeId, "not-a-token", maya.access, cloud.url()), 20000));
+    EXPECT_THROW(test::waitFor(client.transferStore(anonymous.storeId, anonymous.deviceToken, "not-a-token", cloud.url()), 20000),
+                 UnauthorizedException);
+
+    EXPECT_TRUE(test::waitFor(client.transferStore(anonymous.storeId, anonymous.deviceToken, maya.access, cloud.url()), 20000));
+    const MeResult me = test::waitFor(client.me(maya.access, cloud.url()), 20000);
+    ASSERT_EQ(me.stores.size(), 2u) << "the account's own store stays as it was";
+    EXPECT_EQ(me.stores[0].storeId, own.storeId);
+    EXPECT_EQ(me.stores[1].storeId, anonymous.storeId);
+    EXPECT_EQ(me.stores[1].role, "owner");
+    EXPECT_EQ(me.stores[1].organizationId, me.stores[0].organizationId) << "into the account's one organization";
+    EXPECT_TRUE(me.stores[1].active);
+    // Taken again: the same answer, nothing more.
+    EXPECT_TRUE(test::waitFor(client.transferStore(anonymous.storeId, anonymous.deviceToken, maya.access, cloud.url()), 20000));
+    EXPECT_EQ(test::waitFor(client.me(maya.access, cloud.url()), 20000).stores.size(), 2u);
+
+    // An account of two organizations must say which: the store stays where it is.
+    CreateStoreRequest second = storeRequest("n-2", "dev-2");
+    second.createNewOrganization = true;
+    test::waitFor(client.createStore(second, maya.access, cloud.url()), 20000);
+    EXPECT_THROW(test::waitFor(client.transferStore(other.storeId, other.deviceToken, maya.access, cloud.url()), 20000),
+                 AmbiguousOrganizationException);
+    EXPECT_EQ(test::waitFor(client.me(maya.access, cloud.url()), 20000).stores.size(), 3u);
+}
+
 TEST_F(AccountsCloud, EnrolmentRaisesTheRosterAndTheClaimMakesThePrimary) {
     const SessionTokens owner = signIn("owner@example.com");
     const CreatedStore store = test::waitFor(client.createStore(storeRequest("n-1", "dev-p"), owner.access, cloud.url()), 20000);

@@ -301,26 +301,37 @@ void AccountsModule::mount(network::Router& r, StandinContext& context) {
         return HttpResponse::json(200, ordered_json{{"deviceId", deviceId}, {"deviceToken", device.deviceToken}});
     });
 
-    // The device of the token takes the store over: it becomes the store's device (its primary once
-    // it claims the certificate).
+    // A store made without an account moves into the signed-in account: the device of the token is one
+    // of the store's own, the account becomes the store's owner in place of the account made for it at
+    // onboarding, and the store joins the account's organization (a new one when it has none; an
+    // account of several must be asked which first). The account's other stores stay as they are.
     r.post("/v1/stores/transfer", [c](HttpRequest& q) {
         const std::string accountId = c->requireAccount(q);
         const JsonBody body = accountsBody(q);
         const std::string storeId = filledText(body, "storeId");
         const std::string token = filledText(body, "deviceToken");
-        if (!c->store(storeId))
+        const auto store = c->store(storeId);
+        if (!store)
             throw HttpError(404, "unknown_store");
-        if (memberRole(*c, accountId, storeId) != "owner")
-            throw HttpError(403, "not_owner");
         const auto device = c->tokenOwner(kDeviceToken, token);
         if (!device)
-            throw HttpError(400, "unknown_device");
-        const std::string deviceId = *device;
-        c->moveDevice(deviceId, storeId);
-        const auto entry = RosterModule::entryOf(*c, deviceId);
-        RosterModule::recordDevice(*c, storeId, deviceId, entry ? entry->first : std::string(),
-                                   entry ? entry->second : std::string(), "primary");
-        return HttpResponse::json(200, ordered_json{{"ok", true}, {"storeId", storeId}, {"deviceId", deviceId}});
+            throw HttpError(403, "unknown_device");
+        const auto ofStore = c->db().queryOne("SELECT 1 FROM devices WHERE id = ? AND store_id = ?", {*device, storeId});
+        if (!ofStore)
+            throw HttpError(403, "not_a_device_of_store");
+        if (memberRole(*c, accountId, storeId) != "owner") {
+            const std::vector<std::string> orgs = organizationsOf(*c, accountId);
+            if (orgs.size() > 1)
+                throw HttpError(409, "ambiguous_organization");
+            const std::string org = orgs.empty() ? newOrganization(*c, accountId, store->name) : orgs.front();
+            c->db().execute("DELETE FROM accounts_members WHERE store_id = ? AND role = 'owner'", {storeId});
+            addMember(*c, accountId, storeId, "owner");
+            c->db().execute("INSERT INTO accounts_store_orgs (store_id, org_id) VALUES (?, ?) "
+                            "ON CONFLICT(store_id) DO UPDATE SET org_id = excluded.org_id",
+                            {storeId, org});
+        }
+        c->setStoreActive(storeId, true);
+        return HttpResponse::json(200, ordered_json{{"ok", true}, {"storeId", storeId}, {"deviceId", *device}});
     });
 
     // The owner of an onboarded store gives the address to sign in with; the store is active from now.
