@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kRegistered = "registered";
 
-std::string trimmed(const std::string& text) {
+std::string trimmedAddress(const std::string& text) {
     auto first = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
     auto last = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); }).base();
     return first < last ? std::string(first, last) : std::string();
@@ -172,7 +172,7 @@ QCoro::Task<> RegisterController::requestRegister(std::string email) {
         deps_.userAction("tap_send_code", "register_email");
     const std::shared_ptr<bool> alive = alive_;
     RegisterState busy = busyState();
-    busy.email = trimmed(email);
+    busy.email = trimmedAddress(email);
     // Sending a code for the register road puts the flow on that road, also after a transfer
     // start that failed.
     busy.transferMode = false;
