@@ -149,10 +149,11 @@ TEST_F(RegisterFlow, CloudFailuresEndOnTheSameStepWithTheirCodes) {
             waitFor(controller->requestRegister(std::string("owner+") + std::to_string(c.status) + "@lotus.example"), 20000);
         ASSERT_EQ(state().step, c.at);
         cloud.script("POST", c.path, c.status, c.body);
-        if (c.at == RegisterStep::otp)
+        if (c.at == RegisterStep::otp) {
             waitFor(controller->submitCode("123456"), 20000);
-        else
+        } else {
             waitFor(controller->requestRegister("owner@lotus.example"), 20000);
+        }
         EXPECT_EQ(state().step, c.at);
         EXPECT_EQ(state().error, c.error);
         EXPECT_FALSE(state().busy);
@@ -162,10 +163,11 @@ TEST_F(RegisterFlow, CloudFailuresEndOnTheSameStepWithTheirCodes) {
             continue;
         }
         ASSERT_EQ(reports.size(), 1u);
-        if (*c.reportedStatus < 0)
+        if (*c.reportedStatus < 0) {
             EXPECT_FALSE(reports[0].context.contains("status"));
-        else
+        } else {
             EXPECT_EQ(reports[0].context["status"], *c.reportedStatus);
+        }
     }
 }
 
@@ -235,8 +237,9 @@ TEST_F(RegisterFlow, TransferFailuresAndTheCancelBackToTheRegisterRoad) {
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].context["reason"], "enable_upload_transfer");
         EXPECT_EQ(reports[0].context["screen"], "register_confirm");
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(reports[0].message, c.message);
+        }
     }
     EXPECT_TRUE(statuses.empty());
 
