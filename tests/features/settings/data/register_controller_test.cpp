@@ -50,7 +50,10 @@ struct RegisterFlow : ::testing::Test {
         c.report = [self](obs::ObsEventDraft draft) { self->reports.push_back(std::move(draft)); };
         co_return c;
     }
-    static QCoro::Task<std::optional<std::string>> readStoreId(RegisterFlow* self) { co_return self->storeId; }
+    static QCoro::Task<std::optional<std::string>> readStoreId(RegisterFlow* self) {
+        std::optional<std::string> id = self->storeId;
+        co_return id;
+    }
 
     // A store made by the wizard without signing in: an anonymous account, a device token.
     void onboardAnonymousStore(const std::string& name = "Lotus Nails") {
