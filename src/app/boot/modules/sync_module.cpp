@@ -650,6 +650,8 @@ void SyncModule::publish(AppContext& c) {
             scheduler->setPaused(suspended);
     };
     c.override(providers::localDataTools, tools);
+    c.override(providers::setRestoreInProgress,
+               std::function<void(bool)>([flag = restoreInProgress_](bool running) { flag->set(running); }));
     c.override(providers::cloudTickSteps, tick_);
     c.override(providers::restoreInProgress, restoreInProgress_);
     c.override(providers::pendingImportJobs, pendingImports_);
