@@ -129,7 +129,19 @@ struct SignInRig {
             }(std::move(in));
         };
         s.pollImportsNow = [this] { ++importPolls; };
-        s.database = server.db.get();
+        s.markPartialCopy = [this](std::string storeId) {
+            cloudsync::markRestorePartialCopy(*server.db, storeId);
+            return test::ready();
+        };
+        s.boundStoreId = [this] { return test::ready(setting("store_id")); };
+        s.applyRestore = [this](std::string storeId, cloudsync::RestorePageFetch pages) {
+            return [](db::AppDatabase* db, std::string id, cloudsync::RestorePageFetch fetch)
+                       -> QCoro::Task<cloudsync::RestoreResult> {
+                cloudsync::RestoreApplier applier(*db, nullptr, id, true);
+                cloudsync::RestoreResult result = co_await applier.run(std::move(fetch));
+                co_return result;
+            }(server.db.get(), std::move(storeId), std::move(pages));
+        };
         s.suspendCloudSync = [this](bool on) { holds.push_back(std::string("suspend:") + (on ? "1" : "0")); };
         s.setRestoreInProgress = [this](bool on) { holds.push_back(std::string("restoring:") + (on ? "1" : "0")); };
         s.restorePages = [this](std::string url, std::string storeId, std::string token) {

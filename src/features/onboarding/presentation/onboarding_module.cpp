@@ -7,7 +7,7 @@
 #include "features/onboarding/data/onboarding_controller.h"
 #include "features/onboarding/data/sign_in_controller.h"
 #include "core/cloud/cloud_sync_client.h"
-#include "shared/boot/local_data_tools.h"
+#include "shared/boot/cloud_restore_ports.h"
 #include "features/onboarding/presentation/onboarding_screen_view_model.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/store_info.h"
@@ -209,14 +209,18 @@ void OnboardingModule::build(const boot::AppContext& c) {
     in.seedFirstRunDefaults = s.seedFirstRunDefaults;
     in.signInStaff = [session](std::string pin) { return session->login(QString::fromStdString(pin)); };
     in.markOnboarded = s.markOnboarded;
+    in.holdRestoreFinish = [hold = finishHold_](bool on) { *hold = on; };
     in.clearRestoreResidue = s.clearRestoreResidue;
     in.publishPrimaryClaim = s.publishPrimaryClaim;
     in.pollImportsNow = s.pollImportsNow;
-    in.database = c.read(p::database);
     in.logger = logger;
-    // A program without the cloud sync has no tick to hold back.
-    in.suspendCloudSync = c.readOr(p::localDataTools, boot::LocalDataTools{}).suspendCloudSync;
-    in.setRestoreInProgress = c.readOr(p::setRestoreInProgress, std::function<void(bool)>());
+    // A program without the cloud sync restores nothing: its restore ports stay empty.
+    const boot::CloudRestorePorts restore = c.readOr(p::cloudRestorePorts, boot::CloudRestorePorts{});
+    in.markPartialCopy = restore.markPartialCopy;
+    in.boundStoreId = restore.boundStoreId;
+    in.applyRestore = restore.applyRestore;
+    in.suspendCloudSync = restore.suspendCloudSync;
+    in.setRestoreInProgress = restore.setRestoreInProgress;
     const network::CloudTlsTrust trust = c.readOr(p::cloudTrust, network::CloudTlsTrust{});
     in.restorePages = [trust](std::string endpoint, std::string storeId, std::string token) {
         auto client = std::make_shared<network::CloudSyncClient>(trust);
@@ -234,6 +238,7 @@ void OnboardingModule::publish(boot::AppContext& c) {
     c.override(boot::providers::onboardingController, controller_);
     c.override(boot::providers::onboardingDraftStore, drafts_);
     c.override(boot::providers::signInController, signIn_);
+    c.override(boot::providers::restoreFinishHold, std::function<bool()>([hold = finishHold_] { return *hold; }));
     c.override(boot::providers::registerDemonstrationStore, demonstration_);
 }
 
