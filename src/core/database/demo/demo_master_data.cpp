@@ -244,6 +244,10 @@ void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now) {
         .value("bookingDepositServicesScope", std::string("selected"))
         // The drawer is counted at every close-out, as the history's closed sessions were.
         .value("sessionCashReconciliation", std::int64_t{1})
+        // Visits earn points and the desk sells gift cards, as the history shows: one point per $10.
+        .value("loyaltyEnabled", std::int64_t{1})
+        .value("loyaltyEarnPointsPerDollar", 0.1)
+        .value("giftCardSaleEnabled", std::int64_t{1})
         .value("syncedToCloud", std::int64_t{0})
         .expression("version", "version + 1");
     db.storeSettings().update(patch, Where("id = ?", {std::int64_t{1}}));
