@@ -41,6 +41,10 @@ constexpr Words kCatalogue[] = {
      "主機目前無法寫入資料，所以沒有儲存任何內容。請檢查主機的磁碟與資料夾，再試一次。",
      "主机目前无法写入数据，所以没有保存任何内容。请检查主机的磁盘与数据文件夹，再试一次。"},
 
+    // Device roles.
+    {"primary_unreachable", "No Primary answers at this address. Nothing was changed.",
+     "這個位址沒有 Primary 回應，未做任何變更。", "这个地址没有 Primary 回应，未做任何变更。"},
+
     // Tickets.
     {"ticket_closed", "Ticket is closed and can't be edited", "單據已關閉，無法編輯", "单据已关闭，无法编辑"},
     {"ticket_not_open", "Ticket is closed and can't be edited", "單據已關閉，無法編輯", "单据已关闭，无法编辑"},
