@@ -38,6 +38,8 @@ void RouterModule::build(const AppContext& c, const ScreenNeedsRegistry& screens
     router::RouterInputs in;
     in.session = gate;
     in.onboarding = c.read(providers::onboardingComplete);
+    router::OnboardingState* onboarding = in.onboarding;
+    in.restoreFinishHold = [onboarding] { return onboarding && onboarding->restoreFinishHold(); };
     in.prompt = prompt_;
     in.dialogs = dialogs_;
     device::DeviceRoleNotifier* roles = c.read(providers::deviceRole);
