@@ -220,5 +220,58 @@ TEST(AccountsDemonstration, TheDemonstrationOwnerSignsInWithTheStoresAddress) {
     EXPECT_EQ(link["slugs"][0]["slug"], utils::kDemoBookingSlug);
 }
 
+TEST_F(AccountsCloud, AScriptSetsWhatOneAddressIsAnsweredAndAnEmptyOneTakesItAway) {
+    const auto post = [this](const ordered_json& body) {
+        return cloudCall("POST", cloud.url() + "/standin/accounts/sign-in-script", body.dump());
+    };
+    const ordered_json stores = ordered_json::array(
+        {{{"storeId", "s1"}, {"storeCode", "A01"}, {"name", "Alpha"}, {"active", true}, {"organizationId", "o1"},
+          {"role", "owner"}},
+         {{"storeId", "s2"}, {"storeCode", "B02"}, {"name", ""}, {"active", true}, {"organizationId", nullptr},
+          {"role", "manager"}}});
+    const ordered_json orgs = ordered_json::array(
+        {{{"organizationId", "o1"}, {"name", "Salon"}, {"role", "owner"}, {"isOwner", true}, {"storeIds", {"s1"}}},
+         {{"organizationId", "o2"}, {"role", "owner"}, {"isOwner", true}, {"storeIds", ordered_json::array()}}});
+    ASSERT_EQ(post({{"email", "Script@Example.com"}, {"stores", stores}, {"organizations", orgs}}).status, 200);
+
+    SessionTokens tokens = signIn("script@example.com");
+    MeResult me = test::waitFor(client.me(tokens.access, cloud.url()), 20000);
+    ASSERT_EQ(me.stores.size(), 2u);
+    EXPECT_EQ(me.stores[0].name, "Alpha");
+    EXPECT_EQ(me.stores[1].role, "manager");
+    EXPECT_FALSE(me.stores[1].organizationId);
+    ASSERT_TRUE(me.organizations);
+    ASSERT_EQ(me.organizations->size(), 2u);
+    EXPECT_EQ((*me.organizations)[0].name, "Salon");
+    EXPECT_FALSE((*me.organizations)[1].name) << "an organization without a name";
+
+    // null: an answer without organizations, as an older cloud gives.
+    ASSERT_EQ(post({{"email", "script@example.com"}, {"organizations", nullptr}}).status, 200);
+    me = test::waitFor(client.me(tokens.access, cloud.url()), 20000);
+    EXPECT_FALSE(me.organizations);
+    EXPECT_TRUE(me.stores.empty()) << "the account's own stores again";
+
+    // A status for the code check: a 429 reaches the device as a rate limit.
+    ASSERT_EQ(post({{"email", "script@example.com"}, {"status", 429}}).status, 200);
+    test::waitFor(client.login("script@example.com", cloud.url()), 20000);
+    try {
+        (void)test::waitFor(client.verifyOtp("script@example.com", codeFor("script@example.com"), cloud.url()), 20000);
+        ADD_FAILURE() << "the scripted status was not answered";
+    } catch (const AccountsException& e) {
+        EXPECT_EQ(e.status(), 429);
+    }
+
+    ASSERT_EQ(post({{"email", "script@example.com"}}).status, 200);
+    EXPECT_TRUE(test::waitFor(client.verifyOtp("script@example.com", codeFor("script@example.com"), cloud.url()), 20000))
+        << "the script is gone";
+
+    for (const ordered_json& bad : {ordered_json{{"email", "nobody"}}, ordered_json{{"email", "a@b.c"}, {"stores", 3}},
+                                    ordered_json{{"email", "a@b.c"}, {"organizations", {1, 2}}},
+                                    ordered_json{{"email", "a@b.c"}, {"status", 200}}}) {
+        SCOPED_TRACE(bad.dump());
+        EXPECT_EQ(post(bad).status, 400);
+    }
+}
+
 } // namespace
 } // namespace glimmerpad::test

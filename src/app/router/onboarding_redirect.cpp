@@ -9,13 +9,6 @@ void OnboardingState::setComplete(bool complete) {
     listeners_.notify();
 }
 
-void OnboardingState::setRestoreFinishHold(bool hold) {
-    if (restoreFinishHold_ == hold)
-        return;
-    restoreFinishHold_ = hold;
-    listeners_.notify();
-}
-
 bool onboardingCompleteFromSetting(const std::optional<std::string>& value) {
     return value && *value == "true";
 }

@@ -17,16 +17,12 @@ public:
     explicit OnboardingState(bool complete = false) : complete_(complete) {}
     bool complete() const { return complete_; }
     void setComplete(bool complete);
-    // A restored store's finish page is still shown: the wizard is not left although complete.
-    bool restoreFinishHold() const { return restoreFinishHold_; }
-    void setRestoreFinishHold(bool hold);
     [[nodiscard]] device::Subscription onChanged(std::function<void()> listener) {
         return listeners_.add(std::move(listener));
     }
 
 private:
     bool complete_;
-    bool restoreFinishHold_ = false;
     device::ChangeListeners<> listeners_;
 };
 

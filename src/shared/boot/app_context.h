@@ -238,9 +238,6 @@ inline constexpr Provider<std::function<QCoro::Task<bool>()>> publishPrimaryClai
 inline constexpr Provider<std::function<std::string()>> devicePublicKey{"devicePublicKeyProvider"};
 // Marks this device's store onboarded for the router (the store's own flag is written by its route).
 inline constexpr Provider<std::function<void()>> markOnboarded{"markOnboardedProvider"};
-// Keeps the wizard on its finish page after a restore marked the store onboarded (on), or lets the
-// router lead on again (off).
-inline constexpr Provider<std::function<void(bool)>> holdRestoreFinish{"restoreFinishHoldProvider"};
 // Writes the time zone into this device's own store settings row.
 inline constexpr Provider<std::function<QCoro::Task<>(std::string timezone)>> localStoreTimezone{
     "localStoreTimezoneProvider"};

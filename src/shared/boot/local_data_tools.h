@@ -25,10 +25,6 @@ struct LocalDataTools {
 
 namespace glimmerpad::boot::providers {
 inline constexpr Provider<LocalDataTools> localDataTools{"localDataToolsProvider"};
-// Raises or lowers the process-wide flag that keeps the booking, merchant-request, reject-queue,
-// e-gift and import workers out of the store while a cloud restore empties and refills it (the
-// account sign-in's restore); the sync module publishes it beside the tools.
-inline constexpr Provider<std::function<void(bool running)>> setRestoreInProgress{"setRestoreInProgressProvider"};
 // Marks this device as not onboarded for the router (after its store was wiped); the device
 // module publishes it beside markOnboarded.
 inline constexpr Provider<std::function<void()>> markNotOnboarded{"markNotOnboardedProvider"};

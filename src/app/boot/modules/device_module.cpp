@@ -115,8 +115,6 @@ void DeviceModule::publish(AppContext& c) {
     router::OnboardingState* onboarding = onboarding_;
     c.override(providers::markOnboarded, std::function<void()>([onboarding] { onboarding->setComplete(true); }));
     c.override(providers::markNotOnboarded, std::function<void()>([onboarding] { onboarding->setComplete(false); }));
-    c.override(providers::holdRestoreFinish,
-               std::function<void(bool)>([onboarding](bool hold) { onboarding->setRestoreFinishHold(hold); }));
     c.override(providers::deviceIdSync, deviceId_);
     c.override(providers::deviceModelSync, deviceModel_);
     c.override(providers::deviceRole, roles_);

@@ -11,6 +11,7 @@
 // throw. `busy` guards against re-entry. UI thread.
 
 #include "core/cloud/accounts_client.h"
+#include "core/cloud_sync/restore/restore_applier.h"
 #include "core/cloud_sync/restore/restore_residue.h"
 #include "core/observability/obs_event.h"
 #include "features/onboarding/data/sign_in_failure.h"
@@ -27,9 +28,6 @@
 #include <string>
 #include <vector>
 
-namespace glimmerpad::db {
-class AppDatabase;
-}
 namespace glimmerpad::network {
 class ApiClient;
 class RosterStore;
@@ -145,9 +143,13 @@ public:
         std::function<QCoro::Task<std::optional<std::string>>()> clearRestoreResidue;
         std::function<QCoro::Task<bool>()> publishPrimaryClaim;
         std::function<void()> pollImportsNow;     // empty: no import poll
-        // The restore: this device's store, the cloud tick's suspension and the process-wide flag
-        // that holds the other cloud workers back, and the restore stream of a store.
-        db::AppDatabase* database = nullptr;
+        // The restore, on this device's store: the mark of a partial copy, the store the device is
+        // bound to, the restore of a store from its pages; the cloud tick's suspension and the
+        // process-wide flag that holds the other cloud workers back; the restore stream of a store.
+        std::function<QCoro::Task<>(std::string storeId)> markPartialCopy;
+        std::function<QCoro::Task<std::optional<std::string>>()> boundStoreId;
+        std::function<QCoro::Task<cloudsync::RestoreResult>(std::string storeId, cloudsync::RestorePageFetch pages)>
+            applyRestore;
         std::shared_ptr<obs::ObsLogger> logger;
         std::function<void(bool suspended)> suspendCloudSync;
         std::function<void(bool running)> setRestoreInProgress;
@@ -191,6 +193,9 @@ public:
     QCoro::Task<> confirmRestoreStore();
     QCoro::Task<> retryRestore();
     void cancelRestoreConfirm();
+    // The finish screen of a restored store lets the wizard go (its button, before it leaves):
+    // until then the wizard stays open although onboarding is complete.
+    void releaseRestoreFinishHold();
 
 signals:
     void stateChanged();

@@ -5,10 +5,7 @@
 #include "features/onboarding/data/sign_in_controller.h"
 
 #include "core/cloud/cloud_sync_client.h"
-#include "core/cloud/cloud_sync_config.h"
 #include "core/cloud_sync/restore/restore_applier.h"
-#include "core/database/app_database.h"
-#include "core/database/app_database_run.h"
 #include "core/observability/error_summary.h"
 #include "core/storage/secure_credential_store.h"
 #include "features/onboarding/data/cloud_sign_in.h"
@@ -84,10 +81,7 @@ QCoro::Task<> SignInController::confirmRestoreStore() {
     bool bound = false;
     std::exception_ptr failure;
     try {
-        db::AppDatabase* database = s.database;
-        const std::string storeId = store.storeId;
-        const auto mark = [storeId](db::AppDatabase& db) { cloudsync::markRestorePartialCopy(db, storeId); };
-        co_await database->run(mark);
+        co_await s.markPartialCopy(store.storeId);
         const std::string endpoint = co_await s.endpoint();
         if (!self)
             co_return;
@@ -171,8 +165,7 @@ QCoro::Task<> SignInController::runRestore() {
     std::optional<std::string> missing;
     std::exception_ptr thrown;
     try {
-        network::CloudSyncConfig config(*s.database, std::string());
-        const std::optional<std::string> storeId = co_await config.storeId();
+        const std::optional<std::string> storeId = co_await s.boundStoreId();
         const std::optional<std::string> token = s.secrets->deviceToken();
         const bool noStore = !storeId || storeId->empty();
         const bool noToken = !token || token->empty();
@@ -187,8 +180,7 @@ QCoro::Task<> SignInController::runRestore() {
             cloudsync::RestorePageFetch pages = s.restorePages ? s.restorePages(endpoint, *storeId, *token)
                                                                : plainRestorePages(endpoint, *storeId, *token);
             cloudsync::RestorePageFetch fetch = cloudsync::withTransientFailureRetry(std::move(pages), s.pageRetry);
-            cloudsync::RestoreApplier applier(*s.database, s.logger, *storeId, true);
-            result = co_await applier.run(std::move(fetch));
+            result = co_await s.applyRestore(*storeId, std::move(fetch));
             if (!self)
                 co_return;
             phase(self, RestorePhase::syncing);
@@ -254,6 +246,11 @@ QCoro::Task<> SignInController::runRestore() {
     settled.step = outcome;
     settled.restoreNetworkError = outcome == SignInStep::restoreFailed && result->network;
     self->setState(std::move(settled));
+}
+
+void SignInController::releaseRestoreFinishHold() {
+    if (services_.holdRestoreFinish)
+        services_.holdRestoreFinish(false);
 }
 
 QCoro::Task<> SignInController::completeRestored() {

@@ -8,7 +8,7 @@
 #include "features/onboarding/data/onboarding_controller.h"
 #include "features/onboarding/data/sign_in_controller.h"
 #include "core/cloud/cloud_sync_client.h"
-#include "shared/boot/local_data_tools.h"
+#include "shared/boot/cloud_restore_ports.h"
 #include "features/onboarding/presentation/onboarding_screen_view_model.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/store_info.h"
@@ -66,7 +66,6 @@ struct OnboardingScreenNeeds {
     // The account sign-in; a program without it keeps the welcome page's sign-in closed.
     SignInController* signIn = nullptr;
     device::DeviceRoleNotifier* roles = nullptr;
-    std::function<void(bool)> holdRestoreFinish;
 };
 
 OnboardingScreenNeeds onboardingScreenNeeds(const boot::ScreenScope& s) {
@@ -88,7 +87,6 @@ OnboardingScreenNeeds onboardingScreenNeeds(const boot::ScreenScope& s) {
     n.passes = s.context.readOr(p::firstBackupPasses, boot::FirstBackupPasses{});
     n.signIn = s.context.readOr(p::signInController, static_cast<SignInController*>(nullptr));
     n.roles = s.context.readOr(p::deviceRole, static_cast<device::DeviceRoleNotifier*>(nullptr));
-    n.holdRestoreFinish = s.context.readOr(p::holdRestoreFinish, std::function<void(bool)>());
     return n;
 }
 
@@ -96,7 +94,7 @@ QCoro::Task<> setStoreLanguage(settings::LocaleNotifier* locale, std::string tag
     co_await locale->setLocale(settings::parseLocaleTag(tag));
 }
 
-QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScope& s) {
+QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScope& s, std::shared_ptr<bool> finishHold) {
     OnboardingScreenViewModel::Deps d;
     d.controller = n.controller;
     d.drafts = n.drafts;
@@ -135,7 +133,7 @@ QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScop
         services->file(std::move(draft));
     };
     d.signIn = n.signIn;
-    d.holdRestoreFinish = n.holdRestoreFinish;
+    d.holdRestoreFinish = [finishHold](bool on) { *finishHold = on; };
     QPointer<data::DomainBus> bus = n.services->bus;
     d.invalidateAllDomains = [bus] {
         if (bus)
@@ -154,7 +152,11 @@ QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScop
 } // namespace
 
 void OnboardingModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
-    screens.add(QStringLiteral("onboardingScreen"), onboardingScreenNeeds, makeOnboardingScreen);
+    // The restored store's finish page lets go of the hold the sign-in set.
+    screens.add(QStringLiteral("onboardingScreen"), onboardingScreenNeeds,
+                [hold = finishHold_](OnboardingScreenNeeds n, const boot::ScreenScope& s) {
+                    return makeOnboardingScreen(std::move(n), s, hold);
+                });
 }
 
 void OnboardingModule::build(const boot::AppContext& c) {
@@ -230,15 +232,18 @@ void OnboardingModule::build(const boot::AppContext& c) {
     in.seedFirstRunDefaults = s.seedFirstRunDefaults;
     in.signInStaff = [session](std::string pin) { return session->login(QString::fromStdString(pin)); };
     in.markOnboarded = s.markOnboarded;
-    in.holdRestoreFinish = c.readOr(p::holdRestoreFinish, std::function<void(bool)>());
+    in.holdRestoreFinish = [hold = finishHold_](bool on) { *hold = on; };
     in.clearRestoreResidue = s.clearRestoreResidue;
     in.publishPrimaryClaim = s.publishPrimaryClaim;
     in.pollImportsNow = s.pollImportsNow;
-    in.database = c.read(p::database);
     in.logger = logger;
-    // A program without the cloud sync has no tick to hold back.
-    in.suspendCloudSync = c.readOr(p::localDataTools, boot::LocalDataTools{}).suspendCloudSync;
-    in.setRestoreInProgress = c.readOr(p::setRestoreInProgress, std::function<void(bool)>());
+    // A program without the cloud sync restores nothing: its restore ports stay empty.
+    const boot::CloudRestorePorts restore = c.readOr(p::cloudRestorePorts, boot::CloudRestorePorts{});
+    in.markPartialCopy = restore.markPartialCopy;
+    in.boundStoreId = restore.boundStoreId;
+    in.applyRestore = restore.applyRestore;
+    in.suspendCloudSync = restore.suspendCloudSync;
+    in.setRestoreInProgress = restore.setRestoreInProgress;
     const network::CloudTlsTrust trust = c.readOr(p::cloudTrust, network::CloudTlsTrust{});
     in.restorePages = [trust](std::string endpoint, std::string storeId, std::string token) {
         auto client = std::make_shared<network::CloudSyncClient>(trust);
@@ -256,6 +261,7 @@ void OnboardingModule::publish(boot::AppContext& c) {
     c.override(boot::providers::onboardingController, controller_);
     c.override(boot::providers::onboardingDraftStore, drafts_);
     c.override(boot::providers::signInController, signIn_);
+    c.override(boot::providers::restoreFinishHold, std::function<bool()>([hold = finishHold_] { return *hold; }));
     c.override(boot::providers::registerDemonstrationStore, demonstration_);
 }
 
