@@ -69,6 +69,21 @@ json panelRoleRows(bool withStaff) {
     return rows;
 }
 
+// One restore page, held back while `hold` is set, or lost to the network while `lost` counts.
+QCoro::Task<network::RestoreRowsPage> panelPage(const bool* hold, int* lost, std::shared_ptr<network::CloudSyncClient> sync,
+                                                std::optional<std::string> cursor, std::string url, std::string storeId,
+                                                std::string token) {
+    while (*hold)
+        co_await QCoro::sleepFor(10ms);
+    if (*lost > 0) {
+        --*lost;
+        network::RestoreRowsPage page;
+        page.network = true;
+        co_return page;
+    }
+    co_return co_await sync->getRestoreRows(std::move(cursor), std::move(url), std::move(storeId), std::move(token));
+}
+
 // A device that is not yet part of a store, with the wizard's screen over its sign-in; the device's
 // clock and the screen's timers are the test's, the restore's pages can be held back.
 struct PanelRig {
@@ -90,6 +105,7 @@ struct PanelRig {
     std::vector<QString> went;
     int secondaryRoles = 0;
     int domainReloads = 0;
+    bool finishHeld = false;
     bool holdPages = false;
     int networkPageFailures = 0;
 
@@ -131,21 +147,27 @@ struct PanelRig {
         s.signInStaff = [this](std::string pin) { return panelPinSignIn(client, std::move(pin)); };
         s.clearRestoreResidue = [this] { return test::ready(cloudsync::clearRestoreResidueIfAny(*server.db, nullptr)); };
         s.publishPrimaryClaim = [] { return test::ready(true); };
-        s.database = server.db.get();
+        s.markPartialCopy = [this](std::string storeId) {
+            cloudsync::markRestorePartialCopy(*server.db, storeId);
+            return test::ready();
+        };
+        s.boundStoreId = [this] {
+            return test::ready(server.text("SELECT value FROM app_settings WHERE key = 'store_id'"));
+        };
+        s.applyRestore = [this](std::string storeId, cloudsync::RestorePageFetch pages) {
+            return [](db::AppDatabase* db, std::string id, cloudsync::RestorePageFetch fetch)
+                       -> QCoro::Task<cloudsync::RestoreResult> {
+                cloudsync::RestoreApplier applier(*db, nullptr, id, true);
+                cloudsync::RestoreResult result = co_await applier.run(std::move(fetch));
+                co_return result;
+            }(server.db.get(), std::move(storeId), std::move(pages));
+        };
+        s.holdRestoreFinish = [this](bool on) { finishHeld = on; };
         s.restorePages = [this](std::string url, std::string storeId, std::string token) {
             auto sync = std::make_shared<network::CloudSyncClient>();
-            return cloudsync::RestorePageFetch(
-                [this, sync, url, storeId, token](std::optional<std::string> cursor) -> QCoro::Task<network::RestoreRowsPage> {
-                    while (holdPages)
-                        co_await QCoro::sleepFor(10ms);
-                    if (networkPageFailures > 0) {
-                        --networkPageFailures;
-                        network::RestoreRowsPage lost;
-                        lost.network = true;
-                        co_return lost;
-                    }
-                    co_return co_await sync->getRestoreRows(std::move(cursor), url, storeId, token);
-                });
+            return cloudsync::RestorePageFetch([this, sync, url, storeId, token](std::optional<std::string> cursor) {
+                return panelPage(&holdPages, &networkPageFailures, sync, std::move(cursor), url, storeId, token);
+            });
         };
         s.now = [this] { return clock; };
         controller = std::make_unique<SignInController>(std::move(s));
@@ -435,7 +457,9 @@ TEST(SignInPanelScreen, ARestoreIsConfirmedFollowedThroughItsPhasesRetriedAfterA
     EXPECT_FALSE(r.shown(QStringLiteral("onboardingBack")));
     EXPECT_TRUE(r.showsText(QStringLiteral("GO TO DASHBOARD →")));
     r.shoot(QStringLiteral("signin_restore_done"));
+    EXPECT_TRUE(r.finishHeld) << "the finish page holds the wizard open";
     r.next();
+    EXPECT_FALSE(r.finishHeld);
     EXPECT_EQ(r.domainReloads, 1);
     EXPECT_EQ(r.went, (std::vector<QString>{QStringLiteral("/pin")}));
 }

@@ -94,7 +94,7 @@ QCoro::Task<> setStoreLanguage(settings::LocaleNotifier* locale, std::string tag
     co_await locale->setLocale(settings::parseLocaleTag(tag));
 }
 
-QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScope& s, std::shared_ptr<bool> finishHold) {
+QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScope& s) {
     OnboardingScreenViewModel::Deps d;
     d.controller = n.controller;
     d.drafts = n.drafts;
@@ -133,7 +133,6 @@ QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScop
         services->file(std::move(draft));
     };
     d.signIn = n.signIn;
-    d.holdRestoreFinish = [finishHold](bool on) { *finishHold = on; };
     QPointer<data::DomainBus> bus = n.services->bus;
     d.invalidateAllDomains = [bus] {
         if (bus)
@@ -152,11 +151,7 @@ QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScop
 } // namespace
 
 void OnboardingModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
-    // The restored store's finish page lets go of the hold the sign-in set.
-    screens.add(QStringLiteral("onboardingScreen"), onboardingScreenNeeds,
-                [hold = finishHold_](OnboardingScreenNeeds n, const boot::ScreenScope& s) {
-                    return makeOnboardingScreen(std::move(n), s, hold);
-                });
+    screens.add(QStringLiteral("onboardingScreen"), onboardingScreenNeeds, makeOnboardingScreen);
 }
 
 void OnboardingModule::build(const boot::AppContext& c) {

@@ -774,8 +774,9 @@ QCoro::Task<> OnboardingScreenViewModel::finalizeSignIn() {
 void OnboardingScreenViewModel::finishRestore() {
     if (deps_.invalidateAllDomains)
         deps_.invalidateAllDomains();
-    if (deps_.holdRestoreFinish)
-        deps_.holdRestoreFinish(false);
+    // The wizard may be left now that the finish page has been answered.
+    if (deps_.signIn)
+        deps_.signIn->releaseRestoreFinishHold();
     if (deps_.go)
         deps_.go(QStringLiteral("/pin"));
 }

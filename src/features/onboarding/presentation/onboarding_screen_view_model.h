@@ -52,7 +52,7 @@ class OnboardingScreenViewModel : public QObject {
     // "" until the welcome page is answered, then "signUp" or "signIn".
     Q_PROPERTY(QString entry READ entry NOTIFY changed)
     Q_PROPERTY(bool signInActive READ signInActive NOTIFY changed)
-    Q_PROPERTY(SignInPanelViewModel* signIn READ signIn CONSTANT)
+    Q_PROPERTY(glimmerpad::onboarding::SignInPanelViewModel* signIn READ signIn CONSTANT)
     // The owner page asks for the phone and e-mail (the new store's road) or the name alone.
     Q_PROPERTY(bool ownerContactFields READ ownerContactFields NOTIFY changed)
     Q_PROPERTY(bool finishing READ finishing NOTIFY changed)
@@ -117,9 +117,8 @@ public:
         std::function<void(std::exception_ptr)> report;
         // The account sign-in; none leaves its road closed.
         SignInController* signIn = nullptr;
-        // After a restore: the screens' data read afresh, and the hold on the finish page let go.
+        // After a restore: the screens' data read afresh.
         std::function<void()> invalidateAllDomains;
-        std::function<void(bool)> holdRestoreFinish;
         // An extra device once enrolled: it becomes a secondary that has no primary address yet.
         std::function<void()> enrolledAsSecondary;
     };

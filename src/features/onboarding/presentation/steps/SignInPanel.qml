@@ -46,7 +46,8 @@ Item {
     }
 
     // Top-centred steps, the narrow ones, and the one that fills the page.
-    readonly property bool narrow: ["otp", "pickStore", "ownerPin", "enrollDone", "done", "chooseStoreType", "pickOrganization"].indexOf(step) >= 0
+    readonly property bool narrow: step === "otp" || step === "pickStore" || step === "ownerPin" || step === "enrollDone"
+                                   || step === "done" || step === "chooseStoreType" || step === "pickOrganization"
 
     component Fade: NumberAnimation {
         property: "opacity"
