@@ -101,6 +101,8 @@ struct PanelRig {
     std::shared_ptr<OnboardingDraftStore> drafts = std::make_shared<OnboardingDraftStore>(prefs);
     std::unique_ptr<OnboardingScreenViewModel> vm;
     test::QmlHarness harness;
+    // The catalogue whose language switch re-words the view-models' texts.
+    AppLocalizations catalogue{nullptr};
     QDateTime clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
     std::vector<QString> went;
     int secondaryRoles = 0;
@@ -177,6 +179,7 @@ struct PanelRig {
         d.drafts = drafts;
         d.timers = timers.factory();
         d.signIn = controller.get();
+        d.localizations = &catalogue;
         d.go = [this](const QString& location) { went.push_back(location); };
         d.enrolledAsSecondary = [this] { ++secondaryRoles; };
         d.invalidateAllDomains = [this] { ++domainReloads; };
