@@ -214,7 +214,6 @@ QCoro::Task<> SignInController::requestCode(std::string email) {
         try {
             if (!isValidCloudEndpoint(endpoint))
                 throw std::invalid_argument("the cloud endpoint is not a valid http(s) URL");
-            self->endpoint_ = endpoint;
             const std::unique_ptr<CloudSignIn> cloud = self->signIn(endpoint);
             co_await cloud->requestCode(address);
         } catch (...) {

@@ -219,7 +219,6 @@ private:
 
     Services services_;
     SignInState state_;
-    std::string endpoint_;   // the address of the last sign-in call
 };
 
 const char* signInStepName(SignInStep step);
