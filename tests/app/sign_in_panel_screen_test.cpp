@@ -549,9 +549,16 @@ TEST(SignInPanelScreen, ANewStoreIsNamedAfterItsTypeAndTheOwnersPinFinishesIt) {
     r.press("signInCreateStore", "onboardingCtaTap");
     ASSERT_TRUE(r.appears("signInOrganizationStep"));
 
-    // The business it owns takes the new store; the owner's name and PIN finish it.
-    r.press("signInOrganization_0", "onboardingChoiceTap");
+    // The business it administers takes the new store: a notice says whose it is; the owner's name
+    // and PIN finish it.
+    r.press("signInOrganization_1", "onboardingChoiceTap");
     ASSERT_TRUE(r.appears("ownerAccountStep")) << r.controller->state().error.value_or("");
+    EXPECT_TRUE(r.controller->state().createdInOthersBusiness);
+    EXPECT_TRUE(r.showsText(QStringLiteral("This store belongs to another owner's business")));
+    EXPECT_TRUE(r.windowText().contains(QStringLiteral("You cannot reconnect it with your own account.")));
+    r.shoot(QStringLiteral("signin_others_business"));
+    r.press("signInOthersBusinessGotIt", "signInOthersBusinessGotIt");
+    EXPECT_TRUE(test::waitUntil([&] { return !r.windowText().contains(QStringLiteral("another owner's business")); }));
     EXPECT_TRUE(r.showsText(QStringLiteral("Owner Account")));
     EXPECT_FALSE(r.windowText().contains(QStringLiteral("02 Owner Account")));
     EXPECT_FALSE(r.shown(QStringLiteral("field-owner-phone"))) << "the name and the PIN alone";
