@@ -17,6 +17,7 @@
 #include "core/cloud/accounts_client.h"
 #include "core/cloud/cloud_sync_client.h"
 #include "core/cloud_sync/restore/restore_residue.h"
+#include "core/database/app_database_run.h"
 #include "core/database/ops/first_run_defaults.h"
 #include "core/network/client/api_client.h"
 #include "core/settings/store_settings_repository.h"

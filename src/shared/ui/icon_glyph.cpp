@@ -128,6 +128,13 @@ const QHash<QString, QStringList>& iconTable() {
         {QStringLiteral("bell-ring"), {QStringLiteral("M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2h-15Z"), QStringLiteral("M10 20.5a2 2 0 0 0 4 0"), QStringLiteral("M3 8.5a9 9 0 0 1 2.5-4.5"), QStringLiteral("M21 8.5a9 9 0 0 0-2.5-4.5")}},
         {QStringLiteral("calendar-check"), {QStringLiteral("M3.5 5.5h17v15h-17Z"), QStringLiteral("M3.5 10h17"), QStringLiteral("M8 3v5"), QStringLiteral("M16 3v5"), QStringLiteral("M8.5 15l2.5 2.5l4.5-4.5")}},
         {QStringLiteral("broom"), {QStringLiteral("M20 3.5l-7.5 7.5"), QStringLiteral("M12.5 11l-6 2l-3 7.5l7.5-3l2-6Z"), QStringLiteral("M7 17l3-3")}},
+        // A shop front: the awning over the window and the door.
+        {QStringLiteral("store"), {QStringLiteral("M3 4h18l1.5 5a3 3 0 0 1-5.2 2a3 3 0 0 1-5.3 0a3 3 0 0 1-5.3 0a3 3 0 0 1-5.2-2Z"), QStringLiteral("M4 11.5V20h16v-8.5"), QStringLiteral("M10 20v-5h4v5")}},
+        {QStringLiteral("store-outline"), {QStringLiteral("M4 4h16l1.5 4.5H2.5Z"), QStringLiteral("M2.5 8.5a3 3 0 0 0 6.3 0a3.2 3.2 0 0 0 6.4 0a3 3 0 0 0 6.3 0"), QStringLiteral("M4 11.5V20h16v-8.5"), QStringLiteral("M7 14h4v3H7Z"), QStringLiteral("M14 20v-6h3v6")}},
+        // An office building with its windows.
+        {QStringLiteral("business"), {QStringLiteral("M3 21V4h10v17"), QStringLiteral("M13 9h8v12"), QStringLiteral("M2 21h20"), QStringLiteral("M6 7.5h1.5"), QStringLiteral("M9 7.5h1.5"), QStringLiteral("M6 11h1.5"), QStringLiteral("M9 11h1.5"), QStringLiteral("M6 14.5h1.5"), QStringLiteral("M9 14.5h1.5"), QStringLiteral("M16 13h2"), QStringLiteral("M16 16.5h2")}},
+        {QStringLiteral("add-business"), {QStringLiteral("M3 21V4h10v17"), QStringLiteral("M13 11h3"), QStringLiteral("M2 21h12"), QStringLiteral("M6 7.5h1.5"), QStringLiteral("M9 7.5h1.5"), QStringLiteral("M6 11h1.5"), QStringLiteral("M9 11h1.5"), QStringLiteral("M6 14.5h1.5"), QStringLiteral("M9 14.5h1.5"), QStringLiteral("M19 12v8"), QStringLiteral("M15 16h8")}},
+        {QStringLiteral("rocket"), {QStringLiteral("M12 2.5c3 2 4.5 5.5 4.5 9.5l-1.5 4h-6l-1.5-4c0-4 1.5-7.5 4.5-9.5Z"), QStringLiteral("M12 8.5a1.5 1.5 0 1 0 0.01 0Z"), QStringLiteral("M7.5 12l-3 3v3.5l4-1.5"), QStringLiteral("M16.5 12l3 3v3.5l-4-1.5"), QStringLiteral("M10.5 19l1.5 3l1.5-3")}},
         {QStringLiteral("my-location"), {QStringLiteral("M12 5a7 7 0 1 0 0.01 0Z"), QStringLiteral("M12 9.5a2.5 2.5 0 1 0 0.01 0Z"), QStringLiteral("M12 1.5v3.5"), QStringLiteral("M12 19v3.5"), QStringLiteral("M1.5 12h3.5"), QStringLiteral("M19 12h3.5")}},
     };
     return table;

@@ -81,6 +81,7 @@ OnboardingAmbientBg {
             anchors.bottom: bar.top
             anchors.leftMargin: Ui.w(screen.vm.page === 0 ? 0 : 56)
             anchors.rightMargin: Ui.w(screen.vm.page === 0 ? 0 : 56)
+            readonly property bool signUp: screen.vm.entry === "signUp"
             anchors.topMargin: Ui.h(screen.vm.page === 0 ? 60 : 40)
 
             OnboardingNarrowPage {
@@ -97,9 +98,29 @@ OnboardingAmbientBg {
                     }
                 }
             }
+            // The sign-in road: the landing page, then the panel.
+            Repeater {
+                model: !pages.signUp && screen.vm.page === 1 ? 1 : 0
+                delegate: SignInLandingStep {
+                    width: pages.width
+                    height: pages.height
+                    onAddDevice: screen.vm.addDevice()
+                    onRestoreMainPos: screen.vm.restoreMainPos()
+                    onOpenNewStore: screen.vm.openNewStore()
+                }
+            }
+            Repeater {
+                model: !pages.signUp && screen.vm.page === 2 && screen.vm.signInActive ? 1 : 0
+                delegate: SignInPanel {
+                    width: pages.width
+                    height: pages.height
+                    signIn: screen.vm.signIn
+                    vm: screen.vm
+                }
+            }
             // Each page is made when it is shown, from the draft as it stands then.
             Repeater {
-                model: screen.vm.page === 1 ? 1 : 0
+                model: pages.signUp && screen.vm.page === 1 ? 1 : 0
                 delegate: StoreInfoStep {
                     width: pages.width
                     height: pages.height
@@ -107,7 +128,7 @@ OnboardingAmbientBg {
                 }
             }
             Repeater {
-                model: screen.vm.page === 2 ? 1 : 0
+                model: pages.signUp && screen.vm.page === 2 ? 1 : 0
                 delegate: OwnerAccountStep {
                     width: pages.width
                     height: pages.height
@@ -115,7 +136,7 @@ OnboardingAmbientBg {
                 }
             }
             Repeater {
-                model: screen.vm.page === 3 ? 1 : 0
+                model: pages.signUp && screen.vm.page === 3 ? 1 : 0
                 delegate: ServiceFlowStep {
                     width: pages.width
                     height: pages.height
@@ -123,7 +144,7 @@ OnboardingAmbientBg {
                 }
             }
             Repeater {
-                model: screen.vm.page === 4 ? 1 : 0
+                model: pages.signUp && screen.vm.page === 4 ? 1 : 0
                 delegate: MenuIntroStep {
                     width: pages.width
                     height: pages.height
@@ -147,9 +168,9 @@ OnboardingAmbientBg {
                 objectName: "onboardingBack"
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                visible: screen.vm.page >= 1
+                visible: screen.vm.showBack || (pages.signUp && screen.vm.page === 4)
                 label: Loc.tr3("Back", "上一步", "上一步").toUpperCase()
-                tappable: !screen.vm.finishing
+                tappable: !screen.vm.finishing && !screen.vm.barBusy
                 onTapped: screen.vm.back()
             }
             OnboardingCtaButton {
@@ -157,15 +178,16 @@ OnboardingAmbientBg {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: screen.vm.showNext
-                label: (Loc.tr3("Next", "下一步", "下一步") + " →").toUpperCase()
+                label: screen.vm.nextLabel.toUpperCase()
                 dimmed: !screen.vm.nextValid
+                busy: screen.vm.barBusy
                 onTapped: screen.vm.next()
             }
             OnboardingCtaButton {
                 objectName: "onboardingFinish"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                visible: screen.vm.page === 4
+                visible: pages.signUp && screen.vm.page === 4
                 label: Loc.tr3("Go To Dashboard →", "前往儀表板 →", "前往仪表板 →").toUpperCase()
                 busy: screen.vm.finishing
                 busyLabel: Loc.tr3("Setting up your store…", "正在建立你的店家…", "正在建立你的店家…")

@@ -2,6 +2,7 @@
 
 #include "core/observability/error_summary.h"
 #include "core/observability/obs_logger.h"
+#include "core/device/device_role.h"
 #include "core/utils/timezone_util.h"
 #include "features/onboarding/data/demonstration_link.h"
 #include "features/onboarding/data/onboarding_controller.h"
@@ -62,6 +63,9 @@ struct OnboardingScreenNeeds {
     boot::OptionalPort<QCoro::Task<>()> registerPush{"a program without the push service registers no device"};
     std::function<std::shared_ptr<settings::SettingsRepository>()> settings;
     boot::FirstBackupPasses passes;
+    // The account sign-in; a program without it keeps the welcome page's sign-in closed.
+    SignInController* signIn = nullptr;
+    device::DeviceRoleNotifier* roles = nullptr;
 };
 
 OnboardingScreenNeeds onboardingScreenNeeds(const boot::ScreenScope& s) {
@@ -81,6 +85,8 @@ OnboardingScreenNeeds onboardingScreenNeeds(const boot::ScreenScope& s) {
     n.settings = s.context.read(p::settingsRepository);
     // A program without the cloud sync offers no first backup.
     n.passes = s.context.readOr(p::firstBackupPasses, boot::FirstBackupPasses{});
+    n.signIn = s.context.readOr(p::signInController, static_cast<SignInController*>(nullptr));
+    n.roles = s.context.readOr(p::deviceRole, static_cast<device::DeviceRoleNotifier*>(nullptr));
     return n;
 }
 
@@ -125,6 +131,18 @@ QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScop
         draft.message = "onboarding: finish failed (" + obs::errorTypeName(error) + ")";
         draft.context = {{"reason", "finish_failed"}};
         services->file(std::move(draft));
+    };
+    d.signIn = n.signIn;
+    QPointer<data::DomainBus> bus = n.services->bus;
+    d.invalidateAllDomains = [bus] {
+        if (bus)
+            bus->invalidateAllDomains();
+    };
+    device::DeviceRoleNotifier* roles = n.roles;
+    // Until it is connected to its primary, an enrolled device waits as a secondary without one.
+    d.enrolledAsSecondary = [roles] {
+        if (roles)
+            roles->switchToSecondary("");
     };
     auto* vm = new OnboardingScreenViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("router"), QVariant::fromValue(s.router)}};

@@ -65,6 +65,17 @@ OnboardingScreenViewModel::OnboardingScreenViewModel(Deps deps, QObject* parent)
         connect(deps_.controller, &OnboardingController::draftChanged, this, &OnboardingScreenViewModel::draftChanged);
     if (deps_.localizations)
         connect(deps_.localizations.data(), &AppLocalizations::languageChanged, this, &OnboardingScreenViewModel::changed);
+    if (deps_.signIn) {
+        SignInPanelViewModel::Deps panel;
+        panel.controller = deps_.signIn;
+        panel.timers = deps_.timers;
+        panel.localizations = deps_.localizations;
+        panel.report = deps_.report;
+        signInPanel_ = new SignInPanelViewModel(std::move(panel), this);
+        // The typed e-mail address and the sign-in's busy flag drive the bar.
+        connect(signInPanel_, &SignInPanelViewModel::changed, this, &OnboardingScreenViewModel::changed);
+        connect(deps_.signIn, &SignInController::stateChanged, this, &OnboardingScreenViewModel::signInChanged);
+    }
 }
 
 OnboardingScreenViewModel::~OnboardingScreenViewModel() {
@@ -84,8 +95,78 @@ QVariant OnboardingScreenViewModel::online() const {
 }
 
 QStringList OnboardingScreenViewModel::steps() const {
+    const QString welcome = tr3("Welcome", "歡迎", "欢迎");
+    const QString email = QStringLiteral("Email");
+    const QString verify = tr3("Verify", "驗證碼", "验证码");
+    const QString finish = tr3("Finish", "完成", "完成");
+    if (entry_ != QLatin1String("signUp") && signInActive_) {
+        const bool secondary = signInPanel_ && signInPanel_->secondaryMode();
+        return {welcome, email, verify,
+                secondary ? tr3("Connect Device", "連接裝置", "连接设备") : tr3("Restore Store", "還原店家", "还原店家"), finish};
+    }
+    if (entry_ != QLatin1String("signUp") && page_ == 1)
+        return {welcome, email, verify, finish};
     return {tr3("Store Info", "店家資訊", "店家信息"), tr3("Owner Account", "負責人帳號", "负责人账号"),
-            tr3("Service Setup", "服務設定", "服务设置"), tr3("Finish", "完成", "完成")};
+            tr3("Service Setup", "服務設定", "服务设置"), finish};
+}
+
+int OnboardingScreenViewModel::stepIndex() const {
+    if (entry_ != QLatin1String("signUp") && signInActive_ && deps_.signIn) {
+        switch (deps_.signIn->state().step) {
+        case SignInStep::email: return 1;
+        case SignInStep::otp: return 2;
+        case SignInStep::restoredDone: return 4;
+        default: return 3;
+        }
+    }
+    if (entry_ != QLatin1String("signUp"))
+        return 0;
+    return page_ <= 0 ? 0 : page_ - 1;
+}
+
+bool OnboardingScreenViewModel::onEmailStep() const {
+    return signInActive_ && deps_.signIn && deps_.signIn->state().step == SignInStep::email;
+}
+
+bool OnboardingScreenViewModel::restored() const {
+    return signInActive_ && deps_.signIn && deps_.signIn->state().step == SignInStep::restoredDone;
+}
+
+bool OnboardingScreenViewModel::showBack() const {
+    if (page_ == 0)
+        return false;
+    if (entry_ == QLatin1String("signUp"))
+        return page_ >= 1 && page_ <= 3;
+    if (!signInActive_)
+        return page_ == 1;
+    const SignInState& s = deps_.signIn->state();
+    if (adoptBackExits(s) || adoptBackSteps(s))
+        return true;
+    return s.step == SignInStep::otp || s.step == SignInStep::pickStore || s.step == SignInStep::chooseStoreType;
+}
+
+bool OnboardingScreenViewModel::showNext() const {
+    if (entry_ == QLatin1String("signUp"))
+        return page_ >= 1 && page_ <= 3;
+    return onEmailStep() || restored();
+}
+
+bool OnboardingScreenViewModel::nextValid() const {
+    if (onEmailStep())
+        return utils::isValidEmail(signInPanel_->emailDraft());
+    if (entry_ != QLatin1String("signUp"))
+        return true;
+    return stepValid(page_);
+}
+
+QString OnboardingScreenViewModel::nextLabel() const {
+    if (restored())
+        return tr3("Go To Dashboard →", "前往儀表板 →", "前往仪表板 →");
+    return tr3("Next", "下一步", "下一步") + QStringLiteral(" →");
+}
+
+bool OnboardingScreenViewModel::barBusy() const {
+    return finishing_ || (onEmailStep() && deps_.signIn->state().busy);
 }
 
 void OnboardingScreenViewModel::restoreDraft() {
@@ -113,8 +194,59 @@ void OnboardingScreenViewModel::checkOnline() {
 }
 
 void OnboardingScreenViewModel::choose(const QString& entry) {
-    if (page_ == 0 && entry == QLatin1String("signUp"))
+    if (page_ != 0)
+        return;
+    if (entry == QLatin1String("signUp")) {
+        entry_ = entry;
         goTo(1);
+    } else if (entry == QLatin1String("signIn") && deps_.signIn) {
+        entry_ = entry;
+        goTo(1);
+    }
+}
+
+void OnboardingScreenViewModel::addDevice() {
+    startSignIn([](SignInController& c) { c.startSecondaryMode(); });
+}
+
+void OnboardingScreenViewModel::restoreMainPos() {
+    startSignIn([](SignInController&) {});
+}
+
+void OnboardingScreenViewModel::openNewStore() {
+    startSignIn([](SignInController& c) { c.startCreateStoreMode(); });
+}
+
+void OnboardingScreenViewModel::startSignIn(void (*mode)(SignInController&)) {
+    if (!deps_.signIn || entry_ == QLatin1String("signUp") || page_ != 1)
+        return;
+    deps_.signIn->reset();
+    mode(*deps_.signIn);
+    signInActive_ = true;
+    goTo(2);
+    emit changed();
+}
+
+void OnboardingScreenViewModel::exitSignIn() {
+    signInActive_ = false;
+    deps_.signIn->reset();
+    goTo(1);
+    emit changed();
+}
+
+void OnboardingScreenViewModel::signInChanged() {
+    const SignInState& s = deps_.signIn->state();
+    if (signInActive_ && s.step == SignInStep::enrollDone && s.secondaryMode) {
+        // The device is enrolled: it now waits as a secondary for its primary's address.
+        signInActive_ = false;
+        emit changed();
+        if (deps_.enrolledAsSecondary)
+            deps_.enrolledAsSecondary();
+        if (deps_.go)
+            deps_.go(QStringLiteral("/setup"));
+        return;
+    }
+    emit changed();
 }
 
 void OnboardingScreenViewModel::pickLanguage(const QString& code) {
@@ -167,7 +299,21 @@ bool OnboardingScreenViewModel::stepValid(int page) const {
 }
 
 void OnboardingScreenViewModel::next() {
-    if (finishing_ || page_ < 1 || page_ > 3)
+    if (barBusy())
+        return;
+    if (onEmailStep()) {
+        const QString email = signInPanel_->emailDraft();
+        if (utils::isValidEmail(email))
+            signInPanel_->requestCode(email);
+        else
+            signInPanel_->showEmailErrors();
+        return;
+    }
+    if (restored()) {
+        finishRestore();
+        return;
+    }
+    if (entry_ != QLatin1String("signUp") || page_ < 1 || page_ > 3)
         return;
     if (stepValid(page_)) {
         goTo(page_ + 1);
@@ -182,6 +328,21 @@ void OnboardingScreenViewModel::next() {
 void OnboardingScreenViewModel::back() {
     if (finishing_ || page_ < 1)
         return;
+    if (signInActive_) {
+        const SignInState& s = deps_.signIn->state();
+        if (adoptBackExits(s))
+            exitSignIn();
+        else if (adoptBackSteps(s))
+            deps_.signIn->backInCreateFlow();
+        else if (!s.busy && (s.step == SignInStep::otp || s.step == SignInStep::pickStore || s.step == SignInStep::chooseStoreType))
+            deps_.signIn->backToEmail();
+        return;
+    }
+    if (entry_ != QLatin1String("signUp")) {
+        if (page_ == 1)
+            goTo(0);
+        return;
+    }
     goTo(page_ - 1);
 }
 
@@ -330,7 +491,7 @@ QString OnboardingScreenViewModel::ownerEmail() const { return q(deps_.controlle
 
 std::map<OwnerField, OnboardingError> OnboardingScreenViewModel::ownerIssues() const {
     const OnboardingDraft& d = deps_.controller->draft();
-    return utils::validateOwnerFields(true, q(d.ownerEmail), q(d.ownerName), q(d.ownerPhone));
+    return utils::validateOwnerFields(ownerContactFields(), q(d.ownerEmail), q(d.ownerName), q(d.ownerPhone));
 }
 
 QVariantMap OnboardingScreenViewModel::ownerErrors() const {
@@ -430,6 +591,8 @@ void OnboardingScreenViewModel::submitPin() {
     }
     const std::string pin = joined.toStdString();
     deps_.controller->update([&](OnboardingDraft& d) { d.ownerPin = pin; });
+    if (signInActive_ && deps_.signIn)
+        utils::detach(finalizeSignIn(), deps_.report);
 }
 
 void OnboardingScreenViewModel::pinBackspace() {
@@ -452,7 +615,7 @@ void OnboardingScreenViewModel::showOwnerErrors() {
     for (const auto& [field, error] : issues)
         fields.push_back(field);
     ownerShown_.showAll(fields);
-    const bool missing = !pinSet();
+    const bool missing = !pinSet() && ownerContactFields();
     if (missing && pinProblem_ == PinProblem::none) {
         pinProblem_ = PinProblem::missing;
         emit changed();
@@ -570,6 +733,52 @@ QCoro::Task<> OnboardingScreenViewModel::runFinish() {
     }
     if (deps.go)
         deps.go(QStringLiteral("/dashboard"));
+}
+
+// --- the sign-in's ends ---------------------------------------------------------------------------
+
+QCoro::Task<> OnboardingScreenViewModel::finalizeSignIn() {
+    if (finalizing_ || !deps_.signIn)
+        co_return;
+    finalizing_ = true;
+    std::shared_ptr<bool> alive = alive_;
+    // Once the owner is signed in the router leaves "/onboarding" and this screen goes: what follows
+    // runs on copies, as the new store's finish does.
+    const Deps deps = deps_;
+    const OnboardingDraft& draft = deps.controller->draft();
+    const std::optional<std::string> failure = co_await deps.signIn->finalize(draft.ownerName, draft.ownerPin);
+    if (*alive)
+        finalizing_ = false;
+    if (failure) {
+        if (*alive)
+            emit toastError(tr3("Something went wrong. Please sign in again.", "發生錯誤，請重新登入。", "发生错误，请重新登录。"));
+        co_return;
+    }
+    if (deps.welcomeTour)
+        utils::detach(deps.welcomeTour(), {});
+    if (deps.firstBackup) {
+        const std::function<bool()> stillShown = [] { return true; };
+        try {
+            QCoro::Task<> offer = deps.firstBackup(stillShown);
+            co_await std::move(offer);
+        } catch (...) {
+        }
+    }
+    // Not waited for; its failures are dropped.
+    if (deps.registerPush)
+        utils::detach(deps.registerPush(), {});
+    if (deps.go)
+        deps.go(QStringLiteral("/dashboard"));
+}
+
+void OnboardingScreenViewModel::finishRestore() {
+    if (deps_.invalidateAllDomains)
+        deps_.invalidateAllDomains();
+    // The wizard may be left now that the finish page has been answered.
+    if (deps_.signIn)
+        deps_.signIn->releaseRestoreFinishHold();
+    if (deps_.go)
+        deps_.go(QStringLiteral("/pin"));
 }
 
 } // namespace glimmerpad::onboarding

@@ -6,9 +6,12 @@
 // draft at once; the draft is kept on the device three seconds after the last change (never the
 // PIN), and a draft kept from an earlier run is taken back when the wizard opens on a blank one.
 // The closing page's button makes the store; the screen then offers the first backup, asks for push
-// registration and goes to the dashboard.
+// registration and goes to the dashboard. The welcome page's other road signs in to a cloud
+// account: a landing page with three choices, then the sign-in panel, whose owner step writes the
+// same draft's name and PIN.
 
 #include "core/utils/input_validation.h"
+#include "features/onboarding/presentation/sign_in_panel_view_model.h"
 #include "core/utils/timer.h"
 #include "shared/ui/field_validation.h"
 
@@ -43,8 +46,15 @@ class OnboardingScreenViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The page host makes it for the onboarding screen")
-    // 0 welcome, 1 store information, 2 owner account, 3 service setup, 4 closing page.
+    // A new store: 0 welcome, 1 store information, 2 owner account, 3 service setup, 4 closing page.
+    // Signing in: 0 welcome, 1 landing, 2 the sign-in panel.
     Q_PROPERTY(int page READ page NOTIFY changed)
+    // "" until the welcome page is answered, then "signUp" or "signIn".
+    Q_PROPERTY(QString entry READ entry NOTIFY changed)
+    Q_PROPERTY(bool signInActive READ signInActive NOTIFY changed)
+    Q_PROPERTY(glimmerpad::onboarding::SignInPanelViewModel* signIn READ signIn CONSTANT)
+    // The owner page asks for the phone and e-mail (the new store's road) or the name alone.
+    Q_PROPERTY(bool ownerContactFields READ ownerContactFields NOTIFY changed)
     Q_PROPERTY(bool finishing READ finishing NOTIFY changed)
     // Unknown (undefined) until the first check answers.
     Q_PROPERTY(QVariant online READ online NOTIFY changed)
@@ -53,6 +63,9 @@ class OnboardingScreenViewModel : public QObject {
     Q_PROPERTY(bool showBack READ showBack NOTIFY changed)
     Q_PROPERTY(bool showNext READ showNext NOTIFY changed)
     Q_PROPERTY(bool nextValid READ nextValid NOTIFY changed)
+    Q_PROPERTY(QString nextLabel READ nextLabel NOTIFY changed)
+    // The bar's forward button spins (the code being sent).
+    Q_PROPERTY(bool barBusy READ barBusy NOTIFY changed)
     // The store information page.
     Q_PROPERTY(QString storeName READ storeName NOTIFY changed)
     Q_PROPERTY(QString storePhone READ storePhone NOTIFY changed)
@@ -102,19 +115,31 @@ public:
         // The catalogue whose language switch re-words the screen.
         QPointer<AppLocalizations> localizations;
         std::function<void(std::exception_ptr)> report;
+        // The account sign-in; none leaves its road closed.
+        SignInController* signIn = nullptr;
+        // After a restore: the screens' data read afresh.
+        std::function<void()> invalidateAllDomains;
+        // An extra device once enrolled: it becomes a secondary that has no primary address yet.
+        std::function<void()> enrolledAsSecondary;
     };
 
     explicit OnboardingScreenViewModel(Deps deps, QObject* parent = nullptr);
     ~OnboardingScreenViewModel() override;
 
     int page() const { return page_; }
+    QString entry() const { return entry_; }
+    bool signInActive() const { return signInActive_; }
+    SignInPanelViewModel* signIn() const { return signInPanel_; }
+    bool ownerContactFields() const { return !signInActive_; }
     bool finishing() const { return finishing_; }
     QVariant online() const;
     QStringList steps() const;
-    int stepIndex() const { return page_ <= 0 ? 0 : page_ - 1; }
-    bool showBack() const { return page_ >= 1 && page_ <= 3; }
-    bool showNext() const { return page_ >= 1 && page_ <= 3; }
-    bool nextValid() const { return stepValid(page_); }
+    int stepIndex() const;
+    bool showBack() const;
+    bool showNext() const;
+    bool nextValid() const;
+    QString nextLabel() const;
+    bool barBusy() const;
 
     QString storeName() const;
     QString storePhone() const;
@@ -144,8 +169,12 @@ public:
     // After the first frame: a kept draft comes back when the wizard's own is blank.
     Q_INVOKABLE void restoreDraft();
     Q_INVOKABLE void checkOnline();
-    // "signUp" opens the store information page; signing in to an account is not offered yet.
+    // "signUp" opens the store information page, "signIn" the sign-in's landing page.
     Q_INVOKABLE void choose(const QString& entry);
+    // The landing page's three roads, each from a fresh sign-in.
+    Q_INVOKABLE void addDevice();
+    Q_INVOKABLE void restoreMainPos();
+    Q_INVOKABLE void openNewStore();
     Q_INVOKABLE void pickLanguage(const QString& code);
     Q_INVOKABLE void next();
     Q_INVOKABLE void back();
@@ -172,6 +201,10 @@ public:
     // The closing page's button: makes the store (one run at a time).
     Q_INVOKABLE void finish();
     QCoro::Task<> runFinish();
+    // The owner's name and PIN set after a sign-in: the store is finished under the owner.
+    QCoro::Task<> finalizeSignIn();
+    // The restored store's "Go To Dashboard".
+    void finishRestore();
 
     // The words of a finish failure code, in the active language.
     static QString finishErrorMessage(const std::string& code);
@@ -184,6 +217,11 @@ signals:
 
 private:
     bool stepValid(int page) const;
+    bool onEmailStep() const;
+    bool restored() const;
+    void startSignIn(void (*mode)(SignInController&));
+    void exitSignIn();
+    void signInChanged();
     std::map<utils::StoreField, utils::OnboardingError> storeIssues() const;
     std::map<utils::OwnerField, utils::OnboardingError> ownerIssues() const;
     void goTo(int page);
@@ -196,6 +234,10 @@ private:
     Deps deps_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int page_ = 0;
+    QString entry_;
+    bool signInActive_ = false;
+    SignInPanelViewModel* signInPanel_ = nullptr;
+    bool finalizing_ = false;
     bool finishing_ = false;
     std::optional<bool> online_;
     std::unique_ptr<utils::Timer> saveTimer_;

@@ -105,7 +105,7 @@ TEST(OnboardingWizardPages, NextShowsTheFaultsOfAnIncompletePageAndMovesOnOnceIt
     p.vm->next();
     EXPECT_EQ(p.vm->page(), 0) << "the welcome page moves on only by its choice";
     p.vm->choose(QStringLiteral("signIn"));
-    EXPECT_EQ(p.vm->page(), 0) << "signing in is not offered yet";
+    EXPECT_EQ(p.vm->page(), 0) << "a wizard without the account sign-in keeps its welcome page";
     p.vm->choose(QStringLiteral("signUp"));
     ASSERT_EQ(p.vm->page(), 1);
     EXPECT_TRUE(p.vm->storeErrors().isEmpty()) << "no fault before the user leaves a field or presses Next";

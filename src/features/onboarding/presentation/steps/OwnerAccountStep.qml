@@ -5,10 +5,14 @@ import Glimmerpad
 
 // Step 2 of a new store: the owner's name, optional phone and e-mail, and a four-digit PIN typed
 // twice on the keypad. The PIN reaches the draft only once both entries agree and the name is valid.
+// After a cloud sign-in it asks the name and the PIN alone, with no step number.
 Flickable {
     id: step
     objectName: "ownerAccountStep"
     required property OnboardingScreenViewModel vm
+    // Put before the title ("02" in the wizard, nothing after a sign-in).
+    property string stepLabel: "02"
+    property bool showContactFields: true
     readonly property var errors: vm.ownerErrors
     readonly property real half: (width - Ui.w(24)) / 2
 
@@ -29,15 +33,16 @@ Flickable {
 
         OnboardingStepHeader {
             width: parent.width
-            title: "02 " + Loc.tr3("Owner Account", "負責人帳號", "负责人账号")
+            title: (step.stepLabel.length > 0 ? step.stepLabel + " " : "") + Loc.tr3("Owner Account", "負責人帳號", "负责人账号")
             subtitle: Loc.tr3("As the Owner account with the highest access level, this name will appear on client notifications and payroll logs.",
                               "負責人（Owner）帳號擁有最高權限，此姓名會顯示在顧客通知與薪資紀錄中。",
                               "负责人（Owner）账号拥有最高权限，此姓名会显示在顾客通知与薪资纪录中。")
         }
-        Row {
-            spacing: Ui.w(24)
-            WizardField {
-                width: step.half
+        // Only one name field is made: alone, or beside the phone.
+        Repeater {
+            model: step.showContactFields ? 0 : 1
+            delegate: WizardField {
+                width: column.width
                 label: Loc.tr3("Name", "姓名", "姓名")
                 fieldKey: "field-owner-name"
                 initialText: step.vm.ownerName
@@ -45,19 +50,35 @@ Flickable {
                 edit: text => step.vm.editOwner("name", text)
                 onBlurred: step.vm.blurOwner("name")
             }
-            WizardField {
-                width: step.half
-                label: Loc.tr3("Phone", "電話", "电话")
-                fieldKey: "field-owner-phone"
-                hint: "(212) 555-0100"
-                keyboard: "number"
-                initialText: step.vm.ownerPhone
-                errorText: step.errors.phone ?? ""
-                edit: text => step.vm.editOwner("phone", text)
-                onBlurred: step.vm.blurOwner("phone")
+        }
+        Repeater {
+            model: step.showContactFields ? 1 : 0
+            delegate: Row {
+                spacing: Ui.w(24)
+                WizardField {
+                    width: step.half
+                    label: Loc.tr3("Name", "姓名", "姓名")
+                    fieldKey: "field-owner-name"
+                    initialText: step.vm.ownerName
+                    errorText: step.errors.name ?? ""
+                    edit: text => step.vm.editOwner("name", text)
+                    onBlurred: step.vm.blurOwner("name")
+                }
+                WizardField {
+                    width: step.half
+                    label: Loc.tr3("Phone", "電話", "电话")
+                    fieldKey: "field-owner-phone"
+                    hint: "(212) 555-0100"
+                    keyboard: "number"
+                    initialText: step.vm.ownerPhone
+                    errorText: step.errors.phone ?? ""
+                    edit: text => step.vm.editOwner("phone", text)
+                    onBlurred: step.vm.blurOwner("phone")
+                }
             }
         }
         WizardField {
+            visible: step.showContactFields
             width: parent.width
             label: Loc.tr3("Email", "Email", "Email")
             fieldKey: "field-owner-email"

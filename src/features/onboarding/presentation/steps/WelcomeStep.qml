@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Glimmerpad
 
 // The first page of a device that is not set up: set up a new store, or sign in to an existing
-// account (not offered yet: its card stays disabled), and three statements about the system.
+// account, and three statements about the system.
 Flickable {
     id: step
     objectName: "welcomeStep"
@@ -53,13 +53,16 @@ Flickable {
         OnboardingChoiceCard {
             objectName: "welcomeSignIn"
             width: parent.width
-            // Signing in to an existing account comes with the cloud sign-in.
-            tappable: false
             glyph: ({ pathData: "M13 15C15.76 15 18 12.76 18 10C18 7.24 15.76 5 13 5C10.24 5 8 7.24 8 10C8 12.76 10.24 15 13 15ZM4 27C4 22.03 8.03 18 13 18C15.2 18 17.2 18.79 18.76 20.1M24 14C25.66 14 27 15.34 27 17C27 18.66 25.66 20 24 20C22.34 20 21 18.66 21 17C21 15.34 22.34 14 24 14ZM24 20V28M24 24H27M24 27H26", color: Theme.firstRunInk })
             iconBackground: Theme.firstRunMist
             title: Loc.tr3("Sign in to existing account", "登入既有帳號", "登录既有账号")
             subtitle: Loc.tr3("Recover a store, register a new tablet, or add a register device.", "復原店家、註冊新平板，或新增收銀裝置。",
+<<<<<<< HEAD
                               "复原店家、注册新平板，或新增收银设备。")
+=======
+                              "复原店家、注册新平板，或新增收银装置。")
+            onTapped: step.chose("signIn")
+>>>>>>> signinui
         }
         Item { width: 1; height: Ui.h(40) }
         Row {
