@@ -57,12 +57,8 @@ Flickable {
             iconBackground: Theme.firstRunMist
             title: Loc.tr3("Sign in to existing account", "登入既有帳號", "登录既有账号")
             subtitle: Loc.tr3("Recover a store, register a new tablet, or add a register device.", "復原店家、註冊新平板，或新增收銀裝置。",
-<<<<<<< HEAD
                               "复原店家、注册新平板，或新增收银设备。")
-=======
-                              "复原店家、注册新平板，或新增收银装置。")
             onTapped: step.chose("signIn")
->>>>>>> signinui
         }
         Item { width: 1; height: Ui.h(40) }
         Row {
