@@ -13,12 +13,13 @@ Flickable {
     implicitHeight: card.implicitHeight
     contentHeight: card.implicitHeight
     contentWidth: width
-    clip: true
+    // Clipped only when it scrolls, so the card's shadow shows whole.
+    clip: contentHeight > height
     boundsBehavior: Flickable.StopAtBounds
 
     function send() {
         if (!step.vm.busy)
-            step.vm.sendCode(field.text)
+            step.vm.sendCode(emailField.text)
     }
 
     OnboardingGlassCard {
@@ -38,11 +39,18 @@ Flickable {
                                   "為你的店家帳號加上 email，我們會寄出驗證碼。",
                                   "为你的店家账号加上 email，我们会寄出验证码。")
             }
-            FormFieldLabel {
-                label: "Email"
-                gap: 0
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: Ui.h(6)
+                Text {
+                    objectName: "registerEmailLabel"
+                    text: "Email"
+                    textFormat: Text.PlainText
+                    color: Theme.mutedText
+                    font: Theme.font("labelStrong", Ui.sx)
+                }
                 GlassTextField {
-                    id: field
+                    id: emailField
                     objectName: "registerEmailField"
                     Layout.fillWidth: true
                     inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase

@@ -13,7 +13,8 @@ Flickable {
     implicitHeight: card.implicitHeight
     contentHeight: card.implicitHeight
     contentWidth: width
-    clip: true
+    // Clipped only when it scrolls, so the card's shadow shows whole.
+    clip: contentHeight > height
     boundsBehavior: Flickable.StopAtBounds
 
     OnboardingGlassCard {
