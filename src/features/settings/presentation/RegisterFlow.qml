@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Glimmerpad
 
@@ -32,16 +33,43 @@ Item {
             anchors.fill: parent
             maxWidth: 520
 
-            Loader {
-                id: stepLoader
-                objectName: "registerStep"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                height: Math.min(parent.height - Ui.h(48), item ? item.implicitHeight : 0)
-                sourceComponent: flow.vm.step === "email" ? emailStep
-                               : flow.vm.step === "otp" ? otpStep
-                               : flow.vm.step === "confirm" ? confirmStep : null
+            // One step at a time, made when it is shown and gone when another is.
+            Item {
+                id: stage
+                anchors.fill: parent
+            }
+            Repeater {
+                model: flow.vm.step === "email" ? 1 : 0
+                delegate: RegisterEmailStep {
+                    vm: flow.vm
+                    parent: stage
+                    anchors.left: stage.left
+                    anchors.right: stage.right
+                    anchors.verticalCenter: stage.verticalCenter
+                    height: Math.min(stage.height - Ui.h(48), implicitHeight)
+                }
+            }
+            Repeater {
+                model: flow.vm.step === "otp" ? 1 : 0
+                delegate: RegisterOtpStep {
+                    vm: flow.vm
+                    parent: stage
+                    anchors.left: stage.left
+                    anchors.right: stage.right
+                    anchors.verticalCenter: stage.verticalCenter
+                    height: Math.min(stage.height - Ui.h(48), implicitHeight)
+                }
+            }
+            Repeater {
+                model: flow.vm.step === "confirm" ? 1 : 0
+                delegate: RegisterTransferConfirmStep {
+                    vm: flow.vm
+                    parent: stage
+                    anchors.left: stage.left
+                    anchors.right: stage.right
+                    anchors.verticalCenter: stage.verticalCenter
+                    height: Math.min(stage.height - Ui.h(48), implicitHeight)
+                }
             }
         }
     }
@@ -55,12 +83,15 @@ Item {
         onTapped: flow.answer(undefined)
     }
 
-    Component { id: emailStep; RegisterEmailStep { vm: flow.vm } }
-    Component { id: otpStep; RegisterOtpStep { vm: flow.vm } }
-    Component { id: confirmStep; RegisterTransferConfirmStep { vm: flow.vm } }
 
+    // After the turn in which the flow reached its end.
+    Timer {
+        id: closeLater
+        interval: 0
+        onTriggered: if (flow.visible) flow.answer(true)
+    }
     Connections {
         target: flow.vm
-        function onFinished() { Qt.callLater(() => { if (flow.visible) flow.answer(true) }) }
+        function onFinished() { closeLater.start() }
     }
 }
