@@ -150,6 +150,8 @@ TEST(CardMoneyDemo, ATodaysCardSaleVoidedOnTheCloudLeavesItsTicketReadyAndFreesT
     QQuickItem* button = program.item(QStringLiteral("cardReversalButton"));
     ASSERT_TRUE(button) << program.screenText().toStdString();
     EXPECT_EQ(program.item(QStringLiteral("cardReversalButtonLabel"))->property("text").toString(), "Void");
+    // The store has no registered cloud account: the dashboard notice above the page moves it down.
+    scrollTo(button);
     program.harness.click(button);
     QQuickItem* summary = program.item(QStringLiteral("transactionConfirmSummary"));
     ASSERT_TRUE(summary) << program.screenText().toStdString();

@@ -13,19 +13,27 @@ bool shouldShowActivateCloudHelpItem(bool isPrimary, const std::optional<QString
     return isPrimary && cloudUserStatus != QStringLiteral("registered");
 }
 
-QCoro::Task<std::optional<QString>> UnavailableCloudAccount::cloudUserStatus() {
-    throw CloudAccountUnavailable();
-    co_return std::nullopt;
+QCoro::Task<std::optional<QString>> PublishedCloudAccount::cloudUserStatus() {
+    if (!account_.userStatus)
+        throw CloudAccountUnavailable();
+    const std::optional<std::string> status = co_await account_.userStatus();
+    if (!status)
+        co_return std::nullopt;
+    co_return QString::fromStdString(*status);
 }
 
-QCoro::Task<bool> UnavailableCloudAccount::registerAccount() {
-    throw CloudAccountUnavailable();
-    co_return false;
+QCoro::Task<bool> PublishedCloudAccount::registerAccount() {
+    if (!account_.enableCloudUpload)
+        throw CloudAccountUnavailable();
+    const bool enabled = co_await account_.enableCloudUpload();
+    co_return enabled;
 }
 
-QCoro::Task<> UnavailableCloudAccount::completeEnableCloudUpload() {
-    throw CloudAccountUnavailable();
-    co_return;
+QCoro::Task<> PublishedCloudAccount::completeEnableCloudUpload() {
+    if (!account_.completeEnableCloudUpload)
+        throw CloudAccountUnavailable();
+    std::function<bool()> anyScreen = [] { return true; };
+    co_await account_.completeEnableCloudUpload(std::move(anyScreen));
 }
 
 } // namespace glimmerpad::checkin

@@ -1,12 +1,12 @@
 #pragma once
 
 // The notice that asks the owner of a primary to activate the store's cloud account. What it
-// needs is the cloud user status and the account registration, which this device does not hold
-// yet: they stand behind CloudAccountPort, whose program implementation answers that they are not
-// here, so the notice stays hidden. Its dismissal is an app setting of the primary, kept by the
-// settings feature.
+// needs is the cloud user status and the account registration: they stand behind CloudAccountPort,
+// whose program implementation is the account the settings feature publishes. Its dismissal is an
+// app setting of the primary, kept by the settings feature.
 
 #include "features/cart/data/check_in_repository.h"
+#include "shared/boot/cloud_account.h"
 #include "shared/boot/cloud_upload_banner_flag.h"
 
 #include <QCoro/QCoroTask>
@@ -38,12 +38,18 @@ public:
     virtual QCoro::Task<> completeEnableCloudUpload() = 0;
 };
 
-// What the program has today: every call throws CloudAccountUnavailable.
-class UnavailableCloudAccount final : public CloudAccountPort {
+// The account as the settings feature publishes it; a call it gives no way for throws
+// CloudAccountUnavailable.
+class PublishedCloudAccount final : public CloudAccountPort {
 public:
+    explicit PublishedCloudAccount(boot::CloudAccount account) : account_(std::move(account)) {}
     QCoro::Task<std::optional<QString>> cloudUserStatus() override;
     QCoro::Task<bool> registerAccount() override;
+    // The first backup's toasts show whatever screen is up: the notice outlives its screens.
     QCoro::Task<> completeEnableCloudUpload() override;
+
+private:
+    boot::CloudAccount account_;
 };
 
 // The app setting cloud_upload_banner_dismissed.

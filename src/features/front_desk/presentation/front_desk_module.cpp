@@ -129,11 +129,11 @@ void FrontDeskModule::build(const boot::AppContext& c) {
     device::DeviceRoleNotifier* roles = c.read(providers::deviceRole);
     const std::shared_ptr<const ScreenServices> screens = c.read(providers::screenServices);
     const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
-    // The cloud account the notice asks to activate is not held on this device yet: its port
-    // answers that it is not here, and the notice stays hidden.
+    // The cloud account the notice asks to activate, as the settings feature publishes it.
+    const boot::CloudAccount account = c.readOr(providers::cloudAccount, boot::CloudAccount{});
     CloudUploadBannerViewModel::Deps notice;
     notice.isPrimary = [roles] { return roles->role() == device::DeviceRole::primary; };
-    notice.account = std::make_shared<UnavailableCloudAccount>();
+    notice.account = std::make_shared<PublishedCloudAccount>(account);
     notice.dismissal = std::make_shared<StoredCloudUploadDismissal>(c.read(providers::cloudUploadBannerDismissed));
     notice.userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screen) {
         actions.userAction(action, screen);
@@ -141,6 +141,9 @@ void FrontDeskModule::build(const boot::AppContext& c) {
     cloudNotice_ = objects_.keep(std::make_unique<CloudUploadBannerViewModel>(screens, std::move(notice)));
     CloudUploadBannerViewModel* cloudNotice = cloudNotice_;
     roleWatch_ = roles->onChanged([cloudNotice](device::DeviceRole) { cloudNotice->reload(); });
+    // Cloud upload enabled from the settings: the notice reads the status again.
+    if (account.onUserStatusChanged)
+        account.onUserStatusChanged(cloudNotice, [cloudNotice] { cloudNotice->reload(); });
     // The appointment detail sheet checks in with the desk's price prompts and package notice.
     KitDialogs* dialogs = c.readOr(providers::kitDialogs, static_cast<KitDialogs*>(nullptr));
     c.read(providers::apptDetailCheckInPorts).fill([dialogs](appointment::ApptDetailPorts& p) {

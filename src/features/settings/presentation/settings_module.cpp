@@ -12,7 +12,14 @@
 #include "core/data/domain_bus.h"
 #include "features/settings/data/admin_repository.h"
 #include "features/settings/data/booking_url_provider.h"
+#include "features/settings/data/cloud_user_status.h"
 #include "features/settings/data/device_role_controller.h"
+#include "features/settings/data/register_controller.h"
+#include "features/settings/presentation/register_flow_view_model.h"
+#include "shared/boot/cloud_account.h"
+#include "shared/ui/kit_dialogs.h"
+#include "core/cloud/accounts_client.h"
+#include "core/storage/secure_credential_store.h"
 #include "features/settings/presentation/backup_restore_view_model.h"
 #include "features/settings/presentation/cloud_sync_view_model.h"
 #include "features/settings/presentation/first_backup_dialog_model.h"
@@ -358,17 +365,19 @@ QVariantMap makeTerminalSettingsScreen(SettingsScreenNeeds n, const boot::Screen
 QCoro::Task<> readyTask() { co_return; }
 
 // The cloud sync page reads the sync's status and the controller of its manual pass, the store
-// profile for its support code and the cloud user status, and what the first backup runs on.
+// profile for its support code and the cloud user status, and the cloud account's flow with what
+// follows it.
 struct CloudSyncScreenNeeds {
     std::shared_ptr<const ScreenServices> services;
     DeviceRoleController* controller = nullptr;
     cloudsync::CloudSyncStatusNotifier* status = nullptr;
     StoreInfoProvider* storeInfo = nullptr;
     std::function<std::shared_ptr<StoreInfoRepository>()> storeInfoRepository;
-    std::function<std::shared_ptr<SettingsRepository>()> settings;
     boot::OptionalPort<QCoro::Task<bool>()> registerAccount{
-        "the cloud account's registration flow is not on this device yet: the page offers no enable button"};
-    boot::FirstBackupPasses passes;
+        "a program without the cloud account's flow offers no enable button"};
+    // After the flow succeeded: the status read again everywhere, the first backup offered.
+    boot::OptionalPort<QCoro::Task<>(std::function<bool()>)> completeEnableCloudUpload{
+        "without the registration flow nothing follows it"};
     std::function<void(const std::string&, const std::string&)> userAction;
 };
 
@@ -380,9 +389,10 @@ CloudSyncScreenNeeds cloudSyncScreenNeeds(const boot::ScreenScope& s) {
     n.status = s.context.read(providers::cloudSyncStatusNotifier);
     n.storeInfo = s.context.read(providers::storeInfo);
     n.storeInfoRepository = s.context.read(providers::storeInfoRepository);
-    n.settings = s.context.read(providers::settingsRepository);
-    // A program without the cloud sync offers no first backup.
-    n.passes = s.context.readOr(providers::firstBackupPasses, boot::FirstBackupPasses{});
+    const boot::CloudAccount account = s.context.readOr(providers::cloudAccount, boot::CloudAccount{});
+    if (account.enableCloudUpload)
+        n.registerAccount = account.enableCloudUpload;
+    n.completeEnableCloudUpload = account.completeEnableCloudUpload;
     const std::shared_ptr<obs::ObsLogger> logger =
         s.context.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
     n.userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screen) {
@@ -417,20 +427,7 @@ QVariantMap makeCloudSyncScreen(CloudSyncScreenNeeds n, const boot::ScreenScope&
             QObject::connect(info, &StoreInfoProvider::invalidated, receiver, std::move(changed));
     };
     d.registerAccount = n.registerAccount.function();
-    if (n.passes.backlog && n.passes.runForcedPass && n.passes.status) {
-        FirstBackupOffer offer;
-        offer.passes = n.passes;
-        offer.timers = n.services->timers;
-        offer.dialogs = n.services->dialogs;
-        offer.toast = n.services->toast;
-        const auto settings = n.settings;
-        d.offerFirstBackup = [offer, settings](std::function<bool()> stillShown) {
-            FirstBackupOffer o = offer;
-            o.settings = settings();
-            o.stillShown = std::move(stillShown);
-            return offerFirstBackup(std::move(o));
-        };
-    }
+    d.offerFirstBackup = n.completeEnableCloudUpload.function();
     d.userAction = n.userAction;
     auto* vm = new CloudSyncViewModel(std::move(d), s.owner);
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
@@ -515,6 +512,73 @@ onlineDepositsUseRead(std::function<std::shared_ptr<SettingsRepository>()> repos
     return [repositoryOf] { return readOnlineDepositsUse(repositoryOf()); };
 }
 
+// What the cloud account's flow reads and writes, gathered at start-up.
+struct RegisterFlowInputs {
+    std::shared_ptr<network::AccountsClient> accounts;
+    std::function<QCoro::Task<std::string>()> endpoint;
+    storage::SecureCredentialStore* secrets = nullptr;
+    std::function<std::shared_ptr<StoreInfoRepository>()> storeInfo;
+    std::function<void(obs::ObsEventDraft)> report;
+};
+
+QCoro::Task<std::optional<std::string>> readRegisterStoreId(std::function<std::shared_ptr<StoreInfoRepository>()> of) {
+    const std::shared_ptr<StoreInfoRepository> repository = of();
+    const StoreInfo profile = co_await repository->get();
+    co_return profile.storeId;
+}
+
+QCoro::Task<> writeRegisterUserStatus(std::function<std::shared_ptr<StoreInfoRepository>()> of, std::string status) {
+    const std::shared_ptr<StoreInfoRepository> repository = of();
+    co_await repository->setUserStatus(std::move(status));
+}
+
+// The endpoint and clients of one operation of the flow, read afresh each time.
+QCoro::Task<RegisterCloud> registerFlowCloud(RegisterFlowInputs in) {
+    if (!in.accounts || !in.endpoint || !in.secrets)
+        throw std::runtime_error("the cloud account is not reachable from this device");
+    RegisterCloud cloud;
+    cloud.endpoint = co_await in.endpoint();
+    cloud.accounts = in.accounts;
+    cloud.secrets = in.secrets;
+    const auto storeInfo = in.storeInfo;
+    cloud.storeId = [storeInfo] { return readRegisterStoreId(storeInfo); };
+    cloud.setUserStatus = [storeInfo](std::string status) { return writeRegisterUserStatus(storeInfo, std::move(status)); };
+    cloud.report = in.report;
+    co_return cloud;
+}
+
+// The flow as a cover over every screen: true once it reached its end, false when the user left.
+QCoro::Task<bool> openRegisterFlow(std::function<RegisterController*()> controllerOf, ScreenServices services) {
+    KitDialogs* dialogs = services.dialogs;
+    RegisterController* controller = controllerOf();
+    if (!dialogs || !controller)
+        co_return false;
+    auto* vm = new RegisterFlowViewModel(*controller, services);
+    const QPointer<RegisterFlowViewModel> guard(vm);
+    QVariantMap properties;
+    properties.insert(QStringLiteral("vm"), QVariant::fromValue(vm));
+    const QVariant answer =
+        co_await dialogs->showAt(QUrl(QStringLiteral("qrc:/Glimmerpad/features/settings/presentation/RegisterFlow.qml")),
+                                 std::move(properties), boot::DialogLayer::cover);
+    if (guard)
+        guard->deleteLater();
+    co_return answer.isValid() && answer.toBool();
+}
+
+// After the flow: every reader of the cloud user status reads it again, then the first backup is
+// offered (a program without the cloud sync offers none).
+QCoro::Task<> completeCloudUpload(QPointer<CloudUserStatusNotifier> status, FirstBackupOffer offer,
+                                  std::function<std::shared_ptr<SettingsRepository>()> settings,
+                                  std::function<bool()> stillShown) {
+    if (status)
+        status->invalidate();
+    if (!offer.passes.backlog || !offer.passes.runForcedPass || !offer.passes.status)
+        co_return;
+    offer.settings = settings();
+    offer.stillShown = std::move(stillShown);
+    co_await offerFirstBackup(std::move(offer));
+}
+
 } // namespace
 
 SettingsModule::SettingsModule(boot::RootObjects& objects) : objects_(objects) {}
@@ -587,6 +651,29 @@ void SettingsModule::build(const boot::AppContext& c) {
     roleDeps.steps = c.readOr(providers::deviceRoleSteps, boot::DeviceRoleSteps{});
     roleDeps.timers = screens->timers;
     roleController_ = objects_.keep(std::make_unique<DeviceRoleController>(std::move(roleDeps)));
+
+    // The one "Enable cloud upload" flow, made when it is first opened and kept, so that a flow left
+    // half way goes on where it stopped.
+    RegisterFlowInputs cloud;
+    cloud.accounts = c.readOr(providers::accountsClient, std::shared_ptr<network::AccountsClient>());
+    cloud.endpoint = c.readOr(providers::cloudEndpoint, std::function<QCoro::Task<std::string>()>());
+    cloud.secrets = c.readOr(providers::secureStore, static_cast<storage::SecureCredentialStore*>(nullptr));
+    cloud.storeInfo = storeInfoRepositoryOf_;
+    cloud.report = [screens](obs::ObsEventDraft draft) { screens->file(std::move(draft)); };
+    const std::shared_ptr<obs::ObsLogger> logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    registerOf_ = [this, cloud, logger, screens]() -> RegisterController* {
+        if (!register_) {
+            RegisterController::Deps deps;
+            deps.cloud = [cloud] { return registerFlowCloud(cloud); };
+            deps.userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screen) {
+                actions.userAction(action, screen);
+            };
+            deps.report = [screens](obs::ObsEventDraft draft) { screens->file(std::move(draft)); };
+            register_ = objects_.keep(std::make_unique<RegisterController>(std::move(deps)));
+        }
+        return register_;
+    };
+    userStatus_ = objects_.keep(std::make_unique<CloudUserStatusNotifier>());
 
     StoreSettingsFreshness::Inputs in;
     in.store = storeOf;
@@ -667,6 +754,27 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::storeMediaRepository, storeMediaRepositoryOf_);
     c.override(providers::bookingUrl, bookingUrl_);
     c.override(providers::deviceRoleController, roleController_);
+    boot::CloudAccount account;
+    const auto storeInfo = storeInfoRepositoryOf_;
+    account.userStatus = [storeInfo] { return readUserStatus(storeInfo); };
+    const std::shared_ptr<const ScreenServices> screens = c.read(providers::screenServices);
+    const std::function<RegisterController*()> controllerOf = registerOf_;
+    account.enableCloudUpload = [controllerOf, screens] { return openRegisterFlow(controllerOf, *screens); };
+    FirstBackupOffer offer;
+    offer.passes = c.readOr(providers::firstBackupPasses, boot::FirstBackupPasses{});
+    offer.timers = screens->timers;
+    offer.dialogs = screens->dialogs;
+    offer.toast = screens->toast;
+    const QPointer<CloudUserStatusNotifier> status = userStatus_;
+    const auto settingsOf = repositoryOf_;
+    account.completeEnableCloudUpload = [status, offer, settingsOf](std::function<bool()> stillShown) {
+        return completeCloudUpload(status, offer, settingsOf, std::move(stillShown));
+    };
+    account.onUserStatusChanged = [status](QObject* receiver, std::function<void()> changed) {
+        if (status)
+            QObject::connect(status, &CloudUserStatusNotifier::invalidated, receiver, std::move(changed));
+    };
+    c.override(providers::cloudAccount, account);
     c.override(providers::cloudUploadBannerDismissed, cloudUploadBannerFlag(repositoryOf_));
     SettingsProviders* rates = providers_;
     StoreSettingsStore* store = store_;

@@ -19,7 +19,9 @@ class RootObjects;
 namespace glimmerpad::settings {
 
 class BookingUrlProvider;
+class CloudUserStatusNotifier;
 class DeviceRoleController;
+class RegisterController;
 class LocaleNotifier;
 class SettingsProviders;
 class SettingsRepository;
@@ -33,7 +35,9 @@ class StoreMediaRepository;
 // fresh load of the store settings and the language, whenever the client is rebuilt), the one
 // StoreSettingsStore, the freshness service that keeps it current (rebuilt when the device role
 // changes), the store settings providers, and the display language, which switches the running
-// program's texts whenever it changes; and the store profile's repository and shared read.
+// program's texts whenever it changes; the store profile's repository and shared read; and the store's
+// cloud account: its status and the one "Enable cloud upload" flow, which the other features reach
+// through the published cloud account.
 class SettingsModule final : public boot::FeatureModule {
 public:
     explicit SettingsModule(boot::RootObjects& objects);
@@ -60,6 +64,10 @@ private:
     std::function<std::shared_ptr<StoreMediaRepository>()> storeMediaRepositoryOf_;
     BookingUrlProvider* bookingUrl_ = nullptr;
     DeviceRoleController* roleController_ = nullptr;
+    // Made on first use and kept until the program ends.
+    RegisterController* register_ = nullptr;
+    std::function<RegisterController*()> registerOf_;
+    CloudUserStatusNotifier* userStatus_ = nullptr;
     QMetaObject::Connection resumeWatch_;
     device::Subscription clientWatch_, roleWatch_, healthWatch_, linkWatch_;
 };

@@ -132,7 +132,8 @@ void TourModule::build(const boot::AppContext& c) {
     device::DeviceRoleNotifier* roles = c.readOr(boot::providers::deviceRole, static_cast<device::DeviceRoleNotifier*>(nullptr));
     HelpCenterViewModel::Ports help;
     help.isPrimary = [roles] { return roles && roles->role() == device::DeviceRole::primary; };
-    help.account = std::make_shared<checkin::UnavailableCloudAccount>();
+    const boot::CloudAccount account = c.readOr(boot::providers::cloudAccount, boot::CloudAccount{});
+    help.account = std::make_shared<checkin::PublishedCloudAccount>(account);
     if (navigation)
         help.go = [navigation](const QString& location) { navigation->go(location); };
     if (dialogs)
@@ -152,6 +153,9 @@ void TourModule::build(const boot::AppContext& c) {
             if (vm)
                 vm->reload();
         });
+    // The account block goes once cloud upload is enabled.
+    if (account.onUserStatusChanged)
+        account.onUserStatusChanged(vm, [vm] { vm->reload(); });
 }
 
 void TourModule::publish(boot::AppContext& c) {

@@ -7,6 +7,7 @@
 #include "features/front_desk/presentation/cloud_upload_banner_view_model.h"
 #include "features/settings/data/settings_repository.h"
 #include "qml_harness.h"
+#include "ready_task.h"
 #include "screen_rig.h"
 #include "shared/l10n/app_localizations.h"
 #include "shared/ui/app_toast.h"
@@ -61,6 +62,7 @@ struct NoticeStore {
     std::vector<obs::ObsEventDraft>& reports = rig.events;
     std::vector<std::string> taps;
     bool isPrimary = true;
+    std::shared_ptr<CloudAccountPort> port;
     std::shared_ptr<ScriptedCloudAccount> account = std::make_shared<ScriptedCloudAccount>();
 
     NoticeStore() { toast.attachHost(); }
@@ -76,7 +78,7 @@ struct NoticeStore {
         services->report = [this](obs::ObsEventDraft d) { reports.push_back(std::move(d)); };
         CloudUploadBannerViewModel::Deps d;
         d.isPrimary = [this] { return isPrimary; };
-        d.account = account;
+        d.account = port ? port : std::shared_ptr<CloudAccountPort>(account);
         d.dismissal = dismissal ? std::move(dismissal) : stored();
         d.userAction = [this](const std::string& action, const std::string& screen) { taps.push_back(screen + ":" + action); };
         return std::make_unique<CloudUploadBannerViewModel>(services, std::move(d));
@@ -165,6 +167,44 @@ TEST(CloudUploadBanner, AFailedCloseKeepsTheNoticeAndSaysSo) {
     setActiveLanguage(AppLanguage::SimplifiedChinese);
     EXPECT_EQ(vm->actionLabel(), QStringLiteral("立即验证"));
     setActiveLanguage(AppLanguage::English);
+}
+
+TEST(CloudUploadBanner, TheSettingsAccountOpensTheFlowAndItsEndHidesTheNotice) {
+    // Without the flow on the device the status cannot be read: no notice.
+    {
+        NoticeStore store;
+        store.port = std::make_shared<PublishedCloudAccount>(boot::CloudAccount{});
+        auto vm = store.notice();
+        EXPECT_FALSE(store.shows(*vm));
+    }
+    NoticeStore store;
+    std::optional<std::string> status = "anonymous";
+    std::vector<std::string> calls;
+    bool enables = false;
+    boot::CloudAccount account;
+    account.userStatus = [&] { return test::ready(status); };
+    account.enableCloudUpload = [&] {
+        calls.push_back("flow");
+        if (enables)
+            status = "registered";
+        return test::ready(enables);
+    };
+    account.completeEnableCloudUpload = [&](std::function<bool()> stillShown) {
+        calls.push_back(stillShown() ? "complete" : "complete, screen gone");
+        return test::ready();
+    };
+    store.port = std::make_shared<PublishedCloudAccount>(account);
+    auto vm = store.notice();
+    ASSERT_TRUE(store.shows(*vm));
+
+    // Left without enabling: nothing follows, the notice stays.
+    vm->verify();
+    ASSERT_TRUE(test::waitUntil([&] { return calls.size() == 1; }));
+    EXPECT_TRUE(vm->visible());
+    enables = true;
+    vm->verify();
+    ASSERT_TRUE(test::waitUntil([&] { return !vm->visible(); }));
+    EXPECT_EQ(calls, (std::vector<std::string>{"flow", "flow", "complete"}));
 }
 
 } // namespace
