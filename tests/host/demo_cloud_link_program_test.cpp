@@ -108,7 +108,7 @@ TEST(DemoCloudLinkProgram, TheDemonstrationStoreRegistersByTheNewStoresRoadOnce)
         EXPECT_EQ(linkedSetting(store, "store_id"), "demo-store");
         EXPECT_EQ(linkedSetting(store, "store_code"), demo.value("storeCode", ""));
         EXPECT_EQ(linkedSetting(store, "cloud_onboard_nonce"), "glimmerpad-demonstration-store");
-        EXPECT_EQ(linkedSetting(store, "cloud_user_status"), "anonymous");
+        EXPECT_EQ(linkedSetting(store, "cloud_user_status"), "registered") << "the demonstration owner's account has an address";
     }
 
     // The next start beats to the cloud as the linked store and registers nothing.

@@ -16,6 +16,10 @@ QCoro::Task<std::optional<std::string>> registerDemonstrationStore(std::shared_p
         StoreRegistrationProfile::of(profile.storeName, profile.storeAddress, profile.storeEmail, profile.storePhone));
     if (failure)
         co_return failure;
+    // The registration took the new store's road, which leaves the account anonymous; the stand-in's
+    // demonstration store belongs to its demonstration owner, who signs in with the store's address:
+    // its account is registered, and the desk asks nobody to activate it.
+    co_await storeInfo->setUserStatus("registered");
     if (claim)
         (void)co_await claim();
     co_return std::nullopt;
