@@ -16,6 +16,9 @@
 #include "features/settings/presentation/backup_restore_view_model.h"
 #include "features/settings/presentation/cloud_sync_view_model.h"
 #include "features/settings/presentation/first_backup_dialog_model.h"
+#include "features/settings/presentation/held_outage_writes_view_model.h"
+#include "features/settings/presentation/primary_lease_lost_banner_view_model.h"
+#include "core/sync/sync_buffer_service.h"
 #include "shared/boot/cloud_sync_status_key.h"
 #include "shared/boot/first_backup_passes.h"
 #include "shared/boot/local_data_tools.h"
@@ -70,6 +73,13 @@
 namespace glimmerpad::settings {
 
 namespace {
+
+// The held outage writes of this device's write buffer.
+struct HeldWritesPorts {
+    std::function<QCoro::Task<std::vector<sync::HeldOutageWrite>>()> held;
+    std::function<QCoro::Task<std::optional<std::string>>(std::int64_t)> apply;
+    std::function<QCoro::Task<>(std::int64_t)> discard;
+};
 
 // What the settings menu and the language screen read.
 struct SettingsScreenNeeds {
@@ -503,6 +513,72 @@ QVariantMap makeBackupRestoreScreen(BackupRestoreScreenNeeds n, const boot::Scre
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
+// The held outage writes page reads, applies and discards through this device's own write buffer,
+// under the privilege to switch the device's role.
+struct HeldOutageWritesScreenNeeds {
+    std::shared_ptr<const ScreenServices> services;
+    router::StaffSessionGate* gate = nullptr;
+    staff::PrivilegeElevation elevate;
+    std::shared_ptr<sync::SyncBufferService> buffer;
+};
+
+HeldOutageWritesScreenNeeds heldOutageWritesScreenNeeds(const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    HeldOutageWritesScreenNeeds n;
+    n.services = s.context.read(providers::screenServices);
+    n.gate = s.context.read(providers::staffSession);
+    n.elevate = s.context.read(providers::privilegeElevation);
+    n.buffer = s.context.read(providers::syncBufferService);
+    return n;
+}
+
+QCoro::Task<std::vector<sync::HeldOutageWrite>> readHeldWrites(std::weak_ptr<sync::SyncBufferService> buffer) {
+    const std::shared_ptr<sync::SyncBufferService> service = buffer.lock();
+    if (!service)
+        co_return std::vector<sync::HeldOutageWrite>();
+    co_return co_await service->heldForReview();
+}
+
+QCoro::Task<std::optional<std::string>> applyHeldWrite(std::weak_ptr<sync::SyncBufferService> buffer, std::int64_t id) {
+    const std::shared_ptr<sync::SyncBufferService> service = buffer.lock();
+    if (!service)
+        co_return std::string("not_found");
+    co_return co_await service->applyHeld(id);
+}
+
+QCoro::Task<> discardHeldWrite(std::weak_ptr<sync::SyncBufferService> buffer, std::int64_t id) {
+    const std::shared_ptr<sync::SyncBufferService> service = buffer.lock();
+    if (service)
+        co_await service->discardHeld(id);
+}
+
+// The write buffer's held rows as the pages read them; the buffer is held weakly, as it goes with
+// the root's objects.
+HeldWritesPorts heldWritesPorts(const std::shared_ptr<sync::SyncBufferService>& service) {
+    const std::weak_ptr<sync::SyncBufferService> buffer = service;
+    HeldWritesPorts p;
+    p.held = [buffer] { return readHeldWrites(buffer); };
+    p.apply = [buffer](std::int64_t id) { return applyHeldWrite(buffer, id); };
+    p.discard = [buffer](std::int64_t id) { return discardHeldWrite(buffer, id); };
+    return p;
+}
+
+QVariantMap makeHeldOutageWritesScreen(HeldOutageWritesScreenNeeds n, const boot::ScreenScope& s) {
+    HeldOutageWritesViewModel::Deps d;
+    d.services = *n.services;
+    const HeldWritesPorts ports = heldWritesPorts(n.buffer);
+    d.held = ports.held;
+    d.apply = ports.apply;
+    d.discard = ports.discard;
+    router::StaffSessionGate* gate = n.gate;
+    const staff::PrivilegeElevation elevate = n.elevate;
+    d.withSwitchDeviceRole = [gate, elevate](std::function<QCoro::Task<>()> action) {
+        return withSwitchDeviceRole(gate, elevate, std::move(action));
+    };
+    auto* vm = new HeldOutageWritesViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
 // Whether the store takes or holds online deposits, read fresh from the primary each time.
 QCoro::Task<card_transactions::OnlineDepositsUse> readOnlineDepositsUse(std::shared_ptr<SettingsRepository> repository) {
     const booking::BookingDepositSettings settings = co_await repository->getBookingDepositSettings(true);
@@ -585,6 +661,21 @@ void SettingsModule::build(const boot::AppContext& c) {
     roleDeps.report = screens->report;
     roleController_ = objects_.keep(std::make_unique<DeviceRoleController>(std::move(roleDeps)));
 
+    // The notice of a lost primary lease above every main screen.
+    PrimaryLeaseLostBannerViewModel::Deps banner;
+    banner.roles = roles;
+    banner.status = syncStatus;
+    boot::ShellNavigation* navigation = c.read(providers::shellNavigation);
+    banner.go = [navigation](QString location) {
+        if (navigation)
+            navigation->go(location);
+    };
+    const std::shared_ptr<obs::ObsLogger> logger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    banner.userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screen) {
+        actions.userAction(action, screen);
+    };
+    leaseLostBanner_ = objects_.keep(std::make_unique<PrimaryLeaseLostBannerViewModel>(*screens, std::move(banner)));
+
     StoreSettingsFreshness::Inputs in;
     in.store = storeOf;
     in.role = [roles] { return roles->role(); };
@@ -664,6 +755,7 @@ void SettingsModule::publish(boot::AppContext& c) {
     c.override(providers::storeMediaRepository, storeMediaRepositoryOf_);
     c.override(providers::bookingUrl, bookingUrl_);
     c.override(providers::deviceRoleController, roleController_);
+    c.override(providers::shellLeaseLostBanner, static_cast<QObject*>(leaseLostBanner_));
     c.override(providers::cloudUploadBannerDismissed, cloudUploadBannerFlag(repositoryOf_));
     SettingsProviders* rates = providers_;
     StoreSettingsStore* store = store_;
@@ -692,6 +784,7 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("voidReasonTypes"), settingsScreenNeeds, makeVoidReasonsScreen);
     screens.add(QStringLiteral("cloudSync"), cloudSyncScreenNeeds, makeCloudSyncScreen);
     screens.add(QStringLiteral("backupRestore"), backupRestoreScreenNeeds, makeBackupRestoreScreen);
+    screens.add(QStringLiteral("heldOutageWrites"), heldOutageWritesScreenNeeds, makeHeldOutageWritesScreen);
 }
 
 void SettingsModule::stop() {

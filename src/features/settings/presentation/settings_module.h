@@ -21,6 +21,7 @@ namespace glimmerpad::settings {
 class BookingUrlProvider;
 class DeviceRoleController;
 class LocaleNotifier;
+class PrimaryLeaseLostBannerViewModel;
 class SettingsProviders;
 class SettingsRepository;
 class StoreSettingsFreshness;
@@ -60,6 +61,7 @@ private:
     std::function<std::shared_ptr<StoreMediaRepository>()> storeMediaRepositoryOf_;
     BookingUrlProvider* bookingUrl_ = nullptr;
     DeviceRoleController* roleController_ = nullptr;
+    PrimaryLeaseLostBannerViewModel* leaseLostBanner_ = nullptr;
     QMetaObject::Connection resumeWatch_;
     device::Subscription clientWatch_, roleWatch_, healthWatch_, linkWatch_;
 };
