@@ -180,7 +180,19 @@ QCoro::Task<bool> confirm(Deps d, QString title, QString message, QString confir
 // Asks what to do with the rows the coming switch would leave behind; nothing when there are none.
 QCoro::Task<UnsyncedAnswer> askUnsynced(QPointer<DeviceRoleViewModel> page, std::shared_ptr<bool> alive, Deps d,
                                         bool forPrimary) {
-    const std::int64_t n = co_await d.controller->pendingUnsyncedRows(forPrimary);
+    std::int64_t n = 0;
+    std::exception_ptr failure;
+    try {
+        n = co_await d.controller->pendingUnsyncedRows(forPrimary);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Rows that cannot be counted cannot be settled: the switch does not start, and says why.
+        if (!gone(page, alive))
+            toastError(d.services, deviceRoleSyncFailedMessage(obs::failureText(failure)));
+        co_return cancelledAnswer();
+    }
     if (n <= 0)
         co_return UnsyncedAnswer();
     if (gone(page, alive))

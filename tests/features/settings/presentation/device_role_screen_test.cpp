@@ -77,6 +77,7 @@ struct RolePage {
     // The own server starts once this is finished; or it fails to start.
     std::optional<QFuture<void>> servingGate;
     bool servingFails = false;
+    bool countFails = false;
 
     explicit RolePage(device::DeviceRole role, std::optional<std::string> stored = std::nullopt) {
         prefs.set("device_role", device::deviceRoleName(role));
@@ -106,7 +107,11 @@ struct RolePage {
         s.cloudSyncEnabled = [] { return test::ready(true); };
         s.onboardingComplete = [] { return test::ready(true); };
         s.markOnboardingComplete = [] { return test::ready(); };
-        s.outboxCount = [this] { return test::ready(outbox); };
+        s.outboxCount = [this] {
+            if (countFails)
+                return test::failed<std::int64_t>(std::make_exception_ptr(std::runtime_error("database is locked")));
+            return test::ready(outbox);
+        };
         s.outboxHighestSeq = [this] { return test::ready(outbox > 0 ? std::optional<std::int64_t>(outbox) : std::nullopt); };
         s.outboxRowsUpTo = [this](std::int64_t) { return test::ready(outbox); };
         s.deleteOutbox = [this] {
@@ -545,6 +550,19 @@ TEST(DeviceRoleScreen, WhileASwitchRunsItsButtonWaitsAndAFailureIsShown) {
     ASSERT_TRUE(test::waitUntil([&] { return failing.toast().startsWith(QStringLiteral("Sync failed: ")); }));
     EXPECT_TRUE(failing.toast().contains(QStringLiteral("port 8080 is in use"))) << failing.toast().toStdString();
     EXPECT_EQ(failing.roles->role(), device::DeviceRole::secondary);
+
+    // Rows that cannot be counted: the switch does not start, and the page says why.
+    RolePage uncounted(device::DeviceRole::primary, std::string("0.0.0.0"));
+    uncounted.countFails = true;
+    uncounted.open();
+    uncounted.tapSwitch();
+    uncounted.enterAddress(QString::fromLatin1(kPrimaryThere));
+    uncounted.question();
+    uncounted.answer(true);
+    ASSERT_TRUE(test::waitUntil([&] { return uncounted.toast().contains(QStringLiteral("database is locked")); }));
+    EXPECT_TRUE(uncounted.toast().startsWith(QStringLiteral("Sync failed: ")));
+    EXPECT_TRUE(uncounted.calls.empty());
+    EXPECT_EQ(uncounted.roles->role(), device::DeviceRole::primary);
 
     EXPECT_EQ(deviceRoleSyncFailedMessage("restore_failed_network"),
               QStringLiteral("Sync failed: no internet connection. Check your network and try again."));
