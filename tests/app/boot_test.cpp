@@ -160,9 +160,7 @@ TEST_F(Boot, InventoryOfWhatTheRootBuildsAndWhatItStillLacks) {
         // The command executor is built over the cloud roster service, after the sync module.
         "BundleUploader", "CommandExecutor", "LeaseDemotionService",
     };
-    const QStringList stillLacking = {
-        "LeaseDemotionService",
-    };
+    const QStringList stillLacking = {};
     const QStringList built = root->builtObjects();
     // The screens' side, each module's objects under their own names.
     for (const char* name : {"StaffSessionService", "DomainBus", "StaffScheduleCache", "ShiftBadgeViewModel", "AppRouter",

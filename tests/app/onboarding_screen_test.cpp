@@ -6,6 +6,7 @@
 #include "app/router/app_router.h"
 #include "boot_fixture.h"
 #include "core/database/app_database.h"
+#include "core/database/app_database_run.h"
 #include "core/storage/secure_credential_store.h"
 #include "core/device/device_preferences.h"
 #include "fakes/standin_cloud.h"

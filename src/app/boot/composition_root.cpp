@@ -319,6 +319,8 @@ QCoro::Task<bool> CompositionRoot::start() {
     sync_->build(context_, env_.server.port, device_->cloudSyncIntervalSetting());
     sync_->publish(context_);
     obs_->buildCommands(context_);
+    // A primary that loses its cloud lease hands over to the store's new primary by itself.
+    sync_->buildDemotion(context_, env_.timers);
     if (booking) {
         booking->joinCloudTick(context_);
         sync_->joinScheduler(booking->schedulerStarted(), booking->schedulerStopped());

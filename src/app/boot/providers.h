@@ -103,6 +103,10 @@ inline constexpr Provider<tour::TourSandboxController*> tourSandboxController{"t
 // switch to it, and the sync module, built after them, fills it.
 inline constexpr Provider<LateSlot<void(const std::string& primary)>> startEmergencyBuffer{
     "startEmergencyBufferProvider"};
+// Aims the one API client at what the device's role is now: its own server as it serves (bound
+// port, LAN sessions, certificate) on a primary, the stored primary's address otherwise. A role
+// switch calls it after it started serving and before it stores the role.
+inline constexpr Provider<std::function<void()>> followDeviceRole{"followDeviceRoleProvider"};
 // The cloud sync: the one configuration every cloud reader asks, the worker, the cloud tick's
 // scheduler and its steps, the flag a restore raises, and the worker's lease-lost callback, which the
 // device roles' demotion fills once it exists. (Its status, which screens watch: shared/boot/cloud_sync_status_key.h.)

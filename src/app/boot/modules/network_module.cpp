@@ -83,6 +83,16 @@ void NetworkModule::publish(AppContext& c) {
     c.override(providers::moneyFailures, moneyFailures_);
     c.override(providers::primaryLink, linkWatch_);
     c.override(providers::startEmergencyBuffer, startBuffer_);
+    // One client for the program's whole run: a role switch rewires it in place, so every module
+    // that reads it at each call follows.
+    network::NetworkProviders* providers = providers_;
+    network::ApiServerHost* host = c.read(providers::serverHost);
+    c.override(providers::followDeviceRole, std::function<void()>([providers, host] {
+        if (host && host->server().boundPort())
+            providers->followServingHost(*host);
+        else
+            providers->apiClientProvider().invalidate();
+    }));
 }
 
 void NetworkModule::stop() {

@@ -44,6 +44,12 @@
 #include "core/observability/obs_event.h"
 #include "core/sync/sync_buffer_service.h"
 #include "core/sync/unbooked_card_reporter.h"
+#include "core/sync/lease_demotion_service.h"
+#include "core/sales/egift_reads.h"
+#include "core/database/ops/app_settings_store.h"
+#include "core/network/lan/primary_discovery.h"
+#include "core/network/server/api_server.h"
+#include "shared/boot/device_role_steps.h"
 #include "core/utils/detach.h"
 #include "core/admin/admin_handler.h"
 #include "shared/boot/first_backup_passes.h"
@@ -480,6 +486,7 @@ void SyncModule::build(const AppContext& c, std::uint16_t apiPort, const std::op
     db::AppDatabase* database = c.read(providers::database);
     preferences_ = c.read(providers::sharedPreferences);
     primaryAddress_ = c.read(providers::primaryDeviceIp);
+    apiPort_ = apiPort;
     buildScheduler(c, intervalSetting);
 
     buildCloudDevices(c);
@@ -605,7 +612,372 @@ QCoro::Task<> forcedPass(cloudsync::CloudSyncWorker* worker, std::shared_ptr<boo
         co_await worker->runOnce(true);
 }
 
+
+// ---- The steps of a role switch, and the demotion after a lost lease.
+
+std::optional<std::int64_t> outboxHighestSeqOf(db::AppDatabase& database) {
+    const auto value = database.selectValue("SELECT MAX(seq) FROM sync_outbox");
+    const std::int64_t* seq = value ? std::get_if<std::int64_t>(&*value) : nullptr;
+    return seq ? std::optional<std::int64_t>(*seq) : std::nullopt;
+}
+
+std::int64_t outboxRowsUpToOf(db::AppDatabase& database, std::int64_t seq) {
+    const auto value = database.selectValue("SELECT COUNT(seq) FROM sync_outbox WHERE seq <= ?", {db::SqlValue(seq)});
+    const std::int64_t* rows = value ? std::get_if<std::int64_t>(&*value) : nullptr;
+    return rows ? *rows : 0;
+}
+
+// Deletes every outbox row; how many there were.
+std::int64_t deleteOutboxOf(db::AppDatabase& database) {
+    const std::int64_t rows = outboxRows(database);
+    database.execute("DELETE FROM sync_outbox");
+    return rows;
+}
+
+db::FlagSetting onboardingCompleteSetting() { return {"onboarding_complete"}; }
+
+bool onboardingCompleteOf(db::AppDatabase& database) {
+    return db::AppSettingsStore(database).getOr(onboardingCompleteSetting(), false);
+}
+
+void markOnboardingCompleteOf(db::AppDatabase& database) {
+    db::AppSettingsStore(database).set(onboardingCompleteSetting(), true);
+}
+
+QCoro::Task<std::int64_t> outboxCountTask(db::AppDatabase* database) {
+    std::int64_t (*count)(db::AppDatabase&) = outboxRows;
+    const std::int64_t rows = co_await database->run(count);
+    co_return rows;
+}
+
+QCoro::Task<std::optional<std::int64_t>> outboxHighestSeqTask(db::AppDatabase* database) {
+    std::optional<std::int64_t> (*highest)(db::AppDatabase&) = outboxHighestSeqOf;
+    const std::optional<std::int64_t> seq = co_await database->run(highest);
+    co_return seq;
+}
+
+QCoro::Task<std::int64_t> outboxRowsUpToTask(db::AppDatabase* database, std::int64_t seq) {
+    const auto count = [seq](db::AppDatabase& db) { return outboxRowsUpToOf(db, seq); };
+    const std::int64_t rows = co_await database->run(count);
+    co_return rows;
+}
+
+QCoro::Task<std::int64_t> deleteOutboxTask(db::AppDatabase* database) {
+    std::int64_t (*remove)(db::AppDatabase&) = deleteOutboxOf;
+    const std::int64_t rows = co_await database->run(remove);
+    co_return rows;
+}
+
+QCoro::Task<bool> onboardingCompleteTask(db::AppDatabase* database) {
+    bool (*read)(db::AppDatabase&) = onboardingCompleteOf;
+    const bool done = co_await database->run(read);
+    co_return done;
+}
+
+QCoro::Task<> markOnboardingCompleteTask(db::AppDatabase* database, std::function<void()> markOnboarded) {
+    void (*write)(db::AppDatabase&) = markOnboardingCompleteOf;
+    co_await database->run(write);
+    if (markOnboarded)
+        markOnboarded();
+}
+
+QCoro::Task<bool> egiftUnfinishedTask(db::AppDatabase* database) {
+    bool (*unfinished)(db::AppDatabase&) = network::egiftHasUnfinishedWork;
+    const bool open = co_await database->run(unfinished);
+    co_return open;
+}
+
+QCoro::Task<bool> cloudSyncEnabledTask(std::shared_ptr<network::CloudSyncConfig> config) {
+    const bool enabled = co_await config->isEnabled();
+    co_return enabled;
+}
+
+boot::RoleRestoreOutcome restoreOutcomeOf(const cloudsync::RestoreResult& result) {
+    boot::RoleRestoreOutcome outcome;
+    outcome.schemaTooNew = result.schemaTooNew;
+    outcome.failed = result.failed;
+    outcome.network = result.network;
+    outcome.reason = result.reason;
+    return outcome;
+}
+
+// The restore of becoming primary: the whole store from the cloud's copy, each page fetched once
+// (no retry of its own), not marked as a partial copy.
+QCoro::Task<boot::RoleRestoreOutcome> restoreForPrimary(std::shared_ptr<cloudsync::CloudRestoreService> restore,
+                                                        std::string storeId) {
+    cloudsync::CloudRestoreOptions options;
+    options.retryTransientFailures = false;
+    options.markPartialCopy = false;
+    const cloudsync::RestoreResult result = co_await restore->restore(std::move(storeId), options);
+    co_return restoreOutcomeOf(result);
+}
+
+QCoro::Task<std::int64_t> markUnsentTask(std::shared_ptr<cloudsync::CloudRestoreService> restore) {
+    const std::int64_t marked = co_await restore->markUnsentPrimaryRows();
+    co_return marked;
+}
+QCoro::Task<std::int64_t> countUnsentTask(std::shared_ptr<cloudsync::CloudRestoreService> restore) {
+    const std::int64_t marked = co_await restore->unsentPrimaryRowCount();
+    co_return marked;
+}
+QCoro::Task<std::int64_t> discardUnsentTask(std::shared_ptr<cloudsync::CloudRestoreService> restore) {
+    const std::int64_t gone = co_await restore->discardUnsentPrimaryRows();
+    co_return gone;
+}
+QCoro::Task<bool> uploadUnsentTask(std::shared_ptr<cloudsync::CloudRestoreService> restore) {
+    const bool sent = co_await restore->uploadUnsentPrimaryRows();
+    co_return sent;
+}
+
+// A server step of the server module (it binds or closes at once) as a step of the switch.
+QCoro::Task<> serverStepTask(std::function<void()> step) {
+    step();
+    co_return;
+}
+
+// Aims the client at the own server, then stores the role.
+QCoro::Task<> switchToPrimaryTask(device::DeviceRoleNotifier* roles, std::function<void()> follow) {
+    if (follow)
+        follow();
+    roles->switchToPrimary();
+    co_return;
+}
+
+// Stores the role and the address, reads the address again, and aims the client at it.
+QCoro::Task<> switchToSecondaryTask(device::DeviceRoleNotifier* roles, device::PrimaryAddressProvider* address,
+                                    std::function<void()> follow, std::string primaryIp) {
+    roles->switchToSecondary(primaryIp);
+    address->invalidate();
+    if (follow)
+        follow();
+    co_return;
+}
+
+// GET /api/settings of the server the client aims at; a refusal or no answer fails.
+QCoro::Task<> selfCheckTask(network::ApiClientProvider* api) {
+    const std::shared_ptr<network::ApiClient> client = api->client();
+    if (!client)
+        throw std::runtime_error("no API client to check the own server with");
+    network::ApiRequest request = network::ApiClient::make("GET", "/api/settings", std::nullopt);
+    request.setFlag("noEmergencyBuffer");
+    const network::ApiReply reply = co_await client->send(request);
+    if (reply.status < 200 || reply.status >= 300)
+        throw std::runtime_error("the own server answered the settings with " + std::to_string(reply.status));
+}
+
+std::optional<boot::ProbedPrimary> probedPrimaryOf(const std::optional<nlohmann::json>& health) {
+    if (!health || !health->is_object())
+        return std::nullopt;
+    const auto text = [&health](const char* key) -> std::optional<std::string> {
+        const auto it = health->find(key);
+        if (it == health->end() || !it->is_string())
+            return std::nullopt;
+        return it->get<std::string>();
+    };
+    boot::ProbedPrimary answer;
+    answer.role = text("role").value_or("");
+    answer.deviceId = text("deviceId").value_or("");
+    answer.storeId = text("storeId");
+    return answer;
+}
+
+QCoro::Task<std::optional<boot::ProbedPrimary>> probePrimaryTask(std::uint16_t apiPort, std::string host) {
+    const network::HealthProbe probe = network::discoveryHealthProbe(apiPort);
+    const std::optional<nlohmann::json> health = co_await probe(std::move(host));
+    co_return probedPrimaryOf(health);
+}
+
+QCoro::Task<> startCloudSyncTask(cloudsync::CloudSyncScheduler* scheduler) {
+    scheduler->start();
+    co_return;
+}
+
+QCoro::Task<> stopCloudSyncTask(cloudsync::CloudSyncScheduler* scheduler) { co_await scheduler->stopAndWait(); }
+
+QCoro::Task<> startPushTask(push::PushService* push) {
+    push->start();
+    co_return;
+}
+
+QCoro::Task<> stopPushTask(push::PushService* push) { co_await push->stop(); }
+
+QCoro::Task<> startRefresherTask(sync::SecondaryRosterRefresher* refresher) { co_await refresher->start(); }
+
+QCoro::Task<> replayIntoSelfTask(std::weak_ptr<sync::SyncBufferService> buffer) {
+    if (const std::shared_ptr<sync::SyncBufferService> service = buffer.lock())
+        co_await service->replayIntoSelf();
+}
+
+QCoro::Task<bool> bufferPendingTask(std::weak_ptr<sync::SyncBufferService> buffer) {
+    const std::shared_ptr<sync::SyncBufferService> service = buffer.lock();
+    if (!service)
+        co_return false;
+    const bool pending = co_await service->hasPending();
+    co_return pending;
+}
+
+// The store's verified primary on the network; none without a store id.
+QCoro::Task<std::optional<network::VerifiedPrimary>> locateStorePrimary(
+    std::shared_ptr<network::CloudSyncConfig> config,
+    std::function<std::shared_ptr<network::PrimaryLocator>()> locators) {
+    const std::optional<std::string> storeId = co_await config->storeId();
+    if (!storeId || storeId->empty() || !locators)
+        co_return std::nullopt;
+    const std::shared_ptr<network::PrimaryLocator> locator = locators();
+    if (!locator)
+        co_return std::nullopt;
+    std::optional<network::VerifiedPrimary> found = co_await locator->locate(*storeId);
+    co_return found;
+}
+
+obs::ObsEventDraft demotedWithRowsDraft(std::int64_t rows) {
+    obs::ObsEventDraft draft;
+    draft.type = "sync_failure";
+    draft.severity = obs::ObsSeverity::error;
+    draft.message = "demoted with " + std::to_string(rows) + " unsent Primary row(s)";
+    draft.context = {{"reason", "unsynced_primary_rows_on_demotion"}, {"count", rows}};
+    return draft;
+}
+
+QCoro::Task<> markBeforeHandOff(std::shared_ptr<cloudsync::CloudRestoreService> restore,
+                                std::shared_ptr<obs::ObsLogger> logger) {
+    const std::int64_t rows = co_await restore->markUnsentPrimaryRows();
+    if (rows > 0 && logger)
+        logger->reportError(demotedWithRowsDraft(rows));
+}
+
+// The demotion's hand-off: the role and the address stored, the client aimed at the new primary,
+// then the secondary's jobs.
+QCoro::Task<> connectToPrimary(boot::DeviceRoleSteps steps, network::VerifiedPrimary primary) {
+    co_await steps.switchToSecondary(primary.host);
+    co_await steps.startRosterRefresher();
+    steps.startPresencePinger();
+    steps.startLogRelay();
+}
+
+QCoro::Task<> stopPrimaryJobs(boot::DeviceRoleSteps steps) {
+    co_await steps.stopCloudSync();
+    co_await steps.stopPush();
+    steps.stopCloudDevices();
+    steps.clearPresence();
+}
+
+QCoro::Task<> resumePrimaryJobs(boot::DeviceRoleSteps steps) {
+    co_await steps.startServing();
+    co_await steps.startCloudSync();
+    steps.startCloudDevices();
+}
+
 } // namespace
+
+boot::DeviceRoleSteps SyncModule::roleSteps(const AppContext& c) const {
+    boot::DeviceRoleSteps s;
+    db::AppDatabase* database = c.read(providers::database);
+    const std::shared_ptr<network::CloudSyncConfig> config = config_;
+    storage::SecureCredentialStore* secrets = c.read(providers::secureStore);
+    device::DeviceRoleNotifier* roles = c.read(providers::deviceRole);
+    device::PrimaryAddressProvider* address = primaryAddress_;
+    network::LanAuthService* lan = c.read(providers::lanAuthService);
+    network::ApiClientProvider* api = &c.read(providers::networkProviders)->apiClientProvider();
+    const std::shared_ptr<cloudsync::CloudRestoreService> restore = restore_;
+    const std::shared_ptr<cloudsync::RestoreInProgress> flag = restoreInProgress_;
+    const std::function<void()> follow = c.read(providers::followDeviceRole);
+
+    s.ownDeviceId = c.read(providers::deviceIdSync);
+    s.isPrimaryRole = [roles] { return roles->role() == device::DeviceRole::primary; };
+    s.storeId = [config] { return cloudStoreId(config); };
+    s.deviceToken = [secrets, config] { return deviceCallToken(secrets, config); };
+    s.cloudSyncEnabled = [config] { return cloudSyncEnabledTask(config); };
+    s.onboardingComplete = [database] { return onboardingCompleteTask(database); };
+    const std::function<void()> markOnboarded = c.read(providers::markOnboarded);
+    s.markOnboardingComplete = [database, markOnboarded] { return markOnboardingCompleteTask(database, markOnboarded); };
+
+    s.outboxCount = [database] { return outboxCountTask(database); };
+    s.outboxHighestSeq = [database] { return outboxHighestSeqTask(database); };
+    s.outboxRowsUpTo = [database](std::int64_t seq) { return outboxRowsUpToTask(database, seq); };
+    s.deleteOutbox = [database] { return deleteOutboxTask(database); };
+    s.unsyncedPrimaryRows = [restore] { return countUnsentTask(restore); };
+    s.markUnsyncedPrimaryRows = [restore] { return markUnsentTask(restore); };
+    s.discardUnsyncedPrimaryRows = [restore] { return discardUnsentTask(restore); };
+    s.uploadUnsyncedPrimaryRows = [restore] { return uploadUnsentTask(restore); };
+    s.egiftUnfinishedWork = [database] { return egiftUnfinishedTask(database); };
+
+    s.claimPrimary = primaryClaim_;
+    s.restore = [restore](std::string storeId) { return restoreForPrimary(restore, std::move(storeId)); };
+    s.setRestoreInProgress = [flag](bool on) { flag->set(on); };
+
+    const std::function<void()> start = c.read(providers::startServing);
+    const std::function<void()> stop = c.read(providers::stopServing);
+    s.startServing = [start] { return serverStepTask(start); };
+    s.stopServing = [stop] { return serverStepTask(stop); };
+    s.switchToPrimary = [roles, follow] { return switchToPrimaryTask(roles, follow); };
+    s.switchToSecondary = [roles, address, follow](std::string ip) {
+        return switchToSecondaryTask(roles, address, follow, std::move(ip));
+    };
+    s.selfCheck = [api] { return selfCheckTask(api); };
+    const std::uint16_t port = apiPort_;
+    s.probePrimary = [port](std::string host) { return probePrimaryTask(port, std::move(host)); };
+    s.clearPresence = [lan] { lan->clearPresence(); };
+
+    const std::weak_ptr<sync::SyncBufferService> buffer = buffer_;
+    s.stopBuffer = [buffer] {
+        if (const auto service = buffer.lock())
+            service->stop();
+    };
+    s.startBuffer = [buffer](std::string ip) {
+        if (const auto service = buffer.lock())
+            service->start(ip);
+    };
+    s.bufferHasPending = [buffer] { return bufferPendingTask(buffer); };
+    s.replayBufferIntoSelf = [buffer] { return replayIntoSelfTask(buffer); };
+
+    cloudsync::CloudSyncScheduler* scheduler = scheduler_;
+    s.startCloudSync = [scheduler] { return startCloudSyncTask(scheduler); };
+    s.stopCloudSync = [scheduler] { return stopCloudSyncTask(scheduler); };
+    push::PushService* push = pushService_;
+    s.startPush = [push] { return startPushTask(push); };
+    s.stopPush = [push] { return stopPushTask(push); };
+    sync::HeartbeatScheduler* heartbeat = heartbeat_;
+    sync::RosterService* rosterService = rosterService_;
+    s.startCloudDevices = [heartbeat, rosterService] {
+        heartbeat->start();
+        rosterService->start();
+    };
+    s.stopCloudDevices = [heartbeat, rosterService] {
+        heartbeat->stop();
+        rosterService->stop();
+    };
+    sync::SecondaryRosterRefresher* refresher = rosterRefresher_;
+    sync::SecondaryPresencePinger* pinger = presencePinger_;
+    s.startRosterRefresher = [refresher] { return startRefresherTask(refresher); };
+    s.stopRosterRefresher = [refresher] { refresher->stop(); };
+    s.startPresencePinger = [pinger] { pinger->start(); };
+    s.stopPresencePinger = [pinger] { pinger->stop(); };
+    s.startLogRelay = c.read(providers::startLogRelay);
+    return s;
+}
+
+void SyncModule::buildDemotion(const AppContext& c, utils::TimerFactory timers) {
+    const boot::DeviceRoleSteps steps = c.read(providers::deviceRoleSteps);
+    sync::LeaseDemotionCallbacks cb;
+    cb.stopServer = steps.stopServing;
+    cb.stopBackground = [steps] { return stopPrimaryJobs(steps); };
+    const std::shared_ptr<network::CloudSyncConfig> config = config_;
+    const auto locators = locatorFactory_;
+    cb.locate = [config, locators] { return locateStorePrimary(config, locators); };
+    cb.connect = [steps](network::VerifiedPrimary primary) { return connectToPrimary(steps, std::move(primary)); };
+    const std::shared_ptr<cloudsync::CloudRestoreService> restore = restore_;
+    const std::shared_ptr<obs::ObsLogger> logger = c.read(providers::obsLogger);
+    cb.beforeHandOff = [restore, logger] { return markBeforeHandOff(restore, logger); };
+    cb.resumeServing = [steps] { return resumePrimaryJobs(steps); };
+    const auto report = [logger](obs::ObsEventDraft draft) {
+        if (logger)
+            logger->reportError(std::move(draft));
+    };
+    demotion_ = objects_.keep(std::make_unique<sync::LeaseDemotionService>(std::move(cb), report, std::move(timers)));
+    sync::LeaseDemotionService* demotion = demotion_;
+    leaseLost_.fill([demotion] { utils::detach(demotion->demote(), {}); });
+}
 
 void SyncModule::reportUnbookedCharges() {
     std::shared_ptr<sync::UnbookedCardReporter> reporter = unbookedReporter_;
@@ -655,6 +1027,7 @@ void SyncModule::publish(AppContext& c) {
     c.override(providers::pendingImportJobs, pendingImports_);
     c.override(providers::cloudRestoreService, restore_);
     c.override(providers::cloudSyncLeaseLost, leaseLost_);
+    c.override(providers::deviceRoleSteps, roleSteps(c));
     c.override(providers::unbookedCardReporter, unbookedReporter_);
     c.override(providers::pendingSaleStore, pendingSales_);
     const std::weak_ptr<sync::SyncBufferService> buffer = buffer_;

@@ -3,6 +3,8 @@
 #include "app/boot/boot_role.h"
 #include "core/data_import/import_types.h"
 #include "core/sync/unrecorded_card_ops_changes.h"
+#include "core/utils/timer.h"
+#include "shared/boot/device_role_steps.h"
 #include "shared/boot/late_slot.h"
 #include "shared/boot/root_module.h"
 #include "shared/boot/root_objects.h"
@@ -49,6 +51,7 @@ class HeartbeatMetricsSource;
 namespace glimmerpad::sync {
 class CloudConfigWorker;
 class HeartbeatScheduler;
+class LeaseDemotionService;
 class RosterService;
 class SecondaryPresencePinger;
 class SecondaryRosterRefresher;
@@ -115,6 +118,9 @@ public:
     void stopCloudDevices();
     // Stops the push service (its platform subscriptions).
     QCoro::Task<> stopPush();
+    // The demotion after a lost cloud lease, over the role switch's steps the container holds; it
+    // fills the worker's lease-lost slot. Once, after the container is complete.
+    void buildDemotion(const AppContext& context, utils::TimerFactory timers);
     cloudsync::CloudSyncWorker* worker() const { return worker_; }
     cloudsync::CloudSyncScheduler* scheduler() const { return scheduler_; }
 
@@ -128,6 +134,9 @@ private:
     void buildImports(const AppContext& context);
     // The roster service (which the LAN trust asks when an unknown device knocks) and the heartbeat.
     void buildCloudDevices(const AppContext& context);
+    // What a role switch runs, over this module's objects and what the server and network modules
+    // published.
+    boot::DeviceRoleSteps roleSteps(const AppContext& context) const;
 
     RootObjects& objects_;
     cloudsync::CloudSyncStatusNotifier* status_ = nullptr;
@@ -157,6 +166,8 @@ private:
     push::PushService* pushService_ = nullptr;
     sync::SecondaryRosterRefresher* rosterRefresher_ = nullptr;
     sync::SecondaryPresencePinger* presencePinger_ = nullptr;
+    sync::LeaseDemotionService* demotion_ = nullptr;
+    std::uint16_t apiPort_ = 0;
     std::shared_ptr<sync::SyncBufferService> buffer_;
     std::shared_ptr<sync::UnrecordedCardOpsChanges> unrecordedChanges_ = std::make_shared<sync::UnrecordedCardOpsChanges>();
     std::shared_ptr<terminal::PendingSaleStore> pendingSales_;

@@ -39,6 +39,11 @@ void ApiClientProvider::setSandboxPort(std::optional<std::uint16_t> port) {
     invalidate();
 }
 
+void ApiClientProvider::rewire(const std::function<void(ApiClientInputs&)>& change) {
+    change(w_.inputs);
+    invalidate();
+}
+
 ApiClientBundle ApiClientProvider::buildNow() {
     ApiClientInputs in = w_.inputs;
     in.role = w_.roles ? w_.roles->role() : device::DeviceRole::primary;
@@ -81,21 +86,38 @@ NetworkProviders::NetworkProviders(Wiring w) : ownFingerprint_(std::move(w.ownCe
     obsLanDio_ = std::make_unique<ObsLanDioProvider>(in, *w.roles, *w.primaryAddress);
 }
 
+namespace {
+
+// What a client of the device's own server takes from the server it serves with.
+void takeServingInputs(ApiClientInputs& in, ApiServerHost& host) {
+    in.deviceId = host.deviceId();
+    in.roster = &host.roster();
+    in.keypair = &host.keypair();
+    LanAuthService* lan = &host.lanAuth();
+    in.localMint = [lan](const std::string& deviceId) { return lan->mintSession(deviceId).token; };
+    in.database = &host.database();
+    in.apiPort = host.apiPort();
+    in.loopbackPort = host.server().boundPort();
+}
+
+} // namespace
+
+void NetworkProviders::followServingHost(ApiServerHost& host) {
+    ownFingerprint_ = host.cert().fingerprint;
+    const std::optional<std::string> fingerprint = ownFingerprint_;
+    apiClient_->rewire([&host, fingerprint](ApiClientInputs& in) {
+        takeServingInputs(in, host);
+        in.ownCertFingerprint = fingerprint;
+    });
+}
+
 NetworkProviders::Wiring servingDeviceWiring(ApiServerHost& host, device::DeviceRoleNotifier& roles,
                                              device::PrimaryAddressProvider& primaryAddress) {
     NetworkProviders::Wiring w;
     w.roles = &roles;
     w.primaryAddress = &primaryAddress;
     w.ownCertFingerprint = host.cert().fingerprint;
-    w.inputs.deviceId = host.deviceId();
-    w.inputs.roster = &host.roster();
-    w.inputs.keypair = &host.keypair();
-    LanAuthService* lan = &host.lanAuth();
-    w.inputs.localMint = [lan](const std::string& deviceId) { return lan->mintSession(deviceId).token; };
-    w.inputs.database = &host.database();
-    w.inputs.apiPort = host.apiPort();
-    if (auto port = host.server().boundPort())
-        w.inputs.loopbackPort = *port;
+    takeServingInputs(w.inputs, host);
     return w;
 }
 

@@ -55,6 +55,8 @@ class ApiClientProvider : public ClientBundleProvider {
 public:
     explicit ApiClientProvider(ApiClientProviderWiring wiring);
     void setSandboxPort(std::optional<std::uint16_t> port);
+    // Changes what every later build shares and builds anew on the next use.
+    void rewire(const std::function<void(ApiClientInputs&)>& change);
 
 private:
     ApiClientBundle buildNow();
@@ -99,6 +101,10 @@ public:
     PrimaryEpochCache& primaryEpochCache() { return *epochs_; }
     CertificateTicketRegistry& certificateTicketRegistry() { return *registry_; }
     const std::optional<std::string>& primaryOwnCertFingerprint() const { return ownFingerprint_; }
+    // The API client aims at this device's own server as it serves now (its bound port, its LAN
+    // sessions, its certificate) whenever the role is primary: after a device that started as a
+    // secondary became the primary, or after the server was bound again. Built anew on the next use.
+    void followServingHost(ApiServerHost& host);
 
 private:
     std::unique_ptr<PrimaryEpochCache> epochs_ = std::make_unique<PrimaryEpochCache>();

@@ -123,7 +123,7 @@ std::runtime_error missing(const char* step) {
 }
 
 // Resumes the waiting coroutine when the timer fires.
-struct TimerWait {
+struct SwitchPause {
     utils::Timer* timer;
     std::chrono::milliseconds delay;
     bool await_ready() const noexcept { return false; }
@@ -133,7 +133,7 @@ struct TimerWait {
 
 QCoro::Task<> pauseFor(utils::TimerFactory timers, std::chrono::milliseconds delay) {
     std::unique_ptr<utils::Timer> timer = timers();
-    TimerWait wait{timer.get(), delay};
+    SwitchPause wait{timer.get(), delay};
     co_await wait;
 }
 
@@ -191,7 +191,7 @@ QCoro::Task<> requireWithin(std::function<QCoro::Task<>()> step, std::chrono::mi
         std::rethrow_exception(timedOut(what, limit));
 }
 
-using Deps = DeviceRoleController::Deps;
+using SwitchDeps = DeviceRoleController::Deps;
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
 
@@ -236,7 +236,7 @@ QCoro::Task<std::int64_t> rowsAtRisk(boot::DeviceRoleSteps steps, bool forPrimar
 
 // Sends the outbox up to its highest seq now through the cloud sync's own passes; true once none
 // of those rows is left.
-QCoro::Task<bool> drainOutbox(Deps deps) {
+QCoro::Task<bool> drainOutbox(SwitchDeps deps) {
     const boot::DeviceRoleSteps& steps = deps.steps;
     if (!steps.cloudSyncEnabled || !steps.outboxHighestSeq || !steps.outboxRowsUpTo || !deps.runForcedPass)
         throw missing("send the outbox");
@@ -262,7 +262,7 @@ QCoro::Task<bool> drainOutbox(Deps deps) {
 }
 
 // Settles the outbox before the device leaves the primary role.
-QCoro::Task<bool> resolveQueuedUploads(Deps deps, UnsyncedRowsChoice choice) {
+QCoro::Task<bool> resolveQueuedUploads(SwitchDeps deps, UnsyncedRowsChoice choice) {
     if (choice == UnsyncedRowsChoice::discard) {
         if (!deps.steps.deleteOutbox)
             throw missing("empty the outbox");
@@ -285,7 +285,7 @@ QCoro::Task<bool> answersAsOurPrimary(boot::DeviceRoleSteps steps, std::string h
     co_return !ownStore || answer->storeId == ownStore;
 }
 
-QCoro::Task<> startPushCaught(Deps deps) {
+QCoro::Task<> startPushCaught(SwitchDeps deps) {
     std::exception_ptr failure;
     try {
         if (!deps.steps.startPush)
@@ -300,7 +300,7 @@ QCoro::Task<> startPushCaught(Deps deps) {
 
 // The cloud part of becoming primary: claim, the former primary's rows, the restore. None when it
 // went through; otherwise the state to publish.
-QCoro::Task<std::optional<DeviceRoleSwitchState>> claimAndRestore(Deps deps, std::optional<UnsyncedRowsChoice> choice,
+QCoro::Task<std::optional<DeviceRoleSwitchState>> claimAndRestore(SwitchDeps deps, std::optional<UnsyncedRowsChoice> choice,
                                                                   std::string storeId) {
     const boot::DeviceRoleSteps& steps = deps.steps;
     if (!steps.claimPrimary || !steps.unsyncedPrimaryRows || !steps.restore || !steps.setRestoreInProgress)
@@ -344,7 +344,7 @@ QCoro::Task<std::optional<DeviceRoleSwitchState>> claimAndRestore(Deps deps, std
     co_return std::nullopt;
 }
 
-QCoro::Task<DeviceRoleSwitchState> primarySteps(Deps deps, std::optional<UnsyncedRowsChoice> choice) {
+QCoro::Task<DeviceRoleSwitchState> primarySteps(SwitchDeps deps, std::optional<UnsyncedRowsChoice> choice) {
     const boot::DeviceRoleSteps& steps = deps.steps;
     if (!choice) {
         const std::int64_t atRisk = co_await rowsAtRisk(steps, true);
@@ -383,7 +383,7 @@ QCoro::Task<DeviceRoleSwitchState> primarySteps(Deps deps, std::optional<Unsynce
     co_return doneWith("primary");
 }
 
-QCoro::Task<> stopPushCaught(Deps deps) {
+QCoro::Task<> stopPushCaught(SwitchDeps deps) {
     std::exception_ptr failure;
     try {
         if (!deps.steps.stopPush)
@@ -398,7 +398,7 @@ QCoro::Task<> stopPushCaught(Deps deps) {
         reportStepFailure(deps.report, "push stop failed", "push stop", "become_secondary_push_stop_failed", failure);
 }
 
-QCoro::Task<> startRefresherCaught(Deps deps) {
+QCoro::Task<> startRefresherCaught(SwitchDeps deps) {
     std::exception_ptr failure;
     try {
         if (!deps.steps.startRosterRefresher)
@@ -414,7 +414,7 @@ QCoro::Task<> startRefresherCaught(Deps deps) {
                           "become_secondary_roster_refresher_failed", failure);
 }
 
-QCoro::Task<DeviceRoleSwitchState> secondarySteps(Deps deps, std::string primaryIp,
+QCoro::Task<DeviceRoleSwitchState> secondarySteps(SwitchDeps deps, std::string primaryIp,
                                                   std::optional<UnsyncedRowsChoice> unsynced) {
     const boot::DeviceRoleSteps& steps = deps.steps;
     // Nothing is touched unless a primary of this store answers at the address: a typo must not
@@ -508,7 +508,7 @@ QCoro::Task<> DeviceRoleController::syncNow() {
 
 QCoro::Task<> DeviceRoleController::becomePrimary(std::optional<UnsyncedRowsChoice> choice) {
     const std::shared_ptr<bool> alive = alive_;
-    const Deps deps = deps_;
+    const SwitchDeps deps = deps_;
     publishBusy();
     DeviceRoleSwitchState outcome;
     std::exception_ptr failure;
@@ -525,7 +525,7 @@ QCoro::Task<> DeviceRoleController::becomePrimary(std::optional<UnsyncedRowsChoi
 
 QCoro::Task<bool> DeviceRoleController::becomeSecondary(std::string primaryIp, std::optional<UnsyncedRowsChoice> unsynced) {
     const std::shared_ptr<bool> alive = alive_;
-    const Deps deps = deps_;
+    const SwitchDeps deps = deps_;
     publishBusy();
     DeviceRoleSwitchState outcome;
     std::exception_ptr failure;

@@ -25,6 +25,7 @@
 #include "features/settings/presentation/primary_lease_lost_banner_view_model.h"
 #include "core/sync/sync_buffer_service.h"
 #include "shared/boot/cloud_sync_status_key.h"
+#include "shared/boot/device_role_steps.h"
 #include "shared/boot/first_backup_passes.h"
 #include "shared/boot/local_data_tools.h"
 #include "shared/boot/ports.h"
@@ -744,8 +745,8 @@ void SettingsModule::build(const boot::AppContext& c) {
     urls.report = screens->report;
     bookingUrl_ = objects_.keep(std::make_unique<BookingUrlProvider>(std::move(urls)));
 
-    // The manual cloud sync pass over what the sync module published (none: a pass says it is not
-    // available here).
+    // The manual cloud sync pass and the role switches over what the sync module published (none:
+    // they say they are not available here).
     DeviceRoleController::Deps roleDeps;
     roleDeps.syncRunning = c.readOr(providers::cloudSyncIsRunning, std::function<bool()>());
     roleDeps.runForcedPass = c.readOr(providers::firstBackupPasses, boot::FirstBackupPasses{}).runForcedPass;
@@ -753,6 +754,8 @@ void SettingsModule::build(const boot::AppContext& c) {
         c.readOr(providers::cloudSyncStatusNotifier, static_cast<cloudsync::CloudSyncStatusNotifier*>(nullptr));
     roleDeps.status = [syncStatus] { return syncStatus ? syncStatus->state() : cloudsync::CloudSyncStatusState(); };
     roleDeps.report = screens->report;
+    roleDeps.steps = c.readOr(providers::deviceRoleSteps, boot::DeviceRoleSteps{});
+    roleDeps.timers = screens->timers;
     roleController_ = objects_.keep(std::make_unique<DeviceRoleController>(std::move(roleDeps)));
 
     // The notice of a lost primary lease above every main screen.
