@@ -246,3 +246,63 @@ TEST(DeskDayDemo, AnUnusedGiftCertificateRedeemsItsServiceOnTheMainDevice) {
     EXPECT_FALSE(deskWindowText(program).contains(QStringLiteral("needs an update"))) << deskWindowText(program).toStdString();
     program.harness.shot(QStringLiteral("cart-certificate-redeemed-en"));
 }
+
+// An open-priced service that came into the cart at $0 (from a ticket or a check-in) is priced
+// before the checkout opens: cancelling the question opens no checkout and leaves the line as it
+// was; a price entered goes on the line and the checkout shows it.
+TEST(DeskDayDemo, AnOpenPricedServiceStillAtZeroIsPricedBeforeTheCheckoutOpens) {
+    setActiveLanguage(AppLanguage::English);
+    test::BootEnvironment env;
+    test::DemoProgram program(env);
+    checkin::CartService open;
+    ASSERT_TRUE(program.start([&](db::AppDatabase& store) {
+        const auto rows = store.select("SELECT id, name, category_id FROM services WHERE is_active = 1 "
+                                       "ORDER BY id LIMIT 1");
+        if (rows.empty())
+            return;
+        open.id = std::get<std::int64_t>(rows[0].at(0));
+        open.name = QString::fromStdString(std::get<std::string>(rows[0].at(1)));
+        open.categoryId = std::get<std::int64_t>(rows[0].at(2));
+        open.priceType = QStringLiteral("open");
+        store.execute("UPDATE services SET price_type = 'open', price = 0 WHERE id = ?", {open.id});
+    }));
+    ASSERT_GT(open.id, 0) << "the demonstration menu has an active service";
+    ASSERT_TRUE(program.signIn("2468"));
+    ASSERT_TRUE(program.at("/dashboard"));
+    program.shell.router()->go(QStringLiteral("/sales"));
+    ASSERT_TRUE(program.at("/sales"));
+    checkin::CartNotifier* cart = program.shell.root()->context().read(boot::providers::cart);
+    ASSERT_TRUE(test::waitFor(cart->addService(open)));
+    ASSERT_TRUE(program.item(QStringLiteral("cartRow-0")));
+    ASSERT_TRUE(test::waitUntil([&] { return !cart->busy() && !cart->state()->quoteStale; }));
+
+    ASSERT_TRUE(deskTap(program, QStringLiteral("cartCheckout")));
+    ASSERT_TRUE(deskOnWindow(program, QStringLiteral("openPriceEnter-0")) ||
+                test::waitUntil([&] { return deskOnWindow(program, QStringLiteral("openPriceEnter-0")) != nullptr; }))
+        << deskWindowText(program).toStdString();
+    const QString asked = deskWindowText(program);
+    EXPECT_TRUE(asked.contains(open.name)) << asked.toStdString();
+    program.harness.shot(QStringLiteral("cart-open-price-gate-en"));
+    ASSERT_TRUE(deskTap(program, QStringLiteral("openPriceGateCancel")));
+    ASSERT_TRUE(test::waitUntil([&] { return !deskOnWindow(program, QStringLiteral("openPriceEnter-0")); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !cart->busy(); }));
+    EXPECT_FALSE(deskOnWindow(program, QStringLiteral("checkoutDialog"))) << "no checkout without a price";
+    ASSERT_EQ(cart->state()->items.size(), 1u);
+    EXPECT_FALSE(cart->state()->items[0].customPrice.has_value());
+
+    ASSERT_TRUE(deskTap(program, QStringLiteral("cartCheckout")));
+    ASSERT_TRUE(deskTap(program, QStringLiteral("openPriceEnter-0"))) << deskWindowText(program).toStdString();
+    for (const char* key : {"numpadKey_4", "numpadKey_0", "numpadKey_0", "numpadKey_0"})
+        ASSERT_TRUE(deskTap(program, QString::fromLatin1(key))) << deskWindowText(program).toStdString();
+    ASSERT_TRUE(deskTap(program, QStringLiteral("amountNumpadOk")));
+    // Continue is offered once the price is on the line.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QQuickItem* go = deskOnWindow(program, QStringLiteral("openPriceGateContinue"));
+        return go && go->isEnabled();
+    })) << deskWindowText(program).toStdString();
+    ASSERT_TRUE(deskTap(program, QStringLiteral("openPriceGateContinue"))) << deskWindowText(program).toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return deskOnWindow(program, QStringLiteral("checkoutPayCash")) != nullptr; }))
+        << deskWindowText(program).toStdString();
+    EXPECT_EQ(cart->state()->items[0].customPrice, Money::fromCents(4000));
+    EXPECT_TRUE(deskWindowText(program).contains(QStringLiteral("$40.00"))) << deskWindowText(program).toStdString();
+}

@@ -73,6 +73,44 @@ TEST_F(KitDialogsScreen, RetryQuestionAnswersTheStaffChoice) {
     EXPECT_FALSE(settle(std::move(cancel)));
 }
 
+// An open question follows a switch of language: its texts read again in the new one, what was
+// given as a finished text stays, and the answer still comes back.
+TEST_F(KitDialogsScreen, AnOpenQuestionFollowsASwitchOfLanguage) {
+    const QString name = QStringLiteral("Ava");
+    auto asked = dialogs->confirmSettings([] { return tr3("Clear week?", "清空整週?", "清空整周?"); },
+                                          [name] { return tr3(QStringLiteral("Remove %1's schedule?"),
+                                                              QStringLiteral("移除 %1 的排班?"),
+                                                              QStringLiteral("移除 %1 的排班?"))
+                                                           .arg(name); },
+                                          [] { return tr3("Clear week", "清空整週", "清空整周"); },
+                                          QStringLiteral("Keep"));
+    const auto shown = [&](const char* item) { return test::visibleText(find(item)); };
+    ASSERT_EQ(shown("settingsConfirmTitle"), "Clear week?");
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_TRUE(test::waitUntil([&] { return shown("settingsConfirmTitle") == QStringLiteral("清空整週?"); }))
+        << shown("settingsConfirmTitle").toStdString();
+    EXPECT_EQ(shown("settingsConfirmMessage"), QStringLiteral("移除 Ava 的排班?"));
+    EXPECT_EQ(shown("settingsConfirmConfirm"), QStringLiteral("清空整週"));
+    EXPECT_EQ(shown("settingsConfirmCancel"), QStringLiteral("Keep")) << "a finished text stays as given";
+    setActiveLanguage(AppLanguage::SimplifiedChinese);
+    EXPECT_TRUE(test::waitUntil([&] { return shown("settingsConfirmTitle") == QStringLiteral("清空整周?"); }));
+    harness.click(find("settingsConfirmConfirm"));
+    EXPECT_TRUE(settle(std::move(asked)));
+    setActiveLanguage(AppLanguage::English);
+
+    // A picker's options and title too.
+    std::vector<KitDialogs::PickerOption> options;
+    options.push_back({[] { return tr3("Entire series", "整個系列", "整个系列"); }, QStringLiteral("all"), QString()});
+    auto picked = dialogs->pickSettingsOption(std::move(options), [] { return tr3("Which?", "哪些?", "哪些?"); });
+    ASSERT_EQ(shown("settingsPickerOption_0"), "Entire series");
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_TRUE(test::waitUntil([&] { return shown("settingsPickerOption_0") == QStringLiteral("整個系列"); }))
+        << shown("settingsPickerOption_0").toStdString();
+    harness.click(find("settingsPickerOption_0"));
+    EXPECT_EQ(settle(std::move(picked)), std::optional<QString>(QStringLiteral("all")));
+    setActiveLanguage(AppLanguage::English);
+}
+
 TEST_F(KitDialogsScreen, OpenPriceGateIsSkippedWhenEveryLineIsDecided) {
     int writes = 0;
     auto write = [&](OpenPriceGateLine, Money, std::shared_ptr<OpenPriceWriteRun>) -> QCoro::Task<bool> {

@@ -406,6 +406,45 @@ TEST_F(SettingsKit, GalleryInEveryLookAndScript) {
     }
 }
 
+// The floating add button never covers a row: the scrolling body ends above it, at rest and
+// scrolled to the end alike; a page whose button is hidden gets its whole height back.
+TEST_F(SettingsKit, TheFloatingButtonCoversNoRowOfThePage) {
+    SettingsSnippet s(R"(SettingsScaffold {
+    title: "Retail"
+    property bool adding: true
+    floatingButton: KitButton { objectName: "add"; visible: adding; filled: true; text: "+  Add Item" }
+    Repeater {
+        model: 7
+        Rectangle { objectName: "row" + index; Layout.fillWidth: true; implicitHeight: 72; color: "white" }
+    }
+})", QSize(800, 600));
+    ASSERT_TRUE(s.loaded);
+    ASSERT_TRUE(s.harness.waitForFrame());
+    QQuickItem* body = s.item("settingsBody");
+    QQuickItem* add = s.item("add");
+    ASSERT_TRUE(body && add);
+    const auto inScene = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+    const QRectF button = inScene(add);
+    const QRectF view = inScene(body);
+    EXPECT_LE(view.bottom(), button.top()) << "the body ends above the button";
+    for (const bool atEnd : {false, true}) {
+        SCOPED_TRACE(atEnd ? "scrolled to the end" : "at rest");
+        if (atEnd)
+            body->setProperty("contentY", body->property("contentHeight").toReal() - body->height());
+        ASSERT_TRUE(s.harness.waitForFrame());
+        for (int i = 0; i < 7; ++i) {
+            QQuickItem* row = s.item(("row" + std::to_string(i)).c_str());
+            ASSERT_TRUE(row);
+            const QRectF shown = inScene(row).intersected(view);
+            EXPECT_FALSE(shown.intersects(button)) << "row " << i << " under the button";
+        }
+    }
+    const qreal withButton = body->height();
+    s.harness.root()->setProperty("adding", false);
+    ASSERT_TRUE(s.harness.waitForFrame());
+    EXPECT_GT(body->height(), withButton) << "without the button the body reaches the bottom again";
+}
+
 TEST_F(SettingsKit, APlaceholderSectionFillsTheFreeHeightBelowTheSectionsAbove) {
     SettingsSnippet s(R"(SettingsScaffold {
     title: "Holidays"

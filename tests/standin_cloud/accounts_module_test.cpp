@@ -134,6 +134,46 @@ TEST_F(AccountsCloud, OnboardingIsAnsweredOncePerNonceAndRegistrationActivatesTh
               RegisterOutcome::emailConflict);
 }
 
+TEST_F(AccountsCloud, ATransferMovesAStoreMadeWithoutAnAccountIntoTheSignedInAccountOnly) {
+    const SessionTokens maya = signIn("maya@example.com");
+    const CreatedStore own = test::waitFor(client.createStore(storeRequest("n-own", "dev-own"), maya.access, cloud.url()), 20000);
+    OnboardRequest onboard;
+    onboard.nonce = "nonce-t";
+    onboard.deviceId = "dev-t";
+    onboard.publicKey = "key-t";
+    onboard.name = "Jade Spa";
+    const OnboardResult anonymous = test::waitFor(client.onboard(onboard, cloud.url()), 20000);
+    onboard.nonce = "nonce-u";
+    onboard.deviceId = "dev-u";
+    const OnboardResult other = test::waitFor(client.onboard(onboard, cloud.url()), 20000);
+
+    // A device token of another store, or none that holds, moves nothing.
+    EXPECT_FALSE(test::waitFor(client.transferStore(anonymous.storeId, other.deviceToken, maya.access, cloud.url()), 20000));
+    EXPECT_FALSE(test::waitFor(client.transferStore(anonymous.storeId, "not-a-token", maya.access, cloud.url()), 20000));
+    EXPECT_THROW(test::waitFor(client.transferStore(anonymous.storeId, anonymous.deviceToken, "not-a-token", cloud.url()), 20000),
+                 UnauthorizedException);
+
+    EXPECT_TRUE(test::waitFor(client.transferStore(anonymous.storeId, anonymous.deviceToken, maya.access, cloud.url()), 20000));
+    const MeResult me = test::waitFor(client.me(maya.access, cloud.url()), 20000);
+    ASSERT_EQ(me.stores.size(), 2u) << "the account's own store stays as it was";
+    EXPECT_EQ(me.stores[0].storeId, own.storeId);
+    EXPECT_EQ(me.stores[1].storeId, anonymous.storeId);
+    EXPECT_EQ(me.stores[1].role, "owner");
+    EXPECT_EQ(me.stores[1].organizationId, me.stores[0].organizationId) << "into the account's one organization";
+    EXPECT_TRUE(me.stores[1].active);
+    // Taken again: the same answer, nothing more.
+    EXPECT_TRUE(test::waitFor(client.transferStore(anonymous.storeId, anonymous.deviceToken, maya.access, cloud.url()), 20000));
+    EXPECT_EQ(test::waitFor(client.me(maya.access, cloud.url()), 20000).stores.size(), 2u);
+
+    // An account of two organizations must say which: the store stays where it is.
+    CreateStoreRequest second = storeRequest("n-2", "dev-2");
+    second.createNewOrganization = true;
+    test::waitFor(client.createStore(second, maya.access, cloud.url()), 20000);
+    EXPECT_THROW(test::waitFor(client.transferStore(other.storeId, other.deviceToken, maya.access, cloud.url()), 20000),
+                 AmbiguousOrganizationException);
+    EXPECT_EQ(test::waitFor(client.me(maya.access, cloud.url()), 20000).stores.size(), 3u);
+}
+
 TEST_F(AccountsCloud, EnrolmentRaisesTheRosterAndTheClaimMakesThePrimary) {
     const SessionTokens owner = signIn("owner@example.com");
     const CreatedStore store = test::waitFor(client.createStore(storeRequest("n-1", "dev-p"), owner.access, cloud.url()), 20000);
@@ -218,6 +258,59 @@ TEST(AccountsDemonstration, TheDemonstrationOwnerSignsInWithTheStoresAddress) {
     EXPECT_EQ(me.stores[0].role, "owner");
     const auto link = jsonOf(cloudCall("GET", cloud.url() + "/standin/booking-link"));
     EXPECT_EQ(link["slugs"][0]["slug"], utils::kDemoBookingSlug);
+}
+
+TEST_F(AccountsCloud, AScriptSetsWhatOneAddressIsAnsweredAndAnEmptyOneTakesItAway) {
+    const auto post = [this](const ordered_json& body) {
+        return cloudCall("POST", cloud.url() + "/standin/accounts/sign-in-script", body.dump());
+    };
+    const ordered_json stores = ordered_json::array(
+        {{{"storeId", "s1"}, {"storeCode", "A01"}, {"name", "Alpha"}, {"active", true}, {"organizationId", "o1"},
+          {"role", "owner"}},
+         {{"storeId", "s2"}, {"storeCode", "B02"}, {"name", ""}, {"active", true}, {"organizationId", nullptr},
+          {"role", "manager"}}});
+    const ordered_json orgs = ordered_json::array(
+        {{{"organizationId", "o1"}, {"name", "Salon"}, {"role", "owner"}, {"isOwner", true}, {"storeIds", {"s1"}}},
+         {{"organizationId", "o2"}, {"role", "owner"}, {"isOwner", true}, {"storeIds", ordered_json::array()}}});
+    ASSERT_EQ(post({{"email", "Script@Example.com"}, {"stores", stores}, {"organizations", orgs}}).status, 200);
+
+    SessionTokens tokens = signIn("script@example.com");
+    MeResult me = test::waitFor(client.me(tokens.access, cloud.url()), 20000);
+    ASSERT_EQ(me.stores.size(), 2u);
+    EXPECT_EQ(me.stores[0].name, "Alpha");
+    EXPECT_EQ(me.stores[1].role, "manager");
+    EXPECT_FALSE(me.stores[1].organizationId);
+    ASSERT_TRUE(me.organizations);
+    ASSERT_EQ(me.organizations->size(), 2u);
+    EXPECT_EQ((*me.organizations)[0].name, "Salon");
+    EXPECT_FALSE((*me.organizations)[1].name) << "an organization without a name";
+
+    // null: an answer without organizations, as an older cloud gives.
+    ASSERT_EQ(post({{"email", "script@example.com"}, {"organizations", nullptr}}).status, 200);
+    me = test::waitFor(client.me(tokens.access, cloud.url()), 20000);
+    EXPECT_FALSE(me.organizations);
+    EXPECT_TRUE(me.stores.empty()) << "the account's own stores again";
+
+    // A status for the code check: a 429 reaches the device as a rate limit.
+    ASSERT_EQ(post({{"email", "script@example.com"}, {"status", 429}}).status, 200);
+    test::waitFor(client.login("script@example.com", cloud.url()), 20000);
+    try {
+        (void)test::waitFor(client.verifyOtp("script@example.com", codeFor("script@example.com"), cloud.url()), 20000);
+        ADD_FAILURE() << "the scripted status was not answered";
+    } catch (const AccountsException& e) {
+        EXPECT_EQ(e.status(), 429);
+    }
+
+    ASSERT_EQ(post({{"email", "script@example.com"}}).status, 200);
+    EXPECT_TRUE(test::waitFor(client.verifyOtp("script@example.com", codeFor("script@example.com"), cloud.url()), 20000))
+        << "the script is gone";
+
+    for (const ordered_json& bad : {ordered_json{{"email", "nobody"}}, ordered_json{{"email", "a@b.c"}, {"stores", 3}},
+                                    ordered_json{{"email", "a@b.c"}, {"organizations", {1, 2}}},
+                                    ordered_json{{"email", "a@b.c"}, {"status", 200}}}) {
+        SCOPED_TRACE(bad.dump());
+        EXPECT_EQ(post(bad).status, 400);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/booking/booking_staff_rules.h"
 
+#include "core/booking/staff_duty.h"
+
 #include <QString>
 
 namespace glimmerpad::booking {
@@ -19,18 +21,9 @@ bool isStaffWorkingWindow(const QDateTime& start, const QDateTime& end, const st
         return false;
     const std::int64_t startMin = start.time().hour() * 60 + start.time().minute();
     const std::int64_t endMin = end.time().hour() * 60 + end.time().minute();
-    const std::string day = shiftDateKey(start);
-    const int weekday = start.date().dayOfWeek();
-    std::vector<const ShiftWindow*> candidates;
-    for (const auto& shift : shifts)
-        if (shift.effectiveDate && *shift.effectiveDate == day)
-            candidates.push_back(&shift);
-    if (candidates.empty())
-        for (const auto& shift : shifts)
-            if (!shift.effectiveDate)
-                candidates.push_back(&shift);
-    for (const ShiftWindow* shift : candidates)
-        if (shift->weekday == weekday && shift->startMinute <= startMin && endMin <= shift->endMinute)
+    // The rows that apply on the start's date, by the same rule as a single moment's duty.
+    for (const ShiftWindow& shift : shiftsApplyingOn(start.date(), shifts))
+        if (shift.startMinute <= startMin && endMin <= shift.endMinute)
             return true;
     for (const auto& window : timeOff)
         if (window.effect && *window.effect == u"available" && window.startAt <= start && end <= window.endAt)

@@ -27,9 +27,9 @@ struct ShiftWindow {
 // "2024-03-09" of the date-time's own calendar fields.
 std::string shiftDateKey(const QDateTime& at);
 
-// False when a blocking time off overlaps the window. Otherwise true when a shift of the start's
-// weekday holds the window from its start minute to its end minute (both bounds inclusive), the
-// shifts dated on the start's date replacing the weekly pattern that day, or else when a time off of
+// False when a blocking time off overlaps the window. Otherwise true when a row that applies on the
+// start's date (staff_duty.h: that date's dated rows, else its weekday's weekly rows) holds the
+// window from its start minute to its end minute (both bounds inclusive), or else when a time off of
 // effect "available" spans the whole window.
 bool isStaffWorkingWindow(const QDateTime& start, const QDateTime& end, const std::vector<ShiftWindow>& shifts,
                           const std::vector<utils::TimeOffWindow>& timeOff);

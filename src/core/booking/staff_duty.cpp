@@ -6,13 +6,15 @@ namespace glimmerpad::booking {
 
 std::vector<std::size_t> shiftIndexesApplyingOn(const QDate& date, const std::vector<ShiftWindow>& shifts) {
     const std::string key = shiftDateKey(QDateTime(date, QTime(12, 0)));
+    // An empty date is how some writers store a row of the weekly pattern.
+    const auto weekly = [](const ShiftWindow& s) { return !s.effectiveDate || s.effectiveDate->empty(); };
     const bool dated = std::any_of(shifts.begin(), shifts.end(),
                                    [&](const ShiftWindow& s) { return s.effectiveDate && *s.effectiveDate == key; });
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < shifts.size(); ++i) {
         const ShiftWindow& s = shifts[i];
         const bool applies = dated ? (s.effectiveDate && *s.effectiveDate == key)
-                                   : (!s.effectiveDate && s.weekday == date.dayOfWeek());
+                                   : (weekly(s) && s.weekday == date.dayOfWeek());
         if (applies)
             out.push_back(i);
     }

@@ -1,7 +1,6 @@
 #include "core/checkout/checkout_steps.h"
 
 #include "core/database/app_database.h"
-#include "core/database/tables/appointment_resources_table.h"
 #include "core/database/tables/appointments_table.h"
 #include "core/database/tables/card_transactions_table.h"
 #include "core/database/tables/customer_package_transactions_table.h"
@@ -663,10 +662,9 @@ void completeTicketAppointment(db::AppDatabase& db, const db::Ticket& ticket) {
     db::AppointmentsCompanion completed;
     completed.status = std::string("completed");
     completed.syncedToCloud = false;
-    // A finished appointment holds its resources no longer.
-    if (db.appointments().update(versionRaised(completed),
-                                 db::Where("id = ? AND status = 'checked_in'", {*ticket.appointmentId})) > 0)
-        db.appointmentResources().deleteWhere(db::Where("appointment_id = ?", {*ticket.appointmentId}));
+    // The visit keeps the room or station it used, for its sheet and the resource report; a finished
+    // appointment holds nothing against new bookings, which count scheduled and checked-in ones only.
+    db.appointments().update(versionRaised(completed), db::Where("id = ? AND status = 'checked_in'", {*ticket.appointmentId}));
 }
 
 void countCheckoutVisits(db::AppDatabase& db, const CheckoutScope& at, std::optional<std::int64_t> spender,

@@ -13,6 +13,13 @@ SerialExecutor::~SerialExecutor() {
     thread_.join();
 }
 
+QThreadPool* SerialExecutor::waitPool() {
+    // Runs no job of its own: waits only ask it for a queued job it does not hold. Never deleted,
+    // since a wait may come at any time until the process ends.
+    static QThreadPool* const pool = new QThreadPool;
+    return pool;
+}
+
 void SerialExecutor::enqueue(std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QPromise>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <deque>
@@ -27,7 +28,13 @@ public:
     template <class F>
     auto run(F job) -> QFuture<std::invoke_result_t<F&>> {
         using R = std::invoke_result_t<F&>;
-        auto promise = std::make_shared<QPromise<R>>();
+        // A wait on a future first offers its job to the future's thread pool; a future without
+        // one offers it to the application's, which is gone with the application object, so a
+        // wait then (a log write settling as the program ends) would crash. These futures name
+        // a pool of their own that lasts as long as the process.
+        QFutureInterface<R> state;
+        state.setThreadPool(waitPool());
+        auto promise = std::make_shared<QPromise<R>>(std::move(state));
         auto future = promise->future();
         promise->start();
         auto shared = std::make_shared<F>(std::move(job));
@@ -49,6 +56,7 @@ public:
     void drain();
 
 private:
+    static QThreadPool* waitPool();
     void enqueue(std::function<void()> job);
     void loop();
 

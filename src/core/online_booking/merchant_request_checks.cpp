@@ -2,6 +2,8 @@
 
 #include "core/booking/booking_staff_rules.h"
 #include "core/booking/service_availability.h"
+#include "core/booking/staff_clock.h"
+#include "core/booking/staff_duty.h"
 #include "core/booking/store_hours.h"
 #include "core/booking/time_off_effects.h"
 #include "core/database/app_database.h"
@@ -139,21 +141,10 @@ bool MerchantRequestChecks::offShiftAt(std::int64_t staffId, const QDateTime& at
     if (bundle.shifts.empty())
         return false;
     const QDateTime local = at.toLocalTime();
-    for (const auto& window : bundle.timeOff)
-        if (window.effect != QStringLiteral("available") && window.startAt <= local && local < window.endAt)
-            return !extraTimeCovers(bundle, local);
-    // That date's dated rows when it has any, else the weekly rows of its weekday.
-    const std::string date = booking::shiftDateKey(local);
-    bool dated = false;
-    for (const auto& shift : bundle.shifts)
-        dated = dated || shift.effectiveDate == date;
-    const int minute = checkMinuteOfDay(local);
-    for (const auto& shift : bundle.shifts) {
-        const bool applies = dated ? shift.effectiveDate == date
-                                   : !shift.effectiveDate && shift.weekday == local.date().dayOfWeek();
-        if (applies && shift.startMinute <= minute && minute < shift.endMinute)
-            return false;
-    }
+    const bool clockedIn = booking::clockCountsAt(local, now()) && booking::staffClockedInAt(db_, local).count(staffId) > 0;
+    if (booking::staffDutyAt(local, bundle.shifts, bundle.timeOff, clockedIn) == booking::StaffDuty::onShift)
+        return false;
+    // Extra hours explain the absence even over leave.
     return !extraTimeCovers(bundle, local);
 }
 

@@ -1,5 +1,7 @@
 #include "core/staff/staff_auto_assignment.h"
 
+#include "core/booking/staff_clock.h"
+#include "core/booking/staff_duty.h"
 #include "core/booking/time_off_effects.h"
 #include "core/database/app_database.h"
 #include "core/database/ops/extra_times.h"
@@ -37,10 +39,6 @@ std::optional<std::string> textOf(const db::SqlValue& v) {
     return std::nullopt;
 }
 
-std::string isoDate(const QDate& date) {
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day()).toStdString();
-}
-
 db::DateTime dbTime(const QDateTime& t) { return db::DateTime::fromMsSinceEpoch(t.toMSecsSinceEpoch()); }
 
 // The end of a line's hands-on part: its extra time starts after the service's own minutes, and only
@@ -74,50 +72,59 @@ const StaffAssignContext& StaffAssignContext::empty() {
 
 QSet<std::int64_t> StaffAssignRepository::onDutyNow(const QDateTime& at) {
     const QDateTime now = at.toLocalTime();
-    const std::int64_t minute = now.time().hour() * 60 + now.time().minute();
-    auto covers = [minute](const std::vector<db::SqlValue>& row) {
-        return integerOf(row[1]).value_or(0) <= minute && minute < integerOf(row[2]).value_or(0);
-    };
-
-    QSet<std::int64_t> dated;
-    QSet<std::int64_t> scheduled;
-    for (const auto& row : db_.select("SELECT staff_id, start_minute, end_minute FROM staff_schedules WHERE effective_date = ?",
-                                      {isoDate(now.date())})) {
+    std::map<std::int64_t, std::vector<booking::ShiftWindow>> shifts;
+    for (const auto& row : db_.select("SELECT staff_id, weekday, start_minute, end_minute, effective_date "
+                                      "FROM staff_schedules ORDER BY id")) {
         const auto id = integerOf(row[0]);
         if (!id)
             continue;
-        dated.insert(*id);
-        if (covers(row))
-            scheduled.insert(*id);
+        booking::ShiftWindow shift;
+        shift.weekday = static_cast<int>(integerOf(row[1]).value_or(0));
+        shift.startMinute = integerOf(row[2]).value_or(0);
+        shift.endMinute = integerOf(row[3]).value_or(0);
+        shift.effectiveDate = textOf(row[4]);
+        shifts[*id].push_back(std::move(shift));
     }
-    // A dated shift replaces the weekly pattern of that day, even when none of the day's shifts covers now.
-    for (const auto& row : db_.select("SELECT staff_id, start_minute, end_minute FROM staff_schedules "
-                                      "WHERE weekday = ? AND (effective_date IS NULL OR effective_date = '')",
-                                      {std::int64_t{now.date().dayOfWeek()}})) {
-        const auto id = integerOf(row[0]);
-        if (id && !dated.contains(*id) && covers(row))
-            scheduled.insert(*id);
-    }
-    if (scheduled.isEmpty())
-        return scheduled;
 
-    std::string condition = "start_at <= ? AND end_at > ? AND staff_id IN (";
-    std::vector<db::SqlValue> binds{dbTime(now).storedSeconds(), dbTime(now).storedSeconds()};
-    for (std::int64_t id : scheduled) {
-        condition += binds.size() == 2 ? "?" : ", ?";
-        binds.emplace_back(id);
-    }
-    const auto offRows = db_.select("SELECT staff_id, type FROM staff_time_off WHERE " + condition + ")", binds);
-    if (offRows.empty())
-        return scheduled;
+    // Only the time off running now can change who is on duty now.
+    const std::int64_t seconds = dbTime(now).storedSeconds();
+    const auto offRows = db_.select("SELECT staff_id, start_at, end_at, type FROM staff_time_off "
+                                    "WHERE start_at <= ? AND end_at > ? ORDER BY id",
+                                    {seconds, seconds});
     std::vector<std::string> names;
     for (const auto& row : offRows)
-        names.push_back(textOf(row[1]).value_or(std::string()));
+        names.push_back(textOf(row[3]).value_or(std::string()));
     const auto types = booking::timeOffTypesByName(db_, names);
-    for (const auto& row : offRows)
-        if (booking::timeOffEffectOf(types, textOf(row[1]).value_or(std::string())) != booking::kTimeOffAvailable)
-            scheduled.remove(integerOf(row[0]).value_or(0));
-    return scheduled;
+    std::map<std::int64_t, std::vector<utils::TimeOffWindow>> timeOff;
+    for (const auto& row : offRows) {
+        const auto id = integerOf(row[0]);
+        if (!id)
+            continue;
+        utils::TimeOffWindow window;
+        window.startAt = QDateTime::fromSecsSinceEpoch(integerOf(row[1]).value_or(0));
+        window.endAt = QDateTime::fromSecsSinceEpoch(integerOf(row[2]).value_or(0));
+        window.effect = QString::fromStdString(booking::timeOffEffectOf(types, textOf(row[3]).value_or(std::string())));
+        timeOff[*id].push_back(std::move(window));
+    }
+    const std::set<std::int64_t> clockedIn = booking::staffClockedInAt(db_, now);
+
+    std::set<std::int64_t> staffIds(clockedIn);
+    for (const auto& [id, rows] : shifts)
+        staffIds.insert(id);
+    for (const auto& [id, windows] : timeOff)
+        staffIds.insert(id);
+    static const std::vector<booking::ShiftWindow> noShifts;
+    static const std::vector<utils::TimeOffWindow> noTimeOff;
+    QSet<std::int64_t> onDuty;
+    for (const std::int64_t id : staffIds) {
+        const auto ownShifts = shifts.find(id);
+        const auto ownTimeOff = timeOff.find(id);
+        if (booking::staffDutyAt(now, ownShifts == shifts.end() ? noShifts : ownShifts->second,
+                                 ownTimeOff == timeOff.end() ? noTimeOff : ownTimeOff->second,
+                                 clockedIn.count(id) > 0) == booking::StaffDuty::onShift)
+            onDuty.insert(id);
+    }
+    return onDuty;
 }
 
 QSet<std::int64_t> StaffAssignRepository::busyNow() {

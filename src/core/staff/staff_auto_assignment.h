@@ -33,7 +33,7 @@ namespace glimmerpad::staff {
 // What one pick needs, read once per ticket.
 struct StaffAssignContext {
     std::vector<utils::StaffCandidate> candidates;   // active staff who provide services, in id order
-    QSet<std::int64_t> onDutyIds;                    // scheduled now and not on unavailable time off
+    QSet<std::int64_t> onDutyIds;                    // on shift now by the duty rule (booking/staff_duty.h)
     QSet<std::int64_t> busyIds;                      // holding a pending or in-service line of an open ticket
 
     // No candidates, nobody on duty or busy.
@@ -46,7 +46,8 @@ public:
     explicit StaffAssignRepository(db::AppDatabase& db) : db_(db) {}
 
     // The candidates with their revenue and line count in the business session (none: no session
-    // is open, every weight is 0), who is on duty at `now` (local time), and who is busy.
+    // is open, every weight is 0), who is on duty at `now` (local time: on shift by the schedule,
+    // on extra hours or clocked in, and not on leave), and who is busy.
     StaffAssignContext loadContext(const QDateTime& now, std::optional<std::int64_t> sessionId);
 
 private:

@@ -196,9 +196,9 @@ HttpResponse TicketEditRoutes::completeService(HttpRequest& q) {
             db::AppointmentsCompanion completed;
             completed.status = std::string("completed");
             completed.syncedToCloud = false;
-            if (db::writeBumpingVersion(db_.appointments(), completed,
-                                        db::Where("id = ? AND status = 'checked_in'", {*ticket->appointmentId})) > 0)
-                db_.execute("DELETE FROM appointment_resources WHERE appointment_id = ?", {*ticket->appointmentId});
+            // The completed visit keeps its resources on record (see completeTicketAppointment).
+            db::writeBumpingVersion(db_.appointments(), completed,
+                                    db::Where("id = ? AND status = 'checked_in'", {*ticket->appointmentId}));
         }
         return false;
     });

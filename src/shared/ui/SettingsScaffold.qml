@@ -8,7 +8,8 @@ import Glimmerpad
 // bottom edge. The view always scrolls, however short its content. A tap on empty space ends text
 // editing; taps on controls reach the controls. With `refreshAction` (a function; it may answer a
 // promise) pulling past the top runs it once per pull, and the spinner turns until it has finished
-// and `refreshing` is false. The floating button sits over the body at the bottom end.
+// and `refreshing` is false. The floating button sits at the bottom end below the body, which ends
+// above it, so no row is ever under the button.
 AmbientBackground {
     id: scaffold
     property alias title: header.title
@@ -19,6 +20,7 @@ AmbientBackground {
     property alias trailing: header.trailing
     property alias router: header.router
     property Item floatingButton: null
+    readonly property bool floatingShown: floatingButton !== null && floatingButton.visible
     property var refreshAction: null
     // The owner's own busy flag of a refresh (for an action that does not answer a promise).
     property bool refreshing: false
@@ -44,6 +46,7 @@ AmbientBackground {
         anchors.leftMargin: Ui.w(Theme.space3xl)
         anchors.rightMargin: Ui.w(Theme.space3xl)
         anchors.topMargin: Ui.h(Theme.space2xl)
+        anchors.bottomMargin: scaffold.floatingShown ? floating.height + Ui.r(Theme.space2xl) + Ui.h(Theme.spaceSm) : 0
         spacing: Ui.h(Theme.spaceXl)
 
         SettingsScreenHeader {
@@ -90,7 +93,8 @@ AmbientBackground {
                 id: band
                 y: body.height
                 width: 1
-                height: Ui.h(96)
+                // Below the button's strip the last card needs less room from the edge.
+                height: scaffold.floatingShown ? Ui.h(Theme.spaceLg) : Ui.h(96)
             }
         }
     }
@@ -104,6 +108,7 @@ AmbientBackground {
         running: visible
     }
     Item {
+        id: floating
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: Ui.r(Theme.space2xl)

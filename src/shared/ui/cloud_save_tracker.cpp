@@ -33,7 +33,7 @@ QString cloudSaveMessage(CloudSaveState state) {
     case CloudSaveState::notTracked:
         break;
     }
-    return tr3("Settings saved", "設定已儲存", "设定已储存");
+    return tr3("Settings saved", "設定已儲存", "设置已保存");
 }
 
 CloudSaveTracker::CloudSaveTracker(cloudsync::CloudSyncStatusNotifier* status, std::function<bool()> isPrimary,

@@ -6,6 +6,7 @@
 #include "shared/ui/text_editing.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -46,7 +47,57 @@ QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties) {
     co_return co_await showAt(std::move(url), std::move(properties), boot::DialogLayer::dialog);
 }
 
+namespace {
+
+// Sets on an open dialog what its properties became in the language just made active. It lives as
+// long as the dialog (its child) and hears the change as the application is told of it.
+class KitDialogLanguageFollower : public QObject {
+public:
+    KitDialogLanguageFollower(QObject* dialog, DialogProperties read, QVariantMap shown)
+        : QObject(dialog), dialog_(dialog), read_(std::move(read)), shown_(std::move(shown)) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+            follow();
+        return false;
+    }
+
+private:
+    void follow() {
+        if (!dialog_ || !read_)
+            return;
+        QVariantMap now = read_();
+        for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+            if (shown_.value(it.key()) != it.value())
+                dialog_->setProperty(it.key().toUtf8().constData(), it.value());
+        shown_ = std::move(now);
+    }
+
+    QPointer<QObject> dialog_;
+    DialogProperties read_;
+    QVariantMap shown_;
+};
+
+} // namespace
+
+QCoro::Task<QVariant> KitDialogs::showFollowingLanguage(QUrl url, DialogProperties properties, boot::DialogLayer layer) {
+    QVariantMap initial;
+    if (properties)
+        initial = properties();
+    co_return co_await open(std::move(url), std::move(initial), layer, std::move(properties));
+}
+
 QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties, boot::DialogLayer layer) {
+    DialogProperties fixed;
+    co_return co_await open(std::move(url), std::move(properties), layer, std::move(fixed));
+}
+
+QCoro::Task<QVariant> KitDialogs::open(QUrl url, QVariantMap properties, boot::DialogLayer layer,
+                                       DialogProperties following) {
     QQuickItem* overlay = overlay_ ? overlay_() : nullptr;
     QQmlEngine* engine = engine_ ? engine_ : (overlay ? qmlEngine(overlay) : nullptr);
     if (!engine || !overlay)
@@ -63,6 +114,8 @@ QCoro::Task<QVariant> KitDialogs::showAt(QUrl url, QVariantMap properties, boot:
     // with no answer.
     dialog->setParent(overlay);
     QPointer<QObject> guard(dialog);
+    if (following)
+        new KitDialogLanguageFollower(dialog, std::move(following), properties);
     const auto answer = std::make_shared<KitDialogAnswer>();
     auto* relay = new KitDialogResult(answer, dialog);
     QObject::connect(dialog, SIGNAL(result(QVariant)), relay, SLOT(take(QVariant)));
@@ -100,11 +153,14 @@ QCoro::Task<bool> KitDialogs::confirmOversell(int alreadyInSale, QString product
     co_return answer.toBool();
 }
 
-QCoro::Task<bool> KitDialogs::askRetryRecording(QString message, QString messageKey, QString retryKey) {
-    QVariantMap properties = {{QStringLiteral("message"), message},
-                              {QStringLiteral("messageKey"), messageKey},
-                              {QStringLiteral("retryKey"), retryKey}};
-    const QVariant answer = co_await show(QStringLiteral("RetryRecordingDialog.qml"), properties);
+QCoro::Task<bool> KitDialogs::askRetryRecording(DialogText message, QString messageKey, QString retryKey) {
+    DialogProperties properties = [message, messageKey, retryKey] {
+        return QVariantMap{{QStringLiteral("message"), message.text()},
+                           {QStringLiteral("messageKey"), messageKey},
+                           {QStringLiteral("retryKey"), retryKey}};
+    };
+    const QVariant answer = co_await showFollowingLanguage(
+        QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/RetryRecordingDialog.qml")), std::move(properties));
     co_return answer.toBool();
 }
 
@@ -123,16 +179,18 @@ QCoro::Task<bool> KitDialogs::confirmOpenPriceLines(std::vector<OpenPriceGateLin
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<bool> KitDialogs::confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel,
-                                              bool danger, QString iconName) {
-    QVariantMap properties = {{QStringLiteral("heading"), title},
-                              {QStringLiteral("message"), message},
-                              {QStringLiteral("confirmLabel"), confirmLabel},
-                              {QStringLiteral("cancelLabel"), cancelLabel},
-                              {QStringLiteral("danger"), danger},
-                              {QStringLiteral("iconName"), iconName}};
+QCoro::Task<bool> KitDialogs::confirmSettings(DialogText title, DialogText message, DialogText confirmLabel,
+                                              DialogText cancelLabel, bool danger, QString iconName) {
+    DialogProperties properties = [title, message, confirmLabel, cancelLabel, danger, iconName] {
+        return QVariantMap{{QStringLiteral("heading"), title.text()},
+                           {QStringLiteral("message"), message.text()},
+                           {QStringLiteral("confirmLabel"), confirmLabel.text()},
+                           {QStringLiteral("cancelLabel"), cancelLabel.text()},
+                           {QStringLiteral("danger"), danger},
+                           {QStringLiteral("iconName"), iconName}};
+    };
     const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/SettingsConfirmDialog.qml")),
-                                                  properties);
+                                                  std::move(properties));
     co_return answer.isValid() && answer.toBool();
 }
 
@@ -141,18 +199,26 @@ QCoro::Task<QVariant> KitDialogs::showSettings(QUrl url, QVariantMap properties)
     co_return co_await showAt(std::move(url), std::move(properties));
 }
 
-QCoro::Task<std::optional<QString>> KitDialogs::pickSettingsOption(std::vector<PickerOption> options, QString title) {
-    QVariantList list;
-    for (const PickerOption& o : options) {
-        QVariantMap option;
-        option.insert(QStringLiteral("label"), o.label);
-        option.insert(QStringLiteral("value"), o.value);
-        option.insert(QStringLiteral("detail"), o.detail);
-        list << option;
-    }
-    QVariantMap properties;
-    properties.insert(QStringLiteral("heading"), title);
-    properties.insert(QStringLiteral("options"), list);
+QCoro::Task<QVariant> KitDialogs::showSettings(QUrl url, DialogProperties properties) {
+    ui::endTextEditing();
+    co_return co_await showFollowingLanguage(std::move(url), std::move(properties));
+}
+
+QCoro::Task<std::optional<QString>> KitDialogs::pickSettingsOption(std::vector<PickerOption> options, DialogText title) {
+    DialogProperties properties = [options = std::move(options), title] {
+        QVariantList list;
+        for (const PickerOption& o : options) {
+            QVariantMap option;
+            option.insert(QStringLiteral("label"), o.label.text());
+            option.insert(QStringLiteral("value"), o.value);
+            option.insert(QStringLiteral("detail"), o.detail.text());
+            list << option;
+        }
+        QVariantMap shown;
+        shown.insert(QStringLiteral("heading"), title.text());
+        shown.insert(QStringLiteral("options"), list);
+        return shown;
+    };
     const QVariant answer = co_await showSettings(QUrl(QStringLiteral("qrc:/Glimmerpad/shared/ui/SettingsPickerDialog.qml")),
                                                   std::move(properties));
     if (!answer.isValid() || answer.isNull())

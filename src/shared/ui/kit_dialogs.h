@@ -17,11 +17,33 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class QQmlEngine;
 
 namespace glimmerpad {
+
+// A text of an open dialog: a finished one, or one read again in the active language each time the
+// language changes while the dialog is open (a function giving the text).
+class DialogText {
+public:
+    DialogText() = default;
+    DialogText(QString fixed) : fixed_(std::move(fixed)) {}
+    DialogText(const char* fixed) : fixed_(QString::fromUtf8(fixed)) {}
+    template <class Read>
+        requires(std::is_invocable_r_v<QString, Read> && !std::is_convertible_v<Read, QString>)
+    DialogText(Read read) : read_(std::move(read)) {}
+    QString text() const { return read_ ? read_() : fixed_; }
+
+private:
+    QString fixed_;
+    std::function<QString()> read_;
+};
+
+// A dialog's initial properties, made again after each change of language while it is open; what
+// differs from the last time is set on the open dialog, so its texts follow the language.
+using DialogProperties = std::function<QVariantMap()>;
 
 // Opens the kit's dialogs on the root overlay and answers the value each closes with (an invalid
 // value when it was dismissed). The shell gives it its engine and the overlay's item.
@@ -41,13 +63,16 @@ public:
     // view-model as `vm` closes, answering nothing, when that object is destroyed.
     QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties) override;
     QCoro::Task<QVariant> showAt(QUrl url, QVariantMap properties, boot::DialogLayer layer) override;
+    // The same with properties that follow the language while the dialog is open.
+    QCoro::Task<QVariant> showFollowingLanguage(QUrl url, DialogProperties properties,
+                                                boot::DialogLayer layer = boot::DialogLayer::dialog);
 
     // Whether one more unit of a product may go into the sale: a question only when selling
     // beyond counted stock; a tap outside is no.
     QCoro::Task<bool> confirmOversell(int alreadyInSale, QString productName, int stock, bool trackInventory,
                                       std::function<bool()> mounted = {});
     // The question after a money write went unanswered; true to send it again under its key.
-    QCoro::Task<bool> askRetryRecording(QString message, QString messageKey = QStringLiteral("mayBeRecorded"),
+    QCoro::Task<bool> askRetryRecording(DialogText message, QString messageKey = QStringLiteral("mayBeRecorded"),
                                         QString retryKey = QStringLiteral("retryRecording"));
     // True at once when every line has a price; else the gate dialog's answer (no answer is false).
     QCoro::Task<bool> confirmOpenPriceLines(std::vector<OpenPriceGateLine> lines, OpenPriceGateViewModel::Write write,
@@ -55,18 +80,20 @@ public:
     // A settings confirmation that neither a tap outside nor Escape dismisses: true only for the
     // confirm button. The cancel button reads "Cancel" unless another label is given; `danger` draws
     // the icon and the confirm button in the error colour, else in the accent colour.
-    QCoro::Task<bool> confirmSettings(QString title, QString message, QString confirmLabel, QString cancelLabel = {},
-                                      bool danger = true, QString iconName = QStringLiteral("warning"));
+    QCoro::Task<bool> confirmSettings(DialogText title, DialogText message, DialogText confirmLabel,
+                                      DialogText cancelLabel = {}, bool danger = true,
+                                      QString iconName = QStringLiteral("warning"));
     // Any dialog of a settings page: text editing ends first, so no keyboard stays open behind it.
     QCoro::Task<QVariant> showSettings(QUrl url, QVariantMap properties);
+    QCoro::Task<QVariant> showSettings(QUrl url, DialogProperties properties);
     // One option of a settings picker.
     struct PickerOption {
-        QString label;
+        DialogText label;
         QString value;
-        QString detail;
+        DialogText detail;
     };
     // The value of the option tapped, or none ("Cancel", a tap outside).
-    QCoro::Task<std::optional<QString>> pickSettingsOption(std::vector<PickerOption> options, QString title);
+    QCoro::Task<std::optional<QString>> pickSettingsOption(std::vector<PickerOption> options, DialogText title);
     // The picked range of days, or none.
     QCoro::Task<std::optional<std::pair<QDate, QDate>>>
     pickDateRange(QDate firstSelectable, QDate lastSelectable, std::optional<std::pair<QDate, QDate>> initial = {});
@@ -88,6 +115,8 @@ public:
     QCoro::Task<std::optional<QTime>> pickTime(QTime initial, Clock clock = Clock::Device);
 
 private:
+    QCoro::Task<QVariant> open(QUrl url, QVariantMap properties, boot::DialogLayer layer, DialogProperties following);
+
     QQmlEngine* engine_;
     std::function<QQuickItem*()> overlay_;
 };

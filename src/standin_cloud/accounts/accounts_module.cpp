@@ -84,8 +84,37 @@ void keepNonce(StandinContext& c, const std::string& kind, const std::string& no
                    {kind, nonce, made.accountId, made.storeId, made.deviceId, c.nowSeconds()});
 }
 
+// What a test or a person scripted for an address: the stores and organizations its /v1/me answers
+// in place of the account's own, and the status its code check answers.
+struct SignInScript {
+    std::optional<ordered_json> stores;
+    // "keep": the account's own; "none": the answer carries no organizations member; "list": these.
+    std::string organizationsMode = "keep";
+    ordered_json organizations = ordered_json::array();
+    std::optional<int> status;
+};
+
+std::optional<SignInScript> signInScriptOf(StandinContext& c, const std::string& email) {
+    const auto row = c.db().queryOne(
+        "SELECT stores, organizations, organizations_mode, status FROM accounts_sign_in_scripts WHERE email = lower(?)",
+        {email});
+    if (!row)
+        return std::nullopt;
+    SignInScript script;
+    if (!isNull((*row)[0]))
+        script.stores = ordered_json::parse(textOf((*row)[0]));
+    if (!isNull((*row)[1]))
+        script.organizations = ordered_json::parse(textOf((*row)[1]));
+    script.organizationsMode = textOf((*row)[2]);
+    if (!isNull((*row)[3]))
+        script.status = static_cast<int>(intOf((*row)[3]));
+    return script;
+}
+
 ordered_json meOf(StandinContext& c, const std::string& accountId) {
     const auto account = c.db().queryOne("SELECT email FROM accounts WHERE id = ?", {accountId});
+    const std::optional<SignInScript> script =
+        account && !isNull((*account)[0]) ? signInScriptOf(c, textOf((*account)[0])) : std::nullopt;
     ordered_json stores = ordered_json::array();
     for (const auto& row : c.db().query(
              "SELECT m.store_id, m.role, o.org_id FROM accounts_members m LEFT JOIN accounts_store_orgs o "
@@ -118,12 +147,27 @@ ordered_json meOf(StandinContext& c, const std::string& accountId) {
                         {"isOwner", role == "owner"},
                         {"storeIds", storeIds}});
     }
-    return ordered_json{{"userId", accountId},
-                        {"email", account && !isNull((*account)[0]) ? ordered_json(textOf((*account)[0]))
-                                                                    : ordered_json(nullptr)},
-                        {"status", "active"},
-                        {"stores", stores},
-                        {"organizations", orgs}};
+    if (script && script->stores)
+        stores = *script->stores;
+    if (script && script->organizationsMode == "list")
+        orgs = script->organizations;
+    ordered_json me{{"userId", accountId},
+                    {"email", account && !isNull((*account)[0]) ? ordered_json(textOf((*account)[0]))
+                                                                : ordered_json(nullptr)},
+                    {"status", "active"},
+                    {"stores", stores}};
+    if (!script || script->organizationsMode != "none")
+        me["organizations"] = orgs;
+    return me;
+}
+
+// The scripted members must be lists of objects, so that the device reads them as the cloud's own.
+void requireObjectList(const JsonBody& body, const nlohmann::json& value, const char* key) {
+    if (!value.is_array())
+        body.refuse(key);
+    for (const auto& entry : value)
+        if (!entry.is_object())
+            body.refuse(key);
 }
 
 std::string deviceName(const JsonBody& body) { return body.optionalText("name").value_or(""); }
@@ -150,6 +194,8 @@ CREATE TABLE IF NOT EXISTS accounts_orgs (id TEXT PRIMARY KEY, name TEXT NOT NUL
 CREATE TABLE IF NOT EXISTS accounts_org_members (
   org_id TEXT NOT NULL, account_id TEXT NOT NULL, role TEXT NOT NULL, PRIMARY KEY (org_id, account_id));
 CREATE TABLE IF NOT EXISTS accounts_store_orgs (store_id TEXT PRIMARY KEY, org_id TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS accounts_sign_in_scripts (
+  email TEXT PRIMARY KEY, stores TEXT, organizations TEXT, organizations_mode TEXT NOT NULL, status INTEGER);
 CREATE TABLE IF NOT EXISTS accounts_nonces (
   kind TEXT NOT NULL, nonce TEXT NOT NULL, account_id TEXT NOT NULL, store_id TEXT NOT NULL, device_id TEXT NOT NULL,
   created_at INTEGER NOT NULL, PRIMARY KEY (kind, nonce));
@@ -172,6 +218,8 @@ void AccountsModule::mount(network::Router& r, StandinContext& context) {
         const JsonBody body = accountsBody(q);
         const std::string email = filledText(body, "email");
         const std::string code = filledText(body, "code");
+        if (const auto script = signInScriptOf(*c, email); script && script->status)
+            throw HttpError(*script->status, "scripted_status");
         const auto row = c->db().queryOne(
             "SELECT id FROM accounts_codes WHERE email = lower(?) AND code = ? AND used = 0 AND issued_at > ? "
             "ORDER BY id DESC LIMIT 1",
@@ -301,26 +349,37 @@ void AccountsModule::mount(network::Router& r, StandinContext& context) {
         return HttpResponse::json(200, ordered_json{{"deviceId", deviceId}, {"deviceToken", device.deviceToken}});
     });
 
-    // The device of the token takes the store over: it becomes the store's device (its primary once
-    // it claims the certificate).
+    // A store made without an account moves into the signed-in account: the device of the token is one
+    // of the store's own, the account becomes the store's owner in place of the account made for it at
+    // onboarding, and the store joins the account's organization (a new one when it has none; an
+    // account of several must be asked which first). The account's other stores stay as they are.
     r.post("/v1/stores/transfer", [c](HttpRequest& q) {
         const std::string accountId = c->requireAccount(q);
         const JsonBody body = accountsBody(q);
         const std::string storeId = filledText(body, "storeId");
         const std::string token = filledText(body, "deviceToken");
-        if (!c->store(storeId))
+        const auto store = c->store(storeId);
+        if (!store)
             throw HttpError(404, "unknown_store");
-        if (memberRole(*c, accountId, storeId) != "owner")
-            throw HttpError(403, "not_owner");
         const auto device = c->tokenOwner(kDeviceToken, token);
         if (!device)
-            throw HttpError(400, "unknown_device");
-        const std::string deviceId = *device;
-        c->moveDevice(deviceId, storeId);
-        const auto entry = RosterModule::entryOf(*c, deviceId);
-        RosterModule::recordDevice(*c, storeId, deviceId, entry ? entry->first : std::string(),
-                                   entry ? entry->second : std::string(), "primary");
-        return HttpResponse::json(200, ordered_json{{"ok", true}, {"storeId", storeId}, {"deviceId", deviceId}});
+            throw HttpError(403, "unknown_device");
+        const auto ofStore = c->db().queryOne("SELECT 1 FROM devices WHERE id = ? AND store_id = ?", {*device, storeId});
+        if (!ofStore)
+            throw HttpError(403, "not_a_device_of_store");
+        if (memberRole(*c, accountId, storeId) != "owner") {
+            const std::vector<std::string> orgs = organizationsOf(*c, accountId);
+            if (orgs.size() > 1)
+                throw HttpError(409, "ambiguous_organization");
+            const std::string org = orgs.empty() ? newOrganization(*c, accountId, store->name) : orgs.front();
+            c->db().execute("DELETE FROM accounts_members WHERE store_id = ? AND role = 'owner'", {storeId});
+            addMember(*c, accountId, storeId, "owner");
+            c->db().execute("INSERT INTO accounts_store_orgs (store_id, org_id) VALUES (?, ?) "
+                            "ON CONFLICT(store_id) DO UPDATE SET org_id = excluded.org_id",
+                            {storeId, org});
+        }
+        c->setStoreActive(storeId, true);
+        return HttpResponse::json(200, ordered_json{{"ok", true}, {"storeId", storeId}, {"deviceId", *device}});
     });
 
     // The owner of an onboarded store gives the address to sign in with; the store is active from now.
@@ -367,6 +426,44 @@ void AccountsModule::mountInspection(network::Router& r, StandinContext& context
         for (const auto& row : c->db().query("SELECT id FROM accounts ORDER BY created_at, id"))
             list.push_back(meOf(*c, textOf(row[0])));
         return HttpResponse::json(200, ordered_json{{"accounts", list}});
+    });
+    // Scripts what the cloud answers one address: {"email", "stores" (the store list of its /v1/me),
+    // "organizations" (its organizations list; null: an answer without one, as older clouds give),
+    // "status" (what its code check answers, 429 for a rate limit)}. A member left out keeps the
+    // account's own answer; a body with the e-mail alone takes the script away.
+    r.post("/standin/accounts/sign-in-script", [c](HttpRequest& q) {
+        const JsonBody body = accountsBody(q);
+        const std::string email = filledText(body, "email");
+        if (email.find('@') == std::string::npos)
+            body.refuse("email");
+        const nlohmann::json& all = body.json();
+        std::optional<std::string> stores;
+        if (all.contains("stores") && !all["stores"].is_null()) {
+            requireObjectList(body, all["stores"], "stores");
+            stores = all["stores"].dump();
+        }
+        std::string mode = "keep";
+        std::optional<std::string> orgs;
+        if (all.contains("organizations")) {
+            if (all["organizations"].is_null()) {
+                mode = "none";
+            } else {
+                requireObjectList(body, all["organizations"], "organizations");
+                mode = "list";
+                orgs = all["organizations"].dump();
+            }
+        }
+        const std::optional<std::int64_t> status = body.optionalInt("status");
+        if (status && (*status < 400 || *status > 599))
+            body.refuse("status");
+        c->db().execute("DELETE FROM accounts_sign_in_scripts WHERE email = lower(?)", {email});
+        const bool scripted = stores || mode != "keep" || status;
+        if (scripted)
+            c->db().execute("INSERT INTO accounts_sign_in_scripts (email, stores, organizations, organizations_mode, "
+                            "status) VALUES (lower(?), ?, ?, ?, ?)",
+                            {email, stores ? DbValue(*stores) : DbValue(nullptr), orgs ? DbValue(*orgs) : DbValue(nullptr),
+                             mode, status ? DbValue(static_cast<std::int64_t>(*status)) : DbValue(nullptr)});
+        return HttpResponse::json(200, ordered_json{{"ok", true}, {"scripted", scripted}});
     });
     // The codes sent, newest first: no mail leaves this machine.
     r.get("/standin/accounts/codes", [c](HttpRequest& q) {

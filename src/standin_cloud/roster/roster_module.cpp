@@ -107,9 +107,18 @@ bool RosterModule::removeDevice(StandinContext& c, const std::string& storeId, c
 
 void RosterModule::mount(network::Router& r, StandinContext& context) {
     StandinContext* c = &context;
+    // Read by a device of the store, or by an account that belongs to it (a secondary seeds its
+    // roster with the account's token the moment it is enrolled).
     r.get("/v1/stores/<storeId>/devices", [c](HttpRequest& q) {
         const std::string storeId = q.params[0];
-        c->requireDevice(q, storeId);
+        if (!c->deviceOf(q)) {
+            const std::string accountId = c->requireAccount(q);
+            if (!c->db().queryOne("SELECT 1 FROM accounts_members WHERE account_id = ? AND store_id = ?",
+                                  {accountId, storeId}))
+                throw HttpError(403, "not_a_member");
+        } else {
+            c->requireDevice(q, storeId);
+        }
         return HttpResponse::json(200, rosterOf(*c, storeId));
     });
     // The claim of the store's primary certificate: the claiming device is the store's primary from now.

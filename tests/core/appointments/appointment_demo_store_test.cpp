@@ -1,5 +1,6 @@
 #include "core/catalogue/catalog_fixture.h"
 #include "core/database/demo/demo_fixture.h"
+#include "core/booking/resource_holds.h"
 #include "core/network/server/local_server.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,10 @@ struct DemoApptServer : DemoStore {
         fx.database = &db();
         pipeline = network::buildPipeline(fx.deps(), fx.routes());
         lanToken = fx.sessionFor("dev-secondary").token;
-        deskToken = fx.tokens.mint({network::Permission::editOrderItems}, true, 2, std::chrono::hours(12)).token;
+        deskToken = fx.tokens
+                        .mint({network::Permission::editOrderItems, network::Permission::accessReports}, true, 2,
+                              std::chrono::hours(12))
+                        .token;
     }
     Reply call(const std::string& method, const std::string& target, const json& body = nullptr) {
         network::HttpRequest req;
@@ -92,6 +96,51 @@ TEST(AppointmentsOnTheDemoStore, ACheckInKeepsTheBookedResource) {
     EXPECT_EQ(after.body["status"], "checked_in");
     EXPECT_EQ(after.body["resourceIds"], json::array({resource}));
     EXPECT_EQ(store.db().select("SELECT 1 FROM appointment_resources WHERE appointment_id = ?", {id}).size(), 1u);
+}
+
+// Served and finished, the visit still shows the room it used, and the resource report counts that
+// use; the room itself is free again for whoever books it next.
+TEST(AppointmentsOnTheDemoStore, AFinishedVisitKeepsItsResourceOnRecordAndFreesItForNewBookings) {
+    DemoApptServer store;
+    const auto held = store.db().select(
+        "SELECT a.id, r.resource_id, r.start_at, r.end_at FROM appointments a JOIN appointment_resources r ON "
+        "r.appointment_id = a.id WHERE a.status = 'scheduled' ORDER BY a.scheduled_at, a.id LIMIT 1");
+    ASSERT_EQ(held.size(), 1u);
+    const std::int64_t id = std::get<std::int64_t>(held[0][0]);
+    const std::int64_t resource = std::get<std::int64_t>(held[0][1]);
+    const auto start = db::DateTime::fromMsSinceEpoch(std::get<std::int64_t>(held[0][2]) * 1000);
+    const auto end = db::DateTime::fromMsSinceEpoch(std::get<std::int64_t>(held[0][3]) * 1000);
+    const std::string path = "/api/appointments/" + std::to_string(id);
+    const auto usedBy = [&] {
+        std::vector<std::int64_t> out;
+        for (const auto& b : booking::liveResourceBookingsOverlapping(store.db(), start, end))
+            if (b.resourceId == resource)
+                out.push_back(b.resourceId);
+        return out.size();
+    };
+    const std::size_t othersHolding = usedBy() - 1;
+
+    const Reply in = store.call("PATCH", path, {{"status", "checked_in"}});
+    ASSERT_EQ(in.status, 200) << in.raw;
+    const auto ticketId = in.body["ticketId"].get<std::int64_t>();
+    for (const auto& line : store.db().select("SELECT id FROM ticket_services WHERE ticket_id = ? ORDER BY id", {ticketId})) {
+        const Reply done = store.call("PATCH", "/api/tickets/" + std::to_string(ticketId) + "/complete-service",
+                                      {{"ticketServiceId", std::get<std::int64_t>(line[0])}});
+        ASSERT_EQ(done.status, 200) << done.raw;
+    }
+    const Reply after = store.call("GET", path);
+    EXPECT_EQ(after.body["status"], "completed");
+    EXPECT_EQ(after.body["resourceIds"], json::array({resource})) << "the sheet still names the room";
+    EXPECT_EQ(usedBy(), othersHolding) << "a finished visit blocks no one";
+
+    const QDate day = QDateTime::fromMSecsSinceEpoch(start.msSinceEpoch()).date();
+    const std::string from = day.toString(Qt::ISODate).toStdString();
+    const Reply report = store.call("GET", "/api/reports/resource-utilization?from=" + from + "T00:00:00&to=" + from +
+                                               "T23:59:59");
+    ASSERT_EQ(report.status, 200) << report.raw;
+    const auto row = std::find_if(report.body.begin(), report.body.end(), [&](const auto& r) { return r["id"] == resource; });
+    ASSERT_NE(row, report.body.end());
+    EXPECT_GE((*row)["bookingCount"].get<std::int64_t>(), 1) << "the served visit counts as the room's use";
 }
 
 } // namespace

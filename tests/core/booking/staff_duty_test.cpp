@@ -1,6 +1,7 @@
 // The one rule of who works at a moment and on a day, from the schedule rows, time off and the
 // time clock.
 
+#include "core/booking/booking_staff_rules.h"
 #include "core/booking/staff_duty.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,7 @@ TEST(StaffDuty, AtAMomentLeaveComesFirstThenShiftsExtraHoursAndTheClock) {
         {"a dated row replaces the weekly one", dutyAt(4, 10), dated, {}, false, StaffDuty::off},
         {"inside the dated row", dutyAt(4, 15), dated, {}, false, StaffDuty::onShift},
         {"the weekly row a week later", dutyAt(11, 10), dated, {}, false, StaffDuty::onShift},
+        {"a weekly row stored with an empty date", dutyAt(4, 10), {dutyShift(2, 540, 1020, "")}, {}, false, StaffDuty::onShift},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,5 +83,38 @@ TEST(StaffDuty, OnADaySomeMinuteOfTheDaysRowsMustBeFreeOfLeave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(staffWorksOn(c.day, nineToTen, c.off, c.clockedIn), c.works);
+    }
+}
+
+TEST(StaffDuty, AWindowWorksWhenOneOfTheRowsThatApplyThatDayHoldsItWhole) {
+    const std::vector<ShiftWindow> nineToFive{dutyShift(2, 540, 1020)};
+    // A dated row for Tuesday the 4th that carries another weekday: the date decides, as for a moment.
+    const std::vector<ShiftWindow> datedOtherDay{dutyShift(2, 540, 1020), dutyShift(3, 780, 1020, "2025-03-04")};
+    const std::vector<utils::TimeOffWindow> extra{dutyOff(dutyAt(5, 9), dutyAt(5, 12), QStringLiteral("available"))};
+    struct Case {
+        const char* name;
+        QDateTime start;
+        QDateTime end;
+        std::vector<ShiftWindow> shifts;
+        std::vector<utils::TimeOffWindow> off;
+        bool works;
+    };
+    const Case cases[] = {
+        {"inside the row", dutyAt(4, 10), dutyAt(4, 11), nineToFive, {}, true},
+        {"ending at the row's end", dutyAt(4, 16), dutyAt(4, 17), nineToFive, {}, true},
+        {"running past the row's end", dutyAt(4, 16, 30), dutyAt(4, 17, 30), nineToFive, {}, false},
+        {"leave touching its start", dutyAt(4, 10), dutyAt(4, 11), nineToFive, {dutyOff(dutyAt(4, 9), dutyAt(4, 10))}, true},
+        {"leave overlapping it", dutyAt(4, 10), dutyAt(4, 11), nineToFive, {dutyOff(dutyAt(4, 10, 30), dutyAt(4, 12))}, false},
+        {"the dated row replaces the weekly one", dutyAt(4, 10), dutyAt(4, 11), datedOtherDay, {}, false},
+        {"inside the dated row", dutyAt(4, 14), dutyAt(4, 15), datedOtherDay, {}, true},
+        {"extra hours spanning it", dutyAt(5, 10), dutyAt(5, 11), nineToFive, extra, true},
+        {"extra hours ending inside it", dutyAt(5, 11), dutyAt(5, 13), nineToFive, extra, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isStaffWorkingWindow(c.start, c.end, c.shifts, c.off), c.works);
+        if (c.works && c.off.empty()) {
+            EXPECT_EQ(staffDutyAt(c.start, c.shifts, c.off), StaffDuty::onShift) << "a working window starts on duty";
+        }
     }
 }

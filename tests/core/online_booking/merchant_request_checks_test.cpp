@@ -138,5 +138,37 @@ TEST_F(MerchantChecks, ACustomersMoveNeedsItsStaffOnShiftAndAbleToDoTheService) 
     EXPECT_FALSE(checks.canProvide(s.ben, s.cut));
 }
 
+TEST_F(MerchantChecks, OffShiftAnswersByTheDutyRuleWithTheClockOnlyForNow) {
+    EXPECT_FALSE(checks.offShiftAt(s.anna, at(12, 8))) << "no weekly shifts: never off shift";
+    // Friday 9:00 to 18:00.
+    s.db->execute("INSERT INTO staff_schedules (staff_id, weekday, start_minute, end_minute, created_at) VALUES (?, 5, 540, "
+                  "1080, 0)",
+                  {s.anna});
+    s.db->execute("INSERT INTO time_off_types (name, effect, created_at) VALUES ('Extra hours', 'available', 0)");
+    timeOff(s.anna, at(13, 9), at(13, 12), "Extra hours");
+    timeOff(s.anna, at(14, 10), at(14, 11));
+    timeOff(s.anna, at(14, 10, 30), at(14, 11), "Extra hours");
+    s.db->execute("INSERT INTO time_clocks (staff_id, clocked_in_at) VALUES (?, ?)", {s.anna, at(12, 7, 30).toSecsSinceEpoch()});
+    struct Case {
+        const char* name;
+        QDateTime at;
+        bool off;
+    };
+    const Case cases[] = {
+        {"inside the shift", at(14, 9), false},
+        {"the shift's end", at(14, 18), true},
+        {"clocked in now, on a day without a shift", at(12, 8, 2), false},
+        {"the same clock says nothing of the evening", at(12, 19), true},
+        {"extra hours without a shift", at(13, 10), false},
+        {"after the extra hours", at(13, 12), true},
+        {"leave inside the shift", at(14, 10), true},
+        {"extra hours over the leave", at(14, 10, 45), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(checks.offShiftAt(s.anna, c.at), c.off);
+    }
+}
+
 } // namespace
 } // namespace glimmerpad::test

@@ -154,6 +154,38 @@ TEST(StaffAutoAssignment, TimeOffTakesPeopleOutByItsTypesEffect) {
     EXPECT_FALSE(onDuty.contains(dee)) << "an unknown type blocks";
 }
 
+TEST(StaffAutoAssignment, ExtraHoursAndAnOpenTimeClockPutAMemberOnDutyAsTheDesksStaffViewsDo) {
+    Salon s;
+    const Id extra = s.staff("Extra", false), clocked = s.staff("Clocked", false), gone = s.staff("Gone", false);
+    const Id away = s.staff("Away"), early = s.staff("Early", false), blank = s.staff("Blank", false);
+    s.timeOff(extra, kNow.addSecs(-3600), kNow.addSecs(3600), "extra");
+    const auto clock = [&](Id staff, const QDateTime& in, std::optional<QDateTime> out = std::nullopt) {
+        s.db->execute("INSERT INTO time_clocks (staff_id, clocked_in_at, clocked_out_at) VALUES (?, ?, ?)",
+                      {staff, std::int64_t{in.toSecsSinceEpoch()},
+                       out ? db::SqlValue(std::int64_t{out->toSecsSinceEpoch()}) : db::SqlValue(nullptr)});
+    };
+    clock(clocked, kNow.addSecs(-3600));
+    clock(gone, kNow.addSecs(-3600), kNow.addSecs(-1800));
+    clock(away, kNow.addSecs(-3600));
+    s.timeOff(away, kNow.addSecs(-60), kNow.addSecs(60), "sick");
+    clock(early, kNow.addSecs(1800));
+    s.shift(blank, 2, 540, 1020, std::string());   // a weekly row stored with an empty date
+
+    const auto onDuty = s.context().onDutyIds;
+    struct Case {
+        const char* name;
+        Id staff;
+        bool onDuty;
+    };
+    for (const Case& c : {Case{"extra hours without a shift", extra, true}, Case{"clocked in without a shift", clocked, true},
+                          Case{"clocked out again", gone, false}, Case{"leave over the clock", away, false},
+                          Case{"a clock-in still to come", early, false}, Case{"a weekly row with an empty date", blank, true}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(onDuty.contains(c.staff), c.onDuty);
+    }
+    EXPECT_EQ(s.pick(), extra) << "the first on-duty candidate by id";
+}
+
 TEST(StaffAutoAssignment, StaffWithAnOpenLineAreBusy) {
     Salon s;
     const Id ann = s.staff("Ann"), bob = s.staff("Bob");

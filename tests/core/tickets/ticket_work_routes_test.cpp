@@ -95,7 +95,7 @@ TEST(TicketServiceWork, CompletingTheLastLineReadiesTheTicketAndItsAppointment) 
     EXPECT_EQ(complete(second, secondLines[0]).status, 200);
     EXPECT_EQ(store.text("SELECT status FROM appointments WHERE id = ?", {appointment}), "completed");
     EXPECT_EQ(store.integer("SELECT version FROM appointments WHERE id = ?", {appointment}), version + 1);
-    EXPECT_EQ(store.count("appointment_resources"), 0);
+    EXPECT_EQ(store.count("appointment_resources"), 1) << "the finished visit keeps the room it used on record";
 
     EXPECT_EQ(complete(second, secondLines[0]).status, 200) << "an already completed line changes nothing";
     EXPECT_EQ(store.integer("SELECT version FROM appointments WHERE id = ?", {appointment}), version + 1);

@@ -15,6 +15,7 @@
 #include "core/network/client/money_failure.h"
 #include "core/network/lan/primary_link.h"
 #include "core/observability/obs_logger.h"
+#include "features/onboarding/presentation/onboarding_module.h"
 #include "features/staff/data/staff_session_service.h"
 #include "features/staff/presentation/staff_module.h"
 #include "features/terminal/presentation/terminal_module.h"
@@ -44,6 +45,8 @@ void RouterModule::build(const AppContext& c, const ScreenNeedsRegistry& screens
     in.role = [roles] { return roles->role(); };
     device::PrimaryAddressProvider* address = c.read(providers::primaryDeviceIp);
     in.primaryAddress = [address] { return address->address(); };
+    // A program without the onboarding feature never holds the wizard open.
+    in.restoreFinishHold = c.readOr(providers::restoreFinishHold, std::function<bool()>());
     router_ = objects_.keep(std::make_unique<router::AppRouter>(std::move(in)));
 
     elevationScope_ = objects_.keep(std::make_unique<router::RouteElevationBinding>(

@@ -53,6 +53,7 @@
 #include "core/utils/detach.h"
 #include "core/admin/admin_handler.h"
 #include "shared/boot/first_backup_passes.h"
+#include "shared/boot/cloud_restore_ports.h"
 #include "shared/boot/local_data_tools.h"
 #include "shared/boot/register_push_now.h"
 #include "core/terminal/pending_sale_store.h"
@@ -580,6 +581,15 @@ void SyncModule::startRole(RoleStart role) {
 
 namespace {
 
+// The sign-in's restore over this device's store, the partial copy marked on a fresh start.
+QCoro::Task<cloudsync::RestoreResult> applySignInRestore(db::AppDatabase* database,
+                                                         std::shared_ptr<obs::ObsLogger> logger, std::string storeId,
+                                                         cloudsync::RestorePageFetch pages) {
+    cloudsync::RestoreApplier applier(*database, std::move(logger), std::move(storeId), true);
+    cloudsync::RestoreResult result = co_await applier.run(std::move(pages));
+    co_return result;
+}
+
 // Stores the refused write and, when it was new, reports the unbooked card charges.
 QCoro::Task<> keepRefusedCardWrite(std::shared_ptr<sync::SyncBufferService> buffer,
                                    std::shared_ptr<sync::UnbookedCardReporter> reporter,
@@ -1022,6 +1032,21 @@ void SyncModule::publish(AppContext& c) {
             scheduler->setPaused(suspended);
     };
     c.override(providers::localDataTools, tools);
+    CloudRestorePorts restorePorts;
+    restorePorts.markPartialCopy = [database](std::string storeId) {
+        return database->run([storeId](db::AppDatabase& d) { cloudsync::markRestorePartialCopy(d, storeId); });
+    };
+    restorePorts.boundStoreId = [database] {
+        return database->run([](db::AppDatabase& d) { return network::CloudSyncConfig(d, std::string()).storeIdNow(); });
+    };
+    const std::shared_ptr<obs::ObsLogger> restoreLogger = c.readOr(providers::obsLogger, std::shared_ptr<obs::ObsLogger>());
+    restorePorts.applyRestore = [database, logger = restoreLogger](std::string storeId,
+                                                                   cloudsync::RestorePageFetch pages) {
+        return applySignInRestore(database, logger, std::move(storeId), std::move(pages));
+    };
+    restorePorts.suspendCloudSync = tools.suspendCloudSync;
+    restorePorts.setRestoreInProgress = [flag = restoreInProgress_](bool running) { flag->set(running); };
+    c.override(providers::cloudRestorePorts, restorePorts);
     c.override(providers::cloudTickSteps, tick_);
     c.override(providers::restoreInProgress, restoreInProgress_);
     c.override(providers::pendingImportJobs, pendingImports_);

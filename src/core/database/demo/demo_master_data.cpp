@@ -119,7 +119,8 @@ constexpr DemoResourceSeed kDemoResources[] = {
 // Working weekdays (1 Monday .. 7 Sunday) by default staff row; any other name works Monday to Friday.
 constexpr std::pair<int, int> kDemoWeekdays[] = {{1, 5}, {2, 6}, {1, 5}, {3, 7}, {2, 6}, {1, 6}};
 
-// Service categories by default staff row; "*" stands for every category of type "service".
+// Service categories by default staff row; "*" stands for every category of type "service". A row
+// with none (the receptionist) performs no services: no rows alone would read as every category.
 const std::vector<std::vector<std::string>> kDemoStaffCategories = {
     {"*"}, {"*"}, {"Hair"}, {"Hair", "Makeup"}, {"Nail", "Spa"}, {},
 };
@@ -244,6 +245,10 @@ void seedDemoSettingsIfEmpty(AppDatabase& db, const QDateTime& now) {
         .value("bookingDepositServicesScope", std::string("selected"))
         // The drawer is counted at every close-out, as the history's closed sessions were.
         .value("sessionCashReconciliation", std::int64_t{1})
+        // Visits earn points and the desk sells gift cards, as the history shows: one point per $10.
+        .value("loyaltyEnabled", std::int64_t{1})
+        .value("loyaltyEarnPointsPerDollar", 0.1)
+        .value("giftCardSaleEnabled", std::int64_t{1})
         .value("syncedToCloud", std::int64_t{0})
         .expression("version", "version + 1");
     db.storeSettings().update(patch, Where("id = ?", {std::int64_t{1}}));
@@ -444,6 +449,8 @@ void seedDemoStaffServiceCategoriesIfEmpty(AppDatabase& db) {
             }
             for (const std::int64_t category : ids)
                 db.staffServiceCategories().insert(StaffServiceCategoriesCompanion::insert(staff->second, category));
+            if (kDemoStaffCategories[row].empty())
+                db.execute("UPDATE staff SET provides_services = 0 WHERE id = ?", {staff->second});
         }
     });
 }

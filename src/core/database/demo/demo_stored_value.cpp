@@ -153,20 +153,27 @@ void seedDemoLoyaltyIfEmpty(AppDatabase& db, DemoRandom& random, const QDateTime
             if (list.empty() || !random.chance(0.4))
                 continue;
             const int earns = random.uniform(1, 3);
+            std::int64_t earned = 0;
             for (int i = 0; i < earns; ++i) {
                 const Ticket& ticket = *random.pick(list);
                 const auto points = std::max<std::int64_t>(1, std::llround(ticket.total.dollars() / 10.0));
                 auto row = LoyaltyTransactionsCompanion::insert(customer.id, "earn", points, ticket.createdAt);
                 row.ticketId = ticket.id;
                 db.loyaltyTransactions().insert(row);
+                earned += points;
             }
+            std::int64_t redeemed = 0;
             if (random.chance(0.2)) {
                 const Ticket& ticket = *random.pick(list);
-                auto row = LoyaltyTransactionsCompanion::insert(customer.id, "redeem", random.uniform(50, 200),
-                                                                ticket.createdAt);
+                // A customer redeems no more than the points the visits earned.
+                redeemed = std::min<std::int64_t>(random.uniform(50, 200), earned);
+                auto row = LoyaltyTransactionsCompanion::insert(customer.id, "redeem", redeemed, ticket.createdAt);
                 row.ticketId = ticket.id;
                 db.loyaltyTransactions().insert(row);
             }
+            // The balance is what the ledger leaves.
+            db.execute("UPDATE customers SET points_balance = points_balance + ? WHERE id = ?",
+                       {earned - redeemed, customer.id});
         }
     });
 }

@@ -79,9 +79,10 @@ QCoro::Task<bool> askNoShow(ApptDetailWiring w, QString summary, std::int64_t pe
 
 std::vector<KitDialogs::PickerOption> seriesScopeOptions() {
     std::vector<KitDialogs::PickerOption> options;
-    options.push_back({tr3("Only this appointment", "僅此一次", "仅此一次"), QStringLiteral("this"), QString()});
-    options.push_back({tr3("This and following", "此次及之後", "此次及之后"), QStringLiteral("this_and_following"), QString()});
-    options.push_back({tr3("Entire series", "整個系列", "整个系列"), QStringLiteral("all"), QString()});
+    options.push_back({[] { return tr3("Only this appointment", "僅此一次", "仅此一次"); }, QStringLiteral("this"), QString()});
+    options.push_back({[] { return tr3("This and following", "此次及之後", "此次及之后"); },
+                       QStringLiteral("this_and_following"), QString()});
+    options.push_back({[] { return tr3("Entire series", "整個系列", "整个系列"); }, QStringLiteral("all"), QString()});
     return options;
 }
 

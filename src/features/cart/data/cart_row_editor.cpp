@@ -60,6 +60,14 @@ QCoro::Task<> ApiCartLinePort::editNotes(std::int64_t ticketId, QString notes, s
     co_await client_()->send(std::move(r));
 }
 
+QCoro::Task<> ApiCartLinePort::overrideServicePrice(std::int64_t ticketId, std::int64_t lineId, Money price,
+                                                    std::optional<std::string> actionToken) {
+    auto r = network::ApiClient::make("PATCH", linePath(ticketId, "services", lineId) + "/price",
+                                      OJson{{"price", price.dollars()}});
+    withLineToken(r, actionToken);
+    co_await client_()->send(std::move(r));
+}
+
 QCoro::Task<> ApiCartLinePort::removeLine(CartItemKind kind, std::int64_t ticketId, std::int64_t lineId,
                                           bool neverBuffer) {
     auto r = network::ApiClient::make("DELETE", linePath(ticketId, lineFolder(kind), lineId), std::nullopt);

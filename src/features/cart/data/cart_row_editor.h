@@ -41,6 +41,9 @@ public:
                                     std::optional<QString> voucherCode = std::nullopt, bool clearsVoucher = false,
                                     std::optional<std::string> actionToken = std::nullopt);
     QCoro::Task<> editNotes(std::int64_t ticketId, QString notes, std::optional<std::string> actionToken = std::nullopt);
+    // The price of a written service line, with the approval's token when one was asked.
+    QCoro::Task<> overrideServicePrice(std::int64_t ticketId, std::int64_t lineId, Money price,
+                                       std::optional<std::string> actionToken = std::nullopt);
 
 private:
     ClientSource client_;

@@ -15,10 +15,13 @@
 #include "features/cart/data/cart_zero_due.h"
 #include "features/cart/presentation/cart_checkout_line_edits.h"
 #include "features/cart/presentation/cart_customer_picker.h"
+#include "features/cart/presentation/cart_open_price_gate.h"
 #include "features/cart/presentation/cart_panel_view_model.h"
 #include "features/cart/presentation/cart_staff_pick.h"
+#include "features/cart/presentation/desk_dialogs.h"
 #include "features/checkout/presentation/checkout_launcher.h"
 #include "features/checkout/presentation/checkout_module.h"
+#include "features/checkout/presentation/ticket_refusal_messages.h"
 #include "features/customers/data/customer_membership_repository.h"
 #include "features/customers/data/customer_notes_repository.h"
 #include "features/customers/data/customer_package_repository.h"
@@ -223,6 +226,41 @@ void CartModule::build(const boot::AppContext& c) {
             co_return co_await completer->appendTargetNeedsCheckoutDialog(ticketId);
         }(completer, std::move(ticketId));
     };
+    // Before checkout every open-priced service line needs its price: the gate asks for the ones
+    // still at $0, writes a line already on a ticket there first, and a price set before is changed
+    // only with the right to override prices (asked once per dialog).
+    CartOpenPriceGatePorts gate;
+    gate.confirm = [dialogs](std::vector<OpenPriceGateLine> lines, OpenPriceGateViewModel::Write apply) {
+        OpenPriceGateViewModel::Prompt amount = [dialogs](QString subtitle) {
+            return askDeskAmount(dialogs, tr3("Enter amount", "輸入金額", "输入金额"), std::move(subtitle));
+        };
+        return dialogs->confirmOpenPriceLines(std::move(lines), std::move(apply), std::move(amount));
+    };
+    gate.approval.holdsOverridePrice = [session] {
+        return session && session->signedIn() && session->can(Permission::overridePrice);
+    };
+    gate.approval.askOverridePrice = [prompt] {
+        return prompt->ask(Permission::overridePrice, QString(), router::PromptMode::elevate);
+    };
+    gate.approval.takeHeldToken = [session]() -> std::optional<std::string> {
+        if (!session)
+            return std::nullopt;
+        std::optional<std::string> token = session->heldElevationToken();
+        session->clearHeldElevationToken();
+        return token;
+    };
+    gate.serverTicketOf = [rowEditor](const CartItem& line) { return rowEditor->serverTicketOf(line); };
+    gate.overrideServiceLinePrice = [linePort](std::int64_t ticketId, std::int64_t lineId, Money price,
+                                               std::optional<std::string> token) {
+        return linePort->overrideServicePrice(ticketId, lineId, price, std::move(token));
+    };
+    gate.priceWriteFailed = [report = d.reportError, toast](const std::exception_ptr& error) {
+        if (report)
+            report("open_price_gate_price_failed");
+        if (toast)
+            toast->error(ticket::ticketEditErrorMessage(error));
+    };
+    d.openPriceGate = [this, gate] { return passCartOpenPriceGate(*cart_, gate); };
     CartCustomerSearchViewModel::Deps search;
     search.search = [client](QString text) { return cartSearchCustomers(client, std::move(text)); };
     search.alerts = [customerDialogs](std::int64_t customerId) { return cartCustomerAlerts(customerDialogs, customerId); };

@@ -199,7 +199,7 @@ Item {
                         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: Ui.w(Theme.spaceMd) }
                         wrapMode: Text.Wrap
                         text: Loc.tr3("Return the money to the customer through the normal refund flow",
-                                      "請透過正常退款流程將款項退還給客戶", "请透过正常退款流程将款项退还给客户")
+                                      "請透過正常退款流程將款項退還給客戶", "请通过正常退款流程将款项退还给客户")
                         color: Theme.text
                         font: Theme.font("caption", Ui.sx)
                     }

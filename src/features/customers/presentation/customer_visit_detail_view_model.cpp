@@ -86,7 +86,7 @@ QVariantMap visitBodyView(const models::TicketWithDetails& t) {
             const QString was = visitMoney(*s.preRedeemPrice);
             line[QStringLiteral("note")] = tr3(QStringLiteral("Redeemed via ") + source + QStringLiteral(" · was ") + was,
                                                QString::fromUtf8("透過 ") + source + QString::fromUtf8(" 兌換 · 原價 ") + was,
-                                               QString::fromUtf8("透过 ") + source + QString::fromUtf8(" 兑换 · 原价 ") + was);
+                                               QString::fromUtf8("通过 ") + source + QString::fromUtf8(" 兑换 · 原价 ") + was);
         }
         if (t.showLineOwners && s.customer) {
             const QString owner = s.customer->isGuest && s.customer->guestIndex

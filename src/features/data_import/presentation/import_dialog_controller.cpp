@@ -85,8 +85,8 @@ ImportDialogController::~ImportDialogController() { state_->disposed = true; }
 bool ImportDialogController::finished() const { return state_->finished; }
 
 QString ImportDialogController::title() const {
-    return state_->finished ? tr3("Import finished", "匯入完成", "汇入完成")
-                            : tr3("Importing your data", "正在匯入你的資料", "正在汇入你的资料");
+    return state_->finished ? tr3("Import finished", "匯入完成", "导入完成")
+                            : tr3("Importing your data", "正在匯入你的資料", "正在导入你的资料");
 }
 
 QString ImportDialogController::runningLine() const {
@@ -150,18 +150,18 @@ QString ImportDialogController::phaseText(ImportJobPhase phase, const std::optio
     const std::string r = reason.value_or("");
     if (r == "network")
         return tr3("Couldn't reach the server. It will be retried the next time the app opens.",
-                   "無法連線到伺服器，下次開啟 App 時會自動重試。", "无法连线到伺服器，下次开启 App 时会自动重试。");
+                   "無法連線到伺服器，下次開啟 App 時會自動重試。", "无法连接到服务器，下次打开 App 时会自动重试。");
     if (r == "unauthorized")
         return tr3("This device isn't authorized to import data. Please contact support.",
-                   "此裝置未獲授權匯入資料，請聯絡客服。", "此装置未获授权汇入资料，请联络客服。");
+                   "此裝置未獲授權匯入資料，請聯絡客服。", "此设备未获授权导入资料，请联系客服。");
     if (r == "not_found")
         return tr3("This import is no longer available — it may have expired.", "這次匯入已無法使用，可能已過期。",
-                   "这次汇入已无法使用，可能已过期。");
+                   "这次导入已无法使用，可能已过期。");
     if (r == "unsupported")
         return tr3("This import needs a newer version of the app.", "這次匯入需要更新版本的 App 才能套用。",
-                   "这次汇入需要更新版本的 App 才能套用。");
+                   "这次导入需要更新版本的 App 才能套用。");
     return tr3("This import couldn't be applied. It will be retried the next time the app opens.",
-               "這次匯入無法套用，下次開啟 App 時會自動重試。", "这次汇入无法套用，下次开启 App 时会自动重试。");
+               "這次匯入無法套用，下次開啟 App 時會自動重試。", "这次导入无法套用，下次打开 App 时会自动重试。");
 }
 
 QString ImportDialogController::summaryText(const ImportJobState& s) {

@@ -289,7 +289,7 @@ QString giftCardRefundErrorText(const GiftCardRefundPorts& ports, const std::exc
         return tr3("This refund could not be recorded. Nothing was refunded. Please update the app on this device and try again, or "
                    "press Refund again.",
                    "無法記錄這筆退款。未退任何款項。請更新此裝置上的應用程式後再試，或再按一次「退款」。",
-                   "无法记录这笔退款。未退任何款项。请更新此设备上的应用程式后再试，或再按一次「退款」。");
+                   "无法记录这笔退款。未退任何款项。请更新此设备上的应用程序后再试，或再按一次「退款」。");
     if (code == "payout_not_available")
         return tr3("Card refund is no longer available for this order. Reopen the refund.", "此訂單已無法退款至卡片。請重新開啟退款。",
                    "此订单已无法退款至卡片。请重新开启退款。");

@@ -5,6 +5,9 @@
 #include "core/utils/timezone_util.h"
 #include "features/onboarding/data/demonstration_link.h"
 #include "features/onboarding/data/onboarding_controller.h"
+#include "features/onboarding/data/sign_in_controller.h"
+#include "core/cloud/cloud_sync_client.h"
+#include "shared/boot/cloud_restore_ports.h"
 #include "features/onboarding/presentation/onboarding_screen_view_model.h"
 #include "features/settings/data/settings_providers.h"
 #include "features/settings/data/store_info.h"
@@ -189,13 +192,53 @@ void OnboardingModule::build(const boot::AppContext& c) {
     s.pollImportsNow = [context] { boot::pollImportsNow(*context); };
     s.timezone = timezone;
     s.report = report;
+    SignInController::Services in;
+    in.endpoint = registration.endpoint;
+    in.accounts = registration.accounts;
+    in.secrets = registration.secrets;
+    in.roster = c.read(p::rosterStore);
+    in.deviceId = registration.deviceId;
+    in.deviceModel = registration.deviceModel;
+    in.publicKey = registration.publicKey;
+    in.client = s.client;
+    in.storeInfo = s.storeInfo;
+    in.settings = s.settings;
+    in.storeInfoChanged = s.storeInfoChanged;
+    in.writeLocalTimezone = registration.writeLocalTimezone;
+    in.timezone = timezone;
+    in.seedFirstRunDefaults = s.seedFirstRunDefaults;
+    in.signInStaff = [session](std::string pin) { return session->login(QString::fromStdString(pin)); };
+    in.markOnboarded = s.markOnboarded;
+    in.holdRestoreFinish = [hold = finishHold_](bool on) { *hold = on; };
+    in.clearRestoreResidue = s.clearRestoreResidue;
+    in.publishPrimaryClaim = s.publishPrimaryClaim;
+    in.pollImportsNow = s.pollImportsNow;
+    in.logger = logger;
+    // A program without the cloud sync restores nothing: its restore ports stay empty.
+    const boot::CloudRestorePorts restore = c.readOr(p::cloudRestorePorts, boot::CloudRestorePorts{});
+    in.markPartialCopy = restore.markPartialCopy;
+    in.boundStoreId = restore.boundStoreId;
+    in.applyRestore = restore.applyRestore;
+    in.suspendCloudSync = restore.suspendCloudSync;
+    in.setRestoreInProgress = restore.setRestoreInProgress;
+    const network::CloudTlsTrust trust = c.readOr(p::cloudTrust, network::CloudTlsTrust{});
+    in.restorePages = [trust](std::string endpoint, std::string storeId, std::string token) {
+        auto client = std::make_shared<network::CloudSyncClient>(trust);
+        return cloudsync::RestorePageFetch([client, endpoint, storeId, token](std::optional<std::string> cursor) {
+            return client->getRestoreRows(std::move(cursor), endpoint, storeId, token);
+        });
+    };
+    in.report = report;
     controller_ = objects_.keep(std::make_unique<OnboardingController>(std::move(s)));
+    signIn_ = objects_.keep(std::make_unique<SignInController>(std::move(in)));
     drafts_ = objects_.keep(std::make_shared<OnboardingDraftStore>(*c.read(p::sharedPreferences)));
 }
 
 void OnboardingModule::publish(boot::AppContext& c) {
     c.override(boot::providers::onboardingController, controller_);
     c.override(boot::providers::onboardingDraftStore, drafts_);
+    c.override(boot::providers::signInController, signIn_);
+    c.override(boot::providers::restoreFinishHold, std::function<bool()>([hold = finishHold_] { return *hold; }));
     c.override(boot::providers::registerDemonstrationStore, demonstration_);
 }
 

@@ -19,6 +19,7 @@ namespace glimmerpad::onboarding {
 
 class OnboardingController;
 class OnboardingDraftStore;
+class SignInController;
 
 // The new-store wizard's side of the device: the one controller of the draft (kept while the
 // program runs, so leaving and re-entering the wizard loses nothing) over this device's own server,
@@ -36,6 +37,8 @@ private:
     boot::RootObjects& objects_;
     std::function<QCoro::Task<std::optional<std::string>>()> demonstration_;
     OnboardingController* controller_ = nullptr;
+    SignInController* signIn_ = nullptr;
+    std::shared_ptr<bool> finishHold_ = std::make_shared<bool>(false);
     std::shared_ptr<OnboardingDraftStore> drafts_;
 };
 
@@ -44,6 +47,12 @@ private:
 // What the onboarding feature publishes.
 namespace glimmerpad::boot::providers {
 inline constexpr Provider<onboarding::OnboardingController*> onboardingController{"onboardingControllerProvider"};
+// The account sign-in of a device not yet part of a store (one for the life of the program; the
+// wizard resets it when it opens one of the three roads).
+inline constexpr Provider<onboarding::SignInController*> signInController{"signInControllerProvider"};
+// Keeps the wizard on its finish screen although onboarding is complete (a store restored by the
+// sign-in, until its finish screen lets go); the router reads it on every redirect.
+inline constexpr Provider<std::function<bool()>> restoreFinishHold{"restoreFinishHoldProvider"};
 inline constexpr Provider<std::shared_ptr<onboarding::OnboardingDraftStore>> onboardingDraftStore{
     "onboardingDraftStoreProvider"};
 // Registers the demonstration store by the new store's road (none when registered, else the code).

@@ -84,8 +84,8 @@ QVariant OnboardingScreenViewModel::online() const {
 }
 
 QStringList OnboardingScreenViewModel::steps() const {
-    return {tr3("Store Info", "店家資訊", "店家资讯"), tr3("Owner Account", "負責人帳號", "负责人账号"),
-            tr3("Service Setup", "服務設定", "服务设定"), tr3("Finish", "完成", "完成")};
+    return {tr3("Store Info", "店家資訊", "店家信息"), tr3("Owner Account", "負責人帳號", "负责人账号"),
+            tr3("Service Setup", "服務設定", "服务设置"), tr3("Finish", "完成", "完成")};
 }
 
 void OnboardingScreenViewModel::restoreDraft() {
@@ -373,7 +373,7 @@ bool OnboardingScreenViewModel::pinSet() const {
 
 QString OnboardingScreenViewModel::pinTitle() const {
     if (pinSet())
-        return tr3("PIN set", "PIN 已設定", "PIN 已设定");
+        return tr3("PIN set", "PIN 已設定", "PIN 已设置");
     if (!firstPin_)
         return tr3("Enter a 4-digit PIN", "輸入 4 位數 PIN", "输入 4 位数 PIN");
     return tr3("Confirm PIN", "確認 PIN", "确认 PIN");
@@ -382,7 +382,7 @@ QString OnboardingScreenViewModel::pinTitle() const {
 QString OnboardingScreenViewModel::pinError() const {
     switch (pinProblem_) {
     case PinProblem::mismatch: return tr3("PINs do not match. Please try again", "PIN 不一致，請再試一次", "PIN 不一致，请再试一次");
-    case PinProblem::missing: return tr3("Please set a 4-digit PIN", "請設定 4 位數 PIN", "请设定 4 位数 PIN");
+    case PinProblem::missing: return tr3("Please set a 4-digit PIN", "請設定 4 位數 PIN", "请设置 4 位数 PIN");
     case PinProblem::none: break;
     }
     return {};
@@ -504,14 +504,14 @@ void OnboardingScreenViewModel::toggleAutoStart() {
 QString OnboardingScreenViewModel::finishErrorMessage(const std::string& code) {
     if (code == "offline")
         return tr3("Network required to finish setup. Connect and try again.", "需要網路才能完成設定，請連線後再試。",
-                   "需要网路才能完成设定，请连线后再试。");
+                   "需要网络才能完成设置，请连接后再试。");
     if (code == "onboard_failed")
         return tr3("Couldn't reach the cloud. Please try again.", "無法連到雲端，請再試一次。", "无法连到云端，请再试一次。");
     if (code == "login_failed")
         return tr3("Your setup was saved, but automatic sign-in failed. Tap Go To Dashboard again to continue.",
                    "設定已儲存，但自動登入失敗，請再次點擊「前往儀表板」繼續。",
-                   "设定已储存，但自动登入失败，请再次点击「前往仪表板」继续。");
-    return tr3("Setup failed. Please try again.", "設定失敗，請再試一次。", "设定失败，请再试一次。");
+                   "设置已保存，但自动登录失败，请再次点击「前往仪表板」继续。");
+    return tr3("Setup failed. Please try again.", "設定失敗，請再試一次。", "设置失败，请再试一次。");
 }
 
 void OnboardingScreenViewModel::finish() {

@@ -345,12 +345,13 @@ void SessionCloseoutViewModel::showFailure(const QString& message) {
         services_.screen.toast->error(message);
 }
 
-QCoro::Task<QVariant> SessionCloseoutViewModel::ask(QVariantMap properties) {
+QCoro::Task<QVariant> SessionCloseoutViewModel::ask(DialogProperties properties) {
     KitDialogs* dialogs = services_.screen.dialogs;
     if (!dialogs)
         co_return QVariant();
-    co_return co_await dialogs->showAt(
-        QUrl(QStringLiteral("qrc:/Glimmerpad/features/session/presentation/CloseoutQuestionDialog.qml")), properties);
+    co_return co_await dialogs->showFollowingLanguage(
+        QUrl(QStringLiteral("qrc:/Glimmerpad/features/session/presentation/CloseoutQuestionDialog.qml")),
+        std::move(properties));
 }
 
 QCoro::Task<bool> SessionCloseoutViewModel::enterCloseModeNow() {
@@ -434,29 +435,34 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
             co_return false;
     }
     if (!open.empty()) {
-        std::vector<QString> statuses;
-        for (const auto& t : open)
-            statuses.push_back(t.ticket.status);
-        QVariantList lines;
-        for (const std::size_t i : closeoutTicketOrder(statuses)) {
-            const auto& t = open[i];
-            const bool ready = t.ticket.status == u"ready";
-            QString text = u'#' + QString::number(t.ticket.orderNumber.value_or(t.ticket.id)) + QStringLiteral(" · ") +
-                           t.displayName() + QStringLiteral(" · ") + ticketStatusLabel(t.ticket.status);
-            if (ready)
-                text += QStringLiteral(" · ") +
-                        (t.ticket.displayAmount ? cents(*t.ticket.displayAmount) : QStringLiteral("—"));
-            lines << QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("strong"), ready}};
-        }
-        const QString openCount = countText(static_cast<long long>(open.size()), QStringLiteral("%1 open ticket"),
-                                            QStringLiteral("%1 open tickets"), QStringLiteral("%1 筆未結訂單"),
-                                            QStringLiteral("%1 笔未结订单"));
-        const QVariant choice = co_await ask(warningProperties(
-            openCount,
-            tr3("These tickets are still open. Close the session anyway, or go resolve them first?",
-                "這些訂單尚未結清。仍要結班，還是先去處理？", "这些订单尚未结清。仍要结班，还是先去处理？"),
-            lines, tr3("Close anyway", "仍要結班", "仍要结班"), QStringLiteral("proceed"),
-            tr3("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"), QStringLiteral("openTicketsWarning")));
+        // Read again in the language switched to while the question is open.
+        DialogProperties question = [open] {
+            std::vector<QString> statuses;
+            for (const auto& t : open)
+                statuses.push_back(t.ticket.status);
+            QVariantList lines;
+            for (const std::size_t i : closeoutTicketOrder(statuses)) {
+                const auto& t = open[i];
+                const bool ready = t.ticket.status == u"ready";
+                QString text = u'#' + QString::number(t.ticket.orderNumber.value_or(t.ticket.id)) +
+                               QStringLiteral(" · ") + t.displayName() + QStringLiteral(" · ") +
+                               ticketStatusLabel(t.ticket.status);
+                if (ready)
+                    text += QStringLiteral(" · ") +
+                            (t.ticket.displayAmount ? cents(*t.ticket.displayAmount) : QStringLiteral("—"));
+                lines << QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("strong"), ready}};
+            }
+            const QString openCount =
+                countText(static_cast<long long>(open.size()), QStringLiteral("%1 open ticket"),
+                          QStringLiteral("%1 open tickets"), QStringLiteral("%1 筆未結訂單"), QStringLiteral("%1 笔未结订单"));
+            return warningProperties(
+                openCount,
+                tr3("These tickets are still open. Close the session anyway, or go resolve them first?",
+                    "這些訂單尚未結清。仍要結班，還是先去處理？", "这些订单尚未结清。仍要结班，还是先去处理？"),
+                lines, tr3("Close anyway", "仍要結班", "仍要结班"), QStringLiteral("proceed"),
+                tr3("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"), QStringLiteral("openTicketsWarning"));
+        };
+        const QVariant choice = co_await ask(std::move(question));
         if (!*alive)
             co_return false;
         if (choice.toString() == u"resolve" && services.go)
@@ -479,21 +485,24 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
             co_return false;
     }
     if (unsettled.count > 0) {
-        QString message = tr3("There are unsettled card transactions. Close the card batch first?",
-                              "有未結算的信用卡交易，請先結算批次？", "有未结算的信用卡交易，请先结算批次？") +
-                          QStringLiteral("\n\n") + tr3("Unsettled", "未結算", "未结算") + QStringLiteral(": ") +
-                          QString::number(unsettled.count) + QStringLiteral(" · ") + cents(unsettled.total);
-        const bool anyAddress = std::any_of(unsettled.byTerminal.begin(), unsettled.byTerminal.end(),
-                                            [](const UnsettledCardLine& l) { return l.terminalIp.has_value(); });
-        if (anyAddress)
-            for (const UnsettledCardLine& l : unsettled.byTerminal)
-                message += u'\n' + l.terminalIp.value_or(tr3("No terminal recorded", "未記錄刷卡機", "未记录刷卡机")) +
-                           QStringLiteral(": ") + QString::number(l.count) + QStringLiteral(" · ") + cents(l.total);
-        const QVariant choice = co_await ask(
-            warningProperties(tr3("Unsettled card transactions", "尚有未結算的信用卡交易", "尚有未结算的信用卡交易"),
-                              message, QVariantList(), tr3("Go settle", "前往結算", "前往结算"),
-                              QStringLiteral("resolve"), tr3("Close anyway", "仍要結班", "仍要结班"),
-                              QStringLiteral("proceed"), QStringLiteral("unsettledCardsWarning")));
+        DialogProperties question = [unsettled] {
+            QString message = tr3("There are unsettled card transactions. Close the card batch first?",
+                                  "有未結算的信用卡交易，請先結算批次？", "有未结算的信用卡交易，请先结算批次？") +
+                              QStringLiteral("\n\n") + tr3("Unsettled", "未結算", "未结算") + QStringLiteral(": ") +
+                              QString::number(unsettled.count) + QStringLiteral(" · ") + cents(unsettled.total);
+            const bool anyAddress = std::any_of(unsettled.byTerminal.begin(), unsettled.byTerminal.end(),
+                                                [](const UnsettledCardLine& l) { return l.terminalIp.has_value(); });
+            if (anyAddress)
+                for (const UnsettledCardLine& l : unsettled.byTerminal)
+                    message += u'\n' +
+                               l.terminalIp.value_or(tr3("No terminal recorded", "未記錄刷卡機", "未记录刷卡机")) +
+                               QStringLiteral(": ") + QString::number(l.count) + QStringLiteral(" · ") + cents(l.total);
+            return warningProperties(tr3("Unsettled card transactions", "尚有未結算的信用卡交易", "尚有未结算的信用卡交易"),
+                                     message, QVariantList(), tr3("Go settle", "前往結算", "前往结算"),
+                                     QStringLiteral("resolve"), tr3("Close anyway", "仍要結班", "仍要结班"),
+                                     QStringLiteral("proceed"), QStringLiteral("unsettledCardsWarning"));
+        };
+        const QVariant choice = co_await ask(std::move(question));
         if (!*alive)
             co_return false;
         if (choice.toString() == u"resolve" && services.go)
@@ -515,37 +524,40 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
     if (!*alive)
         co_return false;
     if (unbooked.any()) {
-        QStringList paragraphs;
-        if (unbooked.salesCount != 0) {
-            const QString n = QString::number(unbooked.salesCount);
-            const QString amount = utils::formatCents(unbooked.salesCents);
-            paragraphs << tr3(unbooked.salesCount == 1
-                                  ? QStringLiteral("The terminal approved 1 card charge (") + amount +
-                                        QStringLiteral(") that no bill records.")
-                                  : QStringLiteral("The terminal approved ") + n + QStringLiteral(" card charges (") +
-                                        amount + QStringLiteral(") that no bill records."),
-                              QStringLiteral("刷卡機已核准 ") + n + QStringLiteral(" 筆刷卡（") + amount +
-                                  QStringLiteral("），但沒有記在任何帳單上。"),
-                              QStringLiteral("刷卡机已核准 ") + n + QStringLiteral(" 笔刷卡（") + amount +
-                                  QStringLiteral("），但没有记在任何账单上。"));
-        }
-        if (unbooked.otherCount != 0) {
-            const QString n = QString::number(unbooked.otherCount);
-            paragraphs << tr3(
-                unbooked.otherCount == 1
-                    ? QStringLiteral("1 other card operation (tip adjust, void or refund) is not on the books.")
-                    : n + QStringLiteral(
-                              " other card operations (tip adjusts, voids or refunds) are not on the books."),
-                QStringLiteral("另有 ") + n + QStringLiteral(" 筆其他刷卡動作（小費調整、作廢或退款）沒有入帳。"),
-                QStringLiteral("另有 ") + n + QStringLiteral(" 笔其他刷卡动作（小费调整、作废或退款）没有入账。"));
-        }
-        paragraphs << tr3("Close anyway, or go review them first?", "仍要結班，還是先去處理？",
-                          "仍要结班，还是先去处理？");
-        const QVariant choice = co_await ask(warningProperties(
-            tr3("Card terminal activity not recorded", "刷卡機有動作未入帳", "刷卡机有动作未入账"),
-            paragraphs.join(QStringLiteral("\n\n")), QVariantList(), tr3("Close anyway", "仍要結班", "仍要结班"),
-            QStringLiteral("proceed"), tr3("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"),
-            QStringLiteral("unbookedCardsWarning")));
+        DialogProperties question = [unbooked] {
+            QStringList paragraphs;
+            if (unbooked.salesCount != 0) {
+                const QString n = QString::number(unbooked.salesCount);
+                const QString amount = utils::formatCents(unbooked.salesCents);
+                paragraphs << tr3(unbooked.salesCount == 1
+                                      ? QStringLiteral("The terminal approved 1 card charge (") + amount +
+                                            QStringLiteral(") that no bill records.")
+                                      : QStringLiteral("The terminal approved ") + n + QStringLiteral(" card charges (") +
+                                            amount + QStringLiteral(") that no bill records."),
+                                  QStringLiteral("刷卡機已核准 ") + n + QStringLiteral(" 筆刷卡（") + amount +
+                                      QStringLiteral("），但沒有記在任何帳單上。"),
+                                  QStringLiteral("刷卡机已核准 ") + n + QStringLiteral(" 笔刷卡（") + amount +
+                                      QStringLiteral("），但没有记在任何账单上。"));
+            }
+            if (unbooked.otherCount != 0) {
+                const QString n = QString::number(unbooked.otherCount);
+                paragraphs << tr3(
+                    unbooked.otherCount == 1
+                        ? QStringLiteral("1 other card operation (tip adjust, void or refund) is not on the books.")
+                        : n + QStringLiteral(
+                                  " other card operations (tip adjusts, voids or refunds) are not on the books."),
+                    QStringLiteral("另有 ") + n + QStringLiteral(" 筆其他刷卡動作（小費調整、作廢或退款）沒有入帳。"),
+                    QStringLiteral("另有 ") + n + QStringLiteral(" 笔其他刷卡动作（小费调整、作废或退款）没有入账。"));
+            }
+            paragraphs << tr3("Close anyway, or go review them first?", "仍要結班，還是先去處理？",
+                              "仍要结班，还是先去处理？");
+            return warningProperties(
+                tr3("Card terminal activity not recorded", "刷卡機有動作未入帳", "刷卡机有动作未入账"),
+                paragraphs.join(QStringLiteral("\n\n")), QVariantList(), tr3("Close anyway", "仍要結班", "仍要结班"),
+                QStringLiteral("proceed"), tr3("Go resolve", "去處理", "去处理"), QStringLiteral("resolve"),
+                QStringLiteral("unbookedCardsWarning"));
+        };
+        const QVariant choice = co_await ask(std::move(question));
         if (!*alive)
             co_return false;
         if (choice.toString() == u"resolve" && services.go)
@@ -620,12 +632,14 @@ QCoro::Task<bool> SessionCloseoutViewModel::closeOut(std::optional<Money> counte
     report_->reload();
     if (services.screen.toast)
         services.screen.toast->success(tr3("Session closed", "已結班", "已结班"));
-    const QVariant print =
-        co_await ask(warningProperties(tr3("Print close-out report?", "列印結班報表？", "打印结班报表？"),
-                                       tr3("The session is closed. Print the close-out report now?",
-                                           "已結班。要現在列印結班報表嗎？", "已结班。要现在打印结班报表吗？"),
-                                       QVariantList(), tr3("Yes", "是", "是"), QStringLiteral("yes"),
-                                       tr3("No", "否", "否"), QStringLiteral("no"), QStringLiteral("printQuestion")));
+    DialogProperties printQuestion = [] {
+        return warningProperties(tr3("Print close-out report?", "列印結班報表？", "打印结班报表？"),
+                                 tr3("The session is closed. Print the close-out report now?",
+                                     "已結班。要現在列印結班報表嗎？", "已结班。要现在打印结班报表吗？"),
+                                 QVariantList(), tr3("Yes", "是", "是"), QStringLiteral("yes"), tr3("No", "否", "否"),
+                                 QStringLiteral("no"), QStringLiteral("printQuestion"));
+    };
+    const QVariant print = co_await ask(std::move(printQuestion));
     if (!*alive)
         co_return true;
     if (print.toString() == u"yes") {
@@ -642,7 +656,7 @@ QCoro::Task<bool> SessionCloseoutViewModel::printReceiptNow() {
     const std::shared_ptr<bool> alive = alive_;
     const SessionScreenServices services = services_;
     const std::int64_t sessionId = sessionId_;
-    QString problem;
+    std::exception_ptr problem;
     try {
         const std::shared_ptr<printing::ReceiptService> receipts = services.receipts ? services.receipts() : nullptr;
         if (!receipts)
@@ -656,12 +670,17 @@ QCoro::Task<bool> SessionCloseoutViewModel::printReceiptNow() {
     } catch (const std::exception& e) {
         qDebug().noquote() << "printSession failed:" << e.what();
         reportCloseout("print_session_failed", std::current_exception());
-        problem = printing::printFailureText(activeLanguage(), std::current_exception());
+        problem = std::current_exception();
     }
-    if (*alive)
-        co_await ask(warningProperties(tr3("Couldn't print", "列印失敗", "打印失败"), problem, QVariantList(),
-                                       tr3("OK", "確定", "确定"), QStringLiteral("ok"), QString(), QString(),
-                                       QStringLiteral("printFailure")));
+    if (*alive) {
+        DialogProperties failure = [problem] {
+            return warningProperties(tr3("Couldn't print", "列印失敗", "打印失败"),
+                                     printing::printFailureText(activeLanguage(), problem), QVariantList(),
+                                     tr3("OK", "確定", "确定"), QStringLiteral("ok"), QString(), QString(),
+                                     QStringLiteral("printFailure"));
+        };
+        co_await ask(std::move(failure));
+    }
     co_return false;
 }
 
@@ -695,11 +714,14 @@ QCoro::Task<bool> SessionCloseoutViewModel::printPdfNow() {
     if (!*alive)
         co_return ok;
     if (!ok) {
-        co_await ask(warningProperties(tr3("Couldn't print", "列印失敗", "打印失败"),
-                                       tr3("Please check the printer connection and try again.",
-                                           "請檢查印表機連線後再試一次。", "请检查打印机连接后再试一次。"),
-                                       QVariantList(), tr3("OK", "確定", "确定"), QStringLiteral("ok"), QString(),
-                                       QString(), QStringLiteral("printFailure")));
+        DialogProperties failure = [] {
+            return warningProperties(tr3("Couldn't print", "列印失敗", "打印失败"),
+                                     tr3("Please check the printer connection and try again.",
+                                         "請檢查印表機連線後再試一次。", "请检查打印机连接后再试一次。"),
+                                     QVariantList(), tr3("OK", "確定", "确定"), QStringLiteral("ok"), QString(),
+                                     QString(), QStringLiteral("printFailure"));
+        };
+        co_await ask(std::move(failure));
         co_return false;
     }
     services.breadcrumb("z_report_pdf_printed", "closeout",

@@ -5,6 +5,7 @@
 #include "features/session/data/session_records.h"
 #include "features/session/data/session_repository.h"
 #include "features/session/presentation/session_screen_services.h"
+#include "shared/ui/kit_dialogs.h"
 #include "shared/ui/query.h"
 
 #include <QObject>
@@ -110,7 +111,7 @@ signals:
 private:
     SessionRepository repository() const;
     QCoro::Task<bool> closeOut(std::optional<Money> counted, std::optional<QString> notes);
-    QCoro::Task<QVariant> ask(QVariantMap properties);
+    QCoro::Task<QVariant> ask(DialogProperties properties);
     void reportCloseout(const std::string& reason, std::exception_ptr failure) const;
     void showFailure(const QString& message);
     void endGrant();

@@ -36,7 +36,7 @@ SettingsScaffold {
             wrapMode: Text.WordWrap
             text: Loc.tr3("Your store data is continuously backed up to the cloud. A new or reinstalled device restores it automatically when you sign in and take over as the Primary device.",
                           "店家資料會持續備份到雲端。新的或重新安裝的裝置，登入並接手成為主機時會自動還原。",
-                          "店家资料会持续备份到云端。新的或重新安装的装置，登录并接手成为主机时会自动还原。")
+                          "店家资料会持续备份到云端。新的或重新安装的设备，登录并接手成为主机时会自动还原。")
             textStyle: "bodyMedium"
             color: Theme.mutedText
         }
@@ -64,7 +64,7 @@ SettingsScaffold {
         accent: Theme.error
         title: Loc.tr3("Reset All Data", "重置所有資料", "重置所有资料")
         subtitle: Loc.tr3("Wipe local data and restart setup (developer only)", "清除本地資料並重新設定（僅供開發測試）",
-                          "清除本地资料并重新设定（仅供开发测试）")
+                          "清除本地资料并重新设置（仅供开发测试）")
         onTapped: screen.vm.resetAllData()
     }
 }

@@ -12,7 +12,7 @@ SettingsScaffold {
     router: pageRouter
 
     title: Loc.tr3("Cloud Sync", "雲端同步", "云端同步")
-    subtitle: Loc.tr3("Cloud status · Last sync · Conflicts", "連線狀態 · 上次同步 · 衝突", "连线状态 · 上次同步 · 冲突")
+    subtitle: Loc.tr3("Cloud status · Last sync · Conflicts", "連線狀態 · 上次同步 · 衝突", "连接状态 · 上次同步 · 冲突")
 
     SettingsCard {
         objectName: "cloudSyncStatusCard"

@@ -114,7 +114,7 @@ ToolTexts textsOf(Tool tool) {
                 tr3("This deletes ALL local data including open orders and returns to setup. Data already uploaded to "
                     "the cloud is NOT removed.",
                     "這會刪除所有本地資料（含未結帳訂單）並回到初始設定。已上傳到雲端的資料不會被清除。",
-                    "这会删除所有本地资料（含未结账订单）并回到初始设定。已上传到云端的资料不会被清除。"),
+                    "这会删除所有本地资料（含未结账订单）并回到初始设置。已上传到云端的资料不会被清除。"),
                 tr3("Reset", "重置", "重置"), QStringLiteral("trash"), tr3("Resetting…", "重置中…", "重置中…"),
                 tr3("Reset failed. Please try again.", "重置失敗，請再試一次。", "重置失败，请再试一次。"),
                 "reset_all_data"};

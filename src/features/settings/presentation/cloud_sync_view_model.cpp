@@ -29,9 +29,9 @@ CloudSyncCardLines cloudSyncCardLines(const cloudsync::CloudSyncStatusState& s,
     const QString colon = QStringLiteral(": ");
     l.account = tr3("Cloud account", "雲端帳號", "云端账号") + colon
                 + (userStatus == std::string("registered") ? tr3("Registered", "已註冊", "已注册")
-                                                           : tr3("Not set up", "尚未設定", "尚未设定"));
+                                                           : tr3("Not set up", "尚未設定", "尚未设置"));
     if (!storeCode.empty())
-        l.supportCode = tr3("Support code", "支援代碼", "支援代码") + colon + fromUtf8(storeCode);
+        l.supportCode = tr3("Support code", "支援代碼", "支持代码") + colon + fromUtf8(storeCode);
     if (s.lastSuccessAtMs)
         l.lastSync = tr3("Last synced: ", "上次同步：", "上次同步：")
                      + QDateTime::fromMSecsSinceEpoch(*s.lastSuccessAtMs).toLocalTime().toString(QStringLiteral("HH:mm"));
@@ -57,7 +57,7 @@ CloudSyncCardLines cloudSyncCardLines(const cloudsync::CloudSyncStatusState& s,
         l.conflict = tr3("Another device is the active uploader for this store. This device will take over automatically "
                          "once the other is idle.",
                          "另一台裝置是此店的當值上傳主機。待對方閒置後，這台會自動接手。",
-                         "另一台装置是此店的当值上传主机。待对方闲置后，这台会自动接手。");
+                         "另一台设备是此店的当值上传主机。待对方闲置后，这台会自动接手。");
     if (!s.pendingActivation && !s.unauthorized && !s.deviceConflict && !s.offline && s.consecutiveFailures > 0) {
         const QString n = QString::number(s.consecutiveFailures);
         l.retries = tr3(QStringLiteral("Retrying (failures: ") + n + QStringLiteral(")"),

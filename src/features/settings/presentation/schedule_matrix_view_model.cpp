@@ -201,8 +201,8 @@ void ScheduleMatrixViewModel::rowMenu(qint64 staffId) {
     [](ScheduleMatrixViewModel* self, KitDialogs* dialogs, std::int64_t id, QString name,
        std::shared_ptr<bool> alive) -> QCoro::Task<> {
         std::vector<KitDialogs::PickerOption> options;
-        options.push_back({tr3("Copy week to…", "複製整週到…", "复制整周到…"), QStringLiteral("copy"), QString()});
-        options.push_back({tr3("Clear week", "清空整週", "清空整周"), QStringLiteral("clear"), QString()});
+        options.push_back({[] { return tr3("Copy week to…", "複製整週到…", "复制整周到…"); }, QStringLiteral("copy"), QString()});
+        options.push_back({[] { return tr3("Clear week", "清空整週", "清空整周"); }, QStringLiteral("clear"), QString()});
         const std::optional<QString> chosen = co_await dialogs->pickSettingsOption(std::move(options), name);
         if (!chosen || !*alive)
             co_return;
@@ -250,11 +250,15 @@ QCoro::Task<> ScheduleMatrixViewModel::runClearWeek(std::int64_t staffId) {
         co_return;
     const QString name = m->name;
     const auto alive = alive_;
-    const bool confirmed = co_await dialogs->confirmSettings(
-        tr3("Clear week?", "清空整週?", "清空整周?"),
-        tr3(QStringLiteral("Remove %1's entire weekly schedule?"), QStringLiteral("移除 %1 的整週排班?"), QStringLiteral("移除 %1 的整周排班?"))
-            .arg(name),
-        tr3("Clear week", "清空整週", "清空整周"), QString(), true, QStringLiteral("trash"));
+    DialogText title = [] { return tr3("Clear week?", "清空整週?", "清空整周?"); };
+    DialogText message = [name] {
+        return tr3(QStringLiteral("Remove %1's entire weekly schedule?"), QStringLiteral("移除 %1 的整週排班?"),
+                   QStringLiteral("移除 %1 的整周排班?"))
+            .arg(name);
+    };
+    DialogText confirm = [] { return tr3("Clear week", "清空整週", "清空整周"); };
+    const bool confirmed = co_await dialogs->confirmSettings(std::move(title), std::move(message), std::move(confirm),
+                                                             QString(), true, QStringLiteral("trash"));
     if (!confirmed || !*alive)
         co_return;
     co_await persist(staffId, staff::clearWeek(rowsOf(staffId)), tr3("Schedule cleared", "排班已清空", "排班已清空"));
@@ -270,8 +274,8 @@ QCoro::Task<> ScheduleMatrixViewModel::runCopyWeek(std::int64_t source) {
         if (m.id != source)
             options.push_back({m.name, QString::number(m.id), QString()});
     const auto alive = alive_;
-    const std::optional<QString> chosen =
-        co_await dialogs->pickSettingsOption(std::move(options), tr3("Copy schedule to which staff?", "複製排班給哪位員工?", "复制排班给哪位员工?"));
+    DialogText title = [] { return tr3("Copy schedule to which staff?", "複製排班給哪位員工?", "复制排班给哪位员工?"); };
+    const std::optional<QString> chosen = co_await dialogs->pickSettingsOption(std::move(options), std::move(title));
     if (!chosen || !*alive)
         co_return;
     const std::int64_t target = chosen->toLongLong();
@@ -281,12 +285,15 @@ QCoro::Task<> ScheduleMatrixViewModel::runCopyWeek(std::int64_t source) {
     const QString targetName = t->name;
     const std::vector<WeeklyShift> targetRows = rowsOf(target);
     if (std::any_of(targetRows.begin(), targetRows.end(), [](const WeeklyShift& s) { return staff::isRecurring(s); })) {
-        const bool confirmed = co_await dialogs->confirmSettings(
-            tr3("Overwrite schedule?", "覆蓋排班?", "覆盖排班?"),
-            tr3(QStringLiteral("%1 already has a weekly schedule. Replace it with this one?"), QStringLiteral("%1 已有每週排班,要用這份取代嗎?"),
-                QStringLiteral("%1 已有每周排班,要用这份取代吗?"))
-                .arg(targetName),
-            tr3("Copy week to…", "複製整週到…", "复制整周到…"), QString(), false, QStringLiteral("swap"));
+        DialogText title = [] { return tr3("Overwrite schedule?", "覆蓋排班?", "覆盖排班?"); };
+        DialogText message = [targetName] {
+            return tr3(QStringLiteral("%1 already has a weekly schedule. Replace it with this one?"),
+                       QStringLiteral("%1 已有每週排班,要用這份取代嗎?"), QStringLiteral("%1 已有每周排班,要用这份取代吗?"))
+                .arg(targetName);
+        };
+        DialogText confirm = [] { return tr3("Copy week to…", "複製整週到…", "复制整周到…"); };
+        const bool confirmed = co_await dialogs->confirmSettings(std::move(title), std::move(message), std::move(confirm),
+                                                                 QString(), false, QStringLiteral("swap"));
         if (!confirmed || !*alive)
             co_return;
     }

@@ -162,12 +162,15 @@ QCoro::Task<> TimeOffTypesScreenViewModel::runRemove(int position) {
     if (type.isSystem || !type.id)
         co_return;
     const auto alive = alive_;
-    const bool confirmed = co_await dialogs->confirmSettings(
-        tr3("Delete this type?", "刪除此假別類型？", "删除此假别类型？"),
-        tr3("Existing time-off entries with this type will keep displaying its name, but it can no longer be selected for new entries.",
-            "已使用此類型的假期記錄仍會顯示其名稱，但往後將無法為新假期選取此類型。",
-            "已使用此类型的假期记录仍会显示其名称，但往后将无法为新假期选取此类型。"),
-        tr3("Delete", "刪除", "删除"), QString(), true, QStringLiteral("trash"));
+    DialogText title = [] { return tr3("Delete this type?", "刪除此假別類型？", "删除此假别类型？"); };
+    DialogText message = [] {
+        return tr3("Existing time-off entries with this type will keep displaying its name, but it can no longer be selected for new entries.",
+                   "已使用此類型的假期記錄仍會顯示其名稱，但往後將無法為新假期選取此類型。",
+                   "已使用此类型的假期记录仍会显示其名称，但往后将无法为新假期选取此类型。");
+    };
+    DialogText confirm = [] { return tr3("Delete", "刪除", "删除"); };
+    const bool confirmed = co_await dialogs->confirmSettings(std::move(title), std::move(message), std::move(confirm),
+                                                             QString(), true, QStringLiteral("trash"));
     if (!confirmed || !*alive)
         co_return;
     const ScreenServices s = services_.screen;

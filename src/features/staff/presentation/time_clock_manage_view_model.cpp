@@ -223,11 +223,14 @@ QCoro::Task<> TimeClockManageViewModel::runAskDelete(qint64 entryId) {
     if (!services_.dialogs)
         co_return;
     const auto alive = alive_;
-    const bool confirmed = co_await services_.dialogs->confirmSettings(
-        tr3(QStringLiteral("Delete entry?"), QStringLiteral("刪除紀錄?"), QStringLiteral("删除纪录?")),
-        tr3(QStringLiteral("Remove this clock record?"), QStringLiteral("移除這筆打卡紀錄?"),
-            QStringLiteral("移除这笔打卡纪录?")),
-        tr3(QStringLiteral("Delete"), QStringLiteral("刪除"), QStringLiteral("删除")));
+    DialogText title = [] { return tr3(QStringLiteral("Delete entry?"), QStringLiteral("刪除紀錄?"), QStringLiteral("删除纪录?")); };
+    DialogText message = [] {
+        return tr3(QStringLiteral("Remove this clock record?"), QStringLiteral("移除這筆打卡紀錄?"),
+                   QStringLiteral("移除这笔打卡纪录?"));
+    };
+    DialogText confirm = [] { return tr3(QStringLiteral("Delete"), QStringLiteral("刪除"), QStringLiteral("删除")); };
+    const bool confirmed =
+        co_await services_.dialogs->confirmSettings(std::move(title), std::move(message), std::move(confirm));
     if (*alive && confirmed)
         co_await remove(entryId);
 }

@@ -191,7 +191,16 @@ TEST_F(DemoData, ANewStoreReceivesTheMasterData) {
                        name)
                       .value_or(""),
                   skills[row]);
+        // No skills would read as every category: the receptionist is marked as performing none, so
+        // a Gel Manicure's staff are the owner, the manager and the nail stylist, not the desk.
+        EXPECT_EQ(integer("SELECT provides_services FROM staff WHERE name = ?", name), skills[row].empty() ? 0 : 1);
     }
+    EXPECT_EQ(text("SELECT group_concat(name, ',') FROM (SELECT m.name FROM staff m WHERE m.provides_services = 1 AND "
+                   "(NOT EXISTS (SELECT 1 FROM staff_service_categories l WHERE l.staff_id = m.id) OR EXISTS (SELECT 1 "
+                   "FROM staff_service_categories l JOIN services v ON v.category_id = l.category_id WHERE l.staff_id = "
+                   "m.id AND v.name = 'Gel Manicure')) ORDER BY m.id)")
+                  .value_or(""),
+              std::string("Admin,") + kDefaultStaff[1].name + "," + kDefaultStaff[4].name);
     // The first stylist breaks for lunch: two segments each working day, as a schedule save stores them.
     EXPECT_EQ(text("SELECT group_concat(d, ' ') FROM (SELECT weekday || ':' || start_minute || '-' || end_minute d "
                    "FROM staff_schedules s JOIN staff m ON m.id = s.staff_id WHERE m.name = 'Leo Marchetti' "

@@ -300,6 +300,20 @@ TEST(DemoToday, TheStoreAgreesWithItselfAtEveryHourItIsMade) {
         EXPECT_EQ(store.integer("SELECT COUNT(*) FROM card_transactions WHERE trans_type = 'sale' AND "
                                 "(trans_no IS NULL OR trans_no = '')"),
                   0);
+
+        // Visits earn points and gift cards are sold, as the history has them; a customer's points are
+        // what the ledger leaves, and no one redeemed more than the visits earned.
+        EXPECT_EQ(store.integer("SELECT loyalty_enabled + gift_card_sale_enabled FROM store_settings"), 2);
+        EXPECT_GT(store.integer("SELECT COUNT(*) FROM customers WHERE points_balance > 0"), 0);
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM customers c WHERE c.points_balance <> COALESCE((SELECT "
+                                "SUM(CASE WHEN l.type IN ('earn', 'redeem_reversal') THEN l.points ELSE -l.points END) "
+                                "FROM loyalty_transactions l WHERE l.customer_id = c.id), 0)"),
+                  0);
+        EXPECT_EQ(store.integer("SELECT COUNT(*) FROM customers c WHERE COALESCE((SELECT SUM(points) FROM "
+                                "loyalty_transactions l WHERE l.customer_id = c.id AND l.type = 'redeem'), 0) > "
+                                "COALESCE((SELECT SUM(points) FROM loyalty_transactions l WHERE l.customer_id = c.id "
+                                "AND l.type = 'earn'), 0)"),
+                  0);
     }
 }
 

@@ -110,6 +110,7 @@ TEST(ApptStaffDayView, OverlappingBookingsKeepTheirWordsClearOfEachOtherAndOfThe
     }
     page.harness.look(QStringLiteral("appt_day_overlaps_en_light"), AppLanguage::English, false);
     page.harness.look(QStringLiteral("appt_day_overlaps_zh_Hant_light"), AppLanguage::TraditionalChinese, false);
+    page.harness.look(QStringLiteral("appt_day_overlaps_zh_Hans_light"), AppLanguage::SimplifiedChinese, false);
 }
 
 TEST(ApptStaffDayView, TheSixthColumnIsReachedThroughTheColumnsBar) {
@@ -189,4 +190,5 @@ TEST(ApptStaffDayView, StaffColumnsShadeTheHoursAndDaysTheStoreIsClosed) {
     }
     page.harness.look(QStringLiteral("appt_day_closed_en_light"), AppLanguage::English, false);
     page.harness.look(QStringLiteral("appt_day_closed_zh_Hant_light"), AppLanguage::TraditionalChinese, false);
+    page.harness.look(QStringLiteral("appt_day_closed_zh_Hans_light"), AppLanguage::SimplifiedChinese, false);
 }

@@ -421,8 +421,9 @@ TEST(DashboardOverview, FiguresOverTheDemonstrationStoreMatchTheSeededDay) {
     const QVariantMap arrived = dashCardOf(vm, "arrived");
     EXPECT_TRUE(arrived.value("caption").toString().endsWith(QStringLiteral(" / %1 Appointments").arg(expected)))
         << arrived.value("caption").toString().toStdString();
-    const std::int64_t active = rig.count("SELECT COUNT(*) FROM staff WHERE is_active = 1");
-    EXPECT_EQ(vm.snapshot()->occupancy->onShift, active) << "without schedules every active member is on shift";
+    // The receptionist performs no services: the figure and the strip count the service staff.
+    const std::int64_t active = rig.count("SELECT COUNT(*) FROM staff WHERE is_active = 1 AND provides_services = 1");
+    EXPECT_EQ(vm.snapshot()->occupancy->onShift, active) << "without schedules every active service member is on shift";
     // The staff strip lists the same people the occupancy figure counts.
     EXPECT_EQ(vm.staffPills().size(), active);
 

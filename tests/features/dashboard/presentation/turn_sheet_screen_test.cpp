@@ -427,7 +427,7 @@ TEST(TurnSheetScreen, TheStaffDayDialogShowsOneMembersCells) {
 
 TEST(TurnSheetScreen, AHeaderHeldAtAnEdgeScrollsTheGridByTheFramesTime) {
     TurnSheetStore store;
-    test::QmlHarness harness(QSize(520, 700));
+    test::QmlHarness harness(QSize(440, 700));
     ASSERT_TRUE(harness.loadBlank());
     store.overlay = harness.root();
     auto services = std::make_shared<ScreenServices>(store.services());

@@ -194,7 +194,7 @@ TEST(ImportDialogHost, OpensForWaitingJobsShowsFailedRowsPerJobAndClosesOnlyOnDo
     b.harness.look(QStringLiteral("import_dialog_finished_hans"), AppLanguage::SimplifiedChinese, false);
     const QString hans = test::visibleText(b.harness.view().contentItem());
     EXPECT_TRUE(hans.contains(QString::fromUtf8("第 3 列：invalid_price"))) << hans.toStdString();
-    EXPECT_TRUE(hans.contains(QString::fromUtf8("汇入完成")));
+    EXPECT_TRUE(hans.contains(QString::fromUtf8("导入完成")));
     b.harness.look(QStringLiteral("import_dialog_finished_en"), AppLanguage::English, false);
 
     // The back action and Escape leave it open.

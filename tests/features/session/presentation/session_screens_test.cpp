@@ -339,6 +339,15 @@ TEST(SessionCloseout, PreChecksRunInOrderAndAStopEndsTheFlow) {
     EXPECT_LT(tickets.indexOf("#103 · Guest · Ready · $45.50"), tickets.indexOf("#101 · Guest · Waiting"))
         << "the ready ticket first, with its amount";
     w.harness.shotEveryLook("session_closeout_open_tickets");
+    // A switch of language while the question is open: it reads again in the new language.
+    setActiveLanguage(AppLanguage::TraditionalChinese);
+    EXPECT_TRUE(test::waitUntil([&] { return w.text().contains(QStringLiteral("3 筆未結訂單")); })) << w.text().toStdString();
+    const QString hant = w.text();
+    EXPECT_TRUE(hant.contains(QStringLiteral("#103 · Guest · 待結帳 · $45.50")) && hant.contains(QStringLiteral("仍要結班")) &&
+                !hant.contains(QStringLiteral("Close anyway")))
+        << hant.toStdString();
+    setActiveLanguage(AppLanguage::English);
+    ASSERT_TRUE(test::waitUntil([&] { return w.text().contains(QStringLiteral("3 open tickets")); }));
     w.tap("closeoutQuestionPrimary"); // Close anyway
     ASSERT_TRUE(w.waitVisible("unsettledCardsWarning"));
     const QString cards = w.text();

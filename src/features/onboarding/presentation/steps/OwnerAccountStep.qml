@@ -75,7 +75,7 @@ Flickable {
                 id: pin
                 anchors.horizontalCenter: parent.horizontalCenter
                 title: step.vm.pinTitle
-                subtitle: Loc.tr3("Used to quickly log in to register tablets.", "用於快速登入收銀平板。", "用于快速登入收银平板。")
+                subtitle: Loc.tr3("Used to quickly log in to register tablets.", "用於快速登入收銀平板。", "用于快速登录收银平板。")
                 length: 4
                 cardWidth: 380
                 filled: step.vm.pinFilled

@@ -70,7 +70,7 @@ Flickable {
             title: "03 " + Loc.tr3("How does your shop run?", "你的店怎麼運作？", "你的店怎么运作？")
             subtitle: Loc.tr3("This helps Brimvale AI set up appointments, queues, staff assignment, and checkout. You can always adjust this later in Settings.",
                               "這能幫助 Brimvale AI 設定預約、排隊、技師分配與結帳。之後隨時可以在「設定」中調整。",
-                              "这能帮助 Brimvale AI 设定预约、排队、技师分配与结账。之后随时可以在「设定」中调整。")
+                              "这能帮助 Brimvale AI 设置预约、排队、技师分配与结账。之后随时可以在「设置」中调整。")
         }
         Row {
             id: cards
@@ -90,7 +90,7 @@ Flickable {
                     { id: "appointmentOnly", icon: "calendar-check",
                       title: Loc.tr3("Appointment-only", "僅預約制", "仅预约制"),
                       body: Loc.tr3("Manage strictly pre-booked client calendars and scheduled slots. Optimized for advanced treatments and individual focus slots.",
-                                    "完全以預約為主的行事曆與時段管理，適合進階療程與專注服務。", "完全以预约为主的行事历与时段管理，适合进阶疗程与专注服务。") }
+                                    "完全以預約為主的行事曆與時段管理，適合進階療程與專注服務。", "完全以预约为主的日历与时段管理，适合进阶疗程与专注服务。") }
                 ]
                 delegate: Rectangle {
                     id: card
@@ -171,7 +171,7 @@ Flickable {
             spacing: Ui.w(12)
             KitText {
                 id: divider
-                text: Loc.tr3("Optional Configurations", "選填設定", "选填设定")
+                text: Loc.tr3("Optional Configurations", "選填設定", "选填设置")
                 textStyle: "firstRunSmall"
                 color: Theme.firstRunSubtitle
             }

@@ -30,9 +30,9 @@ Flickable {
 
         OnboardingStepHeader {
             width: parent.width
-            title: "01 " + Loc.tr3("Store Information", "店家資訊", "店家资讯")
+            title: "01 " + Loc.tr3("Store Information", "店家資訊", "店家信息")
             subtitle: Loc.tr3("This information will appear across online booking, checkout receipts, client notifications, and reports.",
-                              "這些資訊會顯示在線上預約、結帳收據、顧客通知與報表中。", "这些资讯会显示在线上预约、结账收据、顾客通知与报表中。")
+                              "這些資訊會顯示在線上預約、結帳收據、顧客通知與報表中。", "这些信息会显示在线上预约、结账收据、顾客通知与报表中。")
         }
         Row {
             spacing: Ui.w(24)

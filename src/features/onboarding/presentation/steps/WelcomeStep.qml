@@ -57,9 +57,9 @@ Flickable {
             tappable: false
             glyph: ({ pathData: "M13 15C15.76 15 18 12.76 18 10C18 7.24 15.76 5 13 5C10.24 5 8 7.24 8 10C8 12.76 10.24 15 13 15ZM4 27C4 22.03 8.03 18 13 18C15.2 18 17.2 18.79 18.76 20.1M24 14C25.66 14 27 15.34 27 17C27 18.66 25.66 20 24 20C22.34 20 21 18.66 21 17C21 15.34 22.34 14 24 14ZM24 20V28M24 24H27M24 27H26", color: Theme.firstRunInk })
             iconBackground: Theme.firstRunMist
-            title: Loc.tr3("Sign in to existing account", "登入既有帳號", "登入既有账号")
+            title: Loc.tr3("Sign in to existing account", "登入既有帳號", "登录既有账号")
             subtitle: Loc.tr3("Recover a store, register a new tablet, or add a register device.", "復原店家、註冊新平板，或新增收銀裝置。",
-                              "复原店家、注册新平板，或新增收银装置。")
+                              "复原店家、注册新平板，或新增收银设备。")
         }
         Item { width: 1; height: Ui.h(40) }
         Row {
@@ -77,9 +77,9 @@ Flickable {
                     { path: "M6.5 17H16C18.2 17 20 15.2 20 13C20 10.9 18.4 9.2 16.3 9C15.7 6.1 13.1 4 10 4C6.7 4 4 6.5 3.7 9.7C2.1 10.3 1 11.8 1 13.5C1 15.4 2.6 17 4.5 17H6.5Z",
                       title: Loc.tr3("Always in Sync", "隨時同步", "随时同步"),
                       body: Loc.tr3("Access your business anytime, anywhere, across mobile, tablet, and register devices seamlessly.",
-                                    "隨時隨地透過手機、平板與收銀裝置，順暢存取您的業務。", "随时随地透过手机、平板与收银装置，顺畅存取您的业务。") },
+                                    "隨時隨地透過手機、平板與收銀裝置，順暢存取您的業務。", "随时随地通过手机、平板与收银设备，顺畅存取您的业务。") },
                     { path: "M4 13V11C4 7.13 7.13 4 11 4C14.87 4 18 7.13 18 11V13M4 13H7V18H4V13ZM15 13H18V18H15V13ZM18 18C18 19.66 16.2 20 13 20",
-                      title: Loc.tr3("24/7 Support", "全天候支援", "全天候支援"),
+                      title: Loc.tr3("24/7 Support", "全天候支援", "全天候支持"),
                       body: Loc.tr3("Our dedicated response team is here to help you succeed, resolve inquiries, and handle custom requests.",
                                     "專屬服務團隊隨時協助您成功、解答疑問並處理客製化需求。", "专属服务团队随时协助您成功、解答疑问并处理客制化需求。") }
                 ]
