@@ -12,7 +12,7 @@ SettingsScaffold {
     router: pageRouter
 
     title: Loc.tr3("Device Role", "設備角色", "设备角色")
-    subtitle: Loc.tr3("Primary / Secondary configuration", "主機 / 分機設定", "主机 / 分机设定")
+    subtitle: Loc.tr3("Primary / Secondary configuration", "主機 / 分機設定", "主机 / 分机设置")
 
     // Back from a page laid over this one (the held writes): what it shows is read again.
     onVisibleChanged: if (visible) vm.reload()
@@ -37,7 +37,7 @@ SettingsScaffold {
             }
             KitText {
                 objectName: "deviceRoleOnline"
-                text: screen.vm.online ? Loc.tr3("Online", "已連線", "已连线") : Loc.tr3("Offline", "未連線", "未连线")
+                text: screen.vm.online ? Loc.tr3("Online", "已連線", "已连接") : Loc.tr3("Offline", "未連線", "未连接")
                 textStyle: "bodyMedium"
                 color: screen.vm.online ? Theme.success : Theme.error
             }

@@ -73,10 +73,10 @@ QString statusIpLine(const std::optional<std::string>& ownIp, device::DeviceRole
 QString deviceRoleSyncFailedMessage(const std::string& code) {
     if (code == "restore_failed_network")
         return tr3("Sync failed: no internet connection. Check your network and try again.",
-                   "同步失敗：目前沒有網路連線，請檢查網路後再試一次。", "同步失败：目前没有网路连线，请检查网路后再试一次。");
+                   "同步失敗：目前沒有網路連線，請檢查網路後再試一次。", "同步失败：目前没有网络连接，请检查网络后再试一次。");
     if (code == "unsynced_upload_failed")
         return tr3("Couldn't upload the records. Check the internet connection and try again; the role was not switched.",
-                   "資料沒能上傳。請檢查網路後再試一次；角色沒有切換。", "资料没能上传。请检查网路后再试一次；角色没有切换。");
+                   "資料沒能上傳。請檢查網路後再試一次；角色沒有切換。", "资料没能上传。请检查网络后再试一次；角色没有切换。");
     if (code == "primary_unreachable")
         if (const std::optional<QString> words = refusalWords(activeLanguage(), code))
             return *words;
@@ -121,7 +121,7 @@ QCoro::Task<> PrimaryAddressDialogModel::runScan() {
     const std::shared_ptr<bool> alive = alive_;
     const Deps d = deps_;
     const QString none = tr3("No Primary found on this network. Enter the IP manually.", "在此網路上找不到主機，請手動輸入 IP。",
-                             "在此网路上找不到主机，请手动输入 IP。");
+                             "在此网络上找不到主机，请手动输入 IP。");
     std::optional<std::string> storeId;
     if (d.storeId)
         storeId = co_await d.storeId();
@@ -237,7 +237,7 @@ QCoro::Task<> confirmBecomePrimary(QPointer<DeviceRoleViewModel> page, std::shar
         d, tr3("Become Primary?", "切換為主機？", "切换为主机？"),
         tr3("This device will host the database for all other devices. Network is required to download the latest data "
             "from the cloud. Continue?",
-            "本裝置將承擔資料庫主機角色，需要網路以下載雲端最新資料。繼續嗎？", "本装置将承担资料库主机角色，需要网路以下载云端最新资料。继续吗？"),
+            "本裝置將承擔資料庫主機角色，需要網路以下載雲端最新資料。繼續嗎？", "本设备将承担资料库主机角色，需要网络以下载云端最新资料。继续吗？"),
         tr3("Become Primary", "切換為主機", "切换为主机"), QString(), false, QStringLiteral("point-of-sale"));
     if (!confirmed || gone(page, alive))
         co_return;
@@ -292,7 +292,7 @@ QCoro::Task<> confirmBecomeSecondary(QPointer<DeviceRoleViewModel> page, std::sh
                 tr3("This device still has E-Gift payments or returns that are not finished. Only the Primary sends them; "
                     "after the switch they wait until this device is Primary again. Switch anyway?",
                     "本裝置還有未完成的 E-Gift 付款或退回。只有主機會送出它們；切換後要等本裝置再成為主機才會處理。仍要切換嗎？",
-                    "本装置还有未完成的 E-Gift 付款或退回。只有主机会送出它们；切换后要等本装置再成为主机才会处理。仍要切换吗？"),
+                    "本设备还有未完成的 E-Gift 付款或退回。只有主机会送出它们；切换后要等本设备再成为主机才会处理。仍要切换吗？"),
                 tr3("Switch anyway", "仍要切換", "仍要切换"), QString(), true, QStringLiteral("credit-card"));
             if (!anyway || gone(page, alive))
                 co_return;
@@ -304,7 +304,7 @@ QCoro::Task<> confirmBecomeSecondary(QPointer<DeviceRoleViewModel> page, std::sh
     const bool confirmed = co_await confirm(
         d, tr3("Primary IP Address", "主機 IP 位址", "主机 IP 位址"),
         tr3("This device will switch to Secondary mode and connect to the Primary device.", "本裝置將切換為分機並連接主機。",
-            "本装置将切换为分机并连接主机。"),
+            "本设备将切换为分机并连接主机。"),
         tr3("Become Secondary", "切換為分機", "切换为分机"), QString(), false, QStringLiteral("devices"));
     if (!confirmed || gone(page, alive))
         co_return;

@@ -10,7 +10,7 @@ QString leaseLostMessage(std::int64_t pendingCount) {
     if (pendingCount < 1)
         return tr3("Cloud sync has stopped — this device may have lost its Primary status. Check Device Role settings.",
                    "雲端同步已中斷——這台裝置可能已經不是 Primary 了，請確認裝置角色設定。",
-                   "云端同步已中断——这台装置可能已经不是 Primary 了，请确认装置角色设定。");
+                   "云端同步已中断——这台设备可能已经不是 Primary 了，请确认设备角色设置。");
     const QString n = QString::number(pendingCount);
     return tr3(QStringLiteral("Cloud sync has stopped and ") + n
                    + QStringLiteral(" change(s) haven't backed up yet — this device may have lost its Primary status. "
@@ -18,7 +18,7 @@ QString leaseLostMessage(std::int64_t pendingCount) {
                QStringLiteral("雲端同步已中斷，還有 ") + n
                    + QStringLiteral(" 筆資料尚未備份——這台裝置可能已經不是 Primary 了，請確認裝置角色設定。"),
                QStringLiteral("云端同步已中断，还有 ") + n
-                   + QStringLiteral(" 笔资料尚未备份——这台装置可能已经不是 Primary 了，请确认装置角色设定。"));
+                   + QStringLiteral(" 笔资料尚未备份——这台设备可能已经不是 Primary 了，请确认设备角色设置。"));
 }
 
 PrimaryLeaseLostBannerViewModel::PrimaryLeaseLostBannerViewModel(const ScreenServices& services, Deps deps, QObject* parent)
@@ -42,7 +42,7 @@ QString PrimaryLeaseLostBannerViewModel::message() const {
 }
 
 QString PrimaryLeaseLostBannerViewModel::actionLabel() const {
-    return tr3("Check Device Role", "查看裝置角色", "查看装置角色");
+    return tr3("Check Device Role", "查看裝置角色", "查看设备角色");
 }
 
 void PrimaryLeaseLostBannerViewModel::checkDeviceRole() {

@@ -299,7 +299,7 @@ TEST(DeviceRoleScreen, TheStatusCardInEachRole) {
     EXPECT_EQ(page.text("deviceRoleIpLine"), QStringLiteral("本機 IP（在副機上輸入此位址）: 192.168.1.5"));
     EXPECT_EQ(page.text("deviceRoleSwitchLabel"), QStringLiteral("切換為分機"));
     setActiveLanguage(AppLanguage::SimplifiedChinese);
-    EXPECT_EQ(page.text("deviceRoleOnline"), QStringLiteral("已连线"));
+    EXPECT_EQ(page.text("deviceRoleOnline"), QStringLiteral("已连接"));
     EXPECT_EQ(statusIpLine(std::nullopt, R::secondary, std::nullopt), QStringLiteral("主机 IP: （连到主机后自动取得）"));
 }
 

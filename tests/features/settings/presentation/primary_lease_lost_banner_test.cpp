@@ -81,7 +81,7 @@ TEST(PrimaryLeaseLostBanner, ShownOnAPrimaryThatLostItsLeaseWithTheChangesNotBac
         {AppLanguage::TraditionalChinese,
          "雲端同步已中斷，還有 12 筆資料尚未備份——這台裝置可能已經不是 Primary 了，請確認裝置角色設定。\n查看裝置角色"},
         {AppLanguage::SimplifiedChinese,
-         "云端同步已中断，还有 12 笔资料尚未备份——这台装置可能已经不是 Primary 了，请确认装置角色设定。\n查看装置角色"},
+         "云端同步已中断，还有 12 笔资料尚未备份——这台设备可能已经不是 Primary 了，请确认设备角色设置。\n查看设备角色"},
     };
     b.lose(12);
     for (const Case& c : cases) {
