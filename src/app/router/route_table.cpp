@@ -176,7 +176,8 @@ std::vector<RouteDef> buildTable() {
     s("certificate-records", built("SoldCertificatesScreen", "features/vouchers/presentation/SoldCertificatesScreen.qml", "soldCertificates"), t3("Gift Certificate Records", "服務券記錄", "服务券记录"));
     s("certificate-records/:id", built("SoldCertificateDetailScreen", "features/vouchers/presentation/SoldCertificateDetailScreen.qml", "soldCertificateDetail"), t3("Gift Certificate Details", "服務券詳情", "服务券详情"),
       IdRule::decimalOrZero);
-    s("device-role", planned("DeviceRoleScreen"), t3("Device Role", "設備角色", "设备角色"));
+    s("device-role", built("DeviceRoleScreen", "features/settings/presentation/DeviceRoleScreen.qml", "deviceRole"), t3("Device Role", "設備角色", "设备角色"));
+    s("device-role/held-writes", built("HeldOutageWritesScreen", "features/settings/presentation/HeldOutageWritesScreen.qml", "heldOutageWrites"), t3("Sales held from the outage", "停機期間的單據", "停机期间的单据"));
     s("cloud-sync", built("CloudSyncScreen", "features/settings/presentation/CloudSyncScreen.qml", "cloudSync"), t3("Cloud Sync", "雲端同步", "云端同步"));
     s("attendance", built("AttendanceSigninScreen", "features/settings/presentation/AttendanceSigninScreen.qml", "attendanceSignin"), t3("Attendance", "出勤簽到", "出勤签到"));
     s("language", built("LanguageSettingsScreen", "features/settings/presentation/LanguageSettingsScreen.qml", "languageSettings"), t3("Language", "語言", "语言"));

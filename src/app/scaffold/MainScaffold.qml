@@ -58,6 +58,10 @@ Rectangle {
             width: parent.width
             vm: scaffold.model ? scaffold.model.cloudUploadBanner as CloudUploadBannerViewModel : null
         }
+        PrimaryLeaseLostBanner {
+            width: parent.width
+            vm: scaffold.model ? scaffold.model.leaseLostBanner as PrimaryLeaseLostBannerViewModel : null
+        }
         Repeater {
             model: scaffold.banners
             delegate: Loader {

@@ -124,6 +124,13 @@ void MainScaffoldModel::setCloudUploadBanner(QObject* banner) {
     emit bannersChanged();
 }
 
+void MainScaffoldModel::setLeaseLostBanner(QObject* banner) {
+    if (leaseLostBanner_ == banner)
+        return;
+    leaseLostBanner_ = banner;
+    emit bannersChanged();
+}
+
 void MainScaffoldModel::setPrimaryConnected(bool connected) {
     if (primaryConnected_ == connected)
         return;

@@ -40,6 +40,8 @@ class MainScaffoldModel : public QObject {
     Q_PROPERTY(bool primaryConnected READ primaryConnected NOTIFY primaryConnectedChanged)
     // The cloud-upload notice under the top bar; none when the program gives none.
     Q_PROPERTY(QObject* cloudUploadBanner READ cloudUploadBanner NOTIFY bannersChanged)
+    // The notice that this primary may have lost its cloud lease; none when the program gives none.
+    Q_PROPERTY(QObject* leaseLostBanner READ leaseLostBanner NOTIFY bannersChanged)
 
 public:
     struct Inputs {
@@ -67,6 +69,8 @@ public:
     void setPrimaryConnected(bool connected);
     QObject* cloudUploadBanner() const { return cloudUploadBanner_; }
     void setCloudUploadBanner(QObject* banner);
+    QObject* leaseLostBanner() const { return leaseLostBanner_; }
+    void setLeaseLostBanner(QObject* banner);
 
     // A tap on the rail item at index.
     Q_INVOKABLE void choose(int index);
@@ -94,6 +98,7 @@ private:
     QDateTime now_;
     bool primaryConnected_ = true;
     QPointer<QObject> cloudUploadBanner_;
+    QPointer<QObject> leaseLostBanner_;
     std::unique_ptr<utils::Timer> clockTimer_;
     std::unique_ptr<MoneyFailureListener> moneyFailures_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

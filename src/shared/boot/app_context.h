@@ -243,10 +243,11 @@ inline constexpr Provider<std::function<QCoro::Task<>(std::string timezone)>> lo
     "localStoreTimezoneProvider"};
 // What the shell shows of the features above every screen and in its frame, as the plain objects
 // the shell's QML binds: the staff session (the idle warning, the takeover notice, the privilege
-// dialog), the top bar's shift badge and the cloud upload notice.
+// dialog), the top bar's shift badge, the cloud upload notice and the notice of a lost primary lease.
 inline constexpr Provider<QObject*> shellStaffSession{"shellStaffSessionProvider"};
 inline constexpr Provider<QObject*> shellShiftBadge{"shellShiftBadgeProvider"};
 inline constexpr Provider<QObject*> shellCloudBanner{"shellCloudBannerProvider"};
+inline constexpr Provider<QObject*> shellLeaseLostBanner{"shellLeaseLostBannerProvider"};
 // What every screen's view-model is given.
 inline constexpr Provider<std::shared_ptr<const ScreenServices>> screenServices{"screenServicesProvider"};
 // The build environment and the version label of the settings screens.

@@ -113,6 +113,7 @@ void RouterModule::build(const AppContext& c, const ScreenNeedsRegistry& screens
     moneyFailures_ = c.read(providers::moneyFailures);
     moneyFailures_->onChanged = [scaffold](const network::MoneyFailure& failure) { scaffold->showMoneyFailure(failure); };
     scaffold->setCloudUploadBanner(c.read(providers::shellCloudBanner));
+    scaffold->setLeaseLostBanner(c.read(providers::shellLeaseLostBanner));
 
     // The features built before the router reach it from here on.
     navigation_ = c.read(providers::lateNavigation);

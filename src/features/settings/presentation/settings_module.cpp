@@ -23,6 +23,14 @@
 #include "features/settings/presentation/backup_restore_view_model.h"
 #include "features/settings/presentation/cloud_sync_view_model.h"
 #include "features/settings/presentation/first_backup_dialog_model.h"
+#include "features/settings/presentation/device_role_view_model.h"
+#include "features/settings/presentation/held_outage_writes_view_model.h"
+#include "core/network/lan/primary_discovery.h"
+#include "core/sync/primary_locator_provider.h"
+#include "shared/boot/become_secondary.h"
+#include "shared/boot/device_role_steps.h"
+#include "features/settings/presentation/primary_lease_lost_banner_view_model.h"
+#include "core/sync/sync_buffer_service.h"
 #include "shared/boot/cloud_sync_status_key.h"
 #include "shared/boot/device_role_steps.h"
 #include "shared/boot/first_backup_passes.h"
@@ -78,6 +86,13 @@
 namespace glimmerpad::settings {
 
 namespace {
+
+// The held outage writes of this device's write buffer.
+struct HeldWritesPorts {
+    std::function<QCoro::Task<std::vector<sync::HeldOutageWrite>>()> held;
+    std::function<QCoro::Task<std::optional<std::string>>(std::int64_t)> apply;
+    std::function<QCoro::Task<>(std::int64_t)> discard;
+};
 
 // What the settings menu and the language screen read.
 struct SettingsScreenNeeds {
@@ -501,6 +516,161 @@ QVariantMap makeBackupRestoreScreen(BackupRestoreScreenNeeds n, const boot::Scre
     return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
 }
 
+// The held outage writes page reads, applies and discards through this device's own write buffer,
+// under the privilege to switch the device's role.
+struct HeldOutageWritesScreenNeeds {
+    std::shared_ptr<const ScreenServices> services;
+    router::StaffSessionGate* gate = nullptr;
+    staff::PrivilegeElevation elevate;
+    std::shared_ptr<sync::SyncBufferService> buffer;
+};
+
+HeldOutageWritesScreenNeeds heldOutageWritesScreenNeeds(const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    HeldOutageWritesScreenNeeds n;
+    n.services = s.context.read(providers::screenServices);
+    n.gate = s.context.read(providers::staffSession);
+    n.elevate = s.context.read(providers::privilegeElevation);
+    n.buffer = s.context.read(providers::syncBufferService);
+    return n;
+}
+
+QCoro::Task<std::vector<sync::HeldOutageWrite>> readHeldWrites(std::weak_ptr<sync::SyncBufferService> buffer) {
+    const std::shared_ptr<sync::SyncBufferService> service = buffer.lock();
+    if (!service)
+        co_return std::vector<sync::HeldOutageWrite>();
+    co_return co_await service->heldForReview();
+}
+
+QCoro::Task<std::optional<std::string>> applyHeldWrite(std::weak_ptr<sync::SyncBufferService> buffer, std::int64_t id) {
+    const std::shared_ptr<sync::SyncBufferService> service = buffer.lock();
+    if (!service)
+        co_return std::string("not_found");
+    co_return co_await service->applyHeld(id);
+}
+
+QCoro::Task<> discardHeldWrite(std::weak_ptr<sync::SyncBufferService> buffer, std::int64_t id) {
+    const std::shared_ptr<sync::SyncBufferService> service = buffer.lock();
+    if (service)
+        co_await service->discardHeld(id);
+}
+
+// The write buffer's held rows as the pages read them; the buffer is held weakly, as it goes with
+// the root's objects.
+HeldWritesPorts heldWritesPorts(const std::shared_ptr<sync::SyncBufferService>& service) {
+    const std::weak_ptr<sync::SyncBufferService> buffer = service;
+    HeldWritesPorts p;
+    p.held = [buffer] { return readHeldWrites(buffer); };
+    p.apply = [buffer](std::int64_t id) { return applyHeldWrite(buffer, id); };
+    p.discard = [buffer](std::int64_t id) { return discardHeldWrite(buffer, id); };
+    return p;
+}
+
+QVariantMap makeHeldOutageWritesScreen(HeldOutageWritesScreenNeeds n, const boot::ScreenScope& s) {
+    HeldOutageWritesViewModel::Deps d;
+    d.services = *n.services;
+    const HeldWritesPorts ports = heldWritesPorts(n.buffer);
+    d.held = ports.held;
+    d.apply = ports.apply;
+    d.discard = ports.discard;
+    router::StaffSessionGate* gate = n.gate;
+    const staff::PrivilegeElevation elevate = n.elevate;
+    d.withSwitchDeviceRole = [gate, elevate](std::function<QCoro::Task<>()> action) {
+        return withSwitchDeviceRole(gate, elevate, std::move(action));
+    };
+    auto* vm = new HeldOutageWritesViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
+// The device role page: the controller and the role with its stored address, this device's own
+// address, the rows a former primary left and the held outage writes, the store profile and the
+// locator for the address dialog's scan, under the privilege to switch the device's role.
+struct DeviceRoleScreenNeeds {
+    std::shared_ptr<const ScreenServices> services;
+    DeviceRoleController* controller = nullptr;
+    device::DeviceRoleNotifier* roles = nullptr;
+    device::PrimaryAddressProvider* primaryAddress = nullptr;
+    router::StaffSessionGate* gate = nullptr;
+    staff::PrivilegeElevation elevate;
+    std::shared_ptr<sync::SyncBufferService> buffer;
+    StoreInfoProvider* storeInfo = nullptr;
+    std::function<std::shared_ptr<network::PrimaryLocator>()> locators;
+    boot::OptionalPort<QCoro::Task<std::int64_t>()> unsentPrimaryRows{
+        "a program without the cloud sync keeps no rows of a former primary"};
+};
+
+DeviceRoleScreenNeeds deviceRoleScreenNeeds(const boot::ScreenScope& s) {
+    namespace providers = boot::providers;
+    DeviceRoleScreenNeeds n;
+    n.services = s.context.read(providers::screenServices);
+    n.controller = s.context.read(providers::deviceRoleController);
+    n.roles = s.context.read(providers::deviceRole);
+    n.primaryAddress = s.context.read(providers::primaryDeviceIp);
+    n.gate = s.context.read(providers::staffSession);
+    n.elevate = s.context.read(providers::privilegeElevation);
+    n.buffer = s.context.read(providers::syncBufferService);
+    n.storeInfo = s.context.read(providers::storeInfo);
+    n.locators = s.context.read(providers::primaryLocator);
+    const boot::DeviceRoleSteps steps = s.context.readOr(providers::deviceRoleSteps, boot::DeviceRoleSteps{});
+    if (steps.unsyncedPrimaryRows)
+        n.unsentPrimaryRows = steps.unsyncedPrimaryRows;
+    return n;
+}
+
+QCoro::Task<std::optional<std::string>> readStoreId(QPointer<StoreInfoProvider> info) {
+    if (!info)
+        co_return std::nullopt;
+    const StoreInfo profile = co_await info->read();
+    co_return profile.storeId;
+}
+
+QCoro::Task<std::optional<std::string>> locatePrimaryOf(std::function<std::shared_ptr<network::PrimaryLocator>()> locators,
+                                                        std::string storeId) {
+    const std::shared_ptr<network::PrimaryLocator> locator = locators ? locators() : nullptr;
+    if (!locator)
+        co_return std::nullopt;
+    const std::optional<network::VerifiedPrimary> found = co_await locator->locate(storeId);
+    if (!found)
+        co_return std::nullopt;
+    co_return found->host;
+}
+
+QCoro::Task<std::optional<std::string>> ownWifiAddress() {
+    co_return sync::deviceIpv4Address();
+}
+
+QCoro::Task<std::int64_t> noUnsentRows() {
+    co_return 0;
+}
+
+QVariantMap makeDeviceRoleScreen(DeviceRoleScreenNeeds n, const boot::ScreenScope& s) {
+    DeviceRoleViewModel::Deps d;
+    d.services = *n.services;
+    d.controller = n.controller;
+    d.roles = n.roles;
+    d.primaryAddress = n.primaryAddress;
+    d.ownIp = ownWifiAddress;
+    d.unsentPrimaryRows = n.unsentPrimaryRows ? n.unsentPrimaryRows.function() : std::function<QCoro::Task<std::int64_t>()>(noUnsentRows);
+    d.held = heldWritesPorts(n.buffer).held;
+    router::StaffSessionGate* gate = n.gate;
+    const staff::PrivilegeElevation elevate = n.elevate;
+    d.withSwitchDeviceRole = [gate, elevate](std::function<QCoro::Task<>()> action) {
+        return withSwitchDeviceRole(gate, elevate, std::move(action));
+    };
+    d.scan.services = *n.services;
+    QPointer<StoreInfoProvider> info = n.storeInfo;
+    d.scan.storeId = [info] { return readStoreId(info); };
+    const auto locators = n.locators;
+    d.scan.locate = [locators](std::string storeId) { return locatePrimaryOf(locators, std::move(storeId)); };
+    boot::ShellNavigation* navigation = s.navigation;
+    d.openHeldWrites = [navigation] {
+        if (navigation)
+            navigation->push(QStringLiteral("/settings/device-role/held-writes"));
+    };
+    auto* vm = new DeviceRoleViewModel(std::move(d), s.owner);
+    return {{QStringLiteral("vm"), QVariant::fromValue(vm)}, {QStringLiteral("pageRouter"), QVariant::fromValue(s.router)}};
+}
+
 // Whether the store takes or holds online deposits, read fresh from the primary each time.
 QCoro::Task<card_transactions::OnlineDepositsUse> readOnlineDepositsUse(std::shared_ptr<SettingsRepository> repository) {
     const booking::BookingDepositSettings settings = co_await repository->getBookingDepositSettings(true);
@@ -674,6 +844,19 @@ void SettingsModule::build(const boot::AppContext& c) {
         return register_;
     };
     userStatus_ = objects_.keep(std::make_unique<CloudUserStatusNotifier>());
+    // The notice of a lost primary lease above every main screen.
+    PrimaryLeaseLostBannerViewModel::Deps banner;
+    banner.roles = roles;
+    banner.status = syncStatus;
+    boot::ShellNavigation* navigation = c.read(providers::shellNavigation);
+    banner.go = [navigation](QString location) {
+        if (navigation)
+            navigation->go(location);
+    };
+    banner.userAction = [actions = obs::ObsUserAction(logger)](const std::string& action, const std::string& screen) {
+        actions.userAction(action, screen);
+    };
+    leaseLostBanner_ = objects_.keep(std::make_unique<PrimaryLeaseLostBannerViewModel>(*screens, std::move(banner)));
 
     StoreSettingsFreshness::Inputs in;
     in.store = storeOf;
@@ -775,6 +958,11 @@ void SettingsModule::publish(boot::AppContext& c) {
             QObject::connect(status, &CloudUserStatusNotifier::invalidated, receiver, std::move(changed));
     };
     c.override(providers::cloudAccount, account);
+    c.override(providers::shellLeaseLostBanner, static_cast<QObject*>(leaseLostBanner_));
+    DeviceRoleController* controller = roleController_;
+    c.override(providers::becomeSecondary, std::function<QCoro::Task<bool>(std::string)>([controller](std::string primaryIp) {
+                   return controller->becomeSecondary(std::move(primaryIp));
+               }));
     c.override(providers::cloudUploadBannerDismissed, cloudUploadBannerFlag(repositoryOf_));
     SettingsProviders* rates = providers_;
     StoreSettingsStore* store = store_;
@@ -803,6 +991,8 @@ void SettingsModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("voidReasonTypes"), settingsScreenNeeds, makeVoidReasonsScreen);
     screens.add(QStringLiteral("cloudSync"), cloudSyncScreenNeeds, makeCloudSyncScreen);
     screens.add(QStringLiteral("backupRestore"), backupRestoreScreenNeeds, makeBackupRestoreScreen);
+    screens.add(QStringLiteral("heldOutageWrites"), heldOutageWritesScreenNeeds, makeHeldOutageWritesScreen);
+    screens.add(QStringLiteral("deviceRole"), deviceRoleScreenNeeds, makeDeviceRoleScreen);
 }
 
 void SettingsModule::stop() {

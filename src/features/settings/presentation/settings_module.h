@@ -23,6 +23,7 @@ class CloudUserStatusNotifier;
 class DeviceRoleController;
 class RegisterController;
 class LocaleNotifier;
+class PrimaryLeaseLostBannerViewModel;
 class SettingsProviders;
 class SettingsRepository;
 class StoreSettingsFreshness;
@@ -68,6 +69,7 @@ private:
     RegisterController* register_ = nullptr;
     std::function<RegisterController*()> registerOf_;
     CloudUserStatusNotifier* userStatus_ = nullptr;
+    PrimaryLeaseLostBannerViewModel* leaseLostBanner_ = nullptr;
     QMetaObject::Connection resumeWatch_;
     device::Subscription clientWatch_, roleWatch_, healthWatch_, linkWatch_;
 };

@@ -1,4 +1,5 @@
 #include "features/staff/presentation/staff_module.h"
+#include "shared/boot/become_secondary.h"
 
 #include "core/device/device_role.h"
 #include "core/network/lan/primary_discovery.h"
@@ -189,14 +190,9 @@ void StaffModule::fillPinScreenHooks(const boot::AppContext& c) {
         }(this, grant, pin);
     };
     h.report = report_;
-    h.becomeSecondary = [roles, address](const QString& primary) {
-        return [](std::decay_t<decltype(roles)> roles, std::decay_t<decltype(address)> address,
-                  const QString& primary) -> QCoro::Task<bool> {
-            roles->switchToSecondary(primary.toStdString());
-            address->invalidate();
-            co_return true;
-        }(roles, address, primary);
-    };
+    // The repair switches the role through the device role controller, which asks the address first.
+    const std::function<QCoro::Task<bool>(std::string)> becomeSecondary = c.read(providers::becomeSecondary);
+    h.becomeSecondary = [becomeSecondary](const QString& primary) { return becomeSecondary(primary.toStdString()); };
     const boot::AppSettingReader settings = settings_;
     const auto locators = c.read(providers::primaryLocator);
     const std::shared_ptr<bool> alive = alive_;
