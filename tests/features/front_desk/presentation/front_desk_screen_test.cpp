@@ -709,7 +709,15 @@ TEST(CheckinScreen, OffersTheDemonstrationCustomersPackageFromThePrimary) {
     store.overlay = harness.root();
     QQuickItem* root = harness.view().contentItem();
     harness.click(waitForItem(root, QStringLiteral("checkinCustomer-%1").arg(customerId)));
-    QQuickItem* chip = waitForItem(root, QStringLiteral("packageChip-%1").arg(packageId));
+    // Whether the demonstration's no-shows of that customer fall in the last 30 days depends on the
+    // hour the store is made: a risk warning asked first is acknowledged.
+    const QString chipName = QStringLiteral("packageChip-%1").arg(packageId);
+    test::waitUntil([&] {
+        return test::findVisibleItem(root, chipName) || test::findVisibleItem(root, QStringLiteral("riskAcknowledge"));
+    });
+    if (QQuickItem* acknowledge = test::findVisibleItem(root, QStringLiteral("riskAcknowledge")))
+        harness.click(acknowledge);
+    QQuickItem* chip = waitForItem(root, chipName);
     ASSERT_NE(chip, nullptr) << "the package the customer bought is offered";
     EXPECT_TRUE(test::visibleText(chip).contains(QStringLiteral("10-Session Gel Manicure Package")))
         << test::visibleText(chip).toStdString();
