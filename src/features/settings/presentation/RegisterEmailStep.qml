@@ -42,12 +42,11 @@ Flickable {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: Ui.h(6)
-                Text {
+                KitText {
                     objectName: "registerEmailLabel"
                     text: "Email"
-                    textFormat: Text.PlainText
+                    textStyle: "labelStrong"
                     color: Theme.mutedText
-                    font: Theme.font("labelStrong", Ui.sx)
                 }
                 GlassTextField {
                     id: emailField

@@ -25,16 +25,14 @@ Item {
         objectName: "signInOthersBusinessDialog"
         dismissible: false
         title: Loc.tr3("This store belongs to another owner's business", "這家店屬於別人負責的事業", "这家店属于别人负责的事业")
-        Text {
+        KitText {
             objectName: "signInOthersBusinessMessage"
             width: parent ? parent.width : 0
             wrapMode: Text.Wrap
-            textFormat: Text.PlainText
             text: Loc.tr3("If this device is reinstalled or replaced, the business owner has to sign in to set it up again. You cannot reconnect it with your own account.",
                           "之後這台裝置重新安裝或換機時，需要由事業負責人登入才能重新設定，您無法用自己的帳號重新連回。",
                           "之后这台设备重新安装或换机时，需要由事业负责人登录才能重新设置，您无法用自己的账号重新连回。")
             color: Theme.mutedText
-            font: Theme.font("bodyMedium", Ui.sx)
         }
         KitButton {
             objectName: "signInOthersBusinessGotIt"
