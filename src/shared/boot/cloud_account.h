@@ -28,6 +28,8 @@ struct CloudAccount {
     std::function<QCoro::Task<>(std::function<bool()> stillShown)> completeEnableCloudUpload;
     // Calls the function whenever the status may have changed, for as long as the receiver lives.
     std::function<void(QObject* receiver, std::function<void()> changed)> onUserStatusChanged;
+    // Another writer stored the status (the demonstration store's link): every reader reads it again.
+    std::function<void()> userStatusWritten;
 };
 
 namespace providers {

@@ -8,6 +8,7 @@
 #include "features/onboarding/data/onboarding_controller.h"
 #include "features/onboarding/data/sign_in_controller.h"
 #include "core/cloud/cloud_sync_client.h"
+#include "shared/boot/cloud_account.h"
 #include "shared/boot/cloud_restore_ports.h"
 #include "features/onboarding/presentation/onboarding_screen_view_model.h"
 #include "features/settings/data/settings_providers.h"
@@ -150,6 +151,19 @@ QVariantMap makeOnboardingScreen(OnboardingScreenNeeds n, const boot::ScreenScop
 
 } // namespace
 
+// The demonstration store's registration, then the readers of the cloud user status told that it
+// was written (the dashboard's notice read it before the link had answered).
+QCoro::Task<std::optional<std::string>> registerDemonstrationAndTell(QCoro::Task<std::optional<std::string>> registration,
+                                                                     const boot::AppContext* context) {
+    const std::optional<std::string> failure = co_await std::move(registration);
+    if (!failure) {
+        const boot::CloudAccount account = context->readOr(boot::providers::cloudAccount, boot::CloudAccount{});
+        if (account.userStatusWritten)
+            account.userStatusWritten();
+    }
+    co_return failure;
+}
+
 void OnboardingModule::registerScreens(boot::ScreenNeedsRegistry& screens) {
     screens.add(QStringLiteral("onboardingScreen"), onboardingScreenNeeds, makeOnboardingScreen);
 }
@@ -198,13 +212,14 @@ void OnboardingModule::build(const boot::AppContext& c) {
     // The demonstration store keeps the time zone it was seeded with, and reaches the stand-in cloud
     // on this machine over loopback whatever the device's network.
     const auto claim = s.publishPrimaryClaim;
-    demonstration_ = [registration, storeInfo, claim] {
+    demonstration_ = [registration, storeInfo, claim, context] {
         CloudStoreRegistrar::Inputs in = registration;
         in.storeInfo = storeInfo();
         in.writeLocalTimezone = [](std::string) -> QCoro::Task<> { co_return; };
         in.online = []() -> QCoro::Task<bool> { co_return true; };
         const std::shared_ptr<settings::StoreInfoRepository> repository = in.storeInfo;
-        return registerDemonstrationStore(repository, std::make_unique<CloudStoreRegistrar>(std::move(in)), claim);
+        return registerDemonstrationAndTell(
+            registerDemonstrationStore(repository, std::make_unique<CloudStoreRegistrar>(std::move(in)), claim), context);
     };
     // One data-import poll once the new store is made (the container's, read when it is called).
     s.pollImportsNow = [context] { boot::pollImportsNow(*context); };

@@ -957,6 +957,10 @@ void SettingsModule::publish(boot::AppContext& c) {
         if (status)
             QObject::connect(status, &CloudUserStatusNotifier::invalidated, receiver, std::move(changed));
     };
+    account.userStatusWritten = [status] {
+        if (status)
+            status->invalidate();
+    };
     c.override(providers::cloudAccount, account);
     c.override(providers::shellLeaseLostBanner, static_cast<QObject*>(leaseLostBanner_));
     DeviceRoleController* controller = roleController_;
